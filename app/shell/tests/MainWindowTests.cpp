@@ -1,0 +1,16 @@
+#include "app/shell/MainWindow.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+TEST(MainWindow, OpensWithTheApplicationTitle)
+{
+    int argc = 1;
+    char name[] = "kv_shell_tests";
+    char* argv[] = { name, nullptr };
+    QApplication application(argc, argv);
+    kestrovane::MainWindow window;
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Kestrovane");
+}

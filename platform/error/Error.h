@@ -1,0 +1,34 @@
+#pragma once
+
+#include <exception>
+#include <iosfwd>
+#include <map>
+#include <string>
+
+namespace kestrovane {
+
+// The base of every component's typed error. The code is stable and machine-readable (it reaches
+// automation replies and diagnostics); the message is what a person reads.
+class Error : public std::exception {
+public:
+    using Details = std::map<std::string, std::string>;
+
+    Error(std::string code, std::string message, Details details = {});
+
+    const std::string& code() const noexcept { return m_code; }
+    const std::string& message() const noexcept { return m_message; }
+    const Details& details() const noexcept { return m_details; }
+
+    // "code: message", built once so that what() never allocates.
+    const char* what() const noexcept override { return m_summary.c_str(); }
+
+private:
+    std::string m_code;
+    std::string m_message;
+    Details m_details;
+    std::string m_summary;
+};
+
+std::ostream& operator<<(std::ostream&, const Error&);
+
+}

@@ -1,0 +1,29 @@
+#include "platform/error/Error.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+using kestrovane::Error;
+
+namespace {
+
+struct StorageError : Error {
+    using Error::Error;
+};
+
+}
+
+TEST(Error, CarriesCodeMessageAndDetailsThroughABaseReference)
+{
+    try {
+        throw StorageError("storage.full", "The disk is full.", {{"path", "/tmp/x"}});
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), "storage.full");
+        EXPECT_EQ(error.message(), "The disk is full.");
+        EXPECT_EQ(error.details().at("path"), "/tmp/x");
+        EXPECT_STREQ(error.what(), "storage.full: The disk is full.");
+        std::ostringstream printed;
+        printed << error;
+        EXPECT_EQ(printed.str(), "storage.full: The disk is full. path=/tmp/x");
+    }
+}

@@ -1,0 +1,127 @@
+#include "platform/fs/DurableWrite.h"
+
+#include "platform/fs/PosixError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+void writeAll(int fd, std::string_view bytes, const std::string& path)
+{
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw PosixError(errno, "write", path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string temporaryName(const std::filesystem::path& target)
+{
+    static thread_local std::mt19937_64 random { std::random_device {}() };
+    return "." + target.filename().string() + ".tmp-" + std::to_string(random());
+}
+
+void createFolders(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw PosixError(error.value(), "create folder", folder.string());
+    // create_directories uses the process umask; a fresh folder of ours should be private.
+}
+
+}
+
+void writeFileDurably(const std::filesystem::path& path, std::string_view bytes, unsigned mode)
+{
+    auto folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    createFolders(folder);
+
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0)
+        throw PosixError(errno, "open folder", folder.string());
+
+    auto temporary = temporaryName(path);
+    FileDescriptor file(::openat(directory.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (file.get() < 0)
+        throw PosixError(errno, "create temporary file", (folder / temporary).string());
+    try {
+        writeAll(file.get(), bytes, path.string());
+        if (::fsync(file.get()) != 0)
+            throw PosixError(errno, "flush", path.string());
+        if (::renameat(directory.get(), temporary.c_str(), directory.get(), path.filename().c_str()) != 0)
+            throw PosixError(errno, "rename", path.string());
+    } catch (...) {
+        ::unlinkat(directory.get(), temporary.c_str(), 0);
+        throw;
+    }
+    if (::fsync(directory.get()) != 0)
+        throw PosixError(errno, "flush folder", folder.string());
+}
+
+std::optional<std::string> readFileIfPresent(const std::filesystem::path& path, std::size_t maximumBytes)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw PosixError(errno, "open", path.string());
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        throw PosixError(errno, "inspect", path.string());
+    if (!S_ISREG(status.st_mode))
+        throw PosixError(EINVAL, "read a regular file", path.string());
+    if (static_cast<std::size_t>(status.st_size) > maximumBytes)
+        throw PosixError(EFBIG, "read", path.string());
+
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw PosixError(errno, "read", path.string());
+        }
+        if (count == 0)
+            break;
+        if (content.size() + static_cast<std::size_t>(count) > maximumBytes)
+            throw PosixError(EFBIG, "read", path.string());
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    return content;
+}
+
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/log/LogField.h"
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kestrovane {
+
+enum class LogLevel { debug, info, notice, error, fault };
+
+const char* logLevelName(LogLevel);
+
+// A line as it leaves the process: private values are already redacted.
+struct LogRecord {
+    std::string subsystem;
+    std::string category;
+    LogLevel level = LogLevel::notice;
+    std::string message;
+    std::vector<std::pair<std::string, std::string>> fields;
+
+    // "message name=value ...", the text written to the journal or to standard error.
+    std::string renderedText() const;
+};
+
+// A logger for one component. Lines go to the systemd journal when it is running, else to standard
+// error, under the subsystem "com.kestrovane" and the component's category.
+class Log {
+public:
+    static constexpr std::string_view subsystem = "com.kestrovane";
+
+    explicit Log(std::string category);
+
+    const std::string& category() const { return m_category; }
+
+    void debug(std::string_view message, std::initializer_list<LogField> fields = {}) const;
+    void info(std::string_view message, std::initializer_list<LogField> fields = {}) const;
+    void notice(std::string_view message, std::initializer_list<LogField> fields = {}) const;
+    void error(std::string_view message, std::initializer_list<LogField> fields = {}) const;
+    void fault(std::string_view message, std::initializer_list<LogField> fields = {}) const;
+
+    void write(LogLevel, std::string_view message, std::initializer_list<LogField> fields) const;
+
+private:
+    std::string m_category;
+};
+
+using LogSink = std::function<void(const LogRecord&)>;
+
+// Routes every line to a sink of the caller's for its lifetime (nested captures restore the previous
+// one). Used by tests and by the diagnostics breadcrumb trail.
+class ScopedLogCapture {
+public:
+    explicit ScopedLogCapture(LogSink);
+    ~ScopedLogCapture();
+    ScopedLogCapture(const ScopedLogCapture&) = delete;
+    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+private:
+    LogSink m_previous;
+};
+
+}

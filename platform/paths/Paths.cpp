@@ -1,0 +1,123 @@
+#include "platform/paths/Paths.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <pwd.h>
+#include <utility>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrovane::Paths {
+
+namespace {
+
+std::mutex& overridesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Overrides& currentOverrides()
+{
+    static Overrides overrides;
+    return overrides;
+}
+
+std::optional<std::filesystem::path> overridden(std::optional<std::filesystem::path> Overrides::*member)
+{
+    std::lock_guard lock(overridesMutex());
+    return currentOverrides().*member;
+}
+
+// The base-directory rules: a variable that is unset, empty or relative is ignored.
+std::optional<std::filesystem::path> absoluteEnvironmentPath(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value || value[0] != '/')
+        return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+std::filesystem::path xdgBase(std::optional<std::filesystem::path> Overrides::*member, const char* variable,
+    const char* fallback)
+{
+    if (auto path = overridden(member))
+        return *path;
+    if (auto path = absoluteEnvironmentPath(variable))
+        return *path;
+    return homeDirectory() / fallback;
+}
+
+std::filesystem::path runningExecutable()
+{
+    std::vector<char> buffer(4096);
+    ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (length <= 0)
+        return std::filesystem::current_path() / "bin" / "kestrovane";
+    return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(length)));
+}
+
+}
+
+std::filesystem::path homeDirectory()
+{
+    if (auto path = overridden(&Overrides::home))
+        return *path;
+    if (auto path = absoluteEnvironmentPath("HOME"))
+        return *path;
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+std::filesystem::path supportDirectory(bool developmentChannel)
+{
+    return xdgBase(&Overrides::dataHome, "XDG_DATA_HOME", ".local/share")
+        / (developmentChannel ? "Kestrovane Dev" : "Kestrovane");
+}
+
+std::filesystem::path configDirectory()
+{
+    return xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "Kestrovane";
+}
+
+std::filesystem::path temporaryDirectory()
+{
+    if (auto path = overridden(&Overrides::temporaryDirectory))
+        return *path;
+    return absoluteEnvironmentPath("TMPDIR").value_or("/tmp");
+}
+
+std::filesystem::path installTree()
+{
+    if (auto path = overridden(&Overrides::installTree))
+        return *path;
+    return runningExecutable().parent_path().parent_path();
+}
+
+std::filesystem::path resourceDirectory()
+{
+    return installTree() / "share" / "kestrovane";
+}
+
+std::filesystem::path programPath(const std::string& name)
+{
+    return installTree() / "bin" / name;
+}
+
+ScopedOverrides::ScopedOverrides(Overrides overrides)
+{
+    std::lock_guard lock(overridesMutex());
+    m_previous = std::exchange(currentOverrides(), std::move(overrides));
+}
+
+ScopedOverrides::~ScopedOverrides()
+{
+    std::lock_guard lock(overridesMutex());
+    currentOverrides() = std::move(m_previous);
+}
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace kestrovane {
+
+// Where the application keeps things on this desktop. Every answer can be overridden for tests.
+namespace Paths {
+
+std::filesystem::path homeDirectory();
+
+// "$XDG_DATA_HOME/Kestrovane" (default "~/.local/share/Kestrovane"); the development channel keeps
+// its own folder "Kestrovane Dev" beside it so the two never touch each other's recovery state.
+std::filesystem::path supportDirectory(bool developmentChannel = false);
+
+// "$XDG_CONFIG_HOME/Kestrovane" (default "~/.config/Kestrovane"): one file per defaults suite.
+std::filesystem::path configDirectory();
+
+// "$TMPDIR", else "/tmp".
+std::filesystem::path temporaryDirectory();
+
+// The folder above the running program's bin/ folder: bin/ holds the programs, share/kestrovane/ the
+// resources. A program not running from a bin/ folder uses its own folder's parent all the same.
+std::filesystem::path installTree();
+std::filesystem::path resourceDirectory();
+std::filesystem::path programPath(const std::string& name);
+
+struct Overrides {
+    std::optional<std::filesystem::path> home;
+    std::optional<std::filesystem::path> dataHome;
+    std::optional<std::filesystem::path> configHome;
+    std::optional<std::filesystem::path> temporaryDirectory;
+    std::optional<std::filesystem::path> installTree;
+};
+
+// Replaces the answers above for its lifetime (process-wide; tests use one at a time).
+class ScopedOverrides {
+public:
+    explicit ScopedOverrides(Overrides);
+    ~ScopedOverrides();
+    ScopedOverrides(const ScopedOverrides&) = delete;
+    ScopedOverrides& operator=(const ScopedOverrides&) = delete;
+
+private:
+    Overrides m_previous;
+};
+
+}
+
+}

@@ -1,0 +1,60 @@
+#include "platform/paths/Paths.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrovane;
+
+TEST(Paths, FollowsTheBaseDirectoryVariablesAndIgnoresRelativeOnes)
+{
+    struct Case {
+        const char* name;
+        const char* dataHome;
+        const char* configHome;
+        const char* support;
+        const char* config;
+    };
+    const Case cases[] = {
+        { "unset", nullptr, nullptr, "/home/ann/.local/share/Kestrovane", "/home/ann/.config/Kestrovane" },
+        { "set", "/data", "/conf", "/data/Kestrovane", "/conf/Kestrovane" },
+        { "empty", "", "", "/home/ann/.local/share/Kestrovane", "/home/ann/.config/Kestrovane" },
+        { "relative", "rel/data", "rel/conf", "/home/ann/.local/share/Kestrovane", "/home/ann/.config/Kestrovane" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::ScopedEnvironment environment;
+        environment.set("HOME", "/home/ann");
+        testCase.dataHome ? environment.set("XDG_DATA_HOME", testCase.dataHome) : environment.unset("XDG_DATA_HOME");
+        testCase.configHome ? environment.set("XDG_CONFIG_HOME", testCase.configHome) : environment.unset("XDG_CONFIG_HOME");
+        EXPECT_EQ(Paths::supportDirectory(), testCase.support);
+        EXPECT_EQ(Paths::configDirectory(), testCase.config);
+    }
+}
+
+TEST(Paths, DevelopmentChannelLivesBesideTheReleaseFolder)
+{
+    Paths::ScopedOverrides overrides({ .dataHome = "/d" });
+    EXPECT_EQ(Paths::supportDirectory(false), "/d/Kestrovane");
+    EXPECT_EQ(Paths::supportDirectory(true), "/d/Kestrovane Dev");
+}
+
+TEST(Paths, TemporaryFolderComesFromTmpdir)
+{
+    test::ScopedEnvironment environment;
+    environment.set("TMPDIR", "/var/tmp/k");
+    EXPECT_EQ(Paths::temporaryDirectory(), "/var/tmp/k");
+    environment.unset("TMPDIR");
+    EXPECT_EQ(Paths::temporaryDirectory(), "/tmp");
+}
+
+TEST(Paths, InstallTreeIsAboveTheRunningProgramsFolder)
+{
+    // Test programs run from <build>/tests, beside <build>/bin and <build>/share.
+    auto tree = Paths::installTree();
+    EXPECT_TRUE(std::filesystem::exists(tree / "tests"));
+    EXPECT_EQ(Paths::programPath("kestrovane-mcp"), tree / "bin" / "kestrovane-mcp");
+    EXPECT_EQ(Paths::resourceDirectory(), tree / "share" / "kestrovane");
+
+    Paths::ScopedOverrides overrides({ .installTree = "/opt/kestrovane" });
+    EXPECT_EQ(Paths::resourceDirectory(), "/opt/kestrovane/share/kestrovane");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestrovane::test {
+
+// A fresh folder under the temporary folder, removed with everything in it when the owner goes away.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::filesystem::path& relative) const { return m_path / relative; }
+
+    // Writes bytes to a file below the folder, creating parent folders; returns its path.
+    std::filesystem::path write(const std::filesystem::path& relative, std::string_view bytes) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string readFile(const std::filesystem::path&);
+void writeFile(const std::filesystem::path&, std::string_view bytes);
+
+}
