@@ -1,5 +1,7 @@
 #include "platform/json/JsonNumbers.h"
 
+#include "platform/json/JsonScalars.h"
+
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -17,8 +19,7 @@ namespace {
 void requireNumber(const nlohmann::json& value, const CodingPath& path, const char* type)
 {
     if (!value.is_number())
-        throw CodingError(CodingError::Kind::typeMismatch, path,
-            std::string("Expected to decode ") + type + " but found " + value.type_name() + " instead.");
+        throwTypeMismatch(type, value, path);
 }
 
 // The one place that decides whether a JSON number is an integer within [minimum, maximum].
