@@ -1,0 +1,26 @@
+#include "app/model/PersistedEnumRawValue.h"
+
+#include "app/model/HashCombine.h"
+
+namespace kestrovane {
+
+std::size_t hashValue(const PersistedEnumRawValue& value)
+{
+    std::size_t seed = 0;
+    hashCombine(seed, value.rawValue);
+    hashCombine(seed, value.fallbackRawValue);
+    hashCombine(seed, value.contextRawValue);
+    return seed;
+}
+
+std::size_t hashValue(const PersistedEnumRawValueTable& table)
+{
+    std::size_t seed = table.size();
+    for (const auto& [key, value] : table) {
+        hashCombine(seed, key);
+        hashCombine(seed, hashValue(value));
+    }
+    return seed;
+}
+
+}

@@ -1,0 +1,42 @@
+#include "app/model/PersistedUnknownFields.h"
+
+#include "platform/json/KeyedReader.h"
+#include "platform/json/KeyedWriter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace kestrovane {
+
+namespace {
+
+bool isOwnKey(std::string_view key, std::span<const std::string_view> ownKeys)
+{
+    return std::find(ownKeys.begin(), ownKeys.end(), key) != ownKeys.end();
+}
+
+}
+
+PersistedJSONValue::Object PersistedUnknownFields::decode(const KeyedReader& from, std::span<const std::string_view> excluding)
+{
+    PersistedJSONValue::Object carried;
+    for (const auto& key : from.keys()) {
+        if (isOwnKey(key, excluding))
+            continue;
+        carried.emplace(key, PersistedJSONValue::decode(*from.member(key), from.pathFor(key)));
+    }
+    return carried;
+}
+
+void PersistedUnknownFields::encode(const PersistedJSONValue::Object& carried, KeyedWriter& to,
+    std::span<const std::string_view> excluding)
+{
+    for (const auto& [key, value] : carried) {
+        if (isOwnKey(key, excluding))
+            continue;
+        to.writeJson(key, PersistedJSONValue::encode(value, to.pathFor(key)));
+    }
+}
+
+}

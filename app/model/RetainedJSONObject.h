@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/model/PersistedJSONValue.h"
+
+#include <cstddef>
+
+namespace kestrovane {
+
+// A JSON object that the model stores and compares without reading its members yet. Every member
+// comes back unchanged when it is written. `Tag` keeps the record types apart.
+template<typename Tag>
+struct RetainedJSONObject {
+    PersistedJSONValue::Object members;
+
+    // Fails with typeMismatch when the value is not an object.
+    static RetainedJSONObject decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const RetainedJSONObject&, const CodingPath& = {});
+
+    bool operator==(const RetainedJSONObject&) const = default;
+};
+
+template<typename Tag>
+std::size_t hashValue(const RetainedJSONObject<Tag>& object)
+{
+    return hashValue(object.members);
+}
+
+struct ZoomSpanTag;
+struct CanvasMeshGradientTag;
+struct AnnotationTag;
+
+// One zoom segment; its members are read in full once the zoom model reads them.
+using ZoomSpan = RetainedJSONObject<ZoomSpanTag>;
+// The mesh gradient of a canvas background.
+using CanvasMeshGradient = RetainedJSONObject<CanvasMeshGradientTag>;
+// One drawn annotation.
+using Annotation = RetainedJSONObject<AnnotationTag>;
+
+extern template struct RetainedJSONObject<ZoomSpanTag>;
+extern template struct RetainedJSONObject<CanvasMeshGradientTag>;
+extern template struct RetainedJSONObject<AnnotationTag>;
+
+}
