@@ -6,11 +6,7 @@ std::optional<CanvasBackgroundPreset> canvasBackgroundPresetFromStoredValue(std:
 {
     if (auto preset = enumFromRawValue<CanvasBackgroundPreset>(text))
         return preset;
-    for (const auto& legacy : canvasBackgroundPresetLegacyRawValueMap) {
-        if (legacy.rawValue == text)
-            return legacy.preset;
-    }
-    return std::nullopt;
+    return findRawValue(canvasBackgroundPresetLegacyRawValueMap, text);
 }
 
 }

@@ -65,31 +65,27 @@ struct EnumRawValues<CanvasBackgroundPreset> {
 };
 
 // Older picture names that stored files may still hold, each mapped to the picture that replaced it.
-struct LegacyCanvasBackgroundName {
-    std::string_view rawValue;
-    CanvasBackgroundPreset preset;
-};
-inline constexpr LegacyCanvasBackgroundName canvasBackgroundPresetLegacyRawValueMap[] = {
-    { "chromatic0", CanvasBackgroundPreset::chromatic4 },
-    { "chromatic1", CanvasBackgroundPreset::chromatic4 },
-    { "chromatic2", CanvasBackgroundPreset::chromatic4 },
-    { "chromatic3", CanvasBackgroundPreset::chromatic4 },
-    { "streak1", CanvasBackgroundPreset::streak0 },
-    { "streak2", CanvasBackgroundPreset::streak0 },
-    { "streak3", CanvasBackgroundPreset::streak0 },
-    { "gloss1", CanvasBackgroundPreset::gloss0 },
-    { "gloss2", CanvasBackgroundPreset::gloss0 },
-    { "gloss3", CanvasBackgroundPreset::gloss0 },
-    { "aqua0", CanvasBackgroundPreset::aqua4 },
-    { "aqua1", CanvasBackgroundPreset::aqua4 },
-    { "aqua2", CanvasBackgroundPreset::aqua4 },
-    { "aqua3", CanvasBackgroundPreset::aqua4 },
-    { "slash1", CanvasBackgroundPreset::slash0 },
-    { "slash2", CanvasBackgroundPreset::slash0 },
-    { "slash3", CanvasBackgroundPreset::slash0 },
-    { "shadow1", CanvasBackgroundPreset::shadow0 },
-    { "shadow2", CanvasBackgroundPreset::shadow0 },
-    { "shadow3", CanvasBackgroundPreset::shadow0 },
+inline constexpr RawValueCase<CanvasBackgroundPreset> canvasBackgroundPresetLegacyRawValueMap[] = {
+    { CanvasBackgroundPreset::chromatic4, "chromatic0" },
+    { CanvasBackgroundPreset::chromatic4, "chromatic1" },
+    { CanvasBackgroundPreset::chromatic4, "chromatic2" },
+    { CanvasBackgroundPreset::chromatic4, "chromatic3" },
+    { CanvasBackgroundPreset::streak0, "streak1" },
+    { CanvasBackgroundPreset::streak0, "streak2" },
+    { CanvasBackgroundPreset::streak0, "streak3" },
+    { CanvasBackgroundPreset::gloss0, "gloss1" },
+    { CanvasBackgroundPreset::gloss0, "gloss2" },
+    { CanvasBackgroundPreset::gloss0, "gloss3" },
+    { CanvasBackgroundPreset::aqua4, "aqua0" },
+    { CanvasBackgroundPreset::aqua4, "aqua1" },
+    { CanvasBackgroundPreset::aqua4, "aqua2" },
+    { CanvasBackgroundPreset::aqua4, "aqua3" },
+    { CanvasBackgroundPreset::slash0, "slash1" },
+    { CanvasBackgroundPreset::slash0, "slash2" },
+    { CanvasBackgroundPreset::slash0, "slash3" },
+    { CanvasBackgroundPreset::shadow0, "shadow1" },
+    { CanvasBackgroundPreset::shadow0, "shadow2" },
+    { CanvasBackgroundPreset::shadow0, "shadow3" },
 };
 
 // The exact raw strings first, then the legacy names.

@@ -39,15 +39,21 @@ constexpr std::string_view rawValue(Enum value)
     return {};
 }
 
-// Exact, case-sensitive match.
-template<typename Enum>
-constexpr std::optional<Enum> enumFromRawValue(std::string_view text)
+// Exact, case-sensitive match in any table of cases (the enumeration's own, or one of older spellings).
+template<typename Enum, std::size_t count>
+constexpr std::optional<Enum> findRawValue(const RawValueCase<Enum> (&table)[count], std::string_view text)
 {
-    for (const auto& entry : EnumRawValues<Enum>::cases) {
+    for (const auto& entry : table) {
         if (entry.rawValue == text)
             return entry.value;
     }
     return std::nullopt;
+}
+
+template<typename Enum>
+constexpr std::optional<Enum> enumFromRawValue(std::string_view text)
+{
+    return findRawValue(EnumRawValues<Enum>::cases, text);
 }
 
 template<typename Enum>
