@@ -1,0 +1,47 @@
+#include "contract/AutomationContractRegistry.h"
+
+namespace kestrovane::AutomationContractRegistry {
+
+const AutomationMCPTools::ToolList& tools()
+{
+    return AutomationMCPTools::all();
+}
+
+const std::vector<AutomationWireCommand>& wireCommands()
+{
+    static const std::vector<AutomationWireCommand> commands = allCases<AutomationWireCommand>();
+    return commands;
+}
+
+const std::map<AutomationWireCommand, AutomationWireCommandMetadata>& wireMetadata()
+{
+    static const std::map<AutomationWireCommand, AutomationWireCommandMetadata> table = [] {
+        std::map<AutomationWireCommand, AutomationWireCommandMetadata> built;
+        for (auto command : wireCommands())
+            built.emplace(command, kestrovane::metadata(command));
+        return built;
+    }();
+    return table;
+}
+
+std::optional<AutomationMCPToolDefinition> tool(AutomationMCPToolName named)
+{
+    for (const auto& definition : tools()) {
+        if (definition.name == named)
+            return definition;
+    }
+    return std::nullopt;
+}
+
+AutomationWireCommandMetadata metadata(AutomationWireCommand command)
+{
+    return wireMetadata().at(command);
+}
+
+bool isComplete()
+{
+    return AutomationMCPTools::hasCompleteToolCoverage() && AutomationMCPTools::hasUniqueNames()
+        && AutomationMCPTools::hasCompleteWireCoverage();
+}
+
+}

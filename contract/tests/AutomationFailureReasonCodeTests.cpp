@@ -1,0 +1,31 @@
+#include "contract/AutomationFailureReasonCode.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace kestrovane;
+
+TEST(AutomationFailureReasonCode, ElevenSnakeCaseCodesInOrder)
+{
+    std::vector<std::string_view> codes;
+    for (auto code : allCases<AutomationFailureReasonCode>())
+        codes.push_back(rawValue(code));
+    EXPECT_EQ(codes,
+        (std::vector<std::string_view> { "recording_lifecycle_busy", "not_recording", "recorder_failed", "no_editor",
+            "file_not_found", "unsupported_file_type", "open_failed", "invalid_target", "capture_failed", "edit_failed",
+            "project_save_outcome_unknown" }));
+}
+
+TEST(AutomationFailureReasonCode, ReadsOnlyExactRawValues)
+{
+    EXPECT_EQ(readRawValue<AutomationFailureReasonCode>(nlohmann::json("no_editor"), {}), AutomationFailureReasonCode::noEditor);
+    EXPECT_EQ(fromRawValue<AutomationFailureReasonCode>("noEditor"), std::nullopt);
+    EXPECT_EQ(fromRawValue<AutomationFailureReasonCode>("NO_EDITOR"), std::nullopt);
+    try {
+        readRawValue<AutomationFailureReasonCode>(nlohmann::json("outcome_unknown"), { "code" });
+        ADD_FAILURE() << "read an unknown code";
+    } catch (const CodingError& error) {
+        EXPECT_EQ(error.kind(), CodingError::Kind::dataCorrupted);
+        EXPECT_EQ(error.codingPath(), (CodingPath { "code" }));
+    }
+}

@@ -1,0 +1,103 @@
+#include "platform/fs/PathResolution.h"
+
+#include "platform/text/UnicodeScalars.h"
+
+#include <climits>
+#include <deque>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr int maximumLinkExpansions = 40;
+
+std::deque<std::string> components(std::string_view path)
+{
+    std::deque<std::string> result;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            result.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string joined(const std::vector<std::string>& pieces)
+{
+    std::string path;
+    for (const auto& piece : pieces)
+        path += "/" + piece;
+    return path.empty() ? "/" : path;
+}
+
+std::optional<std::string> linkTarget(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+        return std::nullopt;
+    std::string target(buffer, static_cast<std::size_t>(length));
+    if (!UnicodeScalars::isValidUtf8(target))
+        return std::nullopt;
+    return target;
+}
+
+}
+
+std::string resolveSymbolicLinks(std::string_view absolutePath)
+{
+    if (absolutePath.find('\0') != std::string_view::npos || absolutePath.empty() || absolutePath.front() != '/')
+        return std::string(absolutePath);
+
+    std::vector<std::string> resolved;
+    std::deque<std::string> pending = components(absolutePath);
+    int expansions = 0;
+    auto keepRestAsWritten = [&](std::string component) {
+        resolved.push_back(std::move(component));
+        resolved.insert(resolved.end(), pending.begin(), pending.end());
+        pending.clear();
+    };
+
+    while (!pending.empty()) {
+        std::string component = std::move(pending.front());
+        pending.pop_front();
+        if (component == ".")
+            continue;
+        if (component == "..") {
+            if (!resolved.empty())
+                resolved.pop_back();
+            continue;
+        }
+        std::string candidate = joined(resolved) + (resolved.empty() ? "" : "/") + component;
+        struct stat status {};
+        if (::lstat(candidate.c_str(), &status) != 0) {
+            keepRestAsWritten(std::move(component));
+            break;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            resolved.push_back(std::move(component));
+            continue;
+        }
+        auto target = expansions < maximumLinkExpansions ? linkTarget(candidate) : std::nullopt;
+        if (!target) {
+            keepRestAsWritten(std::move(component));
+            break;
+        }
+        ++expansions;
+        if (target->front() == '/')
+            resolved.clear();
+        auto targetComponents = components(*target);
+        pending.insert(pending.begin(), targetComponents.begin(), targetComponents.end());
+    }
+    return joined(resolved);
+}
+
+}

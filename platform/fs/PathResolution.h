@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrovane {
+
+// Resolves every symbolic link along an absolute path by walking it one component at a time with
+// lstat and readlink; a relative link target is taken from the link's own folder, and ".." after a
+// resolved folder climbs the real parent. The walk only reads the file system and never fails:
+// - from the first component that does not exist or cannot be read on, the rest stays as written;
+// - after 40 link expansions (the kernel's own limit) the rest stays as written, so a cycle of
+//   links ends promptly;
+// - a link whose target is not valid UTF-8 ends the walk there, the rest staying as written;
+// - a path holding a NUL byte is returned unchanged: the C calls would see a shorter path and
+//   answer for another file.
+// The result may still hold "." and ".." after an unresolved component; callers canonicalise it.
+// Linux names are bytes: an NFC spelling does not find a file whose name is stored NFD.
+std::string resolveSymbolicLinks(std::string_view absolutePath);
+
+}

@@ -1,0 +1,82 @@
+#include "platform/fs/PathResolution.h"
+
+#include "tests/support/TemporaryDirectory.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace kestrovane;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The temporary folder itself may sit behind a link (as /tmp can); compare against its real path.
+struct LinkFixture {
+    test::TemporaryDirectory directory;
+    std::string root = fs::canonical(directory.path()).string();
+};
+
+}
+
+TEST(PathResolution, ReplacesLinksAlongThePath)
+{
+    LinkFixture fixture;
+    fixture.directory.write("movies/clip.mov", "x");
+    fs::create_directory_symlink("movies", fixture.directory / "shortcut");
+    fs::create_symlink(fixture.root + "/movies/clip.mov", fixture.directory / "absolute.mov");
+    fs::create_directory(fixture.directory / "nested");
+    fs::create_symlink("../movies/clip.mov", fixture.directory / "nested/relative.mov");
+
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string resolved;
+    };
+    const std::string root = fixture.root;
+    const Case cases[] = {
+        { "plain file", root + "/movies/clip.mov", root + "/movies/clip.mov" },
+        { "linked folder", root + "/shortcut/clip.mov", root + "/movies/clip.mov" },
+        { "absolute link", root + "/absolute.mov", root + "/movies/clip.mov" },
+        { "relative link from its own folder", root + "/nested/relative.mov", root + "/movies/clip.mov" },
+        { "missing rest stays as written", root + "/shortcut/new/../x.mov", root + "/movies/new/../x.mov" },
+        { "nothing exists", "/no-such-root-kv/a/b", "/no-such-root-kv/a/b" },
+        { "root", "/", "/" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(resolveSymbolicLinks(testCase.input), testCase.resolved);
+    }
+}
+
+TEST(PathResolution, ACycleOfLinksEndsPromptly)
+{
+    LinkFixture fixture;
+    fs::create_symlink("b", fixture.directory / "a");
+    fs::create_symlink("a", fixture.directory / "b");
+    fs::create_symlink("self", fixture.directory / "self");
+
+    auto started = std::chrono::steady_clock::now();
+    auto cycle = resolveSymbolicLinks(fixture.root + "/a/x");
+    auto selfLoop = resolveSymbolicLinks(fixture.root + "/self");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // After the expansions run out the rest is kept as written, below the folder of the cycle.
+    EXPECT_TRUE(cycle == fixture.root + "/a/x" || cycle == fixture.root + "/b/x") << cycle;
+    EXPECT_EQ(selfLoop, fixture.root + "/self");
+}
+
+TEST(PathResolution, APathHoldingNulIsNeverResolved)
+{
+    LinkFixture fixture;
+    fixture.directory.write("movies/clip.mov", "x");
+    fs::create_directory_symlink("movies", fixture.directory / "shortcut");
+    std::string withNul = fixture.root + "/shortcut" + std::string(1, '\0') + "/clip.mov";
+    EXPECT_EQ(resolveSymbolicLinks(withNul), withNul);
+}
+
+TEST(PathResolution, ALinkTargetThatIsNotUtf8StaysAsWritten)
+{
+    LinkFixture fixture;
+    fs::create_symlink(std::string("caf\xE9"), fixture.directory / "latin1");
+    EXPECT_EQ(resolveSymbolicLinks(fixture.root + "/latin1/x"), fixture.root + "/latin1/x");
+}

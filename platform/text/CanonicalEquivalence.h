@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace kestrovane {
+
+// Unicode canonical equivalence of two UTF-8 texts: "é" (U+00E9) and "e" followed by U+0301 are
+// equal, while compatibility forms ("ﬁ" and "fi") are not. Text that is not well-formed UTF-8 is
+// only ever equal to the same bytes.
+bool canonicallyEquivalent(std::string_view, std::string_view);
+
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace kestrovane {
+
+// UTF-8 as the contract counts it: by Unicode scalars (code points), never bytes or user-perceived
+// characters. U+0000 is a scalar like any other; nothing here stops at a NUL byte.
+namespace UnicodeScalars {
+
+// True for well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view);
+
+// The number of scalars in well-formed UTF-8, or nothing when the bytes are not well-formed.
+std::optional<std::size_t> count(std::string_view);
+
+}
+
+}

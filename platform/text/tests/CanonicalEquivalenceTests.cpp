@@ -1,0 +1,33 @@
+#include "platform/text/CanonicalEquivalence.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace kestrovane;
+
+TEST(CanonicalEquivalence, ComparesCanonicalFormsNotBytes)
+{
+    struct Case {
+        const char* name;
+        std::string left;
+        std::string right;
+        bool equivalent;
+    };
+    const Case cases[] = {
+        { "identical", "abc", "abc", true },
+        { "precomposed and decomposed e acute", "\xC3\xA9", "e\xCC\x81", true },
+        { "combining marks in either order", "a\xCC\xA3\xCC\x87", "a\xCC\x87\xCC\xA3", true },
+        { "Hangul syllable and its jamo", "\xEA\xB0\x80", "\xE1\x84\x80\xE1\x85\xA1", true },
+        { "compatibility ligature is not canonical", "\xEF\xAC\x81", "fi", false },
+        { "different letters", "a", "b", false },
+        { "case differs", "A", "a", false },
+        { "NUL is compared, not a terminator", std::string("a\0b", 3), std::string("a\0c", 3), false },
+        { "malformed bytes equal only themselves", "\xFF", "\xFE", false },
+        { "same malformed bytes", "\xFF", "\xFF", true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(canonicallyEquivalent(testCase.left, testCase.right), testCase.equivalent);
+        EXPECT_EQ(canonicallyEquivalent(testCase.right, testCase.left), testCase.equivalent);
+    }
+}
