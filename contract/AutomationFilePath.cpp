@@ -13,19 +13,13 @@ namespace {
 std::string standardized(std::string_view path)
 {
     std::vector<std::string_view> kept;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        std::string_view piece = path.substr(start, end - start);
+    for (auto piece : pathComponents(path)) {
         if (piece == "..") {
             if (!kept.empty())
                 kept.pop_back();
-        } else if (!piece.empty() && piece != ".") {
+        } else if (piece != ".") {
             kept.push_back(piece);
         }
-        start = end + 1;
     }
     std::string result;
     for (auto piece : kept) {

@@ -94,11 +94,8 @@ AutomationMCPToolDefinition AutomationMCPToolDefinition::fromJson(const nlohmann
     definition.outputSchema = readSchema(object, "outputSchema", path);
     definition.annotations = AutomationMCPToolAnnotations::fromJson(requireMember(object, "annotations", path),
         appending(path, "annotations"));
-    auto commandsPath = appending(path, "wireCommands");
-    const auto& commands = ContractCoding::requireArray(requireMember(object, "wireCommands", path), commandsPath);
-    for (std::size_t index = 0; index < commands.size(); ++index)
-        definition.wireCommands.push_back(
-            readRawValue<AutomationWireCommand>(commands[index], appending(commandsPath, std::to_string(index))));
+    definition.wireCommands = readRawValueArray<AutomationWireCommand>(requireMember(object, "wireCommands", path),
+        appending(path, "wireCommands"));
     return definition;
 }
 

@@ -109,10 +109,7 @@ AutomationWireCommandMetadata AutomationWireCommandMetadata::fromJson(const nloh
     metadata.projectOutputBinding = readMember<AutomationProjectOutputBinding>(object, "projectOutputBinding", path);
     metadata.jobBinding = readMember<AutomationJobBinding>(object, "jobBinding", path);
     metadata.mutation = readMember<AutomationMutationKind>(object, "mutation", path);
-    auto risksPath = appending(path, "risks");
-    const auto& riskNames = ContractCoding::requireArray(requireMember(object, "risks", path), risksPath);
-    for (std::size_t index = 0; index < riskNames.size(); ++index)
-        metadata.risks.push_back(readRawValue<AutomationWireRisk>(riskNames[index], appending(risksPath, std::to_string(index))));
+    metadata.risks = readRawValueArray<AutomationWireRisk>(requireMember(object, "risks", path), appending(path, "risks"));
     metadata.timeout = readMember<AutomationWireTimeout>(object, "timeout", path);
     return metadata;
 }

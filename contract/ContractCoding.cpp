@@ -51,6 +51,14 @@ bool readBool(const nlohmann::json& json, const CodingPath& path)
     return json.get<bool>();
 }
 
+void forEachElement(const nlohmann::json& json, const CodingPath& path,
+    const std::function<void(const nlohmann::json&, const CodingPath&)>& visit)
+{
+    requireArray(json, path);
+    for (std::size_t index = 0; index < json.size(); ++index)
+        visit(json[index], appending(path, std::to_string(index)));
+}
+
 void failInvalidRawValue(std::string_view typeName, std::string_view value, const CodingPath& path)
 {
     throw CodingError(CodingError::Kind::dataCorrupted, path,

@@ -2,6 +2,7 @@
 
 #include "platform/json/CodingError.h"
 
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ const nlohmann::json& requireArray(const nlohmann::json&, const CodingPath&);
 const nlohmann::json& requireMember(const nlohmann::json& object, const std::string& key, const CodingPath&);
 const std::string& readString(const nlohmann::json&, const CodingPath&);
 bool readBool(const nlohmann::json&, const CodingPath&);
+
+// Requires an array and visits its elements in order, each with its own coding path.
+void forEachElement(const nlohmann::json&, const CodingPath&,
+    const std::function<void(const nlohmann::json& element, const CodingPath& elementPath)>&);
 
 [[noreturn]] void failInvalidRawValue(std::string_view typeName, std::string_view value, const CodingPath&);
 

@@ -81,3 +81,18 @@ Enum readRawValue(const nlohmann::json& json, const CodingPath& path)
 }
 
 }
+
+namespace kestrovane {
+
+// An array of raw strings, read in order.
+template<typename Enum>
+std::vector<Enum> readRawValueArray(const nlohmann::json& json, const CodingPath& path)
+{
+    std::vector<Enum> values;
+    ContractCoding::forEachElement(json, path, [&](const nlohmann::json& element, const CodingPath& elementPath) {
+        values.push_back(readRawValue<Enum>(element, elementPath));
+    });
+    return values;
+}
+
+}

@@ -1,5 +1,7 @@
 #include "contract/AutomationFailureReasonCode.h"
 
+#include "contract/tests/CodingFailure.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -21,11 +23,8 @@ TEST(AutomationFailureReasonCode, ReadsOnlyExactRawValues)
     EXPECT_EQ(readRawValue<AutomationFailureReasonCode>(nlohmann::json("no_editor"), {}), AutomationFailureReasonCode::noEditor);
     EXPECT_EQ(fromRawValue<AutomationFailureReasonCode>("noEditor"), std::nullopt);
     EXPECT_EQ(fromRawValue<AutomationFailureReasonCode>("NO_EDITOR"), std::nullopt);
-    try {
-        readRawValue<AutomationFailureReasonCode>(nlohmann::json("outcome_unknown"), { "code" });
-        ADD_FAILURE() << "read an unknown code";
-    } catch (const CodingError& error) {
-        EXPECT_EQ(error.kind(), CodingError::Kind::dataCorrupted);
-        EXPECT_EQ(error.codingPath(), (CodingPath { "code" }));
-    }
+    auto failure = test::codingFailure([] { readRawValue<AutomationFailureReasonCode>(nlohmann::json("outcome_unknown"), { "code" }); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), CodingError::Kind::dataCorrupted);
+    EXPECT_EQ(failure->codingPath(), (CodingPath { "code" }));
 }

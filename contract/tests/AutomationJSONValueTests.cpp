@@ -1,5 +1,7 @@
 #include "contract/AutomationJSONValue.h"
 
+#include "contract/tests/CodingFailure.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -11,13 +13,8 @@ namespace {
 
 CodingError readFailure(const nlohmann::json& json)
 {
-    try {
-        Value::fromJson(json, { "arguments" });
-    } catch (const CodingError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "read: " << json.dump();
-    return CodingError(CodingError::Kind::invalidValue, {}, "");
+    auto failure = test::codingFailure([&] { Value::fromJson(json, { "arguments" }); });
+    return failure.value_or(CodingError(CodingError::Kind::invalidValue, {}, ""));
 }
 
 }
@@ -83,14 +80,11 @@ TEST(AutomationJSONValue, WritingANonFiniteNumberFailsWithItsPath)
              -std::numeric_limits<double>::infinity() }) {
         SCOPED_TRACE(number);
         Value value = Value::Object { { "items", Value::Array { 1, number } } };
-        try {
-            value.toJson({ "schema" });
-            ADD_FAILURE() << "wrote a non-finite number";
-        } catch (const CodingError& error) {
-            EXPECT_EQ(error.kind(), CodingError::Kind::invalidValue);
-            EXPECT_EQ(error.description(), "JSON numbers must be finite");
-            EXPECT_EQ(error.codingPath(), (CodingPath { "schema", "items", "1" }));
-        }
+        auto failure = test::codingFailure([&] { value.toJson({ "schema" }); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind(), CodingError::Kind::invalidValue);
+        EXPECT_EQ(failure->description(), "JSON numbers must be finite");
+        EXPECT_EQ(failure->codingPath(), (CodingPath { "schema", "items", "1" }));
     }
 }
 
@@ -145,12 +139,9 @@ TEST(AutomationJSONValue, RefusesMalformedTooDeepAndNonUtf8Text)
     const std::string texts[] = { deep, deepObjects, "1e400", "[1,", std::string("\"\xC3\x28\""), "" };
     for (const auto& text : texts) {
         SCOPED_TRACE(text.substr(0, 20));
-        try {
-            Value::parse(text);
-            ADD_FAILURE() << "parsed";
-        } catch (const CodingError& error) {
-            EXPECT_EQ(error.kind(), CodingError::Kind::dataCorrupted);
-        }
+        auto failure = test::codingFailure([&] { Value::parse(text); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind(), CodingError::Kind::dataCorrupted);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <limits>
+#include "contract/tests/CodingFailure.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -94,12 +96,9 @@ TEST(AutomationMCPToolDefinition, RefusesIncompleteOrForeignRecords)
         SCOPED_TRACE(testCase.name);
         auto json = written(sampleDefinition());
         testCase.damage(json);
-        try {
-            AutomationMCPToolDefinition::fromJson(json, { "tool" });
-            ADD_FAILURE() << "read " << json.dump();
-        } catch (const CodingError& error) {
-            EXPECT_EQ(error.kind(), testCase.kind);
-            EXPECT_EQ(error.codingPath(), testCase.path);
-        }
+        auto failure = test::codingFailure([&] { AutomationMCPToolDefinition::fromJson(json, { "tool" }); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind(), testCase.kind);
+        EXPECT_EQ(failure->codingPath(), testCase.path);
     }
 }

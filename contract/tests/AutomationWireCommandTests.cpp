@@ -1,5 +1,7 @@
 #include "contract/AutomationWireCommand.h"
 
+#include "contract/tests/CodingFailure.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <functional>
@@ -167,13 +169,10 @@ TEST(AutomationWireCommandMetadata, RefusesMissingKeysUnknownValuesAndWrongTypes
         SCOPED_TRACE(testCase.name);
         auto json = nlohmann::json::parse(metadataOf("export.start").toJson().dump());
         testCase.damage(json);
-        try {
-            AutomationWireCommandMetadata::fromJson(json, { "metadata" });
-            ADD_FAILURE() << "read " << json.dump();
-        } catch (const CodingError& error) {
-            EXPECT_EQ(error.kind(), testCase.kind);
-            EXPECT_EQ(error.codingPath(), testCase.path);
-        }
+        auto failure = test::codingFailure([&] { AutomationWireCommandMetadata::fromJson(json, { "metadata" }); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind(), testCase.kind);
+        EXPECT_EQ(failure->codingPath(), testCase.path);
     }
     EXPECT_THROW(AutomationWireCommandMetadata::fromJson(nlohmann::json::array()), CodingError);
 }

@@ -17,17 +17,8 @@ constexpr int maximumLinkExpansions = 40;
 
 std::deque<std::string> components(std::string_view path)
 {
-    std::deque<std::string> result;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            result.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
+    auto pieces = pathComponents(path);
+    return std::deque<std::string>(pieces.begin(), pieces.end());
 }
 
 std::string joined(const std::vector<std::string>& pieces)
@@ -50,6 +41,21 @@ std::optional<std::string> linkTarget(const std::string& path)
     return target;
 }
 
+}
+
+std::vector<std::string_view> pathComponents(std::string_view path)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            pieces.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
 }
 
 std::string resolveSymbolicLinks(std::string_view absolutePath)

@@ -2,8 +2,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrovane {
+
+// The non-empty pieces between slashes: repeated, leading and trailing slashes vanish.
+std::vector<std::string_view> pathComponents(std::string_view path);
 
 // Resolves every symbolic link along an absolute path by walking it one component at a time with
 // lstat and readlink; a relative link target is taken from the link's own folder, and ".." after a
