@@ -9,7 +9,10 @@ const AutomationMCPTools::ToolList& tools()
 
 const std::vector<AutomationWireCommand>& wireCommands()
 {
-    static const std::vector<AutomationWireCommand> commands = allCases<AutomationWireCommand>();
+    static const std::vector<AutomationWireCommand> commands = [] {
+        auto cases = allCases<AutomationWireCommand>();
+        return std::vector<AutomationWireCommand>(cases.begin(), cases.end());
+    }();
     return commands;
 }
 

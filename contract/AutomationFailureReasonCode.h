@@ -1,6 +1,8 @@
 #pragma once
 
-#include "contract/RawValueEnum.h"
+#include "platform/json/EnumRawValues.h"
+
+#include <string_view>
 
 namespace kestrovane {
 
@@ -19,6 +21,23 @@ enum class AutomationFailureReasonCode {
     projectSaveOutcomeUnknown,
 };
 
-KV_DECLARE_RAW_VALUES(AutomationFailureReasonCode);
+template<>
+struct EnumRawValues<AutomationFailureReasonCode> {
+    static constexpr std::string_view typeName = "AutomationFailureReasonCode";
+    using enum AutomationFailureReasonCode;
+    static constexpr RawValueCase<AutomationFailureReasonCode> cases[] = {
+        { recordingLifecycleBusy, "recording_lifecycle_busy" },
+        { notRecording, "not_recording" },
+        { recorderFailed, "recorder_failed" },
+        { noEditor, "no_editor" },
+        { fileNotFound, "file_not_found" },
+        { unsupportedFileType, "unsupported_file_type" },
+        { openFailed, "open_failed" },
+        { invalidTarget, "invalid_target" },
+        { captureFailed, "capture_failed" },
+        { editFailed, "edit_failed" },
+        { projectSaveOutcomeUnknown, "project_save_outcome_unknown" },
+    };
+};
 
 }

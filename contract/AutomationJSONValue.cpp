@@ -76,7 +76,7 @@ AutomationJSONValue read(const Json& json, CodingPath& path, std::size_t depth)
         AutomationJSONValue::Array items;
         items.reserve(json.size());
         for (std::size_t index = 0; index < json.size(); ++index) {
-            PathComponent component(path, std::to_string(index));
+            PathComponent component(path, "Index " + std::to_string(index));
             items.push_back(read(json[index], path, depth + 1));
         }
         return items;
@@ -213,7 +213,7 @@ nlohmann::ordered_json AutomationJSONValue::write(CodingPath& path) const
         auto result = nlohmann::ordered_json::array();
         const Array& items = *array();
         for (std::size_t index = 0; index < items.size(); ++index) {
-            PathComponent component(path, std::to_string(index));
+            PathComponent component(path, "Index " + std::to_string(index));
             result.push_back(items[index].write(path));
         }
         return result;

@@ -1,27 +1,18 @@
 #include "contract/AutomationMCPToolDefinition.h"
 
+#include "platform/json/KeyedReader.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kestrovane {
 
 namespace {
 
-using ContractCoding::appending;
-using ContractCoding::requireMember;
-
-bool readHint(const nlohmann::json& object, const char* key, const CodingPath& path)
+// A schema may be any JSON value, null included, but its key must be there.
+AutomationJSONValue readSchema(const KeyedReader& reader, std::string_view key)
 {
-    return ContractCoding::readBool(requireMember(object, key, path), appending(path, key));
-}
-
-std::string readText(const nlohmann::json& object, const char* key, const CodingPath& path)
-{
-    return ContractCoding::readString(requireMember(object, key, path), appending(path, key));
-}
-
-AutomationJSONValue readSchema(const nlohmann::json& object, const char* key, const CodingPath& path)
-{
-    return AutomationJSONValue::fromJson(requireMember(object, key, path), appending(path, key));
+    const nlohmann::json* value = reader.member(key);
+    return AutomationJSONValue::fromJson(value ? *value : reader.required(key), reader.pathFor(key));
 }
 
 }
@@ -38,12 +29,12 @@ nlohmann::ordered_json AutomationMCPToolAnnotations::toJson() const
 
 AutomationMCPToolAnnotations AutomationMCPToolAnnotations::fromJson(const nlohmann::json& json, const CodingPath& path)
 {
-    const auto& object = ContractCoding::requireObject(json, path);
+    KeyedReader reader(json, path);
     return {
-        .readOnlyHint = readHint(object, "readOnlyHint", path),
-        .destructiveHint = readHint(object, "destructiveHint", path),
-        .idempotentHint = readHint(object, "idempotentHint", path),
-        .openWorldHint = readHint(object, "openWorldHint", path),
+        .readOnlyHint = reader.readBool("readOnlyHint"),
+        .destructiveHint = reader.readBool("destructiveHint"),
+        .idempotentHint = reader.readBool("idempotentHint"),
+        .openWorldHint = reader.readBool("openWorldHint"),
     };
 }
 
@@ -84,19 +75,20 @@ nlohmann::ordered_json AutomationMCPToolDefinition::toJson() const
 
 AutomationMCPToolDefinition AutomationMCPToolDefinition::fromJson(const nlohmann::json& json, const CodingPath& path)
 {
-    const auto& object = ContractCoding::requireObject(json, path);
-    AutomationMCPToolDefinition definition;
-    definition.name = readRawValue<AutomationMCPToolName>(requireMember(object, "name", path), appending(path, "name"));
-    definition.title = readText(object, "title", path);
-    definition.description = readText(object, "description", path);
-    definition.inputSchema = readSchema(object, "inputSchema", path);
-    definition.validationSchema = readSchema(object, "validationSchema", path);
-    definition.outputSchema = readSchema(object, "outputSchema", path);
-    definition.annotations = AutomationMCPToolAnnotations::fromJson(requireMember(object, "annotations", path),
-        appending(path, "annotations"));
-    definition.wireCommands = readRawValueArray<AutomationWireCommand>(requireMember(object, "wireCommands", path),
-        appending(path, "wireCommands"));
-    return definition;
+    KeyedReader reader(json, path);
+    return {
+        .name = reader.decode("name", decodeEnum<AutomationMCPToolName>),
+        .title = reader.readString("title"),
+        .description = reader.readString("description"),
+        .inputSchema = readSchema(reader, "inputSchema"),
+        .validationSchema = readSchema(reader, "validationSchema"),
+        .outputSchema = readSchema(reader, "outputSchema"),
+        .annotations = reader.decode("annotations", AutomationMCPToolAnnotations::fromJson),
+        .wireCommands = reader.decode("wireCommands",
+            [](const nlohmann::json& commands, const CodingPath& commandsPath) {
+                return readArray(commands, commandsPath, decodeEnum<AutomationWireCommand>);
+            }),
+    };
 }
 
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "contract/RawValueEnum.h"
+#include "platform/json/EnumRawValues.h"
+
+#include <nlohmann/json_fwd.hpp>
+#include <string_view>
 
 #include <vector>
 
@@ -61,11 +64,84 @@ struct AutomationWireCommandMetadata {
     static AutomationWireCommandMetadata fromJson(const nlohmann::json&, const CodingPath& = {});
 };
 
-KV_DECLARE_RAW_VALUES(AutomationProjectBinding);
-KV_DECLARE_RAW_VALUES(AutomationProjectOutputBinding);
-KV_DECLARE_RAW_VALUES(AutomationJobBinding);
-KV_DECLARE_RAW_VALUES(AutomationMutationKind);
-KV_DECLARE_RAW_VALUES(AutomationWireRisk);
-KV_DECLARE_RAW_VALUES(AutomationWireTimeout);
+template<>
+struct EnumRawValues<AutomationProjectBinding> {
+    static constexpr std::string_view typeName = "AutomationProjectBinding";
+    using enum AutomationProjectBinding;
+    static constexpr RawValueCase<AutomationProjectBinding> cases[] = {
+        { none, "none" },
+        { optionalExactProject, "optionalExactProject" },
+        { optionalForInitialSelection, "optionalForInitialSelection" },
+        { required, "required" },
+    };
+};
+template<>
+struct EnumRawValues<AutomationProjectOutputBinding> {
+    static constexpr std::string_view typeName = "AutomationProjectOutputBinding";
+    using enum AutomationProjectOutputBinding;
+    static constexpr RawValueCase<AutomationProjectOutputBinding> cases[] = {
+        { none, "none" },
+        { producesRequired, "producesRequired" },
+        { producesOrPending, "producesOrPending" },
+    };
+};
+template<>
+struct EnumRawValues<AutomationJobBinding> {
+    static constexpr std::string_view typeName = "AutomationJobBinding";
+    using enum AutomationJobBinding;
+    static constexpr RawValueCase<AutomationJobBinding> cases[] = {
+        { none, "none" },
+        { produces, "produces" },
+        { required, "required" },
+        { requiredAndProduces, "requiredAndProduces" },
+    };
+};
+template<>
+struct EnumRawValues<AutomationMutationKind> {
+    static constexpr std::string_view typeName = "AutomationMutationKind";
+    using enum AutomationMutationKind;
+    static constexpr RawValueCase<AutomationMutationKind> cases[] = {
+        { readOnly, "readOnly" },
+        { lifecycle, "lifecycle" },
+        { additiveEdit, "additiveEdit" },
+        { absoluteEdit, "absoluteEdit" },
+        { removalEdit, "removalEdit" },
+        { filesystemWrite, "filesystemWrite" },
+    };
+};
+template<>
+struct EnumRawValues<AutomationWireRisk> {
+    static constexpr std::string_view typeName = "AutomationWireRisk";
+    using enum AutomationWireRisk;
+    static constexpr RawValueCase<AutomationWireRisk> cases[] = {
+        { screenMetadata, "screenMetadata" },
+        { screenCapture, "screenCapture" },
+        { readsScreenContent, "readsScreenContent" },
+        { privacySensitive, "privacySensitive" },
+        { readsProject, "readsProject" },
+        { modifiesProject, "modifiesProject" },
+        { modifiesExportSettings, "modifiesExportSettings" },
+        { readsUserPresets, "readsUserPresets" },
+        { opensUserFile, "opensUserFile" },
+        { writesFile, "writesFile" },
+        { mayOverwrite, "mayOverwrite" },
+        { controlsJob, "controlsJob" },
+        { readsJob, "readsJob" },
+        { userVisible, "userVisible" },
+        { longRunning, "longRunning" },
+        { discardsOwnedCapture, "discardsOwnedCapture" },
+    };
+};
+template<>
+struct EnumRawValues<AutomationWireTimeout> {
+    static constexpr std::string_view typeName = "AutomationWireTimeout";
+    using enum AutomationWireTimeout;
+    static constexpr RawValueCase<AutomationWireTimeout> cases[] = {
+        { standard, "standard" },
+        { discovery, "discovery" },
+        { long_, "long" },
+        { recordingFinalization, "recordingFinalization" },
+    };
+};
 
 }

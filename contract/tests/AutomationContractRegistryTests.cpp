@@ -63,7 +63,8 @@ TEST(AutomationMCPTools, AMissingCommandFailsWireCoverage)
 TEST(AutomationContractRegistry, ListsEveryWireCommandWithItsMetadata)
 {
     const auto& commands = AutomationContractRegistry::wireCommands();
-    EXPECT_EQ(commands, allCases<AutomationWireCommand>());
+    auto cases = allCases<AutomationWireCommand>();
+    EXPECT_EQ(commands, std::vector<AutomationWireCommand>(cases.begin(), cases.end()));
     ASSERT_EQ(AutomationContractRegistry::wireMetadata().size(), 48u);
     for (auto command : commands) {
         SCOPED_TRACE(rawValue(command));

@@ -1,6 +1,6 @@
 #include "contract/AutomationFailureReasonCode.h"
 
-#include "contract/tests/CodingFailure.h"
+#include "tests/support/CodingFailure.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,10 +20,10 @@ TEST(AutomationFailureReasonCode, ElevenSnakeCaseCodesInOrder)
 
 TEST(AutomationFailureReasonCode, ReadsOnlyExactRawValues)
 {
-    EXPECT_EQ(readRawValue<AutomationFailureReasonCode>(nlohmann::json("no_editor"), {}), AutomationFailureReasonCode::noEditor);
-    EXPECT_EQ(fromRawValue<AutomationFailureReasonCode>("noEditor"), std::nullopt);
-    EXPECT_EQ(fromRawValue<AutomationFailureReasonCode>("NO_EDITOR"), std::nullopt);
-    auto failure = test::codingFailure([] { readRawValue<AutomationFailureReasonCode>(nlohmann::json("outcome_unknown"), { "code" }); });
+    EXPECT_EQ(decodeEnum<AutomationFailureReasonCode>(nlohmann::json("no_editor"), {}), AutomationFailureReasonCode::noEditor);
+    EXPECT_EQ(enumFromRawValue<AutomationFailureReasonCode>("noEditor"), std::nullopt);
+    EXPECT_EQ(enumFromRawValue<AutomationFailureReasonCode>("NO_EDITOR"), std::nullopt);
+    auto failure = codingFailure([] { decodeEnum<AutomationFailureReasonCode>(nlohmann::json("outcome_unknown"), { "code" }); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind(), CodingError::Kind::dataCorrupted);
     EXPECT_EQ(failure->codingPath(), (CodingPath { "code" }));

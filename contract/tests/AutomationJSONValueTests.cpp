@@ -1,6 +1,6 @@
 #include "contract/AutomationJSONValue.h"
 
-#include "contract/tests/CodingFailure.h"
+#include "tests/support/CodingFailure.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -13,7 +13,7 @@ namespace {
 
 CodingError readFailure(const nlohmann::json& json)
 {
-    auto failure = test::codingFailure([&] { Value::fromJson(json, { "arguments" }); });
+    auto failure = codingFailure([&] { Value::fromJson(json, { "arguments" }); });
     return failure.value_or(CodingError(CodingError::Kind::invalidValue, {}, ""));
 }
 
@@ -80,11 +80,11 @@ TEST(AutomationJSONValue, WritingANonFiniteNumberFailsWithItsPath)
              -std::numeric_limits<double>::infinity() }) {
         SCOPED_TRACE(number);
         Value value = Value::Object { { "items", Value::Array { 1, number } } };
-        auto failure = test::codingFailure([&] { value.toJson({ "schema" }); });
+        auto failure = codingFailure([&] { value.toJson({ "schema" }); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind(), CodingError::Kind::invalidValue);
         EXPECT_EQ(failure->description(), "JSON numbers must be finite");
-        EXPECT_EQ(failure->codingPath(), (CodingPath { "schema", "items", "1" }));
+        EXPECT_EQ(failure->codingPath(), (CodingPath { "schema", "items", "Index 1" }));
     }
 }
 
@@ -120,7 +120,7 @@ TEST(AutomationJSONValue, RefusesNonFiniteAndUnsupportedValuesInMemory)
     auto nonFinite = readFailure(nlohmann::json { { "a", { 1, std::numeric_limits<double>::quiet_NaN() } } });
     EXPECT_EQ(nonFinite.kind(), CodingError::Kind::dataCorrupted);
     EXPECT_EQ(nonFinite.description(), "JSON numbers must be finite");
-    EXPECT_EQ(nonFinite.codingPath(), (CodingPath { "arguments", "a", "1" }));
+    EXPECT_EQ(nonFinite.codingPath(), (CodingPath { "arguments", "a", "Index 1" }));
 
     auto binary = readFailure(nlohmann::json::binary({ 1, 2, 3 }));
     EXPECT_EQ(binary.description(), "Unsupported JSON value");
@@ -139,7 +139,7 @@ TEST(AutomationJSONValue, RefusesMalformedTooDeepAndNonUtf8Text)
     const std::string texts[] = { deep, deepObjects, "1e400", "[1,", std::string("\"\xC3\x28\""), "" };
     for (const auto& text : texts) {
         SCOPED_TRACE(text.substr(0, 20));
-        auto failure = test::codingFailure([&] { Value::parse(text); });
+        auto failure = codingFailure([&] { Value::parse(text); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind(), CodingError::Kind::dataCorrupted);
     }

@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <limits>
-#include "contract/tests/CodingFailure.h"
+#include "tests/support/CodingFailure.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,9 +33,9 @@ TEST(AutomationMCPToolName, EighteenNamesMatchedExactly)
     ASSERT_EQ(names.size(), 18u);
     EXPECT_EQ(rawValue(names[12]), "export");
     EXPECT_EQ(rawValue(names[13]), "close_project");
-    EXPECT_EQ(fromRawValue<AutomationMCPToolName>("list_capture_targets"), AutomationMCPToolName::listCaptureTargets);
-    EXPECT_EQ(fromRawValue<AutomationMCPToolName>("listCaptureTargets"), std::nullopt);
-    EXPECT_EQ(fromRawValue<AutomationMCPToolName>("Status"), std::nullopt);
+    EXPECT_EQ(enumFromRawValue<AutomationMCPToolName>("list_capture_targets"), AutomationMCPToolName::listCaptureTargets);
+    EXPECT_EQ(enumFromRawValue<AutomationMCPToolName>("listCaptureTargets"), std::nullopt);
+    EXPECT_EQ(enumFromRawValue<AutomationMCPToolName>("Status"), std::nullopt);
 }
 
 TEST(AutomationMCPToolDefinition, ValidationSchemaDefaultsToACopyOfTheInputSchema)
@@ -88,7 +88,7 @@ TEST(AutomationMCPToolDefinition, RefusesIncompleteOrForeignRecords)
         { "hint missing", [](auto& json) { json["annotations"].erase("openWorldHint"); }, CodingError::Kind::keyNotFound, { "tool", "annotations", "openWorldHint" } },
         { "hint as a string", [](auto& json) { json["annotations"]["readOnlyHint"] = "true"; }, CodingError::Kind::typeMismatch, { "tool", "annotations", "readOnlyHint" } },
         { "unknown tool name", [](auto& json) { json["name"] = "Export"; }, CodingError::Kind::dataCorrupted, { "tool", "name" } },
-        { "unknown wire command", [](auto& json) { json["wireCommands"][1] = "export.stop"; }, CodingError::Kind::dataCorrupted, { "tool", "wireCommands", "1" } },
+        { "unknown wire command", [](auto& json) { json["wireCommands"][1] = "export.stop"; }, CodingError::Kind::dataCorrupted, { "tool", "wireCommands", "Index 1" } },
         { "description as a number", [](auto& json) { json["description"] = 3; }, CodingError::Kind::typeMismatch, { "tool", "description" } },
         { "schema with a non-finite number", [](auto& json) { json["outputSchema"]["maximum"] = std::numeric_limits<double>::infinity(); }, CodingError::Kind::dataCorrupted, { "tool", "outputSchema", "maximum" } },
     };
@@ -96,7 +96,7 @@ TEST(AutomationMCPToolDefinition, RefusesIncompleteOrForeignRecords)
         SCOPED_TRACE(testCase.name);
         auto json = written(sampleDefinition());
         testCase.damage(json);
-        auto failure = test::codingFailure([&] { AutomationMCPToolDefinition::fromJson(json, { "tool" }); });
+        auto failure = codingFailure([&] { AutomationMCPToolDefinition::fromJson(json, { "tool" }); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind(), testCase.kind);
         EXPECT_EQ(failure->codingPath(), testCase.path);

@@ -1,6 +1,6 @@
 #include "contract/AutomationWireCommand.h"
 
-#include "contract/tests/CodingFailure.h"
+#include "tests/support/CodingFailure.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,7 +23,7 @@ std::set<std::string> wireNamesWhere(auto predicate)
 
 AutomationWireCommandMetadata metadataOf(std::string_view wireName)
 {
-    auto command = fromRawValue<AutomationWireCommand>(wireName);
+    auto command = enumFromRawValue<AutomationWireCommand>(wireName);
     EXPECT_TRUE(command) << wireName;
     return command ? metadata(*command) : AutomationWireCommandMetadata {};
 }
@@ -38,7 +38,7 @@ TEST(AutomationWireCommand, HasFortyEightCommandsInDeclarationOrder)
     for (std::size_t index = 0; index < commands.size(); ++index) {
         EXPECT_EQ(static_cast<std::size_t>(commands[index]), index);
         names.insert(rawValue(commands[index]));
-        EXPECT_EQ(fromRawValue<AutomationWireCommand>(rawValue(commands[index])), commands[index]);
+        EXPECT_EQ(enumFromRawValue<AutomationWireCommand>(rawValue(commands[index])), commands[index]);
     }
     EXPECT_EQ(names.size(), 48u);
     EXPECT_EQ(rawValue(commands.front()), "ping");
@@ -48,10 +48,10 @@ TEST(AutomationWireCommand, HasFortyEightCommandsInDeclarationOrder)
 
 TEST(AutomationWireCommand, WireNamesMatchExactly)
 {
-    EXPECT_EQ(fromRawValue<AutomationWireCommand>("record.start"), AutomationWireCommand::recordStart);
+    EXPECT_EQ(enumFromRawValue<AutomationWireCommand>("record.start"), AutomationWireCommand::recordStart);
     for (const char* text : { "Ping", " ping", "ping ", "record_start", "recordStart", "", "edit.video" }) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(fromRawValue<AutomationWireCommand>(text), std::nullopt);
+        EXPECT_EQ(enumFromRawValue<AutomationWireCommand>(text), std::nullopt);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(AutomationWireCommandMetadata, RefusesMissingKeysUnknownValuesAndWrongTypes
         { "missing timeout", [](auto& json) { json.erase("timeout"); }, CodingError::Kind::keyNotFound, { "metadata", "timeout" } },
         { "missing risks", [](auto& json) { json.erase("risks"); }, CodingError::Kind::keyNotFound, { "metadata", "risks" } },
         { "unknown mutation", [](auto& json) { json["mutation"] = "readonly"; }, CodingError::Kind::dataCorrupted, { "metadata", "mutation" } },
-        { "unknown risk", [](auto& json) { json["risks"][1] = "mayDelete"; }, CodingError::Kind::dataCorrupted, { "metadata", "risks", "1" } },
+        { "unknown risk", [](auto& json) { json["risks"][1] = "mayDelete"; }, CodingError::Kind::dataCorrupted, { "metadata", "risks", "Index 1" } },
         { "binding as a number", [](auto& json) { json["jobBinding"] = 1; }, CodingError::Kind::typeMismatch, { "metadata", "jobBinding" } },
         { "risks as a string", [](auto& json) { json["risks"] = "writesFile"; }, CodingError::Kind::typeMismatch, { "metadata", "risks" } },
     };
@@ -169,7 +169,7 @@ TEST(AutomationWireCommandMetadata, RefusesMissingKeysUnknownValuesAndWrongTypes
         SCOPED_TRACE(testCase.name);
         auto json = nlohmann::json::parse(metadataOf("export.start").toJson().dump());
         testCase.damage(json);
-        auto failure = test::codingFailure([&] { AutomationWireCommandMetadata::fromJson(json, { "metadata" }); });
+        auto failure = codingFailure([&] { AutomationWireCommandMetadata::fromJson(json, { "metadata" }); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind(), testCase.kind);
         EXPECT_EQ(failure->codingPath(), testCase.path);
@@ -182,8 +182,8 @@ TEST(AutomationWireCommandMetadata, EnumerationsCodeAsTheirCaseNames)
     EXPECT_EQ(allCases<AutomationWireRisk>().size(), 16u);
     EXPECT_EQ(rawValue(AutomationWireRisk::discardsOwnedCapture), "discardsOwnedCapture");
     EXPECT_EQ(rawValue(AutomationWireTimeout::long_), "long");
-    EXPECT_EQ(fromRawValue<AutomationWireTimeout>("long"), AutomationWireTimeout::long_);
-    EXPECT_EQ(fromRawValue<AutomationMutationKind>("ReadOnly"), std::nullopt);
-    EXPECT_EQ(readRawValue<AutomationJobBinding>(nlohmann::json("requiredAndProduces"), {}),
+    EXPECT_EQ(enumFromRawValue<AutomationWireTimeout>("long"), AutomationWireTimeout::long_);
+    EXPECT_EQ(enumFromRawValue<AutomationMutationKind>("ReadOnly"), std::nullopt);
+    EXPECT_EQ(decodeEnum<AutomationJobBinding>(nlohmann::json("requiredAndProduces"), {}),
         AutomationJobBinding::requiredAndProduces);
 }

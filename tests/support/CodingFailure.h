@@ -2,17 +2,17 @@
 
 #include "platform/json/CodingError.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace kestrovane::test {
+namespace kestrovane {
 
-// The CodingError that read throws; a test failure (and nothing) when it throws none.
-template<typename Read>
-std::optional<CodingError> codingFailure(Read read)
+// Runs `body` and returns the coding error it threw, or none (after recording a test failure).
+inline std::optional<CodingError> codingFailure(const std::function<void()>& body)
 {
     try {
-        read();
+        body();
     } catch (const CodingError& error) {
         return error;
     }
