@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <limits>
-#include "tests/support/CodingFailure.h"
+#include "contract/tests/DamagedRecords.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -75,13 +75,7 @@ TEST(AutomationMCPToolDefinition, ReadsBackEqual)
 
 TEST(AutomationMCPToolDefinition, RefusesIncompleteOrForeignRecords)
 {
-    struct Case {
-        const char* name;
-        std::function<void(nlohmann::json&)> damage;
-        CodingError::Kind kind;
-        CodingPath path;
-    };
-    const Case cases[] = {
+    expectDamageRefused(written(sampleDefinition()), {
         { "no validation schema", [](auto& json) { json.erase("validationSchema"); }, CodingError::Kind::keyNotFound, { "tool", "validationSchema" } },
         { "no wire commands", [](auto& json) { json.erase("wireCommands"); }, CodingError::Kind::keyNotFound, { "tool", "wireCommands" } },
         { "no title", [](auto& json) { json.erase("title"); }, CodingError::Kind::keyNotFound, { "tool", "title" } },
@@ -91,14 +85,6 @@ TEST(AutomationMCPToolDefinition, RefusesIncompleteOrForeignRecords)
         { "unknown wire command", [](auto& json) { json["wireCommands"][1] = "export.stop"; }, CodingError::Kind::dataCorrupted, { "tool", "wireCommands", "Index 1" } },
         { "description as a number", [](auto& json) { json["description"] = 3; }, CodingError::Kind::typeMismatch, { "tool", "description" } },
         { "schema with a non-finite number", [](auto& json) { json["outputSchema"]["maximum"] = std::numeric_limits<double>::infinity(); }, CodingError::Kind::dataCorrupted, { "tool", "outputSchema", "maximum" } },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        auto json = written(sampleDefinition());
-        testCase.damage(json);
-        auto failure = codingFailure([&] { AutomationMCPToolDefinition::fromJson(json, { "tool" }); });
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->kind(), testCase.kind);
-        EXPECT_EQ(failure->codingPath(), testCase.path);
-    }
+    },
+        [](const nlohmann::json& json) { AutomationMCPToolDefinition::fromJson(json, { "tool" }); });
 }

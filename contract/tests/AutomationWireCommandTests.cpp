@@ -1,6 +1,6 @@
 #include "contract/AutomationWireCommand.h"
 
-#include "tests/support/CodingFailure.h"
+#include "contract/tests/DamagedRecords.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -151,29 +151,15 @@ TEST(AutomationWireCommandMetadata, WritesSixKeysInOrderAndReadsBack)
 
 TEST(AutomationWireCommandMetadata, RefusesMissingKeysUnknownValuesAndWrongTypes)
 {
-    struct Case {
-        const char* name;
-        std::function<void(nlohmann::json&)> damage;
-        CodingError::Kind kind;
-        CodingPath path;
-    };
-    const Case cases[] = {
+    expectDamageRefused(nlohmann::json::parse(metadataOf("export.start").toJson().dump()), {
         { "missing timeout", [](auto& json) { json.erase("timeout"); }, CodingError::Kind::keyNotFound, { "metadata", "timeout" } },
         { "missing risks", [](auto& json) { json.erase("risks"); }, CodingError::Kind::keyNotFound, { "metadata", "risks" } },
         { "unknown mutation", [](auto& json) { json["mutation"] = "readonly"; }, CodingError::Kind::dataCorrupted, { "metadata", "mutation" } },
         { "unknown risk", [](auto& json) { json["risks"][1] = "mayDelete"; }, CodingError::Kind::dataCorrupted, { "metadata", "risks", "Index 1" } },
         { "binding as a number", [](auto& json) { json["jobBinding"] = 1; }, CodingError::Kind::typeMismatch, { "metadata", "jobBinding" } },
         { "risks as a string", [](auto& json) { json["risks"] = "writesFile"; }, CodingError::Kind::typeMismatch, { "metadata", "risks" } },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        auto json = nlohmann::json::parse(metadataOf("export.start").toJson().dump());
-        testCase.damage(json);
-        auto failure = codingFailure([&] { AutomationWireCommandMetadata::fromJson(json, { "metadata" }); });
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->kind(), testCase.kind);
-        EXPECT_EQ(failure->codingPath(), testCase.path);
-    }
+    },
+        [](const nlohmann::json& json) { AutomationWireCommandMetadata::fromJson(json, { "metadata" }); });
     EXPECT_THROW(AutomationWireCommandMetadata::fromJson(nlohmann::json::array()), CodingError);
 }
 
