@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kestrovane {
+
+// A position; for pointer and focus positions it is normalised to the recorded area, origin top-left.
+struct Point {
+    double x = 0;
+    double y = 0;
+
+    bool operator==(const Point&) const = default;
+};
+
+}

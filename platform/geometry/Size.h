@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kestrovane {
+
+// A width and a height, in whatever unit the owner states (screen points, pixels, reference units).
+struct Size {
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const Size&) const = default;
+};
+
+}

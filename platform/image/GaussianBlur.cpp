@@ -1,0 +1,154 @@
+#include "platform/image/GaussianBlur.h"
+
+#include "platform/image/ImageFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <vector>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr int channelCount = 4;
+
+// The weights of one side of a symmetric kernel, normalised over the whole (infinitely extended)
+// line. Taps that reach past the far end of the line land on an edge pixel whatever their exact
+// offset, so their weights are folded into one tail weight per side; that keeps the kernel no longer
+// than the line even for a huge sigma.
+struct GaussianKernel {
+    std::vector<float> weights; // offsets 0 ... reach
+    float tailWeight = 0;       // offsets beyond reach, on each side
+
+    int reach() const { return static_cast<int>(weights.size()) - 1; }
+};
+
+GaussianKernel makeGaussianKernel(double sigma, int lineLength)
+{
+    // Beyond three standard deviations a tap carries too little weight to change an 8-bit value.
+    const double fullReach = std::ceil(3 * sigma);
+    const int reach = fullReach >= lineLength - 1 ? lineLength - 1 : static_cast<int>(fullReach);
+    std::vector<double> weights(static_cast<std::size_t>(reach) + 1);
+    for (int offset = 0; offset <= reach; ++offset)
+        weights[offset] = std::exp(-double(offset) * offset / (2 * sigma * sigma));
+    double tail = 0;
+    if (fullReach > reach) {
+        const double scale = sigma * std::numbers::sqrt2;
+        tail = sigma * std::sqrt(std::numbers::pi / 2) * (std::erf((fullReach + 0.5) / scale) - std::erf((reach + 0.5) / scale));
+    }
+    double total = weights[0] + 2 * tail;
+    for (int offset = 1; offset <= reach; ++offset)
+        total += 2 * weights[offset];
+    GaussianKernel kernel;
+    kernel.weights.reserve(weights.size());
+    for (double weight : weights)
+        kernel.weights.push_back(static_cast<float>(weight / total));
+    kernel.tailWeight = static_cast<float>(tail / total);
+    return kernel;
+}
+
+// Convolves each row into a float image of the same size (channels interleaved).
+std::vector<float> blurRows(const QImage& image, const GaussianKernel& kernel)
+{
+    const int width = image.width();
+    const int height = image.height();
+    const int reach = kernel.reach();
+    const std::size_t rowFloats = std::size_t(width) * channelCount;
+    std::vector<float> result(rowFloats * height);
+    // One row extended by its edge pixels on both sides.
+    std::vector<float> padded((std::size_t(width) + 2 * reach) * channelCount);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = -reach; x < width + reach; ++x) {
+            QRgb pixel = line[std::clamp(x, 0, width - 1)];
+            float* target = &padded[std::size_t(x + reach) * channelCount];
+            target[0] = qRed(pixel);
+            target[1] = qGreen(pixel);
+            target[2] = qBlue(pixel);
+            target[3] = qAlpha(pixel);
+        }
+        float* out = &result[rowFloats * y];
+        const float* centre = &padded[std::size_t(reach) * channelCount];
+        for (std::size_t index = 0; index < rowFloats; ++index)
+            out[index] = kernel.weights[0] * centre[index];
+        for (int offset = 1; offset <= reach; ++offset) {
+            const float weight = kernel.weights[offset];
+            const float* before = centre - std::ptrdiff_t(offset) * channelCount;
+            const float* after = centre + std::ptrdiff_t(offset) * channelCount;
+            for (std::size_t index = 0; index < rowFloats; ++index)
+                out[index] += weight * (before[index] + after[index]);
+        }
+        if (kernel.tailWeight > 0) {
+            const float* first = &padded[std::size_t(reach) * channelCount];
+            const float* last = &padded[std::size_t(reach + width - 1) * channelCount];
+            for (std::size_t index = 0; index < rowFloats; ++index)
+                out[index] += kernel.tailWeight * (first[index % channelCount] + last[index % channelCount]);
+        }
+    }
+    return result;
+}
+
+QRgb packPremultiplied(const float* channels)
+{
+    auto level = [](float value) { return static_cast<int>(std::clamp(std::lround(value), 0L, 255L)); };
+    const int alpha = level(channels[3]);
+    // Rounding may lift a colour a hair above its alpha; premultiplied pixels must never have that.
+    return qRgba(std::min(level(channels[0]), alpha), std::min(level(channels[1]), alpha), std::min(level(channels[2]), alpha), alpha);
+}
+
+// Convolves the columns of the row-blurred floats and writes the pixels.
+void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, QImage& output)
+{
+    const int width = output.width();
+    const int height = output.height();
+    const int reach = kernel.reach();
+    const std::size_t rowFloats = std::size_t(width) * channelCount;
+    auto row = [&](int y) { return &rows[rowFloats * std::clamp(y, 0, height - 1)]; };
+    std::vector<float> sum(rowFloats);
+    for (int y = 0; y < height; ++y) {
+        const float* centre = row(y);
+        for (std::size_t index = 0; index < rowFloats; ++index)
+            sum[index] = kernel.weights[0] * centre[index];
+        for (int offset = 1; offset <= reach; ++offset) {
+            const float weight = kernel.weights[offset];
+            const float* above = row(y - offset);
+            const float* below = row(y + offset);
+            for (std::size_t index = 0; index < rowFloats; ++index)
+                sum[index] += weight * (above[index] + below[index]);
+        }
+        if (kernel.tailWeight > 0) {
+            const float* first = row(0);
+            const float* last = row(height - 1);
+            for (std::size_t index = 0; index < rowFloats; ++index)
+                sum[index] += kernel.tailWeight * (first[index] + last[index]);
+        }
+        auto* line = reinterpret_cast<QRgb*>(output.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = packPremultiplied(&sum[std::size_t(x) * channelCount]);
+    }
+}
+
+}
+
+QImage gaussianBlurred(const QImage& image, double sigma)
+{
+    QImage source = inImagePixelFormat(image);
+    if (source.isNull())
+        return QImage();
+    if (!(sigma > 0) || !std::isfinite(sigma))
+        return source;
+    try {
+        QImage output(source.size(), imagePixelFormat);
+        if (output.isNull())
+            return QImage();
+        auto rows = blurRows(source, makeGaussianKernel(sigma, source.width()));
+        blurColumns(rows, makeGaussianKernel(sigma, source.height()), output);
+        return output;
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
+}
+
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+
+namespace kestrovane {
+
+// Our one pixel layout: 32-bit ARGB with premultiplied alpha, origin at the top-left corner. Every
+// kernel here reads and writes it; other layouts are converted once at the edge.
+inline constexpr QImage::Format imagePixelFormat = QImage::Format_ARGB32_Premultiplied;
+
+// The image in our pixel layout, shared (not copied) when it already is. A null image stays null; a
+// conversion that cannot allocate gives a null image too.
+QImage inImagePixelFormat(const QImage&);
+
+}

@@ -1,0 +1,114 @@
+#include "platform/image/GaussianBlur.h"
+
+#include "platform/image/ImageFormat.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace kestrovane;
+
+namespace {
+
+QImage filledImage(int width, int height, QRgb colour, QImage::Format format = imagePixelFormat)
+{
+    QImage image(width, height, format);
+    image.fill(colour);
+    return image;
+}
+
+int alphaMinimum(const QImage& image)
+{
+    int minimum = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            minimum = std::min(minimum, qAlpha(image.pixel(x, y)));
+    return minimum;
+}
+
+}
+
+TEST(GaussianBlur, KeepsTheBoundsAndLeavesNoTransparentFringe)
+{
+    QImage image = filledImage(37, 23, qRgba(10, 200, 30, 255));
+    for (int x = 0; x < 37; x += 2)
+        image.setPixel(x, 11, qRgba(255, 255, 255, 255));
+    for (double sigma : { 0.5, 2.0, 10.8, 40.0 }) {
+        SCOPED_TRACE(sigma);
+        QImage blurred = gaussianBlurred(image, sigma);
+        EXPECT_EQ(blurred.size(), image.size());
+        EXPECT_EQ(blurred.format(), imagePixelFormat);
+        EXPECT_EQ(alphaMinimum(blurred), 255);
+    }
+}
+
+TEST(GaussianBlur, RepeatsEdgePixelsSoEdgesDoNotFade)
+{
+    // A uniform image must stay exactly uniform up to its very edge.
+    QImage blurred = gaussianBlurred(filledImage(16, 9, qRgba(90, 120, 150, 255)), 6);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(blurred.pixel(x, y), qRgba(90, 120, 150, 255)) << x << "," << y;
+}
+
+TEST(GaussianBlur, SpreadsAPointAsAGaussianWhoseDeviationIsTheSigma)
+{
+    // One row, so the vertical pass changes nothing and the horizontal profile is the kernel itself.
+    const double sigma = 3;
+    QImage image = filledImage(81, 1, qRgba(0, 0, 0, 255));
+    image.setPixel(40, 0, qRgba(255, 255, 255, 255));
+    QImage blurred = gaussianBlurred(image, sigma);
+    const double peak = 255 / (sigma * std::sqrt(2 * M_PI));
+    for (int distance = 0; distance <= 6; ++distance) {
+        SCOPED_TRACE(distance);
+        const double expected = peak * std::exp(-distance * distance / (2 * sigma * sigma));
+        EXPECT_NEAR(qRed(blurred.pixel(40 + distance, 0)), expected, 1.0);
+        EXPECT_EQ(blurred.pixel(40 + distance, 0), blurred.pixel(40 - distance, 0));
+    }
+}
+
+TEST(GaussianBlur, AHugeSigmaFinishesAndEvensTheImageOut)
+{
+    QImage image = filledImage(40, 30, qRgba(0, 0, 0, 255));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 20; x < 40; ++x)
+            image.setPixel(x, y, qRgba(255, 255, 255, 255));
+    QImage blurred = gaussianBlurred(image, 1e12);
+    ASSERT_EQ(blurred.size(), image.size());
+    for (int x = 0; x < 40; x += 13)
+        EXPECT_NEAR(qRed(blurred.pixel(x, 15)), 127.5, 1.0) << x;
+    EXPECT_EQ(alphaMinimum(blurred), 255);
+}
+
+TEST(GaussianBlur, ASigmaThatIsNotPositiveLeavesThePixels)
+{
+    QImage image = filledImage(5, 4, qRgb(1, 2, 3), QImage::Format_RGB32);
+    image.setPixel(2, 2, qRgb(200, 100, 50));
+    for (double sigma : { 0.0, -3.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }) {
+        SCOPED_TRACE(sigma);
+        QImage result = gaussianBlurred(image, sigma);
+        EXPECT_EQ(result.format(), imagePixelFormat);
+        EXPECT_EQ(result, image.convertToFormat(imagePixelFormat));
+    }
+}
+
+TEST(GaussianBlur, ANullImageStaysNull)
+{
+    EXPECT_TRUE(gaussianBlurred(QImage(), 4).isNull());
+}
+
+TEST(GaussianBlur, KeepsPremultipliedPixelsValid)
+{
+    QImage image = filledImage(12, 12, qRgba(0, 0, 0, 0));
+    image.setPixel(6, 6, qRgba(200, 10, 90, 200));
+    image.setPixel(7, 6, qRgba(1, 1, 1, 1));
+    QImage blurred = gaussianBlurred(image, 1.5);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            QRgb pixel = blurred.pixel(x, y);
+            ASSERT_LE(qRed(pixel), qAlpha(pixel));
+            ASSERT_LE(qGreen(pixel), qAlpha(pixel));
+            ASSERT_LE(qBlue(pixel), qAlpha(pixel));
+        }
+    }
+}

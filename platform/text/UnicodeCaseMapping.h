@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrovane {
+
+// Full Unicode upper-casing with the root locale: locale-independent, and one character may become
+// several ("ß" becomes "SS"). Ill-formed UTF-8 comes back with replacement characters.
+std::string uppercasedLocaleIndependent(std::string_view utf8);
+
+}

@@ -1,0 +1,35 @@
+#include "platform/text/UnicodeScalarProperties.h"
+
+#include <algorithm>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace kestrovane {
+
+std::optional<char32_t> firstUnicodeScalar(std::string_view utf8)
+{
+    if (utf8.empty())
+        return std::nullopt;
+    int32_t offset = 0;
+    UChar32 scalar = 0;
+    // The text length only bounds how far one sequence may reach; a scalar is at most four bytes.
+    auto length = static_cast<int32_t>(std::min<std::size_t>(utf8.size(), 4));
+    U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), offset, length, scalar);
+    if (scalar < 0)
+        return U'\uFFFD';
+    return static_cast<char32_t>(scalar);
+}
+
+bool isControlOrFormatScalar(char32_t scalar)
+{
+    auto category = u_charType(static_cast<UChar32>(scalar));
+    return category == U_CONTROL_CHAR || category == U_FORMAT_CHAR;
+}
+
+bool isSeparatorScalar(char32_t scalar)
+{
+    auto category = u_charType(static_cast<UChar32>(scalar));
+    return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+}
+
+}

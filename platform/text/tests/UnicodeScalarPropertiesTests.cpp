@@ -1,0 +1,53 @@
+#include "platform/text/UnicodeScalarProperties.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace kestrovane;
+
+TEST(UnicodeScalarProperties, FirstScalarDecodesOneSequence)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<char32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        { "empty", "", std::nullopt },
+        { "ascii", "ab", U'a' },
+        { "three bytes", "\xEF\x9C\x80", U'\uF700' },
+        { "four bytes", "\xF0\x9F\x98\x80", U'\U0001F600' },
+        { "lone continuation byte", std::string("\x80" "a"), U'\uFFFD' },
+        { "truncated sequence", std::string("\xE2\x82"), U'\uFFFD' },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(firstUnicodeScalar(testCase.text), testCase.expected);
+    }
+}
+
+TEST(UnicodeScalarProperties, ClassifiesControlFormatAndSeparatorScalars)
+{
+    struct Case {
+        char32_t scalar;
+        bool controlOrFormat;
+        bool separator;
+    };
+    const std::vector<Case> cases = {
+        { U'\t', true, false },
+        { U'\u0085', true, false },
+        { U'\u200D', true, false },
+        { U' ', false, true },
+        { U'\u00A0', false, true },
+        { U'\u2028', false, true },
+        { U'\u2029', false, true },
+        { U'a', false, false },
+        { U'\uF700', false, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(testCase.scalar));
+        EXPECT_EQ(isControlOrFormatScalar(testCase.scalar), testCase.controlOrFormat);
+        EXPECT_EQ(isSeparatorScalar(testCase.scalar), testCase.separator);
+    }
+}
