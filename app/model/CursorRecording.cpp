@@ -1,0 +1,206 @@
+#include "app/model/CursorRecording.h"
+
+#include "app/model/CursorMotionMath.h"
+#include "app/model/OneEuroCursorFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrovane {
+
+using namespace cursorMotion;
+
+CursorRecording::CursorRecording(double sampleRate, Size recordingSize, Size motionReferenceSize, std::optional<double> referenceDisplayHeight,
+    std::vector<CursorSample> samples)
+    : m_sampleRate(sampleRate)
+    , m_recordingSize(recordingSize)
+    , m_motionReferenceSize(motionReferenceSize)
+    , m_referenceDisplayHeight(referenceDisplayHeight)
+    , m_samples(stationaryGapFilledSamples(samples, sampleRate, motionReferenceSize, std::nullopt))
+{
+    deriveTracks();
+}
+
+void CursorRecording::deriveTracks()
+{
+    m_smoothedSamples = OneEuroCursorFilter::smooth(m_samples);
+    m_displayDragSegments = makeDisplayDragSegments(m_samples, m_motionReferenceSize);
+}
+
+void CursorRecording::fillStationaryGaps(std::optional<double> timelineEndTime)
+{
+    auto filled = stationaryGapFilledSamples(m_samples, m_sampleRate, m_motionReferenceSize, timelineEndTime);
+    if (filled.size() == m_samples.size())
+        return;
+    m_samples = stationaryGapFilledSamples(filled, m_sampleRate, m_motionReferenceSize, std::nullopt);
+    deriveTracks();
+}
+
+namespace {
+
+constexpr double holdLimitSeconds = 2;
+constexpr double stationaryDistance = 8;
+
+double fillStep(double sampleRate)
+{
+    // NaN counts as a slow rate: the coarsest step is the cheapest.
+    if (!(sampleRate > 60))
+        return 1.0 / 60;
+    return 1 / std::min(sampleRate, 120.0);
+}
+
+bool isStationary(const CursorSample& first, const CursorSample& second, Size size)
+{
+    return scaledDistance(second.x - first.x, second.y - first.y, atLeastOne(size.width), atLeastOne(size.height)) <= stationaryDistance;
+}
+
+// Appends held copies of samples into an output whose total growth is capped.
+class HeldSampleWriter {
+public:
+    HeldSampleWriter(std::vector<CursorSample>& output, double step, std::size_t budget)
+        : m_output(output)
+        , m_step(step)
+        , m_budget(budget)
+    {
+    }
+
+    // Copies at t + e, t + 2e, ... while strictly before the limit.
+    void holdUntil(const CursorSample& sample, double limit)
+    {
+        const std::size_t bound = CursorRecording::stationaryFillIterationBound(limit - sample.timestamp, m_step);
+        double time = sample.timestamp + m_step;
+        for (std::size_t count = 0; count < bound && time < limit; ++count, time += m_step)
+            holdAt(sample, time);
+    }
+
+    void holdAt(const CursorSample& sample, double time)
+    {
+        if (m_budget == 0)
+            return;
+        --m_budget;
+        m_output.push_back(sample);
+        m_output.back().timestamp = time;
+    }
+
+private:
+    std::vector<CursorSample>& m_output;
+    double m_step;
+    std::size_t m_budget;
+};
+
+}
+
+std::vector<CursorSample> CursorRecording::stationaryGapFilledSamples(const std::vector<CursorSample>& samples, double sampleRate,
+    Size motionReferenceSize, std::optional<double> timelineEndTime, std::size_t sampleLimit)
+{
+    if (samples.empty())
+        return samples;
+    const double step = fillStep(sampleRate);
+    const double minimumGap = std::max(2 * step, 0.05);
+    std::vector<CursorSample> output;
+    output.reserve(samples.size());
+    // Recorded samples are always kept; only the held copies count against the limit.
+    HeldSampleWriter writer(output, step, sampleLimit > samples.size() ? sampleLimit - samples.size() : 0);
+    for (std::size_t index = 0; index < samples.size(); ++index) {
+        const CursorSample& sample = samples[index];
+        output.push_back(sample);
+        const double time = sample.timestamp;
+        if (index + 1 < samples.size()) {
+            const CursorSample& next = samples[index + 1];
+            const double limit = std::min(next.timestamp, time + holdLimitSeconds);
+            if (next.timestamp - time > minimumGap && isStationary(sample, next, motionReferenceSize) && limit - time > minimumGap)
+                writer.holdUntil(sample, limit);
+        } else if (timelineEndTime && std::isfinite(*timelineEndTime)) {
+            const double limit = std::min(*timelineEndTime, time + holdLimitSeconds);
+            if (limit - time > minimumGap) {
+                writer.holdUntil(sample, limit);
+                // Only this last copy may fall exactly on the limit, so the track reaches the timeline's end.
+                if (time < limit && output.back().timestamp != limit)
+                    writer.holdAt(sample, limit);
+            }
+        }
+    }
+    return output;
+}
+
+std::size_t CursorRecording::stationaryFillIterationBound(double gapSeconds, double fillStep)
+{
+    if (!std::isfinite(gapSeconds) || !(fillStep > 0) || !std::isfinite(fillStep))
+        return 0;
+    const double bound = std::ceil(gapSeconds / fillStep) + 1;
+    const double limit = double(stationaryFillIterationLimit);
+    if (!std::isfinite(bound))
+        return stationaryFillIterationLimit;
+    return static_cast<std::size_t>(std::clamp(bound, 0.0, limit));
+}
+
+std::optional<CursorPosition> CursorRecording::interpolatedRawPosition(const std::vector<CursorSample>& samples, double time)
+{
+    if (samples.empty())
+        return std::nullopt;
+    const std::size_t index = lastIndexAtOrBefore(samples, time);
+    const CursorSample& sample = samples[index];
+    CursorPosition position { sample.x, sample.y, sample.isPressed };
+    if (index + 1 < samples.size() && samples[index + 1].timestamp > sample.timestamp) {
+        const CursorSample& next = samples[index + 1];
+        const double progress = clamp01((time - sample.timestamp) / (next.timestamp - sample.timestamp));
+        position.x += progress * (next.x - sample.x);
+        position.y += progress * (next.y - sample.y);
+    }
+    return position;
+}
+
+std::optional<CursorPosition> CursorRecording::interpolatedTrackPosition(double time, const std::vector<CursorSample>& track)
+{
+    if (track.empty())
+        return std::nullopt;
+    const CursorSample& first = track.front();
+    const CursorSample& last = track.back();
+    if (time <= first.timestamp)
+        return CursorPosition { first.x, first.y, first.isPressed };
+    if (time >= last.timestamp)
+        return CursorPosition { last.x, last.y, last.isPressed };
+    std::size_t low = 0;
+    std::size_t high = track.size() - 1;
+    while (high - low > 1) {
+        const std::size_t middle = (low + high) / 2;
+        if (time >= track[middle].timestamp)
+            low = middle;
+        else
+            high = middle;
+    }
+    const CursorSample& before = track[low];
+    const CursorSample& after = track[high];
+    // Samples closer than the fastest sampling step would make the blend overshoot wildly.
+    const double progress = (time - before.timestamp) / std::max(1.0 / 240, after.timestamp - before.timestamp);
+    return CursorPosition {
+        before.x + progress * (after.x - before.x),
+        before.y + progress * (after.y - before.y),
+        progress < 0.5 ? before.isPressed : after.isPressed,
+    };
+}
+
+std::optional<CursorPosition> CursorRecording::renderablePosition(const std::optional<CursorPosition>& position, Size motionReferenceSize)
+{
+    if (!position)
+        return std::nullopt;
+    // Two reference units beyond the edge, but never less than 0.2 % of the size.
+    const double marginX = std::max(2 / atLeastOne(motionReferenceSize.width), 0.002);
+    const double marginY = std::max(2 / atLeastOne(motionReferenceSize.height), 0.002);
+    const bool drawable = position->x >= -marginX && position->x <= 1 + marginX && position->y >= -marginY && position->y <= 1 + marginY;
+    if (!drawable)
+        return std::nullopt;
+    return CursorPosition { std::clamp(position->x, 0.0, 1.0), std::clamp(position->y, 0.0, 1.0), position->isPressed };
+}
+
+CursorKind CursorRecording::cursorKind(double time) const
+{
+    if (m_samples.empty())
+        return CursorKind::pointer;
+    if (!(time > m_samples.front().timestamp))
+        return m_samples.front().kind;
+    return m_samples[lastIndexAtOrBefore(m_samples, time)].kind;
+}
+
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/model/ClickEvent.h"
+#include "app/model/CursorSample.h"
+#include "app/model/TerminalCursorClickSuppressionTarget.h"
+#include "platform/geometry/Point.h"
+#include "platform/geometry/Size.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+// The recorded pointer track of a recording, with the smoothed track and drag stretches derived from
+// it. The derived parts are rebuilt from the samples whenever they change, so a recording is always
+// consistent; it is a plain value, copied and compared freely and safe to read from any thread.
+//
+// Distances and speeds are in motion-reference units: a normalised difference scaled by the
+// motion reference size.
+class CursorRecording {
+public:
+    // One press during which the pointer was dragged.
+    struct DisplayDragSegment {
+        std::size_t pressStartIndex = 0;
+        double startTime = 0;
+        std::optional<double> releaseTime; // none when the track ends while still pressed
+        double activationTime = 0;         // when the pointer first moved far enough from the press point
+        // The running maximum distance from the release point, in steps of 1/240 s after the release;
+        // empty when the track ends pressed or the release point cannot be drawn.
+        std::vector<double> releaseProximityMaxDistance;
+
+        bool operator==(const DisplayDragSegment&) const = default;
+    };
+
+    // A press or release: the index of the first sample in its new state, and that sample's time.
+    struct Edge {
+        std::size_t index = 0;
+        double timestamp = 0;
+
+        bool operator==(const Edge&) const = default;
+    };
+
+    // No one fill may grow a track beyond this many samples. Held copies are cheap to make and a
+    // hostile file of sparse stationary samples would otherwise expand by hundreds of times on
+    // reading; at 120 Hz the limit is still some 46 hours of track.
+    static constexpr std::size_t stationaryFillSampleLimit = 20'000'000;
+    static constexpr std::size_t stationaryFillIterationLimit = 5'184'000;
+    static constexpr std::size_t releaseProximityProfileLength = 205;
+
+    // An empty track.
+    CursorRecording() = default;
+    // Keeps the rate, sizes and display height; the samples are gap-filled (with no end time), then
+    // smoothed, and the drag segments are derived from them.
+    CursorRecording(double sampleRate, Size recordingSize, Size motionReferenceSize, std::optional<double> referenceDisplayHeight,
+        std::vector<CursorSample> samples);
+
+    double sampleRate() const { return m_sampleRate; }
+    Size recordingSize() const { return m_recordingSize; }
+    Size motionReferenceSize() const { return m_motionReferenceSize; }
+    std::optional<double> referenceDisplayHeight() const { return m_referenceDisplayHeight; }
+    const std::vector<CursorSample>& samples() const { return m_samples; }
+    const std::vector<CursorSample>& smoothedSamples() const { return m_smoothedSamples; }
+    const std::vector<DisplayDragSegment>& displayDragSegments() const { return m_displayDragSegments; }
+
+    bool operator==(const CursorRecording&) const = default;
+
+    // Holds the pointer through pauses, up to the timeline's end. When nothing is added, nothing at
+    // all changes (the derived tracks are kept as they are).
+    void fillStationaryGaps(std::optional<double> timelineEndTime);
+
+    static std::vector<CursorSample> stationaryGapFilledSamples(const std::vector<CursorSample>&, double sampleRate,
+        Size motionReferenceSize, std::optional<double> timelineEndTime, std::size_t sampleLimit = stationaryFillSampleLimit);
+    static std::size_t stationaryFillIterationBound(double gapSeconds, double fillStep);
+
+    // Position and pressed state of a sample list at a time: held before the first sample and after the
+    // last, blended in between with the earlier sample's pressed state.
+    static std::optional<CursorPosition> interpolatedRawPosition(const std::vector<CursorSample>&, double time);
+    // The same for a smoothed track; the pressed state switches halfway between two samples.
+    static std::optional<CursorPosition> interpolatedTrackPosition(double time, const std::vector<CursorSample>& track);
+    // The position clamped into the unit square when it lies within two reference units of it.
+    static std::optional<CursorPosition> renderablePosition(const std::optional<CursorPosition>&, Size motionReferenceSize);
+
+    CursorKind cursorKind(double time) const;
+
+    // Clicks and the click animation.
+    std::vector<ClickEvent> clickEvents() const;
+    std::vector<ClickEvent> visualClickEvents(bool motionSmoothingEnabled) const;
+    double clickInteractionDepth(double time) const;
+    std::optional<Edge> latestPressEdge(std::ptrdiff_t endingAt, double notBefore) const;
+    std::optional<Edge> latestReleaseEdge(std::ptrdiff_t endingAt, double notBefore) const;
+    double renderedVelocity(double time, double window) const;
+    double clickVisualAlignmentAttenuation(double time) const;
+
+    // Where to draw the cursor, clamped into the unit square; none when it is not drawn.
+    std::optional<CursorPosition> cursorDisplayRenderablePosition(double time, bool motionSmoothingEnabled) const;
+    // The drag and release correction of a smoothed position; none when no correction applies.
+    std::optional<Point> dragAlignedDisplayPosition(double time, Point smoothed) const;
+
+    static std::vector<DisplayDragSegment> makeDisplayDragSegments(const std::vector<CursorSample>&, Size motionReferenceSize);
+    static std::vector<double> makeReleaseProximityProfile(const std::vector<CursorSample>&, double releaseTime, Size motionReferenceSize);
+    static double dragReleaseProximityGate(const DisplayDragSegment&, double release, double upTo);
+    static double dragReleaseTimeGate(double time, double release, double nextStart);
+
+    // A copy without the final press when it matches the target; otherwise an unchanged copy.
+    CursorRecording suppressingTerminalClick(const TerminalCursorClickSuppressionTarget&) const;
+
+private:
+    void deriveTracks();
+    // The smoothed position, except where the raw pointer has left the recorded area.
+    std::optional<CursorPosition> shownPosition(double time) const;
+    std::optional<CursorPosition> rawPosition(double time) const { return interpolatedRawPosition(m_samples, time); }
+    std::optional<Edge> latestEdge(bool pressed, std::ptrdiff_t endingAt, double notBefore) const;
+    std::optional<Point> releaseAlignedPosition(const DisplayDragSegment&, double time, Point smoothed, double nextStart) const;
+
+    double m_sampleRate = 0;
+    Size m_recordingSize;
+    Size m_motionReferenceSize;
+    std::optional<double> m_referenceDisplayHeight;
+    std::vector<CursorSample> m_samples;
+    std::vector<CursorSample> m_smoothedSamples;
+    std::vector<DisplayDragSegment> m_displayDragSegments;
+};
+
+}

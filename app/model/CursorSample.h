@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/model/CursorKind.h"
+
+#include <optional>
+#include <string>
+
+namespace kestrovane {
+
+// One sample of the pointer. Positions are normalised to the recorded area (origin top-left) and may
+// lie outside 0...1 when the pointer left it; the timestamp is on the recorded source video's time line.
+struct CursorSample {
+    double timestamp = 0;
+    double x = 0;
+    double y = 0;
+    bool isPressed = false;
+    CursorKind kind = CursorKind::pointer;
+    // A kind string from a file that no CursorKind matches; kept only to be written back.
+    std::optional<std::string> unknownKindRawValue;
+
+    bool operator==(const CursorSample&) const = default;
+};
+
+// A pointer position with the button state at that moment.
+struct CursorPosition {
+    double x = 0;
+    double y = 0;
+    bool isPressed = false;
+
+    bool operator==(const CursorPosition&) const = default;
+};
+
+}
