@@ -5,8 +5,10 @@
 #include "app/model/TerminalCursorClickSuppressionTarget.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Size.h"
+#include "platform/json/CodingError.h"
 
 #include <cstddef>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
 
@@ -64,6 +66,12 @@ public:
     const std::vector<DisplayDragSegment>& displayDragSegments() const { return m_displayDragSegments; }
 
     bool operator==(const CursorRecording&) const = default;
+
+    // Reading builds the recording from what it read, so the samples pass through the gap filling once
+    // more and the derived tracks are made again. "recordingSize" is also accepted in its older object
+    // form; it is always written as [width, height].
+    static CursorRecording decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const CursorRecording&, const CodingPath& = {});
 
     // Holds the pointer through pauses, up to the timeline's end. When nothing is added, nothing at
     // all changes (the derived tracks are kept as they are).

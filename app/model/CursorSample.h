@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/model/CursorKind.h"
+#include "platform/json/CodingError.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>
@@ -17,6 +20,11 @@ struct CursorSample {
     CursorKind kind = CursorKind::pointer;
     // A kind string from a file that no CursorKind matches; kept only to be written back.
     std::optional<std::string> unknownKindRawValue;
+
+    // "timestamp", "x", "y" and "isPressed" are required; an absent "kind" is the pointer, and a kind
+    // string we do not know reads as the pointer and is written back as it was.
+    static CursorSample decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const CursorSample&, const CodingPath& = {});
 
     bool operator==(const CursorSample&) const = default;
 };

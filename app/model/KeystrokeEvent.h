@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/json/CodingError.h"
+
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace kestrovane {
@@ -12,6 +15,11 @@ struct KeystrokeEvent {
     std::uint32_t keyCode = 0;
     std::uint32_t modifiers = 0; // Command 0x100, Shift 0x200, Option 0x800, Control 0x1000
     std::string keyLabel;        // the text shown on the key cap
+
+    // "timestamp" and "keyCode" are required, "modifiers" reads as 0 and "keyLabel" as "" when absent;
+    // all four are written. The integers must be unsigned 32-bit values.
+    static KeystrokeEvent decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const KeystrokeEvent&, const CodingPath& = {});
 
     bool operator==(const KeystrokeEvent&) const = default;
 };

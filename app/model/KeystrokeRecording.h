@@ -10,6 +10,10 @@ namespace kestrovane {
 struct KeystrokeRecording {
     std::vector<KeystrokeEvent> events;
 
+    // An absent "events" reads as none; it is always written.
+    static KeystrokeRecording decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const KeystrokeRecording&, const CodingPath& = {});
+
     bool operator==(const KeystrokeRecording&) const = default;
 };
 

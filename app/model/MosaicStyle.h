@@ -1,11 +1,22 @@
 #pragma once
 
+#include "platform/json/EnumRawValues.h"
+
 namespace kestrovane {
 
 // How a mosaic hides what lies under it.
 enum class MosaicStyle {
     pixelate,
     blur,
+};
+
+template<>
+struct EnumRawValues<MosaicStyle> {
+    static constexpr std::string_view typeName = "MosaicStyle";
+    static constexpr RawValueCase<MosaicStyle> cases[] = {
+        { MosaicStyle::pixelate, "pixelate" },
+        { MosaicStyle::blur, "blur" },
+    };
 };
 
 }

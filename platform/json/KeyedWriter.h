@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/json/CodingError.h"
+#include "platform/json/KeyedReader.h"
 
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace kestrovane {
 
@@ -49,5 +53,17 @@ private:
     nlohmann::json& m_object;
     CodingPath m_codingPath;
 };
+
+// Encodes every element with `encodeElement(const T&, const CodingPath&) -> nlohmann::json` into an
+// array, each element with its own coding path.
+template<typename T, typename Encode>
+auto encodeArray(const std::vector<T>& elements, const CodingPath& path, Encode&& encodeElement)
+{
+    using Json = std::decay_t<decltype(encodeElement(std::declval<const T&>(), path))>;
+    Json array = Json::array();
+    for (std::size_t index = 0; index < elements.size(); ++index)
+        array.push_back(encodeElement(elements[index], elementPath(path, index)));
+    return array;
+}
 
 }

@@ -1,0 +1,43 @@
+#include "app/model/CursorSample.h"
+
+#include "platform/json/KeyedReader.h"
+#include "platform/json/KeyedWriter.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrovane {
+
+CursorSample CursorSample::decode(const nlohmann::json& value, const CodingPath& path)
+{
+    KeyedReader reader(value, path);
+    CursorSample sample;
+    sample.timestamp = reader.readDouble("timestamp");
+    sample.x = reader.readDouble("x");
+    sample.y = reader.readDouble("y");
+    sample.isPressed = reader.readBool("isPressed");
+    if (auto kind = reader.readStringIfPresent("kind")) {
+        if (auto known = enumFromRawValue<CursorKind>(*kind))
+            sample.kind = *known;
+        else
+            sample.unknownKindRawValue = std::move(*kind);
+    }
+    return sample;
+}
+
+nlohmann::json CursorSample::encode(const CursorSample& sample, const CodingPath& path)
+{
+    nlohmann::json object;
+    KeyedWriter writer(object, path);
+    writer.writeDouble("timestamp", sample.timestamp);
+    writer.writeDouble("x", sample.x);
+    writer.writeDouble("y", sample.y);
+    writer.writeBool("isPressed", sample.isPressed);
+    // The remembered string stands for the pointer it was read as; a text cursor set since wins.
+    if (sample.kind == CursorKind::pointer && sample.unknownKindRawValue)
+        writer.writeString("kind", *sample.unknownKindRawValue);
+    else
+        writer.writeString("kind", rawValue(sample.kind));
+    return object;
+}
+
+}

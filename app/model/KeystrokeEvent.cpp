@@ -1,0 +1,33 @@
+#include "app/model/KeystrokeEvent.h"
+
+#include "platform/json/JsonNumbers.h"
+#include "platform/json/KeyedReader.h"
+#include "platform/json/KeyedWriter.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrovane {
+
+KeystrokeEvent KeystrokeEvent::decode(const nlohmann::json& value, const CodingPath& path)
+{
+    KeyedReader reader(value, path);
+    KeystrokeEvent event;
+    event.timestamp = reader.readDouble("timestamp");
+    event.keyCode = reader.decode("keyCode", readUInt32);
+    event.modifiers = reader.decodeIfPresent("modifiers", readUInt32).value_or(0);
+    event.keyLabel = reader.readStringIfPresent("keyLabel").value_or("");
+    return event;
+}
+
+nlohmann::json KeystrokeEvent::encode(const KeystrokeEvent& event, const CodingPath& path)
+{
+    nlohmann::json object;
+    KeyedWriter writer(object, path);
+    writer.writeDouble("timestamp", event.timestamp);
+    writer.writeUInt64("keyCode", event.keyCode);
+    writer.writeUInt64("modifiers", event.modifiers);
+    writer.writeString("keyLabel", event.keyLabel);
+    return object;
+}
+
+}
