@@ -13,6 +13,7 @@ namespace kestrovane {
 namespace {
 
 constexpr int channelCount = 4;
+constexpr double maximumSigma = 1e9;
 
 // The weights of one side of a symmetric kernel, normalised over the whole (infinitely extended)
 // line. Taps that reach past the far end of the line land on an edge pixel whatever their exact
@@ -31,7 +32,9 @@ GaussianKernel makeGaussianKernel(double sigma, int lineLength)
     const double fullReach = std::ceil(3 * sigma);
     const int reach = fullReach >= lineLength - 1 ? lineLength - 1 : static_cast<int>(fullReach);
     std::vector<double> weights(static_cast<std::size_t>(reach) + 1);
-    for (int offset = 0; offset <= reach; ++offset)
+    // Set apart: for a vanishing sigma 0 / (2 sigma squared) would be 0 / 0.
+    weights[0] = 1;
+    for (int offset = 1; offset <= reach; ++offset)
         weights[offset] = std::exp(-double(offset) * offset / (2 * sigma * sigma));
     double tail = 0;
     if (fullReach > reach) {
@@ -139,6 +142,9 @@ QImage gaussianBlurred(const QImage& image, double sigma)
         return QImage();
     if (!(sigma > 0) || !std::isfinite(sigma))
         return source;
+    // Far beyond any image's size the result no longer changes visibly, and the tail weights would
+    // overflow a double.
+    sigma = std::min(sigma, maximumSigma);
     try {
         QImage output(source.size(), imagePixelFormat);
         if (output.isNull())

@@ -73,11 +73,14 @@ TEST(GaussianBlur, AHugeSigmaFinishesAndEvensTheImageOut)
     for (int y = 0; y < 30; ++y)
         for (int x = 20; x < 40; ++x)
             image.setPixel(x, y, qRgba(255, 255, 255, 255));
-    QImage blurred = gaussianBlurred(image, 1e12);
-    ASSERT_EQ(blurred.size(), image.size());
-    for (int x = 0; x < 40; x += 13)
-        EXPECT_NEAR(qRed(blurred.pixel(x, 15)), 127.5, 1.0) << x;
-    EXPECT_EQ(alphaMinimum(blurred), 255);
+    for (double sigma : { 1e12, 1e300, std::numeric_limits<double>::max() }) {
+        SCOPED_TRACE(sigma);
+        QImage blurred = gaussianBlurred(image, sigma);
+        ASSERT_EQ(blurred.size(), image.size());
+        for (int x = 0; x < 40; x += 13)
+            EXPECT_NEAR(qRed(blurred.pixel(x, 15)), 127.5, 1.0) << x;
+        EXPECT_EQ(alphaMinimum(blurred), 255);
+    }
 }
 
 TEST(GaussianBlur, ASigmaThatIsNotPositiveLeavesThePixels)
@@ -89,6 +92,16 @@ TEST(GaussianBlur, ASigmaThatIsNotPositiveLeavesThePixels)
         QImage result = gaussianBlurred(image, sigma);
         EXPECT_EQ(result.format(), imagePixelFormat);
         EXPECT_EQ(result, image.convertToFormat(imagePixelFormat));
+    }
+}
+
+TEST(GaussianBlur, AVanishingSigmaLeavesThePixels)
+{
+    QImage image = filledImage(6, 5, qRgba(10, 20, 30, 255));
+    image.setPixel(3, 2, qRgba(200, 100, 50, 255));
+    for (double sigma : { 1e-3, 1e-200, std::numeric_limits<double>::denorm_min() }) {
+        SCOPED_TRACE(sigma);
+        EXPECT_EQ(gaussianBlurred(image, sigma), image);
     }
 }
 
