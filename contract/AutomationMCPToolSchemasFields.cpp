@@ -1,35 +1,22 @@
 #include "contract/AutomationJSONSchema.h"
 #include "contract/AutomationMCPToolSchemas.h"
+#include "contract/AutomationSchemaFragments.h"
 #include "contract/AutomationWireLimits.h"
 
 namespace kestrovane::AutomationMCPToolSchemas {
 
 namespace {
 
+using namespace AutomationSchemaFragments;
+
 AutomationJSONValue uuidField(std::string description)
 {
-    return Object {
-        { "type", "string" },
-        { "description", std::move(description) },
-        { "format", "uuid" },
-        { "minLength", 36 },
-        { "maxLength", 36 },
-    };
+    return uuidString(std::move(description));
 }
 
 AutomationJSONValue boundedText(std::string description, std::size_t maximumScalars)
 {
-    return Object {
-        { "type", "string" },
-        { "description", std::move(description) },
-        { "minLength", 1 },
-        { "maxLength", maximumScalars },
-    };
-}
-
-AutomationJSONValue nullable(AutomationJSONValue schema)
-{
-    return Object { { "anyOf", Array { std::move(schema), Object { { "type", "null" } } } } };
+    return boundedString(1, maximumScalars, std::move(description));
 }
 
 }

@@ -1,5 +1,6 @@
 #include "contract/AutomationJSONSchema.h"
 #include "contract/AutomationMCPToolSchemas.h"
+#include "contract/AutomationSchemaFragments.h"
 
 #include <set>
 
@@ -7,13 +8,7 @@ namespace kestrovane::AutomationMCPToolSchemas {
 
 namespace {
 
-AutomationJSONValue stringArray(const Names& names)
-{
-    Array values;
-    for (const auto& name : names)
-        values.emplace_back(name);
-    return values;
-}
+using namespace AutomationSchemaFragments;
 
 // Under "anyOf", one {"required": [name]} per name means: at least one of them is present.
 Array requiredChoiceSchemas(const Names& names)
@@ -41,43 +36,6 @@ Names joined(std::initializer_list<const Names*> lists)
     for (const Names* list : lists)
         result.insert(result.end(), list->begin(), list->end());
     return result;
-}
-
-AutomationJSONValue constant(std::string value)
-{
-    return Object { { "type", "string" }, { "const", std::move(value) } };
-}
-
-AutomationJSONValue booleanConstant(bool value)
-{
-    return Object { { "type", "boolean" }, { "const", value } };
-}
-
-AutomationJSONValue described(AutomationJSONValue schema, std::string description)
-{
-    (*schema.object())["description"] = std::move(description);
-    return schema;
-}
-
-AutomationJSONValue typed(const char* type, std::string description)
-{
-    return Object { { "type", type }, { "description", std::move(description) } };
-}
-
-AutomationJSONValue stringEnum(const Names& values)
-{
-    return Object { { "type", "string" }, { "enum", stringArray(values) } };
-}
-
-AutomationJSONValue uuidString(std::string description)
-{
-    return Object {
-        { "type", "string" },
-        { "format", "uuid" },
-        { "minLength", 36 },
-        { "maxLength", 36 },
-        { "description", std::move(description) },
-    };
 }
 
 // The closed object every action builder makes; "anyOf" only when there is a choice to require.
@@ -132,7 +90,7 @@ AutomationJSONValue publishedActionInput(PublishedActionInput shape)
 
 AutomationJSONValue mutatingActionObject(std::string action, ActionObject shape)
 {
-    shape.properties[shape.discriminatorKey] = constant(std::move(action));
+    shape.properties[shape.discriminatorKey] = stringConstant(std::move(action));
     Names discriminator { shape.discriminatorKey };
     return closedObject(std::move(shape.properties), joined({ &discriminator, &shape.required }), shape.description,
         shape.anyRequired);
@@ -146,7 +104,7 @@ AutomationJSONValue actionObject(std::string action, ActionObject shape)
 AutomationJSONValue projectActionObject(std::string action, ProjectActionObject shape)
 {
     shape.properties["projectId"] = projectID();
-    shape.properties["action"] = constant(std::move(action));
+    shape.properties["action"] = stringConstant(std::move(action));
     Names leading { "action", "projectId" };
     return closedObject(std::move(shape.properties), joined({ &leading, &shape.required }), std::nullopt, shape.anyRequired);
 }
@@ -273,7 +231,7 @@ AutomationJSONValue point(std::string description)
 AutomationJSONValue captureTarget()
 {
     auto alternative = [](const char* kind, Object properties, Names required) {
-        properties["kind"] = constant(kind);
+        properties["kind"] = stringConstant(kind);
         Names kindFirst { "kind" };
         return closedObject(std::move(properties), joined({ &kindFirst, &required }), std::nullopt, {});
     };
