@@ -404,7 +404,7 @@ TEST(ContractSchemaValidator, NamesTheToolAndTheFailingPath)
     auto problem = ContractSchemaValidator::violation(Tool::editTimeline, validation, call(R"({"action":"speed","projectId":"$P","id":"$J","speed":9})"));
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("edit_timeline"), std::string::npos) << *problem;
-    EXPECT_NE(problem->find("speed"), std::string::npos) << *problem;
+    EXPECT_NE(problem->find("<root>[speed]"), std::string::npos) << *problem;
 
     auto nul = ContractSchemaValidator::violation(Tool::openProject, validation, call(R"({"path":"/a\u0000b"})"));
     ASSERT_TRUE(nul);
