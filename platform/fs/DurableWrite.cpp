@@ -1,7 +1,10 @@
 #include "platform/fs/DurableWrite.h"
 
+#include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -11,38 +14,6 @@
 namespace kestrovane {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-void writeAll(int fd, std::string_view bytes, const std::string& path)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw PosixError(errno, "write", path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 std::string temporaryName(const std::filesystem::path& target)
 {
@@ -77,7 +48,7 @@ void writeFileDurably(const std::filesystem::path& path, std::string_view bytes,
     if (file.get() < 0)
         throw PosixError(errno, "create temporary file", (folder / temporary).string());
     try {
-        writeAll(file.get(), bytes, path.string());
+        FileSystem::real().write(file.get(), bytes);
         if (::fsync(file.get()) != 0)
             throw PosixError(errno, "flush", path.string());
         if (::renameat(directory.get(), temporary.c_str(), directory.get(), path.filename().c_str()) != 0)
@@ -106,22 +77,19 @@ std::optional<std::string> readFileIfPresent(const std::filesystem::path& path, 
     if (static_cast<std::size_t>(status.st_size) > maximumBytes)
         throw PosixError(EFBIG, "read", path.string());
 
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw PosixError(errno, "read", path.string());
+    // One byte more than allowed tells a file that grew after fstat from one that is exactly full.
+    std::string content(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    for (std::size_t length = 0;;) {
+        auto count = FileSystem::real().read(file.get(), std::span<char>(content.data() + length, content.size() - length));
+        length += count;
+        if (length < content.size()) {
+            content.resize(length);
+            return content;
         }
-        if (count == 0)
-            break;
-        if (content.size() + static_cast<std::size_t>(count) > maximumBytes)
+        if (content.size() > maximumBytes)
             throw PosixError(EFBIG, "read", path.string());
-        content.append(buffer, static_cast<std::size_t>(count));
+        content.resize(std::min(maximumBytes + 1, content.size() * 2));
     }
-    return content;
 }
 
 }

@@ -1,5 +1,6 @@
 #include "platform/fs/PosixError.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace kestrovane {
@@ -16,10 +17,20 @@ std::string describe(int errorNumber, const std::string& operation, const std::s
 
 }
 
-PosixError::PosixError(int errorNumber, const std::string& operation, const std::string& path)
-    : Error("posix." + std::to_string(errorNumber), describe(errorNumber, operation, path),
-          { { "errno", std::to_string(errorNumber) }, { "operation", operation } })
-    , m_errorNumber(errorNumber)
+int PosixError::knownErrorNumber(int errorNumber) noexcept
+{
+    if (errorNumber <= 0 || !::strerrorname_np(errorNumber))
+        return EIO;
+    return errorNumber;
+}
+
+PosixError::PosixError(int errorNumber, const std::string& operation, const std::string& path,
+    std::shared_ptr<const Error> underlying)
+    : Error("posix." + std::to_string(knownErrorNumber(errorNumber)),
+          describe(knownErrorNumber(errorNumber), operation, path),
+          { { "errno", std::to_string(knownErrorNumber(errorNumber)) }, { "operation", operation } })
+    , m_errorNumber(knownErrorNumber(errorNumber))
+    , m_underlying(std::move(underlying))
 {
 }
 

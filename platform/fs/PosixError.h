@@ -2,19 +2,28 @@
 
 #include "platform/error/Error.h"
 
+#include <memory>
 #include <string>
 
 namespace kestrovane {
 
 // A failed system call: the errno value, the operation and (for the user) what it was working on.
+// The number is always a code the system names: 0 and unknown numbers become EIO, so callers can
+// compare against the symbolic constants without guarding against garbage.
 class PosixError : public Error {
 public:
-    PosixError(int errorNumber, const std::string& operation, const std::string& path = {});
+    PosixError(int errorNumber, const std::string& operation, const std::string& path = {},
+        std::shared_ptr<const Error> underlying = {});
 
     int errorNumber() const noexcept { return m_errorNumber; }
+    const std::shared_ptr<const Error>& underlying() const noexcept { return m_underlying; }
+
+    // errorNumber when the system names it, else EIO.
+    static int knownErrorNumber(int errorNumber) noexcept;
 
 private:
     int m_errorNumber;
+    std::shared_ptr<const Error> m_underlying;
 };
 
 }

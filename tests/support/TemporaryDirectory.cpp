@@ -8,10 +8,24 @@
 
 namespace kestrovane::test {
 
-TemporaryDirectory::TemporaryDirectory()
+namespace {
+
+std::filesystem::path temporaryBase()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrovane-test-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+}
+
+TemporaryDirectory::TemporaryDirectory()
+    : TemporaryDirectory(temporaryBase())
+{
+}
+
+TemporaryDirectory::TemporaryDirectory(const std::filesystem::path& base)
+{
+    std::string pattern = (base / "kestrovane-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))
@@ -39,6 +53,14 @@ std::filesystem::path TemporaryDirectory::write(const std::filesystem::path& rel
     std::filesystem::create_directories(target.parent_path());
     writeFile(target, bytes);
     return target;
+}
+
+std::filesystem::path privateFixtureBase()
+{
+    auto base = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "private-fixtures";
+    std::filesystem::create_directories(base);
+    std::filesystem::permissions(base, std::filesystem::perms::owner_all);
+    return base;
 }
 
 std::string readFile(const std::filesystem::path& path)

@@ -10,6 +10,8 @@ namespace kestrovane::test {
 class TemporaryDirectory {
 public:
     TemporaryDirectory();
+    // A fresh folder under base instead of the temporary folder.
+    explicit TemporaryDirectory(const std::filesystem::path& base);
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
@@ -23,6 +25,10 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A folder (mode 0700) beside the running test program, for fixtures whose ancestors must not be
+// writable by group or others, which the shared temporary folder (mode 1777) always is.
+std::filesystem::path privateFixtureBase();
 
 std::string readFile(const std::filesystem::path&);
 void writeFile(const std::filesystem::path&, std::string_view bytes);

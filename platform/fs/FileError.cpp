@@ -1,0 +1,91 @@
+#include "platform/fs/FileError.h"
+
+#include "platform/fs/PosixError.h"
+
+#include <cerrno>
+
+namespace kestrovane {
+
+namespace {
+
+struct CodeText {
+    FileError::Code code;
+    const char* name;
+    const char* message;
+};
+
+constexpr CodeText codeTexts[] = {
+    { FileError::Code::fileNoSuchFile, "fileNoSuchFile", "The file doesn’t exist." },
+    { FileError::Code::fileReadUnknown, "fileReadUnknown", "The file couldn’t be read." },
+    { FileError::Code::fileReadNoPermission, "fileReadNoPermission", "You don’t have permission to read the file." },
+    { FileError::Code::fileReadCorruptFile, "fileReadCorruptFile", "The file isn’t in the correct format." },
+    { FileError::Code::fileReadNoSuchFile, "fileReadNoSuchFile", "The file doesn’t exist." },
+    { FileError::Code::fileReadTooLarge, "fileReadTooLarge", "The file is too large." },
+    { FileError::Code::fileWriteUnknown, "fileWriteUnknown", "The file couldn’t be saved." },
+    { FileError::Code::fileWriteNoPermission, "fileWriteNoPermission", "You don’t have permission to save the file." },
+    { FileError::Code::fileWriteInvalidFileName, "fileWriteInvalidFileName", "The file name is invalid." },
+    { FileError::Code::fileWriteFileExists, "fileWriteFileExists", "A file with the same name already exists." },
+    { FileError::Code::fileWriteOutOfSpace, "fileWriteOutOfSpace", "The file couldn’t be saved because there isn’t enough space." },
+};
+
+const CodeText& textFor(FileError::Code code)
+{
+    for (const auto& entry : codeTexts) {
+        if (entry.code == code)
+            return entry;
+    }
+    return codeTexts[6];
+}
+
+Error::Details detailsFor(FileError::Code code, const std::string& detail)
+{
+    Error::Details details { { "fileCode", std::to_string(static_cast<int>(code)) } };
+    if (!detail.empty())
+        details.emplace("detail", detail);
+    return details;
+}
+
+bool isMissingErrorItself(const Error& error)
+{
+    if (auto file = dynamic_cast<const FileError*>(&error))
+        return file->fileCode() == FileError::Code::fileNoSuchFile || file->fileCode() == FileError::Code::fileReadNoSuchFile;
+    if (auto posix = dynamic_cast<const PosixError*>(&error))
+        return posix->errorNumber() == ENOENT;
+    return false;
+}
+
+std::shared_ptr<const Error> underlyingOf(const Error& error)
+{
+    if (auto file = dynamic_cast<const FileError*>(&error))
+        return file->underlying();
+    if (auto posix = dynamic_cast<const PosixError*>(&error))
+        return posix->underlying();
+    return nullptr;
+}
+
+}
+
+FileError::FileError(Code code, std::string detail, std::shared_ptr<const Error> underlying)
+    : Error("file." + std::to_string(static_cast<int>(code)), textFor(code).message, detailsFor(code, detail))
+    , m_fileCode(code)
+    , m_underlying(std::move(underlying))
+{
+}
+
+const char* FileError::codeName(Code code)
+{
+    return textFor(code).name;
+}
+
+bool isMissingFileError(const std::exception& exception)
+{
+    auto error = dynamic_cast<const Error*>(&exception);
+    if (!error)
+        return false;
+    if (isMissingErrorItself(*error))
+        return true;
+    auto underlying = underlyingOf(*error);
+    return underlying && isMissingErrorItself(*underlying);
+}
+
+}

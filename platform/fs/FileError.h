@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/error/Error.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace kestrovane {
+
+// A refusal of a file check, in the file-error domain (its own numbering, never confused with an
+// errno of the same value: FileError 4 and PosixError 4 are different errors).
+class FileError : public Error {
+public:
+    enum class Code {
+        fileNoSuchFile = 4,
+        fileReadUnknown = 256,
+        fileReadNoPermission = 257,
+        fileReadCorruptFile = 259,
+        fileReadNoSuchFile = 260,
+        fileReadTooLarge = 263,
+        fileWriteUnknown = 512,
+        fileWriteNoPermission = 513,
+        fileWriteInvalidFileName = 514,
+        fileWriteFileExists = 516,
+        fileWriteOutOfSpace = 640,
+    };
+
+    explicit FileError(Code, std::string detail = {}, std::shared_ptr<const Error> underlying = {});
+
+    Code fileCode() const noexcept { return m_fileCode; }
+    int number() const noexcept { return static_cast<int>(m_fileCode); }
+    const std::shared_ptr<const Error>& underlying() const noexcept { return m_underlying; }
+
+    static const char* codeName(Code);
+
+private:
+    Code m_fileCode;
+    std::shared_ptr<const Error> m_underlying;
+};
+
+// True for the file errors "no such file" (4 and 260), the POSIX error ENOENT, or an error whose
+// underlying error is one of these.
+bool isMissingFileError(const std::exception&);
+
+}

@@ -1,0 +1,263 @@
+#include "platform/fs/FileSystem.h"
+
+#include "platform/fs/PosixError.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+struct CallName {
+    FileCall call;
+    const char* name;
+};
+
+constexpr CallName callNames[] = {
+    { FileCall::open, "open" },
+    { FileCall::makeDirectory, "makeDirectory" },
+    { FileCall::unlink, "unlink" },
+    { FileCall::rename, "rename" },
+    { FileCall::renameNoReplace, "renameNoReplace" },
+    { FileCall::renameExchange, "renameExchange" },
+    { FileCall::link, "link" },
+    { FileCall::sync, "sync" },
+    { FileCall::duplicate, "duplicate" },
+    { FileCall::lock, "lock" },
+    { FileCall::changeMode, "changeMode" },
+    { FileCall::truncate, "truncate" },
+    { FileCall::read, "read" },
+    { FileCall::write, "write" },
+    { FileCall::status, "status" },
+    { FileCall::descriptorPath, "descriptorPath" },
+    { FileCall::listAttributes, "listAttributes" },
+    { FileCall::readAttribute, "readAttribute" },
+    { FileCall::accessControl, "accessControl" },
+    { FileCall::readDirectory, "readDirectory" },
+};
+
+[[noreturn]] void fail(const char* operation, const std::string& name = {})
+{
+    int error = errno;
+    throw PosixError(error, operation, name);
+}
+
+}
+
+const char* fileCallName(FileCall call)
+{
+    for (const auto& entry : callNames) {
+        if (entry.call == call)
+            return entry.name;
+    }
+    return "unknown";
+}
+
+FileSystem& FileSystem::real()
+{
+    static FileSystem instance;
+    return instance;
+}
+
+int FileSystem::injectedError(FileCall, std::string_view)
+{
+    return 0;
+}
+
+std::uint32_t FileSystem::injectedFlags(const FileStatus&)
+{
+    return 0;
+}
+
+FileDescriptor FileSystem::openAt(int directory, const std::string& name, int flags, mode_t mode)
+{
+    int fd = invoke(FileCall::open, name, [&] { return ::openat(directory, name.c_str(), flags, mode); });
+    if (fd < 0)
+        fail("open", name);
+    return FileDescriptor(fd);
+}
+
+std::optional<FileDescriptor> FileSystem::openAtIfPresent(int directory, const std::string& name, int flags, mode_t mode)
+{
+    int fd = invoke(FileCall::open, name, [&] { return ::openat(directory, name.c_str(), flags, mode); });
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        fail("open", name);
+    }
+    return FileDescriptor(fd);
+}
+
+void FileSystem::makeDirectoryAt(int directory, const std::string& name, mode_t mode)
+{
+    if (invoke(FileCall::makeDirectory, name, [&] { return ::mkdirat(directory, name.c_str(), mode); }) != 0)
+        fail("create folder", name);
+}
+
+void FileSystem::unlinkAt(int directory, const std::string& name, int flags)
+{
+    if (invoke(FileCall::unlink, name, [&] { return ::unlinkat(directory, name.c_str(), flags); }) != 0)
+        fail("remove", name);
+}
+
+void FileSystem::renameAt(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)
+{
+    if (invoke(FileCall::rename, fromName,
+            [&] { return ::renameat(fromDirectory, fromName.c_str(), toDirectory, toName.c_str()); }) != 0)
+        fail("rename", fromName);
+}
+
+void FileSystem::renameNoReplace(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)
+{
+    if (invoke(FileCall::renameNoReplace, fromName, [&] {
+            return ::renameat2(fromDirectory, fromName.c_str(), toDirectory, toName.c_str(), RENAME_NOREPLACE);
+        }) != 0)
+        fail("rename exclusively", fromName);
+}
+
+void FileSystem::renameExchange(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)
+{
+    if (invoke(FileCall::renameExchange, fromName, [&] {
+            return ::renameat2(fromDirectory, fromName.c_str(), toDirectory, toName.c_str(), RENAME_EXCHANGE);
+        }) != 0)
+        fail("swap", fromName);
+}
+
+void FileSystem::linkAt(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)
+{
+    if (invoke(FileCall::link, fromName,
+            [&] { return ::linkat(fromDirectory, fromName.c_str(), toDirectory, toName.c_str(), 0); }) != 0)
+        fail("link", fromName);
+}
+
+void FileSystem::sync(int fd)
+{
+    if (invoke(FileCall::sync, {}, [&] { return ::fsync(fd); }) != 0)
+        fail("flush");
+}
+
+FileDescriptor FileSystem::duplicate(int fd)
+{
+    int copy = invoke(FileCall::duplicate, {}, [&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
+    if (copy < 0)
+        fail("duplicate descriptor");
+    return FileDescriptor(copy);
+}
+
+bool FileSystem::lock(int fd, int operation)
+{
+    for (;;) {
+        if (invoke(FileCall::lock, {}, [&] { return ::flock(fd, operation); }) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if ((operation & LOCK_NB) && errno == EWOULDBLOCK)
+            return false;
+        fail("lock");
+    }
+}
+
+void FileSystem::changeMode(int fd, mode_t mode)
+{
+    if (invoke(FileCall::changeMode, {}, [&] { return ::fchmod(fd, mode); }) != 0)
+        fail("change permissions");
+}
+
+void FileSystem::truncate(int fd, off_t length)
+{
+    if (invoke(FileCall::truncate, {}, [&] { return ::ftruncate(fd, length); }) != 0)
+        fail("truncate");
+}
+
+std::size_t FileSystem::readAt(int fd, std::span<char> buffer, off_t offset)
+{
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        ssize_t count = invoke(FileCall::read, {}, [&] {
+            return ::pread(fd, buffer.data() + total, buffer.size() - total, offset + static_cast<off_t>(total));
+        });
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("read");
+        }
+        if (count == 0)
+            break;
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
+std::size_t FileSystem::read(int fd, std::span<char> buffer)
+{
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        ssize_t count = invoke(FileCall::read, {}, [&] { return ::read(fd, buffer.data() + total, buffer.size() - total); });
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("read");
+        }
+        if (count == 0)
+            break;
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
+void FileSystem::writeAllAt(int fd, std::string_view bytes, off_t offset)
+{
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        ssize_t count = invoke(FileCall::write, {}, [&] {
+            return ::pwrite(fd, bytes.data() + total, bytes.size() - total, offset + static_cast<off_t>(total));
+        });
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write");
+        }
+        if (count == 0) {
+            errno = EIO;
+            fail("write");
+        }
+        total += static_cast<std::size_t>(count);
+    }
+}
+
+void FileSystem::write(int fd, std::string_view bytes)
+{
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        ssize_t count = invoke(FileCall::write, {}, [&] { return ::write(fd, bytes.data() + total, bytes.size() - total); });
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write");
+        }
+        if (count == 0) {
+            errno = EIO;
+            fail("write");
+        }
+        total += static_cast<std::size_t>(count);
+    }
+}
+
+std::optional<std::filesystem::path> FileSystem::fdPath(int fd)
+{
+    char buffer[4096];
+    auto link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t length = invoke(FileCall::descriptorPath, {}, [&] { return ::readlink(link.c_str(), buffer, sizeof buffer); });
+    // A result that fills the buffer may have been cut short; one marked deleted names no entry.
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer || buffer[0] != '/')
+        return std::nullopt;
+    std::string_view path(buffer, static_cast<std::size_t>(length));
+    if (path.ends_with(" (deleted)"))
+        return std::nullopt;
+    return std::filesystem::path(std::string(path));
+}
+
+}

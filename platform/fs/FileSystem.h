@@ -1,0 +1,159 @@
+#pragma once
+
+#include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FileStatus.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <type_traits>
+#include <vector>
+
+namespace kestrovane {
+
+// The system calls the FileSystem makes, named so that a test can make one of them fail.
+enum class FileCall {
+    open,
+    makeDirectory,
+    unlink,
+    rename,
+    renameNoReplace,
+    renameExchange,
+    link,
+    sync,
+    duplicate,
+    lock,
+    changeMode,
+    truncate,
+    read,
+    write,
+    status,
+    descriptorPath,
+    listAttributes,
+    readAttribute,
+    accessControl,
+    readDirectory,
+};
+
+const char* fileCallName(FileCall);
+
+struct DirectoryEntry {
+    std::string name;
+    unsigned char type = 0; // d_type: DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
+
+    bool operator==(const DirectoryEntry&) const = default;
+};
+
+// Descriptor-relative file access. Every operation makes the real call and throws PosixError (with
+// the call's errno) when it fails; names are single components or paths resolved against the
+// folder descriptor, and nothing here follows a final symbolic link unless the caller's open flags
+// ask for it.
+//
+// The two protected hooks are the seam through which tests make a chosen call fail with a chosen
+// errno, or report status flags that Linux never sets; the production instance is real().
+class FileSystem {
+public:
+    static FileSystem& real();
+
+    FileSystem() = default;
+    virtual ~FileSystem() = default;
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    FileDescriptor openAt(int directory, const std::string& name, int flags, mode_t mode = 0);
+    // As openAt, but ENOENT gives nothing.
+    std::optional<FileDescriptor> openAtIfPresent(int directory, const std::string& name, int flags, mode_t mode = 0);
+    void makeDirectoryAt(int directory, const std::string& name, mode_t mode);
+    void unlinkAt(int directory, const std::string& name, int flags = 0);
+    // rename(2) semantics: replaces an existing target. Use only where replacing is the point.
+    void renameAt(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
+    // Fails with EEXIST when the target exists; EINVAL where the file system has no such rename.
+    void renameNoReplace(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
+    // Swaps two existing entries atomically.
+    void renameExchange(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
+    void linkAt(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
+    void sync(int fd);
+    FileDescriptor duplicate(int fd);
+    // flock(2). With LOCK_NB, answers false when another open file description holds the lock; a
+    // blocking request waits without time limit, repeating the call when a signal interrupts it.
+    bool lock(int fd, int operation);
+    void changeMode(int fd, mode_t mode);
+    void truncate(int fd, off_t length);
+
+    // Reads until the buffer is full or the file ends; answers the count. EINTR is repeated.
+    std::size_t readAt(int fd, std::span<char> buffer, off_t offset);
+    // Reads from the current offset until the buffer is full or the file ends.
+    std::size_t read(int fd, std::span<char> buffer);
+    // Writes every byte; a call that writes nothing is EIO. EINTR is repeated.
+    void writeAllAt(int fd, std::string_view bytes, off_t offset);
+    void write(int fd, std::string_view bytes);
+
+    FileStatus status(int fd);
+    FileStatus statusAt(int directory, const std::string& name);
+    // As statusAt, but ENOENT gives nothing.
+    std::optional<FileStatus> statusAtIfPresent(int directory, const std::string& name);
+
+    // The path the kernel has for an open descriptor. Nothing when it cannot be told for certain (no
+    // /proc, a path too long, or an object already removed), so callers use the path they know.
+    std::optional<std::filesystem::path> fdPath(int fd);
+
+    // Attribute names with their namespace ("user.x"); nothing on a file system without attributes.
+    std::vector<std::string> extendedAttributeNames(int fd);
+    std::string extendedAttribute(int fd, const std::string& name);
+
+    // Whether the descriptor carries an access list beyond its mode bits: an extended POSIX ACL, a
+    // default ACL (folders), or an NFSv4 ACL. A file system without ACL support answers false.
+    bool hasExtendedAcl(int fd);
+    // Whether the access list grants anything to a named user or group (an ACL_USER or ACL_GROUP
+    // entry; POSIX ACLs hold only allow entries).
+    bool hasUnsafeAllowAcl(int fd);
+
+    // The entries of an open folder except "." and "..", read through a duplicate of the descriptor
+    // so that the caller's descriptor keeps its own state.
+    std::vector<DirectoryEntry> listDirectory(int fd);
+
+    // Moves an entry to a name that must be free; never replaces what is there (EEXIST). Falls back
+    // to link and unlink where the file system has no non-replacing rename, and to an exclusive copy,
+    // flush and unlink of a regular file across file systems.
+    void moveNoReplace(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
+
+    // Removes an entry and, for a folder, everything below it, never following a symbolic link (a
+    // link is removed, its target left alone). Removes what it can and then throws the first error
+    // when anything stayed. A missing entry is not an error.
+    void removeTreeNoFollow(int directory, const std::string& name);
+
+protected:
+    // An errno with which the named call fails instead of being made; 0 makes the call.
+    virtual int injectedError(FileCall, std::string_view name);
+    // Flags added to every status record.
+    virtual std::uint32_t injectedFlags(const FileStatus&);
+
+private:
+    template <typename Call>
+    auto invoke(FileCall call, std::string_view name, Call&& function) -> decltype(function())
+    {
+        if (int error = injectedError(call, name)) {
+            errno = error;
+            using Result = decltype(function());
+            if constexpr (std::is_pointer_v<Result>)
+                return nullptr;
+            else
+                return static_cast<Result>(-1);
+        }
+        return function();
+    }
+
+    std::uint64_t generationAt(int directory, const char* name, int flags);
+    FileStatus finishStatus(FileStatus);
+    void copyAcrossFileSystems(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
+    void removeEntry(int directory, const std::string& name, std::exception_ptr& firstError);
+};
+
+}

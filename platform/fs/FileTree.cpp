@@ -1,0 +1,144 @@
+#include "platform/fs/FileSystem.h"
+
+#include "platform/fs/PosixError.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+class DirectoryStream {
+public:
+    explicit DirectoryStream(DIR* stream)
+        : m_stream(stream)
+    {
+    }
+    ~DirectoryStream()
+    {
+        if (m_stream)
+            ::closedir(m_stream);
+    }
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+    DIR* get() const { return m_stream; }
+
+private:
+    DIR* m_stream;
+};
+
+constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+}
+
+std::vector<DirectoryEntry> FileSystem::listDirectory(int fd)
+{
+    auto copy = duplicate(fd);
+    DIR* raw = invoke(FileCall::readDirectory, {}, [&] { return ::fdopendir(copy.get()); });
+    if (!raw) {
+        int error = errno;
+        throw PosixError(error, "list folder");
+    }
+    copy.release(); // the stream owns it now
+    DirectoryStream stream(raw);
+    // The duplicate shares the file offset with the caller's descriptor; start from the beginning.
+    ::rewinddir(stream.get());
+
+    std::vector<DirectoryEntry> entries;
+    for (;;) {
+        errno = 0;
+        dirent* entry = ::readdir(stream.get());
+        if (!entry) {
+            if (errno != 0) {
+                int error = errno;
+                throw PosixError(error, "list folder");
+            }
+            return entries;
+        }
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        entries.push_back({ std::string(name), entry->d_type });
+    }
+}
+
+void FileSystem::moveNoReplace(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)
+{
+    try {
+        renameNoReplace(fromDirectory, fromName, toDirectory, toName);
+        return;
+    } catch (const PosixError& error) {
+        if (error.errorNumber() == EXDEV) {
+            copyAcrossFileSystems(fromDirectory, fromName, toDirectory, toName);
+            return;
+        }
+        if (error.errorNumber() != EINVAL)
+            throw;
+    }
+    // No exclusive rename on this file system: a hard link is exclusive by nature.
+    linkAt(fromDirectory, fromName, toDirectory, toName);
+    unlinkAt(fromDirectory, fromName);
+}
+
+void FileSystem::copyAcrossFileSystems(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)
+{
+    auto source = openAt(fromDirectory, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    auto sourceStatus = status(source.get());
+    if (!sourceStatus.isRegularFile())
+        throw PosixError(EXDEV, "move across file systems", fromName);
+
+    auto target = openAt(toDirectory, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, sourceStatus.permissions());
+    try {
+        std::vector<char> buffer(1 << 20);
+        off_t offset = 0;
+        for (;;) {
+            auto count = readAt(source.get(), buffer, offset);
+            if (count == 0)
+                break;
+            writeAllAt(target.get(), std::string_view(buffer.data(), count), offset);
+            offset += static_cast<off_t>(count);
+        }
+        sync(target.get());
+        sync(toDirectory);
+    } catch (...) {
+        ::unlinkat(toDirectory, toName.c_str(), 0);
+        throw;
+    }
+    unlinkAt(fromDirectory, fromName);
+}
+
+void FileSystem::removeTreeNoFollow(int directory, const std::string& name)
+{
+    std::exception_ptr firstError;
+    removeEntry(directory, name, firstError);
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+void FileSystem::removeEntry(int directory, const std::string& name, std::exception_ptr& firstError)
+{
+    try {
+        auto entry = statusAtIfPresent(directory, name);
+        if (!entry)
+            return;
+        if (!entry->isDirectory()) {
+            unlinkAt(directory, name);
+            return;
+        }
+        auto folder = openAt(directory, name, folderOpenFlags);
+        // Whatever was opened must be the folder just inspected, not something swapped in.
+        if (!status(folder.get()).sameIdentity(*entry))
+            throw PosixError(EAGAIN, "remove folder that changed", name);
+        for (const auto& child : listDirectory(folder.get()))
+            removeEntry(folder.get(), child.name, firstError);
+        unlinkAt(directory, name, AT_REMOVEDIR);
+    } catch (const PosixError&) {
+        if (!firstError)
+            firstError = std::current_exception();
+    }
+}
+
+}

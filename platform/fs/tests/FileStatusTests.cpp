@@ -1,0 +1,166 @@
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "tests/support/FaultInjectingFileSystem.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+
+namespace {
+
+FileDescriptor openWithoutFollowing(const std::filesystem::path& path)
+{
+    return FileSystem::real().openAt(AT_FDCWD, path.string(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}
+
+TEST(FileStatus, ByNameAndByDescriptorAgreeForEveryKindOfEntry)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "bytes");
+    auto subfolder = folder / "folder";
+    std::filesystem::create_directory(subfolder);
+    auto link = folder / "link";
+    std::filesystem::create_symlink(file, link);
+
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        std::uint32_t type;
+    };
+    for (const auto& testCase : std::vector<Case> { { "file", file, S_IFREG }, { "folder", subfolder, S_IFDIR }, { "link", link, S_IFLNK } }) {
+        SCOPED_TRACE(testCase.name);
+        auto byName = FileSystem::real().statusAt(AT_FDCWD, testCase.path.string());
+        auto descriptor = openWithoutFollowing(testCase.path);
+        auto byDescriptor = FileSystem::real().status(descriptor.get());
+        EXPECT_EQ(byName.fileType(), testCase.type);
+        EXPECT_TRUE(byName.sameIdentity(byDescriptor));
+        EXPECT_EQ(byName.generation, byDescriptor.generation);
+        EXPECT_EQ(byName, byDescriptor);
+    }
+}
+
+TEST(FileStatus, RecordsTheFieldsOfTheEntry)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "12345");
+    ::chmod(file.c_str(), 0640);
+    struct stat reference {};
+    ASSERT_EQ(::lstat(file.c_str(), &reference), 0);
+
+    auto status = FileSystem::real().statusAt(AT_FDCWD, file.string());
+    EXPECT_EQ(status.device, static_cast<std::uint64_t>(reference.st_dev));
+    EXPECT_EQ(status.inode, reference.st_ino);
+    EXPECT_EQ(status.mode, reference.st_mode);
+    EXPECT_EQ(status.permissions(), 0640u);
+    EXPECT_EQ(status.owner, reference.st_uid);
+    EXPECT_EQ(status.linkCount, 1u);
+    EXPECT_EQ(status.size, 5);
+    EXPECT_EQ(status.modification.seconds, reference.st_mtim.tv_sec);
+    EXPECT_EQ(status.modification.nanoseconds, reference.st_mtim.tv_nsec);
+    EXPECT_EQ(status.change.nanoseconds, reference.st_ctim.tv_nsec);
+}
+
+TEST(FileStatus, ARecreatedFileIsAnotherObjectEvenWhenItsInodeNumberIsReused)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "first");
+    auto before = FileSystem::real().statusAt(AT_FDCWD, file.string());
+    std::filesystem::remove(file);
+    folder.write("file", "second");
+    auto after = FileSystem::real().statusAt(AT_FDCWD, file.string());
+    EXPECT_FALSE(before.sameIdentity(after));
+    if (before.inode == after.inode && before.generation != 0) {
+        EXPECT_NE(before.generation, after.generation);
+    }
+}
+
+TEST(FileStatus, MissingEntriesAndPathsThroughFilesAreTold)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "x");
+    EXPECT_FALSE(FileSystem::real().statusAtIfPresent(AT_FDCWD, (folder / "missing").string()));
+    try {
+        FileSystem::real().statusAtIfPresent(AT_FDCWD, (file / "below").string());
+        FAIL() << "a path below a regular file must not read as missing";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.errorNumber(), ENOTDIR);
+    }
+    try {
+        FileSystem::real().statusAt(AT_FDCWD, (folder / "missing").string());
+        FAIL() << "statusAt must throw for a missing entry";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+    }
+}
+
+TEST(FileStatus, TheSeamAddsFlagsAndFailsCalls)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "x");
+    test::FaultInjectingFileSystem fileSystem;
+    EXPECT_EQ(fileSystem.statusAt(AT_FDCWD, file.string()).flags & FileFlags::hidden, 0u);
+    fileSystem.addFlags(FileFlags::hidden | FileFlags::dataless);
+    EXPECT_EQ(fileSystem.statusAt(AT_FDCWD, file.string()).flags & (FileFlags::hidden | FileFlags::dataless),
+        FileFlags::hidden | FileFlags::dataless);
+
+    fileSystem.fail(FileCall::status, EACCES);
+    try {
+        fileSystem.statusAt(AT_FDCWD, file.string());
+        FAIL() << "the injected failure must surface";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.errorNumber(), EACCES);
+    }
+    EXPECT_NO_THROW(fileSystem.statusAt(AT_FDCWD, file.string()));
+}
+
+TEST(FileStatus, DescriptorPathNamesTheOpenEntryUntilItIsRemoved)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "x");
+    auto descriptor = FileSystem::real().openAt(AT_FDCWD, file.string(), O_RDONLY | O_CLOEXEC);
+    auto path = FileSystem::real().fdPath(descriptor.get());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, std::filesystem::canonical(file));
+    std::filesystem::remove(file);
+    EXPECT_FALSE(FileSystem::real().fdPath(descriptor.get()));
+
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::descriptorPath, ENOENT);
+    auto folderDescriptor = FileSystem::real().openAt(AT_FDCWD, folder.path().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_FALSE(fileSystem.fdPath(folderDescriptor.get()));
+}
+
+TEST(FileSystem, ReadsAndWritesRepeatInterruptedCalls)
+{
+    test::TemporaryDirectory folder;
+    auto path = folder / "file";
+    test::FaultInjectingFileSystem fileSystem;
+    auto file = fileSystem.openAt(AT_FDCWD, path.string(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fileSystem.fail(FileCall::write, EINTR, 2);
+    fileSystem.writeAllAt(file.get(), "hello world", 0);
+    fileSystem.fail(FileCall::read, EINTR, 2);
+    std::string buffer(32, '\0');
+    auto count = fileSystem.readAt(file.get(), buffer, 6);
+    EXPECT_EQ(buffer.substr(0, count), "world");
+    EXPECT_EQ(test::readFile(path), "hello world");
+}
+
+TEST(FileSystem, NonBlockingLockReportsAHolderElsewhere)
+{
+    test::TemporaryDirectory folder;
+    auto path = folder.write("lock", "");
+    auto first = FileSystem::real().openAt(AT_FDCWD, path.string(), O_RDWR | O_CLOEXEC);
+    auto second = FileSystem::real().openAt(AT_FDCWD, path.string(), O_RDWR | O_CLOEXEC);
+    EXPECT_TRUE(FileSystem::real().lock(first.get(), LOCK_EX | LOCK_NB));
+    EXPECT_FALSE(FileSystem::real().lock(second.get(), LOCK_EX | LOCK_NB));
+    FileSystem::real().lock(first.get(), LOCK_UN);
+    EXPECT_TRUE(FileSystem::real().lock(second.get(), LOCK_EX | LOCK_NB));
+}

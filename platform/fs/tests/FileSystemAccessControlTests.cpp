@@ -1,0 +1,105 @@
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "tests/support/FaultInjectingFileSystem.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/xattr.h>
+
+using namespace kestrovane;
+
+namespace {
+
+// Sets an ACL from its text form; false when the file system refuses ACLs.
+bool setAcl(const std::filesystem::path& path, const char* text, acl_type_t type = ACL_TYPE_ACCESS)
+{
+    acl_t acl = acl_from_text(text);
+    if (!acl)
+        return false;
+    int result = acl_set_file(path.c_str(), type, acl);
+    acl_free(acl);
+    return result == 0;
+}
+
+FileDescriptor openEntry(const std::filesystem::path& path)
+{
+    return FileSystem::real().openAt(AT_FDCWD, path.string(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}
+
+TEST(FileSystemAccessControl, TellsExtendedAndUnsafeAccessLists)
+{
+    test::TemporaryDirectory folder;
+    auto plain = folder.write("plain", "");
+    auto userEntry = folder.write("user-entry", "");
+    auto groupEntry = folder.write("group-entry", "");
+    auto withDefault = folder / "with-default";
+    std::filesystem::create_directory(withDefault);
+    if (!setAcl(userEntry, "u::rw-,u:12345:r--,g::---,m::r--,o::---"))
+        GTEST_SKIP() << "the file system under the temporary folder does not take ACLs";
+    ASSERT_TRUE(setAcl(groupEntry, "u::rw-,g::---,g:12345:r--,m::r--,o::---"));
+    ASSERT_TRUE(setAcl(withDefault, "u::rwx,g::---,o::---", ACL_TYPE_DEFAULT));
+
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        bool extended;
+        bool unsafe;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "plain mode bits", plain, false, false },
+             { "named user entry", userEntry, true, true },
+             { "named group entry", groupEntry, true, true },
+             { "folder with a default ACL", withDefault, true, false },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        auto descriptor = openEntry(testCase.path);
+        EXPECT_EQ(FileSystem::real().hasExtendedAcl(descriptor.get()), testCase.extended);
+        EXPECT_EQ(FileSystem::real().hasUnsafeAllowAcl(descriptor.get()), testCase.unsafe);
+    }
+}
+
+TEST(FileSystemAccessControl, UnsupportedAccessListsReadAsNoneAndOtherFailuresThrow)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "");
+    auto descriptor = openEntry(file);
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::accessControl, ENOTSUP, -1);
+    EXPECT_FALSE(fileSystem.hasExtendedAcl(descriptor.get()));
+    EXPECT_FALSE(fileSystem.hasUnsafeAllowAcl(descriptor.get()));
+
+    test::FaultInjectingFileSystem failing;
+    failing.fail(FileCall::accessControl, EIO, -1);
+    EXPECT_THROW(failing.hasExtendedAcl(descriptor.get()), PosixError);
+    EXPECT_THROW(failing.hasUnsafeAllowAcl(descriptor.get()), PosixError);
+}
+
+TEST(FileSystemAccessControl, ListsAndReadsExtendedAttributes)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "");
+    if (::setxattr(file.c_str(), "user.kestrovane.a", "value", 5, 0) != 0)
+        GTEST_SKIP() << "the file system under the temporary folder does not take user attributes";
+    ASSERT_EQ(::setxattr(file.c_str(), "user.kestrovane.empty", "", 0, 0), 0);
+    auto descriptor = openEntry(file);
+    auto names = FileSystem::real().extendedAttributeNames(descriptor.get());
+    EXPECT_NE(std::find(names.begin(), names.end(), "user.kestrovane.a"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "user.kestrovane.empty"), names.end());
+    EXPECT_EQ(FileSystem::real().extendedAttribute(descriptor.get(), "user.kestrovane.a"), "value");
+    EXPECT_EQ(FileSystem::real().extendedAttribute(descriptor.get(), "user.kestrovane.empty"), "");
+    try {
+        FileSystem::real().extendedAttribute(descriptor.get(), "user.kestrovane.missing");
+        FAIL() << "a missing attribute must throw";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.errorNumber(), ENODATA);
+    }
+
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::listAttributes, ENOTSUP);
+    EXPECT_TRUE(fileSystem.extendedAttributeNames(descriptor.get()).empty());
+}

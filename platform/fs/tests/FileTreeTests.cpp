@@ -1,0 +1,117 @@
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "tests/support/FaultInjectingFileSystem.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+
+using namespace kestrovane;
+
+namespace {
+
+FileDescriptor openFolder(const std::filesystem::path& path)
+{
+    return FileSystem::real().openAt(AT_FDCWD, path.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}
+
+TEST(FileTree, RemovingATreeRemovesLinksButNeverWhatTheyPointAt)
+{
+    test::TemporaryDirectory folder;
+    auto outside = folder / "outside";
+    folder.write("outside/keep.txt", "keep");
+    folder.write("tree/a/b/file.txt", "gone");
+    folder.write("tree/top.txt", "gone");
+    std::filesystem::create_directory_symlink(outside, folder / "tree" / "a" / "outside-link");
+    std::filesystem::create_symlink(outside / "keep.txt", folder / "tree" / "file-link");
+
+    auto root = openFolder(folder.path());
+    FileSystem::real().removeTreeNoFollow(root.get(), "tree");
+
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "tree")));
+    EXPECT_EQ(test::readFile(outside / "keep.txt"), "keep");
+    EXPECT_NO_THROW(FileSystem::real().removeTreeNoFollow(root.get(), "tree"));
+}
+
+TEST(FileTree, RemovingATreeReportsWhatStayed)
+{
+    test::TemporaryDirectory folder;
+    folder.write("tree/a/one.txt", "1");
+    folder.write("tree/b/two.txt", "2");
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::unlink, EBUSY, 1, "one.txt");
+    auto root = openFolder(folder.path());
+    try {
+        fileSystem.removeTreeNoFollow(root.get(), "tree");
+        FAIL() << "a tree that could not be removed whole must report it";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.errorNumber(), EBUSY);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "tree" / "a" / "one.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "tree" / "b"));
+}
+
+TEST(FileTree, ListingThroughADuplicateLeavesTheCallersDescriptorUsable)
+{
+    test::TemporaryDirectory folder;
+    folder.write("a", "");
+    folder.write("b", "");
+    std::filesystem::create_directory(folder / "c");
+    auto root = openFolder(folder.path());
+    for (int round = 0; round < 2; ++round) {
+        auto entries = FileSystem::real().listDirectory(root.get());
+        std::sort(entries.begin(), entries.end(), [](const auto& left, const auto& right) { return left.name < right.name; });
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[0].name, "a");
+        EXPECT_EQ(entries[2].name, "c");
+        EXPECT_EQ(entries[2].type, DT_DIR);
+    }
+}
+
+TEST(FileTree, MovesNeverReplaceAnExistingTarget)
+{
+    struct Case {
+        const char* name;
+        int renameError; // 0: the exclusive rename itself; else the fallback it triggers
+    };
+    for (const auto& testCase : std::vector<Case> { { "exclusive rename", 0 }, { "link and unlink", EINVAL }, { "copy across file systems", EXDEV } }) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder;
+        folder.write("source", "new");
+        folder.write("target", "old");
+        test::FaultInjectingFileSystem fileSystem;
+        if (testCase.renameError)
+            fileSystem.fail(FileCall::renameNoReplace, testCase.renameError, -1);
+        auto root = openFolder(folder.path());
+        try {
+            fileSystem.moveNoReplace(root.get(), "source", root.get(), "target");
+            FAIL() << "an existing target must never be replaced";
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.errorNumber(), EEXIST);
+        }
+        EXPECT_EQ(test::readFile(folder / "target"), "old");
+        EXPECT_EQ(test::readFile(folder / "source"), "new");
+
+        fileSystem.moveNoReplace(root.get(), "source", root.get(), "free");
+        EXPECT_EQ(test::readFile(folder / "free"), "new");
+        EXPECT_FALSE(std::filesystem::exists(folder / "source"));
+    }
+}
+
+TEST(FileTree, ACopyAcrossFileSystemsKeepsTheSourceWhenItFails)
+{
+    test::TemporaryDirectory folder;
+    folder.write("source", std::string(3 << 20, 'x'));
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::renameNoReplace, EXDEV, -1);
+    fileSystem.fail(FileCall::write, ENOSPC, 1);
+    auto root = openFolder(folder.path());
+    EXPECT_THROW(fileSystem.moveNoReplace(root.get(), "source", root.get(), "target"), PosixError);
+    EXPECT_EQ(test::readFile(folder / "source").size(), std::size_t(3 << 20));
+    EXPECT_FALSE(std::filesystem::exists(folder / "target"));
+}
