@@ -259,34 +259,33 @@ void SharedRecoveryProcessLease::fail(const std::string& description)
 
 void SharedRecoveryProcessLease::requireReadyForNewOperation()
 {
-    auto current = state();
-    auto hint = ownerPIDHint();
-    switch (current.phase) {
-    case Phase::idle:
-        throw LeaseError(LeaseError::Kind::startupInProgress);
-    case Phase::waiting:
-        throw LeaseError(LeaseError::Kind::ownedByAnotherProcess, hint);
-    case Phase::recovering:
-        throw LeaseError(LeaseError::Kind::recoveryInProgress);
-    case Phase::ready:
-        revalidate();
-        return;
-    case Phase::failed:
-        break;
-    }
-    throw LeaseError(LeaseError::Kind::unavailable);
+    requirePhase(false);
 }
 
 void SharedRecoveryProcessLease::requireMutationOwnership()
 {
-    auto current = state();
-    auto hint = ownerPIDHint();
-    switch (current.phase) {
+    requirePhase(true);
+}
+
+void SharedRecoveryProcessLease::requirePhase(bool passWhileRecovering)
+{
+    Phase phase = Phase::idle;
+    std::optional<std::int32_t> hint;
+    {
+        std::lock_guard guard(m_stateLock);
+        phase = m_state.phase;
+        hint = m_ownerPIDHint;
+    }
+    switch (phase) {
     case Phase::idle:
         throw LeaseError(LeaseError::Kind::startupInProgress);
     case Phase::waiting:
         throw LeaseError(LeaseError::Kind::ownedByAnotherProcess, hint);
     case Phase::recovering:
+        if (!passWhileRecovering)
+            throw LeaseError(LeaseError::Kind::recoveryInProgress);
+        revalidate();
+        return;
     case Phase::ready:
         revalidate();
         return;

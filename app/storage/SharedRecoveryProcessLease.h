@@ -95,6 +95,7 @@ private:
     void runStartup(const Recovery&);
     void acquire();
     void fail(const std::string& description);
+    void requirePhase(bool passWhileRecovering);
     void revalidate();
 
     // Opening, checking and hardening the lease files.

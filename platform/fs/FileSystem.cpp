@@ -172,12 +172,14 @@ void FileSystem::truncate(int fd, off_t length)
         fail("truncate");
 }
 
-std::size_t FileSystem::readAt(int fd, std::span<char> buffer, off_t offset)
+std::size_t FileSystem::readLoop(int fd, std::span<char> buffer, std::optional<off_t> offset)
 {
     std::size_t total = 0;
     while (total < buffer.size()) {
         ssize_t count = invoke(FileCall::read, {}, [&] {
-            return ::pread(fd, buffer.data() + total, buffer.size() - total, offset + static_cast<off_t>(total));
+            auto* data = buffer.data() + total;
+            auto size = buffer.size() - total;
+            return offset ? ::pread(fd, data, size, *offset + static_cast<off_t>(total)) : ::read(fd, data, size);
         });
         if (count < 0) {
             if (errno == EINTR)
@@ -191,29 +193,14 @@ std::size_t FileSystem::readAt(int fd, std::span<char> buffer, off_t offset)
     return total;
 }
 
-std::size_t FileSystem::read(int fd, std::span<char> buffer)
-{
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        ssize_t count = invoke(FileCall::read, {}, [&] { return ::read(fd, buffer.data() + total, buffer.size() - total); });
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("read");
-        }
-        if (count == 0)
-            break;
-        total += static_cast<std::size_t>(count);
-    }
-    return total;
-}
-
-void FileSystem::writeAllAt(int fd, std::string_view bytes, off_t offset)
+void FileSystem::writeLoop(int fd, std::string_view bytes, std::optional<off_t> offset)
 {
     std::size_t total = 0;
     while (total < bytes.size()) {
         ssize_t count = invoke(FileCall::write, {}, [&] {
-            return ::pwrite(fd, bytes.data() + total, bytes.size() - total, offset + static_cast<off_t>(total));
+            const auto* data = bytes.data() + total;
+            auto size = bytes.size() - total;
+            return offset ? ::pwrite(fd, data, size, *offset + static_cast<off_t>(total)) : ::write(fd, data, size);
         });
         if (count < 0) {
             if (errno == EINTR)
@@ -228,22 +215,24 @@ void FileSystem::writeAllAt(int fd, std::string_view bytes, off_t offset)
     }
 }
 
+std::size_t FileSystem::readAt(int fd, std::span<char> buffer, off_t offset)
+{
+    return readLoop(fd, buffer, offset);
+}
+
+std::size_t FileSystem::read(int fd, std::span<char> buffer)
+{
+    return readLoop(fd, buffer, std::nullopt);
+}
+
+void FileSystem::writeAllAt(int fd, std::string_view bytes, off_t offset)
+{
+    writeLoop(fd, bytes, offset);
+}
+
 void FileSystem::write(int fd, std::string_view bytes)
 {
-    std::size_t total = 0;
-    while (total < bytes.size()) {
-        ssize_t count = invoke(FileCall::write, {}, [&] { return ::write(fd, bytes.data() + total, bytes.size() - total); });
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("write");
-        }
-        if (count == 0) {
-            errno = EIO;
-            fail("write");
-        }
-        total += static_cast<std::size_t>(count);
-    }
+    writeLoop(fd, bytes, std::nullopt);
 }
 
 std::optional<std::filesystem::path> FileSystem::fdPath(int fd)

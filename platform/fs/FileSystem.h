@@ -150,6 +150,8 @@ private:
         return function();
     }
 
+    std::size_t readLoop(int fd, std::span<char> buffer, std::optional<off_t> offset);
+    void writeLoop(int fd, std::string_view bytes, std::optional<off_t> offset);
     std::uint64_t generationAt(int directory, const char* name, int flags);
     FileStatus finishStatus(FileStatus);
     void copyAcrossFileSystems(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
