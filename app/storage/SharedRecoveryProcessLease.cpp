@@ -4,6 +4,8 @@
 #include "app/storage/RecordingStorageNamespace.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
+#include "platform/text/Localizer.h"
+#include "platform/text/UnicodeScalars.h"
 
 #include <charconv>
 #include <sys/file.h>
@@ -51,19 +53,6 @@ const LeaseText& textFor(LeaseErrorKind kind)
 constexpr std::size_t ownerRecordReadLimit = 512;
 constexpr std::size_t channelScalarLimit = 64;
 
-bool isValidUtf8(std::string_view bytes)
-{
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    auto length = static_cast<std::int32_t>(bytes.size());
-    for (std::int32_t offset = 0; offset < length;) {
-        UChar32 scalar = 0;
-        U8_NEXT(data, offset, length, scalar);
-        if (scalar < 0)
-            return false;
-    }
-    return true;
-}
-
 bool isLetterDigitOrSpace(UChar32 scalar)
 {
     auto mask = U_GET_GC_MASK(scalar);
@@ -104,7 +93,7 @@ std::optional<std::int32_t> parsePositivePID(std::string_view text)
 }
 
 SharedRecoveryProcessLease::LeaseError::LeaseError(Kind kind, std::optional<std::int32_t> ownerPID)
-    : Error(textFor(kind).code, textFor(kind).message)
+    : Error(textFor(kind).code, Localizer::shared().localizedString(textFor(kind).message))
     , m_kind(kind)
     , m_ownerPID(kind == Kind::ownedByAnotherProcess ? ownerPID : std::nullopt)
 {
@@ -338,7 +327,7 @@ std::string SharedRecoveryProcessLease::ownerRecord(std::int32_t pid, const std:
 std::optional<std::int32_t> SharedRecoveryProcessLease::parseOwnerPID(std::string_view bytes)
 {
     bytes = bytes.substr(0, ownerRecordReadLimit);
-    if (bytes.empty() || !isValidUtf8(bytes))
+    if (bytes.empty() || !UnicodeScalars::isValidUtf8(bytes))
         return std::nullopt;
     while (!bytes.empty() && bytes.front() == '\n')
         bytes.remove_prefix(1);
