@@ -1,0 +1,262 @@
+#include "platform/fs/Url.h"
+
+#include "platform/json/JsonScalars.h"
+
+#include <cctype>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+namespace kestrovane {
+
+namespace {
+
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isUnreserved(char c)
+{
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+bool isSubDelimiter(char c)
+{
+    return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+// Characters that may stand unescaped somewhere in a URI reference (brackets only in the authority).
+bool isUriCharacter(char c)
+{
+    return isUnreserved(c) || isSubDelimiter(c) || std::string_view(":/?#[]@").find(c) != std::string_view::npos;
+}
+
+bool isScheme(std::string_view text)
+{
+    if (text.empty() || !isAlpha(text[0]))
+        return false;
+    for (char c : text) {
+        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    return (std::tolower(static_cast<unsigned char>(c)) - 'a') + 10;
+}
+
+// Where the scheme's ":" is, when the reference has a scheme.
+std::optional<std::size_t> schemeEnd(std::string_view text)
+{
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    if (text.find_first_of("/?#") < colon)
+        return std::nullopt;
+    return colon;
+}
+
+bool isUriReference(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    auto colon = text.find(':');
+    auto firstDelimiter = text.find_first_of("/?#");
+    // A colon before any delimiter must end a scheme; otherwise the reference is malformed.
+    if (colon != std::string_view::npos && colon < firstDelimiter && !isScheme(text.substr(0, colon)))
+        return false;
+    if (text.find('#') != text.rfind('#'))
+        return false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        char c = text[index];
+        if (c == '%') {
+            if (index + 2 >= text.size() || !isHexDigit(text[index + 1]) || !isHexDigit(text[index + 2]))
+                return false;
+            index += 2;
+            continue;
+        }
+        if (!isUriCharacter(c))
+            return false;
+    }
+    // Brackets belong to an IP literal in the authority only.
+    auto bracket = text.find_first_of("[]");
+    if (bracket != std::string_view::npos) {
+        auto start = schemeEnd(text).value_or(std::string_view::npos);
+        std::size_t authority = start == std::string_view::npos ? 0 : start + 1;
+        if (text.substr(authority, 2) != "//")
+            return false;
+        auto authorityEnd = text.find_first_of("/?#", authority + 2);
+        if (text.find_first_of("[]", authorityEnd == std::string_view::npos ? text.size() : authorityEnd) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+std::string percentDecoded(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '%' && index + 2 < text.size() && isHexDigit(text[index + 1]) && isHexDigit(text[index + 2])) {
+            decoded += static_cast<char>(hexValue(text[index + 1]) * 16 + hexValue(text[index + 2]));
+            index += 2;
+        } else {
+            decoded += text[index];
+        }
+    }
+    return decoded;
+}
+
+std::string_view lastComponentOf(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    if (slash == std::string_view::npos || path == "/")
+        return path;
+    return path.substr(slash + 1);
+}
+
+// The position of the extension's ".", when the component has an extension.
+std::optional<std::size_t> extensionDot(std::string_view component)
+{
+    auto dot = component.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == component.size())
+        return std::nullopt;
+    return dot;
+}
+
+}
+
+std::optional<Url> Url::fromString(std::string_view text)
+{
+    if (!isUriReference(text))
+        return std::nullopt;
+    return Url(std::string(text));
+}
+
+Url Url::fileUrl(std::string_view absolutePath)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text = "file://";
+    for (char c : absolutePath) {
+        if (isUnreserved(c) || c == '/' || (isSubDelimiter(c) && c != '\'') || c == ':' || c == '@') {
+            text += c;
+        } else {
+            auto byte = static_cast<unsigned char>(c);
+            text += '%';
+            text += digits[byte >> 4];
+            text += digits[byte & 0x0F];
+        }
+    }
+    return Url(std::move(text));
+}
+
+std::string Url::scheme() const
+{
+    auto end = schemeEnd(m_text);
+    return end ? m_text.substr(0, *end) : std::string();
+}
+
+bool Url::isFileUrl() const
+{
+    std::string name = scheme();
+    for (auto& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == "file";
+}
+
+std::string_view Url::pathComponent() const
+{
+    std::string_view text = m_text;
+    if (auto end = schemeEnd(text))
+        text.remove_prefix(*end + 1);
+    if (text.starts_with("//")) {
+        auto authorityEnd = text.find_first_of("/?#", 2);
+        text.remove_prefix(authorityEnd == std::string_view::npos ? text.size() : authorityEnd);
+    }
+    return text.substr(0, text.find_first_of("?#"));
+}
+
+std::string Url::path() const
+{
+    return percentDecoded(pathComponent());
+}
+
+std::string Url::standardizedPath() const
+{
+    std::string decoded = path();
+    bool absolute = decoded.starts_with('/');
+    std::vector<std::string_view> components;
+    std::string_view rest = decoded;
+    while (!rest.empty()) {
+        auto slash = rest.find('/');
+        std::string_view component = rest.substr(0, slash);
+        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            if (!components.empty() && components.back() != "..")
+                components.pop_back();
+            else if (!absolute)
+                components.push_back(component);
+            continue;
+        }
+        components.push_back(component);
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t index = 0; index < components.size(); ++index) {
+        if (index > 0)
+            result += '/';
+        result += components[index];
+    }
+    return result;
+}
+
+std::string Url::lastPathComponent() const
+{
+    return std::string(lastComponentOf(path()));
+}
+
+std::string Url::pathExtension() const
+{
+    std::string component = lastPathComponent();
+    auto dot = extensionDot(component);
+    return dot ? component.substr(*dot + 1) : std::string();
+}
+
+std::string Url::lastPathComponentDeletingExtension() const
+{
+    std::string component = lastPathComponent();
+    auto dot = extensionDot(component);
+    return dot ? component.substr(0, *dot) : component;
+}
+
+Url Url::decode(const nlohmann::json& value, const CodingPath& path)
+{
+    std::string text = readString(value, path);
+    if (auto url = fromString(text))
+        return *url;
+    throw CodingError(CodingError::Kind::dataCorrupted, path, "Invalid URL string.");
+}
+
+nlohmann::json Url::encode(const Url& url, const CodingPath&)
+{
+    return url.string();
+}
+
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/json/CodingError.h"
+
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrovane {
+
+// A URL as stored in project files. The text is kept exactly as given: it is what is written back and
+// what plain equality compares, so "file:///a/./b.png" and "file:///a/b.png" are different URLs even
+// though they name the same file (standardizedPath() tells that). Only RFC 3986 URI references are
+// accepted.
+class Url {
+public:
+    // None for empty text or text that is not a URI reference.
+    static std::optional<Url> fromString(std::string_view);
+    // "file://" and the percent-encoded absolute path; a relative path is taken as it is.
+    static Url fileUrl(std::string_view absolutePath);
+
+    const std::string& string() const { return m_text; }
+    std::string scheme() const;
+    bool isFileUrl() const;
+
+    // The path component, percent-decoded.
+    std::string path() const;
+    // path() with "." and ".." resolved lexically and repeated slashes collapsed.
+    std::string standardizedPath() const;
+    // The last component of the path, ignoring a trailing slash.
+    std::string lastPathComponent() const;
+    // The text after the last "." of the last component; none for "Demo." and ".hidden".
+    std::string pathExtension() const;
+    // The last component without its extension.
+    std::string lastPathComponentDeletingExtension() const;
+
+    static Url decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const Url&, const CodingPath& = {});
+
+    bool operator==(const Url&) const = default;
+
+private:
+    explicit Url(std::string text)
+        : m_text(std::move(text))
+    {
+    }
+
+    std::string_view pathComponent() const;
+
+    std::string m_text;
+};
+
+}
+
+template<>
+struct std::hash<kestrovane::Url> {
+    std::size_t operator()(const kestrovane::Url& url) const noexcept { return std::hash<std::string> {}(url.string()); }
+};
