@@ -1,16 +1,12 @@
 #include "platform/time/Iso8601.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace kestrovane::Iso8601 {
 
 namespace {
 
-using std::chrono::floor;
-using std::chrono::milliseconds;
-using std::chrono::nanoseconds;
-using std::chrono::seconds;
+using namespace std::chrono;
 
 // Reads exactly count decimal digits at position; nothing on any other character.
 std::optional<int> digits(std::string_view text, std::size_t position, std::size_t count)
@@ -25,17 +21,6 @@ std::optional<int> digits(std::string_view text, std::size_t position, std::size
         value = value * 10 + (character - '0');
     }
     return value;
-}
-
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
 bool hasSeparator(std::string_view text, std::size_t position, char separator)
@@ -60,20 +45,33 @@ std::optional<seconds> zoneOffset(std::string_view zone)
 
 }
 
+Instant earliest()
+{
+    return Instant(sys_days(year(1) / January / 1));
+}
+
+Instant latest()
+{
+    return Instant(sys_days(year(10000) / January / 1)) - microseconds(1);
+}
+
+bool isRepresentable(Instant instant)
+{
+    return instant >= earliest() && instant <= latest();
+}
+
 std::string string(Instant instant, Fraction fraction)
 {
-    auto wholeSeconds = floor<seconds>(instant);
-    auto millisecondPart = floor<milliseconds>(instant - wholeSeconds).count();
-    std::time_t time = static_cast<std::time_t>(wholeSeconds.time_since_epoch().count());
-    std::tm parts {};
-    gmtime_r(&time, &parts);
-
+    auto day = floor<days>(instant);
+    year_month_day date(day);
+    hh_mm_ss time(floor<milliseconds>(instant - day));
     char text[64];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    int length = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+        static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
     std::string result(text, static_cast<std::size_t>(length));
     if (fraction == Fraction::milliseconds) {
-        std::snprintf(text, sizeof text, ".%03d", static_cast<int>(millisecondPart));
+        std::snprintf(text, sizeof text, ".%03d", static_cast<int>(time.subseconds().count()));
         result += text;
     }
     return result + "Z";
@@ -82,31 +80,31 @@ std::string string(Instant instant, Fraction fraction)
 std::optional<Instant> instant(std::string_view text, Fraction fraction)
 {
     // yyyy-MM-ddTHH:mm:ss is 19 characters in fixed places.
-    auto year = digits(text, 0, 4);
-    auto month = digits(text, 5, 2);
-    auto day = digits(text, 8, 2);
+    auto yearValue = digits(text, 0, 4);
+    auto monthValue = digits(text, 5, 2);
+    auto dayValue = digits(text, 8, 2);
     auto hour = digits(text, 11, 2);
     auto minute = digits(text, 14, 2);
     auto second = digits(text, 17, 2);
-    if (!year || !month || !day || !hour || !minute || !second || !hasSeparator(text, 4, '-')
+    if (!yearValue || !monthValue || !dayValue || !hour || !minute || !second || !hasSeparator(text, 4, '-')
         || !hasSeparator(text, 7, '-') || !hasSeparator(text, 10, 'T') || !hasSeparator(text, 13, ':')
         || !hasSeparator(text, 16, ':'))
         return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month) || *hour > 23 || *minute > 59
-        || *second > 59)
+    year_month_day date { year(*yearValue), month(static_cast<unsigned>(*monthValue)), day(static_cast<unsigned>(*dayValue)) };
+    if (*yearValue < 1 || !date.ok() || *hour > 23 || *minute > 59 || *second > 59)
         return std::nullopt;
 
     std::size_t position = 19;
-    nanoseconds fractionalPart { 0 };
+    microseconds fractionalPart { 0 };
     if (fraction == Fraction::milliseconds) {
         if (!hasSeparator(text, position, '.'))
             return std::nullopt;
         ++position;
         std::size_t first = position;
-        long long scale = 100'000'000;
+        long long scale = 100'000;
         while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
-            // Digits past nanoseconds cannot change the instant we hold.
-            fractionalPart += nanoseconds((text[position] - '0') * scale);
+            // Digits past microseconds cannot change the instant we hold.
+            fractionalPart += microseconds((text[position] - '0') * scale);
             scale /= 10;
             ++position;
         }
@@ -116,16 +114,12 @@ std::optional<Instant> instant(std::string_view text, Fraction fraction)
     auto offset = zoneOffset(text.substr(position));
     if (!offset)
         return std::nullopt;
+    return Instant(sys_days(date)) + hours(*hour) + minutes(*minute) + seconds(*second) + fractionalPart - *offset;
+}
 
-    std::tm parts {};
-    parts.tm_year = *year - 1900;
-    parts.tm_mon = *month - 1;
-    parts.tm_mday = *day;
-    parts.tm_hour = *hour;
-    parts.tm_min = *minute;
-    parts.tm_sec = *second;
-    std::time_t time = timegm(&parts);
-    return Instant(std::chrono::duration_cast<Instant::duration>(seconds(time) - *offset + fractionalPart));
+Instant now()
+{
+    return floor<microseconds>(system_clock::now());
 }
 
 }

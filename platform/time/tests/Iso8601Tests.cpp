@@ -94,3 +94,17 @@ TEST(Iso8601, WrittenTextReadsBackToTheTruncatedInstant)
     auto text = Iso8601::string(instant, Iso8601::Fraction::milliseconds);
     EXPECT_EQ(Iso8601::instant(text, Iso8601::Fraction::milliseconds), at(referenceSeconds, milliseconds(123)));
 }
+
+TEST(Iso8601, CoversYearsOneToNineThousandNineHundredNinetyNine)
+{
+    auto first = Iso8601::instant("0001-01-01T00:00:00Z", Iso8601::Fraction::none);
+    auto last = Iso8601::instant("9999-12-31T23:59:59Z", Iso8601::Fraction::none);
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(Iso8601::string(*first, Iso8601::Fraction::none), "0001-01-01T00:00:00Z");
+    EXPECT_EQ(Iso8601::string(*last, Iso8601::Fraction::none), "9999-12-31T23:59:59Z");
+    EXPECT_TRUE(Iso8601::isRepresentable(*first));
+    EXPECT_TRUE(Iso8601::isRepresentable(*last));
+    EXPECT_FALSE(Iso8601::isRepresentable(Iso8601::latest() + microseconds(1)));
+    EXPECT_FALSE(Iso8601::isRepresentable(Iso8601::earliest() - microseconds(1)));
+    EXPECT_EQ(Iso8601::instant("0000-01-01T00:00:00Z", Iso8601::Fraction::none), std::nullopt);
+}
