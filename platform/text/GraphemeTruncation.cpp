@@ -1,0 +1,29 @@
+#include "platform/text/GraphemeTruncation.h"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+namespace kestrovane {
+
+std::string_view prefixOfWholeGraphemes(std::string_view utf8, std::size_t maximumBytes)
+{
+    if (utf8.size() <= maximumBytes)
+        return utf8;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+    std::unique_ptr<UText, decltype(&utext_close)> owner(text, utext_close);
+    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return {};
+    characters->setText(text, status);
+    if (U_FAILURE(status))
+        return {};
+    // The last boundary at or before the limit; boundaries of UTF-8 UText are byte offsets.
+    int32_t boundary = characters->preceding(static_cast<int32_t>(maximumBytes) + 1);
+    if (boundary == icu::BreakIterator::DONE || boundary < 0)
+        return {};
+    return utf8.substr(0, static_cast<std::size_t>(boundary));
+}
+
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kestrovane {
+
+// The longest prefix of UTF-8 text that is at most maximumBytes long and ends at a boundary between
+// user-perceived characters (extended grapheme clusters), so no character is cut in half.
+std::string_view prefixOfWholeGraphemes(std::string_view utf8, std::size_t maximumBytes);
+
+}
