@@ -8,20 +8,30 @@
 
 namespace kestrovane {
 
+PersistedJSONValue::Object decodeRetainedMembers(const nlohmann::json& value, const CodingPath& path)
+{
+    KeyedReader reader(value, path);
+    return PersistedUnknownFields::decode(reader, {});
+}
+
+nlohmann::json encodeRetainedMembers(const PersistedJSONValue::Object& members, const CodingPath& path)
+{
+    nlohmann::json written;
+    KeyedWriter writer(written, path);
+    PersistedUnknownFields::encode(members, writer, {});
+    return written;
+}
+
 template<typename Tag>
 RetainedJSONObject<Tag> RetainedJSONObject<Tag>::decode(const nlohmann::json& value, const CodingPath& path)
 {
-    KeyedReader reader(value, path);
-    return { PersistedUnknownFields::decode(reader, {}) };
+    return { decodeRetainedMembers(value, path) };
 }
 
 template<typename Tag>
 nlohmann::json RetainedJSONObject<Tag>::encode(const RetainedJSONObject& object, const CodingPath& path)
 {
-    nlohmann::json written;
-    KeyedWriter writer(written, path);
-    PersistedUnknownFields::encode(object.members, writer, {});
-    return written;
+    return encodeRetainedMembers(object.members, path);
 }
 
 template struct RetainedJSONObject<ZoomSpanTag>;

@@ -19,6 +19,10 @@ struct RetainedJSONObject {
     bool operator==(const RetainedJSONObject&) const = default;
 };
 
+// Every member of an object as retained values, and back.
+PersistedJSONValue::Object decodeRetainedMembers(const nlohmann::json&, const CodingPath&);
+nlohmann::json encodeRetainedMembers(const PersistedJSONValue::Object&, const CodingPath&);
+
 template<typename Tag>
 std::size_t hashValue(const RetainedJSONObject<Tag>& object)
 {

@@ -1,0 +1,17 @@
+#include "app/model/AppPreferences.h"
+
+#include "platform/defaults/DefaultsReading.h"
+#include "platform/text/TextTrimming.h"
+
+namespace kestrovane {
+
+std::string AppPreferences::filenameName(FilenameKind kind, const DefaultsReading& defaults)
+{
+    auto stored = defaults.stringValue(kind == FilenameKind::screenshot ? "filenameName.screenshot" : "filenameName.recording");
+    if (!stored)
+        return defaultFilenameName;
+    std::string_view trimmed = trimmedWhitespaceAndNewlines(*stored);
+    return trimmed.empty() ? std::string(defaultFilenameName) : std::string(trimmed);
+}
+
+}

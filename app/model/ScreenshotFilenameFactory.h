@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/time/Iso8601.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrovane {
+
+// File-name helpers shared by capture naming and project naming.
+namespace ScreenshotFilenameFactory {
+
+inline constexpr std::size_t maximumCandidateBytes = 180;
+
+// A proposed base name made safe as a file name: trimmed; "/", ":", line breaks, tabs and control or
+// format characters (except the joiners U+200C and U+200D) become "-"; cut to at most 180 UTF-8 bytes
+// at a character boundary; trimmed again. None when nothing is left.
+std::optional<std::string> sanitizedCandidate(std::string_view);
+
+// "_" and the local date and time as "yyyy-MM-dd_HH-mm-ss" (Gregorian calendar, process time zone).
+std::string automaticDateTimeSuffix(Iso8601::Instant);
+
+}
+
+}
