@@ -114,15 +114,6 @@ auto decodeArrayMemberOrEmpty(const KeyedReader& reader, std::string_view key, D
     return decodeArrayMember(reader, key, decodeElement);
 }
 
-template<typename T, typename Encode>
-nlohmann::json encodeArray(const std::vector<T>& elements, const CodingPath& path, Encode&& encodeElement)
-{
-    nlohmann::json array = nlohmann::json::array();
-    for (std::size_t index = 0; index < elements.size(); ++index)
-        array.push_back(encodeElement(elements[index], elementPath(path, index)));
-    return array;
-}
-
 // The one reader of the project object; its steps follow the order in which members depend on each other.
 class ProjectReader {
 public:

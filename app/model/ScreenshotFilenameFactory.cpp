@@ -64,6 +64,8 @@ std::string ScreenshotFilenameFactory::automaticDateTimeSuffix(Iso8601::Instant 
     auto seconds = std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts {};
+    // localtime_r does not look at TZ by itself; the process time zone may have been changed.
+    tzset();
     if (!localtime_r(&time, &parts))
         gmtime_r(&time, &parts);
     char text[64];

@@ -15,6 +15,8 @@ namespace kestrovane {
 // accepted.
 class Url {
 public:
+    // The empty reference, a placeholder until a value is assigned; it is never read from a file.
+    Url() = default;
     // None for empty text or text that is not a URI reference.
     static std::optional<Url> fromString(std::string_view);
     // "file://" and the percent-encoded absolute path; a relative path is taken as it is.
