@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/error/Error.h"
+#include "platform/json/EnumRawValues.h"
 
 #include <string_view>
 
@@ -26,10 +27,27 @@ public:
     explicit TranscriptError(Kind);
 
     Kind kind() const { return m_kind; }
-    static std::string_view kindName(Kind);
 
 private:
     Kind m_kind;
+};
+
+template<>
+struct EnumRawValues<TranscriptError::Kind> {
+    using Kind = TranscriptError::Kind;
+    static constexpr std::string_view typeName = "TranscriptError";
+    static constexpr RawValueCase<Kind> cases[] = {
+        { Kind::invalidTimeRange, "invalidTimeRange" },
+        { Kind::invalidAudioMapping, "invalidAudioMapping" },
+        { Kind::invalidSource, "invalidSource" },
+        { Kind::invalidRecognition, "invalidRecognition" },
+        { Kind::unsupportedSchemaVersion, "unsupportedSchemaVersion" },
+        { Kind::unknownSegment, "unknownSegment" },
+        { Kind::incompatibleSource, "incompatibleSource" },
+        { Kind::manualEditsRequireReview, "manualEditsRequireReview" },
+        { Kind::noPendingRecognition, "noPendingRecognition" },
+        { Kind::staleGeneration, "staleGeneration" },
+    };
 };
 
 }
