@@ -32,16 +32,20 @@ public:
         auto text = m_container.readStringIfPresent(key);
         if (!text)
             return fallback;
-        if (std::optional<Enum> found = resolve(std::string_view(*text)))
-            return *found;
-        remember(key, { *text, std::string(rawValue(fallback)), std::nullopt });
-        return fallback;
+        return resolveOrRemember(key, *text, fallback, resolve);
     }
 
     template<typename Enum>
     Enum decode(std::string_view key, Enum fallback)
     {
         return decode(key, fallback, enumFromRawValue<Enum>);
+    }
+
+    // As `decode`, but a missing or null member fails like any other required member.
+    template<typename Enum>
+    Enum decodeRequired(std::string_view key, Enum fallback)
+    {
+        return resolveOrRemember(key, m_container.readString(key), fallback, enumFromRawValue<Enum>);
     }
 
     template<typename Enum, typename Resolve>
@@ -76,6 +80,15 @@ public:
     }
 
 private:
+    template<typename Enum, typename Resolve>
+    Enum resolveOrRemember(std::string_view key, const std::string& text, Enum fallback, Resolve&& resolve)
+    {
+        if (std::optional<Enum> found = resolve(std::string_view(text)))
+            return *found;
+        remember(key, { text, std::string(rawValue(fallback)), std::nullopt });
+        return fallback;
+    }
+
     const KeyedReader& m_container;
     PersistedEnumRawValueTable m_unknownValues;
 };

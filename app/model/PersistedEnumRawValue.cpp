@@ -4,6 +4,13 @@
 
 namespace kestrovane {
 
+bool sameOptionalRawValue(const std::optional<std::string>& remembered, std::optional<std::string_view> current)
+{
+    if (!remembered || !current)
+        return !remembered && !current;
+    return *remembered == *current;
+}
+
 std::size_t hashValue(const PersistedEnumRawValue& value)
 {
     std::size_t seed = 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrovane {
 
@@ -22,6 +23,9 @@ struct PersistedEnumRawValue {
 
 // Keyed by the owning record's own JSON member names, never by paths.
 using PersistedEnumRawValueTable = std::map<std::string, PersistedEnumRawValue>;
+
+// Both absent, or both present and equal: how a remembered fallback or context matches the current raw value.
+bool sameOptionalRawValue(const std::optional<std::string>& remembered, std::optional<std::string_view> current);
 
 std::size_t hashValue(const PersistedEnumRawValue&);
 std::size_t hashValue(const PersistedEnumRawValueTable&);

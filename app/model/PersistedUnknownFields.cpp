@@ -2,6 +2,7 @@
 
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
+#include "platform/text/CanonicalEquivalence.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,9 +12,11 @@ namespace kestrovane {
 
 namespace {
 
+// Keys match as the rest of the model compares text: letter case counts, but two canonically equivalent
+// spellings are one key. Carrying such a spelling would put a second copy of an own member in the file.
 bool isOwnKey(std::string_view key, std::span<const std::string_view> ownKeys)
 {
-    return std::find(ownKeys.begin(), ownKeys.end(), key) != ownKeys.end();
+    return std::any_of(ownKeys.begin(), ownKeys.end(), [&](std::string_view own) { return canonicallyEquivalent(key, own); });
 }
 
 }

@@ -34,8 +34,6 @@ nlohmann::json RetainedJSONObject<Tag>::encode(const RetainedJSONObject& object,
     return encodeRetainedMembers(object.members, path);
 }
 
-template struct RetainedJSONObject<ZoomSpanTag>;
 template struct RetainedJSONObject<CanvasMeshGradientTag>;
-template struct RetainedJSONObject<AnnotationTag>;
 
 }

@@ -2,6 +2,11 @@
 
 #include "app/model/PersistedJSONValue.h"
 
+// Zoom spans and annotations were kept here as retained objects before the model read them in full;
+// code that still reaches them through this header keeps working.
+#include "app/model/Annotation.h"
+#include "app/model/ZoomSpan.h"
+
 #include <cstddef>
 
 namespace kestrovane {
@@ -29,19 +34,11 @@ std::size_t hashValue(const RetainedJSONObject<Tag>& object)
     return hashValue(object.members);
 }
 
-struct ZoomSpanTag;
 struct CanvasMeshGradientTag;
-struct AnnotationTag;
 
-// One zoom segment; its members are read in full once the zoom model reads them.
-using ZoomSpan = RetainedJSONObject<ZoomSpanTag>;
 // The mesh gradient of a canvas background.
 using CanvasMeshGradient = RetainedJSONObject<CanvasMeshGradientTag>;
-// One drawn annotation.
-using Annotation = RetainedJSONObject<AnnotationTag>;
 
-extern template struct RetainedJSONObject<ZoomSpanTag>;
 extern template struct RetainedJSONObject<CanvasMeshGradientTag>;
-extern template struct RetainedJSONObject<AnnotationTag>;
 
 }

@@ -2,6 +2,7 @@
 
 #include "platform/text/UnicodeScalars.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unicode/normalizer2.h>
@@ -10,6 +11,11 @@
 namespace kestrovane {
 
 namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
 
 std::optional<icu::UnicodeString> decomposed(std::string_view text, const icu::Normalizer2& nfd)
 {
@@ -26,6 +32,10 @@ bool canonicallyEquivalent(std::string_view left, std::string_view right)
 {
     if (left == right)
         return true;
+    // ASCII text is its own decomposition, so two different ASCII texts never match; keys and names
+    // are mostly ASCII and this keeps their comparison off the normaliser.
+    if (isAscii(left) && isAscii(right))
+        return false;
     // ICU would read malformed bytes as U+FFFD, which would make different garbage compare equal.
     if (!UnicodeScalars::isValidUtf8(left) || !UnicodeScalars::isValidUtf8(right))
         return false;

@@ -91,3 +91,24 @@ TEST(ProjectUnknownFields, EqualityCoversAllFourMaps)
     EXPECT_NE(base, editor);
     EXPECT_EQ(base, ProjectUnknownFields(base));
 }
+
+TEST(PersistedUnknownFields, KeysCompareByCanonicalEquivalenceButNotByCase)
+{
+    // "café" as one precomposed letter and as e plus a combining accent are the same key.
+    constexpr std::array<std::string_view, 1> accentedKeys { "caf\xC3\xA9" };
+    auto value = parseJson(R"({"cafe\u0301": 1, "CAF\u00c9": 2, "\u212a": 3})");
+    KeyedReader reader(value);
+    auto carried = PersistedUnknownFields::decode(reader, accentedKeys);
+    EXPECT_EQ(carried.size(), 2u);
+    EXPECT_FALSE(carried.contains("cafe\xCC\x81"));
+    EXPECT_TRUE(carried.contains("CAF\xC3\x89"));
+
+    // The Kelvin sign decomposes to a plain K, so it would duplicate an own "K" in the file.
+    constexpr std::array<std::string_view, 1> kelvinKeys { "K" };
+    PersistedJSONValue::Object withKelvin { { "\xE2\x84\xAA", PersistedJSONValue::integer(3) }, { "k", PersistedJSONValue::integer(4) } };
+    nlohmann::json object;
+    KeyedWriter writer(object);
+    writer.writeInt64("K", 1);
+    PersistedUnknownFields::encode(withKelvin, writer, kelvinKeys);
+    EXPECT_EQ(object, parseJson(R"({"K": 1, "k": 4})"));
+}

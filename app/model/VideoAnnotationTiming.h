@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/model/Clip.h"
+#include "app/model/PersistedEnumRawValue.h"
+#include "platform/json/EnumRawValues.h"
+#include "platform/uuid/Uuid.h"
+
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+struct Annotation;
+
+// When an annotation on a video is shown: a stretch of source media, not of the timeline, so that the
+// annotation stays on the same recorded moment when clips are trimmed, split, reordered or re-timed.
+// Its place on the timeline is always worked out from the current clips.
+struct VideoAnnotationTiming {
+    enum class Entrance {
+        automatic,
+        fade,
+        none,
+    };
+
+    // A closed stretch of display time.
+    struct DisplayRange {
+        double lowerBound = 0;
+        double upperBound = 0;
+
+        bool operator==(const DisplayRange&) const = default;
+    };
+
+    // The anchor clip's id.
+    Uuid clipID;
+    double sourceStart = 0;
+    double sourceEnd = 0;
+    Entrance entrance = Entrance::none;
+    // An "entrance" string this release does not know, written back while the entrance stays `none`.
+    PersistedEnumRawValueTable unknownRawValues;
+
+    // Both ends finite and the end after the start; nothing maps a timing that is not.
+    bool isUsable() const;
+
+    // From the earliest to the latest display time at which any part of the source stretch survives the
+    // cuts. Clips in between that do not show it fall inside all the same; the anchor plays no part.
+    // None when the timing is not usable, there are no clips, or no clip shows any of it.
+    std::optional<DisplayRange> displayRange(const std::vector<Clip>& clips) const;
+
+    // Every timed annotation is anchored to the first clip whose source range overlaps its stretch; when
+    // none does, the old anchor stays. Order and everything else are kept.
+    static std::vector<Annotation> reanchored(std::vector<Annotation>, const std::vector<Clip>& clips);
+
+    // "clipID", "sourceStart" and "sourceEnd" are required. "entrance" may be missing or null (then
+    // `none`); an unknown string reads as `none` and is remembered; a value of another type fails.
+    static VideoAnnotationTiming decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const VideoAnnotationTiming&, const CodingPath& = {});
+    // An entrance stored on its own never fails on an unknown string: it reads as `none`.
+    static Entrance decodeEntrance(const nlohmann::json&, const CodingPath& = {});
+
+    bool operator==(const VideoAnnotationTiming&) const = default;
+};
+
+// Whether two closed ranges share a stretch of positive length; touching ranges do not.
+bool rangesOverlap(double lower, double upper, double otherLower, double otherUpper);
+
+template<>
+struct EnumRawValues<VideoAnnotationTiming::Entrance> {
+    static constexpr std::string_view typeName = "Entrance";
+    static constexpr RawValueCase<VideoAnnotationTiming::Entrance> cases[] = {
+        { VideoAnnotationTiming::Entrance::automatic, "auto" },
+        { VideoAnnotationTiming::Entrance::fade, "fade" },
+        { VideoAnnotationTiming::Entrance::none, "none" },
+    };
+};
+
+}
