@@ -13,22 +13,11 @@ namespace {
 
 constexpr std::string_view mosaicStyleKey = "mosaicStyle";
 
-void readColor(const KeyedReader& reader, std::string_view key, RGBAColor& color)
+template<typename T>
+void assignIfPresent(T& field, std::optional<T> read)
 {
-    if (auto read = reader.decodeIfPresent(key, RGBAColor::decode))
-        color = *read;
-}
-
-void readDouble(const KeyedReader& reader, std::string_view key, double& value)
-{
-    if (auto read = reader.readDoubleIfPresent(key))
-        value = *read;
-}
-
-void readBool(const KeyedReader& reader, std::string_view key, bool& value)
-{
-    if (auto read = reader.readBoolIfPresent(key))
-        value = *read;
+    if (read)
+        field = std::move(*read);
 }
 
 // An older or foreign writer may have put anything under "mosaicStyle"; the style is cosmetic, so a
@@ -50,30 +39,28 @@ EditorStateSnapshot EditorStateSnapshot::decode(const nlohmann::json& value, con
 {
     KeyedReader reader(value, path);
     EditorStateSnapshot snapshot;
-    if (auto regions = reader.decodeIfPresent("mosaicRegions", [](const nlohmann::json& list, const CodingPath& listPath) {
-            return readArray(list, listPath, CodableRect::decode);
-        }))
-        snapshot.mosaicRegions = std::move(*regions);
-    readDouble(reader, "mosaicBlockSize", snapshot.mosaicBlockSize);
+    assignIfPresent(snapshot.mosaicRegions, reader.decodeIfPresent("mosaicRegions", [](const nlohmann::json& list, const CodingPath& listPath) {
+        return readArray(list, listPath, CodableRect::decode);
+    }));
+    assignIfPresent(snapshot.mosaicBlockSize, reader.readDoubleIfPresent("mosaicBlockSize"));
     snapshot.mosaicStyle = readMosaicStyle(reader, snapshot.unknownRawValues);
-    readColor(reader, "textColor", snapshot.textColor);
-    readColor(reader, "arrowColor", snapshot.arrowColor);
-    readColor(reader, "rectangleColor", snapshot.rectangleColor);
-    readColor(reader, "ellipseColor", snapshot.ellipseColor);
-    readColor(reader, "lineColor", snapshot.lineColor);
-    readColor(reader, "freehandColor", snapshot.freehandColor);
+    assignIfPresent(snapshot.textColor, reader.decodeIfPresent("textColor", RGBAColor::decode));
+    assignIfPresent(snapshot.arrowColor, reader.decodeIfPresent("arrowColor", RGBAColor::decode));
+    assignIfPresent(snapshot.rectangleColor, reader.decodeIfPresent("rectangleColor", RGBAColor::decode));
+    assignIfPresent(snapshot.ellipseColor, reader.decodeIfPresent("ellipseColor", RGBAColor::decode));
+    assignIfPresent(snapshot.lineColor, reader.decodeIfPresent("lineColor", RGBAColor::decode));
+    assignIfPresent(snapshot.freehandColor, reader.decodeIfPresent("freehandColor", RGBAColor::decode));
     snapshot.numberColor = reader.decodeIfPresent("numberColor", RGBAColor::decode);
-    readDouble(reader, "arrowLineWidth", snapshot.arrowLineWidth);
-    readDouble(reader, "rectangleLineWidth", snapshot.rectangleLineWidth);
-    readDouble(reader, "ellipseLineWidth", snapshot.ellipseLineWidth);
-    readDouble(reader, "lineLineWidth", snapshot.lineLineWidth);
-    readDouble(reader, "freehandLineWidth", snapshot.freehandLineWidth);
-    readDouble(reader, "annotationFontSize", snapshot.annotationFontSize);
-    readDouble(reader, "annotationNumberSize", snapshot.annotationNumberSize);
-    readBool(reader, "annotationTextBackground", snapshot.annotationTextBackground);
-    if (auto filename = reader.readStringIfPresent("exportFilename"))
-        snapshot.exportFilename = std::move(*filename);
-    readBool(reader, "screenshotImageModified", snapshot.screenshotImageModified);
+    assignIfPresent(snapshot.arrowLineWidth, reader.readDoubleIfPresent("arrowLineWidth"));
+    assignIfPresent(snapshot.rectangleLineWidth, reader.readDoubleIfPresent("rectangleLineWidth"));
+    assignIfPresent(snapshot.ellipseLineWidth, reader.readDoubleIfPresent("ellipseLineWidth"));
+    assignIfPresent(snapshot.lineLineWidth, reader.readDoubleIfPresent("lineLineWidth"));
+    assignIfPresent(snapshot.freehandLineWidth, reader.readDoubleIfPresent("freehandLineWidth"));
+    assignIfPresent(snapshot.annotationFontSize, reader.readDoubleIfPresent("annotationFontSize"));
+    assignIfPresent(snapshot.annotationNumberSize, reader.readDoubleIfPresent("annotationNumberSize"));
+    assignIfPresent(snapshot.annotationTextBackground, reader.readBoolIfPresent("annotationTextBackground"));
+    assignIfPresent(snapshot.exportFilename, reader.readStringIfPresent("exportFilename"));
+    assignIfPresent(snapshot.screenshotImageModified, reader.readBoolIfPresent("screenshotImageModified"));
     return snapshot;
 }
 

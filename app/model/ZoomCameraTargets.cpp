@@ -7,22 +7,6 @@
 
 namespace kestrovane {
 
-ClickTarget ClickTarget::decode(const nlohmann::json& value, const CodingPath& path)
-{
-    KeyedReader reader(value, path);
-    return { reader.readDouble("timestamp"), reader.readDouble("x"), reader.readDouble("y") };
-}
-
-nlohmann::json ClickTarget::encode(const ClickTarget& target, const CodingPath& path)
-{
-    nlohmann::json object;
-    KeyedWriter writer(object, path);
-    writer.writeDouble("timestamp", target.timestamp);
-    writer.writeDouble("x", target.x);
-    writer.writeDouble("y", target.y);
-    return object;
-}
-
 FocusRegion FocusRegion::decode(const nlohmann::json& value, const CodingPath& path)
 {
     KeyedReader reader(value, path);

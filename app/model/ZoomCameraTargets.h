@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ClickEvent.h"
 #include "platform/json/CodingError.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -10,17 +11,8 @@ namespace kestrovane {
 // positions and sizes are fractions of the frame, origin top-left. Every key is required and nothing is
 // clamped, so values outside the frame read and write as they are.
 
-// One click the camera is aimed at.
-struct ClickTarget {
-    double timestamp = 0;
-    double x = 0;
-    double y = 0;
-
-    static ClickTarget decode(const nlohmann::json&, const CodingPath& = {});
-    static nlohmann::json encode(const ClickTarget&, const CodingPath& = {});
-
-    bool operator==(const ClickTarget&) const = default;
-};
+// One click the camera is aimed at: the same record, and the same JSON, as a recorded click.
+using ClickTarget = ClickEvent;
 
 // An area of the frame found active at a moment.
 struct FocusRegion {

@@ -105,24 +105,10 @@ TEST(Annotation, AKindNeedsExactlyOneRecognisedCase)
 
 TEST(Annotation, BrokenMembersFailNamingThem)
 {
-    struct Case {
-        const char* name;
-        nlohmann::json json;
-        CodingError::Kind kind;
-        CodingPath path;
-    };
-    auto without = [](const char* key) {
-        auto json = annotationJson(R"({"line": {"start": [0, 0], "end": [1, 1]}})");
-        json.erase(key);
-        return json;
-    };
+    auto without = [](const char* key) { return withoutKey(annotationJson(R"({"line": {"start": [0, 0], "end": [1, 1]}})"), key); };
     const CodingPath at { "annotations", "Index 0" };
-    auto path = [&](std::initializer_list<std::string> rest) {
-        CodingPath full = at;
-        full.insert(full.end(), rest);
-        return full;
-    };
-    const Case cases[] = {
+    auto path = [&](std::initializer_list<std::string> rest) { return pathBelow(at, rest); };
+    const JsonFailureCase cases[] = {
         { "no colour", without("color"), CodingError::Kind::keyNotFound, path({ "color" }) },
         { "no kind", without("kind"), CodingError::Kind::keyNotFound, path({ "kind" }) },
         { "no line width", without("lineWidth"), CodingError::Kind::keyNotFound, path({ "lineWidth" }) },
@@ -143,10 +129,7 @@ TEST(Annotation, BrokenMembersFailNamingThem)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto error = codingFailure([&] { Annotation::decode(testCase.json, at); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), testCase.kind);
-        EXPECT_EQ(error->codingPath(), testCase.path);
+        expectCodingFailure([&] { Annotation::decode(testCase.json, at); }, testCase.kind, testCase.path);
     }
 }
 
@@ -176,10 +159,8 @@ TEST(Annotation, WritingANonFiniteCoordinateFailsAndColoursAreNormalised)
     EXPECT_EQ(Annotation::encode(annotation)["color"], parseJson(R"({"r": 1, "g": 0, "b": 0, "a": 0.5})"));
 
     std::get<Annotation::Freehand>(annotation.kind).points[1].y = std::numeric_limits<double>::infinity();
-    auto error = codingFailure([&] { Annotation::encode(annotation, { "annotations", "Index 4" }); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), CodingError::Kind::invalidValue);
-    EXPECT_EQ(error->codingPath(), (CodingPath { "annotations", "Index 4", "kind", "freehand", "points", "Index 1", "Index 1" }));
+    expectCodingFailure([&] { Annotation::encode(annotation, { "annotations", "Index 4" }); }, CodingError::Kind::invalidValue,
+        { "annotations", "Index 4", "kind", "freehand", "points", "Index 1", "Index 1" });
 
     auto wide = annotationFrom(R"({"line": {"start": [0, 0], "end": [1, 1]}})");
     wide.lineWidth = std::numeric_limits<double>::infinity();

@@ -114,10 +114,7 @@ TEST(EditorStateSnapshot, WronglyTypedValuesAndBrokenRectanglesFailNamingTheKey)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text);
-        auto error = codingFailure([&] { EditorStateSnapshot::decode(parseJson(testCase.text), { "editorState" }); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), testCase.kind);
-        EXPECT_EQ(error->codingPath(), testCase.path);
+        expectCodingFailure([&] { EditorStateSnapshot::decode(parseJson(testCase.text), { "editorState" }); }, testCase.kind, testCase.path);
     }
     EXPECT_TRUE(codingFailure([] { EditorStateSnapshot::decode(parseJson("[]")); }));
 }
@@ -126,8 +123,6 @@ TEST(EditorStateSnapshot, WritingANonFiniteSizeFails)
 {
     EditorStateSnapshot snapshot;
     snapshot.mosaicRegions.push_back({ 0, 0, std::numeric_limits<double>::infinity(), 1 });
-    auto error = codingFailure([&] { EditorStateSnapshot::encode(snapshot, { "editorState" }); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), CodingError::Kind::invalidValue);
-    EXPECT_EQ(error->codingPath(), (CodingPath { "editorState", "mosaicRegions", "Index 0", "width" }));
+    expectCodingFailure([&] { EditorStateSnapshot::encode(snapshot, { "editorState" }); }, CodingError::Kind::invalidValue,
+        { "editorState", "mosaicRegions", "Index 0", "width" });
 }

@@ -48,10 +48,7 @@ TEST(RGBAColor, MissingOrWronglyTypedComponentsFail)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text);
-        auto error = codingFailure([&] { RGBAColor::decode(parseJson(testCase.text), { "textColor" }); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), testCase.kind);
-        EXPECT_EQ(error->codingPath(), (CodingPath { "textColor", testCase.key }));
+        expectCodingFailure([&] { RGBAColor::decode(parseJson(testCase.text), { "textColor" }); }, testCase.kind, { "textColor", testCase.key });
     }
 }
 

@@ -1,30 +1,17 @@
 #include "app/model/TimeMapping.h"
 
-#include <gtest/gtest.h>
+#include "app/model/tests/ModelTestSupport.h"
+
 #include <limits>
 
 using namespace kestrovane;
 
 namespace {
 
-Clip clip(double start, double end, double sourceStart, double sourceEnd, double speed)
-{
-    Clip result;
-    result.id = Uuid::random();
-    result.startTime = start;
-    result.endTime = end;
-    result.sourceStart = sourceStart;
-    result.sourceEnd = sourceEnd;
-    result.availableStart = sourceStart;
-    result.availableEnd = sourceEnd;
-    result.speedMultiplier = speed;
-    return result;
-}
-
 // A: source 0-10 at composition 0-10, speed 1; B: source 20-30 at composition 10-20, speed 2.
 const std::vector<Clip>& twoClips()
 {
-    static const std::vector<Clip> clips { clip(0, 10, 0, 10, 1), clip(10, 20, 20, 30, 2) };
+    static const std::vector<Clip> clips { testClip(0, 10, 1, 0), testClip(20, 30, 2, 10) };
     return clips;
 }
 
@@ -76,13 +63,13 @@ TEST(TimeMapping, EmptyClipListsGiveZeroOrPassThrough)
 
 TEST(TimeMapping, ASpeedOfZeroCountsAsTheSmallestSpeed)
 {
-    const std::vector<Clip> stalled { clip(0, 1, 0, 1, 0), clip(1, 3, 1, 3, 1) };
+    const std::vector<Clip> stalled { testClip(0, 1, 0, 0), testClip(1, 3, 1, 1) };
     EXPECT_DOUBLE_EQ(TimeMapping::sourceToDisplay(0.5, stalled), 5000);
     EXPECT_DOUBLE_EQ(TimeMapping::sourceToDisplay(2, stalled), 10001);
     EXPECT_DOUBLE_EQ(TimeMapping::compositionToDisplay(1, stalled), 10000);
     EXPECT_DOUBLE_EQ(TimeMapping::displayToComposition(5000, stalled), 0.5);
     EXPECT_DOUBLE_EQ(TimeMapping::displayToComposition(10002, stalled), 3);
 
-    const std::vector<Clip> backwards { clip(0, 2, 0, 2, -4) };
+    const std::vector<Clip> backwards { testClip(0, 2, -4) };
     EXPECT_DOUBLE_EQ(TimeMapping::sourceToDisplay(1, backwards), 10000);
 }

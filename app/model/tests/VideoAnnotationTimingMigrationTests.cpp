@@ -1,17 +1,15 @@
 #include "app/model/VideoAnnotationTimingMigration.h"
 
-#include <gtest/gtest.h>
+#include "app/model/tests/ModelTestSupport.h"
 
 using namespace kestrovane;
 
 namespace {
 
+// A clip showing part of the media it may be trimmed within.
 Clip clip(double availableStart, double availableEnd, double sourceStart, double sourceEnd)
 {
-    Clip result;
-    result.id = Uuid::random();
-    result.sourceStart = sourceStart;
-    result.sourceEnd = sourceEnd;
+    Clip result = testClip(sourceStart, sourceEnd);
     result.availableStart = availableStart;
     result.availableEnd = availableEnd;
     return result;

@@ -8,18 +8,6 @@ using namespace kestrovane;
 
 namespace {
 
-Clip sourceClip(double sourceStart, double sourceEnd, double speed = 1)
-{
-    Clip clip;
-    clip.id = Uuid::random();
-    clip.sourceStart = sourceStart;
-    clip.sourceEnd = sourceEnd;
-    clip.availableStart = sourceStart;
-    clip.availableEnd = sourceEnd;
-    clip.speedMultiplier = speed;
-    return clip;
-}
-
 VideoAnnotationTiming timing(double start, double end, Uuid clip = {})
 {
     VideoAnnotationTiming result;
@@ -37,20 +25,20 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 TEST(VideoAnnotationTiming, DisplayRangeIsTheHullOfWhatSurvivesTheCuts)
 {
-    const std::vector<Clip> clips { sourceClip(0, 10), sourceClip(20, 30, 2) };
+    const std::vector<Clip> clips { testClip(0, 10), testClip(20, 30, 2) };
     struct Case {
         const char* name;
         VideoAnnotationTiming timing;
         std::vector<Clip> clips;
         std::optional<Range> expected;
     };
-    const std::vector<Clip> repeated { sourceClip(0, 10), sourceClip(0, 10) };
+    const std::vector<Clip> repeated { testClip(0, 10), testClip(0, 10) };
     const Case cases[] = {
         { "across a cut", timing(5, 25), clips, Range { 5, 12.5 } },
         { "inside the cut", timing(12, 18), clips, std::nullopt },
         { "touching a clip edge only", timing(10, 20), clips, std::nullopt },
         { "repeated media", timing(4, 6), repeated, Range { 4, 16 } },
-        { "stalled clip", timing(0, 1), { sourceClip(0, 2, 0) }, Range { 0, 10000 } },
+        { "stalled clip", timing(0, 1), { testClip(0, 2, 0) }, Range { 0, 10000 } },
         { "no clips", timing(0, 1), {}, std::nullopt },
         { "reversed", timing(6, 4), clips, std::nullopt },
         { "empty", timing(4, 4), clips, std::nullopt },
@@ -65,7 +53,7 @@ TEST(VideoAnnotationTiming, DisplayRangeIsTheHullOfWhatSurvivesTheCuts)
 
 TEST(VideoAnnotationTiming, ReanchoringPicksTheFirstOverlappingClip)
 {
-    const std::vector<Clip> clips { sourceClip(20, 30), sourceClip(0, 10), sourceClip(5, 25) };
+    const std::vector<Clip> clips { testClip(20, 30), testClip(0, 10), testClip(5, 25) };
     Uuid stale = Uuid::random();
     std::vector<Annotation> annotations(4);
     annotations[0].videoTiming = timing(6, 8, stale);
@@ -107,13 +95,10 @@ TEST(VideoAnnotationTiming, AnUnknownEntranceIsKeptWhileTheEntranceIsNone)
 
 TEST(VideoAnnotationTiming, EntranceMustBeTextWhenPresent)
 {
-    auto error = codingFailure([] {
+    expectCodingFailure([] {
         VideoAnnotationTiming::decode(parseJson(R"({"clipID": "5D1C7A2E-0F3B-4C6D-8E9F-A1B2C3D4E5F6", "sourceStart": 1, "sourceEnd": 2, "entrance": 1})"),
             { "videoTiming" });
-    });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), CodingError::Kind::typeMismatch);
-    EXPECT_EQ(error->codingPath(), (CodingPath { "videoTiming", "entrance" }));
+    }, CodingError::Kind::typeMismatch, { "videoTiming", "entrance" });
 }
 
 TEST(VideoAnnotationTiming, AnEntranceOnItsOwnNeverFailsOnUnknownText)

@@ -147,24 +147,10 @@ TEST(ZoomSpan, SpansDifferingOnlyInARememberedValueAreUnequal)
 
 TEST(ZoomSpan, BadMembersFailNamingTheKey)
 {
-    struct Case {
-        const char* name;
-        nlohmann::json json;
-        CodingError::Kind kind;
-        CodingPath path;
-    };
-    auto without = [](const char* key) {
-        auto json = spanJson();
-        json.erase(key);
-        return json;
-    };
+    auto without = [](const char* key) { return withoutKey(spanJson(), key); };
     const CodingPath span { "zoomSpans", "Index 0" };
-    auto at = [&](std::initializer_list<std::string> rest) {
-        CodingPath path = span;
-        path.insert(path.end(), rest);
-        return path;
-    };
-    const Case cases[] = {
+    auto at = [&](std::initializer_list<std::string> rest) { return pathBelow(span, rest); };
+    const JsonFailureCase cases[] = {
         { "no instantAnimation", without("instantAnimation"), CodingError::Kind::keyNotFound, at({ "instantAnimation" }) },
         { "no mode", without("mode"), CodingError::Kind::keyNotFound, at({ "mode" }) },
         { "null zoomLevel", spanJson(R"({"zoomLevel": null})"), CodingError::Kind::valueNotFound, at({ "zoomLevel" }) },
@@ -181,10 +167,7 @@ TEST(ZoomSpan, BadMembersFailNamingTheKey)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto error = codingFailure([&] { ZoomSpan::decode(testCase.json, span); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), testCase.kind);
-        EXPECT_EQ(error->codingPath(), testCase.path);
+        expectCodingFailure([&] { ZoomSpan::decode(testCase.json, span); }, testCase.kind, testCase.path);
     }
 }
 
@@ -193,14 +176,10 @@ TEST(ZoomSpan, WritingANonFiniteNumberFailsNamingIt)
     auto span = spanFrom(R"({"manualCenter": [0.5, 0.5], "focusRegions": [{"timestamp": 2, "centerX": 0.5, "centerY": 0.4, "width": 0.3, "height": 0.2}]})");
     auto badCentre = span;
     badCentre.manualCenter->y = std::numeric_limits<double>::quiet_NaN();
-    auto error = codingFailure([&] { ZoomSpan::encode(badCentre, { "zoomSpans", "Index 2" }); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), CodingError::Kind::invalidValue);
-    EXPECT_EQ(error->codingPath(), (CodingPath { "zoomSpans", "Index 2", "manualCenter", "Index 1" }));
+    expectCodingFailure([&] { ZoomSpan::encode(badCentre, { "zoomSpans", "Index 2" }); }, CodingError::Kind::invalidValue,
+        { "zoomSpans", "Index 2", "manualCenter", "Index 1" });
 
     auto badRegion = span;
     badRegion.focusRegions->front().width = std::numeric_limits<double>::infinity();
-    error = codingFailure([&] { ZoomSpan::encode(badRegion); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->codingPath(), (CodingPath { "focusRegions", "Index 0", "width" }));
+    expectCodingFailure([&] { ZoomSpan::encode(badRegion); }, CodingError::Kind::invalidValue, { "focusRegions", "Index 0", "width" });
 }
