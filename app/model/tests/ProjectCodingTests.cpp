@@ -57,11 +57,13 @@ Project richProject(const DefaultsReading& preferences)
     project.lastExportJpegQuality = 0.8;
     project.cursorStyle = CursorStyle::circle;
     project.keystrokeRecording = KeystrokeRecording { { { 1.5, 0, 0x100, "A" } } };
-    project.annotations = { Annotation::decode(parseJson(R"({"kind": {"arrow": {}}, "id": "x"})")) };
+    project.annotations = { Annotation::decode(parseJson(R"({"id": "0B5E0D2C-97A3-4E55-9A4C-2B7D1A3C9F10",
+        "kind": {"arrow": {"start": [0.1, 0.2], "end": [0.4, 0.5]}}, "color": {"r": 1, "g": 0, "b": 0}, "lineWidth": 0.005})")) };
     project.videoMosaicStyle = MosaicStyle::blur;
     project.markers = { { 2.5, "intro", instantAt("2024-05-01T12:03:09Z") }, { 4, std::nullopt, std::nullopt } };
     project.captionAppearance = CaptionAppearance(CaptionAppearance::Style::outline, 1.2, std::nullopt);
-    project.zoomSpans = { ZoomSpan::decode(parseJson(R"({"id": "z", "startTime": 1})")) };
+    project.zoomSpans = { ZoomSpan::decode(parseJson(R"({"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "startTime": 1, "endTime": 3,
+        "zoomLevel": 2, "mode": "orbit", "instantAnimation": false, "clickTargets": []})")) };
     project.unknownFields.project["futureSetting"] = PersistedJSONValue::decode(parseJson(R"({"deep": [1, null, {"x": 18446744073709551615}]})"));
     return project;
 }
