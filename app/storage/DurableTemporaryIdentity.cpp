@@ -2,26 +2,12 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/json/JsonNumbers.h"
+#include "platform/json/KeyedReader.h"
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 
 namespace kestrovane {
-
-namespace {
-
-template <typename Read>
-auto readMember(const nlohmann::json& object, const char* key, const CodingPath& parent, Read read)
-{
-    auto found = object.find(key);
-    if (found == object.end())
-        throw CodingError(CodingError::Kind::keyNotFound, parent, std::string("No value for the key \"") + key + "\".");
-    CodingPath path = parent;
-    path.push_back(key);
-    return read(*found, path);
-}
-
-}
 
 DurableTemporaryIdentity DurableTemporaryIdentity::of(const FileStatus& status)
 {
@@ -41,19 +27,18 @@ std::optional<DurableTemporaryIdentity> DurableTemporaryIdentity::capture(const 
     return capture(path, FileSystem::real());
 }
 
-DurableTemporaryIdentity DurableTemporaryIdentity::fromJson(const nlohmann::json& json, const CodingPath& codingPath)
+DurableTemporaryIdentity DurableTemporaryIdentity::decode(const nlohmann::json& json, const CodingPath& codingPath)
 {
-    if (!json.is_object())
-        throw CodingError(CodingError::Kind::typeMismatch, codingPath, "Expected an object for a file identity.");
-    DurableTemporaryIdentity identity;
-    identity.device = readMember(json, "device", codingPath, readUInt64);
-    identity.inode = readMember(json, "inode", codingPath, readUInt64);
-    identity.generation = readMember(json, "generation", codingPath, readUInt64);
-    identity.fileType = readMember(json, "fileType", codingPath, readUInt32);
-    return identity;
+    KeyedReader reader(json, codingPath);
+    return {
+        reader.decode("device", readUInt64),
+        reader.decode("inode", readUInt64),
+        reader.decode("generation", readUInt64),
+        reader.decode("fileType", readUInt32),
+    };
 }
 
-nlohmann::json toJson(const DurableTemporaryIdentity& identity)
+nlohmann::json DurableTemporaryIdentity::encode(const DurableTemporaryIdentity& identity, const CodingPath&)
 {
     return {
         { "device", identity.device },

@@ -30,9 +30,8 @@ struct DurableTemporaryIdentity {
     static std::optional<DurableTemporaryIdentity> capture(const std::filesystem::path&);
 
     // All four keys are required and must hold unsigned integers in range; other keys are ignored.
-    static DurableTemporaryIdentity fromJson(const nlohmann::json&, const CodingPath& = {});
+    static DurableTemporaryIdentity decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const DurableTemporaryIdentity&, const CodingPath& = {});
 };
-
-nlohmann::json toJson(const DurableTemporaryIdentity&);
 
 }

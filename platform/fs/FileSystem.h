@@ -104,9 +104,30 @@ public:
     // /proc, a path too long, or an object already removed), so callers use the path they know.
     std::optional<std::filesystem::path> fdPath(int fd);
 
-    // Attribute names with their namespace ("user.x"); nothing on a file system without attributes.
+    // The extended-attribute calls and the access-list read are virtual so that tests can stand in
+    // for attribute sets the kernel cannot hold (values beyond 64 KiB, lists that change between two
+    // calls).
+    //
+    // The byte size of the attribute-name list (names with their namespace, "user.x", each ended by
+    // a zero byte); 0 on a file system without attributes.
+    virtual std::size_t extendedAttributeListSize(int fd);
+    // Reads the name list into the buffer and answers its length (ERANGE when it no longer fits).
+    virtual std::size_t listExtendedAttributes(int fd, std::span<char> buffer);
+    virtual std::size_t extendedAttributeSize(int fd, const std::string& name);
+    // Reads a value into the buffer and answers its length (ERANGE when it no longer fits).
+    virtual std::size_t readExtendedAttribute(int fd, const std::string& name, std::span<char> buffer);
+
+    // Every name, and one value, read whole.
     std::vector<std::string> extendedAttributeNames(int fd);
     std::string extendedAttribute(int fd, const std::string& name);
+
+    // The access ACL in libacl's external form with its entry count; nothing where the file system
+    // keeps no POSIX ACLs. An ACL larger than maximumBytes fails with EIO.
+    struct AccessList {
+        std::string externalForm;
+        std::uint64_t entryCount = 0;
+    };
+    virtual std::optional<AccessList> accessList(int fd, std::size_t maximumBytes);
 
     // Whether the descriptor carries an access list beyond its mode bits: an extended POSIX ACL, a
     // default ACL (folders), or an NFSv4 ACL. A file system without ACL support answers false.

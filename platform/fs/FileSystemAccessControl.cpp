@@ -39,28 +39,62 @@ constexpr const char* nfs4AclAttribute = "system.nfs4_acl";
 
 }
 
+std::size_t FileSystem::extendedAttributeListSize(int fd)
+{
+    ssize_t size = invoke(FileCall::listAttributes, {}, [&] { return ::flistxattr(fd, nullptr, 0); });
+    if (size < 0) {
+        int error = errno;
+        if (unsupported(error))
+            return 0;
+        throw PosixError(error, "list attributes");
+    }
+    return static_cast<std::size_t>(size);
+}
+
+std::size_t FileSystem::listExtendedAttributes(int fd, std::span<char> buffer)
+{
+    ssize_t length = invoke(FileCall::listAttributes, {}, [&] { return ::flistxattr(fd, buffer.data(), buffer.size()); });
+    if (length < 0) {
+        int error = errno;
+        throw PosixError(error, "list attributes");
+    }
+    return static_cast<std::size_t>(length);
+}
+
+std::size_t FileSystem::extendedAttributeSize(int fd, const std::string& name)
+{
+    ssize_t size = invoke(FileCall::readAttribute, name, [&] { return ::fgetxattr(fd, name.c_str(), nullptr, 0); });
+    if (size < 0) {
+        int error = errno;
+        throw PosixError(error, "read attribute", name);
+    }
+    return static_cast<std::size_t>(size);
+}
+
+std::size_t FileSystem::readExtendedAttribute(int fd, const std::string& name, std::span<char> buffer)
+{
+    ssize_t length = invoke(FileCall::readAttribute, name, [&] { return ::fgetxattr(fd, name.c_str(), buffer.data(), buffer.size()); });
+    if (length < 0) {
+        int error = errno;
+        throw PosixError(error, "read attribute", name);
+    }
+    return static_cast<std::size_t>(length);
+}
+
 std::vector<std::string> FileSystem::extendedAttributeNames(int fd)
 {
     for (;;) {
-        ssize_t size = invoke(FileCall::listAttributes, {}, [&] { return ::flistxattr(fd, nullptr, 0); });
-        if (size < 0) {
-            int error = errno;
-            if (unsupported(error))
-                return {};
-            throw PosixError(error, "list attributes");
-        }
-        std::string buffer(static_cast<std::size_t>(size), '\0');
-        ssize_t length = size == 0 ? 0 : invoke(FileCall::listAttributes, {}, [&] { return ::flistxattr(fd, buffer.data(), buffer.size()); });
-        if (length < 0) {
-            int error = errno;
-            if (error == ERANGE)
+        std::string buffer(extendedAttributeListSize(fd), '\0');
+        std::size_t length = 0;
+        try {
+            length = buffer.empty() ? 0 : listExtendedAttributes(fd, buffer);
+        } catch (const PosixError& error) {
+            if (error.errorNumber() == ERANGE)
                 continue; // an attribute was added between the two calls
-            if (unsupported(error))
-                return {};
-            throw PosixError(error, "list attributes");
+            throw;
         }
         std::vector<std::string> names;
-        std::string_view list(buffer.data(), static_cast<std::size_t>(length));
+        std::string_view list(buffer.data(), length);
         while (!list.empty()) {
             auto end = list.find('\0');
             auto name = list.substr(0, end);
@@ -77,23 +111,16 @@ std::vector<std::string> FileSystem::extendedAttributeNames(int fd)
 std::string FileSystem::extendedAttribute(int fd, const std::string& name)
 {
     for (;;) {
-        ssize_t size = invoke(FileCall::readAttribute, name, [&] { return ::fgetxattr(fd, name.c_str(), nullptr, 0); });
-        if (size < 0) {
-            int error = errno;
-            throw PosixError(error, "read attribute", name);
-        }
-        std::string value(static_cast<std::size_t>(size), '\0');
-        if (size == 0)
+        std::string value(extendedAttributeSize(fd, name), '\0');
+        if (value.empty())
             return value;
-        ssize_t length = invoke(FileCall::readAttribute, name, [&] { return ::fgetxattr(fd, name.c_str(), value.data(), value.size()); });
-        if (length < 0) {
-            int error = errno;
-            if (error == ERANGE)
-                continue; // the value grew between the two calls
-            throw PosixError(error, "read attribute", name);
+        try {
+            value.resize(readExtendedAttribute(fd, name, value));
+            return value;
+        } catch (const PosixError& error) {
+            if (error.errorNumber() != ERANGE)
+                throw; // ERANGE: the value grew between the two calls
         }
-        value.resize(static_cast<std::size_t>(length));
-        return value;
     }
 }
 
@@ -146,6 +173,46 @@ bool FileSystem::hasUnsafeAllowAcl(int fd)
         }
         if (tag == ACL_USER || tag == ACL_GROUP)
             return true;
+    }
+}
+
+std::optional<FileSystem::AccessList> FileSystem::accessList(int fd, std::size_t maximumBytes)
+{
+    errno = 0;
+    acl_t acl = invoke(FileCall::accessControl, {}, [&] { return ::acl_get_fd(fd); });
+    if (!acl) {
+        int error = errno;
+        if (unsupported(error) || error == ENOENT)
+            return std::nullopt;
+        throw PosixError(error, "read access list");
+    }
+    AclHandle owner(acl);
+    if (::acl_valid(acl) != 0)
+        throw PosixError(EIO, "check access list");
+    ssize_t size = ::acl_size(acl);
+    if (size < 0) {
+        int error = errno;
+        throw PosixError(error, "measure access list");
+    }
+    if (static_cast<std::size_t>(size) > maximumBytes)
+        throw PosixError(EIO, "measure access list");
+    AccessList result;
+    result.externalForm.assign(static_cast<std::size_t>(size), '\0');
+    ssize_t copied = ::acl_copy_ext(result.externalForm.data(), acl, size);
+    if (copied != size) {
+        int error = copied < 0 ? errno : EIO;
+        throw PosixError(error, "copy access list");
+    }
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY;; which = ACL_NEXT_ENTRY) {
+        int found = ::acl_get_entry(acl, which, &entry);
+        if (found == 0)
+            return result;
+        if (found < 0) {
+            int error = errno;
+            throw PosixError(error, "read access list entry");
+        }
+        ++result.entryCount;
     }
 }
 

@@ -63,8 +63,8 @@ TEST(DurableTemporaryIdentity, EveryFieldTakesPartInEquality)
 TEST(DurableTemporaryIdentity, JsonKeepsTheFullUnsignedRange)
 {
     DurableTemporaryIdentity identity { std::numeric_limits<std::uint64_t>::max(), 18446744073709551614ull, 7, S_IFLNK };
-    auto text = toJson(identity).dump();
-    EXPECT_EQ(DurableTemporaryIdentity::fromJson(parseJson(text)), identity);
+    auto text = DurableTemporaryIdentity::encode(identity).dump();
+    EXPECT_EQ(DurableTemporaryIdentity::decode(parseJson(text)), identity);
     EXPECT_NE(text.find("18446744073709551615"), std::string::npos);
 }
 
@@ -89,15 +89,15 @@ TEST(DurableTemporaryIdentity, JsonRefusesMissingOrMalformedFieldsAndIgnoresUnkn
         SCOPED_TRACE(testCase.name);
         auto json = parseJson(testCase.json);
         if (!testCase.failingField) {
-            EXPECT_EQ(DurableTemporaryIdentity::fromJson(json), (DurableTemporaryIdentity { 1, 2, 3, S_IFREG }));
+            EXPECT_EQ(DurableTemporaryIdentity::decode(json), (DurableTemporaryIdentity { 1, 2, 3, S_IFREG }));
             continue;
         }
         try {
-            DurableTemporaryIdentity::fromJson(json, { "record" });
+            DurableTemporaryIdentity::decode(json, { "record" });
             ADD_FAILURE() << "decoding must fail";
         } catch (const CodingError& error) {
             EXPECT_NE(std::string(error.what()).find(testCase.failingField), std::string::npos) << error.what();
         }
     }
-    EXPECT_THROW(DurableTemporaryIdentity::fromJson(parseJson("[1,2,3,4]")), CodingError);
+    EXPECT_THROW(DurableTemporaryIdentity::decode(parseJson("[1,2,3,4]")), CodingError);
 }
