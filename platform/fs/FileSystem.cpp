@@ -34,6 +34,7 @@ constexpr CallName callNames[] = {
     { FileCall::status, "status" },
     { FileCall::descriptorPath, "descriptorPath" },
     { FileCall::listAttributes, "listAttributes" },
+    { FileCall::attributeSize, "attributeSize" },
     { FileCall::readAttribute, "readAttribute" },
     { FileCall::accessControl, "accessControl" },
     { FileCall::readDirectory, "readDirectory" },

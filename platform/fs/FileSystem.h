@@ -37,6 +37,7 @@ enum class FileCall {
     status,
     descriptorPath,
     listAttributes,
+    attributeSize,
     readAttribute,
     accessControl,
     readDirectory,
@@ -139,6 +140,10 @@ public:
     // The entries of an open folder except "." and "..", read through a duplicate of the descriptor
     // so that the caller's descriptor keeps its own state.
     std::vector<DirectoryEntry> listDirectory(int fd);
+
+    // The coarse wall clock that file times are taken from (CLOCK_REALTIME_COARSE): a file whose change
+    // time is not clearly older than this may still change within the same clock tick unseen.
+    virtual FileTime coarseRealTime();
 
     // Moves an entry to a name that must be free; never replaces what is there (EEXIST). Falls back
     // to link and unlink where the file system has no non-replacing rename, and to an exclusive copy,

@@ -63,7 +63,7 @@ std::size_t FileSystem::listExtendedAttributes(int fd, std::span<char> buffer)
 
 std::size_t FileSystem::extendedAttributeSize(int fd, const std::string& name)
 {
-    ssize_t size = invoke(FileCall::readAttribute, name, [&] { return ::fgetxattr(fd, name.c_str(), nullptr, 0); });
+    ssize_t size = invoke(FileCall::attributeSize, name, [&] { return ::fgetxattr(fd, name.c_str(), nullptr, 0); });
     if (size < 0) {
         int error = errno;
         throw PosixError(error, "read attribute", name);
@@ -198,8 +198,9 @@ std::optional<FileSystem::AccessList> FileSystem::accessList(int fd, std::size_t
         throw PosixError(EIO, "measure access list");
     AccessList result;
     result.externalForm.assign(static_cast<std::size_t>(size), '\0');
+    // libacl answers 0 for a complete copy (other systems answer the size); anything else is short.
     ssize_t copied = ::acl_copy_ext(result.externalForm.data(), acl, size);
-    if (copied != size) {
+    if (copied != 0 && copied != size) {
         int error = copied < 0 ? errno : EIO;
         throw PosixError(error, "copy access list");
     }

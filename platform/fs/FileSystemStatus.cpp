@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 
 namespace kestrovane {
 
@@ -101,6 +102,13 @@ FileStatus FileSystem::finishStatus(FileStatus status)
 {
     status.flags |= injectedFlags(status);
     return status;
+}
+
+FileTime FileSystem::coarseRealTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return { now.tv_sec, now.tv_nsec };
 }
 
 FileStatus FileSystem::status(int fd)

@@ -14,6 +14,20 @@ void FaultInjectingFileSystem::addFlags(std::uint32_t flags)
     m_flags |= flags;
 }
 
+void FaultInjectingFileSystem::shiftClock(std::int64_t seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_clockShift += seconds;
+}
+
+FileTime FaultInjectingFileSystem::coarseRealTime()
+{
+    auto now = FileSystem::coarseRealTime();
+    std::lock_guard lock(m_mutex);
+    now.seconds += m_clockShift;
+    return now;
+}
+
 int FaultInjectingFileSystem::calls(FileCall call) const
 {
     std::lock_guard lock(m_mutex);

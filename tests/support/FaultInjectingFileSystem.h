@@ -17,12 +17,15 @@ public:
     void fail(FileCall call, int errorNumber, int times = 1, std::string nameContains = {});
     // Flags added to every status record.
     void addFlags(std::uint32_t flags);
+    // Moves the coarse clock by the given seconds (negative: into the past).
+    void shiftClock(std::int64_t seconds);
     // How many times a call was asked for (failed ones included).
     int calls(FileCall call) const;
 
 protected:
     int injectedError(FileCall, std::string_view name) override;
     std::uint32_t injectedFlags(const FileStatus&) override;
+    FileTime coarseRealTime() override;
 
 private:
     struct Fault {
@@ -36,6 +39,7 @@ private:
     std::vector<Fault> m_faults;
     std::map<FileCall, int> m_calls;
     std::uint32_t m_flags = 0;
+    std::int64_t m_clockShift = 0;
 };
 
 }
