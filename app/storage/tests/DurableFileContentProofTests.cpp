@@ -4,6 +4,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/json/JsonParsing.h"
+#include "app/storage/tests/DigestLayout.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -17,13 +18,7 @@ using Proof = DurableFileContentProof;
 
 namespace {
 
-std::string bigEndian(std::uint64_t value)
-{
-    std::string bytes;
-    for (int shift = 56; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<char>((value >> shift) & 0xff));
-    return bytes;
-}
+using test::bigEndian;
 
 StoredBytes expectedDigest(std::string_view content)
 {
