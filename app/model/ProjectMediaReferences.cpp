@@ -65,25 +65,48 @@ std::vector<ProjectMediaReference> Project::saveInputReferences(bool includingLe
     return references;
 }
 
+namespace {
+
+// The URL fields of a project, in the order in which they are rewritten.
+struct MediaFields {
+    MediaKind mediaKind;
+    Url& sourceVideoURL;
+    std::optional<Url>& sourceImageURL;
+    std::vector<Url>& canvasCustomBackgroundURLs;
+    std::optional<Url>& canvasCustomBackgroundURL;
+};
+
+void rewrite(MediaFields fields, const std::function<Url(const ProjectMediaReference&)>& transform)
+{
+    fields.sourceVideoURL = transform({ fields.mediaKind == MediaKind::screenshot ? Role::sourceImage : Role::sourceVideo, fields.sourceVideoURL });
+    if (fields.sourceImageURL)
+        fields.sourceImageURL = transform({ Role::sourceImage, *fields.sourceImageURL });
+    std::vector<Url> backgrounds;
+    backgrounds.reserve(fields.canvasCustomBackgroundURLs.size());
+    for (const auto& url : fields.canvasCustomBackgroundURLs)
+        backgrounds.push_back(transform({ Role::customBackground, url }));
+    fields.canvasCustomBackgroundURLs = std::move(backgrounds);
+    if (fields.canvasCustomBackgroundURL)
+        fields.canvasCustomBackgroundURL = transform({ Role::customBackground, *fields.canvasCustomBackgroundURL });
+}
+
+}
+
 void Project::rewriteMediaFields(const std::function<Url(const ProjectMediaReference&)>& transform)
 {
-    sourceVideoURL = transform({ mediaKind == MediaKind::screenshot ? Role::sourceImage : Role::sourceVideo, sourceVideoURL });
-    if (sourceImageURL)
-        sourceImageURL = transform({ Role::sourceImage, *sourceImageURL });
-    std::vector<Url> backgrounds;
-    backgrounds.reserve(canvasCustomBackgroundURLs.size());
-    for (const auto& url : canvasCustomBackgroundURLs)
-        backgrounds.push_back(transform({ Role::customBackground, url }));
-    canvasCustomBackgroundURLs = std::move(backgrounds);
-    if (canvasCustomBackgroundURL)
-        canvasCustomBackgroundURL = transform({ Role::customBackground, *canvasCustomBackgroundURL });
+    rewrite({ mediaKind, sourceVideoURL, sourceImageURL, canvasCustomBackgroundURLs, canvasCustomBackgroundURL }, transform);
 }
 
 std::vector<ProjectMediaReference> Project::mediaFieldReferences() const
 {
+    // A dry run of the rewrite over copies of the URL fields alone; copying the whole project would copy
+    // its recordings too.
     std::vector<ProjectMediaReference> recorded;
-    Project copy = *this;
-    copy.rewriteMediaFields([&](const ProjectMediaReference& reference) {
+    Url video = sourceVideoURL;
+    std::optional<Url> image = sourceImageURL;
+    std::vector<Url> backgrounds = canvasCustomBackgroundURLs;
+    std::optional<Url> selected = canvasCustomBackgroundURL;
+    rewrite({ mediaKind, video, image, backgrounds, selected }, [&](const ProjectMediaReference& reference) {
         recorded.push_back(reference);
         return reference.url;
     });
