@@ -87,7 +87,11 @@ TEST_F(ProjectCodingTest, ARichProjectSurvivesARoundTrip)
 {
     Project project = richProject(m_preferences.defaults);
     auto written = Project::encode(project);
-    Project back = read(written);
+    // The package writer's form: pretty-printed text with the keys in sorted order.
+    std::string text = written.dump(2);
+    EXPECT_LT(text.find("\"annotations\""), text.find("\"canvasBackground\""));
+    EXPECT_LT(text.find("\"videoMosaicStyle\""), text.find("\"zoomAssistAmount\""));
+    Project back = read(parseJson(text));
     EXPECT_EQ(Project::encode(back), written);
     EXPECT_EQ(back.id, project.id);
     EXPECT_EQ(back.clips, project.clips);
