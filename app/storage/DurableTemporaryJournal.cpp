@@ -1,7 +1,12 @@
 #include "app/storage/DurableTemporaryJournal.h"
 
+#include "app/storage/DurableJournalProcessLockRegistry.h"
+#include "app/storage/RecordingStorageNamespace.h"
+#include "app/storage/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/paths/Paths.h"
+
+#include <chrono>
 
 #include <climits>
 #include <cstdlib>
@@ -54,6 +59,50 @@ std::filesystem::path DurableTemporaryJournal::normalizeTrustedStorageBase(const
         return remainder.empty() ? canonical : canonical / remainder;
     }
     return path;
+}
+
+DurableTemporaryJournal& DurableTemporaryJournal::shared()
+{
+    static DurableTemporaryJournal* journal
+        = new DurableTemporaryJournal(sharedStorageURL(), StoragePurpose::projectRecovery, &SharedRecoveryProcessLease::shared());
+    return *journal;
+}
+
+std::filesystem::path DurableTemporaryJournal::sharedStorageURL()
+{
+    return normalizeTrustedStorageBase(
+        RecordingStorageNamespace::currentApplicationSupportDirectoryURL() / "DurableOutput" / "temporary-items-v1.json");
+}
+
+DurableTemporaryJournal::DurableTemporaryJournal(const std::filesystem::path& fileURL, StoragePurpose purpose,
+    SharedRecoveryProcessLease* lease)
+    : DurableTemporaryJournal(fileURL, purpose, lease, FileSystem::real())
+{
+}
+
+DurableTemporaryJournal::DurableTemporaryJournal(const std::filesystem::path& fileURL, StoragePurpose purpose,
+    SharedRecoveryProcessLease* lease, FileSystem& fileSystem, Clock clock)
+    : m_storageURL(normalizeTrustedStorageBase(fileURL))
+    , m_processLockBox(DurableJournalProcessLockRegistry::shared().box(m_storageURL.string()))
+    , m_storagePurpose(purpose)
+    , m_sharedRecoveryProcessLease(lease)
+    , m_fileSystem(fileSystem)
+    , m_clock(std::move(clock))
+{
+}
+
+DurableTemporaryJournal::~DurableTemporaryJournal() = default;
+
+double DurableTemporaryJournal::currentTimestamp()
+{
+    constexpr double referenceDateOffset = 978307200; // 2001-01-01 00:00:00 UTC in Unix seconds
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(now).count() - referenceDateOffset;
+}
+
+std::vector<DurableTemporaryJournal::Record> DurableTemporaryJournal::recordsSnapshot()
+{
+    return withLockedEnvelope(false, [](Envelope& envelope) { return envelope.records; });
 }
 
 bool DurableTemporaryJournal::sweepDescriptorHasExtendedACL(int fd, FileSystem& fileSystem)

@@ -1,14 +1,112 @@
 #pragma once
 
+#include "app/storage/DurableTemporaryJournalEnvelope.h"
+#include "app/storage/DurableTemporaryRecord.h"
+#include "platform/fs/FileDescriptor.h"
+
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace kestrovane {
 
 class FileSystem;
+class SharedRecoveryProcessLease;
+struct DurableJournalProcessLockBox;
+struct FileStatus;
 
-// The journal of in-flight temporary files.
+// A journal file in the envelope format, read and changed only inside locked sections: the recovery
+// lease's check, the in-process lock of the path, then an exclusive flock of the folder's lock file,
+// around a checked read and a durable write-back. The process-wide instance is the journal of
+// in-flight temporary files; the recording and notice journals are instances of their own.
 class DurableTemporaryJournal {
 public:
+    using Envelope = DurableTemporaryJournalEnvelope;
+    using StoragePurpose = DurableJournalStoragePurpose;
+    using Record = DurableTemporaryRecord;
+    // Seconds since 2001-01-01 00:00:00 UTC, the epoch of the journal's dates.
+    using Clock = std::function<double()>;
+
+    static constexpr std::size_t maximumFileBytes = 8 * 1024 * 1024;
+    static constexpr const char* lockFilename = ".durable-temporary-journal.lock";
+
+    // The journal of in-flight temporaries: "<support>/DurableOutput/temporary-items-v1.json", guarded
+    // by the shared recovery lease. Made on first use, never released.
+    static DurableTemporaryJournal& shared();
+    static std::filesystem::path sharedStorageURL();
+
+    // A journal on any file; the path is normalized. With a lease, every section first requires its
+    // mutation ownership.
+    DurableTemporaryJournal(const std::filesystem::path& fileURL, StoragePurpose, SharedRecoveryProcessLease*);
+    DurableTemporaryJournal(const std::filesystem::path& fileURL, StoragePurpose, SharedRecoveryProcessLease*, FileSystem&,
+        Clock = currentTimestamp);
+    ~DurableTemporaryJournal();
+    DurableTemporaryJournal(const DurableTemporaryJournal&) = delete;
+    DurableTemporaryJournal& operator=(const DurableTemporaryJournal&) = delete;
+
+    const std::filesystem::path& storageURL() const { return m_storageURL; }
+    StoragePurpose storagePurpose() const { return m_storagePurpose; }
+
+    // Runs the closure on the journal's envelope inside a locked section and returns its value. With
+    // writeBack the envelope is written back (changed or not); without it nothing is written. A
+    // closure must not start another section on a journal of the same folder.
+    template<typename Closure>
+    auto withLockedEnvelope(bool writeBack, Closure&& closure) -> std::invoke_result_t<Closure, Envelope&>
+    {
+        using Result = std::invoke_result_t<Closure, Envelope&>;
+        if constexpr (std::is_void_v<Result>) {
+            runLockedSection([&](Envelope& envelope) {
+                closure(envelope);
+                return writeBack;
+            });
+        } else {
+            std::optional<Result> result;
+            runLockedSection([&](Envelope& envelope) {
+                result.emplace(closure(envelope));
+                return writeBack;
+            });
+            return std::move(*result);
+        }
+    }
+
+    std::vector<Record> recordsSnapshot();
+
+    // Record transitions: each one locked read-modify-write that writes nothing when it throws.
+    void registerBuilding(const std::filesystem::path& temporaryURL, const std::filesystem::path& destinationURL,
+        const DurableTemporaryIdentity& temporaryIdentity, const std::optional<RegularCommitFileVersion>& artifactVersion,
+        std::optional<bool> ownsMarkedReplacementTemporary);
+    void prepareRename(const std::filesystem::path& temporaryURL, const std::filesystem::path& destinationURL,
+        const std::optional<std::filesystem::path>& recoveryURL, Record::Operation,
+        const std::optional<DurableTemporaryIdentity>& expectedDisplacedIdentity,
+        const std::optional<RegularCommitFileVersion>& expectedDisplacedVersion,
+        const std::optional<ProjectBundleDurableVersion>& expectedDisplacedProjectVersion,
+        const std::optional<ProjectBundleDurableVersion>& temporaryProjectVersion);
+    void markDisplacedRecovery(const std::filesystem::path& temporaryURL, const std::filesystem::path& recoveryURL,
+        const std::optional<DurableTemporaryIdentity>& artifactIdentity, const std::optional<RegularCommitFileVersion>& artifactVersion);
+    void markCleanupPending(const std::filesystem::path& temporaryURL, const std::filesystem::path& recoveryURL,
+        const DurableTemporaryIdentity& artifactIdentity, const std::optional<RegularCommitFileVersion>& artifactVersion,
+        const std::optional<ProjectBundleDurableVersion>& artifactProjectVersion);
+    void preserveRecovery(const std::filesystem::path& temporaryURL, const std::optional<std::filesystem::path>& recoveryURL,
+        const std::optional<DurableTemporaryIdentity>& artifactIdentity, const std::optional<RegularCommitFileVersion>& artifactVersion,
+        const std::optional<ProjectBundleDurableVersion>& artifactProjectVersion);
+    void resumeBuilding(const std::filesystem::path& temporaryURL);
+    void removeRecord(const std::filesystem::path& temporaryURL);
+    void migrateLegacyPaths(const std::vector<std::string>& paths);
+    // Records the cleanup claim of a regular file. False, with nothing written, when expectedRecord is
+    // given and the stored record is no longer exactly that record.
+    bool markRegularCleanupClaim(const std::filesystem::path& temporaryURL, const std::filesystem::path& recoveryURL,
+        const std::filesystem::path& claimURL, const RegularCommitFileVersion& expectedVersion,
+        const std::optional<Record>& expectedRecord);
+    // Finds the record of the temporary (FileError 4 when none) and changes it; updatedAt is then set.
+    void update(const std::filesystem::path& temporaryURL, const std::function<void(Record&)>& mutation);
+
+    static double currentTimestamp();
+
     // The canonical spelling of a storage location: "." and ".." removed, and a location under the
     // temporary folder or the home folder expressed through that base's real path, so that two
     // spellings of one place (a symbolic link in the base, redundant components) become one text.
@@ -20,6 +118,31 @@ public:
     // Whether an open descriptor carries an access list beyond its mode bits. Private folders and
     // files of the recovery machinery are refused when it does.
     static bool sweepDescriptorHasExtendedACL(int fd, FileSystem&);
+
+private:
+    // The closure answers whether to write the envelope back.
+    void runLockedSection(const std::function<bool(Envelope&)>& closure);
+    void mutate(const std::function<void(Envelope&)>& change);
+
+    // Storage steps of a locked section.
+    FileDescriptor openSecureStorageDirectory();
+    std::optional<std::filesystem::path> trustedPlatformACLBase(const std::filesystem::path& folder) const;
+    FileDescriptor openOrCreateDirectory(int parent, const std::string& name, const std::filesystem::path& url, bool allowPlatformACL);
+    void validateSecureAncestorDirectory(int fd, const std::filesystem::path& url, bool allowPlatformACL);
+    void validateSecureDirectory(int fd, const std::filesystem::path& url);
+    FileDescriptor openAndValidateLock(int folder);
+    FileStatus validateSecureRegularFile(int fd, const std::string& name, int folder);
+    void requireEntryIdentity(const std::string& name, int folder, const FileStatus& snapshot);
+    Envelope readEnvelope(int folder);
+    void writeEnvelope(const Envelope&, int folder);
+    void validateEnvelopeForStoragePurpose(const Envelope&) const;
+
+    std::filesystem::path m_storageURL;
+    std::shared_ptr<DurableJournalProcessLockBox> m_processLockBox;
+    StoragePurpose m_storagePurpose;
+    SharedRecoveryProcessLease* m_sharedRecoveryProcessLease;
+    FileSystem& m_fileSystem;
+    Clock m_clock;
 };
 
 }

@@ -1,4 +1,5 @@
 #include "app/storage/RecordingStorageNamespace.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "app/storage/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
@@ -22,19 +23,7 @@ using Phase = Lease::Phase;
 
 namespace {
 
-// A support folder whose ancestors are writable by nobody else, as the lease's walk demands.
-struct LeaseFixture {
-    test::TemporaryDirectory folder { test::privateFixtureBase() };
-    std::filesystem::path dataHome = folder / "data";
-    Paths::ScopedOverrides overrides { { .home = folder / "home", .dataHome = folder / "data", .temporaryDirectory = folder / "tmp" } };
-
-    LeaseFixture()
-    {
-        std::filesystem::create_directory(dataHome);
-        std::filesystem::permissions(dataHome, std::filesystem::perms::owner_all);
-    }
-
-    std::filesystem::path storageRoot() const { return RecordingStorageNamespace::currentApplicationSupportDirectoryURL(); }
+struct LeaseFixture : test::RecoveryStorageFixture {
     std::filesystem::path lockFile() const { return storageRoot() / Lease::sharedLockFilename; }
 
     std::unique_ptr<Lease> lease() const { return std::make_unique<Lease>(storageRoot(), Lease::sharedLockFilename); }

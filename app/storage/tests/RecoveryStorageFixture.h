@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/storage/DurableTemporaryJournal.h"
+#include "app/storage/RecordingStorageNamespace.h"
+#include "app/storage/SharedRecoveryProcessLease.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace kestrovane::test {
+
+// A support folder whose ancestors nobody else may write, as the recovery storage's checks demand,
+// with the data home, home and temporary folders pointed inside it.
+struct RecoveryStorageFixture {
+    TemporaryDirectory folder { privateFixtureBase() };
+    std::filesystem::path dataHome = folder / "data";
+    Paths::ScopedOverrides overrides { { .home = folder / "home", .dataHome = folder / "data", .temporaryDirectory = folder / "tmp" } };
+
+    RecoveryStorageFixture()
+    {
+        std::filesystem::create_directory(dataHome);
+        std::filesystem::permissions(dataHome, std::filesystem::perms::owner_all);
+    }
+
+    std::filesystem::path storageRoot() const { return RecordingStorageNamespace::currentApplicationSupportDirectoryURL(); }
+};
+
+// The fixture with a ready lease and the temporary-item journal's file in it.
+struct JournalFixture : RecoveryStorageFixture {
+    SharedRecoveryProcessLease lease { storageRoot(), SharedRecoveryProcessLease::sharedLockFilename };
+
+    JournalFixture() { lease.start([] {}).wait(); }
+
+    std::filesystem::path journalFolder() const { return storageRoot() / "DurableOutput"; }
+    std::filesystem::path journalFile() const { return journalFolder() / "temporary-items-v1.json"; }
+
+    std::unique_ptr<DurableTemporaryJournal> journal(
+        DurableTemporaryJournal::StoragePurpose purpose = DurableTemporaryJournal::StoragePurpose::projectRecovery)
+    {
+        return std::make_unique<DurableTemporaryJournal>(journalFile(), purpose, &lease);
+    }
+};
+
+}
