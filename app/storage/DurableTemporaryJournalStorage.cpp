@@ -138,23 +138,13 @@ FileDescriptor DurableTemporaryJournal::openSecureStorageDirectory()
 FileDescriptor DurableTemporaryJournal::openOrCreateDirectory(int parent, const std::string& name, const std::filesystem::path& url,
     bool allowPlatformACL)
 {
-    auto folder = m_fileSystem.openAtIfPresent(parent, name, folderOpenFlags);
-    if (!folder) {
-        try {
-            m_fileSystem.makeDirectoryAt(parent, name, 0700);
-        } catch (const PosixError& error) {
-            if (error.errorNumber() != EEXIST)
-                throw;
-        }
-        m_fileSystem.sync(parent);
-        folder = m_fileSystem.openAt(parent, name, folderOpenFlags);
-    }
-    auto opened = m_fileSystem.status(folder->get());
+    auto folder = m_fileSystem.openOrCreateDirectoryAt(parent, name, 0700);
+    auto opened = m_fileSystem.status(folder.get());
     auto named = m_fileSystem.statusAtIfPresent(parent, name);
     if (!opened.isDirectory() || !named || !named->isDirectory() || !sameEntry(opened, *named))
         refuse(Code::fileWriteNoPermission, "a folder on the way was replaced");
-    validateSecureAncestorDirectory(folder->get(), url, allowPlatformACL);
-    return std::move(*folder);
+    validateSecureAncestorDirectory(folder.get(), url, allowPlatformACL);
+    return folder;
 }
 
 void DurableTemporaryJournal::validateSecureAncestorDirectory(int fd, const std::filesystem::path& url, bool allowPlatformACL)

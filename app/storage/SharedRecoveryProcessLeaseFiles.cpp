@@ -136,17 +136,7 @@ FileDescriptor SharedRecoveryProcessLease::openStorageRoot()
 FileDescriptor SharedRecoveryProcessLease::openOrCreatePrivateDirectory(int parent, const std::string& name,
     const std::filesystem::path& url)
 {
-    auto existing = openMapped([&] { return m_fileSystem.openAtIfPresent(parent, name, folderOpenFlags).value_or(FileDescriptor()); }, url);
-    if (!existing) {
-        try {
-            m_fileSystem.makeDirectoryAt(parent, name, 0700);
-        } catch (const PosixError& error) {
-            if (error.errorNumber() != EEXIST)
-                throw;
-        }
-        m_fileSystem.sync(parent);
-        existing = openMapped([&] { return openFolderInWalk(parent, name); }, url);
-    }
+    auto existing = openMapped([&] { return m_fileSystem.openOrCreateDirectoryAt(parent, name, 0700); }, url);
     checkPrivateDirectory(existing.get(), url, false, "private folder");
     return existing;
 }

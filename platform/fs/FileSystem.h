@@ -72,6 +72,9 @@ public:
     // As openAt, but ENOENT gives nothing.
     std::optional<FileDescriptor> openAtIfPresent(int directory, const std::string& name, int flags, mode_t mode = 0);
     void makeDirectoryAt(int directory, const std::string& name, mode_t mode);
+    // Opens a folder without following a link; a missing one is created with the mode (a racing
+    // creator is fine) and the parent flushed so that the new entry survives a crash.
+    FileDescriptor openOrCreateDirectoryAt(int directory, const std::string& name, mode_t mode);
     void unlinkAt(int directory, const std::string& name, int flags = 0);
     // rename(2) semantics: replaces an existing target. Use only where replacing is the point.
     void renameAt(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);

@@ -34,6 +34,20 @@ constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 }
 
+FileDescriptor FileSystem::openOrCreateDirectoryAt(int directory, const std::string& name, mode_t mode)
+{
+    if (auto existing = openAtIfPresent(directory, name, folderOpenFlags))
+        return std::move(*existing);
+    try {
+        makeDirectoryAt(directory, name, mode);
+    } catch (const PosixError& error) {
+        if (error.errorNumber() != EEXIST)
+            throw;
+    }
+    sync(directory);
+    return openAt(directory, name, folderOpenFlags);
+}
+
 std::vector<DirectoryEntry> FileSystem::listDirectory(int fd)
 {
     auto copy = duplicate(fd);

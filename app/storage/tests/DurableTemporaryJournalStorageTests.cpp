@@ -18,6 +18,8 @@ using Purpose = Journal::StoragePurpose;
 
 namespace {
 
+using test::fileErrorOf;
+
 mode_t modeOf(const std::filesystem::path& path)
 {
     struct stat status {};
@@ -25,15 +27,6 @@ mode_t modeOf(const std::filesystem::path& path)
     return status.st_mode & 07777;
 }
 
-std::optional<FileError::Code> fileErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const FileError& error) {
-        return error.fileCode();
-    }
-    return std::nullopt;
-}
 
 void registerOne(Journal& journal, const std::string& name)
 {

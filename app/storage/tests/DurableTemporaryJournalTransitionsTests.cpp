@@ -15,6 +15,8 @@ using Operation = Record::Operation;
 
 namespace {
 
+using test::fileErrorOf;
+
 const std::filesystem::path temporary = "/out/.kestrovane-durable-A.tmp.mp4";
 const std::filesystem::path destination = "/out/movie.mp4";
 const std::filesystem::path recovery = "/out/.kestrovane-output-recovery-B.mp4";
@@ -31,15 +33,6 @@ RegularCommitFileVersion versionOf(const DurableTemporaryIdentity& identity, std
     return version;
 }
 
-std::optional<FileError::Code> fileErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const FileError& error) {
-        return error.fileCode();
-    }
-    return std::nullopt;
-}
 
 // A journal whose clock advances one second per reading, so every change has its own time.
 struct TransitionFixture : test::JournalFixture {

@@ -3,11 +3,14 @@
 #include "app/storage/DurableTemporaryJournal.h"
 #include "app/storage/RecordingStorageNamespace.h"
 #include "app/storage/SharedRecoveryProcessLease.h"
+#include "platform/fs/FileError.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrovane::test {
 
@@ -42,5 +45,16 @@ struct JournalFixture : RecoveryStorageFixture {
         return std::make_unique<DurableTemporaryJournal>(journalFile(), purpose, &lease);
     }
 };
+
+// The file-error code an action fails with; nothing when it succeeds or fails otherwise.
+inline std::optional<FileError::Code> fileErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const FileError& error) {
+        return error.fileCode();
+    }
+    return std::nullopt;
+}
 
 }
