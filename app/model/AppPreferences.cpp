@@ -14,4 +14,9 @@ std::string AppPreferences::filenameName(FilenameKind kind, const DefaultsReadin
     return trimmed.empty() ? std::string(defaultFilenameName) : std::string(trimmed);
 }
 
+bool AppPreferences::followCameraZoomEnabled(const DefaultsReading& defaults)
+{
+    return defaults.boolValue("FollowCameraZoomEnabled").value_or(true);
+}
+
 }

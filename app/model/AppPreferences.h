@@ -16,6 +16,10 @@ struct AppPreferences {
     // The user's file-name base for new screenshots or recordings ("filenameName.screenshot",
     // "filenameName.recording"), trimmed; "Kestrovane" when missing or blank.
     static std::string filenameName(FilenameKind, const DefaultsReading&);
+
+    // Whether automatic zoom follows the pointer ("FollowCameraZoomEnabled"). On unless the key holds
+    // a Boolean false: a missing key or a value of another kind leaves the camera following.
+    static bool followCameraZoomEnabled(const DefaultsReading&);
 };
 
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/model/CursorSample.h"
+#include "app/model/ZoomSpan.h"
+#include "app/zoom/ZoomAnalyzerConfig.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace kestrovane::test {
+
+inline constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double infinity = std::numeric_limits<double>::infinity();
+
+inline CursorSample sampleAt(double timestamp, double x, double y, bool pressed = false)
+{
+    CursorSample sample;
+    sample.timestamp = timestamp;
+    sample.x = x;
+    sample.y = y;
+    sample.isPressed = pressed;
+    return sample;
+}
+
+// Unpressed samples every `step` seconds from `from` up to and including `to`, all at one place.
+inline void appendStill(std::vector<CursorSample>& samples, double from, double to, double x, double y, double step = 0.05,
+    bool pressed = false)
+{
+    for (int index = 0;; ++index) {
+        double time = from + index * step;
+        if (time > to + 1e-9)
+            break;
+        samples.push_back(sampleAt(time, x, y, pressed));
+    }
+}
+
+inline ZoomSpan autoSpan(double start, double end, double zoomLevel = 2)
+{
+    ZoomSpan span;
+    span.startTime = start;
+    span.endTime = end;
+    span.zoomLevel = zoomLevel;
+    span.mode = ZoomMode::automatic;
+    return span;
+}
+
+inline bool isFiniteRegion(const FocusRegion& region)
+{
+    return std::isfinite(region.timestamp) && std::isfinite(region.centerX) && std::isfinite(region.centerY)
+        && std::isfinite(region.width) && std::isfinite(region.height);
+}
+
+}
