@@ -21,6 +21,13 @@ void expectRegionNear(const FocusRegion& actual, const FocusRegion& expected)
     EXPECT_NEAR(actual.height, expected.height, 1e-9);
 }
 
+void expectRegionsNear(const std::vector<FocusRegion>& actual, const std::vector<FocusRegion>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t index = 0; index < actual.size(); ++index)
+        expectRegionNear(actual[index], expected[index]);
+}
+
 TEST(FocusRegionClampTest, HoldsSizeWithinLimitsAndTheBoxInsideTheFrame)
 {
     struct Case {
@@ -60,10 +67,7 @@ TEST(FocusRegionCondenseTest, JoinsNearOrLargelyOverlappingRegionsWithTheLaterTi
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto condensed = condensedFocusRegions(testCase.input, config);
-        ASSERT_EQ(condensed.size(), testCase.expected.size());
-        for (std::size_t index = 0; index < condensed.size(); ++index)
-            expectRegionNear(condensed[index], testCase.expected[index]);
+        expectRegionsNear(condensedFocusRegions(testCase.input, config), testCase.expected);
     }
 }
 
@@ -88,10 +92,7 @@ TEST(ShotRegionTest, GathersRegionsIntoShotsAndWidensThemForContext)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto shots = shotRegions(testCase.input, config);
-        ASSERT_EQ(shots.size(), testCase.expected.size());
-        for (std::size_t index = 0; index < shots.size(); ++index)
-            expectRegionNear(shots[index], testCase.expected[index]);
+        expectRegionsNear(shotRegions(testCase.input, config), testCase.expected);
     }
 }
 
