@@ -47,9 +47,40 @@ struct VideoAnnotationTiming {
     // None when the timing is not usable, there are no clips, or no clip shows any of it.
     std::optional<DisplayRange> displayRange(const std::vector<Clip>& clips) const;
 
+    // Where the whole stretch would lie if no clip edge cut it: the unclipped start seen through the clip
+    // that shows the earliest surviving piece, the unclipped end through the one that shows the latest.
+    // It may begin before 0; it always contains displayRange. Entrance and exit motion run on it, so an
+    // annotation whose start was trimmed away is already part-way through its entrance.
+    std::optional<DisplayRange> originalDisplayRange(const std::vector<Clip>& clips) const;
+
+    // The timing for a stretch chosen on the timeline, anchored to the first clip that shows it. A start
+    // on a cut belongs to the later clip and an end to the earlier one, so a range drawn up to a cut does
+    // not spill into the next clip's media. None when an end is not finite, there are no clips, or the
+    // range maps to an empty stretch.
+    static std::optional<VideoAnnotationTiming> fromDisplayRange(DisplayRange, const std::vector<Clip>& clips, Entrance);
+
+    // A timing that covers the start (end) of the timeline also covers the media trimmed away there, so
+    // undoing that trim later keeps the annotation reaching the edge.
+    VideoAnnotationTiming reachingTrimmedTimelineEdges(const std::vector<Clip>& clips) const;
+
     // Every timed annotation is anchored to the first clip whose source range overlaps its stretch; when
     // none does, the old anchor stays. Order and everything else are kept.
     static std::vector<Annotation> reanchored(std::vector<Annotation>, const std::vector<Clip>& clips);
+
+    // After `deleted` was removed: timed annotations on its available media survive only where a
+    // remaining clip's available media still holds them; the rest are re-anchored. Order is kept.
+    static std::vector<Annotation> annotationsAfterDeleting(std::vector<Annotation>, const Clip& deleted, const std::vector<Clip>& remaining);
+
+    // Mosaics that ran to the old end of a clip's available media keep covering what grew there; no other
+    // kind is extended.
+    static std::vector<Annotation> annotationsFollowingGrownClips(std::vector<Annotation>, const std::vector<Clip>& oldClips, const std::vector<Clip>& newClips);
+
+    // The length of the display timeline: every clip's source length at its speed.
+    static double timelineDuration(const std::vector<Clip>& clips);
+
+    // Where a duplicate of `range` goes: right after it, else right before it, else shifted by the
+    // fallback offset and pulled back inside the bounds (starting at the lower bound when it is longer).
+    static DisplayRange duplicatePlacement(DisplayRange range, DisplayRange bounds, double fallbackOffset);
 
     // "clipID", "sourceStart" and "sourceEnd" are required. "entrance" may be missing or null (then
     // `none`); an unknown string reads as `none` and is remembered; a value of another type fails.
