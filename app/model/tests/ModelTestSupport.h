@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/model/Clip.h"
+#include "app/model/VideoAnnotationTiming.h"
 
 #include <initializer_list>
 #include <string>
@@ -59,6 +60,16 @@ inline Clip testClip(double sourceStart, double sourceEnd, double speed = 1, dou
     clip.availableEnd = sourceEnd;
     clip.speedMultiplier = speed;
     return clip;
+}
+
+// A timing over the source stretch [start, end], anchored to `clip`.
+inline VideoAnnotationTiming testTiming(double start, double end, Uuid clip = {})
+{
+    VideoAnnotationTiming timing;
+    timing.clipID = clip;
+    timing.sourceStart = start;
+    timing.sourceEnd = end;
+    return timing;
 }
 
 }

@@ -13,15 +13,6 @@ using Entrance = VideoAnnotationTiming::Entrance;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-VideoAnnotationTiming timing(double start, double end, Uuid clip = {})
-{
-    VideoAnnotationTiming result;
-    result.clipID = clip;
-    result.sourceStart = start;
-    result.sourceEnd = end;
-    return result;
-}
-
 // A clip showing [sourceStart, sourceEnd] of media available over [availableStart, availableEnd].
 Clip trimmedClip(double sourceStart, double sourceEnd, double availableStart, double availableEnd)
 {
@@ -69,12 +60,12 @@ TEST(VideoAnnotationTimingOperations, OriginalDisplayRangeSeesTheUnclippedEndsTh
     };
     const std::vector<Clip> twoClips { testClip(0, 10), testClip(20, 30, 2) };
     const Case cases[] = {
-        { "start trimmed away", timing(0, 4), { trimmedClip(2, 10, 0, 10) }, Range { -2, 2 } },
-        { "across a cut", timing(5, 25), twoClips, Range { 5, 12.5 } },
-        { "end trimmed away at double speed", timing(22, 40), twoClips, Range { 11, 20 } },
-        { "nothing shown", timing(12, 18), twoClips, std::nullopt },
-        { "no clips", timing(0, 1), {}, std::nullopt },
-        { "not usable", timing(notANumber, 1), twoClips, std::nullopt },
+        { "start trimmed away", testTiming(0, 4), { trimmedClip(2, 10, 0, 10) }, Range { -2, 2 } },
+        { "across a cut", testTiming(5, 25), twoClips, Range { 5, 12.5 } },
+        { "end trimmed away at double speed", testTiming(22, 40), twoClips, Range { 11, 20 } },
+        { "nothing shown", testTiming(12, 18), twoClips, std::nullopt },
+        { "no clips", testTiming(0, 1), {}, std::nullopt },
+        { "not usable", testTiming(notANumber, 1), twoClips, std::nullopt },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -90,7 +81,7 @@ TEST(VideoAnnotationTimingOperations, OriginalDisplayRangeSeesTheUnclippedEndsTh
 
 TEST(VideoAnnotationTimingOperations, TrimmedDisplayRangeIsCutToTheClip)
 {
-    EXPECT_EQ(timing(0, 4).displayRange({ trimmedClip(2, 10, 0, 10) }), (Range { 0, 2 }));
+    EXPECT_EQ(testTiming(0, 4).displayRange({ trimmedClip(2, 10, 0, 10) }), (Range { 0, 2 }));
 }
 
 TEST(VideoAnnotationTimingOperations, TimingFromADisplayRangeGivesCutsToTheRightClip)
@@ -160,13 +151,13 @@ TEST(VideoAnnotationTimingOperations, ReachingTheTrimmedEdgesWidensOnlyAtTheTime
         double end;
     };
     const Case cases[] = {
-        { "touches the start", timing(2, 5), one, 0, 5 },
-        { "touches the end", timing(6, 10), one, 6, 12 },
-        { "covers both", timing(1, 11), one, 0, 12 },
-        { "inside", timing(3, 9), one, 3, 9 },
-        { "before the first clip entirely", timing(-3, 2), one, -3, 2 },
-        { "between two clips", timing(9, 21), { trimmedClip(2, 10, 0, 12), trimmedClip(20, 30, 18, 31) }, 9, 21 },
-        { "no clips", timing(2, 5), {}, 2, 5 },
+        { "touches the start", testTiming(2, 5), one, 0, 5 },
+        { "touches the end", testTiming(6, 10), one, 6, 12 },
+        { "covers both", testTiming(1, 11), one, 0, 12 },
+        { "inside", testTiming(3, 9), one, 3, 9 },
+        { "before the first clip entirely", testTiming(-3, 2), one, -3, 2 },
+        { "between two clips", testTiming(9, 21), { trimmedClip(2, 10, 0, 12), trimmedClip(20, 30, 18, 31) }, 9, 21 },
+        { "no clips", testTiming(2, 5), {}, 2, 5 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -179,9 +170,9 @@ TEST(VideoAnnotationTimingOperations, ReachingTheTrimmedEdgesWidensOnlyAtTheTime
 TEST(VideoAnnotationTimingOperations, DeletingTheOnlyClipDropsTimedAnnotationsOnItsMedia)
 {
     Clip only = trimmedClip(2, 8, 0, 10);
-    Annotation onMedia = timedAnnotation(Annotation::Line {}, timing(1, 3, only.id));
-    Annotation onTrimmedMedia = timedAnnotation(Annotation::Line {}, timing(9, 9.5, only.id));
-    Annotation elsewhere = timedAnnotation(Annotation::Line {}, timing(20, 30, only.id));
+    Annotation onMedia = timedAnnotation(Annotation::Line {}, testTiming(1, 3, only.id));
+    Annotation onTrimmedMedia = timedAnnotation(Annotation::Line {}, testTiming(9, 9.5, only.id));
+    Annotation elsewhere = timedAnnotation(Annotation::Line {}, testTiming(20, 30, only.id));
     Annotation untimed = untimedAnnotation();
 
     auto kept = VideoAnnotationTiming::annotationsAfterDeleting({ onMedia, untimed, onTrimmedMedia, elsewhere }, only, {});
@@ -193,9 +184,9 @@ TEST(VideoAnnotationTimingOperations, DeletingAClipKeepsWhatARemainingClipStillS
     Clip first = testClip(0, 10);
     Clip deleted = testClip(10, 20);
     Clip repeat = trimmedClip(14, 16, 10, 20);
-    Annotation sharedMedia = timedAnnotation(Annotation::Rectangle {}, timing(12, 13, deleted.id));
-    Annotation onlyOnDeleted = timedAnnotation(Annotation::Rectangle {}, timing(10, 11, deleted.id));
-    Annotation onFirst = timedAnnotation(Annotation::Rectangle {}, timing(2, 3, Uuid::random()));
+    Annotation sharedMedia = timedAnnotation(Annotation::Rectangle {}, testTiming(12, 13, deleted.id));
+    Annotation onlyOnDeleted = timedAnnotation(Annotation::Rectangle {}, testTiming(10, 11, deleted.id));
+    Annotation onFirst = timedAnnotation(Annotation::Rectangle {}, testTiming(2, 3, Uuid::random()));
 
     // The repeat clip's available media [10, 20] still holds both stretches on the deleted clip.
     auto kept = VideoAnnotationTiming::annotationsAfterDeleting({ sharedMedia, onFirst }, deleted, { first, repeat });
@@ -213,10 +204,10 @@ TEST(VideoAnnotationTimingOperations, MediaGrowthExtendsOnlyMosaicsThatReachedTh
     Clip before = trimmedClip(0, 10, 0, 10);
     Clip after = before;
     after.availableEnd = 15;
-    Annotation mosaicToEnd = timedAnnotation(Annotation::Mosaic {}, timing(4, 10, before.id));
-    Annotation mosaicShort = timedAnnotation(Annotation::Mosaic {}, timing(4, 9, before.id));
-    Annotation rectangleToEnd = timedAnnotation(Annotation::Rectangle {}, timing(4, 10, before.id));
-    Annotation mosaicPastEnd = timedAnnotation(Annotation::Mosaic {}, timing(4, 20, before.id));
+    Annotation mosaicToEnd = timedAnnotation(Annotation::Mosaic {}, testTiming(4, 10, before.id));
+    Annotation mosaicShort = timedAnnotation(Annotation::Mosaic {}, testTiming(4, 9, before.id));
+    Annotation rectangleToEnd = timedAnnotation(Annotation::Rectangle {}, testTiming(4, 10, before.id));
+    Annotation mosaicPastEnd = timedAnnotation(Annotation::Mosaic {}, testTiming(4, 20, before.id));
     Annotation untimedMosaic;
     untimedMosaic.kind = Annotation::Mosaic {};
 

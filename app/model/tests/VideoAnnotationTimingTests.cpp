@@ -8,15 +8,6 @@ using namespace kestrovane;
 
 namespace {
 
-VideoAnnotationTiming timing(double start, double end, Uuid clip = {})
-{
-    VideoAnnotationTiming result;
-    result.clipID = clip;
-    result.sourceStart = start;
-    result.sourceEnd = end;
-    return result;
-}
-
 using Range = VideoAnnotationTiming::DisplayRange;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -34,16 +25,16 @@ TEST(VideoAnnotationTiming, DisplayRangeIsTheHullOfWhatSurvivesTheCuts)
     };
     const std::vector<Clip> repeated { testClip(0, 10), testClip(0, 10) };
     const Case cases[] = {
-        { "across a cut", timing(5, 25), clips, Range { 5, 12.5 } },
-        { "inside the cut", timing(12, 18), clips, std::nullopt },
-        { "touching a clip edge only", timing(10, 20), clips, std::nullopt },
-        { "repeated media", timing(4, 6), repeated, Range { 4, 16 } },
-        { "stalled clip", timing(0, 1), { testClip(0, 2, 0) }, Range { 0, 10000 } },
-        { "no clips", timing(0, 1), {}, std::nullopt },
-        { "reversed", timing(6, 4), clips, std::nullopt },
-        { "empty", timing(4, 4), clips, std::nullopt },
-        { "not a number", timing(notANumber, 4), clips, std::nullopt },
-        { "endless", timing(0, infinity), clips, std::nullopt },
+        { "across a cut", testTiming(5, 25), clips, Range { 5, 12.5 } },
+        { "inside the cut", testTiming(12, 18), clips, std::nullopt },
+        { "touching a clip edge only", testTiming(10, 20), clips, std::nullopt },
+        { "repeated media", testTiming(4, 6), repeated, Range { 4, 16 } },
+        { "stalled clip", testTiming(0, 1), { testClip(0, 2, 0) }, Range { 0, 10000 } },
+        { "no clips", testTiming(0, 1), {}, std::nullopt },
+        { "reversed", testTiming(6, 4), clips, std::nullopt },
+        { "empty", testTiming(4, 4), clips, std::nullopt },
+        { "not a number", testTiming(notANumber, 4), clips, std::nullopt },
+        { "endless", testTiming(0, infinity), clips, std::nullopt },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -56,9 +47,9 @@ TEST(VideoAnnotationTiming, ReanchoringPicksTheFirstOverlappingClip)
     const std::vector<Clip> clips { testClip(20, 30), testClip(0, 10), testClip(5, 25) };
     Uuid stale = Uuid::random();
     std::vector<Annotation> annotations(4);
-    annotations[0].videoTiming = timing(6, 8, stale);
-    annotations[1].videoTiming = timing(22, 24, stale);
-    annotations[2].videoTiming = timing(40, 50, stale);
+    annotations[0].videoTiming = testTiming(6, 8, stale);
+    annotations[1].videoTiming = testTiming(22, 24, stale);
+    annotations[2].videoTiming = testTiming(40, 50, stale);
     annotations[3].id = Uuid::random();
 
     auto result = VideoAnnotationTiming::reanchored(annotations, clips);

@@ -13,10 +13,7 @@ inline Annotation laneAnnotation(double start, double end, Annotation::Kind kind
     Annotation annotation;
     annotation.id = Uuid::random();
     annotation.kind = std::move(kind);
-    VideoAnnotationTiming timing;
-    timing.sourceStart = start;
-    timing.sourceEnd = end;
-    annotation.videoTiming = timing;
+    annotation.videoTiming = testTiming(start, end);
     return annotation;
 }
 
