@@ -277,7 +277,7 @@ private:
     void checkTranscriptSource() const
     {
         const Project& p = m_project;
-        if (p.transcript && (p.mediaKind != MediaKind::video || p.transcript->sourceProjectID != p.id))
+        if (p.transcript && (p.mediaKind != MediaKind::video || p.transcript->recognition().source().projectID() != p.id))
             throw TranscriptError(TranscriptError::Kind::incompatibleSource);
     }
 
