@@ -4,6 +4,7 @@
 #include "app/model/ProjectBundleError.h"
 #include "app/model/TranscriptError.h"
 #include "app/model/VideoAnnotationTimingMigration.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
@@ -64,6 +65,11 @@ ProjectDocument ProjectDocument::forSaving(Project project, EditorStateSnapshot 
 
 ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const CodingPath& path)
 {
+    return decode(value, path, *UserDefaults::standard());
+}
+
+ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const CodingPath& path, const DefaultsReading& preferences)
+{
     KeyedReader reader(value, path);
     std::int64_t formatVersion = readVersion(reader, "formatVersion").value_or(1);
     std::int64_t minReaderVersion = readVersion(reader, "minReaderVersion").value_or(1);
@@ -72,7 +78,7 @@ ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const Codin
     if (formatVersion >= firstUnreadableVersion)
         throw ProjectBundleError::unsupportedFormatVersion(formatVersion);
 
-    Project project = reader.decode("project", [](const nlohmann::json& member, const CodingPath& memberPath) { return Project::decode(member, memberPath); });
+    Project project = reader.decode("project", [&](const nlohmann::json& member, const CodingPath& memberPath) { return Project::decode(member, memberPath, preferences); });
     auto timingRevision = readVersion(reader, "videoAnnotationTimingRevision");
     if (!timingRevision || *timingRevision < VideoAnnotationTimingMigration::currentRevision)
         project.annotations = VideoAnnotationTimingMigration::migrated(project.annotations, project.clips);

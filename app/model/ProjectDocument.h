@@ -11,6 +11,8 @@
 
 namespace kestrovane {
 
+class DefaultsReading;
+
 // The content of a package's project.json: a versioned envelope around the project and the editor's
 // per-document tool settings. Top-level keys this release does not know travel in the project's
 // unknown fields and are written back.
@@ -50,6 +52,8 @@ struct ProjectDocument {
     // Versions are judged first: ProjectBundleError for a document too new, then the project, the
     // annotation timing migration, TranscriptError::unsupportedSchemaVersion for a transcript the
     // stated versions cannot hold, then the editor state.
+    // `preferences` names a blank project as a new one would be named.
+    static ProjectDocument decode(const nlohmann::json&, const CodingPath&, const DefaultsReading& preferences);
     static ProjectDocument decode(const nlohmann::json&, const CodingPath& = {});
     static nlohmann::json encode(const ProjectDocument&, const CodingPath& = {});
 };

@@ -1,5 +1,6 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/ProjectTestSupport.h"
+#include "app/model/tests/TranscriptTestSupport.h"
 
 #include "app/model/ProjectLook.h"
 #include "app/model/TranscriptError.h"
@@ -327,7 +328,9 @@ TEST_F(ProjectCodingTest, BadInputFailsWithTheKeysTypedError)
 TEST_F(ProjectCodingTest, ATranscriptMustBelongToTheVideoProject)
 {
     auto transcriptFor = [](const char* projectID) {
-        return nlohmann::json { { "schemaVersion", 2 }, { "recognition", { { "source", { { "projectID", projectID } } } } } };
+        TranscriptSource source(*Uuid::fromString(projectID), { 1 });
+        auto recognition = testRecognition({ testSegment("Hello", 0, 1) }, source);
+        return TranscriptDocument::encode(TranscriptDocument(TranscriptRecognitionCandidate(recognition)));
     };
     auto own = minimalProjectJson();
     own["transcript"] = transcriptFor("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
