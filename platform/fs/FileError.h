@@ -3,7 +3,9 @@
 #include "platform/error/Error.h"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrovane {
@@ -32,11 +34,16 @@ public:
     int number() const noexcept { return static_cast<int>(m_fileCode); }
     const std::shared_ptr<const Error>& underlying() const noexcept { return m_underlying; }
 
+    // Where a replace operation that failed half-way left the previous item, when it says so.
+    const std::optional<std::filesystem::path>& originalItemLocation() const noexcept { return m_originalItemLocation; }
+    void setOriginalItemLocation(std::filesystem::path location) { m_originalItemLocation = std::move(location); }
+
     static const char* codeName(Code);
 
 private:
     Code m_fileCode;
     std::shared_ptr<const Error> m_underlying;
+    std::optional<std::filesystem::path> m_originalItemLocation;
 };
 
 // True for the file errors "no such file" (4 and 260), the POSIX error ENOENT, or an error whose

@@ -148,6 +148,9 @@ public:
     // time is not clearly older than this may still change within the same clock tick unseen.
     virtual FileTime coarseRealTime();
 
+    // Creates a fresh private folder (mode 0700) named prefix + six random characters inside parent.
+    std::filesystem::path makeTemporaryDirectory(const std::filesystem::path& parent, const std::string& prefix);
+
     // Moves an entry to a name that must be free; never replaces what is there (EEXIST). Falls back
     // to link and unlink where the file system has no non-replacing rename, and to an exclusive copy,
     // flush and unlink of a regular file across file systems.

@@ -2,6 +2,7 @@
 
 #include "platform/fs/PosixError.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +78,17 @@ std::vector<DirectoryEntry> FileSystem::listDirectory(int fd)
             continue;
         entries.push_back({ std::string(name), entry->d_type });
     }
+}
+
+std::filesystem::path FileSystem::makeTemporaryDirectory(const std::filesystem::path& parent, const std::string& prefix)
+{
+    std::string pattern = (parent / (prefix + "XXXXXX")).string();
+    char* created = invoke(FileCall::makeDirectory, pattern, [&] { return ::mkdtemp(pattern.data()); });
+    if (!created) {
+        int error = errno;
+        throw PosixError(error, "create folder", parent.string());
+    }
+    return std::filesystem::path(pattern);
 }
 
 void FileSystem::moveNoReplace(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)

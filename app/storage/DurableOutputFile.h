@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/storage/DurableTemporaryIdentity.h"
+#include "app/storage/RegularCommitFileVersion.h"
+#include "platform/error/Error.h"
+#include "platform/fs/FileDescriptor.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrovane {
+
+class DurableTemporaryJournal;
+class FileSystem;
+class SharedRecoveryProcessLease;
+class UserDefaults;
+
+// A removal of a displaced file that failed or was refused: the locations that still hold its data,
+// and the failure that stopped it.
+class RegularCleanupClaimError : public Error {
+public:
+    RegularCleanupClaimError(std::vector<std::filesystem::path> recoveryURLs, std::exception_ptr underlyingError);
+
+    const std::vector<std::filesystem::path>& recoveryURLs() const noexcept { return m_recoveryURLs; }
+    const std::exception_ptr& underlyingError() const noexcept { return m_underlyingError; }
+
+private:
+    std::vector<std::filesystem::path> m_recoveryURLs;
+    std::exception_ptr m_underlyingError;
+};
+
+// The durable commit of user-visible output files: hidden temporaries beside the destination, entries
+// addressed by name through folder descriptors, exclusive renames, and removal of displaced files only
+// after they were claimed into a private holding folder and proved to be what was recorded.
+namespace DurableOutputFile {
+
+// Output folder primitives. Nothing here follows a symbolic link; an absent entry is a normal result.
+std::string regularEntryName(const std::filesystem::path& url);
+FileDescriptor openRegularCommitDirectory(const std::filesystem::path& url, FileSystem&);
+DurableTemporaryIdentity regularDirectoryIdentity(int directory, FileSystem&);
+std::optional<DurableTemporaryIdentity> regularEntryIdentity(const std::string& name, int directory, FileSystem&);
+std::optional<std::uint32_t> regularEntryFlags(const std::string& name, int directory, FileSystem&);
+std::optional<RegularCommitFileVersion> regularEntryVersion(const std::string& name, int directory, bool readsContent, FileSystem&);
+void regularSyncFile(const std::string& name, int directory, const RegularCommitFileVersion& expectedVersion, FileSystem&);
+void regularRenameExclusive(const std::string& fromName, int fromDirectory, const std::string& toName, int toDirectory, FileSystem&);
+void regularSyncDirectory(int directory, FileSystem&);
+bool isUnsupportedExclusiveRenameError(const std::exception&);
+bool regularCommitLeftNamespaceUnchanged(const std::optional<RegularCommitFileVersion>& expectedDestinationVersion,
+    const std::string& outputName, int outputParentFD, const std::optional<std::string>& recoveryName,
+    const DurableTemporaryIdentity& temporaryIdentity, const std::string& temporaryName, int temporaryParentFD, FileSystem&);
+std::filesystem::path regularEntryURL(const std::string& name, int directory, const std::filesystem::path& fallbackParent, FileSystem&);
+
+// Temporary outputs and the pending-temporary registry.
+inline constexpr const char* pendingTemporaryPathsKey = "durableOutputFile.pendingTemporaryPaths";
+inline constexpr const char* replacementMarkerName = ".kestrovane-durable-output";
+inline constexpr std::string_view replacementMarkerData = "Kestrovane durable output replacement folder v1\n";
+inline constexpr std::string_view temporaryNamePrefix = ".kestrovane-durable-";
+inline constexpr std::string_view replacementDirectoryPrefix = ".kestrovane-replacement-";
+
+// Guards the registry's read-modify-write and the protected set; never held across a file-system
+// call, a journal section or logging.
+std::mutex& registryLock();
+// Standardized paths never removed by removeTemporaryFile in this process. Use under registryLock.
+std::set<std::string>& replacementFailureProtectedPaths();
+
+std::filesystem::path temporaryReplacementURL(const std::filesystem::path& destination, FileSystem&, UserDefaults&,
+    SharedRecoveryProcessLease*);
+void registerPendingTemporaryPaths(const std::vector<std::string>& paths, UserDefaults&);
+void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, UserDefaults&);
+void protectTemporaryFileAfterFailedReplacement(const std::filesystem::path& temporaryURL, UserDefaults&);
+void resumeAutomaticTemporaryCleanup(const std::filesystem::path& temporaryURL, UserDefaults&);
+bool removeTemporaryFile(const std::filesystem::path& temporaryURL, FileSystem&, UserDefaults&,
+    const std::optional<DurableTemporaryIdentity>& expectedIdentity);
+void removeOwnedReplacementDirectoryIfEmpty(const std::filesystem::path& containing, FileSystem&);
+bool isOwnedMarkedReplacementTemporaryItem(const std::filesystem::path&, FileSystem&);
+std::vector<std::string> migrateLegacyTemporaryPaths(const std::vector<std::string>& paths, DurableTemporaryJournal&, UserDefaults&);
+bool permitsRecoveryMutation(UserDefaults&, SharedRecoveryProcessLease*);
+
+// Unique and non-replacing commits.
+std::filesystem::path commitTemporaryFileToUniqueOutput(const std::filesystem::path& temporaryURL,
+    const std::filesystem::path& preferredOutputURL, FileSystem&, UserDefaults&, SharedRecoveryProcessLease*);
+std::filesystem::path commitTemporaryFileWithoutReplacing(const std::filesystem::path& temporaryURL,
+    const std::filesystem::path& destination, FileSystem&, UserDefaults&, const std::function<void()>& validateBeforeCommit,
+    SharedRecoveryProcessLease*);
+bool isFileExistsError(const std::exception&);
+void makeUserOutputVisible(const std::filesystem::path&);
+std::optional<std::filesystem::path> restoreOriginalItemAfterFailedReplacementIfNeeded(const std::exception& error,
+    const std::filesystem::path& outputURL, FileSystem&);
+
+// Cleanup claims: a displaced file is moved into ".kestrovane-cleanup-<UUID>/artifact" beside it and
+// proved before it is unlinked.
+inline constexpr std::string_view cleanupHoldingPrefix = ".kestrovane-cleanup-";
+inline constexpr const char* cleanupArtifactName = "artifact";
+
+// Called between the steps of a removal, for tests that change files meanwhile: "beforeClaim" just
+// before the file is moved into the claim, "beforeUnlink" just before the claimed file is unlinked.
+using CleanupStepHook = std::function<void(std::string_view step)>;
+
+std::filesystem::path makeRegularCleanupClaimURL(const std::string& besideName, int directory,
+    const std::filesystem::path& fallbackParent, FileSystem&);
+void removeQuarantinedRegularFile(const std::string& name, const RegularCommitFileVersion& expectedVersion,
+    const std::filesystem::path& claimURL, int directory, const std::filesystem::path& fallbackParent, FileSystem&,
+    const CleanupStepHook& hook = {});
+FileDescriptor openOrCreateRegularCleanupHoldingDirectory(const std::string& name, int directory, FileSystem&);
+void validateRegularCleanupHoldingDirectory(int holding, const std::string& name, int directory, FileSystem&);
+void removeRegularCleanupHoldingDirectoryIfEmpty(const std::string& name, int directory, FileSystem&);
+void validateRegularCleanupEntry(const std::string& name, const RegularCommitFileVersion& expectedVersion, int directory, FileSystem&);
+std::vector<std::filesystem::path> regularCleanupRecoveryURLs(const std::filesystem::path& sourceURL,
+    const std::filesystem::path& claimURL, const std::filesystem::path& holdingURL, FileSystem&);
+
+}
+
+}
