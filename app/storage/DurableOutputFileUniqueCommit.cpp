@@ -65,14 +65,6 @@ bool isFileExistsErrorItself(const Error& error)
     return false;
 }
 
-std::shared_ptr<const Error> underlyingOf(const Error& error)
-{
-    if (auto file = dynamic_cast<const FileError*>(&error))
-        return file->underlying();
-    if (auto posix = dynamic_cast<const PosixError*>(&error))
-        return posix->underlying();
-    return nullptr;
-}
 
 }
 
@@ -130,13 +122,7 @@ std::filesystem::path commitTemporaryFileWithoutReplacing(const std::filesystem:
 
 bool isFileExistsError(const std::exception& exception)
 {
-    auto error = dynamic_cast<const Error*>(&exception);
-    if (!error)
-        return false;
-    if (isFileExistsErrorItself(*error))
-        return true;
-    auto underlying = underlyingOf(*error);
-    return underlying && isFileExistsError(*underlying);
+    return anyErrorInChain(exception, isFileExistsErrorItself);
 }
 
 // Hidden on Linux means a name that begins with a dot: an ordinary name is visible already, and a

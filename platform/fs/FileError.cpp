@@ -77,15 +77,20 @@ const char* FileError::codeName(Code code)
     return textFor(code).name;
 }
 
+bool anyErrorInChain(const std::exception& exception, const std::function<bool(const Error&)>& test)
+{
+    for (auto error = dynamic_cast<const Error*>(&exception); error;) {
+        if (test(*error))
+            return true;
+        auto underlying = underlyingOf(*error);
+        error = underlying.get();
+    }
+    return false;
+}
+
 bool isMissingFileError(const std::exception& exception)
 {
-    auto error = dynamic_cast<const Error*>(&exception);
-    if (!error)
-        return false;
-    if (isMissingErrorItself(*error))
-        return true;
-    auto underlying = underlyingOf(*error);
-    return underlying && isMissingErrorItself(*underlying);
+    return anyErrorInChain(exception, isMissingErrorItself);
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ private:
     std::shared_ptr<const Error> m_underlying;
     std::optional<std::filesystem::path> m_originalItemLocation;
 };
+
+// Whether the error, or an error underneath it (followed down the chain), passes the test.
+bool anyErrorInChain(const std::exception&, const std::function<bool(const Error&)>& test);
 
 // True for the file errors "no such file" (4 and 260), the POSIX error ENOENT, or an error whose
 // underlying error is one of these.
