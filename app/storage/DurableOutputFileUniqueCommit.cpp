@@ -65,7 +65,6 @@ bool isFileExistsErrorItself(const Error& error)
     return false;
 }
 
-
 }
 
 std::filesystem::path commitTemporaryFileToUniqueOutput(const std::filesystem::path& temporaryURL,
