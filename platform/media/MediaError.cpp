@@ -1,0 +1,52 @@
+#include "platform/media/MediaError.h"
+
+namespace kestrovane {
+
+namespace {
+
+struct CodeText {
+    MediaError::Code code;
+    const char* name;
+    const char* message;
+};
+
+constexpr CodeText codeTexts[] = {
+    { MediaError::Code::openFailed, "mediaOpenFailed", "The media file couldn’t be opened." },
+    { MediaError::Code::noVideoStream, "mediaNoVideoStream", "The media file has no video." },
+    { MediaError::Code::unsupportedCodec, "mediaUnsupportedCodec", "The video’s format isn’t supported." },
+    { MediaError::Code::invalidTime, "mediaInvalidTime", "The requested time isn’t a valid time in the video." },
+    { MediaError::Code::decodeFailed, "mediaDecodeFailed", "The video couldn’t be decoded at the requested time." },
+    { MediaError::Code::seekFailed, "mediaSeekFailed", "The video couldn’t be positioned at the requested time." },
+    { MediaError::Code::conversionFailed, "mediaConversionFailed", "The video’s picture couldn’t be converted." },
+};
+
+const CodeText& textFor(MediaError::Code code)
+{
+    for (const auto& entry : codeTexts) {
+        if (entry.code == code)
+            return entry;
+    }
+    return codeTexts[0];
+}
+
+Error::Details detailsFor(const std::string& detail)
+{
+    if (detail.empty())
+        return {};
+    return { { "detail", detail } };
+}
+
+}
+
+MediaError::MediaError(Code code, std::string detail)
+    : Error(textFor(code).name, textFor(code).message, detailsFor(detail))
+    , m_mediaCode(code)
+{
+}
+
+const char* MediaError::codeName(Code code)
+{
+    return textFor(code).name;
+}
+
+}

@@ -1,0 +1,434 @@
+#include "platform/media/VideoFileFrameSource.h"
+
+#include "platform/media/MediaError.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace kestrovane {
+
+namespace {
+
+struct FormatContextCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecContextFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
+
+// A jump forward longer than this seeks to the nearest key frame instead of decoding every frame in
+// between; shorter ones are cheaper to decode through.
+constexpr double farAheadSeconds = 3;
+
+// A decoder that keeps failing on consecutive frames is not going to produce a picture.
+constexpr int maximumConsecutiveDecodeErrors = 64;
+
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+const std::int32_t* displayMatrixOf(const AVStream* stream)
+{
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    const AVPacketSideData* sideData = av_packet_side_data_get(
+        stream->codecpar->coded_side_data, stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    if (!sideData || sideData->size < 9 * sizeof(std::int32_t))
+        return nullptr;
+    return reinterpret_cast<const std::int32_t*>(sideData->data);
+#else
+    std::size_t size = 0;
+    const std::uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < 9 * sizeof(std::int32_t))
+        return nullptr;
+    return reinterpret_cast<const std::int32_t*>(data);
+#endif
+}
+
+// Clockwise quarter turns that make the stored picture upright. Skews and mirrorings in the matrix
+// are not applied: recorders only ever rotate.
+int clockwiseQuarterTurns(const AVStream* stream)
+{
+    const std::int32_t* matrix = displayMatrixOf(stream);
+    if (!matrix)
+        return 0;
+    double counterclockwise = av_display_rotation_get(matrix);
+    if (!std::isfinite(counterclockwise))
+        return 0;
+    long turns = std::lround(-counterclockwise / 90) % 4;
+    return static_cast<int>((turns + 4) % 4);
+}
+
+// Copies a picture of `width` × `height` RGBA pixels into `out`, turned clockwise by quarter turns.
+void rotatePicture(const std::uint8_t* source, int width, int height, int quarterTurns, RgbaPicture& out)
+{
+    bool sideways = quarterTurns % 2 == 1;
+    out.resize(sideways ? height : width, sideways ? width : height);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            int sourceX = x;
+            int sourceY = y;
+            switch (quarterTurns) {
+            case 1:
+                sourceX = y;
+                sourceY = height - 1 - x;
+                break;
+            case 2:
+                sourceX = width - 1 - x;
+                sourceY = height - 1 - y;
+                break;
+            case 3:
+                sourceX = width - 1 - y;
+                sourceY = x;
+                break;
+            default:
+                break;
+            }
+            std::memcpy(out.bytes.data() + (static_cast<std::size_t>(y) * out.width + x) * 4,
+                source + (static_cast<std::size_t>(sourceY) * width + sourceX) * 4, 4);
+        }
+    }
+}
+
+std::string pixelFormatName(int format)
+{
+    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
+    return name ? name : "unknown pixel format";
+}
+
+bool isRgbFormat(int format)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
+// The scaler's colour-matrix constant for a stream's colour space; the scaler's own default for
+// unspecified and unknown spaces.
+int scalerColorSpace(AVColorSpace space)
+{
+    switch (space) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return SWS_CS_DEFAULT;
+    }
+}
+
+struct ScalerSetting {
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    int sourceFormat = -1;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    int colorSpace = -1;
+    int fullRange = -1;
+
+    bool operator==(const ScalerSetting&) const = default;
+};
+
+}
+
+struct VideoFileFrameSource::State {
+    std::unique_ptr<AVFormatContext, FormatContextCloser> format;
+    std::unique_ptr<AVCodecContext, CodecContextFreer> decoder;
+    std::unique_ptr<AVPacket, PacketFreer> packet;
+    // The last decoded frame at or before the last requested time, and the first one after it, which
+    // is kept so that the next request in ascending time starts from it.
+    FramePointer shown;
+    FramePointer ahead;
+    std::unique_ptr<SwsContext, ScalerFreer> scaler;
+    ScalerSetting scalerSetting;
+    std::vector<std::uint8_t> unrotated;
+
+    int streamIndex = -1;
+    AVRational timeBase { 0, 1 };
+    std::int64_t startPts = 0;
+    double duration = std::numeric_limits<double>::quiet_NaN();
+    int quarterTurns = 0;
+    int maximumPictureSide = 0;
+
+    bool hasShown = false;
+    bool hasAhead = false;
+    double shownTime = 0;
+    double aheadTime = 0;
+    // Nothing was read yet: the demuxer stands at the start of the file.
+    bool atStart = true;
+    // The end of the stream was handed to the decoder, which only drains from now on.
+    bool draining = false;
+
+    void openDecoder();
+    double timeOf(const AVFrame*, double fallback) const;
+    bool receiveFrame(AVFrame*);
+    void seek(double time);
+    const AVFrame* frameAt(double time);
+    void convert(const AVFrame*, RgbaPicture&);
+};
+
+void VideoFileFrameSource::State::openDecoder()
+{
+    AVStream* stream = format->streams[streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        throw MediaError(MediaError::Code::unsupportedCodec, avcodec_get_name(stream->codecpar->codec_id));
+    decoder.reset(avcodec_alloc_context3(codec));
+    if (!decoder)
+        throw MediaError(MediaError::Code::unsupportedCodec, "no decoder context");
+    int result = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    if (result < 0)
+        throw MediaError(MediaError::Code::unsupportedCodec, errorText(result));
+    decoder->pkt_timebase = stream->time_base;
+    result = avcodec_open2(decoder.get(), codec, nullptr);
+    if (result < 0)
+        throw MediaError(MediaError::Code::unsupportedCodec, errorText(result));
+    packet.reset(av_packet_alloc());
+    shown.reset(av_frame_alloc());
+    ahead.reset(av_frame_alloc());
+    if (!packet || !shown || !ahead)
+        throw MediaError(MediaError::Code::openFailed, "out of memory");
+}
+
+double VideoFileFrameSource::State::timeOf(const AVFrame* frame, double fallback) const
+{
+    std::int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE)
+        return fallback;
+    return static_cast<double>(pts - startPts) * av_q2d(timeBase);
+}
+
+bool VideoFileFrameSource::State::receiveFrame(AVFrame* frame)
+{
+    int consecutiveErrors = 0;
+    for (;;) {
+        int result = avcodec_receive_frame(decoder.get(), frame);
+        if (result == 0)
+            return true;
+        if (result == AVERROR_EOF)
+            return false;
+        if (result != AVERROR(EAGAIN)) {
+            // One damaged frame; the ones after the next key frame may still decode.
+            if (++consecutiveErrors >= maximumConsecutiveDecodeErrors)
+                throw MediaError(MediaError::Code::decodeFailed, errorText(result));
+            continue;
+        }
+        if (draining)
+            return false;
+        result = av_read_frame(format.get(), packet.get());
+        if (result < 0) {
+            // The end of the file, or a read failure in a truncated one: either way the decoder gives
+            // out what it still holds.
+            avcodec_send_packet(decoder.get(), nullptr);
+            draining = true;
+            continue;
+        }
+        atStart = false;
+        if (packet->stream_index == streamIndex) {
+            // A packet the decoder refuses is skipped; decoding resumes at a later key frame.
+            avcodec_send_packet(decoder.get(), packet.get());
+        }
+        av_packet_unref(packet.get());
+    }
+}
+
+void VideoFileFrameSource::State::seek(double time)
+{
+    double ticks = std::clamp(time / av_q2d(timeBase), -9e15, 9e15);
+    std::int64_t target = startPts + static_cast<std::int64_t>(std::llround(ticks));
+    int result = av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        result = avformat_seek_file(format.get(), streamIndex, std::numeric_limits<std::int64_t>::min(), target, target, 0);
+    if (result < 0)
+        throw MediaError(MediaError::Code::seekFailed, errorText(result));
+    avcodec_flush_buffers(decoder.get());
+    hasShown = false;
+    hasAhead = false;
+    draining = false;
+    atStart = false;
+}
+
+const AVFrame* VideoFileFrameSource::State::frameAt(double time)
+{
+    bool canDecodeForward;
+    if (hasShown)
+        canDecodeForward = time >= shownTime && time - (hasAhead ? aheadTime : shownTime) <= farAheadSeconds;
+    else if (hasAhead)
+        canDecodeForward = time - aheadTime <= farAheadSeconds;
+    else
+        canDecodeForward = atStart && time <= farAheadSeconds;
+    if (!canDecodeForward)
+        seek(time);
+
+    for (;;) {
+        if (!hasAhead) {
+            if (!receiveFrame(ahead.get()))
+                break;
+            aheadTime = timeOf(ahead.get(), hasShown ? shownTime : 0);
+            hasAhead = true;
+        }
+        if (aheadTime > time) {
+            // A time before the first frame shows the first frame.
+            if (!hasShown)
+                return ahead.get();
+            break;
+        }
+        std::swap(shown, ahead);
+        shownTime = aheadTime;
+        hasShown = true;
+        hasAhead = false;
+    }
+    if (!hasShown)
+        throw MediaError(MediaError::Code::decodeFailed, "no picture at or around the requested time");
+    return shown.get();
+}
+
+void VideoFileFrameSource::State::convert(const AVFrame* frame, RgbaPicture& out)
+{
+    if (frame->width <= 0 || frame->height <= 0 || !frame->data[0])
+        throw MediaError(MediaError::Code::conversionFailed, "empty picture");
+    bool sideways = quarterTurns % 2 == 1;
+    int uprightWidth = sideways ? frame->height : frame->width;
+    int uprightHeight = sideways ? frame->width : frame->height;
+    double scale = 1;
+    if (maximumPictureSide > 0)
+        scale = std::min(1.0, static_cast<double>(maximumPictureSide) / std::max(uprightWidth, uprightHeight));
+    int outWidth = std::max(1, static_cast<int>(std::lround(uprightWidth * scale)));
+    int outHeight = std::max(1, static_cast<int>(std::lround(uprightHeight * scale)));
+
+    ScalerSetting setting { frame->width, frame->height, frame->format, sideways ? outHeight : outWidth,
+        sideways ? outWidth : outHeight, scalerColorSpace(frame->colorspace), frame->color_range == AVCOL_RANGE_JPEG };
+    if (!scaler || !(setting == scalerSetting)) {
+        scaler.reset(sws_getCachedContext(scaler.release(), setting.sourceWidth, setting.sourceHeight,
+            static_cast<AVPixelFormat>(setting.sourceFormat), setting.targetWidth, setting.targetHeight, AV_PIX_FMT_RGBA,
+            SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+        if (!scaler) {
+            scalerSetting = {};
+            throw MediaError(MediaError::Code::conversionFailed, pixelFormatName(frame->format));
+        }
+        if (!isRgbFormat(setting.sourceFormat)) {
+            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(setting.colorSpace), setting.fullRange,
+                sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        }
+        scalerSetting = setting;
+    }
+
+    std::uint8_t* target;
+    if (quarterTurns == 0) {
+        out.resize(setting.targetWidth, setting.targetHeight);
+        target = out.bytes.data();
+    } else {
+        unrotated.resize(static_cast<std::size_t>(setting.targetWidth) * setting.targetHeight * 4);
+        target = unrotated.data();
+    }
+    std::uint8_t* planes[4] = { target, nullptr, nullptr, nullptr };
+    int strides[4] = { setting.targetWidth * 4, 0, 0, 0 };
+    int rows = sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (rows <= 0)
+        throw MediaError(MediaError::Code::conversionFailed, "scaling failed");
+    if (quarterTurns != 0)
+        rotatePicture(unrotated.data(), setting.targetWidth, setting.targetHeight, quarterTurns, out);
+}
+
+VideoFileFrameSource::VideoFileFrameSource(std::unique_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+VideoFileFrameSource::~VideoFileFrameSource() = default;
+
+std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::string& path, const Options& options)
+{
+    auto state = std::make_unique<State>();
+    state->maximumPictureSide = std::max(options.maximumPictureSide, 0);
+
+    // Only the local file itself: the "file:" prefix keeps a name with a colon from reading as another
+    // protocol, and the protocol list keeps a playlist-like file from reaching anything else.
+    std::string url = "file:" + path;
+    AVDictionary* openOptions = nullptr;
+    av_dict_set(&openOptions, "protocol_whitelist", "file", 0);
+    AVFormatContext* format = nullptr;
+    int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
+    av_dict_free(&openOptions);
+    if (result < 0)
+        throw MediaError(MediaError::Code::openFailed, errorText(result));
+    state->format.reset(format);
+    result = avformat_find_stream_info(format, nullptr);
+    if (result < 0)
+        throw MediaError(MediaError::Code::openFailed, errorText(result));
+
+    int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    // Cover art attached to an audio file is a still, not a video.
+    if (index >= 0 && !(format->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        AVStream* stream = format->streams[index];
+        state->streamIndex = index;
+        state->timeBase = stream->time_base;
+        state->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        state->quarterTurns = clockwiseQuarterTurns(stream);
+        if (stream->duration != AV_NOPTS_VALUE && stream->time_base.den > 0)
+            state->duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        state->openDecoder();
+    }
+    if (std::isnan(state->duration) && format->duration != AV_NOPTS_VALUE)
+        state->duration = static_cast<double>(format->duration) / AV_TIME_BASE;
+    return std::unique_ptr<VideoFileFrameSource>(new VideoFileFrameSource(std::move(state)));
+}
+
+double VideoFileFrameSource::duration() const
+{
+    return m_state->duration;
+}
+
+bool VideoFileFrameSource::hasVideo() const
+{
+    return m_state->streamIndex >= 0;
+}
+
+void VideoFileFrameSource::readPicture(double time, RgbaPicture& picture)
+{
+    if (!hasVideo())
+        throw MediaError(MediaError::Code::noVideoStream);
+    if (!std::isfinite(time))
+        throw MediaError(MediaError::Code::invalidTime, "not a finite time");
+    m_state->convert(m_state->frameAt(time), picture);
+}
+
+std::unique_ptr<VideoFrameSource> openVideoFile(const std::string& path, const VideoFrameSource::Options& options)
+{
+    return VideoFileFrameSource::open(path, options);
+}
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/media/RgbaPicture.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kestrovane {
+
+// The pictures of one video file, read one time after another. A source is used from one thread at a
+// time; reading keeps a position in the file, so requests in ascending time are the cheap ones.
+class VideoFrameSource {
+public:
+    struct Options {
+        // Pictures are scaled down, keeping their aspect ratio, until both sides fit this many pixels;
+        // 0 keeps the full size.
+        int maximumPictureSide = 0;
+    };
+
+    virtual ~VideoFrameSource() = default;
+
+    // Length in seconds as the file states it: may be 0, negative, infinite or NaN for a damaged file.
+    virtual double duration() const = 0;
+    virtual bool hasVideo() const = 0;
+
+    // The picture on screen at `time` seconds (the last frame shown at or before it, or the first frame
+    // for a time before it), upright and fitted to the options, written into `picture`. Throws
+    // MediaError when there is no video or no picture can be decoded there.
+    virtual void readPicture(double time, RgbaPicture& picture) = 0;
+};
+
+// Opens the file at a path; throws MediaError when it cannot be opened or probed. A file without a
+// video stream opens, and says so.
+using VideoFrameSourceOpener =
+    std::function<std::unique_ptr<VideoFrameSource>(const std::string& path, const VideoFrameSource::Options&)>;
+
+}

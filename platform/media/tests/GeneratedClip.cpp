@@ -1,0 +1,201 @@
+#include "platform/media/tests/GeneratedClip.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kestrovane::test {
+
+namespace {
+
+void check(int result, const char* what)
+{
+    if (result < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(result, text, sizeof text);
+        throw std::runtime_error(std::string(what) + ": " + text);
+    }
+}
+
+template<typename Pointer>
+Pointer* checked(Pointer* pointer, const char* what)
+{
+    if (!pointer)
+        throw std::runtime_error(std::string(what) + " failed");
+    return pointer;
+}
+
+struct Muxer {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+
+    explicit Muxer(const std::filesystem::path& path)
+    {
+        check(avformat_alloc_output_context2(&format, nullptr, "mov", path.c_str()), "output context");
+        check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "open output");
+        packet = checked(av_packet_alloc(), "packet");
+        frame = checked(av_frame_alloc(), "frame");
+    }
+
+    ~Muxer()
+    {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&encoder);
+        if (format)
+            avio_closep(&format->pb);
+        avformat_free_context(format);
+    }
+
+    void addStream(AVCodecID codecId, const std::function<void(AVCodecContext*)>& configure)
+    {
+        const AVCodec* codec = checked(avcodec_find_encoder(codecId), "encoder");
+        encoder = checked(avcodec_alloc_context3(codec), "encoder context");
+        configure(encoder);
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(encoder, codec, nullptr), "open encoder");
+        stream = checked(avformat_new_stream(format, nullptr), "stream");
+        check(avcodec_parameters_from_context(stream->codecpar, encoder), "stream parameters");
+        stream->time_base = encoder->time_base;
+    }
+
+    // Writes what the encoder has ready; `duration` (encoder ticks) is stamped on each packet when given.
+    void drain(bool flush, std::int64_t duration = 0)
+    {
+        if (flush)
+            check(avcodec_send_frame(encoder, nullptr), "flush encoder");
+        for (;;) {
+            int result = avcodec_receive_packet(encoder, packet);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                return;
+            check(result, "encode");
+            if (duration > 0)
+                packet->duration = duration;
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(format, packet), "write packet");
+        }
+    }
+};
+
+}
+
+void writeClip(const std::filesystem::path& path, const GeneratedClip& clip)
+{
+    Muxer muxer(path);
+    muxer.addStream(AV_CODEC_ID_PNG, [&](AVCodecContext* encoder) {
+        encoder->width = clip.width;
+        encoder->height = clip.height;
+        encoder->pix_fmt = AV_PIX_FMT_RGB24;
+        encoder->time_base = { 1, 1000 };
+    });
+    if (clip.clockwiseRotationDegrees != 0) {
+        auto* matrix = reinterpret_cast<std::int32_t*>(
+            checked(av_stream_new_side_data(muxer.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)), "display matrix"));
+        // A matrix set to a clockwise turn is one that players undo by turning the picture clockwise.
+        av_display_rotation_set(matrix, clip.clockwiseRotationDegrees);
+    }
+    check(avformat_write_header(muxer.format, nullptr), "write header");
+
+    AVFrame* frame = muxer.frame;
+    frame->format = AV_PIX_FMT_RGB24;
+    frame->width = clip.width;
+    frame->height = clip.height;
+    check(av_frame_get_buffer(frame, 0), "frame buffer");
+    RgbaPicture picture;
+    for (std::size_t index = 0; index < clip.frameTimes.size(); ++index) {
+        picture.resize(clip.width, clip.height);
+        std::fill(picture.bytes.begin(), picture.bytes.end(), 0);
+        if (clip.paint)
+            clip.paint(index, picture);
+        check(av_frame_make_writable(frame), "writable frame");
+        for (int y = 0; y < clip.height; ++y) {
+            for (int x = 0; x < clip.width; ++x) {
+                const std::uint8_t* source = picture.bytes.data() + (static_cast<std::size_t>(y) * clip.width + x) * 4;
+                std::memcpy(frame->data[0] + y * frame->linesize[0] + x * 3, source, 3);
+            }
+        }
+        double time = clip.frameTimes[index];
+        double next = index + 1 < clip.frameTimes.size() ? clip.frameTimes[index + 1] : time + clip.lastFrameDuration;
+        frame->pts = std::llround(time * 1000);
+        check(avcodec_send_frame(muxer.encoder, frame), "send frame");
+        muxer.drain(false, std::max<std::int64_t>(1, std::llround(next * 1000) - frame->pts));
+    }
+    muxer.drain(true);
+    check(av_write_trailer(muxer.format), "write trailer");
+}
+
+std::vector<double> evenFrameTimes(double seconds, double rate)
+{
+    std::vector<double> times;
+    for (int index = 0; index / rate < seconds - 1e-9; ++index)
+        times.push_back(index / rate);
+    return times;
+}
+
+void writeAudioOnlyClip(const std::filesystem::path& path, double seconds)
+{
+    Muxer muxer(path);
+    muxer.addStream(AV_CODEC_ID_PCM_S16LE, [](AVCodecContext* encoder) {
+        encoder->sample_fmt = AV_SAMPLE_FMT_S16;
+        encoder->sample_rate = 8000;
+        av_channel_layout_default(&encoder->ch_layout, 1);
+        encoder->time_base = { 1, 8000 };
+    });
+    check(avformat_write_header(muxer.format, nullptr), "write header");
+    AVFrame* frame = muxer.frame;
+    frame->format = AV_SAMPLE_FMT_S16;
+    frame->sample_rate = 8000;
+    av_channel_layout_default(&frame->ch_layout, 1);
+    frame->nb_samples = 800;
+    check(av_frame_get_buffer(frame, 0), "audio buffer");
+    auto total = static_cast<std::int64_t>(std::llround(seconds * 8000));
+    for (std::int64_t written = 0; written < total; written += frame->nb_samples) {
+        check(av_frame_make_writable(frame), "writable audio");
+        std::memset(frame->data[0], 0, static_cast<std::size_t>(frame->nb_samples) * 2);
+        frame->pts = written;
+        check(avcodec_send_frame(muxer.encoder, frame), "send audio");
+        muxer.drain(false);
+    }
+    muxer.drain(true);
+    check(av_write_trailer(muxer.format), "write trailer");
+}
+
+void writeEmptyVideoClip(const std::filesystem::path& path)
+{
+    writeClip(path, { .frameTimes = {} });
+}
+
+void fillPicture(RgbaPicture& picture, int red, int green, int blue)
+{
+    fillRectangle(picture, 0, 0, picture.width, picture.height, red, green, blue);
+}
+
+void fillRectangle(RgbaPicture& picture, int x, int y, int width, int height, int red, int green, int blue)
+{
+    for (int row = std::max(y, 0); row < std::min(y + height, picture.height); ++row) {
+        for (int column = std::max(x, 0); column < std::min(x + width, picture.width); ++column) {
+            std::uint8_t* pixel = picture.bytes.data() + (static_cast<std::size_t>(row) * picture.width + column) * 4;
+            pixel[0] = static_cast<std::uint8_t>(red);
+            pixel[1] = static_cast<std::uint8_t>(green);
+            pixel[2] = static_cast<std::uint8_t>(blue);
+            pixel[3] = 255;
+        }
+    }
+}
+
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/media/RgbaPicture.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace kestrovane::test {
+
+// A short video made in a test, stored losslessly (PNG frames in a QuickTime file) so that every
+// decoded pixel is exactly the pixel painted.
+struct GeneratedClip {
+    int width = 64;
+    int height = 36;
+    // Presentation times in seconds, ascending; frames may be as sparse as a screen recording's.
+    std::vector<double> frameTimes;
+    // Paints frame `index` into a picture of the clip's size, which starts out black.
+    std::function<void(std::size_t index, RgbaPicture&)> paint;
+    // How long the last frame stays on screen.
+    double lastFrameDuration = 1.0 / 30;
+    // Stored in the display matrix: the player turns the picture clockwise by this many degrees.
+    int clockwiseRotationDegrees = 0;
+};
+
+void writeClip(const std::filesystem::path&, const GeneratedClip&);
+
+// Frames every `1 / rate` seconds from 0 up to (not including) `seconds`.
+std::vector<double> evenFrameTimes(double seconds, double rate);
+
+// A QuickTime file with a single sound track of silence and no video.
+void writeAudioOnlyClip(const std::filesystem::path&, double seconds);
+
+// A QuickTime file with a video track that holds no frame.
+void writeEmptyVideoClip(const std::filesystem::path&);
+
+void fillPicture(RgbaPicture&, int red, int green, int blue);
+void fillRectangle(RgbaPicture&, int x, int y, int width, int height, int red, int green, int blue);
+
+}
