@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -83,6 +84,27 @@ struct RecordedAnalyzer {
     }
 };
 
+struct Box {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// A losslessly stored clip of `seconds` at `rate` frames per second, a flat `background` grey on which
+// a near-white box appears from frame `appearsAt` on.
+void writeBoxAppearingClip(const std::filesystem::path& path, int width, int height, double seconds, double rate,
+    std::size_t appearsAt, int background, Box box, int clockwiseRotationDegrees = 0)
+{
+    test::writeClip(path, { .width = width, .height = height, .frameTimes = test::evenFrameTimes(seconds, rate),
+        .paint = [=](std::size_t index, RgbaPicture& picture) {
+            test::fillPicture(picture, background, background, background);
+            if (index >= appearsAt)
+                test::fillRectangle(picture, box.x, box.y, box.width, box.height, 250, 250, 250);
+        },
+        .clockwiseRotationDegrees = clockwiseRotationDegrees });
+}
+
 Analyzer::Input clickOnTheBox(double time, std::optional<double> next = std::nullopt)
 {
     Point click { 135.0 / 192, 45.0 / 108 };
@@ -147,12 +169,7 @@ TEST(ScreenContentAnalyzerTest, AClickOnContentThatAppearsIsRefinedToThatContent
 {
     TemporaryDirectory folder;
     // Grey frames at 30 per second; a white box at x 200..259, y 40..89 appears at 1.00 s.
-    test::writeClip(folder / "screen.mov", { .width = 320, .height = 180, .frameTimes = test::evenFrameTimes(3, 30),
-        .paint = [](std::size_t index, RgbaPicture& picture) {
-            test::fillPicture(picture, 128, 128, 128);
-            if (index >= 30)
-                test::fillRectangle(picture, 200, 40, 60, 50, 255, 255, 255);
-        } });
+    writeBoxAppearingClip(folder / "screen.mov", 320, 180, 3, 30, 30, 128, { 200, 40, 60, 50 });
     auto analyzer = Analyzer::open((folder / "screen.mov").string());
     ASSERT_NE(analyzer, nullptr);
     EXPECT_NEAR(analyzer->duration(), 3, 0.01);
@@ -174,13 +191,7 @@ TEST(ScreenContentAnalyzerTest, RotatedVideosAreComparedUpright)
     TemporaryDirectory folder;
     // Stored 320 × 180 and shown turned a quarter clockwise: the box stored at the top left
     // (x 10..69, y 10..59) shows at x 120..169, y 10..69 of the upright 180 × 320 picture.
-    test::writeClip(folder / "portrait.mov", { .width = 320, .height = 180, .frameTimes = test::evenFrameTimes(2, 10),
-        .paint = [](std::size_t index, RgbaPicture& picture) {
-            test::fillPicture(picture, 40, 40, 40);
-            if (index >= 5)
-                test::fillRectangle(picture, 10, 10, 60, 50, 250, 250, 250);
-        },
-        .clockwiseRotationDegrees = 90 });
+    writeBoxAppearingClip(folder / "portrait.mov", 320, 180, 2, 10, 5, 40, { 10, 10, 60, 50 }, 90);
     auto analyzer = Analyzer::open((folder / "portrait.mov").string());
     ASSERT_NE(analyzer, nullptr);
     Point click { 145.0 / 180, 40.0 / 320 };
@@ -270,10 +281,7 @@ TEST(ScreenContentAnalyzerTest, FramesOfAnotherSizeThanTheFrameBeforeAreSkipped)
     RecordedAnalyzer unchanged;
     auto firstSampleThrice = unchanged.analyzer->refinedRegion(clickOnTheBox(0.95, 1.07));
     ASSERT_TRUE(firstSampleThrice);
-    EXPECT_NEAR(onlyFirstSample->centerX, firstSampleThrice->centerX, 1e-12);
-    EXPECT_NEAR(onlyFirstSample->centerY, firstSampleThrice->centerY, 1e-12);
-    EXPECT_NEAR(onlyFirstSample->width, firstSampleThrice->width, 1e-12);
-    EXPECT_NEAR(onlyFirstSample->height, firstSampleThrice->height, 1e-12);
+    test::expectRegionNear(*onlyFirstSample, *firstSampleThrice);
 }
 
 TEST(ScreenContentAnalyzerTest, ClickTimesOutsideTheVideoNeverReadOutsideIt)

@@ -1,4 +1,5 @@
 #include "app/zoom/ScreenContentFocusAnalyzer.h"
+#include "app/zoom/tests/ZoomTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@ using Candidate = Analyzer::Candidate;
 // A click at the centre of a 100 × 100 luma frame with a 0.2 × 0.2 fallback around it.
 const FocusRegion centralFallback { 5, 0.5, 0.5, 0.2, 0.2 };
 const Analyzer::Input centralClick { 5, { 0.5, 0.5 }, std::nullopt, centralFallback };
-
-void expectRegion(const FocusRegion& actual, const FocusRegion& expected)
-{
-    EXPECT_DOUBLE_EQ(actual.timestamp, expected.timestamp);
-    EXPECT_NEAR(actual.centerX, expected.centerX, 1e-9);
-    EXPECT_NEAR(actual.centerY, expected.centerY, 1e-9);
-    EXPECT_NEAR(actual.width, expected.width, 1e-9);
-    EXPECT_NEAR(actual.height, expected.height, 1e-9);
-}
 
 TEST(ScreenContentScoringTest, ScoresComponentsByPlaceOverlapStrengthAndCoverage)
 {
@@ -56,7 +48,7 @@ TEST(ScreenContentScoringTest, ScoresComponentsByPlaceOverlapStrengthAndCoverage
         if (!candidate)
             continue;
         EXPECT_NEAR(candidate->score, *testCase.expectedScore, 1e-12);
-        expectRegion(candidate->region, *testCase.expectedRegion);
+        test::expectRegionNear(candidate->region, *testCase.expectedRegion);
     }
 }
 
@@ -101,7 +93,7 @@ TEST(ScreenContentScoringTest, DetectedRegionsSettleAgainstTheFallback)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        expectRegion(Analyzer::mergeDetectedRegion(testCase.detected, fallback, testCase.click), testCase.expected);
+        test::expectRegionNear(Analyzer::mergeDetectedRegion(testCase.detected, fallback, testCase.click), testCase.expected);
     }
 }
 
@@ -133,7 +125,7 @@ TEST(ScreenContentScoringTest, CandidatesJoinTheBestOnlyFromTheAdmissionScore)
         auto merged = Analyzer::mergeCandidates(testCase.candidates, fallback, click);
         ASSERT_EQ(merged.has_value(), testCase.expected.has_value());
         if (merged)
-            expectRegion(*merged, *testCase.expected);
+            test::expectRegionNear(*merged, *testCase.expected);
     }
 }
 
@@ -146,7 +138,7 @@ TEST(ScreenContentScoringTest, EqualScoresKeepTheirOrderOfArrival)
     auto merged = Analyzer::mergeCandidates({ { first, 0.6 }, { second, 0.6 } }, fallback, { 0.5, 0.5 });
 
     ASSERT_TRUE(merged);
-    expectRegion(*merged, first);
+    test::expectRegionNear(*merged, first);
 }
 
 }

@@ -6,20 +6,12 @@
 
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
+using test::expectRegionNear;
 using test::notANumber;
 
 namespace {
 
 const Config config = Config::builtIn(2, 0.5);
-
-void expectRegionNear(const FocusRegion& actual, const FocusRegion& expected)
-{
-    EXPECT_EQ(actual.timestamp, expected.timestamp);
-    EXPECT_NEAR(actual.centerX, expected.centerX, 1e-9);
-    EXPECT_NEAR(actual.centerY, expected.centerY, 1e-9);
-    EXPECT_NEAR(actual.width, expected.width, 1e-9);
-    EXPECT_NEAR(actual.height, expected.height, 1e-9);
-}
 
 void expectRegionsNear(const std::vector<FocusRegion>& actual, const std::vector<FocusRegion>& expected)
 {

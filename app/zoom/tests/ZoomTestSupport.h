@@ -4,6 +4,8 @@
 #include "app/model/ZoomSpan.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -49,6 +51,16 @@ inline bool isFiniteRegion(const FocusRegion& region)
 {
     return std::isfinite(region.timestamp) && std::isfinite(region.centerX) && std::isfinite(region.centerY)
         && std::isfinite(region.width) && std::isfinite(region.height);
+}
+
+// Equal times, and boxes equal to within rounding.
+inline void expectRegionNear(const FocusRegion& actual, const FocusRegion& expected)
+{
+    EXPECT_EQ(actual.timestamp, expected.timestamp);
+    EXPECT_NEAR(actual.centerX, expected.centerX, 1e-9);
+    EXPECT_NEAR(actual.centerY, expected.centerY, 1e-9);
+    EXPECT_NEAR(actual.width, expected.width, 1e-9);
+    EXPECT_NEAR(actual.height, expected.height, 1e-9);
 }
 
 }
