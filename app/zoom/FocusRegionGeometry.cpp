@@ -1,5 +1,7 @@
 #include "app/zoom/FocusRegionGeometry.h"
 
+#include "app/zoom/ZoomAnalyzerView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,6 +52,28 @@ bool boxContains(const FocusRegion& region, Point point)
 {
     return point.x >= region.centerX - region.width / 2 && point.x <= region.centerX + region.width / 2
         && point.y >= region.centerY - region.height / 2 && point.y <= region.centerY + region.height / 2;
+}
+
+bool withinPaddedBox(const FocusRegion& region, Point point, double padding)
+{
+    return std::abs(point.x - region.centerX) <= std::min(region.width + 2 * padding, 1.0) / 2
+        && std::abs(point.y - region.centerY) <= std::min(region.height + 2 * padding, 1.0) / 2;
+}
+
+FocusRegion centredInFrame(FocusRegion region, double edgePadding)
+{
+    double marginX = edgePadding + region.width / 2;
+    double marginY = edgePadding + region.height / 2;
+    region.centerX = ZoomAnalyzer::clampedValue(region.centerX, marginX, 1 - marginX);
+    region.centerY = ZoomAnalyzer::clampedValue(region.centerY, marginY, 1 - marginY);
+    return region;
+}
+
+FocusRegion clampedIntoFrame(FocusRegion region, double minimumSize, double maximumSize, double edgePadding)
+{
+    region.width = ZoomAnalyzer::clampedValue(region.width, minimumSize, maximumSize);
+    region.height = ZoomAnalyzer::clampedValue(region.height, minimumSize, maximumSize);
+    return centredInFrame(region, edgePadding);
 }
 
 }

@@ -71,7 +71,7 @@ struct Config {
     double distantPairBridgeMaximumSpanDuration = 8.0;
     bool farPanRetreatEnabled = false;
     bool contentAwareClassificationEnabled = false;
-    bool followCameraEnabled = true;
+    bool followCameraEnabled = false;
     double followCoverageMergeGapThreshold = 5.0;
     double followCoverageMergeMaximumSpanDuration = 28.0;
     double followCameraRetreatMinimumSegmentDuration = 0.55;
@@ -81,8 +81,8 @@ struct Config {
     double isolatedShotMaxDuration = 3.0;
     double isolatedShotNeighborDistance = 0.45;
 
-    // The built-in values with the given zoom level and assist amount, stored as given. Re-planning a
-    // span uses this: the user's switches play no part there.
+    // The built-in values with the given zoom level and assist amount, stored as given, and every switch
+    // off. Re-planning a span uses this: the user's switches play no part there.
     static Config builtIn(double zoomLevel, double focusAssistAmount);
 
     bool operator==(const Config&) const = default;

@@ -11,36 +11,15 @@ namespace kestrovane::ZoomAnalyzer {
 
 namespace {
 
-// Holds the box inside the frame with a gap of `edgePadding`; when the box is wider than the frame
-// allows, it is pinned to the lower bound.
-FocusRegion centredInFrame(FocusRegion region, double edgePadding)
-{
-    double marginX = edgePadding + region.width / 2;
-    double marginY = edgePadding + region.height / 2;
-    region.centerX = clampedValue(region.centerX, marginX, 1 - marginX);
-    region.centerY = clampedValue(region.centerY, marginY, 1 - marginY);
-    return region;
-}
-
-FocusRegion clampedInFrame(FocusRegion region, double minimumSize, double maximumSize, double edgePadding)
-{
-    region.width = clampedValue(region.width, minimumSize, maximumSize);
-    region.height = clampedValue(region.height, minimumSize, maximumSize);
-    return centredInFrame(region, edgePadding);
-}
-
 FocusRegion joinedRegion(const FocusRegion& a, const FocusRegion& b, double timestamp, const Config& config)
 {
-    return clampedInFrame(unionRegion(a, b, timestamp), config.minimumFocusRegionSize, config.maximumFocusRegionSize,
+    return clampedIntoFrame(unionRegion(a, b, timestamp), config.minimumFocusRegionSize, config.maximumFocusRegionSize,
         config.edgePadding);
 }
 
 bool joinsShot(const FocusRegion& shot, const FocusRegion& region, const Config& config)
 {
-    double reachX = std::min(shot.width + 2 * config.focusShotContainmentPadding, 1.0) / 2;
-    double reachY = std::min(shot.height + 2 * config.focusShotContainmentPadding, 1.0) / 2;
-    bool contained = std::abs(region.centerX - shot.centerX) <= reachX && std::abs(region.centerY - shot.centerY) <= reachY;
-    return contained || intersectionOverUnion(shot, region) >= config.focusShotMergeOverlapThreshold
+    return withinPaddedBox(shot, { region.centerX, region.centerY }, config.focusShotContainmentPadding) || intersectionOverUnion(shot, region) >= config.focusShotMergeOverlapThreshold
         || centerDistance(shot, region) <= config.focusShotMergeDistanceThreshold;
 }
 
@@ -63,7 +42,7 @@ std::vector<FocusRegion> inFocusRegionOrder(std::vector<FocusRegion> regions)
 
 FocusRegion clampedRegion(FocusRegion region, const Config& config)
 {
-    return clampedInFrame(region, config.minimumFocusRegionSize, config.maximumFocusRegionSize, config.edgePadding);
+    return clampedIntoFrame(region, config.minimumFocusRegionSize, config.maximumFocusRegionSize, config.edgePadding);
 }
 
 std::vector<FocusRegion> condensedFocusRegions(std::vector<FocusRegion> regions, const Config& config)

@@ -1,8 +1,8 @@
 #include "app/zoom/ZoomAnalyzerViewportExit.h"
 
-#include "app/model/CursorMotionMath.h"
 #include "app/zoom/TimeOrder.h"
 #include "app/zoom/ZoomAnalyzerView.h"
+#include "app/zoom/ZoomInterpolatorCameraMath.h"
 
 #include <algorithm>
 
@@ -14,11 +14,8 @@ constexpr double endTolerance = 0.000001;
 
 ViewportExitAnchor regionAnchor(const FocusRegion& region, double spanZoomLevel, double assist)
 {
-    double calm = 1 - assist;
-    double highestScale = std::min(spanZoomLevel + 0.4 + 0.1 * calm, 3.2);
-    double fittingScale = std::min((0.88 + 0.06 * calm) / std::max(region.height, 0.001),
-        (0.84 + 0.06 * calm) / std::max(region.width, 0.001));
-    double scale = std::max(1.05, std::max(spanZoomLevel, std::min(highestScale, fittingScale)));
+    // The region is viewed at the scale the camera will frame it with.
+    double scale = ZoomInterpolator::adaptiveScale(region, spanZoomLevel, assist);
     // Region views keep only half a view from the edge: the region itself already carries its padding.
     return { region.timestamp, zoomedViewCenter({ region.centerX, region.centerY }, scale, 0), scale };
 }
@@ -33,7 +30,7 @@ std::vector<ViewportExitAnchor> semanticViewportAnchors(const ZoomSpan& span, co
         for (const ClickTarget& target : *span.clickTargets)
             anchors.push_back({ target.timestamp, viewportCenter({ target.x, target.y }, config), span.zoomLevel });
     } else if (span.focusRegions) {
-        double assist = cursorMotion::clamp01(config.focusAssistAmount);
+        double assist = config.focusAssistAmount;
         anchors.reserve(span.focusRegions->size());
         for (const FocusRegion& region : *span.focusRegions)
             anchors.push_back(regionAnchor(region, span.zoomLevel, assist));

@@ -59,7 +59,9 @@ TEST_F(RuntimeConfigTest, ArgumentsAreStoredUnclampedOverTheBuiltInValues)
     auto config = ZoomAnalyzer::runtimeConfig(7.0, -1, m_defaults);
     EXPECT_EQ(config.zoomLevel, 7.0);
     EXPECT_EQ(config.focusAssistAmount, -1);
-    EXPECT_EQ(config, ZoomAnalyzer::Config::builtIn(7.0, -1));
+    auto expected = ZoomAnalyzer::Config::builtIn(7.0, -1);
+    expected.followCameraEnabled = true;
+    EXPECT_EQ(config, expected);
 }
 
 TEST_F(RuntimeConfigTest, ContentAwareSwitchChangesOnlyItsOwnField)

@@ -64,3 +64,28 @@ inline void expectRegionNear(const FocusRegion& actual, const FocusRegion& expec
 }
 
 }
+
+#include "app/model/CursorRecording.h"
+
+namespace kestrovane::test {
+
+// A recording at 60 Hz on a 1920 × 1080 area; its smoothed track and drags are derived as on reading.
+inline CursorRecording recordingOf(std::vector<CursorSample> samples)
+{
+    return CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
+}
+
+// Samples every 1/60 s from `from` to `to` at a position that `at` gives for each time.
+template<typename At>
+void appendPath(std::vector<CursorSample>& samples, double from, double to, At at, bool pressed = false)
+{
+    for (int index = 0;; ++index) {
+        double time = from + index / 60.0;
+        if (time > to + 1e-9)
+            break;
+        Point point = at(time);
+        samples.push_back(sampleAt(time, point.x, point.y, pressed));
+    }
+}
+
+}

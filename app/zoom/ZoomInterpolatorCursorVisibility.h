@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/model/CursorRecording.h"
+#include "app/zoom/ZoomInterpolatorCameraMath.h"
+
+#include <functional>
+#include <optional>
+
+namespace kestrovane::ZoomInterpolator {
+
+// Where the camera takes the pointer to be at a time: the smoothed track while the pointer is over the
+// content, the raw pointer once it has left, and the drag alignment over both. None without a track.
+std::optional<Point> cursorReferencePosition(const CursorRecording&, double time);
+
+// Whether the camera corrects itself at run time to keep the pointer in view: only automatic spans
+// without a follow path, whose plan does not already do so.
+bool shouldApplyRuntimeCursorVisibility(const ZoomSpan&);
+
+// The centre moved the least distance that keeps the pointer within 98 % of the half view, when the view
+// is zoomed and the pointer is over the content; otherwise unchanged.
+Point cursorVisibilityClampedCenter(Point center, double scale, double time, const CursorRecording*);
+
+// The planned camera of a hand-off at a time.
+using PlannedCamera = std::function<CameraState(double time)>;
+
+// Whether the visibility correction would move the planned camera anywhere in the window, looked at
+// sixty times a second (a zero-length window still at its start). Windows that are not finite or longer
+// than any recording count as without violation.
+bool plannedWindowHasViolation(double windowStart, double windowDuration, const CursorRecording*, const PlannedCamera& baseStateAt);
+
+// When a planned hand-off would lose the pointer: the centre travelling straight from the start pan to
+// the end pan over the first 75 % of the gap, at the hand-off's scale. Otherwise `base`.
+Point plannedHandoffVisibilityCenter(Point base, double scale, double time, double windowStart, double gap, Point startPan,
+    Point endPan, const CursorRecording*, const PlannedCamera& baseStateAt);
+
+}
