@@ -1,6 +1,7 @@
 #include "app/zoom/ZoomInterpolatorBoundarySpring.h"
 #include "app/zoom/ZoomInterpolatorCursorVisibility.h"
 #include "app/zoom/tests/ZoomTestSupport.h"
+#include "app/zoom/ZoomInterpolatorCameraMath.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@ using test::infinity;
 using test::notANumber;
 
 namespace {
-
-bool isFinite(const CameraState& camera)
-{
-    return std::isfinite(camera.scale) && std::isfinite(camera.centerX) && std::isfinite(camera.centerY);
-}
 
 TEST(BoundarySpringTest, EnteringACentredCameraMovesOnlyTheScaleAndLandsExactly)
 {
@@ -57,8 +53,8 @@ TEST(BoundarySpringTest, InitialVelocityLengthensTheSettleTimeAndNothingBecomesN
     EXPECT_GT(moving, still);
     for (double elapsed : { notANumber, -1.0, infinity, 0.3 }) {
         for (Point velocity : { Point { notANumber, 0 }, Point { infinity, 1 }, Point { 2, -2 } }) {
-            EXPECT_TRUE(isFinite(followPathBoundarySpringState(SpanBoundaryPhase::exiting, endpoint, elapsed, velocity)));
-            EXPECT_TRUE(isFinite(followPathBoundarySpringState(SpanBoundaryPhase::entering, { notANumber, notANumber, 0.2 }, elapsed, velocity)));
+            EXPECT_TRUE(test::isFiniteCamera(followPathBoundarySpringState(SpanBoundaryPhase::exiting, endpoint, elapsed, velocity)));
+            EXPECT_TRUE(test::isFiniteCamera(followPathBoundarySpringState(SpanBoundaryPhase::entering, { notANumber, notANumber, 0.2 }, elapsed, velocity)));
         }
     }
 }
@@ -98,7 +94,7 @@ TEST(RetreatHandoffTest, ShallowDipPeaksInTheMiddleAndDeepDipEarlier)
     }
     // The pan has arrived at the end.
     EXPECT_NEAR(compressedRetreatHandoffState(from, to, 1, true).centerX, 0.6, 1e-12);
-    EXPECT_TRUE(isFinite(compressedRetreatHandoffState({ notANumber, 0.4, 0.5 }, to, notANumber, true)));
+    EXPECT_TRUE(test::isFiniteCamera(compressedRetreatHandoffState({ notANumber, 0.4, 0.5 }, to, notANumber, true)));
 }
 
 TEST(CursorVisibilityTest, KeepsThePointerWithinMostOfTheHalfView)

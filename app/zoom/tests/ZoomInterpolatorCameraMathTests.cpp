@@ -17,11 +17,6 @@ void expectCameraNear(const CameraState& actual, const CameraState& expected, do
     EXPECT_NEAR(actual.centerY, expected.centerY, tolerance);
 }
 
-bool isFinite(const CameraState& camera)
-{
-    return std::isfinite(camera.scale) && std::isfinite(camera.centerX) && std::isfinite(camera.centerY);
-}
-
 TEST(ZoomCenterClampTest, HoldsTheCentreHalfAViewFromTheEdge)
 {
     struct Case {
@@ -61,8 +56,8 @@ TEST(CameraPanTest, PanAndStateAreInverseForLegalCameras)
     // An unzoomed camera has no pan, and a scale below 1 counts as 1.
     EXPECT_EQ(cameraPan({ 1.0000005, 0.9, 0.1 }), (Point { 0, 0 }));
     EXPECT_EQ(cameraState(0.5, 3, 3), (CameraState { 1, 0.5, 0.5 }));
-    EXPECT_TRUE(isFinite(cameraState(notANumber, notANumber, 1)));
-    EXPECT_TRUE(isFinite(cameraState(4, notANumber, infinity)));
+    EXPECT_TRUE(test::isFiniteCamera(cameraState(notANumber, notANumber, 1)));
+    EXPECT_TRUE(test::isFiniteCamera(cameraState(4, notANumber, infinity)));
 }
 
 TEST(ProgressCurveTest, DampedCurveRunsFromZeroToOneWithinRange)
@@ -127,7 +122,7 @@ TEST(CameraInterpolationTest, BoundaryBlendMovesScaleInLogarithms)
     span.instantAnimation = true;
     CameraState instant = boundaryInterpolatedState({ 1, 0.5, 0.5 }, { 4, 0.7, 0.5 }, span, 0.5, 0.0);
     EXPECT_NEAR(instant.centerX, 0.6, 1e-12);
-    EXPECT_TRUE(isFinite(boundaryInterpolatedState({ notANumber, 0.5, 0.5 }, { infinity, 0.5, 0.5 }, span, 0.5, 0.5)));
+    EXPECT_TRUE(test::isFiniteCamera(boundaryInterpolatedState({ notANumber, 0.5, 0.5 }, { infinity, 0.5, 0.5 }, span, 0.5, 0.5)));
 }
 
 TEST(CameraInterpolationTest, BoundaryStateKeepsInstantSpansOnTheReferenceEdge)

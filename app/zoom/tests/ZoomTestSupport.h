@@ -66,8 +66,14 @@ inline void expectRegionNear(const FocusRegion& actual, const FocusRegion& expec
 }
 
 #include "app/model/CursorRecording.h"
+#include "app/zoom/ZoomInterpolatorCameraMath.h"
 
 namespace kestrovane::test {
+
+inline bool isFiniteCamera(const ZoomInterpolator::CameraState& camera)
+{
+    return std::isfinite(camera.scale) && std::isfinite(camera.centerX) && std::isfinite(camera.centerY);
+}
 
 // A recording at 60 Hz on a 1920 × 1080 area; its smoothed track and drags are derived as on reading.
 inline CursorRecording recordingOf(std::vector<CursorSample> samples)
