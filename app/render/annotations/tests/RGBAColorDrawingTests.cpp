@@ -1,4 +1,4 @@
-#include "app/render/RGBAColorDrawing.h"
+#include "app/render/annotations/RGBAColorDrawing.h"
 
 #include <gtest/gtest.h>
 #include <limits>

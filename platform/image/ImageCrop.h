@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/geometry/Rect.h"
+
+#include <QImage>
+#include <optional>
+
+namespace kestrovane {
+
+// The part of a frame that a normalised crop rectangle (0 to 1, y down from the top) keeps, as a new
+// image whose origin is the crop's corner. The frame comes back unchanged when there is no crop, when
+// the crop within the frame is not more than 0.01 wide and high, or when it covers the whole frame to
+// within 0.001 on every edge. Never fails: a crop that cannot be copied also leaves the frame as it is.
+QImage croppedImage(const QImage&, const std::optional<Rect>& normalizedCropRect);
+
+}
