@@ -181,16 +181,28 @@ void AnnotationRenderer::drawLens(QPainter& painter, const PlacedImage& source, 
         QTransform magnify(scale, 0, 0, scale, (1 - scale) * centre.x(), (1 - scale) * centre.y());
         lensPainter.setTransform(sourceMap * magnify, true);
         lensPainter.drawImage(source.rect, source.image);
-        // The elliptical mask keeps the source only inside the lens, with a soft edge.
-        lensPainter.resetTransform();
-        lensPainter.translate(-box.topLeft());
-        lensPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    }
+    // The elliptical mask keeps the source only inside the lens, with a soft edge. It covers the whole
+    // box, since a composition only touches the pixels its source covers.
+    QImage mask(box.size(), imagePixelFormat);
+    if (mask.isNull())
+        return;
+    mask.fill(Qt::transparent);
+    {
+        QPainter maskPainter(&mask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.translate(-box.topLeft());
         QPainterPath ellipse;
         ellipse.addEllipse(lensRect);
-        lensPainter.fillPath(ellipse, Qt::white);
+        maskPainter.fillPath(ellipse, Qt::white);
+    }
+    {
+        QPainter lensPainter(&lens);
+        lensPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lensPainter.drawImage(0, 0, mask);
     }
     painter.save();
-    painter.setOpacity(painter.opacity() * std::clamp(opacity, 0.0, 1.0));
+    painter.setOpacity(painter.opacity() * (std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0)));
     painter.drawImage(box.topLeft(), lens);
     painter.restore();
 }
