@@ -159,19 +159,19 @@ std::optional<AnnotationLayer> AnnotationRenderer::renderEffectsCI(const std::ve
     return layer.value_or(transparent);
 }
 
-void AnnotationRenderer::drawLens(QPainter& painter, const PlacedImage& source, const QTransform& sourceMap, const QRectF& lensRect, double magnification,
+bool AnnotationRenderer::drawLens(QPainter& painter, const PlacedImage& source, const QTransform& sourceMap, const QRectF& lensRect, double magnification,
     const QRectF& bounds, double opacity)
 {
     if (!(lensRect.width() > 1) || !(lensRect.height() > 1) || source.image.isNull() || !isFiniteRect(lensRect))
-        return;
+        return false;
     QRect box = lensRect.adjusted(-1, -1, 1, 1).toAlignedRect().intersected(bounds.toAlignedRect());
     if (box.width() < 1 || box.height() < 1)
-        return;
+        return false;
     double scale = heldMagnification(magnification);
     QPointF centre = lensRect.center();
     QImage lens(box.size(), imagePixelFormat);
     if (lens.isNull())
-        return;
+        return false;
     lens.fill(Qt::transparent);
     {
         QPainter lensPainter(&lens);
@@ -186,7 +186,7 @@ void AnnotationRenderer::drawLens(QPainter& painter, const PlacedImage& source, 
     // box, since a composition only touches the pixels its source covers.
     QImage mask(box.size(), imagePixelFormat);
     if (mask.isNull())
-        return;
+        return false;
     mask.fill(Qt::transparent);
     {
         QPainter maskPainter(&mask);
@@ -205,6 +205,7 @@ void AnnotationRenderer::drawLens(QPainter& painter, const PlacedImage& source, 
     painter.setOpacity(painter.opacity() * (std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0)));
     painter.drawImage(box.topLeft(), lens);
     painter.restore();
+    return true;
 }
 
 }

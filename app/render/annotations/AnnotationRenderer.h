@@ -48,9 +48,9 @@ void draw(QPainter&, const Annotation&, const QRectF& contentRect, const VideoAn
 QRectF drawnBounds(const Annotation&, const QRectF& contentRect, const VideoAnnotationMotionFrame&);
 
 // A loupe: the source, mapped into the output by `sourceMap`, magnified (held to 1.25…4) about the
-// centre of `lensRect` and shown through the ellipse inscribed in it, within `bounds`. Nothing is drawn
-// when the lens box is under a pixel or the lens cannot be made.
-void drawLens(QPainter&, const PlacedImage& source, const QTransform& sourceMap, const QRectF& lensRect, double magnification, const QRectF& bounds, double opacity);
+// centre of `lensRect` and shown through the ellipse inscribed in it, within `bounds`. Nothing is drawn,
+// and false returned, when the lens box is under a pixel or the lens cannot be made.
+bool drawLens(QPainter&, const PlacedImage& source, const QTransform& sourceMap, const QRectF& lensRect, double magnification, const QRectF& bounds, double opacity);
 
 // The normalised rectangle of a two-corner annotation laid onto the content rectangle.
 QRectF spannedRect(Point start, Point end, const QRectF& contentRect);

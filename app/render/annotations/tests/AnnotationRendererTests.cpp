@@ -2,9 +2,11 @@
 #include "app/render/annotations/AnnotationTextLayout.h"
 
 #include <QPainter>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 using namespace kestrovane;
 
@@ -244,4 +246,28 @@ TEST(AnnotationRenderer, LoupesMagnifyBetweenOneAndAQuarterAndFourTimes)
     auto skipped = AnnotationRenderer::renderEffectsCI({ thin }, placed, whole, size);
     ASSERT_TRUE(skipped);
     EXPECT_FALSE(anyInk(skipped->toImage()));
+}
+
+TEST(AnnotationRenderer, RendersTextFromSeveralThreadsAtOnce)
+{
+    Annotation text = annotation(Annotation::Text { "Shared layouts", { 0.1, 0.1 }, 0.05 });
+    Annotation badge = annotation(Annotation::Number { 4, { 0.5, 0.5 }, 0.05 });
+    QImage expected = AnnotationRenderer::renderCI({ text, badge }, content, renderSize).toImage();
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches = 0;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 20; ++round) {
+                // Fresh sizes keep the layout cache busy as well.
+                Annotation sized = text;
+                std::get<Annotation::Text>(sized.kind).fontSize = 0.05 + 0.001 * (thread * 20 + round);
+                AnnotationRenderer::renderCI({ sized }, content, renderSize);
+                if (AnnotationRenderer::renderCI({ text, badge }, content, renderSize).toImage() != expected)
+                    ++mismatches;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
 }
