@@ -1,5 +1,6 @@
 #include "app/render/annotations/AnnotationRenderer.h"
 #include "app/render/annotations/AnnotationTextLayout.h"
+#include "app/render/annotations/tests/RenderTestSupport.h"
 
 #include <QPainter>
 #include <atomic>
@@ -33,15 +34,6 @@ QImage rendered(const Annotation& drawn, VideoAnnotationMotionFrame frame = {})
 int alphaAt(const QImage& image, double x, double y)
 {
     return qAlpha(image.pixel(static_cast<int>(x), static_cast<int>(y)));
-}
-
-bool anyInk(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                return true;
-    return false;
 }
 
 // Pixels along a row that are the badge's own colour, not its shadow.
@@ -216,11 +208,7 @@ TEST(AnnotationRenderer, HighlightsCutTheVeilAsFarAsTheyAreOpen)
 
 TEST(AnnotationRenderer, LoupesMagnifyBetweenOneAndAQuarterAndFourTimes)
 {
-    // Each column's red channel holds its x coordinate.
-    QImage source(256, 200, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < source.height(); ++y)
-        for (int x = 0; x < source.width(); ++x)
-            source.setPixel(x, y, qRgb(x, 0, 0));
+    QImage source = columnImage(256, 200);
     PlacedImage placed { source, QRectF(0, 0, 256, 200) };
     const QSizeF size(256, 200);
     const QRectF whole(0, 0, 256, 200);

@@ -1,6 +1,7 @@
 #include "app/render/annotations/VideoAnnotationRenderer.h"
 
 #include "app/model/tests/ModelTestSupport.h"
+#include "app/render/annotations/tests/RenderTestSupport.h"
 
 #include <QPainter>
 #include <cmath>
@@ -45,14 +46,9 @@ int alphaAt(const AnnotationLayer& layer, int x, int y)
     return qAlpha(layer.toImage().pixel(x, y));
 }
 
-// A source frame whose red channel holds the column.
 PlacedImage gradientSource()
 {
-    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x)
-            image.setPixel(x, y, qRgb(x, 0, 0));
-    return { image, content };
+    return { columnImage(200, 200), content };
 }
 
 }
