@@ -6,18 +6,12 @@
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
+using test::clickSpan;
 using test::sampleAt;
 
 namespace {
 
 const Config config = Config::builtIn(2, 0.5);
-
-ZoomSpan clickSpan(double start, double end, std::vector<ClickTarget> targets)
-{
-    ZoomSpan span = autoSpan(start, end);
-    span.clickTargets = std::move(targets);
-    return span;
-}
 
 std::vector<double> startsOf(const std::vector<ZoomSpan>& spans)
 {

@@ -8,22 +8,16 @@
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
+using test::clickSpan;
 using test::sampleAt;
 
 namespace {
 
 const Config config = Config::builtIn(2, 0.5);
 
-ZoomSpan spanWithTargets(double start, double end, std::vector<ClickTarget> targets)
-{
-    ZoomSpan span = autoSpan(start, end);
-    span.clickTargets = std::move(targets);
-    return span;
-}
-
 TEST(SpanMeasureTest, ClusterFocusAveragesTheRunOfClicksAtEachEdge)
 {
-    ZoomSpan span = spanWithTargets(0, 5, { { 3.5, 0.9, 0.9 }, { 1.0, 0.1, 0.2 }, { 1.9, 0.3, 0.4 } });
+    ZoomSpan span = clickSpan(0, 5, { { 3.5, 0.9, 0.9 }, { 1.0, 0.1, 0.2 }, { 1.9, 0.3, 0.4 } });
 
     Point start = clusterFocus(span, ClusterEdge::start);
     Point end = clusterFocus(span, ClusterEdge::end);
@@ -65,7 +59,7 @@ TEST(SpanMeasureTest, RepresentativeFocusFallsBackFromTargetsToRegionsToTheCentr
 
 TEST(SpanMeasureTest, ActivityTimesTakeTheStoredFirstAndLastElements)
 {
-    ZoomSpan targets = spanWithTargets(0, 9, { { 5, 0.5, 0.5 }, { 2, 0.5, 0.5 } });
+    ZoomSpan targets = clickSpan(0, 9, { { 5, 0.5, 0.5 }, { 2, 0.5, 0.5 } });
     ZoomSpan regions = autoSpan(0, 9);
     regions.focusRegions = std::vector<FocusRegion> { { 7, 0.5, 0.5, 0.2, 0.2 }, { 3, 0.5, 0.5, 0.2, 0.2 } };
     ZoomSpan manual = targets;
@@ -111,7 +105,7 @@ TEST(SpanMeasureTest, PressesAreCountedByTheirRisingEdgesInTheClickWindow)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(pressRisingEdgeCount(spanWithTargets(0, 5, testCase.targets), samples), testCase.expected);
+        EXPECT_EQ(pressRisingEdgeCount(clickSpan(0, 5, testCase.targets), samples), testCase.expected);
     }
 }
 
@@ -128,7 +122,7 @@ TEST(SpanMeasureTest, DwellIsTheLongestStayInAClicksView)
     // A drag: pressed samples outside the view neither end nor start the stay.
     std::vector<CursorSample> drags = stays;
     drags[6] = sampleAt(drags[6].timestamp, 0.05, 0.05, true);
-    ZoomSpan span = spanWithTargets(9, 12, { { 10.0, 0.5, 0.5 } });
+    ZoomSpan span = clickSpan(9, 12, { { 10.0, 0.5, 0.5 } });
 
     EXPECT_NEAR(inFrameDwellDuration(span, stays, config), 3.4, 1e-9);
     EXPECT_NEAR(inFrameDwellDuration(span, leaves, config), 0.4, 1e-9);
@@ -138,8 +132,8 @@ TEST(SpanMeasureTest, DwellIsTheLongestStayInAClicksView)
 
 TEST(SpanMeasureTest, AnExitSeparatesSpansOnlyWhenThePointerStaysAwayBetweenThem)
 {
-    ZoomSpan first = spanWithTargets(0, 3, { { 1.0, 0.2, 0.2 } });
-    ZoomSpan second = spanWithTargets(4, 7, { { 5.0, 0.8, 0.8 } });
+    ZoomSpan first = clickSpan(0, 3, { { 1.0, 0.2, 0.2 } });
+    ZoomSpan second = clickSpan(4, 7, { { 5.0, 0.8, 0.8 } });
     std::vector<CursorSample> away { sampleAt(1.0, 0.2, 0.2, true) };
     test::appendStill(away, 1.1, 4.9, 0.9, 0.9, 0.1);
     std::vector<CursorSample> stays { sampleAt(1.0, 0.2, 0.2, true) };

@@ -47,6 +47,14 @@ inline ZoomSpan autoSpan(double start, double end, double zoomLevel = 2)
     return span;
 }
 
+// An automatic span at zoom 2 aimed at the given click targets.
+inline ZoomSpan clickSpan(double start, double end, std::vector<ClickTarget> targets)
+{
+    ZoomSpan span = autoSpan(start, end);
+    span.clickTargets = std::move(targets);
+    return span;
+}
+
 inline bool isFiniteRegion(const FocusRegion& region)
 {
     return std::isfinite(region.timestamp) && std::isfinite(region.centerX) && std::isfinite(region.centerY)
