@@ -2,27 +2,51 @@
 
 #include "platform/text/Localizer.h"
 
+#include <iterator>
+
 namespace kestrovane {
 
 namespace {
 
-std::string localized(std::string_view key)
-{
-    return Localizer::shared().localizedString(key);
-}
+struct KindText {
+    ProjectBundleError::Kind kind;
+    const char* format; // "%@" stands for the payload
+};
 
-// Fills each "%@" of a localized format in turn; the values are never read as formats themselves.
-std::string substituted(std::string format, std::initializer_list<std::string_view> values)
-{
-    std::size_t from = 0;
-    for (std::string_view value : values) {
-        auto position = format.find("%@", from);
-        if (position == std::string::npos)
-            break;
-        format.replace(position, 2, value);
-        from = position + value.size();
+// The texts in the kinds' order. The apostrophes are U+2019 and the quotes U+201C and U+201D.
+constexpr KindText kindTexts[] = {
+    { ProjectBundleError::Kind::unsupportedVersion,
+        "This project was saved by a newer version of Kestrovane. Update the app and try again." },
+    { ProjectBundleError::Kind::unsupportedReaderVersion,
+        "This project was saved by a newer version of Kestrovane. Update the app and try again." },
+    { ProjectBundleError::Kind::unsupportedFormatVersion,
+        "This project uses an unsupported project format. Update Kestrovane and try again." },
+    { ProjectBundleError::Kind::missingMedia, "Kestrovane couldn\u2019t find %@." },
+    { ProjectBundleError::Kind::iCloudOffloaded,
+        "%@ is stored in cloud storage and not downloaded. Open it in the file manager to download, then reopen the project." },
+    { ProjectBundleError::Kind::unsupportedTopLevelEntry,
+        "This project package contains an unsupported item named \u201C%@\u201D. Remove it in the file manager, then save again." },
+    { ProjectBundleError::Kind::saveOutcomeUnknown, nullptr },
+    { ProjectBundleError::Kind::imageWriteFailed, "The screenshot couldn\u2019t be saved" },
+    { ProjectBundleError::Kind::invalidProjectBundle,
+        "This project couldn\u2019t be opened because its files or references are invalid." },
+    { ProjectBundleError::Kind::invalidSaveDestination,
+        "Choose a new location or an existing Kestrovane project." },
+    { ProjectBundleError::Kind::destinationInUse,
+        "Wait for the current save or export to finish, then try again." },
+};
+
+static_assert([] {
+    for (std::size_t index = 0; index < std::size(kindTexts); ++index) {
+        if (static_cast<std::size_t>(kindTexts[index].kind) != index)
+            return false;
     }
-    return format;
+    return std::size(kindTexts) == static_cast<std::size_t>(ProjectBundleError::Kind::destinationInUse) + 1;
+}());
+
+const KindText& textOf(ProjectBundleError::Kind kind)
+{
+    return kindTexts[static_cast<std::size_t>(kind)];
 }
 
 std::string codeFor(ProjectBundleError::Kind kind)
@@ -30,83 +54,109 @@ std::string codeFor(ProjectBundleError::Kind kind)
     return "projectBundle." + std::string(rawValue(kind));
 }
 
-constexpr std::string_view newerVersionText = "This project was saved by a newer version of Kestrovane. Update the app and try again.";
-
 }
 
-ProjectBundleError::ProjectBundleError(Kind kind, std::string message, std::optional<std::int64_t> version, std::string name, std::optional<std::string> recoveryPath)
-    : Error(codeFor(kind), std::move(message))
+std::string ProjectBundleError::saveOutcomeUnknownText(const Url& destination, const std::optional<Url>& recovery)
+{
+    const auto& localizer = Localizer::shared();
+    if (!recovery) {
+        return fillPlaceholders(
+            localizer.localizedString("The project save couldn\u2019t be verified. Check %@ in the file manager before saving again."),
+            { destination.path() });
+    }
+    return fillPlaceholders(localizer.localizedString("The project save couldn\u2019t be verified. Check %@ in the file manager "
+                                                      "before saving again. A displaced project was preserved at %@."),
+        { destination.path(), recovery->path() });
+}
+
+std::string ProjectBundleError::describe(Kind kind, const std::string& name, const Url& destination, const std::optional<Url>& recovery)
+{
+    if (kind == Kind::saveOutcomeUnknown)
+        return saveOutcomeUnknownText(destination, recovery);
+    auto format = Localizer::shared().localizedString(textOf(kind).format);
+    return fillPlaceholders(format, { name });
+}
+
+ProjectBundleError::ProjectBundleError(Kind kind, std::optional<std::int64_t> version, std::string name, Url destination,
+    std::optional<Url> recovery)
+    : Error(codeFor(kind), describe(kind, name, destination, recovery))
     , m_kind(kind)
     , m_version(version)
     , m_name(std::move(name))
-    , m_recoveryPath(std::move(recoveryPath))
+    , m_destination(std::move(destination))
+    , m_recovery(std::move(recovery))
 {
+}
+
+std::string ProjectBundleError::errorDescription() const
+{
+    return describe(m_kind, m_name, m_destination, m_recovery);
+}
+
+bool ProjectBundleError::isVersionError() const noexcept
+{
+    return m_kind <= Kind::unsupportedFormatVersion;
 }
 
 ProjectBundleError ProjectBundleError::unsupportedVersion(std::int64_t version)
 {
-    return { Kind::unsupportedVersion, localized(newerVersionText), version };
+    return ProjectBundleError(Kind::unsupportedVersion, version, {});
 }
 
 ProjectBundleError ProjectBundleError::unsupportedReaderVersion(std::int64_t minReaderVersion)
 {
-    return { Kind::unsupportedReaderVersion, localized(newerVersionText), minReaderVersion };
+    return ProjectBundleError(Kind::unsupportedReaderVersion, minReaderVersion, {});
 }
 
 ProjectBundleError ProjectBundleError::unsupportedFormatVersion(std::int64_t formatVersion)
 {
-    return { Kind::unsupportedFormatVersion, localized("This project uses an unsupported project format. Update Kestrovane and try again."), formatVersion };
+    return ProjectBundleError(Kind::unsupportedFormatVersion, formatVersion, {});
 }
 
 ProjectBundleError ProjectBundleError::missingMedia(std::string fileName)
 {
-    auto message = substituted(localized("Kestrovane couldn\u2019t find %@."), { fileName });
-    return { Kind::missingMedia, std::move(message), std::nullopt, std::move(fileName) };
+    return ProjectBundleError(Kind::missingMedia, std::nullopt, std::move(fileName));
 }
 
 ProjectBundleError ProjectBundleError::iCloudOffloaded(std::string fileName)
 {
-    auto message = substituted(localized("%@ is stored in cloud storage and not downloaded. Open it in the file manager to download, then reopen the project."), { fileName });
-    return { Kind::iCloudOffloaded, std::move(message), std::nullopt, std::move(fileName) };
+    return ProjectBundleError(Kind::iCloudOffloaded, std::nullopt, std::move(fileName));
 }
 
 ProjectBundleError ProjectBundleError::unsupportedTopLevelEntry(std::string entryName)
 {
-    auto message = substituted(localized("This project package contains an unsupported item named \u201C%@\u201D. Remove it in the file manager, then save again."), { entryName });
-    return { Kind::unsupportedTopLevelEntry, std::move(message), std::nullopt, std::move(entryName) };
+    return ProjectBundleError(Kind::unsupportedTopLevelEntry, std::nullopt, std::move(entryName));
 }
 
-ProjectBundleError ProjectBundleError::saveOutcomeUnknown(std::string destinationPath, std::optional<std::string> recoveryPath)
+ProjectBundleError ProjectBundleError::saveOutcomeUnknown(Url destination, std::optional<Url> recovery)
 {
-    std::string message = recoveryPath
-        ? substituted(localized("The project save couldn\u2019t be verified. Check %@ in the file manager before saving again. A displaced project was preserved at %@."), { destinationPath, *recoveryPath })
-        : substituted(localized("The project save couldn\u2019t be verified. Check %@ in the file manager before saving again."), { destinationPath });
-    return { Kind::saveOutcomeUnknown, std::move(message), std::nullopt, std::move(destinationPath), std::move(recoveryPath) };
+    return ProjectBundleError(Kind::saveOutcomeUnknown, std::nullopt, {}, std::move(destination), std::move(recovery));
 }
 
 ProjectBundleError ProjectBundleError::imageWriteFailed()
 {
-    return { Kind::imageWriteFailed, localized("The screenshot couldn\u2019t be saved") };
+    return ProjectBundleError(Kind::imageWriteFailed, std::nullopt, {});
 }
 
 ProjectBundleError ProjectBundleError::invalidProjectBundle()
 {
-    return { Kind::invalidProjectBundle, localized("This project couldn\u2019t be opened because its files or references are invalid.") };
+    return ProjectBundleError(Kind::invalidProjectBundle, std::nullopt, {});
 }
 
 ProjectBundleError ProjectBundleError::invalidSaveDestination()
 {
-    return { Kind::invalidSaveDestination, localized("Choose a new location or an existing Kestrovane project.") };
+    return ProjectBundleError(Kind::invalidSaveDestination, std::nullopt, {});
 }
 
 ProjectBundleError ProjectBundleError::destinationInUse()
 {
-    return { Kind::destinationInUse, localized("Wait for the current save or export to finish, then try again.") };
+    return ProjectBundleError(Kind::destinationInUse, std::nullopt, {});
 }
 
-bool ProjectBundleError::operator==(const ProjectBundleError& other) const
+bool isProjectBundleError(const std::exception& error, ProjectBundleError::Kind kind)
 {
-    return m_kind == other.m_kind && m_version == other.m_version && m_name == other.m_name && m_recoveryPath == other.m_recoveryPath;
+    const auto* bundleError = dynamic_cast<const ProjectBundleError*>(&error);
+    return bundleError && bundleError->kind() == kind;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/error/Error.h"
+#include "platform/fs/Url.h"
 #include "platform/json/EnumRawValues.h"
 
 #include <cstdint>
@@ -10,8 +11,8 @@
 
 namespace kestrovane {
 
-// The one error in which the project package layer reports its own failures. The first three kinds
-// form the version group: any of them means the project is newer than this build.
+// The project package layer's own failures. The order of the kinds is part of the type: the first
+// three are the version group ("this project is newer than this build"), which callers test as one.
 class ProjectBundleError : public Error {
 public:
     enum class Kind {
@@ -31,35 +32,51 @@ public:
     static ProjectBundleError unsupportedVersion(std::int64_t version);
     static ProjectBundleError unsupportedReaderVersion(std::int64_t minReaderVersion);
     static ProjectBundleError unsupportedFormatVersion(std::int64_t formatVersion);
-    // The last path component of the file that is missing or not downloaded.
+    // The payload is the missing file's last path component (at load, the package's own name).
     static ProjectBundleError missingMedia(std::string fileName);
     static ProjectBundleError iCloudOffloaded(std::string fileName);
     static ProjectBundleError unsupportedTopLevelEntry(std::string entryName);
-    // File-system paths of the package being saved and, when one was moved aside, where it is kept.
-    static ProjectBundleError saveOutcomeUnknown(std::string destinationPath, std::optional<std::string> recoveryPath);
+    static ProjectBundleError saveOutcomeUnknown(Url destination, std::optional<Url> recovery);
     static ProjectBundleError imageWriteFailed();
     static ProjectBundleError invalidProjectBundle();
     static ProjectBundleError invalidSaveDestination();
     static ProjectBundleError destinationInUse();
 
-    Kind kind() const { return m_kind; }
-    bool isVersionError() const { return m_kind <= Kind::unsupportedFormatVersion; }
-    // The payload of the version kinds.
-    std::optional<std::int64_t> version() const { return m_version; }
-    // The name of missingMedia, iCloudOffloaded and unsupportedTopLevelEntry; the destination path of saveOutcomeUnknown.
-    const std::string& name() const { return m_name; }
-    const std::optional<std::string>& recoveryPath() const { return m_recoveryPath; }
+    Kind kind() const noexcept { return m_kind; }
+    bool isVersionError() const noexcept;
 
-    bool operator==(const ProjectBundleError&) const;
+    // The payloads; each is present or meaningful only for its kinds.
+    std::optional<std::int64_t> version() const noexcept { return m_version; }
+    const std::string& name() const noexcept { return m_name; }
+    const Url& destination() const noexcept { return m_destination; }
+    const std::optional<Url>& recovery() const noexcept { return m_recovery; }
+
+    // The user text, looked up for the current locale each time it is asked for.
+    std::string errorDescription() const;
+
+    // The text of a save whose outcome could not be verified, with the decoded paths of both URLs.
+    static std::string saveOutcomeUnknownText(const Url& destination, const std::optional<Url>& recovery);
+
+    bool operator==(const ProjectBundleError& other) const
+    {
+        return m_kind == other.m_kind && m_version == other.m_version && m_name == other.m_name
+            && m_destination == other.m_destination && m_recovery == other.m_recovery;
+    }
 
 private:
-    ProjectBundleError(Kind, std::string message, std::optional<std::int64_t> version = {}, std::string name = {}, std::optional<std::string> recoveryPath = {});
+    ProjectBundleError(Kind, std::optional<std::int64_t> version, std::string name, Url destination = {},
+        std::optional<Url> recovery = {});
+    static std::string describe(Kind, const std::string& name, const Url& destination, const std::optional<Url>& recovery);
 
     Kind m_kind;
     std::optional<std::int64_t> m_version;
     std::string m_name;
-    std::optional<std::string> m_recoveryPath;
+    Url m_destination;
+    std::optional<Url> m_recovery;
 };
+
+// True when the exception is a ProjectBundleError of the given kind.
+bool isProjectBundleError(const std::exception&, ProjectBundleError::Kind);
 
 template<>
 struct EnumRawValues<ProjectBundleError::Kind> {

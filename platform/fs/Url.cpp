@@ -1,5 +1,6 @@
 #include "platform/fs/Url.h"
 
+#include "platform/fs/PathExtension.h"
 #include "platform/json/JsonScalars.h"
 
 #include <cctype>
@@ -121,6 +122,25 @@ std::string percentDecoded(std::string_view text)
     return decoded;
 }
 
+// A colon is kept only where a scheme cannot be read into it (after the "file://" prefix).
+std::string percentEncodedPath(std::string_view path, bool keepsColon)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(path.size());
+    for (char c : path) {
+        if (isUnreserved(c) || c == '/' || (isSubDelimiter(c) && c != '\'') || (c == ':' && keepsColon) || c == '@') {
+            text += c;
+        } else {
+            auto byte = static_cast<unsigned char>(c);
+            text += '%';
+            text += digits[byte >> 4];
+            text += digits[byte & 0x0F];
+        }
+    }
+    return text;
+}
+
 std::string_view lastComponentOf(std::string_view path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -131,14 +151,6 @@ std::string_view lastComponentOf(std::string_view path)
     return path.substr(slash + 1);
 }
 
-// The position of the extension's ".", when the component has an extension.
-std::optional<std::size_t> extensionDot(std::string_view component)
-{
-    auto dot = component.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == component.size())
-        return std::nullopt;
-    return dot;
-}
 
 }
 
@@ -151,19 +163,12 @@ std::optional<Url> Url::fromString(std::string_view text)
 
 Url Url::fileUrl(std::string_view absolutePath)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text = "file://";
-    for (char c : absolutePath) {
-        if (isUnreserved(c) || c == '/' || (isSubDelimiter(c) && c != '\'') || c == ':' || c == '@') {
-            text += c;
-        } else {
-            auto byte = static_cast<unsigned char>(c);
-            text += '%';
-            text += digits[byte >> 4];
-            text += digits[byte & 0x0F];
-        }
-    }
-    return Url(std::move(text));
+    return Url("file://" + percentEncodedPath(absolutePath, true));
+}
+
+Url Url::relativePath(std::string_view path)
+{
+    return Url(percentEncodedPath(path, false));
 }
 
 std::string Url::scheme() const
@@ -190,6 +195,89 @@ std::string_view Url::pathComponent() const
         text.remove_prefix(authorityEnd == std::string_view::npos ? text.size() : authorityEnd);
     }
     return text.substr(0, text.find_first_of("?#"));
+}
+
+std::optional<std::string_view> Url::authorityComponent() const
+{
+    std::string_view text = m_text;
+    if (auto end = schemeEnd(text))
+        text.remove_prefix(*end + 1);
+    if (!text.starts_with("//"))
+        return std::nullopt;
+    text.remove_prefix(2);
+    return text.substr(0, text.find_first_of("/?#"));
+}
+
+bool Url::hasAuthority() const
+{
+    return authorityComponent().has_value();
+}
+
+std::optional<std::string> Url::host() const
+{
+    auto authority = authorityComponent();
+    if (!authority)
+        return std::nullopt;
+    std::string_view host = *authority;
+    if (auto at = host.rfind('@'); at != std::string_view::npos)
+        host.remove_prefix(at + 1);
+    if (host.starts_with('[')) {
+        auto close = host.find(']');
+        host = host.substr(0, close == std::string_view::npos ? host.size() : close + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    return percentDecoded(host);
+}
+
+std::optional<std::string> Url::query() const
+{
+    std::string_view text = m_text;
+    text = text.substr(0, text.find('#'));
+    auto mark = text.find('?');
+    if (mark == std::string_view::npos)
+        return std::nullopt;
+    return std::string(text.substr(mark + 1));
+}
+
+std::optional<std::string> Url::fragment() const
+{
+    auto mark = m_text.find('#');
+    if (mark == std::string::npos)
+        return std::nullopt;
+    return m_text.substr(mark + 1);
+}
+
+std::string Url::encodedPath() const
+{
+    return std::string(pathComponent());
+}
+
+std::optional<std::string> Url::strictlyPercentDecoded(std::string_view text)
+{
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] != '%')
+            continue;
+        if (index + 2 >= text.size() || !isHexDigit(text[index + 1]) || !isHexDigit(text[index + 2]))
+            return std::nullopt;
+        index += 2;
+    }
+    return percentDecoded(text);
+}
+
+Url Url::standardizedFileUrl() const
+{
+    return fileUrl(standardizedPath());
+}
+
+Url Url::appendingPathComponent(std::string_view component) const
+{
+    std::string base = path();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (!base.ends_with('/'))
+        base += '/';
+    return fileUrl(base.append(component));
 }
 
 std::string Url::path() const
@@ -234,16 +322,12 @@ std::string Url::lastPathComponent() const
 
 std::string Url::pathExtension() const
 {
-    std::string component = lastPathComponent();
-    auto dot = extensionDot(component);
-    return dot ? component.substr(*dot + 1) : std::string();
+    return std::string(splitPathExtension(lastPathComponent()).extension);
 }
 
 std::string Url::lastPathComponentDeletingExtension() const
 {
-    std::string component = lastPathComponent();
-    auto dot = extensionDot(component);
-    return dot ? component.substr(0, *dot) : component;
+    return std::string(splitPathExtension(lastPathComponent()).stem);
 }
 
 Url Url::decode(const nlohmann::json& value, const CodingPath& path)

@@ -26,10 +26,30 @@ public:
     std::string scheme() const;
     bool isFileUrl() const;
 
+    // A relative reference naming the path, percent-encoded so that no segment reads as a scheme.
+    static Url relativePath(std::string_view path);
+
+    // Whether the reference has an authority ("//..."); "file:///a" has an empty one.
+    bool hasAuthority() const;
+    // The host of the authority without user information and port, percent-decoded; nothing when the
+    // reference has no authority.
+    std::optional<std::string> host() const;
+    // The text after "?" up to any "#", and after "#", as written; nothing when absent.
+    std::optional<std::string> query() const;
+    std::optional<std::string> fragment() const;
+
+    // The path component as written (still percent-encoded).
+    std::string encodedPath() const;
     // The path component, percent-decoded.
     std::string path() const;
+    // Decodes percent escapes, failing (nothing) on a "%" not followed by two hexadecimal digits.
+    static std::optional<std::string> strictlyPercentDecoded(std::string_view);
     // path() with "." and ".." resolved lexically and repeated slashes collapsed.
     std::string standardizedPath() const;
+    // The file URL of standardizedPath(): symbolic links and letter case are kept as written.
+    Url standardizedFileUrl() const;
+    // The file URL of this URL's path with one more component.
+    Url appendingPathComponent(std::string_view component) const;
     // The last component of the path, ignoring a trailing slash.
     std::string lastPathComponent() const;
     // The text after the last "." of the last component; none for "Demo." and ".hidden".
@@ -49,6 +69,7 @@ private:
     }
 
     std::string_view pathComponent() const;
+    std::optional<std::string_view> authorityComponent() const;
 
     std::string m_text;
 };

@@ -22,4 +22,20 @@ const Localizer& Localizer::shared()
     return instance;
 }
 
+std::string fillPlaceholders(std::string_view format, std::initializer_list<std::string_view> values)
+{
+    std::string text;
+    auto value = values.begin();
+    for (;;) {
+        auto position = format.find("%@");
+        if (position == std::string_view::npos || value == values.end())
+            break;
+        text.append(format.substr(0, position));
+        text.append(*value++);
+        format.remove_prefix(position + 2);
+    }
+    text.append(format);
+    return text;
+}
+
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,5 +24,10 @@ public:
 private:
     Table m_translations;
 };
+
+// Fills the "%@" placeholders of a localized format with the values, in order, left to right. A value is
+// inserted as it is and never read as a format itself, so user text holding "%@" stays text.
+// Placeholders beyond the values stay as written.
+std::string fillPlaceholders(std::string_view format, std::initializer_list<std::string_view> values);
 
 }

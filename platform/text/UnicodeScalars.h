@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrovane {
@@ -15,6 +16,10 @@ bool isValidUtf8(std::string_view);
 
 // The number of scalars in well-formed UTF-8, or nothing when the bytes are not well-formed.
 std::optional<std::size_t> count(std::string_view);
+
+// The bytes as UTF-8, with every byte that does not start a well-formed sequence replaced by U+FFFD:
+// what a reader of names that may not be UTF-8 shows and looks up.
+std::string repaired(std::string_view);
 
 }
 

@@ -114,3 +114,63 @@ TEST(Url, DecodingFailsWithTypedErrors)
         }
     }
 }
+
+TEST(Url, AuthorityHostQueryAndFragment)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> host;
+        std::optional<std::string> query;
+        std::optional<std::string> fragment;
+    };
+    const Case cases[] = {
+        { "file:///a/b.mov", "", std::nullopt, std::nullopt },
+        { "file://localhost/a/b.mov", "localhost", std::nullopt, std::nullopt },
+        { "file://user@example.com:8080/a?x=1#top", "example.com", "x=1", "top" },
+        { "http://[::1]:80/x", "[::1]", std::nullopt, std::nullopt },
+        { "media/clip.mov?", std::nullopt, "", std::nullopt },
+        { "media/clip.mov#", std::nullopt, std::nullopt, "" },
+        { "media/clip.mov", std::nullopt, std::nullopt, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.text);
+        auto url = *Url::fromString(testCase.text);
+        EXPECT_EQ(url.host(), testCase.host);
+        EXPECT_EQ(url.hasAuthority(), testCase.host.has_value());
+        EXPECT_EQ(url.query(), testCase.query);
+        EXPECT_EQ(url.fragment(), testCase.fragment);
+    }
+}
+
+TEST(Url, StrictPercentDecodingRefusesBadEscapes)
+{
+    EXPECT_EQ(Url::strictlyPercentDecoded("clip%20one.mov"), "clip one.mov");
+    EXPECT_EQ(Url::strictlyPercentDecoded("a%2Fb"), "a/b");
+    EXPECT_EQ(Url::strictlyPercentDecoded("x%00y"), std::string("x\0y", 3));
+    for (const char* bad : { "a%", "a%2", "a%zz", "%g0" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Url::strictlyPercentDecoded(bad), std::nullopt);
+    }
+}
+
+TEST(Url, StandardizedFileUrlsAndAppendedComponents)
+{
+    auto package = *Url::fromString("file:///home/me//Demo%20P.kestrovane/./");
+    EXPECT_EQ(package.standardizedFileUrl().string(), "file:///home/me/Demo%20P.kestrovane");
+    auto clip = package.standardizedFileUrl().appendingPathComponent("media").appendingPathComponent("a b.mov");
+    EXPECT_EQ(clip.path(), "/home/me/Demo P.kestrovane/media/a b.mov");
+    EXPECT_EQ(clip.encodedPath(), "/home/me/Demo%20P.kestrovane/media/a%20b.mov");
+    // Links and letter case are kept: standardizing never touches the file system.
+    EXPECT_EQ(Url::fromString("file:///Tmp/Link/../X")->standardizedFileUrl().path(), "/Tmp/X");
+}
+
+TEST(Url, RelativePathsNeverReadAsASchemeOrAuthority)
+{
+    auto spaced = Url::relativePath("media/a b.png");
+    EXPECT_EQ(spaced.string(), "media/a%20b.png");
+    EXPECT_EQ(spaced.path(), "media/a b.png");
+    auto colon = Url::relativePath("media:x/c.png");
+    EXPECT_EQ(colon.scheme(), "");
+    EXPECT_EQ(colon.path(), "media:x/c.png");
+    EXPECT_TRUE(Url::fromString(colon.string()));
+}
