@@ -141,8 +141,9 @@ public:
     bool hasUnsafeAllowAcl(int fd);
 
     // The entries of an open folder except "." and "..", read through a duplicate of the descriptor
-    // so that the caller's descriptor keeps its own state.
-    std::vector<DirectoryEntry> listDirectory(int fd);
+    // so that the caller's descriptor keeps its own state. Reading stops after maximumCount + 1
+    // entries, so that a caller with a limit can tell a folder over it without reading it whole.
+    std::vector<DirectoryEntry> listDirectory(int fd, std::size_t maximumCount = SIZE_MAX - 1);
 
     // The coarse wall clock that file times are taken from (CLOCK_REALTIME_COARSE): a file whose change
     // time is not clearly older than this may still change within the same clock tick unseen.

@@ -49,7 +49,7 @@ FileDescriptor FileSystem::openOrCreateDirectoryAt(int directory, const std::str
     return openAt(directory, name, folderOpenFlags);
 }
 
-std::vector<DirectoryEntry> FileSystem::listDirectory(int fd)
+std::vector<DirectoryEntry> FileSystem::listDirectory(int fd, std::size_t maximumCount)
 {
     auto copy = duplicate(fd);
     DIR* raw = invoke(FileCall::readDirectory, {}, [&] { return ::fdopendir(copy.get()); });
@@ -77,6 +77,8 @@ std::vector<DirectoryEntry> FileSystem::listDirectory(int fd)
         if (name == "." || name == "..")
             continue;
         entries.push_back({ std::string(name), entry->d_type });
+        if (entries.size() > maximumCount)
+            return entries;
     }
 }
 

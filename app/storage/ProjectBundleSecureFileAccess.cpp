@@ -1,0 +1,362 @@
+#include "app/storage/ProjectBundleSecureFileAccess.h"
+
+#include "app/model/ProjectBundleError.h"
+#include "app/storage/DurableTemporaryIdentity.h"
+#include "app/storage/ProjectBundleEntryName.h"
+#include "platform/fs/FileError.h"
+#include "platform/fs/PathExtension.h"
+#include "platform/fs/PosixError.h"
+#include "platform/text/UnicodeScalars.h"
+#include "platform/uuid/Uuid.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrovane::ProjectBundleSecureFileAccess {
+
+namespace {
+
+constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+constexpr int regularOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int maximumNameAttempts = 10'000;
+constexpr const char* quarantinePrefix = ".kestrovane-partial-";
+
+[[noreturn]] void refuse()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+void requireSameIdentity(const std::optional<Snapshot>& entry, const Snapshot& opened)
+{
+    if (!entry || entry->identity() != opened.identity())
+        refuse();
+}
+
+// Names for a new entry: one component, and nothing the system would read as a shorter name.
+void requireCreatableName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+        refuse();
+}
+
+bool isAppOwned(const Snapshot& snapshot, bool hasExtendedACL)
+{
+    return snapshot.isRegularFile() && snapshot.owner == ::getuid() && snapshot.linkCount == 1
+        && (snapshot.permissions & 0022) == 0 && !hasExtendedACL;
+}
+
+struct FolderAndName {
+    std::filesystem::path folder; // standardized
+    std::string name;
+};
+
+// The last component as written, and the folder before it standardized: "a/b/.." names the entry
+// ".." of "a/b", never "a".
+FolderAndName folderAndName(const Url& url)
+{
+    if (!url.isFileUrl())
+        refuse();
+    auto path = url.path();
+    ProjectBundleEntryName::requireNoNulByte(path);
+    if (!path.starts_with('/'))
+        refuse();
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    auto slash = path.rfind('/');
+    auto folder = Url::fileUrl(path.substr(0, slash + 1)).standardizedPath();
+    return { folder.empty() ? std::filesystem::path("/") : std::filesystem::path(folder), path.substr(slash + 1) };
+}
+
+}
+
+Snapshot Snapshot::from(const FileStatus& status)
+{
+    return {
+        .device = status.device,
+        .inode = status.inode,
+        .generation = status.generation,
+        .fileType = status.fileType(),
+        .owner = status.owner,
+        .linkCount = status.linkCount,
+        .permissions = static_cast<std::uint16_t>(status.mode & 0777),
+        .size = status.size,
+        .modifiedSeconds = status.modification.seconds,
+        .modifiedNanoseconds = status.modification.nanoseconds,
+        .changedSeconds = status.change.seconds,
+        .changedNanoseconds = status.change.nanoseconds,
+    };
+}
+
+bool Snapshot::isRegularFile() const
+{
+    return fileType == S_IFREG;
+}
+
+bool Snapshot::isDirectory() const
+{
+    return fileType == S_IFDIR;
+}
+
+DurableTemporaryIdentity Snapshot::identity() const
+{
+    return { device, inode, generation, fileType };
+}
+
+bool Snapshot::matchesRootAllowingSystemBookkeeping(const Snapshot& other) const
+{
+    auto withoutChange = [](Snapshot snapshot) {
+        snapshot.changedSeconds = 0;
+        snapshot.changedNanoseconds = 0;
+        return snapshot;
+    };
+    return withoutChange(*this) == withoutChange(other);
+}
+
+std::string Snapshot::manifestSignature() const
+{
+    std::string text;
+    auto append = [&](auto value) {
+        if (!text.empty())
+            text += ':';
+        text += std::to_string(value);
+    };
+    append(device);
+    append(inode);
+    append(fileType);
+    append(owner);
+    append(linkCount);
+    append(permissions);
+    append(size);
+    append(modifiedSeconds);
+    append(modifiedNanoseconds);
+    append(changedSeconds);
+    append(changedNanoseconds);
+    return text;
+}
+
+Snapshot snapshot(int descriptor, FileSystem& fileSystem)
+{
+    return Snapshot::from(fileSystem.status(descriptor));
+}
+
+std::optional<Snapshot> entrySnapshot(const std::string& name, int directory, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(name);
+    auto status = fileSystem.statusAtIfPresent(directory, name);
+    if (!status)
+        return std::nullopt;
+    return Snapshot::from(*status);
+}
+
+FileDescriptor openVerifiedDirectory(const std::filesystem::path& path, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(path.native());
+    auto descriptor = fileSystem.openAt(AT_FDCWD, path.native(), directoryOpenFlags);
+    auto opened = snapshot(descriptor.get(), fileSystem);
+    if (!opened.isDirectory())
+        refuse();
+    auto identity = DurableTemporaryIdentity::capture(path, fileSystem);
+    if (!identity || *identity != opened.identity())
+        refuse();
+    return descriptor;
+}
+
+bool descriptorHasExtendedACL(int descriptor, FileSystem& fileSystem)
+{
+    return fileSystem.hasExtendedAcl(descriptor);
+}
+
+void requireRegularFile(const Snapshot& snapshot, int descriptor, ProjectBundleRegularFileValidation validation,
+    FileSystem& fileSystem)
+{
+    if (validation == ProjectBundleRegularFileValidation::anyRegularFile) {
+        if (!snapshot.isRegularFile())
+            refuse();
+        return;
+    }
+    bool hasACL = descriptorHasExtendedACL(descriptor, fileSystem);
+    if (!isAppOwned(snapshot, hasACL))
+        refuse();
+}
+
+OpenedFile openRegularEntry(const std::string& name, int directory, ProjectBundleRegularFileValidation validation,
+    FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(name);
+    auto descriptor = fileSystem.openAt(directory, name, regularOpenFlags);
+    auto opened = snapshot(descriptor.get(), fileSystem);
+    requireRegularFile(opened, descriptor.get(), validation, fileSystem);
+    requireSameIdentity(entrySnapshot(name, directory, fileSystem), opened);
+    return { std::move(descriptor), opened };
+}
+
+FileDescriptor openDirectoryEntry(const std::string& name, int directory, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(name);
+    auto descriptor = fileSystem.openAt(directory, name, directoryOpenFlags);
+    auto opened = snapshot(descriptor.get(), fileSystem);
+    if (!opened.isDirectory())
+        refuse();
+    requireSameIdentity(entrySnapshot(name, directory, fileSystem), opened);
+    return descriptor;
+}
+
+std::vector<std::string> directoryEntryNames(int directory, FileSystem& fileSystem)
+{
+    // A descriptor of its own, so that the caller's descriptor and its offset stay as they were.
+    auto own = fileSystem.openAt(directory, ".", directoryOpenFlags);
+    auto entries = fileSystem.listDirectory(own.get(), maximumDirectoryEntries);
+    if (entries.size() > maximumDirectoryEntries)
+        refuse();
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const auto& entry : entries)
+        names.push_back(UnicodeScalars::repaired(entry.name));
+    return names;
+}
+
+std::string readStableData(int descriptor, const Snapshot& expected, FileSystem& fileSystem)
+{
+    if (expected.size < 0)
+        throw FileError(FileError::Code::fileReadTooLarge);
+    std::string bytes(static_cast<std::size_t>(expected.size), '\0');
+    // A read that ends early means the file shrank; a read returning 0 sets no errno, so the shortfall
+    // is reported as EIO here rather than from whatever an earlier call left in errno.
+    if (fileSystem.read(descriptor, bytes) != bytes.size())
+        throw PosixError(EIO, "read", {});
+    char probe = 0;
+    std::size_t beyond = 0;
+    try {
+        beyond = fileSystem.read(descriptor, std::span<char>(&probe, 1));
+    } catch (const PosixError&) {
+        refuse();
+    }
+    if (beyond != 0)
+        refuse();
+    if (snapshot(descriptor, fileSystem) != expected)
+        refuse();
+    return bytes;
+}
+
+FileDescriptor createExclusiveRegularEntry(const std::string& name, int directory, FileSystem& fileSystem)
+{
+    requireCreatableName(name);
+    auto descriptor = fileSystem.openAt(directory, name, createFlags, 0600);
+    auto created = snapshot(descriptor.get(), fileSystem);
+    try {
+        // The umask may have taken bits from the requested mode; the result must not depend on it.
+        fileSystem.changeMode(descriptor.get(), 0600);
+        created = snapshot(descriptor.get(), fileSystem);
+        bool hasACL = descriptorHasExtendedACL(descriptor.get(), fileSystem);
+        if (!isAppOwned(created, hasACL))
+            refuse();
+    } catch (...) {
+        descriptor.reset();
+        unlinkEntryIfIdentityMatches(name, directory, created.identity(), fileSystem);
+        throw;
+    }
+    return descriptor;
+}
+
+CreatedFile createUniqueRegularEntry(const std::string& preferredName, int directory, FileSystem& fileSystem)
+{
+    auto [stem, extension] = splitPathExtension(preferredName);
+    for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
+        std::string candidate = preferredName;
+        if (attempt > 0) {
+            candidate = std::string(stem) + "_" + std::to_string(attempt);
+            if (!extension.empty())
+                candidate += "." + std::string(extension);
+        }
+        try {
+            return { createExclusiveRegularEntry(candidate, directory, fileSystem), candidate };
+        } catch (const PosixError& error) {
+            if (error.errorNumber() != EEXIST)
+                throw;
+        }
+    }
+    throw FileError(FileError::Code::fileWriteFileExists);
+}
+
+void copyBytes(int from, int to, FileSystem& fileSystem)
+{
+    std::vector<char> buffer(copyBufferSize);
+    for (;;) {
+        auto count = fileSystem.read(from, buffer);
+        if (count == 0)
+            return;
+        fileSystem.write(to, std::string_view(buffer.data(), count));
+    }
+}
+
+void unlinkEntryIfIdentityMatches(const std::string& name, int directory, const DurableTemporaryIdentity& expected,
+    FileSystem& fileSystem) noexcept
+{
+    try {
+        if (name.find('\0') != std::string::npos)
+            return;
+        std::string quarantine = quarantinePrefix + Uuid::random().string();
+        fileSystem.renameNoReplace(directory, name, directory, quarantine);
+        std::optional<FileStatus> moved;
+        try {
+            moved = fileSystem.statusAtIfPresent(directory, quarantine);
+        } catch (...) {
+        }
+        if (!moved || DurableTemporaryIdentity::of(*moved) != expected) {
+            // Not ours: give the name back; if it was taken meanwhile the object stays aside.
+            fileSystem.renameNoReplace(directory, quarantine, directory, name);
+            return;
+        }
+        fileSystem.unlinkAt(directory, quarantine);
+        fileSystem.sync(directory);
+    } catch (...) {
+    }
+}
+
+void removeCreatedEntry(const std::string& name, int directory, int createdDescriptor, FileSystem& fileSystem) noexcept
+{
+    try {
+        auto identity = DurableTemporaryIdentity::of(fileSystem.status(createdDescriptor));
+        unlinkEntryIfIdentityMatches(name, directory, identity, fileSystem);
+    } catch (...) {
+    }
+}
+
+Url copyStableRegularFile(const Url& from, const Url& to, const std::function<void(const Url&)>& afterSourceOpenForTesting,
+    FileSystem& fileSystem)
+{
+    auto source = folderAndName(from);
+    auto sourceFolder = openVerifiedDirectory(source.folder, fileSystem);
+    auto opened = openRegularEntry(source.name, sourceFolder.get(), ProjectBundleRegularFileValidation::anyRegularFile, fileSystem);
+    if (afterSourceOpenForTesting)
+        afterSourceOpenForTesting(from);
+    requireSameIdentity(entrySnapshot(source.name, sourceFolder.get(), fileSystem), opened.snapshot);
+
+    auto destination = folderAndName(to);
+    auto destinationFolder = openVerifiedDirectory(destination.folder, fileSystem);
+    auto created = createUniqueRegularEntry(destination.name, destinationFolder.get(), fileSystem);
+    auto copyIdentity = snapshot(created.descriptor.get(), fileSystem).identity();
+    try {
+        copyBytes(opened.descriptor.get(), created.descriptor.get(), fileSystem);
+        fileSystem.sync(created.descriptor.get());
+        auto sourceAfter = snapshot(opened.descriptor.get(), fileSystem);
+        if (!sourceAfter.isRegularFile() || sourceAfter != opened.snapshot)
+            refuse();
+        requireSameIdentity(entrySnapshot(source.name, sourceFolder.get(), fileSystem), sourceAfter);
+        auto copy = snapshot(created.descriptor.get(), fileSystem);
+        bool hasACL = descriptorHasExtendedACL(created.descriptor.get(), fileSystem);
+        if (!isAppOwned(copy, hasACL) || copy.size != sourceAfter.size)
+            refuse();
+        requireSameIdentity(entrySnapshot(created.name, destinationFolder.get(), fileSystem), copy);
+        fileSystem.sync(destinationFolder.get());
+    } catch (...) {
+        created.descriptor.reset();
+        unlinkEntryIfIdentityMatches(created.name, destinationFolder.get(), copyIdentity, fileSystem);
+        throw;
+    }
+    return Url::fileUrl((destination.folder / created.name).native());
+}
+
+}
