@@ -144,15 +144,7 @@ CreatedEntry createUniqueRegularEntry(const std::string& preferredName, int dire
 
 void copyBytes(int from, int to, FileSystem& fileSystem)
 {
-    std::vector<char> buffer(copyBufferSize);
-    off_t offset = 0;
-    for (;;) {
-        auto count = fileSystem.readAt(from, buffer, offset);
-        if (count == 0)
-            return;
-        fileSystem.write(to, std::string_view(buffer.data(), count));
-        offset += static_cast<off_t>(count);
-    }
+    fileSystem.copyBytes(from, to, copyBufferSize, 0);
 }
 
 }

@@ -282,13 +282,7 @@ CreatedFile createUniqueRegularEntry(const std::string& preferredName, int direc
 
 void copyBytes(int from, int to, FileSystem& fileSystem)
 {
-    std::vector<char> buffer(copyBufferSize);
-    for (;;) {
-        auto count = fileSystem.read(from, buffer);
-        if (count == 0)
-            return;
-        fileSystem.write(to, std::string_view(buffer.data(), count));
-    }
+    fileSystem.copyBytes(from, to, copyBufferSize, std::nullopt);
 }
 
 void unlinkEntryIfIdentityMatches(const std::string& name, int directory, const DurableTemporaryIdentity& expected,

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrovane {
 
@@ -234,6 +235,19 @@ void FileSystem::writeAllAt(int fd, std::string_view bytes, off_t offset)
 void FileSystem::write(int fd, std::string_view bytes)
 {
     writeLoop(fd, bytes, std::nullopt);
+}
+
+void FileSystem::copyBytes(int from, int to, std::size_t bufferSize, std::optional<off_t> sourceOffset)
+{
+    std::vector<char> buffer(bufferSize);
+    for (;;) {
+        auto count = readLoop(from, buffer, sourceOffset);
+        if (count == 0)
+            return;
+        write(to, std::string_view(buffer.data(), count));
+        if (sourceOffset)
+            *sourceOffset += static_cast<off_t>(count);
+    }
 }
 
 std::optional<std::filesystem::path> FileSystem::fdPath(int fd)

@@ -98,6 +98,10 @@ public:
     // Writes every byte; a call that writes nothing is EIO. EINTR is repeated.
     void writeAllAt(int fd, std::string_view bytes, off_t offset);
     void write(int fd, std::string_view bytes);
+    // Copies until the source ends, through one buffer of bufferSize bytes, writing at the
+    // destination's current offset. With a source offset the source is read with positioned reads
+    // from there and its own offset stays where it was; without one it is read from its current offset.
+    void copyBytes(int from, int to, std::size_t bufferSize, std::optional<off_t> sourceOffset);
 
     FileStatus status(int fd);
     FileStatus statusAt(int directory, const std::string& name);

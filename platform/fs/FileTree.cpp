@@ -120,15 +120,7 @@ void FileSystem::copyAcrossFileSystems(int fromDirectory, const std::string& fro
 
     auto target = openAt(toDirectory, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, sourceStatus.permissions());
     try {
-        std::vector<char> buffer(1 << 20);
-        off_t offset = 0;
-        for (;;) {
-            auto count = readAt(source.get(), buffer, offset);
-            if (count == 0)
-                break;
-            writeAllAt(target.get(), std::string_view(buffer.data(), count), offset);
-            offset += static_cast<off_t>(count);
-        }
+        copyBytes(source.get(), target.get(), 1 << 20, 0);
         sync(target.get());
         sync(toDirectory);
     } catch (...) {
