@@ -54,7 +54,7 @@ TEST(ProjectBundleError, KindsKeepTheirOrderAndOnlyTheFirstThreeAreTheVersionGro
         EXPECT_FALSE(errors[index].errorDescription().empty());
         EXPECT_EQ(errors[index].message(), errors[index].errorDescription());
     }
-    EXPECT_EQ(errors[1].code(), "unsupportedReaderVersion");
+    EXPECT_EQ(errors[1].code(), "projectBundle.unsupportedReaderVersion");
     EXPECT_EQ(errors[1].version(), 7);
 }
 
