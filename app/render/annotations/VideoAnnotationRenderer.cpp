@@ -173,7 +173,15 @@ std::optional<AnnotationLayer> VideoAnnotationRenderer::render(const std::vector
             drawn.push_back(drawnLayer(entry, source, renderSize));
     }
 
-    auto output = AnnotationRenderer::bitmapCI(renderSize, viewport, [&](QPainter& painter) {
+    // Only what the layers cover is kept, so a few small annotations do not cost a whole frame.
+    QRectF covered;
+    if (veil)
+        covered = zoomMap.mapRect(QRectF(veil->drawnRect()));
+    if (lens)
+        covered = covered.united(QRectF(lens->drawnRect()));
+    for (const DrawnLayer& entry : drawn)
+        covered = covered.united(zoomMap.mapRect(QRectF(entry.layer.drawnRect())));
+    auto output = AnnotationRenderer::bitmapCI(renderSize, covered.adjusted(-1, -1, 1, 1).intersected(viewport), [&](QPainter& painter) {
         painter.setClipRect(viewport);
         painter.save();
         painter.setTransform(zoomMap, true);
