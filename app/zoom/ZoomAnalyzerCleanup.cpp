@@ -1,6 +1,5 @@
 #include "app/zoom/ZoomAnalyzerCleanup.h"
 
-#include "app/zoom/TimeOrder.h"
 #include "app/zoom/ZoomAnalyzerSpanMeasures.h"
 #include "app/zoom/ZoomAnalyzerView.h"
 #include "app/zoom/ZoomAnalyzerViewportExit.h"
@@ -14,11 +13,6 @@ namespace {
 
 constexpr double shortSpanAllowance = 0.08;
 constexpr double wideRegionAllowance = 0.03;
-
-void sortByStart(std::vector<ZoomSpan>& spans)
-{
-    stableSortByTime(spans, [](const ZoomSpan& span) { return span.startTime; });
-}
 
 // The nearest automatic span before (step −1) or after (step +1) a position.
 const ZoomSpan* nearestAutoSpan(const std::vector<ZoomSpan>& spans, std::size_t position, int step)
@@ -68,7 +62,7 @@ std::vector<ZoomSpan> dropShortIsolatedAutoSpans(std::vector<ZoomSpan> spans, co
     if (!(config.isolatedShotMaxDuration > 0) || !(config.isolatedShotNeighborDistance > 0)
         || !(config.minimumVisibleHoldDuration > 0) || spans.size() < 2)
         return spans;
-    sortByStart(spans);
+    sortByStartTime(spans);
     std::vector<ZoomSpan> kept;
     kept.reserve(spans.size());
     for (std::size_t position = 0; position < spans.size(); ++position) {
@@ -84,33 +78,21 @@ std::vector<ZoomSpan> dropShortIsolatedAutoSpans(std::vector<ZoomSpan> spans, co
 
 std::vector<ZoomSpan> mergeOverlapping(std::vector<ZoomSpan> spans, const std::vector<CursorSample>& samples, const Config& config)
 {
-    if (spans.empty())
-        return spans;
-    sortByStart(spans);
-    std::vector<ZoomSpan> result;
-    result.reserve(spans.size());
-    result.push_back(std::move(spans.front()));
-    for (std::size_t index = 1; index < spans.size(); ++index) {
-        ZoomSpan& current = result.back();
-        ZoomSpan next = std::move(spans[index]);
+    return resolvedNeighbours(std::move(spans), [&](ZoomSpan& current, ZoomSpan& next) {
         // Times that are not numbers fail the overlap test and leave the pair as it is.
-        if (!(current.endTime >= next.startTime)) {
-            result.push_back(std::move(next));
-            continue;
-        }
+        if (!(current.endTime >= next.startTime))
+            return true;
         bool near = distance(representativeFocus(current), representativeFocus(next)) <= config.mergeDistanceThreshold;
         if (near && !exitSeparates(current, next, samples, config)) {
             absorb(current, next, config);
-            continue;
+            return false;
         }
         double cut = firstActivityTimestamp(next) - config.minimumCrowdedSpanLeadTime;
         if (current.endTime > cut && cut > lastActivityTimestamp(current) + config.minimumCrowdedSpanTailHold)
             current.endTime = cut;
         next.startTime = std::max(next.startTime, current.endTime);
-        if (next.endTime - next.startTime >= config.minimumSpanDuration)
-            result.push_back(std::move(next));
-    }
-    return result;
+        return next.endTime - next.startTime >= config.minimumSpanDuration;
+    });
 }
 
 std::vector<ZoomSpan> dropShortWideAutoSpans(std::vector<ZoomSpan> spans, double maxTimestamp, const Config& config)

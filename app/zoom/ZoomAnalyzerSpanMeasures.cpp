@@ -54,6 +54,11 @@ std::vector<ClickTarget> targetsInTimeOrder(const ZoomSpan& span)
 
 }
 
+void sortByStartTime(std::vector<ZoomSpan>& spans)
+{
+    stableSortByTime(spans, [](const ZoomSpan& span) { return span.startTime; });
+}
+
 Point representativeFocus(const ZoomSpan& span)
 {
     if (span.mode == ZoomMode::manual)

@@ -15,6 +15,28 @@ namespace kestrovane::ZoomAnalyzer {
 // The run of clicks at a span's beginning or at its end.
 enum class ClusterEdge { start, end };
 
+// Sorts spans by start, stably.
+void sortByStartTime(std::vector<ZoomSpan>&);
+
+// Sorts spans by start and offers each one after the first, with the last span kept so far, to
+// `resolve(last, next)`, which may change both and says whether `next` is kept after it (else it was
+// absorbed or dropped, and the span after it meets the same last span).
+template<typename Resolve>
+std::vector<ZoomSpan> resolvedNeighbours(std::vector<ZoomSpan> spans, Resolve resolve)
+{
+    if (spans.empty())
+        return spans;
+    sortByStartTime(spans);
+    std::vector<ZoomSpan> kept;
+    kept.reserve(spans.size());
+    kept.push_back(std::move(spans.front()));
+    for (std::size_t index = 1; index < spans.size(); ++index) {
+        if (resolve(kept.back(), spans[index]))
+            kept.push_back(std::move(spans[index]));
+    }
+    return kept;
+}
+
 // Where the span looks on average: a manual span's centre (the frame's when it has none), else the mean
 // of its click targets, else of its focus regions' centres, else the frame's centre.
 Point representativeFocus(const ZoomSpan&);

@@ -1,0 +1,23 @@
+#include "app/zoom/ZoomAnalyzerCameraServices.h"
+
+namespace kestrovane::ZoomAnalyzer {
+
+const CameraServices& CameraServices::production()
+{
+    static const CameraServices services = [] {
+        CameraServices bound;
+        bound.followPathReport = [](const ZoomSpan& span, const CursorRecording& recording, std::optional<Point> initialCenter) {
+            return ZoomFollowPathPlanner::followPathReport(span, recording, ZoomFollowPathPlanner::Config::defaultConfig(), initialCenter);
+        };
+        bound.cameraKeyframes = [](const ZoomSpan& span, const Config& config, const CursorRecording* recording) {
+            return ZoomSpanCameraPlanner::cameraKeyframes(span, config, recording);
+        };
+        bound.editorialBaseKeyframes = &ZoomSpanCameraPlanner::editorialBaseKeyframes;
+        bound.cameraPan = &ZoomInterpolator::cameraPan;
+        bound.orderedCameraKeyframes = &ZoomInterpolator::orderedCameraKeyframes;
+        return bound;
+    }();
+    return services;
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/model/CursorRecording.h"
+#include "app/model/ZoomSpan.h"
+#include "app/zoom/ZoomAnalyzerConfig.h"
+#include "app/zoom/ZoomFollowPathPlanner.h"
+#include "app/zoom/ZoomInterpolatorCameraMath.h"
+#include "app/zoom/ZoomSpanCameraPlanner.h"
+#include "platform/geometry/Point.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kestrovane::ZoomAnalyzer {
+
+// What the analysis asks of the camera side: the planners and the interpolator, as functions so that
+// tests can answer with fixed plans and see which calls a rule makes. `production()` binds the real
+// operations; a member stays empty until its operation exists, and no pass that calls an empty member
+// may run in the product before then.
+struct CameraServices {
+    // The follow path of a span, always planned with the follow-path planner's built-in configuration.
+    std::function<std::optional<ZoomFollowPathPlanner::PathReport>(const ZoomSpan&, const CursorRecording&,
+        std::optional<Point> initialCenter)>
+        followPathReport;
+    std::function<std::optional<std::vector<CameraKeyframe>>(const ZoomSpan&, const Config&, const CursorRecording*)>
+        cameraKeyframes;
+    std::function<std::optional<std::vector<CameraKeyframe>>(const ZoomSpan&, const ZoomSpanCameraPlanner::Config&,
+        const CursorRecording*)>
+        editorialBaseKeyframes;
+    std::function<Point(const ZoomSpan&, ZoomInterpolator::BoundaryPhase, double assistAmount)> representativeFocus;
+    std::function<bool(const ZoomSpan& earlier, const ZoomSpan& later, double assistAmount)> shouldConnectAcrossGap;
+    // Seconds that the entry and exit of the span at an index of a start-sorted list take together.
+    std::function<double(std::size_t index, const std::vector<ZoomSpan>&, double assistAmount)> estimatedBoundaryCost;
+    std::function<Point(const ZoomInterpolator::CameraState&)> cameraPan;
+    std::function<std::optional<std::vector<CameraKeyframe>>(std::optional<std::vector<CameraKeyframe>>)> orderedCameraKeyframes;
+    std::function<std::vector<ZoomSpan>(std::vector<ZoomSpan>)> preparedSpans;
+    std::function<ZoomInterpolator::CameraState(double time, const std::vector<ZoomSpan>& preparedSpans, double springResponse,
+        double springDamping, double glideAmount, double assistAmount, const CursorRecording*)>
+        targetState;
+
+    // The real operations, made once and shared.
+    static const CameraServices& production();
+};
+
+}
