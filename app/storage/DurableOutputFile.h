@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@
 namespace kestrovane {
 
 class DurableTemporaryJournal;
+class ExportError;
+struct ExportedFile;
 class FileSystem;
 class SharedRecoveryProcessLease;
 class UserDefaults;
@@ -35,6 +38,12 @@ public:
 private:
     std::vector<std::filesystem::path> m_recoveryURLs;
     std::exception_ptr m_underlyingError;
+};
+
+// The caller of a background check went away before the check's answer could matter.
+class OperationCancelledError : public Error {
+public:
+    OperationCancelledError();
 };
 
 // The durable commit of user-visible output files: hidden temporaries beside the destination, entries
@@ -94,6 +103,47 @@ bool isFileExistsError(const std::exception&);
 void makeUserOutputVisible(const std::filesystem::path&);
 std::optional<std::filesystem::path> restoreOriginalItemAfterFailedReplacementIfNeeded(const std::exception& error,
     const std::filesystem::path& outputURL, FileSystem&);
+
+// The regular-file commit: a new output published by one exclusive rename; an existing one replaced
+// in journaled steps with the old file kept under a recovery name until the new one is proved.
+inline constexpr std::string_view regularRecoveryNamePrefix = ".kestrovane-output-recovery-";
+
+// A published output between the checks of a commit; each check replaces the version it accepted.
+struct RegularOutputPublication {
+    std::filesystem::path outputURL;
+    RegularCommitFileVersion version;
+};
+
+// Called after each journal step and around each rename of a commit, for tests that stop a commit
+// at a chosen step (a forked child calls _exit there) or change files between steps.
+using CommitStepHook = std::function<void(std::string_view step)>;
+
+ExportedFile commitTemporaryRegularFile(const std::filesystem::path& temporaryURL, const std::filesystem::path& destination, FileSystem&,
+    UserDefaults&, DurableTemporaryJournal&, const std::function<void()>& validateBeforeCommit, SharedRecoveryProcessLease*,
+    const CommitStepHook& hook = {});
+std::string regularRecoveryName(const std::filesystem::path& destination);
+void validateRegularFileDestination(const std::filesystem::path& url, FileSystem&);
+// Runs the check away from the caller's thread. A caller stopped before or during the check gets
+// OperationCancelledError whatever the check said.
+using BackgroundRunner = std::function<void(std::function<void()>)>;
+void validateRegularFileDestinationInBackground(const std::filesystem::path& url, std::stop_token caller,
+    const std::function<void(const std::filesystem::path&)>& validate = {}, const BackgroundRunner& runner = {});
+
+RegularCommitFileVersion verifyRegularOutputPublication(const RegularOutputPublication&, const std::string& outputName, int outputParentFD,
+    const std::filesystem::path& outputParentURL, const DurableTemporaryIdentity& outputParentIdentity, FileSystem&);
+ExportedFile savedOutputAfterCleanupFailure(const RegularOutputPublication&, const std::string& outputName, int outputParentFD,
+    const std::filesystem::path& outputParentURL, const DurableTemporaryIdentity& outputParentIdentity, const std::string& recoveryName,
+    const std::vector<std::filesystem::path>& additionalRecoveryURLs, const DurableTemporaryJournal&, const std::exception& underlyingError,
+    FileSystem&);
+RegularOutputPublication finishRegularCommit(const std::filesystem::path& temporaryURL, const RegularCommitFileVersion& temporaryVersion,
+    const std::string& temporaryName, int temporaryParentFD, const std::string& outputName, int outputParentFD,
+    const std::filesystem::path& outputParentURL, FileSystem&, UserDefaults&);
+std::optional<std::filesystem::path> rollbackRegularDestination(const std::string& recoveryName, const DurableTemporaryIdentity& expectedIdentity,
+    const std::string& outputName, int outputParentFD, const std::filesystem::path& fallbackParent, FileSystem&);
+ExportError regularCommitRecoveryError(const std::filesystem::path& temporaryURL, const std::string& temporaryName, int temporaryParentFD,
+    const std::string& outputName, int outputParentFD, const std::filesystem::path& outputParentURL, const std::optional<std::string>& recoveryName,
+    const std::vector<std::filesystem::path>& additionalRecoveryURLs, UserDefaults&, const std::exception& underlyingError,
+    bool temporaryWasPublished, FileSystem&);
 
 // Cleanup claims: a displaced file is moved into ".kestrovane-cleanup-<UUID>/artifact" beside it and
 // proved before it is unlinked.

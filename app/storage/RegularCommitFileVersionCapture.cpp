@@ -33,17 +33,7 @@ std::string joined(const std::vector<std::string>& labels)
 
 void logMetadataFailure(const std::exception& error)
 {
-    std::string domain = "unknown";
-    std::int64_t code = 0;
-    if (auto posix = dynamic_cast<const PosixError*>(&error)) {
-        domain = "posix";
-        code = posix->errorNumber();
-    } else if (auto file = dynamic_cast<const FileError*>(&error)) {
-        domain = "file";
-        code = file->number();
-    } else if (auto other = dynamic_cast<const Error*>(&error)) {
-        domain = other->code();
-    }
+    auto [domain, code] = errorDomainCode(error);
     versionLog().error("Regular file metadata read failed", { publicField("domain", domain), publicField("code", code) });
 }
 

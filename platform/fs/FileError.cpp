@@ -77,6 +77,17 @@ const char* FileError::codeName(Code code)
     return textFor(code).name;
 }
 
+ErrorDomainCode errorDomainCode(const std::exception& exception)
+{
+    if (auto posix = dynamic_cast<const PosixError*>(&exception))
+        return { "posix", posix->errorNumber() };
+    if (auto file = dynamic_cast<const FileError*>(&exception))
+        return { "file", file->number() };
+    if (auto other = dynamic_cast<const Error*>(&exception))
+        return { other->code(), 0 };
+    return { "unknown", 0 };
+}
+
 bool anyErrorInChain(const std::exception& exception, const std::function<bool(const Error&)>& test)
 {
     for (auto error = dynamic_cast<const Error*>(&exception); error;) {

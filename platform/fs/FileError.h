@@ -2,6 +2,7 @@
 
 #include "platform/error/Error.h"
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,14 @@ private:
     std::shared_ptr<const Error> m_underlying;
     std::optional<std::filesystem::path> m_originalItemLocation;
 };
+
+// The domain ("posix", "file", or the code of another error) and number of an error, as logs report
+// it: the same failure always logs the same pair.
+struct ErrorDomainCode {
+    std::string domain;
+    std::int64_t code = 0;
+};
+ErrorDomainCode errorDomainCode(const std::exception&);
 
 // Whether the error, or an error underneath it (followed down the chain), passes the test.
 bool anyErrorInChain(const std::exception&, const std::function<bool(const Error&)>& test);
