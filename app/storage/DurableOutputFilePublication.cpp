@@ -23,17 +23,9 @@ const Log& commitLog()
     return log;
 }
 
-std::string joined(const std::vector<std::string>& labels)
-{
-    std::string text;
-    for (const auto& label : labels)
-        text += (text.empty() ? "" : ",") + label;
-    return text;
-}
-
 std::string fieldDifferences(const std::optional<Version>& output, const Version& temporaryVersion)
 {
-    return output ? joined(output->renameDifferences(temporaryVersion)) : "missing-output";
+    return output ? Version::joinedDifferences(output->renameDifferences(temporaryVersion)) : "missing-output";
 }
 
 bool entryExists(const std::string& name, int directory, FileSystem& fileSystem)

@@ -96,6 +96,14 @@ std::vector<std::string> Version::renameDifferences(const Version& from) const
     return labels;
 }
 
+std::string Version::joinedDifferences(const std::vector<std::string>& labels)
+{
+    std::string text;
+    for (const auto& label : labels)
+        text += (text.empty() ? "" : ",") + label;
+    return text;
+}
+
 bool Version::matchesStatExactly(const Version& other) const
 {
     return hasFlagsAndBirth(*this) && hasFlagsAndBirth(other) && flags == other.flags && sameContentFields(*this, other)

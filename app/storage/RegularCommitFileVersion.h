@@ -86,6 +86,8 @@ struct RegularCommitFileVersion {
     void logStatChange(const RegularCommitFileVersion& from, std::string_view phase) const;
 
     std::vector<std::string> renameDifferences(const RegularCommitFileVersion& from) const;
+    // Difference labels as logs show them: joined by "," without spaces.
+    static std::string joinedDifferences(const std::vector<std::string>& labels);
     bool matchesStatExactly(const RegularCommitFileVersion&) const;
     // The receiver is the version observed now, the argument the expected one.
     bool matchesRenamedVersion(const RegularCommitFileVersion& expected, bool requiringEqualMetadata,

@@ -23,14 +23,6 @@ const Log& versionLog()
     return log;
 }
 
-std::string joined(const std::vector<std::string>& labels)
-{
-    std::string text;
-    for (const auto& label : labels)
-        text += (text.empty() ? "" : ",") + label;
-    return text;
-}
-
 void logMetadataFailure(const std::exception& error)
 {
     auto [domain, code] = errorDomainCode(error);
@@ -174,7 +166,7 @@ void Version::logStatChange(const Version& from, std::string_view phase) const
     std::erase_if(labels, [](const std::string& label) { return label == "extendedAttributes" || label == "acl"; });
     if (changeSeconds != from.changeSeconds || changeNanoseconds != from.changeNanoseconds)
         labels.emplace_back("changeTime");
-    versionLog().error("Regular file changed during readback", { publicField("phase", phase), publicField("fields", joined(labels)) });
+    versionLog().error("Regular file changed during readback", { publicField("phase", phase), publicField("fields", Version::joinedDifferences(labels)) });
     if (flags && from.flags && *flags != *from.flags)
         versionLog().error("Regular file readback flags",
             { publicField("expected", std::uint64_t { *from.flags }), publicField("actual", std::uint64_t { *flags }) });
