@@ -20,4 +20,19 @@ const CameraServices& CameraServices::production()
     return services;
 }
 
+std::vector<CameraKeyframe> followPathKeyframes(const ZoomFollowPathPlanner::PathReport& report, double zoomLevel)
+{
+    std::vector<CameraKeyframe> keyframes;
+    keyframes.reserve(report.samples.size());
+    for (const auto& sample : report.samples)
+        keyframes.push_back({ sample.timestamp, sample.centerX, sample.centerY, zoomLevel });
+    return keyframes;
+}
+
+void stampGeneratedPlan(ZoomSpan& span)
+{
+    span.cameraPlanVersion = ZoomInterpolator::currentCameraPlanVersion;
+    span.setCameraPlanSource(CameraPlanSource::generated);
+}
+
 }

@@ -44,4 +44,10 @@ struct CameraServices {
     static const CameraServices& production();
 };
 
+// A follow path as camera keyframes at the span's zoom level, one per path sample, in order.
+std::vector<CameraKeyframe> followPathKeyframes(const ZoomFollowPathPlanner::PathReport&, double zoomLevel);
+
+// Marks the span's camera data as planned by this release's analysis.
+void stampGeneratedPlan(ZoomSpan&);
+
 }

@@ -319,13 +319,16 @@ std::optional<std::vector<CameraKeyframe>> cameraKeyframes(const ZoomSpan& span,
     return cameraKeyframes(span, Config::from(config), recording);
 }
 
+bool hasStaleFollowPath(const ZoomSpan& span)
+{
+    return span.mode == ZoomMode::automatic && span.cameraPlanSource() != CameraPlanSource::authored && span.followPathSamples
+        && !span.followPathSamples->empty()
+        && (!span.cameraPlanVersion || *span.cameraPlanVersion < ZoomInterpolator::currentCameraPlanVersion);
+}
+
 bool containsStaleFollowPath(const std::vector<ZoomSpan>& spans)
 {
-    return std::any_of(spans.begin(), spans.end(), [](const ZoomSpan& span) {
-        return span.mode == ZoomMode::automatic && span.cameraPlanSource() != CameraPlanSource::authored && span.followPathSamples
-            && !span.followPathSamples->empty()
-            && (!span.cameraPlanVersion || *span.cameraPlanVersion < ZoomInterpolator::currentCameraPlanVersion);
-    });
+    return std::any_of(spans.begin(), spans.end(), hasStaleFollowPath);
 }
 
 }

@@ -52,7 +52,9 @@ std::vector<CameraKeyframe> cursorIntentAugmentedKeyframes(std::vector<CameraKey
 std::vector<CameraKeyframe> farPanRetreatAugmentedKeyframes(std::vector<CameraKeyframe>, const std::vector<CameraKeyframe>& semanticKeyframes,
     const ZoomSpan&, const Config&, const CursorRecording*);
 
-// Whether a generated automatic span still carries a follow path from an older camera plan.
+// Whether an automatic, not authored, span still carries a follow path from an older camera plan.
+bool hasStaleFollowPath(const ZoomSpan&);
+// Whether any span does.
 bool containsStaleFollowPath(const std::vector<ZoomSpan>&);
 
 }
