@@ -1,5 +1,7 @@
 #include "app/zoom/ZoomAnalyzerCameraServices.h"
 
+#include "app/zoom/ZoomInterpolator.h"
+
 namespace kestrovane::ZoomAnalyzer {
 
 const CameraServices& CameraServices::production()
@@ -15,6 +17,11 @@ const CameraServices& CameraServices::production()
         bound.editorialBaseKeyframes = &ZoomSpanCameraPlanner::editorialBaseKeyframes;
         bound.cameraPan = &ZoomInterpolator::cameraPan;
         bound.orderedCameraKeyframes = &ZoomInterpolator::orderedCameraKeyframes;
+        bound.representativeFocus = &ZoomInterpolator::representativeFocus;
+        bound.shouldConnectAcrossGap = &ZoomInterpolator::shouldConnectAcrossGap;
+        bound.estimatedBoundaryCost = &ZoomInterpolator::estimatedBoundaryCost;
+        bound.preparedSpans = [](std::vector<ZoomSpan> spans) { return ZoomInterpolator::preparedSpans(spans); };
+        bound.targetState = &ZoomInterpolator::targetState;
         return bound;
     }();
     return services;

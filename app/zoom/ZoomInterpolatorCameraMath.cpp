@@ -33,7 +33,9 @@ double clampedOffset(double value, double limit)
     return std::max(-limit, std::min(limit, value));
 }
 
-double hermite(double previous, double start, double end, double next, double p, double k)
+}
+
+double tensionHermite(double previous, double start, double end, double next, double p, double k)
 {
     double p2 = p * p;
     double p3 = p2 * p;
@@ -44,6 +46,8 @@ double hermite(double previous, double start, double end, double next, double p,
     double slack = std::max(0.01, 0.12 * (highest - lowest));
     return clampedValue(value, lowest - slack, highest + slack);
 }
+
+namespace {
 
 double pinnedToReferenceEdge(double value, double reference, double margin, double referenceMargin)
 {
@@ -79,14 +83,19 @@ Point subjectFirstAutoCenter(Point center, double zoomLevel)
     return clampZoomCenter(center, zoomLevel);
 }
 
-Point cameraPan(const CameraState& camera)
+Point cameraOffset(const CameraState& camera)
 {
-    double magnification = cursorMotion::atLeastOne(camera.scale);
     if (!(camera.scale > pannedScaleThreshold))
         return { 0, 0 };
     double limit = 1 - 1 / camera.scale;
-    return { clampedOffset((camera.centerX - 0.5) * 2, limit) * magnification,
-        clampedOffset((camera.centerY - 0.5) * 2, limit) * magnification };
+    return { clampedOffset((camera.centerX - 0.5) * 2, limit), clampedOffset((camera.centerY - 0.5) * 2, limit) };
+}
+
+Point cameraPan(const CameraState& camera)
+{
+    double magnification = cursorMotion::atLeastOne(camera.scale);
+    Point offset = cameraOffset(camera);
+    return { offset.x * magnification, offset.y * magnification };
 }
 
 CameraState cameraState(double scale, double panX, double panY)
@@ -127,9 +136,9 @@ CameraState interpolateCameraState(const CameraState& previous, const CameraStat
 {
     double p = cursorMotion::clamp01(progress);
     double k = cursorMotion::clamp01(tension);
-    return { hermite(previous.scale, start.scale, end.scale, next.scale, p, k),
-        hermite(previous.centerX, start.centerX, end.centerX, next.centerX, p, k),
-        hermite(previous.centerY, start.centerY, end.centerY, next.centerY, p, k) };
+    return { tensionHermite(previous.scale, start.scale, end.scale, next.scale, p, k),
+        tensionHermite(previous.centerX, start.centerX, end.centerX, next.centerX, p, k),
+        tensionHermite(previous.centerY, start.centerY, end.centerY, next.centerY, p, k) };
 }
 
 double logScale(double scale)

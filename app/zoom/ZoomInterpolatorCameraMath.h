@@ -46,7 +46,10 @@ Point clampZoomCenter(Point, double zoomLevel);
 // The centre of an automatic camera aimed at a point: the same rule.
 Point subjectFirstAutoCenter(Point, double zoomLevel);
 
-// The view centre's displacement from the content centre, on the magnified content (half frames).
+// The view centre's displacement from the content centre in half content sizes, kept where the view
+// stays on the content: within ±(1 − 1/scale), and 0 when not zoomed.
+Point cameraOffset(const CameraState&);
+// The same displacement on the magnified content (half frames): the offset times the scale.
 Point cameraPan(const CameraState&);
 // The camera with that pan at a scale (at least 1); the inverse of cameraPan for legal cameras.
 CameraState cameraState(double scale, double panX, double panY);
@@ -56,6 +59,10 @@ double normalizedDampedCameraProgress(double);
 // Eases in over the first 15 %, moves linearly, and eases out over the last 15 %.
 double compressedHandoffPanProgress(double);
 double smootherstep(double);
+
+// The cubic Hermite from `start` to `end` at progress p, with tangents from the outer values scaled by
+// the tension k, held within the range of the four values widened by 12 % of it (at least 0.01).
+double tensionHermite(double previous, double start, double end, double next, double p, double k);
 
 // Catmull-Rom (at tension 1) through four cameras, held near their range.
 CameraState interpolateCameraState(const CameraState& previous, const CameraState& start, const CameraState& end,
