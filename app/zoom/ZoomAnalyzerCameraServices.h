@@ -17,8 +17,7 @@ namespace kestrovane::ZoomAnalyzer {
 
 // What the analysis asks of the camera side: the planners and the interpolator, as functions so that
 // tests can answer with fixed plans and see which calls a rule makes. `production()` binds the real
-// operations; a member stays empty until its operation exists, and no pass that calls an empty member
-// may run in the product before then.
+// operations, every member of them.
 struct CameraServices {
     // The follow path of a span, always planned with the follow-path planner's built-in configuration.
     std::function<std::optional<ZoomFollowPathPlanner::PathReport>(const ZoomSpan&, const CursorRecording&,

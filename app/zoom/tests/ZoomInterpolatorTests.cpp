@@ -1,3 +1,4 @@
+#include "app/zoom/ZoomAnalyzerCameraServices.h"
 #include "app/zoom/ZoomInterpolator.h"
 #include "app/zoom/ZoomTransform.h"
 #include "app/zoom/tests/ZoomTestSupport.h"
@@ -224,6 +225,17 @@ TEST(ZoomTransformTest, OffsetsOfTheViewCentreWithinTheFrame)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(ZoomTransform::from(testCase.camera), testCase.expected);
     }
+}
+
+TEST(AnalysisCameraServicesTest, TheAnalysisReachesEveryCameraOperation)
+{
+    const auto& services = ZoomAnalyzer::CameraServices::production();
+    EXPECT_TRUE(services.followPathReport && services.cameraKeyframes && services.editorialBaseKeyframes && services.representativeFocus
+        && services.shouldConnectAcrossGap && services.estimatedBoundaryCost && services.cameraPan && services.orderedCameraKeyframes
+        && services.preparedSpans && services.targetState);
+    std::vector<ZoomSpan> spans { clickSpan(0, 5, { 0.4, 0.5 }) };
+    EXPECT_NEAR(services.estimatedBoundaryCost(0, spans, 0.5), 2.3, 1e-12);
+    EXPECT_EQ(services.targetState(2, services.preparedSpans(spans), 0.5, 0, 0, 0.5, nullptr), (CameraState { 2, 0.4, 0.5 }));
 }
 
 }
