@@ -1,6 +1,7 @@
 #include "app/zoom/ZoomSpanEditing.h"
 
 #include "app/zoom/TimeOrder.h"
+#include "app/zoom/ZoomAnalyzerCameraServices.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "app/zoom/ZoomInterpolatorCameraMath.h"
 #include "app/zoom/ZoomSpanCameraPlanner.h"
@@ -78,7 +79,7 @@ std::optional<std::vector<CameraKeyframe>> plannedFollowPath(const ZoomSpan& spa
     auto report = ZoomFollowPathPlanner::followPathReport(span, recording, ZoomFollowPathPlanner::Config::defaultConfig());
     if (!report)
         return std::nullopt;
-    return followPathKeyframes(report->samples, span.zoomLevel);
+    return ZoomAnalyzer::followPathKeyframes(*report, span.zoomLevel);
 }
 
 // The authored keyframes of the source within the span, at the span's level; when none falls inside,
@@ -110,8 +111,7 @@ void replan(ZoomSpan& span, double assistAmount, const CursorRecording* recordin
 {
     span.cameraKeyframes
         = ZoomSpanCameraPlanner::cameraKeyframes(span, ZoomAnalyzer::Config::builtIn(span.zoomLevel, assistAmount), recording);
-    span.cameraPlanVersion = ZoomInterpolator::currentCameraPlanVersion;
-    span.setCameraPlanSource(CameraPlanSource::generated);
+    ZoomAnalyzer::stampGeneratedPlan(span);
 }
 
 struct Stretch {
@@ -289,15 +289,6 @@ std::optional<CameraKeyframe> nearestKeyframe(const std::optional<std::vector<Ca
 std::optional<FocusRegion> nearestRegion(const std::optional<std::vector<FocusRegion>>& regions, double time)
 {
     return nearest(regions, time);
-}
-
-std::vector<CameraKeyframe> followPathKeyframes(const std::vector<ZoomFollowPathPlanner::Sample>& samples, double zoomLevel)
-{
-    std::vector<CameraKeyframe> keyframes;
-    keyframes.reserve(samples.size());
-    for (const auto& sample : samples)
-        keyframes.push_back({ sample.timestamp, sample.centerX, sample.centerY, zoomLevel });
-    return keyframes;
 }
 
 }

@@ -79,7 +79,4 @@ std::optional<std::vector<Element>> retainingBoundarySamples(const std::optional
     return kept;
 }
 
-// A follow path as stored in a span: each sample a keyframe at the span's zoom level.
-std::vector<CameraKeyframe> followPathKeyframes(const std::vector<ZoomFollowPathPlanner::Sample>&, double zoomLevel);
-
 }
