@@ -1,23 +1,12 @@
 #include "platform/text/GraphemeCount.h"
 
-#include <memory>
-#include <unicode/brkiter.h>
+#include "platform/text/CharacterBreakIterator.h"
+
 #include <unicode/utext.h>
 
 namespace kestrovane {
 
 namespace {
-
-// A break iterator is costly to make and not safe to share between threads: one per thread.
-icu::BreakIterator* characterBreakIterator()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return iterator.get();
-}
 
 std::size_t countBreaks(icu::BreakIterator& iterator, UText* text)
 {

@@ -32,4 +32,27 @@ bool isSeparatorScalar(char32_t scalar)
     return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
 }
 
+bool isWhiteSpaceScalar(char32_t scalar)
+{
+    return u_isUWhiteSpace(static_cast<UChar32>(scalar));
+}
+
+bool isBlankScalar(char32_t scalar)
+{
+    return isSeparatorScalar(scalar) || (scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85;
+}
+
+bool isBlankText(std::string_view utf8)
+{
+    int32_t offset = 0;
+    auto length = static_cast<int32_t>(utf8.size());
+    while (offset < length) {
+        UChar32 scalar = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), offset, length, scalar);
+        if (scalar < 0 || !isBlankScalar(static_cast<char32_t>(scalar)))
+            return false;
+    }
+    return true;
+}
+
 }

@@ -15,4 +15,13 @@ bool isControlOrFormatScalar(char32_t);
 // General category Z (space, line and paragraph separators).
 bool isSeparatorScalar(char32_t);
 
+// The Unicode White_Space property (spaces, tabs, line and paragraph breaks, U+0085).
+bool isWhiteSpaceScalar(char32_t);
+
+// What a blank text may consist of: general category Z, U+0009 to U+000D and U+0085.
+bool isBlankScalar(char32_t);
+
+// Empty text, or text of blank scalars only. Ill-formed bytes are not blank.
+bool isBlankText(std::string_view utf8);
+
 }
