@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/CaptionTextRules.h"
 #include "app/model/TranscriptCaption.h"
 #include "app/model/TranscriptEdit.h"
 #include "app/model/TranscriptRecognitionCandidate.h"
@@ -49,6 +50,19 @@ public:
     void acceptPendingRecognition(bool replacingManualEdits);
     void discardPendingRecognition() { m_pendingRecognition.reset(); }
 
+    // Caption edits. Each throws only CaptionOperationError and changes nothing when it fails.
+    static constexpr double minimumSplitPartDuration = 0.1;
+    static constexpr double minimumAddedCaptionDuration = 0.3;
+    // Splits at a character offset; the cut lies at the audio time, the text's share of the caption's
+    // time, or between the words at the cut. Returns `secondID`, the new second caption's id.
+    Uuid splitCaption(const Uuid& id, CaptionTextOffset, std::optional<double> audioTime, const Uuid& secondID);
+    // Joins a caption with the one after it into the first one's id, which it returns.
+    Uuid mergeCaptionWithNext(const Uuid& id);
+    // Returns the caption to select next: the one now at the deleted position, or the new last one.
+    std::optional<Uuid> deleteCaption(const Uuid& id);
+    // Inserts after every caption that starts no later than the new one; returns `id`.
+    Uuid addCaption(std::string text, const TranscriptTimeRange& audioRange, const Uuid& id);
+
     // The caption list rules against the recognition's audio map, then the stored-text limit.
     static void validate(const std::vector<TranscriptCaption>&, const TranscriptRecognition&);
     static std::optional<std::vector<TranscriptEdit>> deriveLegacyEdits(const std::vector<TranscriptCaption>&, const TranscriptRecognition&);
@@ -62,6 +76,7 @@ public:
 
 private:
     TranscriptDocument(TranscriptRecognition, std::vector<TranscriptCaption>);
+    std::size_t captionIndex(const Uuid&) const;
     static TranscriptDocument decodeCaptionList(const KeyedReader&, TranscriptRecognition);
     static TranscriptDocument decodeLegacyEdits(const KeyedReader&, TranscriptRecognition);
 

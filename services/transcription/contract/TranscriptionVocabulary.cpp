@@ -1,15 +1,36 @@
 #include "services/transcription/contract/TranscriptionVocabulary.h"
 
 #include "platform/text/GraphemeCount.h"
+#include "platform/text/Localizer.h"
 
 #include <string>
 
 namespace kestrovane {
 
+std::string_view TranscriptionVocabulary::Issue::englishMessage(Kind kind)
+{
+    switch (kind) {
+    case Kind::tooManyCharacters:
+        return "Vocabulary hints: 1,000 characters max.";
+    case Kind::tooManyTerms:
+        return "Vocabulary hints: 256 terms max.";
+    case Kind::tooManyBytes:
+        return "Vocabulary hints are too long.";
+    case Kind::invalidCharacters:
+        return "Vocabulary hints contain an unsupported character.";
+    }
+    return "Vocabulary hints contain an unsupported character.";
+}
+
 TranscriptionVocabulary::Issue::Issue(Kind kind)
-    : Error("vocabulary." + std::string(rawValue(kind)), "The vocabulary hints were refused: " + std::string(rawValue(kind)) + ".")
+    : Error("vocabulary." + std::string(rawValue(kind)), Localizer::shared().localizedString(englishMessage(kind)))
     , m_kind(kind)
 {
+}
+
+std::string TranscriptionVocabulary::Issue::displayMessage() const
+{
+    return Localizer::shared().localizedString(englishMessage(m_kind));
 }
 
 void TranscriptionVocabulary::validate(const std::vector<std::string>& terms)

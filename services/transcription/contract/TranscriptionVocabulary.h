@@ -25,6 +25,9 @@ public:
     explicit Issue(Kind);
 
     Kind kind() const { return m_kind; }
+    // The reason as the user reads it, through the localizer; the English text is the key.
+    std::string displayMessage() const;
+    static std::string_view englishMessage(Kind);
 
 private:
     Kind m_kind;

@@ -66,3 +66,19 @@ TEST(TranscriptionVocabularyTest, LimitsAndTheirOrder)
 
 }
 }
+
+namespace kestrovane {
+namespace {
+
+TEST(TranscriptionVocabularyTest, EachIssueHasItsMessage)
+{
+    using Issue = TranscriptionVocabulary::Issue;
+    EXPECT_EQ(Issue(Kind::tooManyTerms).displayMessage(), "Vocabulary hints: 256 terms max.");
+    EXPECT_EQ(Issue(Kind::tooManyCharacters).displayMessage(), "Vocabulary hints: 1,000 characters max.");
+    EXPECT_EQ(Issue(Kind::tooManyBytes).displayMessage(), "Vocabulary hints are too long.");
+    EXPECT_EQ(Issue(Kind::invalidCharacters).displayMessage(), "Vocabulary hints contain an unsupported character.");
+    EXPECT_EQ(Issue(Kind::tooManyTerms).message(), "Vocabulary hints: 256 terms max.");
+}
+
+}
+}

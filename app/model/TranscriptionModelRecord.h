@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/json/CodingError.h"
+#include "platform/json/EnumRawValues.h"
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrovane {
+
+// Where an installed speech model's file came from.
+enum class TranscriptionModelOrigin {
+    // Downloaded into the managed models folder as the record's id followed by ".bin".
+    downloaded,
+    // Chosen by the user; it stays where it is and is reached through its bookmark.
+    external,
+};
+
+template<>
+struct EnumRawValues<TranscriptionModelOrigin> {
+    static constexpr std::string_view typeName = "TranscriptionModelOrigin";
+    static constexpr RawValueCase<TranscriptionModelOrigin> cases[] = {
+        { TranscriptionModelOrigin::downloaded, "downloaded" },
+        { TranscriptionModelOrigin::external, "external" },
+    };
+};
+
+// What the recognition runtime found when it inspected a model file.
+struct TranscriptionModelValidation {
+    std::string engineIdentifier;
+    std::string architecture;
+    std::optional<std::string> quantization;
+    bool supportsVocabulary = false;
+
+    static TranscriptionModelValidation decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const TranscriptionModelValidation&, const CodingPath& = {});
+
+    bool operator==(const TranscriptionModelValidation&) const = default;
+};
+
+// One installed speech model. In JSON an absent optional member is left out and a null reads as absent;
+// the bookmark is Base64 text.
+struct TranscriptionModelRecord {
+    std::string id;
+    std::string displayName;
+    TranscriptionModelOrigin origin = TranscriptionModelOrigin::downloaded;
+    std::optional<std::string> fileName;
+    // Opaque bytes that let the application reach an external file again.
+    std::optional<std::vector<std::uint8_t>> bookmark;
+    std::int64_t byteCount = 0;
+    std::string sha256;
+    std::optional<std::string> runtimeIdentifier;
+    std::optional<TranscriptionModelValidation> validation;
+
+    static TranscriptionModelRecord decode(const nlohmann::json&, const CodingPath& = {});
+    static nlohmann::json encode(const TranscriptionModelRecord&, const CodingPath& = {});
+
+    bool operator==(const TranscriptionModelRecord&) const = default;
+};
+
+}
