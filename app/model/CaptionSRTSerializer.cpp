@@ -2,7 +2,7 @@
 
 #include "app/model/CaptionOutputError.h"
 #include "app/model/CaptionRenderTrack.h"
-#include "platform/text/UnicodeScalarProperties.h"
+#include "platform/text/TextTrimming.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -21,9 +21,9 @@ bool isNewlineScalar(UChar32 scalar)
 }
 
 // The white space trimmed from each line: the tab and the space separators (newlines are split off first).
-bool isLineWhiteSpace(UChar32 scalar)
+bool isLineWhiteSpace(char32_t scalar)
 {
-    return scalar == 0x09 || u_charType(scalar) == U_SPACE_SEPARATOR;
+    return scalar == 0x09 || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to)
@@ -38,31 +38,6 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
     }
     result.append(text, start);
     text = std::move(result);
-}
-
-std::string_view trimmedLine(std::string_view line)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
-    auto length = static_cast<int32_t>(line.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 scalar = 0;
-        U8_NEXT(bytes, next, length, scalar);
-        if (!isLineWhiteSpace(scalar))
-            break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 scalar = 0;
-        U8_PREV(bytes, start, previous, scalar);
-        if (!isLineWhiteSpace(scalar))
-            break;
-        end = previous;
-    }
-    return line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 std::string plainText(const std::string& raw)
@@ -89,7 +64,7 @@ std::string plainText(const std::string& raw)
     }
     std::string cleaned;
     for (const auto& line : lines) {
-        auto trimmed = trimmedLine(line);
+        auto trimmed = trimmedScalars(line, isLineWhiteSpace);
         if (trimmed.empty())
             continue;
         if (!cleaned.empty())

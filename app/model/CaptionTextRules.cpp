@@ -3,7 +3,6 @@
 #include "platform/text/TextBreaks.h"
 #include "platform/text/UnicodeScalarProperties.h"
 
-#include <unicode/utf8.h>
 #include <unordered_map>
 
 namespace kestrovane {
@@ -49,15 +48,7 @@ std::string_view lastCluster(std::string_view text)
 
 bool CaptionTextRules::isCJK(std::string_view cluster)
 {
-    int32_t offset = 0;
-    auto length = static_cast<int32_t>(cluster.size());
-    while (offset < length) {
-        UChar32 scalar = 0;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(cluster.data()), offset, length, scalar);
-        if (scalar >= 0 && isCJKScalar(static_cast<char32_t>(scalar)))
-            return true;
-    }
-    return false;
+    return anyScalar(cluster, isCJKScalar);
 }
 
 std::string CaptionTextRules::captionJoinSeparator(std::string_view first, std::string_view second)

@@ -7,14 +7,20 @@ namespace kestrovane {
 
 namespace {
 
-bool isWhitespaceOrNewline(UChar32 scalar)
+bool isWhitespaceOrNewline(char32_t scalar)
 {
-    return u_isUWhiteSpace(scalar) || u_charType(scalar) == U_SPACE_SEPARATOR;
+    auto value = static_cast<UChar32>(scalar);
+    return u_isUWhiteSpace(value) || u_charType(value) == U_SPACE_SEPARATOR;
 }
 
 }
 
 std::string_view trimmedWhitespaceAndNewlines(std::string_view utf8)
+{
+    return trimmedScalars(utf8, isWhitespaceOrNewline);
+}
+
+std::string_view trimmedScalars(std::string_view utf8, bool (*isTrimmed)(char32_t))
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     int32_t length = static_cast<int32_t>(utf8.size());
@@ -23,7 +29,7 @@ std::string_view trimmedWhitespaceAndNewlines(std::string_view utf8)
         int32_t next = start;
         UChar32 scalar;
         U8_NEXT(bytes, next, length, scalar);
-        if (scalar < 0 || !isWhitespaceOrNewline(scalar))
+        if (scalar < 0 || !isTrimmed(static_cast<char32_t>(scalar)))
             break;
         start = next;
     }
@@ -32,7 +38,7 @@ std::string_view trimmedWhitespaceAndNewlines(std::string_view utf8)
         int32_t previous = end;
         UChar32 scalar;
         U8_PREV(bytes, start, previous, scalar);
-        if (scalar < 0 || !isWhitespaceOrNewline(scalar))
+        if (scalar < 0 || !isTrimmed(static_cast<char32_t>(scalar)))
             break;
         end = previous;
     }

@@ -42,17 +42,38 @@ bool isBlankScalar(char32_t scalar)
     return isSeparatorScalar(scalar) || (scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85;
 }
 
-bool isBlankText(std::string_view utf8)
+namespace {
+
+// Visits the scalars in order until `stop` returns true; reports whether it did.
+template<typename Stop>
+bool stopsAtSomeScalar(std::string_view utf8, Stop&& stop)
 {
     int32_t offset = 0;
     auto length = static_cast<int32_t>(utf8.size());
     while (offset < length) {
         UChar32 scalar = 0;
         U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), offset, length, scalar);
-        if (scalar < 0 || !isBlankScalar(static_cast<char32_t>(scalar)))
-            return false;
+        if (stop(scalar < 0 ? U'\uFFFD' : static_cast<char32_t>(scalar)))
+            return true;
     }
-    return true;
+    return false;
+}
+
+}
+
+bool anyScalar(std::string_view utf8, bool (*test)(char32_t))
+{
+    return stopsAtSomeScalar(utf8, test);
+}
+
+bool allScalars(std::string_view utf8, bool (*test)(char32_t))
+{
+    return !stopsAtSomeScalar(utf8, [&](char32_t scalar) { return !test(scalar); });
+}
+
+bool isBlankText(std::string_view utf8)
+{
+    return allScalars(utf8, isBlankScalar);
 }
 
 }

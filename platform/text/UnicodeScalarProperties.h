@@ -24,4 +24,9 @@ bool isBlankScalar(char32_t);
 // Empty text, or text of blank scalars only. Ill-formed bytes are not blank.
 bool isBlankText(std::string_view utf8);
 
+// Whether some scalar, or every scalar, of UTF-8 text passes the test. Ill-formed sequences are
+// tested as U+FFFD.
+bool anyScalar(std::string_view utf8, bool (*test)(char32_t));
+bool allScalars(std::string_view utf8, bool (*test)(char32_t));
+
 }

@@ -12,16 +12,7 @@ namespace {
 
 using OperationKind = CaptionOperationError::Kind;
 
-std::optional<OperationKind> operationFailure(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CaptionOperationError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "expected a caption operation error";
-    return std::nullopt;
-}
+constexpr auto operationFailure = &failureKind<CaptionOperationError>;
 
 TEST(CaptionAudioPositionTest, TheLaterClipWinsAtABoundary)
 {

@@ -7,16 +7,7 @@ namespace {
 
 using Kind = CaptionOperationError::Kind;
 
-std::optional<Kind> operationFailure(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CaptionOperationError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "expected a caption operation error";
-    return std::nullopt;
-}
+constexpr auto operationFailure = &failureKind<CaptionOperationError>;
 
 TranscriptWord word(std::string text, double start, double end)
 {

@@ -23,16 +23,7 @@ std::vector<TranscriptCaptionCue> cuesOf(const std::vector<TranscriptCaption>& c
     return CaptionTimelineMapper::cues(captions, recognitionID, map, clips, NaturalLanguageTextBoundaryProvider {});
 }
 
-std::optional<MappingKind> mappingFailure(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CaptionTimelineMappingError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "expected a mapping error";
-    return std::nullopt;
-}
+constexpr auto mappingFailure = &failureKind<CaptionTimelineMappingError>;
 
 TEST(CaptionTimelineMapperTest, AWholeCaptionInOneClipIsOneCompleteCue)
 {

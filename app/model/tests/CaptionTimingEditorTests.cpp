@@ -9,16 +9,7 @@ namespace {
 
 using Kind = CaptionTimingEditingError::Kind;
 
-std::optional<Kind> timingFailure(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CaptionTimingEditingError& error) {
-        return error.kind();
-    }
-    ADD_FAILURE() << "expected a timing error";
-    return std::nullopt;
-}
+constexpr auto timingFailure = &failureKind<CaptionTimingEditingError>;
 
 struct Fixture {
     TranscriptDocument document;

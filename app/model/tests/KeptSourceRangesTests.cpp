@@ -12,16 +12,7 @@ namespace {
 using EngineKind = TranscriptionEngineFailure::Kind;
 using Ranges = std::vector<TranscriptTimeRange>;
 
-std::optional<EngineKind> engineFailure(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const TranscriptionEngineFailure& failure) {
-        return failure.kind();
-    }
-    ADD_FAILURE() << "expected an engine failure";
-    return std::nullopt;
-}
+constexpr auto engineFailure = &failureKind<TranscriptionEngineFailure>;
 
 TEST(KeptSourceRangesTest, NormalizeSortsMergesAndDropsShortRanges)
 {

@@ -8,16 +8,7 @@ namespace {
 
 using EngineKind = TranscriptionEngineFailure::Kind;
 
-std::optional<EngineKind> engineFailure(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const TranscriptionEngineFailure& failure) {
-        return failure.kind();
-    }
-    ADD_FAILURE() << "expected an engine failure";
-    return std::nullopt;
-}
+constexpr auto engineFailure = &failureKind<TranscriptionEngineFailure>;
 
 LocalTranscriptionRequest request(TranscriptAudioMap map = straightAudioMap(10))
 {

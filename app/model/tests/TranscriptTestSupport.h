@@ -11,19 +11,25 @@
 
 namespace kestrovane {
 
-// Runs `body` and returns the kind of the transcript error it threw, or none (after recording a failure).
-inline std::optional<TranscriptError::Kind> transcriptFailure(const std::function<void()>& body)
+// Runs `body` and returns the kind of the `Failure` it threw, or none (after recording a test failure).
+template<typename Failure>
+std::optional<typename Failure::Kind> failureKind(const std::function<void()>& body)
 {
     try {
         body();
-    } catch (const TranscriptError& error) {
+    } catch (const Failure& error) {
         return error.kind();
     } catch (const std::exception& error) {
-        ADD_FAILURE() << "expected a transcript error, got " << error.what();
+        ADD_FAILURE() << "expected another error than " << error.what();
         return std::nullopt;
     }
-    ADD_FAILURE() << "expected a transcript error";
+    ADD_FAILURE() << "expected an error";
     return std::nullopt;
+}
+
+inline std::optional<TranscriptError::Kind> transcriptFailure(const std::function<void()>& body)
+{
+    return failureKind<TranscriptError>(body);
 }
 
 inline TranscriptTimeRange timeRange(double start, double end)

@@ -1,4 +1,5 @@
 #include "app/model/tests/ModelTestSupport.h"
+#include "app/model/tests/TranscriptTestSupport.h"
 
 #include "app/model/TranscriptionModelRegistry.h"
 #include "app/model/TranscriptionModelValidator.h"
@@ -9,16 +10,7 @@ namespace {
 
 using FailureKind = TranscriptionModelFailure::Kind;
 
-std::optional<FailureKind> modelFailure(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const TranscriptionModelFailure& failure) {
-        return failure.kind();
-    }
-    ADD_FAILURE() << "expected a model failure";
-    return std::nullopt;
-}
+constexpr auto modelFailure = &failureKind<TranscriptionModelFailure>;
 
 nlohmann::json downloadedRecord(std::string id = "whisper-large-v3-turbo")
 {
