@@ -213,3 +213,38 @@ TEST(CaptionOperationsTest, MessagesAreTheUsersWords)
 
 }
 }
+
+namespace kestrovane {
+namespace {
+
+TEST(CaptionTextRulesTest, SeparatorRulesInTheirOrder)
+{
+    using CaptionTextRules::captionJoinSeparator;
+    EXPECT_EQ(captionJoinSeparator("", "b"), "");
+    EXPECT_EQ(captionJoinSeparator("a", ""), "");
+    EXPECT_EQ(captionJoinSeparator("a\n", "b"), "");
+    EXPECT_EQ(captionJoinSeparator("a", "\xE3\x80\x80" "b"), "");
+    EXPECT_EQ(captionJoinSeparator("\xE3\x81\x82", "b"), "");
+    EXPECT_EQ(captionJoinSeparator("a", "\xED\x95\x9C"), "");
+    EXPECT_EQ(captionJoinSeparator("a.", "b"), " ");
+    EXPECT_TRUE(CaptionTextRules::isCJK("\xF0\xA0\x80\x80"));
+    EXPECT_FALSE(CaptionTextRules::isCJK("\xC3\xA9"));
+}
+
+TEST(CaptionTextRulesTest, WordBoundaryOnlyBetweenWholeWords)
+{
+    using CaptionTextRules::wordBoundary;
+    auto word = [](const char* text, double start) { return TranscriptWord::make(text, timeRange(start, start + 1)); };
+    std::vector<TranscriptWord> words { word("Hi", 0), word(" you", 1), word(" all", 2) };
+    EXPECT_EQ(wordBoundary(words, 2), 1u);
+    EXPECT_EQ(wordBoundary(words, 6), 2u);
+    EXPECT_EQ(wordBoundary(words, 1), std::nullopt);
+    EXPECT_EQ(wordBoundary({ word("Hi", 0) }, 1), std::nullopt);
+    // An "e" and a combining accent in separate words make one character that spans the cut.
+    EXPECT_EQ(wordBoundary({ word("e", 0), word("\xCC\x81x", 1) }, 1), std::nullopt);
+    // A supplementary-plane letter counts two UTF-16 units but one character.
+    EXPECT_EQ(wordBoundary({ word("\xF0\x9D\x90\x80", 0), word("b", 1) }, 1), 1u);
+}
+
+}
+}
