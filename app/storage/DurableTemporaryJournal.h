@@ -2,6 +2,7 @@
 
 #include "app/storage/DurableTemporaryJournalEnvelope.h"
 #include "app/storage/DurableTemporaryRecord.h"
+#include "app/storage/DurableTemporarySweepResult.h"
 #include "platform/fs/FileDescriptor.h"
 
 #include <cstddef>
@@ -29,6 +30,7 @@ public:
     using Envelope = DurableTemporaryJournalEnvelope;
     using StoragePurpose = DurableJournalStoragePurpose;
     using Record = DurableTemporaryRecord;
+    using SweepResult = DurableTemporarySweepResult;
     // Seconds since 2001-01-01 00:00:00 UTC, the epoch of the journal's dates.
     using Clock = std::function<double()>;
 
@@ -106,6 +108,12 @@ public:
     void update(const std::filesystem::path& temporaryURL, const std::function<void(Record&)>& mutation);
 
     static double currentTimestamp();
+
+    // Fail-closed reports: data kept because it cannot be proved to be removable. A path that is
+    // certainly gone (ENOENT) is never reported; one that cannot be examined is. No duplicates.
+    static void appendFailClosedRetainedPath(const std::optional<std::filesystem::path>&, bool regularExport, SweepResult&,
+        FileSystem&);
+    static void appendFailClosedRecordPaths(const Record&, SweepResult&, FileSystem&);
 
     // The canonical spelling of a storage location: "." and ".." removed, and a location under the
     // temporary folder or the home folder expressed through that base's real path, so that two
