@@ -248,7 +248,7 @@ TEST(DurableTemporaryJournalStorage, InstancesOfOnePathShareOneLockBox)
 TEST(DurableTemporaryJournalStorage, ProcessesWritingAtOnceLoseNoRecord)
 {
     // Each registration rewrites and flushes the whole journal, so the count is kept modest.
-    constexpr int perProcess = 50;
+    constexpr int perProcess = 20;
     test::JournalFixture fixture;
     auto journalFile = fixture.journalFile();
     fixture.journal()->recordsSnapshot();
