@@ -42,4 +42,29 @@ void stampGeneratedPlan(ZoomSpan& span)
     span.setCameraPlanSource(CameraPlanSource::generated);
 }
 
+void planCameraKeyframes(ZoomSpan& span, const CursorRecording& recording, const Config& config, const CameraServices& services)
+{
+    span.cameraKeyframes = services.cameraKeyframes(span, config, &recording);
+    if (span.cameraKeyframes) {
+        stampGeneratedPlan(span);
+    } else {
+        span.cameraPlanVersion.reset();
+        span.setCameraPlanSource(std::nullopt);
+    }
+}
+
+void planCamera(ZoomSpan& span, const CursorRecording& recording, const Config& config, const CameraServices& services)
+{
+    if (span.mode != ZoomMode::automatic)
+        return;
+    planCameraKeyframes(span, recording, config, services);
+    span.followPathSamples.reset();
+    if (!config.followCameraEnabled)
+        return;
+    if (auto report = services.followPathReport(span, recording, std::nullopt)) {
+        span.followPathSamples = followPathKeyframes(*report, span.zoomLevel);
+        stampGeneratedPlan(span);
+    }
+}
+
 }

@@ -49,4 +49,11 @@ std::vector<CameraKeyframe> followPathKeyframes(const ZoomFollowPathPlanner::Pat
 // Marks the span's camera data as planned by this release's analysis.
 void stampGeneratedPlan(ZoomSpan&);
 
+// Plans an automatic span's camera keyframes; without a plan its keyframes, version and source go.
+void planCameraKeyframes(ZoomSpan&, const CursorRecording&, const Config&, const CameraServices&);
+
+// Plans an automatic span's camera keyframes and, with the follow camera on, its follow path (which
+// stamps the plan even when there are no keyframes); a manual span stays as it is.
+void planCamera(ZoomSpan&, const CursorRecording&, const Config&, const CameraServices&);
+
 }

@@ -106,14 +106,9 @@ void carveLegacyRetreatBreathingGap(ZoomSpan& current, ZoomSpan& next, const Con
         0.0);
     if (!(currentCapacity + nextCapacity > meaningfulTime))
         return;
-    double deficit = wanted - present;
-    double currentGives = std::min(deficit / 2, currentCapacity);
-    double nextGives = std::min(deficit - currentGives, nextCapacity);
-    double missing = deficit - currentGives - nextGives;
-    if (missing > 0)
-        currentGives += std::min(missing, currentCapacity - currentGives);
-    current.endTime -= currentGives;
-    next.startTime += nextGives;
+    SharedCut cut = sharedCut(wanted - present, currentCapacity, nextCapacity);
+    current.endTime -= cut.first;
+    next.startTime += cut.second;
 }
 
 void extendShortAutoSpan(ZoomSpan& span, const std::vector<ZoomSpan>& spans, std::size_t position, double minimumDuration, double retainedGap)

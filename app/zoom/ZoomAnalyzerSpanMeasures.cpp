@@ -186,6 +186,17 @@ bool exitSeparates(const ZoomSpan& earlier, const ZoomSpan& later, const std::ve
     return sustainedViewportExitStart(from, until, samples, config).has_value();
 }
 
+SharedCut sharedCut(double need, double firstRoom, double secondRoom)
+{
+    SharedCut cut;
+    cut.first = std::min(need / 2, firstRoom);
+    cut.second = std::min(need - cut.first, secondRoom);
+    double missing = need - cut.first - cut.second;
+    if (missing > 0)
+        cut.first += std::min(missing, firstRoom - cut.first);
+    return cut;
+}
+
 void absorb(ZoomSpan& earlier, const ZoomSpan& later, const Config& config)
 {
     earlier.endTime = std::max(earlier.endTime, later.endTime);

@@ -68,6 +68,14 @@ bool isRecordingEndClipped(const ZoomSpan&, double maxTimestamp, const Config&);
 // (only with the exit test on and both spans having views).
 bool exitSeparates(const ZoomSpan& earlier, const ZoomSpan& later, const std::vector<CursorSample>&, const Config&);
 
+// How two neighbours share a cut of `need` seconds from their rooms: the first gives at most half
+// first, the second what it can of the rest, and the first what is still missing as far as its room goes.
+struct SharedCut {
+    double first = 0;
+    double second = 0;
+};
+SharedCut sharedCut(double need, double firstRoom, double secondRoom);
+
 // The earlier span takes in the later one: the later end, the higher zoom, both spans' click targets and
 // focus regions; its start, mode, identifier and every other field stay its own.
 void absorb(ZoomSpan& earlier, const ZoomSpan& later, const Config&);
