@@ -1,6 +1,9 @@
 #include "app/zoom/ZoomAnalyzerCameraServices.h"
 
 #include "app/zoom/ZoomInterpolator.h"
+#include "app/zoom/ZoomInterpolatorBridgedGaps.h"
+
+#include "app/zoom/ZoomInterpolator.h"
 
 namespace kestrovane::ZoomAnalyzer {
 
@@ -17,6 +20,11 @@ const CameraServices& CameraServices::production()
         bound.editorialBaseKeyframes = &ZoomSpanCameraPlanner::editorialBaseKeyframes;
         bound.cameraPan = &ZoomInterpolator::cameraPan;
         bound.orderedCameraKeyframes = &ZoomInterpolator::orderedCameraKeyframes;
+        bound.representativeFocus = &ZoomInterpolator::representativeFocus;
+        bound.shouldConnectAcrossGap = &ZoomInterpolator::shouldConnectAcrossGap;
+        bound.estimatedBoundaryCost = &ZoomInterpolator::estimatedBoundaryCost;
+        bound.preparedSpans = [](std::vector<ZoomSpan> spans) { return ZoomInterpolator::preparedSpans(spans); };
+        bound.targetState = &ZoomInterpolator::targetState;
         bound.representativeFocus = &ZoomInterpolator::representativeFocus;
         bound.shouldConnectAcrossGap = &ZoomInterpolator::shouldConnectAcrossGap;
         bound.estimatedBoundaryCost = &ZoomInterpolator::estimatedBoundaryCost;

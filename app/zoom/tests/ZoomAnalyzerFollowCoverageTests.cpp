@@ -257,3 +257,17 @@ TEST(FollowSplitTest, AClickOnACutBelongsToEveryPieceReachingIt)
 }
 
 }
+
+namespace {
+
+TEST(CameraServicesTest, ProductionBindsEveryOperation)
+{
+    const CameraServices& services = CameraServices::production();
+    EXPECT_TRUE(services.followPathReport && services.cameraKeyframes && services.editorialBaseKeyframes
+        && services.representativeFocus && services.shouldConnectAcrossGap && services.estimatedBoundaryCost && services.cameraPan
+        && services.orderedCameraKeyframes && services.preparedSpans && services.targetState);
+    // The bound planner answers for real: a span without focus regions has no keyframes.
+    EXPECT_FALSE(services.cameraKeyframes(autoSpan(0, 2), Config::builtIn(2, 0), nullptr));
+}
+
+}
