@@ -67,7 +67,7 @@ void renderStaticOverlay(benchmark::State& state)
     VideoAnnotationRenderer renderer;
     const QRectF frame(0, 0, 1920, 1080);
     for (auto _ : state)
-        benchmark::DoNotOptimize(renderer.render(visible, frame, frame, frame.size(), std::nullopt, QTransform(), {}));
+        benchmark::DoNotOptimize(renderer.render(visible, frame, frame, frame.size(), std::nullopt, ZoomTransform::identity(), {}));
 }
 BENCHMARK(renderStaticOverlay)->Arg(4)->Arg(20);
 

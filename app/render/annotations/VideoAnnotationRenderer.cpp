@@ -94,8 +94,11 @@ std::vector<VideoAnnotationRenderer::VisibleAnnotation> VideoAnnotationRenderer:
     return visible;
 }
 
-QTransform VideoAnnotationRenderer::zoomMap(double scale, double offsetX, double offsetY, const QRectF& viewport)
+QTransform VideoAnnotationRenderer::zoomMap(const ZoomTransform& zoom, const QRectF& viewport)
 {
+    double scale = zoom.scale;
+    double offsetX = zoom.offsetX;
+    double offsetY = zoom.offsetY;
     if (!(scale > zoomThreshold) || !std::isfinite(scale) || !std::isfinite(offsetX) || !std::isfinite(offsetY))
         return {};
     QPointF centre = viewport.center();
@@ -124,7 +127,7 @@ std::optional<PlacedImage> VideoAnnotationRenderer::placedFrame(const QImage& fr
 }
 
 std::optional<AnnotationLayer> VideoAnnotationRenderer::render(const std::vector<VisibleAnnotation>& visible, const QRectF& contentRect, const QRectF& viewport,
-    QSizeF renderSize, const std::optional<Rect>& crop, const QTransform& zoomMap, const SourceContent& sourceContent)
+    QSizeF renderSize, const std::optional<Rect>& crop, const ZoomTransform& zoom, const SourceContent& sourceContent)
 {
     std::lock_guard guard(m_lock);
     if (visible.empty()) {
@@ -137,6 +140,7 @@ std::optional<AnnotationLayer> VideoAnnotationRenderer::render(const std::vector
         return std::nullopt;
     }
     QRectF source = sourceRect(contentRect, crop, true);
+    QTransform zoomMap = VideoAnnotationRenderer::zoomMap(zoom, viewport);
 
     std::vector<Annotation> highlights;
     AnnotationRenderer::HighlightOpenness openness;

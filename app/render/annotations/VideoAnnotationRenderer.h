@@ -4,6 +4,7 @@
 #include "app/model/Annotation.h"
 #include "app/model/Clip.h"
 #include "app/render/annotations/AnnotationLayer.h"
+#include "app/zoom/ZoomTransform.h"
 #include "platform/geometry/Rect.h"
 
 #include <QRectF>
@@ -45,16 +46,16 @@ public:
         bool animateEntrance, const std::optional<Uuid>& excludedID, const std::optional<Annotation>& loupePreview);
 
     // The overlay of the visible annotations: the highlight veil, then the loupes, then the drawn
-    // annotations, mapped by the zoom map and cropped to the viewport. `contentRect` is where the
-    // cropped content lies. Nothing when nothing is visible, when only loupes are and none can be made,
-    // or when a size or rectangle is not finite.
+    // annotations, zoomed by the frame's camera and cropped to the viewport (the visible window of the
+    // output after zooming). `contentRect` is where the cropped content lies. Nothing when nothing is
+    // visible, when only loupes are and none can be made, or when a size or rectangle is not finite.
     std::optional<AnnotationLayer> render(const std::vector<VisibleAnnotation>&, const QRectF& contentRect, const QRectF& viewport, QSizeF renderSize,
-        const std::optional<Rect>& crop, const QTransform& zoomMap, const SourceContent& sourceContent);
+        const std::optional<Rect>& crop, const ZoomTransform& zoom, const SourceContent& sourceContent);
 
-    // The map from the un-zoomed output onto the zoomed view of a camera of `scale` whose centre is
-    // offset by `offsetX` and `offsetY` half viewport widths and heights (y down); the identity up to a
-    // scale of 1.001.
-    static QTransform zoomMap(double scale, double offsetX, double offsetY, const QRectF& viewport);
+    // The map from the un-zoomed output onto the zoomed view: the camera centre, offset from the
+    // viewport's centre by the zoom's offsets in half viewport widths and heights (y down), lands in the
+    // middle of the view. The identity up to a scale of 1.001.
+    static QTransform zoomMap(const ZoomTransform&, const QRectF& viewport);
 
     // Where the whole, uncropped source lies when its crop (normalised) fills the rectangle.
     static QRectF sourceRect(const QRectF& rect, const std::optional<Rect>& crop, bool yDown);

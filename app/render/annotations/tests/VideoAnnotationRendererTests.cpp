@@ -169,12 +169,19 @@ TEST(VideoAnnotationRenderer, PlacedFramesAreCroppedAndLaidIntoThePlacement)
 TEST(VideoAnnotationRenderer, ZoomStartsAboveTheThreshold)
 {
     const QRectF viewport(0, 0, 200, 200);
-    EXPECT_TRUE(VideoAnnotationRenderer::zoomMap(1.001, 0.0001, 0, viewport).isIdentity());
-    EXPECT_FALSE(VideoAnnotationRenderer::zoomMap(1.0011, 0, 0, viewport).isIdentity());
+    EXPECT_TRUE(VideoAnnotationRenderer::zoomMap({ 1.001, 0.0001, 0 }, viewport).isIdentity());
+    EXPECT_FALSE(VideoAnnotationRenderer::zoomMap({ 1.0011, 0, 0 }, viewport).isIdentity());
     // The camera centre goes to the middle of the view.
-    QTransform map = VideoAnnotationRenderer::zoomMap(2, -0.5, 0.5, viewport);
+    QTransform map = VideoAnnotationRenderer::zoomMap({ 2, -0.5, 0.5 }, viewport);
     QPointF cameraCentre(0.25 * 200, 0.75 * 200);
     EXPECT_EQ(map.map(cameraCentre), QPointF(100, 100));
+
+    VideoAnnotationRenderer renderer;
+    Annotation line = timed(Annotation::Line { { 0.1, 0.2 }, { 0.9, 0.2 } }, 0, 10);
+    auto overlay = [&](double scale) { return renderer.render({ { line, {} } }, content, viewport, renderSize, std::nullopt, { scale, 0, 0 }, {})->toImage(); };
+    QImage unzoomed = overlay(1);
+    EXPECT_EQ(overlay(1.001), unzoomed);
+    EXPECT_NE(overlay(1.0011), unzoomed);
 }
 
 TEST(VideoAnnotationRenderer, StaticAnnotationsAreDrawnOnceAndOpacityNeverRedraws)
@@ -212,7 +219,7 @@ TEST(VideoAnnotationRenderer, AnnotationsFollowTheZoomIntoTheBottomRightCorner)
     Annotation rectangle = timed(Annotation::Rectangle { { 0.7, 0.7 }, { 0.9, 0.9 } }, 0, 10);
     const QRectF viewport(0, 0, 200, 200);
     // Scale 2 with the camera centred at (0.75, 0.75).
-    QTransform zoom = VideoAnnotationRenderer::zoomMap(2, 0.5, 0.5, viewport);
+    const ZoomTransform zoom { 2, 0.5, 0.5 };
     auto layer = renderer.render({ { rectangle, {} } }, content, viewport, renderSize, std::nullopt, zoom, {});
     ASSERT_TRUE(layer);
     // The view's left edge shows x = 100: the top edge at y 140 lies at 2 × 140 − 200 = 80, the right
