@@ -228,11 +228,7 @@ void validateRegularCleanupHoldingDirectory(int holding, const std::string& name
 {
     auto status = fileSystem.status(holding);
     auto named = fileSystem.statusAtIfPresent(directory, name);
-    // btrfs reports one link for every folder; a removed folder has none.
-    bool privateFolder = named && status.isDirectory() && status.owner == ::getuid() && status.linkCount >= 1
-        && (status.mode & 0777) == 0700 && status.device == named->device && status.inode == named->inode
-        && status.generation == named->generation;
-    if (!privateFolder)
+    if (!named || !DurableTemporaryJournal::isSecureHoldingDirectory(status, *named))
         throw FileError(FileError::Code::fileWriteNoPermission, "the cleanup holding folder is not private");
     if (DurableTemporaryJournal::sweepDescriptorHasExtendedACL(holding, fileSystem))
         throw FileError(FileError::Code::fileWriteNoPermission, "the cleanup holding folder carries an access list");

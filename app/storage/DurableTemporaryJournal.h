@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -122,6 +123,31 @@ public:
     static std::filesystem::path normalizeTrustedStorageBase(const std::filesystem::path&);
     // The base with every symbolic link, "." and ".." resolved; the base itself when that fails.
     static std::filesystem::path canonicalTrustedBase(const std::filesystem::path& base);
+
+    // Cleanup holding folders of the launch sweep: an item is moved into "<prefix><UUID>/artifact"
+    // beside it and proved before it is removed. Every folder is reached without following a final
+    // link and re-identified after it was opened.
+    static constexpr std::string_view cleanupHoldingPrefix = ".kestrovane-cleanup-";
+    static constexpr const char* cleanupClaimName = "artifact";
+
+    static std::filesystem::path freshSecureCleanupHoldingDirectoryURL(const std::filesystem::path& beside);
+    static bool cleanupClaimPathIsStructurallyValid(const std::filesystem::path& claimURL, const std::filesystem::path& originalArtifactURL);
+    static FileDescriptor openSweepDirectory(const std::filesystem::path&, FileSystem&);
+    // Directory, owned by the real user, at least one link, permission bits exactly 0700, the same
+    // device, inode and generation as the named entry: the private holding folder it claims to be.
+    static bool isSecureHoldingDirectory(const FileStatus& opened, const FileStatus& named);
+    static void validateSecureCleanupHoldingDirectory(int fd, const std::filesystem::path&, FileSystem&);
+    static FileDescriptor openValidatedSecureCleanupHoldingDirectory(const std::filesystem::path&, FileSystem&);
+    static bool secureCleanupHoldingDirectoryIsEmpty(const std::filesystem::path&, FileSystem&);
+    static void createSecureCleanupHoldingDirectory(const std::filesystem::path&, FileSystem&);
+    static void removeEmptyCleanupHoldingDirectory(const std::filesystem::path&, FileSystem&);
+    static void fsyncDirectory(const std::filesystem::path&, FileSystem&);
+    static void moveArtifactIntoSecureClaimIfNeeded(const std::filesystem::path& from, const std::filesystem::path& originalArtifactURL,
+        const std::filesystem::path& claimURL, const std::optional<DurableTemporaryIdentity>& expectedHoldingIdentity, FileSystem&);
+    // Puts foreign data found in a claim back at the item's recorded path when that name is free;
+    // answers where the data lies now. Never throws.
+    static std::filesystem::path restoreForeignClaimIfPossible(const std::filesystem::path& claimURL,
+        const std::filesystem::path& originalArtifactURL, FileSystem&);
 
     // Whether an open descriptor carries an access list beyond its mode bits. Private folders and
     // files of the recovery machinery are refused when it does.
