@@ -52,14 +52,6 @@ bool matches(const std::optional<Version>& observed, const Version& expected)
     throw FileError(FileError::Code::fileWriteUnknown, detail);
 }
 
-std::string standardized(const std::filesystem::path& path)
-{
-    auto text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
 bool isHoldingName(const std::string& name)
 {
     return name.starts_with(cleanupHoldingPrefix) && Uuid::fromString(std::string_view(name).substr(cleanupHoldingPrefix.size()))
@@ -212,7 +204,7 @@ void removeQuarantinedRegularFile(const std::string& name, const RegularCommitFi
     if (regularEntryName(fallbackParent / name) != name)
         throw ExportError::invalidOutputDestination();
     auto folderURL = fileSystem.fdPath(directory).value_or(fallbackParent);
-    if (standardized(claimURL.parent_path()) != standardized(folderURL / holdingName))
+    if (DurableTemporaryJournal::standardizedPath(claimURL.parent_path()) != DurableTemporaryJournal::standardizedPath(folderURL / holdingName))
         throw ExportError::invalidOutputDestination();
     QuarantinedRemoval(name, expectedVersion, holdingName, directory, folderURL, fileSystem, hook).run();
 }

@@ -104,7 +104,7 @@ RegularOutputPublication finishRegularCommit(const std::filesystem::path& tempor
     auto outputURL = regularEntryURL(outputName, outputParentFD, outputParentURL, fileSystem);
     {
         std::lock_guard guard(registryLock());
-        replacementFailureProtectedPaths().erase(temporaryURL.lexically_normal().string());
+        replacementFailureProtectedPaths().erase(DurableTemporaryJournal::standardizedPath(temporaryURL));
     }
     unregisterPendingTemporaryFile(temporaryURL, defaults);
     removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);

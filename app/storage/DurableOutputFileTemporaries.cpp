@@ -27,11 +27,6 @@ const Log& outputLog()
     return log;
 }
 
-std::string standardizedPath(const std::filesystem::path& url)
-{
-    return url.lexically_normal().string();
-}
-
 std::vector<std::string> pendingPaths(UserDefaults& defaults)
 {
     std::vector<std::string> paths;
@@ -189,7 +184,7 @@ void protectTemporaryFileAfterFailedReplacement(const std::filesystem::path& tem
 {
     {
         std::lock_guard guard(registryLock());
-        replacementFailureProtectedPaths().insert(standardizedPath(temporaryURL));
+        replacementFailureProtectedPaths().insert(DurableTemporaryJournal::standardizedPath(temporaryURL));
     }
     unregisterPendingTemporaryFile(temporaryURL, defaults);
 }
@@ -200,7 +195,7 @@ void resumeAutomaticTemporaryCleanup(const std::filesystem::path& temporaryURL, 
         return;
     {
         std::lock_guard guard(registryLock());
-        replacementFailureProtectedPaths().erase(standardizedPath(temporaryURL));
+        replacementFailureProtectedPaths().erase(DurableTemporaryJournal::standardizedPath(temporaryURL));
     }
     if (permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
         registerPendingTemporaryPaths({ temporaryURL.string() }, defaults);
@@ -213,7 +208,7 @@ bool removeTemporaryFile(const std::filesystem::path& temporaryURL, FileSystem& 
         return false;
     {
         std::lock_guard guard(registryLock());
-        if (replacementFailureProtectedPaths().contains(standardizedPath(temporaryURL)))
+        if (replacementFailureProtectedPaths().contains(DurableTemporaryJournal::standardizedPath(temporaryURL)))
             return false;
     }
     if (expectedIdentity) {

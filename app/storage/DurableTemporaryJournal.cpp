@@ -16,15 +16,6 @@ namespace kestrovane {
 
 namespace {
 
-// Removes "." and ".." textually, without touching the disk, and any trailing separator.
-std::string standardized(const std::filesystem::path& path)
-{
-    auto text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
 std::string trimmedOfSlashes(std::string_view text)
 {
     while (!text.empty() && text.front() == '/')
@@ -34,6 +25,14 @@ std::string trimmedOfSlashes(std::string_view text)
     return std::string(text);
 }
 
+}
+
+std::string DurableTemporaryJournal::standardizedPath(const std::filesystem::path& path)
+{
+    auto text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 std::filesystem::path DurableTemporaryJournal::canonicalTrustedBase(const std::filesystem::path& base)
@@ -46,9 +45,9 @@ std::filesystem::path DurableTemporaryJournal::canonicalTrustedBase(const std::f
 
 std::filesystem::path DurableTemporaryJournal::normalizeTrustedStorageBase(const std::filesystem::path& url)
 {
-    auto path = standardized(url);
+    auto path = standardizedPath(url);
     for (const auto& candidate : { Paths::temporaryDirectory(), Paths::homeDirectory() }) {
-        auto base = standardized(candidate);
+        auto base = standardizedPath(candidate);
         if (base.empty())
             continue;
         bool matches = path == base || path.starts_with(base + "/");

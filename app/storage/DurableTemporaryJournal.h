@@ -121,6 +121,9 @@ public:
     // spellings of one place (a symbolic link in the base, redundant components) become one text.
     // Every journal, the recovery lease and the recovery folders form their locations with it.
     static std::filesystem::path normalizeTrustedStorageBase(const std::filesystem::path&);
+    // A path with "." and ".." removed textually and no trailing separator, so that two spellings of
+    // one path compare equal; nothing on disk is consulted.
+    static std::string standardizedPath(const std::filesystem::path&);
     // The base with every symbolic link, "." and ".." resolved; the base itself when that fails.
     static std::filesystem::path canonicalTrustedBase(const std::filesystem::path& base);
 

@@ -19,18 +19,9 @@ constexpr int sweepFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC
     throw FileError(FileError::Code::fileWriteNoPermission, detail);
 }
 
-// Textual: "." and ".." removed, no trailing separator, so two spellings of one path compare equal.
-std::string standardized(const std::filesystem::path& path)
-{
-    auto text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
 std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& path)
 {
-    return std::filesystem::path(standardized(path));
+    return std::filesystem::path(DurableTemporaryJournal::standardizedPath(path));
 }
 
 bool hasHoldingName(const std::filesystem::path& url)
@@ -52,12 +43,12 @@ bool DurableTemporaryJournal::cleanupClaimPathIsStructurallyValid(const std::fil
         return false;
     if (!claim.parent_path().filename().string().starts_with(cleanupHoldingPrefix))
         return false;
-    return standardized(claim.parent_path().parent_path()) == standardized(withoutTrailingSeparator(originalArtifactURL).parent_path());
+    return DurableTemporaryJournal::standardizedPath(claim.parent_path().parent_path()) == DurableTemporaryJournal::standardizedPath(withoutTrailingSeparator(originalArtifactURL).parent_path());
 }
 
 FileDescriptor DurableTemporaryJournal::openSweepDirectory(const std::filesystem::path& url, FileSystem& fileSystem)
 {
-    return fileSystem.openAt(AT_FDCWD, standardized(url), sweepFolderFlags);
+    return fileSystem.openAt(AT_FDCWD, DurableTemporaryJournal::standardizedPath(url), sweepFolderFlags);
 }
 
 bool DurableTemporaryJournal::isSecureHoldingDirectory(const FileStatus& opened, const FileStatus& named)
@@ -72,7 +63,7 @@ void DurableTemporaryJournal::validateSecureCleanupHoldingDirectory(int fd, cons
     auto opened = fileSystem.status(fd);
     std::optional<FileStatus> named;
     try {
-        named = fileSystem.statusAtIfPresent(AT_FDCWD, standardized(url));
+        named = fileSystem.statusAtIfPresent(AT_FDCWD, DurableTemporaryJournal::standardizedPath(url));
     } catch (const PosixError&) {
     }
     if (!named || !isSecureHoldingDirectory(opened, *named) || sweepDescriptorHasExtendedACL(fd, fileSystem))
@@ -100,7 +91,7 @@ void DurableTemporaryJournal::createSecureCleanupHoldingDirectory(const std::fil
 {
     if (!hasHoldingName(url))
         refuse("not a cleanup holding folder name");
-    fileSystem.makeDirectoryAt(AT_FDCWD, standardized(url), 0700);
+    fileSystem.makeDirectoryAt(AT_FDCWD, DurableTemporaryJournal::standardizedPath(url), 0700);
     try {
         openValidatedSecureCleanupHoldingDirectory(url, fileSystem);
         fsyncDirectory(withoutTrailingSeparator(url).parent_path(), fileSystem);
@@ -138,9 +129,9 @@ void DurableTemporaryJournal::fsyncDirectory(const std::filesystem::path& url, F
 void DurableTemporaryJournal::moveArtifactIntoSecureClaimIfNeeded(const std::filesystem::path& from, const std::filesystem::path& originalArtifactURL,
     const std::filesystem::path& claimURL, const std::optional<DurableTemporaryIdentity>& expectedHoldingIdentity, FileSystem& fileSystem)
 {
-    if (standardized(from) == standardized(claimURL))
+    if (DurableTemporaryJournal::standardizedPath(from) == DurableTemporaryJournal::standardizedPath(claimURL))
         return;
-    if (standardized(from) != standardized(originalArtifactURL))
+    if (DurableTemporaryJournal::standardizedPath(from) != DurableTemporaryJournal::standardizedPath(originalArtifactURL))
         refuse("the item is not where the journal recorded it");
     auto original = withoutTrailingSeparator(originalArtifactURL);
     auto claim = withoutTrailingSeparator(claimURL);

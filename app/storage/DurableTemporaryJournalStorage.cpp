@@ -27,14 +27,6 @@ constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     throw FileError(code, detail);
 }
 
-std::string standardized(const std::filesystem::path& path)
-{
-    auto text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
 bool isSameOrBelow(const std::string& path, const std::string& base)
 {
     return path == base || path.starts_with(base + "/");
@@ -98,11 +90,11 @@ void DurableTemporaryJournal::validateEnvelopeForStoragePurpose(const Envelope& 
 
 std::optional<std::filesystem::path> DurableTemporaryJournal::trustedPlatformACLBase(const std::filesystem::path& folder) const
 {
-    auto folderPath = standardized(folder);
+    auto folderPath = DurableTemporaryJournal::standardizedPath(folder);
     std::optional<std::filesystem::path> best;
     for (const auto& candidate : { normalizeTrustedStorageBase(RecordingStorageNamespace::applicationSupportBase()),
              normalizeTrustedStorageBase(Paths::temporaryDirectory()), normalizeTrustedStorageBase(Paths::homeDirectory()) }) {
-        auto candidatePath = standardized(candidate);
+        auto candidatePath = DurableTemporaryJournal::standardizedPath(candidate);
         if (!isSameOrBelow(folderPath, candidatePath))
             continue;
         if (!best || candidatePath.size() > best->string().size())
@@ -117,7 +109,7 @@ FileDescriptor DurableTemporaryJournal::openSecureStorageDirectory()
     if (!folderURL.is_absolute())
         refuse(Code::fileWriteInvalidFileName, "the journal folder is not an absolute path");
     auto base = trustedPlatformACLBase(folderURL);
-    auto basePath = base ? standardized(*base) : std::string();
+    auto basePath = base ? DurableTemporaryJournal::standardizedPath(*base) : std::string();
 
     std::filesystem::path url = "/";
     auto current = m_fileSystem.openAt(AT_FDCWD, "/", folderOpenFlags);
@@ -128,7 +120,7 @@ FileDescriptor DurableTemporaryJournal::openSecureStorageDirectory()
             continue;
         url /= name;
         // Access lists on the trusted base and above it belong to the platform; below it, none at all.
-        bool allowPlatformACL = base && isSameOrBelow(basePath, standardized(url));
+        bool allowPlatformACL = base && isSameOrBelow(basePath, DurableTemporaryJournal::standardizedPath(url));
         current = openOrCreateDirectory(current.get(), name, url, allowPlatformACL);
     }
     validateSecureDirectory(current.get(), folderURL);

@@ -1,4 +1,5 @@
 #include "app/storage/DurableOutputFile.h"
+#include "app/storage/DurableTemporaryJournal.h"
 #include "app/storage/RecordingStorageNamespace.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
@@ -188,7 +189,7 @@ TEST(DurableOutputFileTemporaries, WithoutTheLeaseTheRecoveryStoreIsNeverChanged
     EXPECT_EQ(messagesOf(records, rejection).size(), 3u);
     {
         std::lock_guard guard(Output::registryLock());
-        EXPECT_TRUE(Output::replacementFailureProtectedPaths().contains(temporary.lexically_normal().string()));
+        EXPECT_TRUE(Output::replacementFailureProtectedPaths().contains(DurableTemporaryJournal::standardizedPath(temporary)));
     }
     EXPECT_EQ(recoveryDefaults.value(Output::pendingTemporaryPathsKey), before);
 }

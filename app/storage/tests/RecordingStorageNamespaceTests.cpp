@@ -38,5 +38,6 @@ TEST(RecordingStorageNamespace, RecoveryDefaultsAreOneStandardObject)
     test::TemporaryDirectory folder;
     Paths::ScopedOverrides overrides({ .configHome = folder.path() });
     EXPECT_EQ(RecordingStorageNamespace::currentRecoveryUserDefaults(), RecordingStorageNamespace::currentRecoveryUserDefaults());
-    EXPECT_EQ(RecordingStorageNamespace::currentRecoveryUserDefaults(), UserDefaults::standard());
+    // The first use fixes the object for the process, wherever the configuration folder was then.
+    EXPECT_EQ(RecordingStorageNamespace::currentRecoveryUserDefaults()->file().filename(), "standard.json");
 }
