@@ -1,13 +1,18 @@
 #pragma once
 
 #include "app/model/ProjectBundleDescriptorSnapshot.h"
+#include "app/model/ProjectBundleSourceProvenance.h"
+#include "app/storage/ProjectBundleManagedURLPolicy.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/FileSystem.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace kestrovane {
 
@@ -60,6 +65,48 @@ CreatedEntry createUniqueRegularEntry(const std::string& preferredName, int dire
 // Every byte of the source from offset 0 (its file offset untouched) to the destination's current
 // offset, through one buffer of copyBufferSize bytes.
 void copyBytes(int from, int to, FileSystem& = FileSystem::real());
+
+// Reading a whole package.
+
+inline constexpr std::int64_t maximumProjectFileBytes = 268'435'456;
+inline constexpr std::size_t maximumManagedReferences = 4096;
+inline constexpr const char* projectFileName = "project.json";
+inline constexpr const char* mediaDirectoryName = "media";
+inline constexpr const char* backgroundsDirectoryName = "backgrounds";
+
+using ReferenceSet = std::unordered_set<ProjectBundleManagedURLPolicy::Reference>;
+
+// Test seams: they run after "project.json" was read (with its URL) and after the managed assets
+// were opened (with the package URL). Production passes none.
+struct ReadHooks {
+    std::function<void(const Url&)> afterProjectFileRead;
+    std::function<void(const Url&)> afterManagedAssetsOpened;
+};
+
+// Turns the bytes of "project.json" into the caller's value (kept by the step itself) and answers
+// the managed files to capture.
+using DecodeStep = std::function<ReferenceSet(const std::string& projectFileBytes)>;
+
+// The secure read of a package: the root and "project.json" opened without following links,
+// the file read stably (at most maximumProjectFileBytes), decoded, every referenced managed file
+// captured and checked again, and the package checked once more at the end. Nothing is narrowed.
+ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep&, const ReadHooks& = {},
+    FileSystem& = FileSystem::real());
+// The provenance of a package whose references the caller already knows; the bytes are not decoded.
+ProjectBundleSourceProvenance captureProvenance(const Url& bundleURL, const ReferenceSet& references,
+    FileSystem& = FileSystem::real());
+
+// The managed directories and referenced assets of an open package, as recorded for a provenance.
+struct CapturedPackage {
+    std::map<std::string, ProjectBundleDescriptorSnapshot> directories;
+    std::map<std::string, ProjectBundleSourceProvenance::Asset> assets; // by canonical path
+};
+
+// "media" then "backgrounds", names in text order. An absent referenced file is missingMedia (or
+// iCloudOffloaded for an undownloaded placeholder); an absent directory without references is skipped.
+CapturedPackage captureManagedDirectories(int bundle, const Url& bundleURL, const ReferenceSet&, FileSystem& = FileSystem::real());
+// Opens everything captured once more and proves nothing moved.
+void validateCapturedManagedAssets(const CapturedPackage&, int bundle, const Url& bundleURL, FileSystem& = FileSystem::real());
 
 }
 
