@@ -48,4 +48,19 @@ bool ProjectBundleDescriptorSnapshot::matchesRootAllowingSystemBookkeeping(const
         && ((flags ^ other.flags) & ~bookkeepingFlags) == 0;
 }
 
+bool ProjectBundleDescriptorSnapshot::matchesHeldLeaseVersion(const ProjectBundleDescriptorSnapshot& current) const
+{
+    auto version = [](ProjectBundleDescriptorSnapshot snapshot) {
+        snapshot.linkCount = 0;
+        snapshot.changedSeconds = 0;
+        snapshot.changedNanoseconds = 0;
+        return snapshot;
+    };
+    if (version(*this) != version(current))
+        return false;
+    bool sameLinksAndChangeTime = linkCount == current.linkCount && changedSeconds == current.changedSeconds
+        && changedNanoseconds == current.changedNanoseconds;
+    return sameLinksAndChangeTime || current.linkCount < linkCount;
+}
+
 }

@@ -35,6 +35,11 @@ struct ProjectBundleDescriptorSnapshot {
     // bookkeeping may move on a package root while nobody changes its content.
     bool matchesRootAllowingSystemBookkeeping(const ProjectBundleDescriptorSnapshot&) const;
 
+    // Whether the file a lease holds open is still the version it took (this snapshot), given its
+    // current snapshot: everything equal, except that a link count that fell (the name was removed
+    // from its package) may move the change time with it. A new hard link is a change.
+    bool matchesHeldLeaseVersion(const ProjectBundleDescriptorSnapshot& current) const;
+
     bool operator==(const ProjectBundleDescriptorSnapshot&) const = default;
 };
 

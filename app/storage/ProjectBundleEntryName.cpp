@@ -16,4 +16,19 @@ void requireSafeSingleName(std::string_view name)
         throw ProjectBundleError::invalidSaveDestination();
 }
 
+FolderAndName folderAndName(const Url& url)
+{
+    if (!url.isFileUrl())
+        throw ProjectBundleError::invalidSaveDestination();
+    auto path = url.path();
+    requireNoNulByte(path);
+    if (!path.starts_with('/'))
+        throw ProjectBundleError::invalidSaveDestination();
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    auto slash = path.rfind('/');
+    auto folder = Url::fileUrl(path.substr(0, slash + 1)).standardizedPath();
+    return { folder.empty() ? std::filesystem::path("/") : std::filesystem::path(folder), path.substr(slash + 1) };
+}
+
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/fs/Url.h"
+
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kestrovane {
@@ -14,6 +18,15 @@ void requireNoNulByte(std::string_view nameOrPath);
 
 // One entry directly inside a folder: not empty, not "." or "..", no "/", "\" or NUL.
 void requireSafeSingleName(std::string_view);
+
+// A file URL split into its folder (standardized: dot segments and doubled slashes removed, links
+// kept) and its last component as written, so that ".../a/.." names the entry ".." of "a" and never
+// "a" itself. Refuses URLs that are not absolute file URLs, and paths holding NUL.
+struct FolderAndName {
+    std::filesystem::path folder;
+    std::string name;
+};
+FolderAndName folderAndName(const Url&);
 
 }
 

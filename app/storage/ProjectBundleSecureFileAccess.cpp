@@ -47,27 +47,6 @@ bool isAppOwned(const Snapshot& snapshot, bool hasExtendedACL)
         && (snapshot.permissions & 0022) == 0 && !hasExtendedACL;
 }
 
-struct FolderAndName {
-    std::filesystem::path folder; // standardized
-    std::string name;
-};
-
-// The last component as written, and the folder before it standardized: "a/b/.." names the entry
-// ".." of "a/b", never "a".
-FolderAndName folderAndName(const Url& url)
-{
-    if (!url.isFileUrl())
-        refuse();
-    auto path = url.path();
-    ProjectBundleEntryName::requireNoNulByte(path);
-    if (!path.starts_with('/'))
-        refuse();
-    while (path.size() > 1 && path.ends_with('/'))
-        path.pop_back();
-    auto slash = path.rfind('/');
-    auto folder = Url::fileUrl(path.substr(0, slash + 1)).standardizedPath();
-    return { folder.empty() ? std::filesystem::path("/") : std::filesystem::path(folder), path.substr(slash + 1) };
-}
 
 }
 
@@ -321,14 +300,14 @@ void removeCreatedEntry(const std::string& name, int directory, int createdDescr
 Url copyStableRegularFile(const Url& from, const Url& to, const std::function<void(const Url&)>& afterSourceOpenForTesting,
     FileSystem& fileSystem)
 {
-    auto source = folderAndName(from);
+    auto source = ProjectBundleEntryName::folderAndName(from);
     auto sourceFolder = openVerifiedDirectory(source.folder, fileSystem);
     auto opened = openRegularEntry(source.name, sourceFolder.get(), ProjectBundleRegularFileValidation::anyRegularFile, fileSystem);
     if (afterSourceOpenForTesting)
         afterSourceOpenForTesting(from);
     requireSameIdentity(entrySnapshot(source.name, sourceFolder.get(), fileSystem), opened.snapshot);
 
-    auto destination = folderAndName(to);
+    auto destination = ProjectBundleEntryName::folderAndName(to);
     auto destinationFolder = openVerifiedDirectory(destination.folder, fileSystem);
     auto created = createUniqueRegularEntry(destination.name, destinationFolder.get(), fileSystem);
     auto copyIdentity = snapshot(created.descriptor.get(), fileSystem).identity();

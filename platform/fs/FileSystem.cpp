@@ -3,7 +3,9 @@
 #include "platform/fs/PosixError.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +41,8 @@ constexpr CallName callNames[] = {
     { FileCall::readAttribute, "readAttribute" },
     { FileCall::accessControl, "accessControl" },
     { FileCall::readDirectory, "readDirectory" },
+    { FileCall::clone, "clone" },
+    { FileCall::removeAttribute, "removeAttribute" },
 };
 
 [[noreturn]] void fail(const char* operation, const std::string& name = {})
@@ -235,6 +239,12 @@ void FileSystem::writeAllAt(int fd, std::string_view bytes, off_t offset)
 void FileSystem::write(int fd, std::string_view bytes)
 {
     writeLoop(fd, bytes, std::nullopt);
+}
+
+void FileSystem::cloneFile(int destination, int source)
+{
+    if (invoke(FileCall::clone, {}, [&] { return ::ioctl(destination, FICLONE, source); }) != 0)
+        fail("clone");
 }
 
 void FileSystem::copyBytes(int from, int to, std::size_t bufferSize, std::optional<off_t> sourceOffset)

@@ -41,6 +41,8 @@ enum class FileCall {
     readAttribute,
     accessControl,
     readDirectory,
+    clone,
+    removeAttribute,
 };
 
 const char* fileCallName(FileCall);
@@ -136,6 +138,15 @@ public:
         std::uint64_t entryCount = 0;
     };
     virtual std::optional<AccessList> accessList(int fd, std::size_t maximumBytes);
+
+    // Removes one extended attribute; ENODATA when there is no such attribute.
+    void removeExtendedAttribute(int fd, const std::string& name);
+    // Drops the access ACL, leaving the mode bits alone; nothing to do where there is none.
+    void removeAccessAcl(int fd);
+
+    // Makes `destination` share the data of `source` (FICLONE): no byte is copied. File systems
+    // that cannot share extents fail with EOPNOTSUPP, EXDEV, EINVAL or ENOTTY.
+    void cloneFile(int destination, int source);
 
     // Whether the descriptor carries an access list beyond its mode bits: an extended POSIX ACL, a
     // default ACL (folders), or an NFSv4 ACL. A file system without ACL support answers false.

@@ -34,6 +34,7 @@ private:
     acl_t m_acl;
 };
 
+constexpr const char* accessAclAttribute = "system.posix_acl_access";
 constexpr const char* defaultAclAttribute = "system.posix_acl_default";
 constexpr const char* nfs4AclAttribute = "system.nfs4_acl";
 
@@ -121,6 +122,24 @@ std::string FileSystem::extendedAttribute(int fd, const std::string& name)
             if (error.errorNumber() != ERANGE)
                 throw; // ERANGE: the value grew between the two calls
         }
+    }
+}
+
+void FileSystem::removeExtendedAttribute(int fd, const std::string& name)
+{
+    if (invoke(FileCall::removeAttribute, name, [&] { return ::fremovexattr(fd, name.c_str()); }) != 0) {
+        int error = errno;
+        throw PosixError(error, "remove attribute", name);
+    }
+}
+
+void FileSystem::removeAccessAcl(int fd)
+{
+    try {
+        removeExtendedAttribute(fd, accessAclAttribute);
+    } catch (const PosixError& error) {
+        if (error.errorNumber() != ENODATA && !unsupported(error.errorNumber()))
+            throw;
     }
 }
 

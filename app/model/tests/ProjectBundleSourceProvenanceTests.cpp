@@ -140,3 +140,30 @@ TEST(ProjectBundleSourceProvenance, EqualityCoversTheDataGeneration)
     rooted.rootSnapshot.inode = 5;
     EXPECT_NE(provenance, rooted);
 }
+
+TEST(ProjectBundleDescriptorSnapshot, AHeldLeaseVersionSurvivesOnlyTheRemovalOfItsName)
+{
+    auto held = fileSnapshot(7);
+    held.changedSeconds = 100;
+    struct Case {
+        const char* name;
+        void (*change)(ProjectBundleDescriptorSnapshot&);
+        bool matches;
+    };
+    const Case cases[] = {
+        { "unchanged", [](auto&) {}, true },
+        { "name removed: fewer links and a new change time", [](auto& s) { s.linkCount = 0; s.changedSeconds = 200; }, true },
+        { "change time alone", [](auto& s) { s.changedNanoseconds = 5; }, false },
+        { "second hard link", [](auto& s) { s.linkCount = 2; s.changedSeconds = 200; }, false },
+        { "same-size rewrite", [](auto& s) { s.modifiedSeconds = 9; }, false },
+        { "size", [](auto& s) { s.size = 1; }, false },
+        { "permissions", [](auto& s) { s.permissions = 0644; }, false },
+        { "flags", [](auto& s) { s.flags = FileFlags::immutable; }, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto current = held;
+        testCase.change(current);
+        EXPECT_EQ(held.matchesHeldLeaseVersion(current), testCase.matches);
+    }
+}
