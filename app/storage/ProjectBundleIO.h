@@ -21,6 +21,8 @@ namespace kestrovane {
 struct Project;
 struct ProjectDocument;
 class ProjectBundleAssetReadLease;
+class SharedRecoveryProcessLease;
+class UserDefaults;
 
 // Reading and writing project packages.
 namespace ProjectBundleIO {
@@ -50,6 +52,32 @@ bool isICloudOffloaded(const Url&);
 // reference made absolute in a package (a file URL stays as it is).
 Url relativeURL(const std::string& path);
 Url resolveURL(const Url& reference, const Url& bundleURL);
+
+// Writes the screenshot image as a PNG through a private temporary file in the marked replacement
+// folder beside the destination, moved into place only when complete and never over an existing
+// file. Fails with imageWriteFailed when the image cannot be encoded, else with the file step's
+// error; the temporary is removed on every failure. The lease, when given, must be ready before the
+// temporary is asked for and before the move.
+Url writeCGImageAsPNG(const QImage&, const Url& destination);
+Url writeCGImageAsPNG(const QImage&, const Url& destination, UserDefaults& recoveryDefaults, SharedRecoveryProcessLease*,
+    FileSystem& = FileSystem::real());
+
+// One asset of an earlier package that the saved document no longer names, copied into the new one.
+struct CarriedManagedAsset {
+    Url sourceURL;
+    ProjectBundleManagedURLPolicy::Reference reference; // the name the copy actually got
+
+    bool operator==(const CarriedManagedAsset&) const = default;
+};
+
+using AssetReadLeases = std::map<std::string, std::shared_ptr<ProjectBundleAssetReadLease>>; // by standardized path
+
+// Copies every recorded asset of the earlier package that is not among the excluded standardized
+// paths into the new package's folders, backgrounds first, through a held lease, a fresh lease or a
+// stable copy. A source that is gone fails with missingMedia naming it.
+std::vector<CarriedManagedAsset> carryForwardUnreferencedManagedAssets(const std::optional<ProjectBundleSourceProvenance>&,
+    const std::set<std::string>& excludingSourcePaths, const Url& mediaDirectoryURL, const Url& backgroundsDirectoryURL,
+    const AssetReadLeases& bundleAssetReadLeasesByPath, bool permitsManagedCloning, FileSystem& = FileSystem::real());
 
 // The text of a save whose result could not be verified: the destination's decoded path and, when
 // an earlier package was moved aside, where it is preserved.
