@@ -14,12 +14,6 @@ namespace IO = ProjectBundleDescriptorIO;
 
 namespace {
 
-std::string contentOf(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 // A loaded package with one recording, and a folder to copy into.
 struct LeaseFixture {
     ProjectPackageFixture package;

@@ -72,9 +72,29 @@ inline std::optional<FileError::Code> fileErrorCode(const std::function<void()>&
 }
 
 #include <acl/libacl.h>
+#include <algorithm>
+#include <fstream>
+#include <string>
 #include <sys/acl.h>
+#include <vector>
 
 namespace kestrovane::test {
+
+inline std::string contentOf(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Applies an access list in its text form; false where the file system keeps none.
 inline bool setAccessList(const std::filesystem::path& path, const char* text, acl_type_t type = ACL_TYPE_ACCESS)
