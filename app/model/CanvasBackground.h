@@ -1,13 +1,18 @@
 #pragma once
 
+#include "app/model/RGBAColor.h"
 #include "platform/json/EnumRawValues.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace kestrovane {
 
-// How the canvas around the content is filled.
+// How the canvas around the content is filled. Each of the three enumerations here keeps its own rule
+// when it is read on its own (decodeEnum): an unknown mode reads as `solid`, an unknown picture as
+// `shadow6`, and an unknown gradient preset is refused.
 enum class CanvasBackgroundMode { preset, image, gradient, solid, meshGradient };
 
 enum class CanvasGradientPreset { midnight, dusk, ocean, ember, mono, neon };
@@ -27,6 +32,7 @@ struct EnumRawValues<CanvasBackgroundMode> {
         { CanvasBackgroundMode::solid, "solid" },
         { CanvasBackgroundMode::meshGradient, "mesh" },
     };
+    static constexpr CanvasBackgroundMode decodingFallback = CanvasBackgroundMode::solid;
 };
 
 template<>
@@ -62,33 +68,40 @@ struct EnumRawValues<CanvasBackgroundPreset> {
         { CanvasBackgroundPreset::slash0, "slash0" },
         { CanvasBackgroundPreset::shadow0, "shadow0" },
     };
+    // Picture names of earlier versions, each read as the picture that replaced it and never written.
+    // A constant table: it is complete before any thread can look at it.
+    static constexpr RawValueCase<CanvasBackgroundPreset> olderRawValues[] = {
+        { CanvasBackgroundPreset::chromatic4, "chromatic0" },
+        { CanvasBackgroundPreset::chromatic4, "chromatic1" },
+        { CanvasBackgroundPreset::chromatic4, "chromatic2" },
+        { CanvasBackgroundPreset::chromatic4, "chromatic3" },
+        { CanvasBackgroundPreset::streak0, "streak1" },
+        { CanvasBackgroundPreset::streak0, "streak2" },
+        { CanvasBackgroundPreset::streak0, "streak3" },
+        { CanvasBackgroundPreset::gloss0, "gloss1" },
+        { CanvasBackgroundPreset::gloss0, "gloss2" },
+        { CanvasBackgroundPreset::gloss0, "gloss3" },
+        { CanvasBackgroundPreset::aqua4, "aqua0" },
+        { CanvasBackgroundPreset::aqua4, "aqua1" },
+        { CanvasBackgroundPreset::aqua4, "aqua2" },
+        { CanvasBackgroundPreset::aqua4, "aqua3" },
+        { CanvasBackgroundPreset::slash0, "slash1" },
+        { CanvasBackgroundPreset::slash0, "slash2" },
+        { CanvasBackgroundPreset::slash0, "slash3" },
+        { CanvasBackgroundPreset::shadow0, "shadow1" },
+        { CanvasBackgroundPreset::shadow0, "shadow2" },
+        { CanvasBackgroundPreset::shadow0, "shadow3" },
+    };
+    static constexpr CanvasBackgroundPreset decodingFallback = CanvasBackgroundPreset::shadow6;
 };
 
-// Older picture names that stored files may still hold, each mapped to the picture that replaced it.
-inline constexpr RawValueCase<CanvasBackgroundPreset> canvasBackgroundPresetLegacyRawValueMap[] = {
-    { CanvasBackgroundPreset::chromatic4, "chromatic0" },
-    { CanvasBackgroundPreset::chromatic4, "chromatic1" },
-    { CanvasBackgroundPreset::chromatic4, "chromatic2" },
-    { CanvasBackgroundPreset::chromatic4, "chromatic3" },
-    { CanvasBackgroundPreset::streak0, "streak1" },
-    { CanvasBackgroundPreset::streak0, "streak2" },
-    { CanvasBackgroundPreset::streak0, "streak3" },
-    { CanvasBackgroundPreset::gloss0, "gloss1" },
-    { CanvasBackgroundPreset::gloss0, "gloss2" },
-    { CanvasBackgroundPreset::gloss0, "gloss3" },
-    { CanvasBackgroundPreset::aqua4, "aqua0" },
-    { CanvasBackgroundPreset::aqua4, "aqua1" },
-    { CanvasBackgroundPreset::aqua4, "aqua2" },
-    { CanvasBackgroundPreset::aqua4, "aqua3" },
-    { CanvasBackgroundPreset::slash0, "slash1" },
-    { CanvasBackgroundPreset::slash0, "slash2" },
-    { CanvasBackgroundPreset::slash0, "slash3" },
-    { CanvasBackgroundPreset::shadow0, "shadow1" },
-    { CanvasBackgroundPreset::shadow0, "shadow2" },
-    { CanvasBackgroundPreset::shadow0, "shadow3" },
-};
+// The exact raw strings first, then the older picture names; none for any other string.
+std::optional<CanvasBackgroundPreset> canvasBackgroundPresetPersistedValue(std::string_view);
 
-// The exact raw strings first, then the legacy names.
-std::optional<CanvasBackgroundPreset> canvasBackgroundPresetFromStoredValue(std::string_view);
+// The order in which the background picker shows the pictures.
+std::span<const CanvasBackgroundPreset> canvasBackgroundPickerPresets();
+
+// The two opaque stops of a gradient preset, first stop first.
+std::vector<RGBAColor> canvasGradientPresetColors(CanvasGradientPreset);
 
 }

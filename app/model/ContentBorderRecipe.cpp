@@ -1,7 +1,10 @@
 #include "app/model/ContentBorderRecipe.h"
 
+#include "app/model/Project.h"
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kestrovane {
 
@@ -69,6 +72,89 @@ ContentBorderRecipe ContentBorderRecipe::make(ContentBorderStyle style, double w
     recipe.outwardExtent = extent;
     recipe.shadowCornerRadiusOffset = extent;
     return recipe;
+}
+
+static std::vector<ContentBorderLayer> layersPlaced(const std::vector<ContentBorderLayer>& layers, ContentBorderLayer::Placement placement)
+{
+    std::vector<ContentBorderLayer> placed;
+    std::copy_if(layers.begin(), layers.end(), std::back_inserter(placed), [&](const auto& layer) { return layer.placement == placement; });
+    return placed;
+}
+
+std::vector<ContentBorderLayer> ContentBorderRecipe::underlayLayers() const
+{
+    return layersPlaced(layers, Placement::underlay);
+}
+
+std::vector<ContentBorderLayer> ContentBorderRecipe::overlayLayers() const
+{
+    return layersPlaced(layers, Placement::overlay);
+}
+
+ContentBorderRecipe ContentBorderRecipe::scaled(double factor) const
+{
+    double s = std::isfinite(factor) && factor >= 0 ? factor : 0;
+    ContentBorderRecipe recipe = *this;
+    recipe.width *= s;
+    recipe.outwardExtent *= s;
+    recipe.shadowCornerRadiusOffset *= s;
+    for (auto& layer : recipe.layers) {
+        layer.rectOutset *= s;
+        layer.cornerRadiusOffset *= s;
+        layer.lineWidth *= s;
+    }
+    return recipe;
+}
+
+ContentBorderRecipe Project::contentBorderRecipe(double scale) const
+{
+    bool enabled = contentBorderEnabled && deviceFrameStyle == DeviceFrameStyle::none;
+    return ContentBorderRecipe::make(contentBorderStyle, contentBorderWidth, contentBorderColor, enabled).scaled(scale);
+}
+
+namespace {
+
+// The smaller of half the shorter side and the wanted radius, never negative (NaN counts as 0).
+double fittedRadius(const Rect& rect, double wanted)
+{
+    if (std::isnan(wanted))
+        return 0;
+    double radius = std::min(std::min(rect.width, rect.height) / 2, wanted);
+    return radius > 0 ? radius : 0;
+}
+
+bool hasArea(const Rect& rect)
+{
+    return !rect.isNull() && rect.width > 0 && rect.height > 0;
+}
+
+}
+
+std::optional<ContentBorderLayerShape> ContentBorderLayerShape::resolve(const ContentBorderLayer& layer, const Rect& content, double radius)
+{
+    Rect outer = content.insetBy(-layer.rectOutset, -layer.rectOutset);
+    if (!hasArea(outer))
+        return std::nullopt;
+    double r0 = fittedRadius(outer, radius + layer.cornerRadiusOffset);
+    if (layer.drawing == Drawing::fill)
+        return ContentBorderLayerShape { Filled { { outer, r0 } } };
+    const double width = layer.lineWidth;
+    if (!(width > 0))
+        return std::nullopt;
+    ContentBorderLayerShape stroked { Stroked { { outer, r0 }, width } };
+    Rect edge = content.insetBy(-(layer.rectOutset + width / 2), -(layer.rectOutset + width / 2));
+    // A flush stroke on a square corner would leave the content's own rounded corner showing
+    // through; a ring follows that corner exactly instead.
+    if (!hasArea(edge) || !layer.isFlushWithContentEdge || r0 != 0)
+        return stroked;
+    double r1 = fittedRadius(edge, radius + layer.cornerRadiusOffset + width / 2);
+    if (!(r1 > 0))
+        return stroked;
+    Rect inner = content.insetBy(-(layer.rectOutset - width / 2), -(layer.rectOutset - width / 2));
+    if (!hasArea(inner))
+        return ContentBorderLayerShape { Ring { { edge, r1 }, std::nullopt } };
+    double r2 = fittedRadius(inner, radius + layer.cornerRadiusOffset - width / 2);
+    return ContentBorderLayerShape { Ring { { edge, r1 }, RoundedRect { inner, r2 } } };
 }
 
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "app/model/DeviceFrameStyle.h"
+#include "app/model/RGBAColor.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace kestrovane {
 
@@ -30,10 +35,23 @@ struct EnumRawValues<DeviceFrameColorway> {
         { DeviceFrameColorway::skyBlue, "skyBlue" },
         { DeviceFrameColorway::unknown, "unknown" },
     };
+    static constexpr DeviceFrameColorway decodingFallback = DeviceFrameColorway::unknown;
 };
 
 // The colourway actually used when a stored colourway meets a frame style.
 DeviceFrameColorway resolvedColorway(DeviceFrameColorway, DeviceFrameStyle);
+
+// The colourways a style offers, in the order the inspector shows them.
+std::vector<DeviceFrameColorway> availableColorways(DeviceFrameStyle);
+
+// The swatch the inspector shows for a colourway on a style.
+RGBAColor swatchColor(DeviceFrameColorway, DeviceFrameStyle);
+
+// The localization key of the colourway's name on a style ("deviceFrameColor.…").
+std::string_view displayNameKey(DeviceFrameColorway, DeviceFrameStyle);
+
+// The frame picture the renderer draws for a style in a colourway; none for styles drawn without one.
+std::optional<std::string_view> chromeAssetName(DeviceFrameStyle, DeviceFrameColorway);
 
 // The colourway a style falls back to when its stored colourway cannot be used as read.
 DeviceFrameColorway defaultColorway(DeviceFrameStyle);

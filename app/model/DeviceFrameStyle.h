@@ -6,6 +6,8 @@
 
 namespace kestrovane {
 
+// Read on its own, each of these enumerations takes any unrecognised string as its first case
+// (`none`, `fill`, `automatic`, `none`); only a value that is not a string fails.
 enum class DeviceFrameStyle { none, macBook, macBookFlat, iPad, iPadFlat, iPhone, iPhoneFlat, browserLight, browserDark, desktopLight, desktopDark };
 
 enum class DeviceFrameContentFit { fill, fit };
@@ -30,6 +32,7 @@ struct EnumRawValues<DeviceFrameStyle> {
         { DeviceFrameStyle::desktopLight, "desktopLight" },
         { DeviceFrameStyle::desktopDark, "desktopDark" },
     };
+    static constexpr DeviceFrameStyle decodingFallback = DeviceFrameStyle::none;
 };
 
 template<>
@@ -39,6 +42,7 @@ struct EnumRawValues<DeviceFrameContentFit> {
         { DeviceFrameContentFit::fill, "fill" },
         { DeviceFrameContentFit::fit, "fit" },
     };
+    static constexpr DeviceFrameContentFit decodingFallback = DeviceFrameContentFit::fill;
 };
 
 template<>
@@ -49,6 +53,7 @@ struct EnumRawValues<DeviceFrameOrientation> {
         { DeviceFrameOrientation::portrait, "portrait" },
         { DeviceFrameOrientation::landscape, "landscape" },
     };
+    static constexpr DeviceFrameOrientation decodingFallback = DeviceFrameOrientation::automatic;
 };
 
 template<>
@@ -59,6 +64,7 @@ struct EnumRawValues<DeviceFrameTilt> {
         { DeviceFrameTilt::left, "left" },
         { DeviceFrameTilt::right, "right" },
     };
+    static constexpr DeviceFrameTilt decodingFallback = DeviceFrameTilt::none;
 };
 
 }

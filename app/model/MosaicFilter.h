@@ -2,6 +2,7 @@
 
 #include "app/model/MosaicStyle.h"
 #include "platform/geometry/Size.h"
+#include "platform/image/ExtentImage.h"
 
 #include <QImage>
 #include <optional>
@@ -22,6 +23,10 @@ double pixelateBlockSide(double effectiveBlockSize);
 // The filtered image, with exactly the bounds of the one passed in; nothing takes colour from outside
 // it. None only when the filter cannot run (no memory for the result).
 std::optional<QImage> filteredImage(const QImage&, MosaicStyle, double blockSize, Size referenceSize);
+
+// The same for a piece placed in a frame's y-up space: the pixel grid is anchored at the space's
+// origin (0, 0), not at the piece's corner, so every piece of one frame shares one grid.
+std::optional<ExtentImage> filteredImage(const ExtentImage&, MosaicStyle, double blockSize, Size referenceSize);
 
 }
 

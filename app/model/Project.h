@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/CanvasBackground.h"
+#include "app/model/CanvasMeshGradient.h"
 #include "app/model/CanvasPaddingPolicy.h"
 #include "app/model/CaptionAppearance.h"
 #include "app/model/Clip.h"
@@ -21,6 +22,7 @@
 #include "app/model/TranscriptDocument.h"
 #include "app/model/WindowCaptureSurface.h"
 #include "platform/fs/Url.h"
+#include "platform/geometry/Size.h"
 #include "platform/time/Iso8601.h"
 #include "platform/uuid/Uuid.h"
 
@@ -190,6 +192,13 @@ struct Project {
     // With a qualifying decoration and a canvas scale of at least 0.999, shrinks the canvas scale to
     // the decoration-safe scale, at most 0.92. Returns whether it changed the scale.
     bool ensureFramePadding(CanvasPaddingPolicy::RevealTrigger);
+    // The border at a render scale; no layers while a device frame is shown.
+    ContentBorderRecipe contentBorderRecipe(double scale) const;
+    // A framed window screenshot fills the frame's screen with the window surface alone.
+    bool usesWindowCaptureSurfaceForDeviceFrameFill() const;
+    // The source size that frame layout works with: the resolved window surface's share of the
+    // picture when it fills the frame, else the whole picture.
+    Size deviceFrameLayoutSourceSize(Size fullSourceSize) const;
 
     // JSON: the "project" object of the project document.
     static constexpr std::array<std::string_view, 79> codingKeys {

@@ -187,7 +187,7 @@ private:
             [](const nlohmann::json& value, const CodingPath& path) { return readArray(value, path, RGBAColor::decode); });
         p.canvasGradientAngle = doubleOr("canvasGradientAngle", 135);
         p.canvasMeshGradient = m_reader.decodeIfPresent("canvasMeshGradient", CanvasMeshGradient::decode);
-        p.canvasBackgroundPreset = m_enums.decode("canvasBackgroundPreset", CanvasBackgroundPreset::shadow6, canvasBackgroundPresetFromStoredValue);
+        p.canvasBackgroundPreset = m_enums.decode("canvasBackgroundPreset", CanvasBackgroundPreset::shadow6, canvasBackgroundPresetPersistedValue);
         p.canvasCustomBackgroundURL = m_reader.decodeIfPresent("canvasCustomBackgroundURL", Url::decode);
         p.canvasCustomBackgroundURLs = Project::decodedCustomBackgroundURLs(m_reader, p.canvasCustomBackgroundURL);
         double blur = doubleOr("canvasBackgroundBlurRadius", 40);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/CanvasBackground.h"
+#include "app/model/CanvasMeshGradient.h"
 #include "app/model/ContentBorderRecipe.h"
 #include "app/model/DeviceFrameColorway.h"
 #include "app/model/PersistedEnumRawValue.h"

@@ -34,6 +34,4 @@ nlohmann::json RetainedJSONObject<Tag>::encode(const RetainedJSONObject& object,
     return encodeRetainedMembers(object.members, path);
 }
 
-template struct RetainedJSONObject<CanvasMeshGradientTag>;
-
 }

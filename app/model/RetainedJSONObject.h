@@ -34,11 +34,4 @@ std::size_t hashValue(const RetainedJSONObject<Tag>& object)
     return hashValue(object.members);
 }
 
-struct CanvasMeshGradientTag;
-
-// The mesh gradient of a canvas background.
-using CanvasMeshGradient = RetainedJSONObject<CanvasMeshGradientTag>;
-
-extern template struct RetainedJSONObject<CanvasMeshGradientTag>;
-
 }

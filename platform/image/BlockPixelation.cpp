@@ -12,12 +12,14 @@ namespace kestrovane {
 
 namespace {
 
-// The block index of every pixel along one axis, by the pixel's centre.
-std::vector<int> blockIndices(int length, double blockSide)
+// The block index of every pixel along one axis, by the pixel's centre, counted from the first block
+// that the image touches.
+std::vector<int> blockIndices(int length, double blockSide, double gridOrigin)
 {
     std::vector<int> indices(static_cast<std::size_t>(length));
+    const double first = std::floor((0.5 - gridOrigin) / blockSide);
     for (int position = 0; position < length; ++position)
-        indices[position] = static_cast<int>(std::floor((position + 0.5) / blockSide));
+        indices[position] = static_cast<int>(std::floor((position + 0.5 - gridOrigin) / blockSide) - first);
     return indices;
 }
 
@@ -65,16 +67,23 @@ void pixelateBand(const QImage& source, QImage& output, int firstRow, int endRow
 
 QImage blockPixelated(const QImage& image, double blockSide)
 {
+    return blockPixelated(image, blockSide, 0, 0);
+}
+
+QImage blockPixelated(const QImage& image, double blockSide, double gridOriginX, double gridOriginY)
+{
     QImage source = inImagePixelFormat(image);
     if (source.isNull())
         return QImage();
     const double side = blockSide >= 1 ? blockSide : 1;
+    // A grid origin far away only shifts the grid by whole blocks.
+    auto reduced = [side](double origin) { return std::isfinite(origin) ? std::fmod(origin, side) : 0.0; };
     try {
         QImage output(source.size(), imagePixelFormat);
         if (output.isNull())
             return QImage();
-        const auto columnBlocks = blockIndices(source.width(), side);
-        const auto rowBlocks = blockIndices(source.height(), side);
+        const auto columnBlocks = blockIndices(source.width(), side, reduced(gridOriginX));
+        const auto rowBlocks = blockIndices(source.height(), side, reduced(gridOriginY));
         std::vector<BlockSum> sums(static_cast<std::size_t>(columnBlocks.back()) + 1);
         std::vector<QRgb> colours(sums.size());
         // Rows of one block band are contiguous, so each band is summed and painted in one sweep.

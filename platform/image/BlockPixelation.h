@@ -11,5 +11,8 @@ namespace kestrovane {
 // taken as 1. The result has the input's bounds, in our pixel layout; null when the input is null or
 // memory runs out.
 QImage blockPixelated(const QImage&, double blockSide);
+// The same with the grid anchored at (gridOriginX, gridOriginY) in the image's pixel coordinates
+// (top-left origin, y downwards), so that pieces cut from one frame share the frame's grid.
+QImage blockPixelated(const QImage&, double blockSide, double gridOriginX, double gridOriginY);
 
 }

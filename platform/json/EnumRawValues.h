@@ -26,6 +26,12 @@ struct RawValueCase {
 //   };
 //
 // The order of `cases` is the declaration order of the enumeration (its list of all cases).
+//
+// Two optional members give a type its own reading rule when it is coded on its own:
+//   static constexpr RawValueCase<E> olderRawValues[] = { ... };  // spellings of older versions, read
+//                                                                 // after the raw values, never written
+//   static constexpr E decodingFallback = E::...;                 // what any other string reads as;
+//                                                                 // without it such a string fails
 template<typename Enum>
 struct EnumRawValues;
 
@@ -56,6 +62,17 @@ constexpr std::optional<Enum> enumFromRawValue(std::string_view text)
     return findRawValue(EnumRawValues<Enum>::cases, text);
 }
 
+// The raw values first, then the type's older spellings; none for any other string.
+template<typename Enum>
+constexpr std::optional<Enum> enumFromStoredValue(std::string_view text)
+{
+    if (auto found = enumFromRawValue<Enum>(text))
+        return found;
+    if constexpr (requires { EnumRawValues<Enum>::olderRawValues; })
+        return findRawValue(EnumRawValues<Enum>::olderRawValues, text);
+    return std::nullopt;
+}
+
 template<typename Enum>
 constexpr auto allCases()
 {
@@ -68,15 +85,28 @@ constexpr auto allCases()
 
 [[noreturn]] void throwUnknownRawValue(std::string_view typeName, const std::string& text, const CodingPath&);
 
-// Strict reading of an enumeration coded on its own: any string that is not a raw value fails with
-// dataCorrupted, anything that is not a string with typeMismatch.
+// Reading of an enumeration coded on its own: a raw value or an older spelling of the type; any other
+// string reads as the type's decoding fallback or, for a type without one, fails with dataCorrupted.
+// Anything that is not a string fails with typeMismatch.
 template<typename Enum>
 Enum decodeEnum(const nlohmann::json& value, const CodingPath& path)
 {
     std::string text = readString(value, path);
-    if (auto found = enumFromRawValue<Enum>(text))
+    if (auto found = enumFromStoredValue<Enum>(text))
         return *found;
-    throwUnknownRawValue(EnumRawValues<Enum>::typeName, text, path);
+    if constexpr (requires { EnumRawValues<Enum>::decodingFallback; })
+        return EnumRawValues<Enum>::decodingFallback;
+    else
+        throwUnknownRawValue(EnumRawValues<Enum>::typeName, text, path);
+}
+
+nlohmann::json jsonString(std::string_view);
+
+// The raw string of a case as a JSON string.
+template<typename Enum, typename Json = nlohmann::json>
+Json encodeEnum(const Enum& value, const CodingPath& = {})
+{
+    return jsonString(rawValue(value));
 }
 
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrovane {
 
-// The one lookup through which user-facing texts pass. Keys are the English texts themselves, so a
-// key without a translation reads as itself and English needs no table at all.
+// The one lookup through which user-facing texts pass. A text is found by its key: either the English
+// text itself, or a short key that comes with its English default text. A key without a translation
+// reads as its default text (or as itself), so English needs no table at all.
 class Localizer {
 public:
     using Table = std::map<std::string, std::string, std::less<>>;
@@ -17,8 +21,18 @@ public:
     explicit Localizer(Table translations = {});
 
     std::string localizedString(std::string_view key) const;
+    std::string localizedString(std::string_view key, std::string_view defaultText) const;
 
-    // The lookup for the current locale. Built once; it needs no running GUI.
+    // A translation table: one JSON object of key → text. None when the file is missing, larger than
+    // a megabyte, not JSON, or not an object of strings; a damaged table must not blank the interface.
+    static std::optional<Table> loadTable(const std::filesystem::path&);
+
+    // The names under which a locale's table may be stored, most specific first: "de_DE.UTF-8@euro"
+    // gives "de_DE" and "de". "C", "POSIX" and an empty name give none.
+    static std::vector<std::string> tableNames(std::string_view localeName);
+
+    // The lookup for the current locale (LC_ALL, LC_MESSAGES, then LANG), with its table from
+    // "<resources>/locale/<name>.json" when one ships. Built once; it needs no running GUI.
     static const Localizer& shared();
 
 private:

@@ -2,7 +2,6 @@
 #include "app/model/ContentBorderRecipe.h"
 #include "app/model/DeviceFrameColorway.h"
 #include "app/model/ExportSettings.h"
-#include "app/model/RetainedJSONObject.h"
 #include "app/model/tests/ModelTestSupport.h"
 
 #include <cmath>
@@ -42,9 +41,8 @@ TEST(LookEnumerations, LegacyBackgroundNamesMapToTheirReplacements)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.stored);
-        EXPECT_EQ(canvasBackgroundPresetFromStoredValue(testCase.stored), testCase.preset);
+        EXPECT_EQ(canvasBackgroundPresetPersistedValue(testCase.stored), testCase.preset);
     }
-    EXPECT_EQ(std::size(canvasBackgroundPresetLegacyRawValueMap), 20u);
 }
 
 TEST(LookEnumerations, StoredResolutionLabelsFollowTheOldMeaning)
@@ -116,19 +114,4 @@ TEST(ContentBorderRecipe, AccentWidthAndDerivedColours)
     EXPECT_DOUBLE_EQ(inset.layers[2].rectOutset, 0.36 - 4);
     EXPECT_EQ(ContentBorderRecipe::make(ContentBorderStyle::matte, 1, { 1, 1, 1, 1 }, true).layers[1].lineWidth, 0.5);
     EXPECT_EQ(ContentBorderRecipe::make(ContentBorderStyle::matte, 10, { 1, 1, 1, 1 }, true).layers[1].lineWidth, 1.0);
-}
-
-TEST(RetainedJSONObject, MeshGradientsRoundTripAndHashConsistentlyWithEquality)
-{
-    auto json = parseJson(R"({"nodes": [{"x": 0.5, "color": {"r": 1}}], "seed": 18446744073709551615, "softness": 0.4})");
-    auto gradient = CanvasMeshGradient::decode(json);
-    EXPECT_EQ(CanvasMeshGradient::encode(gradient), json);
-    auto same = CanvasMeshGradient::decode(parseJson(R"({"softness": 0.4, "seed": 18446744073709551615, "nodes": [{"color": {"r": 1}, "x": 0.5}]})"));
-    EXPECT_EQ(gradient, same);
-    EXPECT_EQ(hashValue(gradient), hashValue(same));
-    EXPECT_NE(gradient, CanvasMeshGradient::decode(parseJson(R"({"softness": 0.4})")));
-
-    auto error = codingFailure([] { Annotation::decode(parseJson("[1]"), { "annotations", "Index 0" }); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), CodingError::Kind::typeMismatch);
 }

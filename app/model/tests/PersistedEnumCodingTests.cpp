@@ -146,9 +146,9 @@ TEST(PersistedEnumCoding, ResolveMayAcceptOlderSpellings)
     auto value = parseJson(R"({"canvasBackgroundPreset": "aqua2", "other": "aqua9"})");
     KeyedReader reader(value);
     PersistedEnumDecoder enums(reader);
-    EXPECT_EQ(enums.decode("canvasBackgroundPreset", CanvasBackgroundPreset::shadow6, canvasBackgroundPresetFromStoredValue),
+    EXPECT_EQ(enums.decode("canvasBackgroundPreset", CanvasBackgroundPreset::shadow6, canvasBackgroundPresetPersistedValue),
         CanvasBackgroundPreset::aqua4);
-    EXPECT_EQ(enums.decode("other", CanvasBackgroundPreset::shadow6, canvasBackgroundPresetFromStoredValue),
+    EXPECT_EQ(enums.decode("other", CanvasBackgroundPreset::shadow6, canvasBackgroundPresetPersistedValue),
         CanvasBackgroundPreset::shadow6);
     EXPECT_EQ(enums.unknownValues().size(), 1u);
     EXPECT_EQ(enums.unknownValues().at("other").fallbackRawValue, "shadow6");

@@ -45,7 +45,7 @@ Project richProject(const DefaultsReading& preferences)
     project.videoCropRect = CodableRect { 0.1, 0.1, 0.5, 0.5 };
     project.sourceImageURL = *Url::fromString("file:///still.png");
     project.canvasGradientColors = std::vector<RGBAColor> { { 1, 0, 0, 1 }, { 0, 0, 1, 0.5 } };
-    project.canvasMeshGradient = CanvasMeshGradient::decode(parseJson(R"({"seed": 7, "nodes": []})"));
+    project.canvasMeshGradient = CanvasMeshGradient::decode(parseJson(R"({"seed": 7, "nodes": [], "softness": 0.3, "baseColor": {"r": 0.1, "g": 0.2, "b": 0.3}})"));
     project.canvasCustomBackgroundURL = *Url::fromString("file:///bg/one.png");
     project.canvasCustomBackgroundURLs = { *Url::fromString("file:///bg/one.png"), *Url::fromString("file:///bg/two.png") };
     project.deviceFrameStyle = DeviceFrameStyle::iPhone;

@@ -110,3 +110,17 @@ TEST(BlockPixelation, OtherPixelLayoutsAreConvertedAndNullStaysNull)
     EXPECT_EQ(result.pixel(3, 3), qRgba(10, 20, 30, 255));
     EXPECT_TRUE(blockPixelated(QImage(), 4).isNull());
 }
+
+TEST(BlockPixelation, AGridOriginShiftsTheBlocks)
+{
+    QImage image = gradientImage(20, 12);
+    // The grid runs through (-1, 2): the first column block is x 0..2, then 3..6; the first row block
+    // is y 0..1, then 2..5.
+    QImage shifted = blockPixelated(image, 4, -1, 2);
+    EXPECT_EQ(shifted.pixel(0, 0), averageOf(image, 0, 0, 3, 2));
+    EXPECT_EQ(shifted.pixel(3, 2), averageOf(image, 3, 2, 7, 6));
+    EXPECT_EQ(shifted.pixel(6, 5), averageOf(image, 3, 2, 7, 6));
+    // Moving the origin by whole blocks changes nothing.
+    EXPECT_EQ(blockPixelated(image, 4, 399, -398), shifted);
+    EXPECT_EQ(blockPixelated(image, 4, 0, 0), blockPixelated(image, 4));
+}

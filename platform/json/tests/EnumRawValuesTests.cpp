@@ -50,3 +50,26 @@ TEST(EnumRawValues, StrictDecodingRefusesUnknownStringsAndOtherTypes)
         EXPECT_EQ(error.kind(), CodingError::Kind::typeMismatch);
     }
 }
+
+namespace {
+
+enum class Colour { red, green };
+
+}
+
+template<>
+struct kestrovane::EnumRawValues<Colour> {
+    static constexpr std::string_view typeName = "Colour";
+    static constexpr RawValueCase<Colour> cases[] = { { Colour::red, "red" }, { Colour::green, "green" } };
+    static constexpr RawValueCase<Colour> olderRawValues[] = { { Colour::green, "verdant" } };
+    static constexpr Colour decodingFallback = Colour::red;
+};
+
+TEST(EnumRawValues, ATypeWithAFallbackReadsOlderSpellingsAndFallsBack)
+{
+    EXPECT_EQ(decodeEnum<Colour>(parseJson(R"("verdant")"), {}), Colour::green);
+    EXPECT_EQ(decodeEnum<Colour>(parseJson(R"("blue")"), {}), Colour::red);
+    EXPECT_EQ(enumFromRawValue<Colour>("verdant"), std::nullopt);
+    EXPECT_EQ(encodeEnum(Colour::green), parseJson(R"("green")"));
+    EXPECT_THROW(decodeEnum<Colour>(parseJson("3"), {}), CodingError);
+}

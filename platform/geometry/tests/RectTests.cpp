@@ -1,0 +1,55 @@
+#include "platform/geometry/Rect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kestrovane;
+
+TEST(Rect, StandardizedTurnsNegativeSidesRound)
+{
+    EXPECT_EQ(Rect(10, 20, -4, -6).standardized(), Rect(6, 14, 4, 6));
+    EXPECT_EQ(Rect(10, 20, -4, -6).maxX(), 10);
+    EXPECT_TRUE(Rect::null().standardized().isNull());
+}
+
+TEST(Rect, IntersectionOfDisjointRectanglesIsNull)
+{
+    struct Case {
+        const char* name;
+        Rect a;
+        Rect b;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "overlap", { 0, 0, 10, 10 }, { 5, 5, 10, 10 }, { 5, 5, 5, 5 } },
+        { "negative sides", { 10, 10, -10, -10 }, { 5, 5, 10, 10 }, { 5, 5, 5, 5 } },
+        { "touching edge", { 0, 0, 10, 10 }, { 10, 0, 5, 5 }, { 10, 0, 0, 5 } },
+        { "apart", { 0, 0, 10, 10 }, { 20, 0, 5, 5 }, Rect::null() },
+        { "with null", { 0, 0, 10, 10 }, Rect::null(), Rect::null() },
+        { "with NaN", { 0, 0, 10, 10 }, { std::nan(""), 0, 5, 5 }, Rect::null() },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(testCase.a.intersection(testCase.b), testCase.expected);
+    }
+    EXPECT_TRUE(Rect(0, 0, 10, 10).intersection({ 10, 0, 5, 5 }).isEmpty());
+    EXPECT_FALSE(Rect(0, 0, 10, 10).intersection({ 10, 0, 5, 5 }).isNull());
+}
+
+TEST(Rect, IntegralContainsTheRectangle)
+{
+    EXPECT_EQ(Rect(0.5, -1.25, 2, 3).integral(), Rect(0, -2, 3, 4));
+    EXPECT_EQ(Rect(1, 2, 3, 4).integral(), Rect(1, 2, 3, 4));
+    EXPECT_EQ(Rect(3.5, 0, -2, 1).integral(), Rect(1, 0, 3, 1));
+}
+
+TEST(Rect, UnionAndInsets)
+{
+    EXPECT_EQ(Rect::null().united({ 1, 1, 2, 2 }), Rect(1, 1, 2, 2));
+    EXPECT_EQ(Rect(0, 0, 1, 1).united({ 3, 4, 1, 1 }), Rect(0, 0, 4, 5));
+    EXPECT_EQ(Rect(0, 0, 10, 10).insetBy(2, 3), Rect(2, 3, 6, 4));
+    EXPECT_EQ(Rect(0, 0, 10, 10).insetBy(-2, -2), Rect(-2, -2, 14, 14));
+    EXPECT_TRUE(Rect(0, 0, 10, 10).insetBy(6, 0).isNull());
+}

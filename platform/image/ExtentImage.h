@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/geometry/Rect.h"
+
+#include <QImage>
+#include <vector>
+
+namespace kestrovane {
+
+// An image placed in a coordinate space whose y axis points up, as a compositor places frames and
+// layers. The pixel rows run top to bottom, so row 0 lies along the top edge of the extent. The extent
+// always has whole-number edges and the pixel size of the image; pixels are in our layout.
+class ExtentImage {
+public:
+    ExtentImage() = default;
+    // `origin` is the bottom-left corner of the extent; it is rounded down to whole pixels.
+    ExtentImage(QImage pixels, Point origin = {});
+
+    bool isNull() const { return m_pixels.isNull(); }
+    const QImage& pixels() const { return m_pixels; }
+    Rect extent() const;
+
+    // The part inside the rectangle, widened to whole pixels and cut to the extent. Null when nothing
+    // of the image is inside, or when memory runs out.
+    ExtentImage cropped(const Rect&) const;
+
+    // The image scaled about the coordinate origin by `scale`, then moved by (dx, dy), sampled
+    // bilinearly into the whole pixels of `target`; what the moved image does not cover is
+    // transparent. Null for a scale that is not a positive finite number, an empty target or no memory.
+    ExtentImage transformedInto(double scale, double dx, double dy, const Rect& target) const;
+
+private:
+    QImage m_pixels;
+    Point m_origin;
+};
+
+// How much of each pixel of an extent lies under a shape, from 0 (untouched) to 1 (covered).
+class ImageMask {
+public:
+    // White rectangles laid over black one after another, each covering its pixels by the share of
+    // their area it holds (so the edges of fractional rectangles are partly covered).
+    static ImageMask ofRects(const Rect& extent, const std::vector<Rect>& rects);
+
+    const Rect& extent() const { return m_extent; }
+    // Row 0 is the top row, as in images.
+    float coverage(int column, int row) const { return m_coverage[static_cast<std::size_t>(row) * m_width + column]; }
+
+private:
+    Rect m_extent;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<float> m_coverage;
+};
+
+// The background with the foreground laid in where the mask covers it: each pixel is
+// foreground × coverage + background × (1 − coverage), a pixel the foreground does not reach counting
+// as transparent. Pixels without coverage keep the background's exact bits. The result has the
+// background's extent; null when memory runs out.
+ExtentImage blendedWithMask(const ExtentImage& foreground, const ExtentImage& background, const ImageMask&);
+
+}

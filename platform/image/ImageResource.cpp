@@ -1,0 +1,58 @@
+#include "platform/image/ImageResource.h"
+
+#include "platform/image/ImageFormat.h"
+#include "platform/paths/Paths.h"
+
+#include <QImageReader>
+#include <QString>
+
+namespace kestrovane::ImageResource {
+
+namespace {
+
+// Far above any picture we ship; a damaged header cannot make the reader allocate more.
+constexpr int maximumImageMegabytes = 256;
+
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name.front() != '.' && name.find_first_of("/\\") == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+}
+
+std::filesystem::path directory()
+{
+    return Paths::resourceDirectory() / "images";
+}
+
+std::optional<QImage> loadFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    QImageReader::setAllocationLimit(maximumImageMegabytes);
+    QImageReader reader(QString::fromStdString(file.string()));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    QImage converted = inImagePixelFormat(image);
+    if (converted.isNull())
+        return std::nullopt;
+    return converted;
+}
+
+std::optional<QImage> load(std::string_view name)
+{
+    if (!isPlainName(name))
+        return std::nullopt;
+    for (const char* extension : { ".png", ".jpg" }) {
+        auto file = directory() / (std::string(name) + extension);
+        std::error_code error;
+        if (std::filesystem::exists(file, error))
+            return loadFile(file);
+    }
+    return std::nullopt;
+}
+
+}

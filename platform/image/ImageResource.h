@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace kestrovane {
+
+// The pictures that ship with the application, in "<resources>/images/", found by name without an
+// extension (a PNG first, then a JPEG).
+namespace ImageResource {
+
+std::filesystem::path directory();
+
+// The picture in our pixel layout; none when no file of that name exists, the file cannot be decoded,
+// or the name is not a plain file name.
+std::optional<QImage> load(std::string_view name);
+
+// The same for a file of the caller's; none when it is missing or damaged.
+std::optional<QImage> loadFile(const std::filesystem::path&);
+
+}
+
+}
