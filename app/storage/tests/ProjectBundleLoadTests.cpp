@@ -3,6 +3,7 @@
 #include "ProjectBundleTestSupport.h"
 #include "ProjectPackageFixture.h"
 #include "app/model/ProjectDocument.h"
+#include "platform/log/Log.h"
 
 #include <unistd.h>
 
@@ -283,4 +284,29 @@ TEST(ProjectBundleLoad, EveryDescriptorIsClosedOnEveryWayOut)
     hooks.afterManagedAssetsOpened = [&](const Url&) { std::filesystem::remove(package.bundle() / "media/clip.mov"); };
     EXPECT_EQ(loadFailure(package, hooks), Kind::invalidProjectBundle);
     EXPECT_EQ(openDescriptorCount(), before);
+}
+
+TEST(ProjectBundleLoad, ALoadIsLoggedWithThePackageNameKeptPrivateAndTimed)
+{
+    ProjectPackageFixture package;
+    package.write("media/clip.mov", "video");
+    package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+    ProjectBundleIO::load(package.bundleURL());
+    EXPECT_EQ(loadFailure(package, { {}, [&](const Url&) { std::filesystem::remove_all(package.bundle() / "media"); } }),
+        Kind::missingMedia);
+
+    std::vector<std::string> loaded;
+    int intervals = 0;
+    for (const auto& record : records) {
+        if (record.category == "ProjectBundleIO" && record.level == LogLevel::info)
+            loaded.push_back(record.renderedText());
+        if (record.category == "Performance" && record.message == "ProjectBundleLoad")
+            ++intervals;
+    }
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_NE(loaded[0].find("Loaded project bundle from"), std::string::npos);
+    EXPECT_EQ(loaded[0].find("Demo.kestrovane"), std::string::npos);
+    EXPECT_EQ(intervals, 2); // the failed load is timed too
 }
