@@ -80,24 +80,6 @@ double clampedIfFinite(double value, double minimum, double maximum, double nonF
     return std::isfinite(value) ? std::clamp(value, minimum, maximum) : nonFinite;
 }
 
-std::optional<ExportPreset> exportPresetFromStoredValue(std::string_view text)
-{
-    // Labels of older versions; the character between the numbers is U+00D7.
-    static constexpr RawValueCase<ExportPreset> olderLabels[] = {
-        { ExportPreset::automatic, "Original" },
-        { ExportPreset::wide16x9, "1920\xC3\x97"
-                                  "1080 (16:9)" },
-        { ExportPreset::wide16x9, "1280\xC3\x97"
-                                  "720 (16:9)" },
-        { ExportPreset::vertical9x16, "1080\xC3\x97"
-                                      "1920 (9:16)" },
-        { ExportPreset::square1x1, "1080\xC3\x97"
-                                   "1080 (1:1)" },
-    };
-    if (auto preset = enumFromRawValue<ExportPreset>(text))
-        return preset;
-    return findRawValue(olderLabels, text);
-}
 
 template<typename Decode>
 auto decodeArrayMember(const KeyedReader& reader, std::string_view key, Decode&& decodeElement)
@@ -213,7 +195,7 @@ private:
         p.deviceFrameContentOffsetX = clampedIfFinite(doubleOr("deviceFrameContentOffsetX", 0), -1, 1, 0);
         p.deviceFrameContentOffsetY = clampedIfFinite(doubleOr("deviceFrameContentOffsetY", 0), -1, 1, 0);
         p.deviceFrameTilt = m_enums.decode("deviceFrameTilt", DeviceFrameTilt::none);
-        p.lastExportPreset = m_enums.decodeIfPresent("lastExportPreset", std::optional(ExportPreset::automatic), std::nullopt, exportPresetFromStoredValue);
+        p.lastExportPreset = m_enums.decodeIfPresent("lastExportPreset", std::optional(ExportPreset::automatic), std::nullopt, exportPresetPersistedValue);
         p.lastExportFormat = m_enums.decodeIfPresent<ExportFormat>("lastExportFormat");
         p.lastExportVideoQualityPercent = m_reader.readDoubleIfPresent("lastExportVideoQualityPercent");
         p.lastGifQualityPercent = m_reader.readDoubleIfPresent("lastGifQualityPercent");
