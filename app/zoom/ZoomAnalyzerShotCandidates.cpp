@@ -19,14 +19,6 @@ bool isRapidAndFar(const Click& earlier, const Click& later, const Config& confi
         && distance(positionOf(earlier), positionOf(later)) >= config.autoSpanTransitClickDistanceThreshold;
 }
 
-double clusterDwell(const ClickCluster& cluster, double nextStart, const std::vector<CursorSample>& samples, const Config& config)
-{
-    const Click& last = cluster.back();
-    ViewBox view = ViewBox::around(shotCandidateViewportCenter(positionOf(last), config), config.zoomLevel,
-        config.autoSpanClickDwellPadding);
-    return dwellDuration(view, last.timestamp, nextStart, samples);
-}
-
 bool isTransitCluster(const std::vector<ClickCluster>& clusters, std::size_t index, double maxTimestamp,
     const std::vector<CursorSample>& samples, const Config& config)
 {
@@ -36,7 +28,7 @@ bool isTransitCluster(const std::vector<ClickCluster>& clusters, std::size_t ind
     return hasRapidFarNeighbor(clusters, index, config)
         && cluster.back().timestamp - cluster.front().timestamp <= config.autoSpanTransitClickGapThreshold
         && config.autoSpanClickDwellDuration > 0 && nextStart > cluster.back().timestamp
-        && clusterDwell(cluster, nextStart, samples, config) < config.autoSpanClickDwellDuration;
+        && clusterDwell(clusters, index, maxTimestamp, samples, config) < config.autoSpanClickDwellDuration;
 }
 
 }
@@ -61,6 +53,16 @@ std::vector<ClickCluster> localClickClusters(const std::vector<Click>& clicks, c
 Point shotCandidateViewportCenter(Point point, const Config& config)
 {
     return viewportCenter(point, config);
+}
+
+double clusterDwell(const std::vector<ClickCluster>& clusters, std::size_t index, double maxTimestamp,
+    const std::vector<CursorSample>& samples, const Config& config)
+{
+    const Click& last = clusters[index].back();
+    double nextStart = index + 1 < clusters.size() && !clusters[index + 1].empty() ? clusters[index + 1].front().timestamp : maxTimestamp;
+    ViewBox view = ViewBox::around(shotCandidateViewportCenter(positionOf(last), config), config.zoomLevel,
+        config.autoSpanClickDwellPadding);
+    return dwellDuration(view, last.timestamp, nextStart, samples);
 }
 
 bool hasRapidFarNeighbor(const std::vector<ClickCluster>& clusters, std::size_t index, const Config& config)

@@ -18,6 +18,11 @@ std::vector<ClickCluster> localClickClusters(const std::vector<Click>&, const Co
 // The centre of the zoomed view on a click, kept inside the frame (the viewport centring rule).
 Point shotCandidateViewportCenter(Point, const Config&);
 
+// How long the pointer stays in the view of the last click of the cluster at `index`, up to the next
+// cluster's first click (or `maxTimestamp` for the last cluster).
+double clusterDwell(const std::vector<ClickCluster>&, std::size_t index, double maxTimestamp, const std::vector<CursorSample>&,
+    const Config&);
+
 // Whether the cluster at `index` has a neighbouring cluster that follows or precedes it quickly and
 // far away: the mark of a click made on the way somewhere else.
 bool hasRapidFarNeighbor(const std::vector<ClickCluster>&, std::size_t index, const Config&);

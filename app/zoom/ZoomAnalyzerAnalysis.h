@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/model/CursorRecording.h"
+#include "app/model/ZoomSpan.h"
+#include "app/zoom/AutoZoomDiagnostics.h"
+#include "app/zoom/ZoomAnalyzerCameraServices.h"
+#include "app/zoom/ZoomAnalyzerConfig.h"
+#include "platform/media/VideoFileFrameSource.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrovane::ZoomAnalyzer {
+
+struct AnalysisResult {
+    std::vector<ZoomSpan> spans;
+    AutoZoomDiagnostics diagnostics;
+};
+
+// What the analysis reaches outside its arguments: the camera side and the video files.
+struct AnalysisEnvironment {
+    CameraServices cameraServices = CameraServices::production();
+    VideoFrameSourceOpener openVideo = openVideoFile;
+};
+
+// The automatic zoom spans of a recording, with camera plans and, with the follow camera on, follow
+// paths, and the diagnostics of how they came about. The recorded video, when given and readable,
+// refines where each click looks; a missing or broken video gives the spans of an analysis without
+// one. Blocks only while the video opens; keeps nothing between calls and never fails. Callers run it
+// on a worker and post the spans back.
+AnalysisResult analyzeWithDiagnostics(const CursorRecording&, const std::optional<std::string>& sourceVideo, const Config&,
+    const AnalysisEnvironment& = {});
+
+}
