@@ -16,17 +16,9 @@ CursorRecording recordingOf(std::vector<CursorSample> samples)
     return CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, std::move(samples));
 }
 
-// A pointer that rests on each click for a while: clicks at the given times and places.
 CursorRecording clickingRecording(const std::vector<ClickTarget>& clicks, double end)
 {
-    std::vector<CursorSample> samples { sampleAt(0, clicks.front().x, clicks.front().y) };
-    for (std::size_t index = 0; index < clicks.size(); ++index) {
-        const ClickTarget& click = clicks[index];
-        samples.push_back(sampleAt(click.timestamp, click.x, click.y, true));
-        double until = index + 1 < clicks.size() ? clicks[index + 1].timestamp - 0.05 : end;
-        test::appendStill(samples, click.timestamp + 0.05, until, click.x, click.y, 0.05);
-    }
-    return recordingOf(samples);
+    return recordingOf(test::restingPointer(clicks, end, 0.05));
 }
 
 struct OpeningRecorder {

@@ -7,6 +7,7 @@ using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
 using test::clickSpan;
+using test::restingPointer;
 using test::sampleAt;
 
 namespace {
@@ -60,19 +61,6 @@ struct ScriptedCamera {
         return services;
     }
 };
-
-// A pointer that rests on each click until the next; clicks are pressed for one sample.
-std::vector<CursorSample> restingPointer(const std::vector<ClickTarget>& clicks, double end)
-{
-    std::vector<CursorSample> samples { sampleAt(0, clicks.front().x, clicks.front().y) };
-    for (std::size_t index = 0; index < clicks.size(); ++index) {
-        const ClickTarget& click = clicks[index];
-        samples.push_back(sampleAt(click.timestamp, click.x, click.y, true));
-        double until = index + 1 < clicks.size() ? clicks[index + 1].timestamp - 0.05 : end;
-        test::appendStill(samples, click.timestamp + 0.05, until, click.x, click.y, 0.1);
-    }
-    return samples;
-}
 
 TEST(SpacingTest, CrowdedSpansArePulledApartAroundTheirActivity)
 {

@@ -47,6 +47,20 @@ inline ZoomSpan autoSpan(double start, double end, double zoomLevel = 2)
     return span;
 }
 
+// A pointer that rests on each click until the next one (and after the last until `end`), pressed for
+// one sample at each click; the first sample is at time 0.
+inline std::vector<CursorSample> restingPointer(const std::vector<ClickTarget>& clicks, double end, double step = 0.1)
+{
+    std::vector<CursorSample> samples { sampleAt(0, clicks.front().x, clicks.front().y) };
+    for (std::size_t index = 0; index < clicks.size(); ++index) {
+        const ClickTarget& click = clicks[index];
+        samples.push_back(sampleAt(click.timestamp, click.x, click.y, true));
+        double until = index + 1 < clicks.size() ? clicks[index + 1].timestamp - 0.05 : end;
+        appendStill(samples, click.timestamp + 0.05, until, click.x, click.y, step);
+    }
+    return samples;
+}
+
 // An automatic span at zoom 2 aimed at the given click targets.
 inline ZoomSpan clickSpan(double start, double end, std::vector<ClickTarget> targets)
 {
