@@ -1,0 +1,88 @@
+#include "platform/exec/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace kestrovane {
+namespace {
+
+constexpr auto patience = std::chrono::seconds(10);
+
+TEST(WorkerPoolTest, TasksRunOnThePoolsOwnThreadsOnly)
+{
+    WorkerPool pool(2);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::atomic<int> done = 0;
+    std::promise<void> allDone;
+    for (int index = 0; index < 50; ++index) {
+        pool.submit([&] {
+            {
+                std::lock_guard guard(lock);
+                threads.insert(std::this_thread::get_id());
+            }
+            if (++done == 50)
+                allDone.set_value();
+        });
+    }
+    ASSERT_EQ(allDone.get_future().wait_for(patience), std::future_status::ready);
+    EXPECT_LE(threads.size(), 2u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(WorkerPoolTest, ShuttingDownStopsRunningTasksAndDropsTheRest)
+{
+    std::promise<void> started;
+    std::atomic<bool> sawStop = false;
+    std::atomic<bool> laterRan = false;
+    {
+        WorkerPool pool(1);
+        pool.submit([&](std::stop_token stop) {
+            started.set_value();
+            std::mutex lock;
+            std::condition_variable_any wakeup;
+            std::unique_lock guard(lock);
+            wakeup.wait(guard, stop, [] { return false; });
+            sawStop = stop.stop_requested();
+        });
+        pool.submit([&] { laterRan = true; });
+        ASSERT_EQ(started.get_future().wait_for(patience), std::future_status::ready);
+    }
+    EXPECT_TRUE(sawStop);
+    EXPECT_FALSE(laterRan);
+}
+
+TEST(WorkerPoolTest, AFailingTaskLeavesTheThreadWorking)
+{
+    WorkerPool pool(1);
+    std::promise<void> next;
+    pool.submit([] { throw std::runtime_error("broken task"); });
+    pool.submit([&] { next.set_value(); });
+    EXPECT_EQ(next.get_future().wait_for(patience), std::future_status::ready);
+}
+
+TEST(WorkerPoolTest, ATaskCanSubmitMoreWork)
+{
+    WorkerPool pool(1);
+    std::promise<void> inner;
+    pool.submit([&] { pool.submit([&] { inner.set_value(); }); });
+    EXPECT_EQ(inner.get_future().wait_for(patience), std::future_status::ready);
+}
+
+TEST(WorkerPoolTest, TheSharedPoolHasBetweenTwoAndFourThreads)
+{
+    auto count = WorkerPool::shared().threadCount();
+    EXPECT_GE(count, 2u);
+    EXPECT_LE(count, 4u);
+}
+
+}
+}
