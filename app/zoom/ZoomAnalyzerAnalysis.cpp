@@ -25,8 +25,8 @@ std::vector<Click> clickEvents(const std::vector<CursorSample>& samples)
     return clicks;
 }
 
-// Drops an automatic span too short to be seen once its transitions are paid for, unless the
-// recording's end cut it short. The cost of each span is taken in the whole list.
+}
+
 std::vector<ZoomSpan> visibleHoldGate(const std::vector<ZoomSpan>& spans, double maxTimestamp, const Config& config,
     const CameraServices& services)
 {
@@ -44,8 +44,6 @@ std::vector<ZoomSpan> visibleHoldGate(const std::vector<ZoomSpan>& spans, double
             kept.push_back(span);
     }
     return kept;
-}
-
 }
 
 AnalysisResult analyzeWithDiagnostics(const CursorRecording& recording, const std::optional<std::string>& sourceVideo,

@@ -32,4 +32,10 @@ struct AnalysisEnvironment {
 AnalysisResult analyzeWithDiagnostics(const CursorRecording&, const std::optional<std::string>& sourceVideo, const Config&,
     const AnalysisEnvironment& = {});
 
+// The visible-hold gate of the analysis: drops an automatic span too short to be seen once its
+// transitions are paid for, unless the recording's end cut it short; manual spans stay. Each span's
+// transition cost is taken at its index in the whole list given, not in the partly filtered one.
+std::vector<ZoomSpan> visibleHoldGate(const std::vector<ZoomSpan>&, double maxTimestamp, const Config&,
+    const CameraServices& = CameraServices::production());
+
 }

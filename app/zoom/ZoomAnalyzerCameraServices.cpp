@@ -3,8 +3,6 @@
 #include "app/zoom/ZoomInterpolator.h"
 #include "app/zoom/ZoomInterpolatorBridgedGaps.h"
 
-#include "app/zoom/ZoomInterpolator.h"
-
 namespace kestrovane::ZoomAnalyzer {
 
 const CameraServices& CameraServices::production()
@@ -20,11 +18,6 @@ const CameraServices& CameraServices::production()
         bound.editorialBaseKeyframes = &ZoomSpanCameraPlanner::editorialBaseKeyframes;
         bound.cameraPan = &ZoomInterpolator::cameraPan;
         bound.orderedCameraKeyframes = &ZoomInterpolator::orderedCameraKeyframes;
-        bound.representativeFocus = &ZoomInterpolator::representativeFocus;
-        bound.shouldConnectAcrossGap = &ZoomInterpolator::shouldConnectAcrossGap;
-        bound.estimatedBoundaryCost = &ZoomInterpolator::estimatedBoundaryCost;
-        bound.preparedSpans = [](std::vector<ZoomSpan> spans) { return ZoomInterpolator::preparedSpans(spans); };
-        bound.targetState = &ZoomInterpolator::targetState;
         bound.representativeFocus = &ZoomInterpolator::representativeFocus;
         bound.shouldConnectAcrossGap = &ZoomInterpolator::shouldConnectAcrossGap;
         bound.estimatedBoundaryCost = &ZoomInterpolator::estimatedBoundaryCost;

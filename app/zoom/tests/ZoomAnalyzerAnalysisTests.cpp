@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::sampleAt;
@@ -84,7 +86,7 @@ TEST(AnalysisEntryTest, ClicksWithoutShotCandidatesAreAllTransitClicks)
     ASSERT_EQ(result.diagnostics.clickFates.size(), 2u);
     for (const auto& fate : result.diagnostics.clickFates)
         EXPECT_TRUE(std::holds_alternative<AutoZoomClickFate::DroppedTransitClick>(fate.outcome));
-    EXPECT_EQ(result.diagnostics.stageCounts.size(), 2u);
+    EXPECT_EQ(result.diagnostics.stageCounts, (std::vector<AutoZoomStageCount> { { "clicks", 2 }, { "shot candidates", 0 } }));
 }
 
 TEST(AnalysisEntryTest, AFullRunPlansEveryAutomaticSpan)
@@ -109,6 +111,90 @@ TEST(AnalysisEntryTest, AFullRunPlansEveryAutomaticSpan)
         ASSERT_EQ(result.diagnostics.clickFates.size(), 4u);
         EXPECT_EQ(result.diagnostics.stageCounts.back().stage, "final");
         EXPECT_EQ(result.diagnostics.stageCounts.back().spanCount, result.spans.size());
+        std::vector<std::string> stages;
+        for (const auto& count : result.diagnostics.stageCounts)
+            stages.push_back(count.stage);
+        EXPECT_EQ(stages, (std::vector<std::string> { "clicks", "shot candidates", "initial spans", "after normalization",
+                              "after viewport trim", "after short+wide filter", "after visible-hold gate", "final" }));
+
+        // Nothing carries over from one call to the next but the spans are new ones.
+        auto again = analyzeWithDiagnostics(recording, std::nullopt, config);
+        EXPECT_EQ(timesOf(again.spans), timesOf(result.spans));
+        EXPECT_EQ(again.diagnostics, result.diagnostics);
+        EXPECT_NE(again.spans.front().id, result.spans.front().id);
+    }
+}
+
+TEST(AnalysisEntryTest, WithoutTheFollowCameraTheBridgeIsTheOnlyFollowPassThatRuns)
+{
+    auto recording = clickingRecording({ { 2, 0.3, 0.4 }, { 2.6, 0.32, 0.42 }, { 12, 0.7, 0.6 }, { 12.5, 0.72, 0.6 } }, 20);
+    for (bool follow : { false, true }) {
+        SCOPED_TRACE(follow);
+        Config config = Config::builtIn(2, 0.5);
+        config.followCameraEnabled = follow;
+        config.distantPairBridgeGapThreshold = 30;
+        config.distantPairBridgeMaximumSpanDuration = 60;
+        int followPathRequests = 0;
+        int cameraChecks = 0;
+        AnalysisEnvironment environment;
+        const CameraServices& production = CameraServices::production();
+        environment.cameraServices.followPathReport = [&](const ZoomSpan& span, const CursorRecording& cursor, std::optional<Point> from) {
+            ++followPathRequests;
+            return production.followPathReport(span, cursor, from);
+        };
+        // An unzoomed camera keeps the pointer in view wherever it is, so the bridge holds.
+        environment.cameraServices.targetState = [&](double, const std::vector<ZoomSpan>&, double, double, double, double,
+                                                     const CursorRecording*) {
+            ++cameraChecks;
+            return ZoomInterpolator::CameraState { 1, 0.5, 0.5 };
+        };
+
+        auto result = analyzeWithDiagnostics(recording, std::nullopt, config, environment);
+
+        ASSERT_EQ(result.diagnostics.stageCounts[6], (AutoZoomStageCount { "after visible-hold gate", 2 }));
+        ASSERT_EQ(result.spans.size(), 1u);
+        EXPECT_GT(cameraChecks, 0);
+        EXPECT_EQ(result.spans[0].followPathSamples.has_value(), follow);
+        EXPECT_EQ(followPathRequests > 0, follow);
+    }
+}
+
+TEST(AnalysisEntryTest, MalformedRecordingsStillGiveAResult)
+{
+    std::vector<CursorSample> ordered = test::restingPointer({ { 2, 0.3, 0.4 }, { 6, 0.7, 0.6 }, { 9, 0.2, 0.8 } }, 14, 0.05);
+    std::vector<CursorSample> shuffled = ordered;
+    std::reverse(shuffled.begin() + 10, shuffled.end() - 10);
+    std::vector<CursorSample> notANumber = ordered;
+    for (std::size_t index = 0; index < notANumber.size(); index += 7)
+        notANumber[index].x = test::notANumber;
+    std::vector<CursorSample> badTimes = ordered;
+    for (std::size_t index = 3; index < badTimes.size(); index += 11)
+        badTimes[index].timestamp = index % 2 ? test::notANumber : test::infinity;
+    struct Case {
+        const char* name;
+        std::vector<CursorSample> samples;
+    };
+    const std::vector<Case> cases = {
+        { "out of time order", shuffled },
+        { "positions that are not numbers", notANumber },
+        { "times that are not finite", badTimes },
+        { "two samples", { sampleAt(0, 0.5, 0.5), sampleAt(1, 0.5, 0.5, true) } },
+    };
+    for (bool follow : { false, true }) {
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            SCOPED_TRACE(follow);
+            Config config = Config::builtIn(2, 0.5);
+            config.followCameraEnabled = follow;
+            config.distantPairBridgeGapThreshold = 2;
+            std::optional<AnalysisResult> result;
+            EXPECT_NO_THROW(result = analyzeWithDiagnostics(recordingOf(testCase.samples), std::nullopt, config));
+            ASSERT_TRUE(result);
+            std::size_t clicks = 0;
+            for (std::size_t index = 1; index < testCase.samples.size(); ++index)
+                clicks += testCase.samples[index].isPressed && !testCase.samples[index - 1].isPressed;
+            EXPECT_EQ(result->diagnostics.clickFates.size(), clicks);
+        }
     }
 }
 
@@ -126,6 +212,66 @@ TEST(AnalysisEntryTest, AVideoThatCannotServeGivesTheSpansOfNoVideo)
         EXPECT_EQ(timesOf(withBrokenVideo.spans), timesOf(withoutVideo.spans));
         EXPECT_EQ(withBrokenVideo.diagnostics, withoutVideo.diagnostics);
     }
+}
+
+
+// Transition costs fixed at `cost`, with the index and list length of every request.
+struct FixedBoundaryCost {
+    double cost = 1.6;
+    std::vector<std::pair<std::size_t, std::size_t>> requests;
+
+    CameraServices services()
+    {
+        CameraServices services;
+        services.estimatedBoundaryCost = [this](std::size_t index, const std::vector<ZoomSpan>& spans, double) {
+            requests.emplace_back(index, spans.size());
+            return cost;
+        };
+        return services;
+    }
+};
+
+TEST(VisibleHoldGateTest, ASpanTooShortForItsTransitionsGoesUnlessTheEndCutIt)
+{
+    // The recording ends at 20 s; zoom-out delay 2 s, required hold 0.25 s, half the cost 0.8 s.
+    ZoomSpan manual = test::clickSpan(5, 6, { { 5.5, 0.5, 0.5 } });
+    manual.mode = ZoomMode::manual;
+    struct Case {
+        const char* name;
+        ZoomSpan span;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        { "1.0 s: 0.2 s seen", test::clickSpan(5, 6, { { 5.5, 0.5, 0.5 } }), false },
+        { "1.1 s: 0.3 s seen", test::clickSpan(5, 6.1, { { 5.5, 0.5, 0.5 } }), true },
+        { "1.0 s cut by the end", test::clickSpan(19, 20, { { 19.5, 0.5, 0.5 } }), true },
+        { "1.0 s at the end whose zoom-out fits", test::clickSpan(19, 20, { { 17.5, 0.5, 0.5 } }), false },
+        { "1.0 s at the end without clicks", test::autoSpan(19, 20), false },
+        { "1.0 s manual", manual, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FixedBoundaryCost cost;
+        auto result = visibleHoldGate({ testCase.span }, 20, Config::builtIn(2, 0.5), cost.services());
+        EXPECT_EQ(result, testCase.kept ? std::vector<ZoomSpan> { testCase.span } : std::vector<ZoomSpan> {});
+    }
+}
+
+TEST(VisibleHoldGateTest, EachCostIsTakenInTheWholeListAndAZeroHoldKeepsEverything)
+{
+    std::vector<ZoomSpan> spans { test::autoSpan(0, 1), test::autoSpan(3, 4), test::autoSpan(8, 12) };
+    FixedBoundaryCost cost;
+
+    auto result = visibleHoldGate(spans, 20, Config::builtIn(2, 0.5), cost.services());
+
+    EXPECT_EQ(result, std::vector<ZoomSpan> { spans[2] });
+    EXPECT_EQ(cost.requests, (std::vector<std::pair<std::size_t, std::size_t>> { { 0, 3 }, { 1, 3 }, { 2, 3 } }));
+
+    Config noGate = Config::builtIn(2, 0.5);
+    noGate.minimumVisibleHoldDuration = 0;
+    FixedBoundaryCost unused;
+    EXPECT_EQ(visibleHoldGate(spans, 20, noGate, unused.services()), spans);
+    EXPECT_TRUE(unused.requests.empty());
 }
 
 }

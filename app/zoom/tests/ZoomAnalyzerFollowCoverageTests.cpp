@@ -124,6 +124,74 @@ TEST(BridgeTest, AChainOfBridgesBecomesOneSpan)
     EXPECT_EQ(result[0].endTime, 5.4);
 }
 
+TEST(BridgeTest, AChainMoreThanASecondApartIsJoinedLinkByLinkWhileTheRealCameraKeepsThePointerInView)
+{
+    // Zoomed spans 1.15 s apart looking where the pointer rests; the follow camera is off.
+    std::vector<ZoomSpan> spans { clickSpan(1, 2, { { 1.5, 0.5, 0.5 } }), clickSpan(3.15, 4.15, { { 3.5, 0.5, 0.5 } }),
+        clickSpan(5.3, 6.3, { { 5.8, 0.5, 0.5 } }) };
+    Config config = followConfig();
+    config.followCameraEnabled = false;
+
+    auto chained = bridgeDistantAutoSpanPairs(spans, pointerAt(9), config);
+    // The pointer visits a corner during the third span, after the window that the first link checks.
+    auto broken = bridgeDistantAutoSpanPairs(spans, pointerAt(9, { { 5.9, { 0.05, 0.05 } } }), config);
+
+    ASSERT_EQ(chained.size(), 1u);
+    EXPECT_EQ(chained[0].id, spans[0].id);
+    EXPECT_EQ(chained[0].startTime, 1);
+    EXPECT_EQ(chained[0].endTime, 6.3);
+    EXPECT_EQ(chained[0].clickTargets->size(), 3u);
+    ASSERT_EQ(broken.size(), 2u);
+    EXPECT_EQ(broken[0].endTime, 4.15);
+    EXPECT_EQ(broken[1], spans[2]);
+}
+
+TEST(BridgeTest, TheCoverageCheckSamplesThirtyTimesASecondAcrossTheMarginsWithTheQuickSpring)
+{
+    struct Request {
+        double time;
+        double springResponse;
+        double assistAmount;
+        bool withPointer;
+    };
+    std::vector<Request> requests;
+    ScriptedCamera camera;
+    CameraServices services = camera.services();
+    services.targetState = [&](double time, const std::vector<ZoomSpan>& spans, double spring, double, double, double assist,
+                               const CursorRecording* pointer) {
+        requests.push_back({ time, spring, assist, pointer != nullptr });
+        EXPECT_EQ(spans.size(), 1u);
+        return ZoomInterpolator::CameraState { 1, 0.5, 0.5 };
+    };
+    Config config = followConfig();
+    config.focusAssistAmount = 1.7;
+    struct Case {
+        const char* name;
+        double firstStart;
+        double from;
+    };
+    // The later span ends at 5 s, so the window ends at 6.15 s.
+    const std::vector<Case> cases = { { "1.15 s before the first span", 2, 2 - 1.15 }, { "not before time 0", 0.5, 0 } };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        requests.clear();
+        std::vector<ZoomSpan> spans { clickSpan(testCase.firstStart, 3, { { 2.5, 0.2, 0.5 } }), clickSpan(4.2, 5, { { 4.5, 0.8, 0.5 } }) };
+
+        ASSERT_EQ(bridgeDistantAutoSpanPairs(spans, pointerAt(8), config, services).size(), 1u);
+
+        ASSERT_FALSE(requests.empty());
+        for (std::size_t step = 0; step < requests.size(); ++step) {
+            // Each instant in one rounding from the window start.
+            ASSERT_EQ(requests[step].time, std::fma(static_cast<double>(step), 1.0 / 30, testCase.from));
+            EXPECT_EQ(requests[step].springResponse, 0.45);
+            EXPECT_EQ(requests[step].assistAmount, 1);
+            EXPECT_FALSE(requests[step].withPointer);
+        }
+        EXPECT_LE(requests.back().time, 6.15);
+        EXPECT_GT(std::fma(static_cast<double>(requests.size()), 1.0 / 30, testCase.from), 6.15);
+    }
+}
+
 TEST(BridgeTest, ABridgeGoesWhenThePointerLeavesTheViewInTheMargin)
 {
     std::vector<ZoomSpan> spans { clickSpan(2, 3, { { 2.5, 0.2, 0.5 } }), clickSpan(4.2, 5, { { 4.5, 0.8, 0.5 } }) };
@@ -172,6 +240,37 @@ TEST(FollowMergeTest, RetreatsAndFocusJumpsDecideTheMerge)
             EXPECT_EQ(result[0].cameraPlanSource(), CameraPlanSource::generated);
             ASSERT_TRUE(result[0].followPathSamples);
             EXPECT_EQ(result[0].followPathSamples->back().timestamp, laterStart + 3);
+        }
+    }
+}
+
+TEST(FollowMergeTest, OnlyPositiveGapsUpToTheThresholdAreMergedOrSeparated)
+{
+    struct Case {
+        const char* name;
+        double laterStart;
+        bool merged;
+    };
+    // The first span ends at 4 s; the merge threshold is 5 s.
+    const std::vector<Case> cases = {
+        { "overlapping", 3.5, false },
+        { "touching", 4, false },
+        { "exactly the threshold", 9, true },
+        { "past the threshold", 9.01, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<ZoomSpan> spans { clickSpan(1, 4, { { 2, 0.2, 0.5 } }), clickSpan(testCase.laterStart, 12, { { 10, 0.25, 0.5 } }) };
+        ScriptedCamera camera;
+        camera.report = PathReport {};
+        auto result = mergeFollowCoverableSpans(spans, pointerAt(14), followConfig(), camera.services());
+        if (testCase.merged) {
+            ASSERT_EQ(result.size(), 1u);
+            EXPECT_EQ(result[0].endTime, 12);
+        } else {
+            EXPECT_EQ(result, spans);
+            EXPECT_EQ(camera.reportCalls, 0);
+            EXPECT_FALSE(retreatSeparatedPair(spans[0], spans[1], pointerAt(14), followConfig(), camera.services()));
         }
     }
 }
@@ -246,6 +345,34 @@ TEST(FollowSplitTest, PiecesWithoutActivityAndWholeSpanRetreatsLeaveTheSpan)
 
     camera.report = PathReport { .retreatIntervals = { { 0, 10 } } };
     EXPECT_EQ(splitFollowUncoverableAutoSpans({ span }, pointerAt(12), followConfig(), camera.services()), std::vector<ZoomSpan> { span });
+}
+
+TEST(FollowSplitTest, TheShortestPieceIsTheConfiguredOneButNeverBelowAFiftiethOfASecond)
+{
+    struct Case {
+        const char* name;
+        double segment;
+        double retreatEnd;
+        std::size_t expectedPieces;
+    };
+    // A span from 0 to 10 s without activity, retreating from 2 s on: the tail piece is what is left.
+    const std::vector<Case> cases = {
+        { "0.3 s tail under 0.55 s", 0.55, 9.7, 1 },
+        { "0.6 s tail over 0.55 s", 0.55, 9.4, 2 },
+        { "0.03 s tail under the floor", 0.01, 9.97, 1 },
+        { "0.06 s tail over the floor", 0.01, 9.94, 2 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Config config = followConfig();
+        config.followCameraRetreatMinimumSegmentDuration = testCase.segment;
+        ScriptedCamera camera;
+        camera.report = PathReport { .retreatIntervals = { { 2, testCase.retreatEnd } } };
+        auto pieces = splitFollowUncoverableAutoSpans({ autoSpan(0, 10) }, pointerAt(12), config, camera.services());
+        ASSERT_EQ(pieces.size(), testCase.expectedPieces);
+        EXPECT_EQ(pieces[0].endTime, 2);
+        EXPECT_EQ(pieces.back().startTime, testCase.expectedPieces == 2 ? testCase.retreatEnd : 0);
+    }
 }
 
 TEST(FollowSplitTest, AClickOnACutBelongsToEveryPieceReachingIt)

@@ -40,6 +40,7 @@ struct ScriptedCamera {
     std::optional<std::vector<CameraKeyframe>> keyframes;
     std::optional<std::vector<CameraKeyframe>> baseKeyframes;
     std::vector<std::size_t> costIndices;
+    std::optional<ZoomSpanCameraPlanner::Config> baseConfig;
     int keyframeCalls = 0;
     int baseKeyframeCalls = 0;
 
@@ -54,8 +55,9 @@ struct ScriptedCamera {
             ++keyframeCalls;
             return keyframes;
         };
-        services.editorialBaseKeyframes = [this](const ZoomSpan&, const ZoomSpanCameraPlanner::Config&, const CursorRecording*) {
+        services.editorialBaseKeyframes = [this](const ZoomSpan&, const ZoomSpanCameraPlanner::Config& config, const CursorRecording*) {
             ++baseKeyframeCalls;
+            baseConfig = config;
             return baseKeyframes;
         };
         return services;
@@ -68,6 +70,28 @@ TEST(SpacingTest, CrowdedSpansArePulledApartAroundTheirActivity)
     auto samples = restingPointer({ { 5, 0.2, 0.2 }, { 14, 0.8, 0.8 } }, 20);
 
     expectTimes(normalizeAutoSpanSpacing(spans, samples, followOn), { { 0, 7 }, { 13.2, 20 } });
+}
+
+TEST(SpacingTest, TheTightSpacingServesWhenTheCrowdedOneCannot)
+{
+    struct Case {
+        const char* name;
+        double previousLastClick;
+        double nextFirstClick;
+        std::vector<Times> expected;
+    };
+    // Far apart in place, so no continuation; the crowded spacing would leave the spans overlapping.
+    const std::vector<Case> cases = {
+        // 0.28 s after the last click and 0.05 s before the first; no breathing gap after tight spacing.
+        { "tight spacing", 3, 5.5, { { 0, 3.28 }, { 5.45, 10 } } },
+        { "not even the tight spacing: still overlapping, so one span", 5, 5.3, { { 0, 10 } } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<ClickTarget> clicks { { testCase.previousLastClick, 0.2, 0.2 }, { testCase.nextFirstClick, 0.8, 0.8 } };
+        std::vector<ZoomSpan> spans { clickSpan(0, 6, { clicks[0] }), clickSpan(4, 10, { clicks[1] }) };
+        expectTimes(normalizeAutoSpanSpacing(spans, restingPointer(clicks, 12), config), testCase.expected);
+    }
 }
 
 TEST(SpacingTest, AContinuationNearbyBecomesOneSpan)
@@ -264,6 +288,12 @@ TEST(CalmMergeTest, OneKeyframeForTheJoinedSpanMergesAndTheWideShotRuleNeedsItsS
         EXPECT_EQ(result.size(), testCase.expectedSpans);
         EXPECT_EQ(camera.keyframeCalls, 1);
         EXPECT_EQ(camera.baseKeyframeCalls, testCase.expectedBaseCalls);
+        if (camera.baseConfig) {
+            // The wide shot is asked for with the planner settings of this analysis.
+            EXPECT_EQ(camera.baseConfig->calmWideShotMinimumZoom, 1.1);
+            EXPECT_EQ(camera.baseConfig->focusAssistAmount, 0.5);
+            EXPECT_EQ(camera.baseConfig->maximumShotRegionSize, testCase.config.maximumShotRegionSize);
+        }
     }
 }
 
