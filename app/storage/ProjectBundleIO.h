@@ -3,6 +3,7 @@
 #include "app/model/ProjectBundleSourceProvenance.h"
 #include "app/storage/ProjectBundleDescriptorIO.h"
 #include "app/storage/ProjectBundleManagedURLPolicy.h"
+#include "app/storage/ProjectBundleSaveDestination.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Url.h"
 

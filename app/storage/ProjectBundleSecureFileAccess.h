@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/storage/StoredBytes.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Url.h"
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrovane {
@@ -99,6 +101,27 @@ void unlinkEntryIfIdentityMatches(const std::string& name, int directory, const 
 // Removes an entry this process just created through the descriptor it holds, when the name still
 // refers to that object. Never fails.
 void removeCreatedEntry(const std::string& name, int directory, int createdDescriptor, FileSystem& = FileSystem::real()) noexcept;
+
+// Whole packages: "project.json" (or the given project file name) at the root, the managed
+// directories (assets only, no folders inside) and any other top-level regular files.
+
+// Appends the text and one line feed.
+void appendManifestLine(std::string_view line, std::string& manifest);
+
+// The SHA-256 digest of the package's canonical manifest: the root's metadata version, the project
+// file's signature and content, and the signatures of every other top-level file, managed directory
+// and asset, names in text order, all read once under identity and stability checks. A top-level
+// entry that is not a regular file is ProjectBundleError::unsupportedTopLevelEntry naming it; a
+// project file over 256 MiB is FileError fileReadTooLarge. The hook runs with the project file's URL
+// after the file was opened and before its name is checked again.
+StoredBytes manifestFingerprint(const Url& root, const std::string& projectJSONName,
+    const std::vector<std::string>& managedDirectoryNames, bool requireAppOwnedFiles, bool excludingNewPackageAccessGrant,
+    const std::function<void(const Url&)>& afterProjectOpenForTesting = {}, FileSystem& = FileSystem::real());
+
+// Proves that the project file and every entry of every managed directory are regular files (or
+// app-owned ones) and that the root did not change meanwhile. Other top-level entries are not looked at.
+void validateManagedLayout(const Url& root, const std::string& projectJSONName, const std::vector<std::string>& managedDirectoryNames,
+    bool requireManagedDirectories, bool requireAppOwnedFiles, FileSystem& = FileSystem::real());
 
 // Copies the regular file `from` into the folder of `to`, under the last component of `to` or its
 // first free numbered variant, proving that neither the source nor the copy changed; returns the
