@@ -73,6 +73,19 @@ std::filesystem::path homeDirectory()
     return "/";
 }
 
+std::string abbreviatedWithTilde(std::string_view path)
+{
+    std::string home = homeDirectory().string();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (home.size() <= 1 || !path.starts_with(home))
+        return std::string(path);
+    auto rest = path.substr(home.size());
+    if (!rest.empty() && rest.front() != '/')
+        return std::string(path);
+    return "~" + std::string(rest);
+}
+
 std::filesystem::path supportDirectory(bool developmentChannel)
 {
     return xdgBase(&Overrides::dataHome, "XDG_DATA_HOME", ".local/share")

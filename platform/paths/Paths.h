@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace kestrovane {
 
@@ -9,6 +11,10 @@ namespace kestrovane {
 namespace Paths {
 
 std::filesystem::path homeDirectory();
+
+// The path as people read it: the home folder at its start becomes "~" ("/home/ann/a.mov" gives
+// "~/a.mov"). Any other path, and a home folder of "/", stay as they are.
+std::string abbreviatedWithTilde(std::string_view path);
 
 // "$XDG_DATA_HOME/Kestrovane" (default "~/.local/share/Kestrovane"); the development channel keeps
 // its own folder "Kestrovane Dev" beside it so the two never touch each other's recovery state.

@@ -58,3 +58,26 @@ TEST(Paths, InstallTreeIsAboveTheRunningProgramsFolder)
     Paths::ScopedOverrides overrides({ .installTree = "/opt/kestrovane" });
     EXPECT_EQ(Paths::resourceDirectory(), "/opt/kestrovane/share/kestrovane");
 }
+
+TEST(Paths, HomeFolderReadsAsTilde)
+{
+    struct Case {
+        const char* name;
+        const char* home;
+        const char* path;
+        const char* abbreviated;
+    };
+    const Case cases[] = {
+        { "inside", "/home/ann", "/home/ann/Movies/a.mov", "~/Movies/a.mov" },
+        { "home itself", "/home/ann", "/home/ann", "~" },
+        { "home with a trailing slash", "/home/ann/", "/home/ann/a.mov", "~/a.mov" },
+        { "a sibling sharing the prefix", "/home/ann", "/home/anna/a.mov", "/home/anna/a.mov" },
+        { "outside", "/home/ann", "/tmp/a.mov", "/tmp/a.mov" },
+        { "root as home", "/", "/tmp/a.mov", "/tmp/a.mov" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Paths::ScopedOverrides overrides({ .home = testCase.home });
+        EXPECT_EQ(Paths::abbreviatedWithTilde(testCase.path), testCase.abbreviated);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+
+// Modal alerts that belong to no one window. The application state asks through this interface so
+// that it stays free of any widget toolkit; the shell answers with real dialogs, tests with a script.
+class AppAlertPresenter {
+public:
+    // One button of an alert.
+    struct Choice {
+        std::string title;
+        bool isCancel = false; // also answers the Escape key
+        bool isDestructive = false;
+
+        bool operator==(const Choice&) const = default;
+    };
+
+    enum class Style { informational, warning, critical };
+
+    virtual ~AppAlertPresenter() = default;
+
+    // Shows an application-modal alert with one button per choice, in order, the first being the
+    // default button, and blocks until it is answered. Answers the zero-based index of the pressed
+    // button; callers treat an index outside their choices like a cancel.
+    virtual int presentChoices(const std::string& title, const std::string& message, const std::vector<Choice>& choices,
+        Style) = 0;
+
+    // A warning titled "Something went wrong" with the message and one "OK" button.
+    virtual void presentError(const std::string& message) = 0;
+};
+
+}
