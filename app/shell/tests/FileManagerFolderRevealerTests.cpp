@@ -1,0 +1,135 @@
+#include "app/shell/FileManagerFolderRevealer.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace kestrovane;
+
+namespace {
+
+// The file manager's side of the call: records the items it was asked to show.
+class RecordingFileManager : public QDBusVirtualObject {
+public:
+    QStringList shownItems;
+    QString startupID;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != "org.freedesktop.FileManager1" || message.member() != "ShowItems")
+            return false;
+        auto arguments = message.arguments();
+        shownItems = arguments.value(0).toStringList();
+        startupID = arguments.value(1).toString();
+        connection.send(message.createReply());
+        return true;
+    }
+};
+
+// Stands in for the desktop's handler of file URLs.
+class OpenedURLs : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class FileManagerFolderRevealerTest : public ::testing::Test {
+protected:
+    int argc = 1;
+    char name[32] = "kv_shell_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+    test::TemporaryDirectory folder;
+    QProcess busDaemon;
+    OpenedURLs opened;
+
+    void SetUp() override { QDesktopServices::setUrlHandler("file", &opened, "open"); }
+
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        if (busDaemon.state() != QProcess::NotRunning) {
+            busDaemon.kill();
+            busDaemon.waitForFinished();
+        }
+    }
+
+    // A bus of the test's own, so no real file manager is ever reached.
+    QString startPrivateBus()
+    {
+        busDaemon.start("dbus-daemon",
+            { "--session", "--nofork", "--print-address=1", "--address=unix:dir=" + QString::fromStdString(folder.path().string()) });
+        if (!busDaemon.waitForStarted() || !busDaemon.waitForReadyRead(10000))
+            return {};
+        return QString::fromUtf8(busDaemon.readLine()).trimmed();
+    }
+
+    static void runEventsUntil(const std::function<bool()>& condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+};
+
+}
+
+TEST_F(FileManagerFolderRevealerTest, AsksTheFileManagerToShowTheFolderByItsURI)
+{
+    auto address = startPrivateBus();
+    ASSERT_FALSE(address.isEmpty());
+    auto service = QDBusConnection::connectToBus(address, "file-manager");
+    auto client = QDBusConnection::connectToBus(address, "client");
+    RecordingFileManager fileManager;
+    ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/FileManager1", &fileManager));
+    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+
+    auto target = folder / "Rescued 1; rm -rf ~";
+    std::filesystem::create_directory(target);
+    FileManagerFolderRevealer revealer(client);
+    revealer.revealFolder(target);
+    runEventsUntil([&] { return !fileManager.shownItems.isEmpty(); });
+
+    EXPECT_EQ(fileManager.shownItems, QStringList { QUrl::fromLocalFile(QString::fromStdString(target.string())).toString(QUrl::FullyEncoded) });
+    EXPECT_TRUE(fileManager.shownItems.value(0).startsWith("file:///"));
+    EXPECT_TRUE(fileManager.shownItems.value(0).contains("Rescued%201;%20rm%20-rf%20~"));
+    EXPECT_TRUE(opened.urls.isEmpty());
+    service.unregisterObject("/org/freedesktop/FileManager1");
+    QDBusConnection::disconnectFromBus("file-manager");
+    QDBusConnection::disconnectFromBus("client");
+}
+
+TEST_F(FileManagerFolderRevealerTest, WithoutAFileManagerOnTheBusTheFolderIsOpened)
+{
+    auto address = startPrivateBus();
+    ASSERT_FALSE(address.isEmpty());
+    auto client = QDBusConnection::connectToBus(address, "client");
+    FileManagerFolderRevealer revealer(client);
+    revealer.revealFolder(folder.path());
+    runEventsUntil([&] { return !opened.urls.isEmpty(); });
+    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(folder.path().string())) });
+    QDBusConnection::disconnectFromBus("client");
+}
+
+TEST_F(FileManagerFolderRevealerTest, WithoutABusTheFolderIsOpenedAtOnce)
+{
+    FileManagerFolderRevealer revealer(QDBusConnection("not connected"));
+    revealer.revealFolder("/");
+    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile("/") });
+}
+
+#include "FileManagerFolderRevealerTests.moc"

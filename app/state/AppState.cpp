@@ -1,0 +1,116 @@
+#include "app/state/AppState.h"
+
+#include "app/state/AppAlertPresenter.h"
+#include "app/state/FolderRevealer.h"
+#include "platform/log/Log.h"
+#include "platform/text/Localizer.h"
+
+#include <system_error>
+
+namespace kestrovane {
+
+namespace {
+
+const Log& editorPresentationLogger()
+{
+    static const Log log("EditorPresentation");
+    return log;
+}
+
+template<typename Answer, typename Hook>
+Answer askOr(const Hook& hook, Answer whenUnset)
+{
+    return hook ? hook() : whenUnset;
+}
+
+}
+
+AppState::LaunchRecord& AppState::LaunchRecord::shared()
+{
+    static LaunchRecord record;
+    return record;
+}
+
+std::shared_ptr<AppState> AppState::make(Environment environment)
+{
+    return std::shared_ptr<AppState>(new AppState(std::move(environment)));
+}
+
+AppState::AppState(Environment environment)
+    : m_environment(std::move(environment))
+{
+}
+
+void AppState::setCurrentScreen(Screen screen)
+{
+    Screen previous = std::exchange(m_currentScreen, screen);
+    if (hooks().currentScreenChanged)
+        hooks().currentScreenChanged(previous);
+}
+
+bool AppState::canBeginExternalEditorPresentation(bool presentsError)
+{
+    if (askOr(hooks().isWelcomeShowing, false)) {
+        editorPresentationLogger().notice("Open or import ignored: Welcome is showing");
+        return false;
+    }
+    if (!askOr(hooks().isRecordingLifecycleOccupied, false))
+        return true;
+    if (presentsError)
+        m_environment.alerts.presentError(Localizer::shared().localizedString("Finish the current recording before opening or importing media."));
+    return false;
+}
+
+void AppState::runEditorHandOverSteps()
+{
+    setCurrentScreen(Screen::home);
+    if (hooks().dismissSelectionForOwnershipTransition)
+        hooks().dismissSelectionForOwnershipTransition();
+    if (hooks().cancelHotkeyAreaScreenshot)
+        hooks().cancelHotkeyAreaScreenshot(true);
+    if (hooks().cancelDelayedScreenshot)
+        hooks().cancelDelayedScreenshot(DelayedScreenshotCancellationContext::ownershipTransition);
+    if (hooks().suspendScreenshotPreviewForCapture)
+        hooks().suspendScreenshotPreviewForCapture();
+    if (hooks().hideWelcomeWindow)
+        hooks().hideWelcomeWindow(std::nullopt);
+    hideToolbar();
+}
+
+void AppState::checkPendingRecordingRescueOnLaunchIfNeeded()
+{
+    if (!hooks().startRecordingRescuePrompt)
+        return;
+    if (auto task = hooks().startRecordingRescuePrompt())
+        m_environment.launchRecord.launchRescuePromptTask = std::move(*task);
+}
+
+void AppState::hideToolbar()
+{
+    if (hooks().hideToolbar)
+        hooks().hideToolbar();
+}
+
+std::filesystem::path AppState::nearestExistingFolder(const std::filesystem::path& file)
+{
+    auto normal = file.lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path();
+    if (normal.is_relative())
+        return "/";
+    for (auto folder = normal.parent_path();; folder = folder.parent_path()) {
+        if (folder == folder.root_path())
+            return folder;
+        std::error_code error;
+        // A dangling link or an entry we may not examine is nothing to show.
+        if (std::filesystem::exists(folder, error))
+            return folder;
+    }
+}
+
+void AppState::revealNearestExistingFolder(const std::filesystem::path& file)
+{
+    m_environment.folderRevealer.revealFolder(nearestExistingFolder(file));
+}
+
+}

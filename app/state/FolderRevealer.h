@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+
+namespace kestrovane {
+
+// Shows a folder to the user in the desktop's file manager, selected in its parent window. The
+// shell answers through the desktop's own service; the path is handed over as data, never run.
+class FolderRevealer {
+public:
+    virtual ~FolderRevealer() = default;
+    virtual void revealFolder(const std::filesystem::path&) = 0;
+};
+
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/state/AppAlertPresenter.h"
+#include "app/state/AppState.h"
+#include "app/state/EditorWindowStoring.h"
+#include "app/state/FolderRevealer.h"
+#include "app/storage/EditDraftEnvelope.h"
+#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrovane::test {
+
+// Answers each alert with the next scripted index and remembers what it was shown.
+class ScriptedAlertPresenter : public AppAlertPresenter {
+public:
+    struct Shown {
+        std::string title;
+        std::string message;
+        std::vector<Choice> choices;
+        Style style;
+    };
+
+    std::deque<int> answers;
+    std::vector<Shown> shown;
+    std::vector<std::string> errors;
+    // Runs while an alert is up, before it is answered.
+    std::function<void(const Shown&)> whileShowing;
+
+    int presentChoices(const std::string& title, const std::string& message, const std::vector<Choice>& choices, Style style) override
+    {
+        shown.push_back({ title, message, choices, style });
+        if (whileShowing)
+            whileShowing(shown.back());
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected alert: " << title;
+            return -1;
+        }
+        int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    void presentError(const std::string& message) override { errors.push_back(message); }
+
+    // The index of the choice titled so in the alert about to be shown.
+    void answer(int index) { answers.push_back(index); }
+};
+
+class RecordingFolderRevealer : public FolderRevealer {
+public:
+    std::vector<std::filesystem::path> revealed;
+    void revealFolder(const std::filesystem::path& folder) override { revealed.push_back(folder); }
+};
+
+// Editors as the window store would open them, without windows.
+class RecordingEditorWindows : public EditorWindowStoring {
+public:
+    struct Opened {
+        ProjectDocument document;
+        std::optional<Url> fileURL;
+        EditDraftEnvelope draft;
+        EditDraftRestoredNotice notice;
+    };
+
+    std::vector<Opened> opened;
+    std::map<std::string, Uuid> openFiles; // standardized path → session
+    bool refusesToOpen = false;
+    // Runs before each editor opens.
+    std::function<void(const Opened&)> beforeOpening;
+
+    std::optional<Uuid> sessionID(const Url& forProjectFileURL) const override
+    {
+        auto found = openFiles.find(forProjectFileURL.standardizedPath());
+        if (found == openFiles.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    std::optional<Uuid> show(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
+        EditDraftRestoredNotice notice, AppState&) override
+    {
+        Opened entry { document, fileURL, draft, notice };
+        if (beforeOpening)
+            beforeOpening(entry);
+        if (refusesToOpen)
+            return std::nullopt;
+        opened.push_back(std::move(entry));
+        return draft.sessionID;
+    }
+};
+
+// An application state on a test executor, with a lease over a private support folder.
+struct AppStateFixture : RecoveryStorageFixture {
+    ManualClock clock;
+    MainExecutor executor { clock };
+    WorkerPool workers { 2 };
+    SharedRecoveryProcessLease lease { storageRoot(), SharedRecoveryProcessLease::sharedLockFilename };
+    ScriptedAlertPresenter alerts;
+    RecordingEditorWindows editorWindows;
+    RecordingFolderRevealer revealer;
+    AppState::LaunchRecord launchRecord;
+    std::shared_ptr<AppState> state = makeState();
+
+    std::shared_ptr<AppState> makeState(AppStateHooks hooks = {})
+    {
+        return AppState::make({ executor, workers, clock, lease, alerts, editorWindows, revealer, launchRecord, std::move(hooks) });
+    }
+};
+
+}

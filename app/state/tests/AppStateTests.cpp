@@ -1,0 +1,138 @@
+#include "app/state/AppState.h"
+
+#include "app/state/tests/AppStateTestSupport.h"
+#include "platform/log/Log.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrovane;
+
+namespace {
+
+struct AppStateTest : ::testing::Test, test::AppStateFixture { };
+
+}
+
+TEST_F(AppStateTest, EveryScreenChangeRunsTheHandlerWithTheScreenLeft)
+{
+    std::vector<AppScreen> left;
+    state->hooks().currentScreenChanged = [&](AppScreen previous) { left.push_back(previous); };
+    state->setCurrentScreen(AppScreen::recording);
+    state->setCurrentScreen(AppScreen::home);
+    state->setCurrentScreen(AppScreen::home);
+    EXPECT_EQ(left, (std::vector { AppScreen::home, AppScreen::recording, AppScreen::home }));
+    EXPECT_EQ(state->currentScreen(), AppScreen::home);
+}
+
+TEST_F(AppStateTest, EditorsMayOpenOnlyWithoutWelcomeAndRecording)
+{
+    struct Case {
+        const char* name;
+        bool welcome;
+        bool occupied;
+        bool presentsError;
+        bool allowed;
+        std::size_t errors;
+        std::size_t logLines;
+    };
+    const Case cases[] = {
+        { "nothing in the way", false, false, true, true, 0, 0 },
+        { "welcome showing", true, false, true, false, 0, 1 },
+        { "welcome and recording", true, true, true, false, 0, 1 },
+        { "recording, error wanted", false, true, true, false, 1, 0 },
+        { "recording, quietly", false, true, false, false, 0, 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        alerts.errors.clear();
+        state->hooks().isWelcomeShowing = [&] { return testCase.welcome; };
+        state->hooks().isRecordingLifecycleOccupied = [&] { return testCase.occupied; };
+        std::vector<LogRecord> lines;
+        ScopedLogCapture capture([&](const LogRecord& line) { lines.push_back(line); });
+        EXPECT_EQ(state->canBeginExternalEditorPresentation(testCase.presentsError), testCase.allowed);
+        ASSERT_EQ(alerts.errors.size(), testCase.errors);
+        if (testCase.errors) {
+            EXPECT_EQ(alerts.errors.front(), "Finish the current recording before opening or importing media.");
+        }
+        ASSERT_EQ(lines.size(), testCase.logLines);
+        if (testCase.logLines) {
+            EXPECT_EQ(lines.front().message, "Open or import ignored: Welcome is showing");
+            EXPECT_EQ(lines.front().category, "EditorPresentation");
+        }
+    }
+}
+
+TEST_F(AppStateTest, UnsetHooksShowNothingAndHoldNothing)
+{
+    EXPECT_TRUE(state->canBeginExternalEditorPresentation(true));
+    state->runEditorHandOverSteps();
+    state->checkPendingRecordingRescueOnLaunchIfNeeded();
+    EXPECT_FALSE(launchRecord.launchRescuePromptTask);
+    EXPECT_TRUE(alerts.errors.empty());
+}
+
+TEST_F(AppStateTest, HandOverClearsTheScreenInOrder)
+{
+    std::vector<std::string> steps;
+    AppStateHooks hooks;
+    hooks.currentScreenChanged = [&](AppScreen) { steps.push_back("screen home"); };
+    hooks.dismissSelectionForOwnershipTransition = [&] { steps.push_back("dismiss selection"); };
+    hooks.cancelHotkeyAreaScreenshot = [&](bool keepHidden) { steps.push_back(keepHidden ? "cancel hot-key area, toolbar hidden" : "?"); };
+    hooks.cancelDelayedScreenshot = [&](DelayedScreenshotCancellationContext context) {
+        steps.push_back(context == DelayedScreenshotCancellationContext::ownershipTransition ? "cancel delayed, ownership" : "?");
+    };
+    hooks.suspendScreenshotPreviewForCapture = [&] {
+        steps.push_back("suspend preview");
+        return true;
+    };
+    hooks.hideWelcomeWindow = [&](std::optional<Uuid> presentation) { steps.push_back(presentation ? "?" : "hide welcome"); };
+    hooks.hideToolbar = [&] { steps.push_back("hide toolbar"); };
+    auto recording = makeState(std::move(hooks));
+    recording->setCurrentScreen(AppScreen::recording);
+    steps.clear();
+
+    recording->runEditorHandOverSteps();
+    EXPECT_EQ(steps,
+        (std::vector<std::string> { "screen home", "dismiss selection", "cancel hot-key area, toolbar hidden", "cancel delayed, ownership",
+            "suspend preview", "hide welcome", "hide toolbar" }));
+    EXPECT_EQ(recording->currentScreen(), AppScreen::home);
+}
+
+TEST_F(AppStateTest, TheRescueCheckRecordsItsPromptForTheWholeProcess)
+{
+    std::promise<void> prompt;
+    state->hooks().startRecordingRescuePrompt = [&] { return std::optional<AppState::LaunchTask>(prompt.get_future().share()); };
+    state->checkPendingRecordingRescueOnLaunchIfNeeded();
+    ASSERT_TRUE(launchRecord.launchRescuePromptTask);
+    // Another state object of the same process sees the same task.
+    auto other = makeState();
+    EXPECT_TRUE(other->environment().launchRecord.launchRescuePromptTask);
+    prompt.set_value();
+}
+
+TEST_F(AppStateTest, RevealGoesToTheNearestFolderThatStillExists)
+{
+    auto base = folder.path();
+    std::filesystem::create_directories(base / "kept/inner");
+    std::filesystem::create_symlink(base / "gone", base / "dangling");
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::filesystem::path revealed;
+    };
+    const Case cases[] = {
+        { "its folder exists", base / "kept/inner/clip.mov", base / "kept/inner" },
+        { "its folder was deleted", base / "kept/deleted/deeper/clip.mov", base / "kept" },
+        { "a trailing separator", base / "kept/deleted/", base / "kept" },
+        { "through a dangling link", base / "dangling/clip.mov", base },
+        { "nothing above exists", "/kestrovane-nothing-here/a/b.mov", "/" },
+        { "the root itself", "/clip.mov", "/" },
+        { "a relative path", "clip.mov", "/" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        revealer.revealed.clear();
+        state->revealNearestExistingFolder(testCase.file);
+        EXPECT_EQ(revealer.revealed, std::vector { testCase.revealed });
+    }
+}
