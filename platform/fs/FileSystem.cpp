@@ -62,6 +62,11 @@ const char* fileCallName(FileCall call)
     return "unknown";
 }
 
+bool isUnsupportedRenameFlagError(int errorNumber)
+{
+    return errorNumber == EINVAL || errorNumber == EOPNOTSUPP || errorNumber == ENOSYS;
+}
+
 FileSystem& FileSystem::real()
 {
     static FileSystem instance;

@@ -47,6 +47,10 @@ enum class FileCall {
 
 const char* fileCallName(FileCall);
 
+// Whether a renameat2 failure means that the file system has no such rename mode rather than that
+// this rename failed: EINVAL (NFS, CIFS and many FUSE mounts), EOPNOTSUPP or ENOSYS.
+bool isUnsupportedRenameFlagError(int errorNumber);
+
 struct DirectoryEntry {
     std::string name;
     unsigned char type = 0; // d_type: DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
@@ -167,9 +171,12 @@ public:
     // Creates a fresh private folder (mode 0700) named prefix + six random characters inside parent.
     std::filesystem::path makeTemporaryDirectory(const std::filesystem::path& parent, const std::string& prefix);
 
-    // Moves an entry to a name that must be free; never replaces what is there (EEXIST). Falls back
-    // to link and unlink where the file system has no non-replacing rename, and to an exclusive copy,
-    // flush and unlink of a regular file across file systems.
+    // Moves an entry to a name that must be free; never replaces what is there (EEXIST). Where the
+    // file system has no non-replacing rename, a file is linked and unlinked, and a folder is renamed
+    // onto an empty placeholder folder created exclusively at the target name first (a plain rename
+    // would replace any empty folder found there); a placeholder the rename did not consume is
+    // removed while it is still that empty folder. Across file systems a regular file is copied
+    // exclusively, flushed and unlinked.
     void moveNoReplace(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
 
     // Removes an entry and, for a folder, everything below it, never following a symbolic link (a
@@ -203,6 +210,7 @@ private:
     std::uint64_t generationAt(int directory, const char* name, int flags);
     FileStatus finishStatus(FileStatus);
     void copyAcrossFileSystems(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
+    void moveDirectoryOntoPlaceholder(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
     void removeEntry(int directory, const std::string& name, std::exception_ptr& firstError);
 };
 

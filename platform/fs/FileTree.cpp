@@ -103,12 +103,37 @@ void FileSystem::moveNoReplace(int fromDirectory, const std::string& fromName, i
             copyAcrossFileSystems(fromDirectory, fromName, toDirectory, toName);
             return;
         }
-        if (error.errorNumber() != EINVAL)
+        if (!isUnsupportedRenameFlagError(error.errorNumber()))
             throw;
+    }
+    if (statusAt(fromDirectory, fromName).isDirectory()) {
+        moveDirectoryOntoPlaceholder(fromDirectory, fromName, toDirectory, toName);
+        return;
     }
     // No exclusive rename on this file system: a hard link is exclusive by nature.
     linkAt(fromDirectory, fromName, toDirectory, toName);
     unlinkAt(fromDirectory, fromName);
+}
+
+void FileSystem::moveDirectoryOntoPlaceholder(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)
+{
+    // Folders cannot be hard-linked. Taking the name with mkdir is as exclusive as a link (EEXIST
+    // when anything is there), and rename(2) then replaces only the empty folder made here.
+    makeDirectoryAt(toDirectory, toName, 0700);
+    auto placeholder = statusAt(toDirectory, toName);
+    try {
+        renameAt(fromDirectory, fromName, toDirectory, toName);
+    } catch (...) {
+        // Only while the name still holds our own placeholder; AT_REMOVEDIR refuses a folder that
+        // something was put into meanwhile.
+        try {
+            if (auto current = statusAtIfPresent(toDirectory, toName); current && current->sameIdentity(placeholder))
+                unlinkAt(toDirectory, toName, AT_REMOVEDIR);
+        } catch (const PosixError&) {
+            // The rename's own error is the one to report.
+        }
+        throw;
+    }
 }
 
 void FileSystem::copyAcrossFileSystems(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName)

@@ -115,3 +115,61 @@ TEST(FileTree, ACopyAcrossFileSystemsKeepsTheSourceWhenItFails)
     EXPECT_EQ(test::readFile(folder / "source").size(), std::size_t(3 << 20));
     EXPECT_FALSE(std::filesystem::exists(folder / "target"));
 }
+
+TEST(FileTree, FolderMovesNeverReplaceAnExistingTargetOnAnyFileSystem)
+{
+    struct Case {
+        const char* name;
+        int renameError; // 0: the exclusive rename itself; else the placeholder fallback it triggers
+    };
+    const std::vector<Case> cases { { "exclusive rename", 0 }, { "placeholder after EINVAL", EINVAL },
+        { "placeholder after EOPNOTSUPP", EOPNOTSUPP }, { "placeholder after ENOSYS", ENOSYS } };
+    for (const auto& base : { test::privateFixtureBase(), std::filesystem::path("/dev/shm") }) {
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(base.string() + ": " + testCase.name);
+            test::TemporaryDirectory folder(base);
+            folder.write("package/project.json", "new");
+            std::filesystem::create_directory(folder / "empty");
+            folder.write("taken/project.json", "old");
+            test::FaultInjectingFileSystem fileSystem;
+            if (testCase.renameError)
+                fileSystem.fail(FileCall::renameNoReplace, testCase.renameError, -1);
+            auto root = openFolder(folder.path());
+            auto moved = fileSystem.statusAt(root.get(), "package");
+
+            for (const char* target : { "empty", "taken" }) {
+                try {
+                    fileSystem.moveNoReplace(root.get(), "package", root.get(), target);
+                    FAIL() << "the folder " << target << " must never be replaced";
+                } catch (const PosixError& error) {
+                    EXPECT_EQ(error.errorNumber(), EEXIST);
+                }
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(folder / "empty"));
+            EXPECT_EQ(test::readFile(folder / "taken" / "project.json"), "old");
+
+            fileSystem.moveNoReplace(root.get(), "package", root.get(), "installed");
+            EXPECT_FALSE(std::filesystem::exists(folder / "package"));
+            EXPECT_TRUE(fileSystem.statusAt(root.get(), "installed").sameIdentity(moved));
+            EXPECT_EQ(test::readFile(folder / "installed" / "project.json"), "new");
+        }
+    }
+}
+
+TEST(FileTree, AFailedFolderMoveRemovesOnlyItsOwnPlaceholder)
+{
+    test::TemporaryDirectory folder;
+    folder.write("package/project.json", "new");
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::renameNoReplace, EINVAL, -1);
+    fileSystem.fail(FileCall::rename, EIO, 1);
+    auto root = openFolder(folder.path());
+    try {
+        fileSystem.moveNoReplace(root.get(), "package", root.get(), "installed");
+        FAIL() << "the rename's failure must be reported";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.errorNumber(), EIO);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "installed"));
+    EXPECT_EQ(test::readFile(folder / "package" / "project.json"), "new");
+}
