@@ -152,6 +152,22 @@ public:
     static std::filesystem::path restoreForeignClaimIfPossible(const std::filesystem::path& claimURL,
         const std::filesystem::path& originalArtifactURL, FileSystem&);
 
+    // Reconcile of a regular-file commit record (a quarantined replacement or a registered regular
+    // temporary): false, with nothing read or written, for any other record; true once the record
+    // has been dealt with, a failure included (logged, existing paths reported). Never throws.
+    bool reconcileRegularExportRecord(const Record&, SweepResult&);
+    // Moves a displaced file back under its output name; FileError 512 before anything moves unless
+    // the recovery name holds the expected object and the output name is free.
+    void restoreRegularRecovery(const std::filesystem::path& from, const std::filesystem::path& to,
+        const DurableTemporaryIdentity& expectedIdentity);
+
+    // Removes the first record with the snapshot's id only while it still equals the snapshot in
+    // every field; answers whether it did.
+    bool removeRecordIfCurrent(const Record& snapshot);
+
+    FileSystem& fileSystem() const { return m_fileSystem; }
+    SharedRecoveryProcessLease* sharedRecoveryProcessLease() const { return m_sharedRecoveryProcessLease; }
+
     // Whether an open descriptor carries an access list beyond its mode bits. Private folders and
     // files of the recovery machinery are refused when it does.
     static bool sweepDescriptorHasExtendedACL(int fd, FileSystem&);

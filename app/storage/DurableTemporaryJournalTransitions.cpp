@@ -31,6 +31,12 @@ void requirePhase(const Record& record, std::initializer_list<Phase> allowed, co
         refuseTransition(transition);
 }
 
+// A compare-and-change looks at the first record with the id only, never further.
+std::vector<Record>::iterator firstWithID(std::vector<Record>& records, const Uuid& id)
+{
+    return std::find_if(records.begin(), records.end(), [&](const Record& record) { return record.id == id; });
+}
+
 std::optional<std::string> pathOf(const std::optional<std::filesystem::path>& url)
 {
     return url ? std::optional(url->string()) : std::nullopt;
@@ -238,6 +244,20 @@ bool DurableTemporaryJournal::markRegularCleanupClaim(const std::filesystem::pat
         return true;
     });
     return claimed;
+}
+
+bool DurableTemporaryJournal::removeRecordIfCurrent(const Record& snapshot)
+{
+    bool removed = false;
+    runLockedSection([&](Envelope& envelope) {
+        auto found = firstWithID(envelope.records, snapshot.id);
+        if (found == envelope.records.end() || *found != snapshot)
+            return false;
+        envelope.records.erase(found);
+        removed = true;
+        return true;
+    });
+    return removed;
 }
 
 }

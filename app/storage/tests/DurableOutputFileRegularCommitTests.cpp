@@ -1,6 +1,6 @@
 #include "app/storage/DurableOutputFile.h"
 #include "app/storage/ExportError.h"
-#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "app/storage/tests/RegularCommitFixture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
@@ -17,60 +17,10 @@
 
 using namespace kestrovane;
 namespace Output = DurableOutputFile;
+using test::CommitFixture;
+using test::inodeOf;
 
 namespace {
-
-// A ready lease and journal, an output folder and a defaults store for the pending registry.
-struct CommitFixture : test::JournalFixture {
-    std::filesystem::path outputs = std::filesystem::canonical(folder.path()) / "outputs";
-    UserDefaults defaults { folder / "defaults.json" };
-    std::unique_ptr<DurableTemporaryJournal> sharedJournal = journal();
-
-    CommitFixture() { std::filesystem::create_directory(outputs); }
-
-    // A temporary beside the destination, or in a staging folder of its own when the test moves the
-    // output folder around.
-    std::filesystem::path temporaryWith(const std::string& destination, std::string_view content, bool staged = false)
-    {
-        auto folderForTemporary = staged ? std::filesystem::canonical(folder.path()) / "staging" : outputs;
-        std::filesystem::create_directories(folderForTemporary);
-        auto temporary = Output::temporaryReplacementURL(folderForTemporary / destination, FileSystem::real(), defaults, &lease);
-        test::writeFile(temporary, content);
-        return temporary;
-    }
-
-    ExportedFile commit(const std::filesystem::path& temporary, const std::string& destination, FileSystem& fileSystem = FileSystem::real(),
-        const std::function<void()>& validate = {}, const Output::CommitStepHook& hook = {})
-    {
-        return Output::commitTemporaryRegularFile(temporary, outputs / destination, fileSystem, defaults, *sharedJournal, validate, &lease, hook);
-    }
-
-    std::vector<std::string> namesInOutputs() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(outputs))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::vector<std::string> recoveryNames() const
-    {
-        std::vector<std::string> names;
-        for (const auto& name : namesInOutputs()) {
-            if (name.starts_with(Output::regularRecoveryNamePrefix))
-                names.push_back(name);
-        }
-        return names;
-    }
-};
-
-ino_t inodeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-    return status.st_ino;
-}
 
 template<typename Action>
 ExportError exportErrorOf(Action&& action)
