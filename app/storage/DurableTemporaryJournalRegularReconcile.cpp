@@ -96,7 +96,7 @@ private:
             if (isRegistered())
                 reconcileRegisteredTemporary();
             else
-                reconcileBuildingQuarantine();
+                reconcileLeftoverTemporary();
             return;
         case Phase::renamePrepared:
         case Phase::displacedRecovery:
@@ -126,17 +126,6 @@ private:
             keepAsRecovery(m_temporary, m_temporaryVersion);
             report(m_temporary, m_temporaryVersion);
         }
-    }
-
-    void reconcileBuildingQuarantine()
-    {
-        if (!m_temporaryVersion) {
-            dropRecord();
-            clear(m_temporary);
-            return;
-        }
-        keepAsRecovery(m_temporary, m_temporaryVersion);
-        report(m_temporary, m_temporaryVersion);
     }
 
     void reconcilePreparedCommit()
@@ -170,6 +159,7 @@ private:
         }
     }
 
+    // A temporary that never reached its destination: dropped with its record when gone, else kept.
     void reconcileLeftoverTemporary()
     {
         if (!m_temporaryVersion) {
