@@ -39,23 +39,6 @@ Iso8601::Instant instantOf(const FileTime& time)
     return Iso8601::Instant(std::chrono::microseconds(seconds * 1'000'000 + time.nanoseconds / 1000));
 }
 
-std::string standardized(const std::string& path)
-{
-    return Url::fileUrl(path).standardizedPath();
-}
-
-std::string symlinkResolved(const std::string& path)
-{
-    std::string plain = standardized(path);
-    if (char* resolved = ::realpath(plain.c_str(), nullptr)) {
-        std::string result = resolved;
-        std::free(resolved);
-        return standardized(result);
-    }
-    // A recording that is gone, or a folder on the way that cannot be read: resolve what can be.
-    return standardized(resolveSymbolicLinks(plain));
-}
-
 Candidate candidateFor(const EditDraftStore::Entry& entry)
 {
     Candidate candidate { entry.draftID, Candidate::Kind::quarantined, entry.modifiedAt, entry.sizeBytes };
@@ -263,8 +246,8 @@ std::unordered_set<std::string> EditDraftStore::referencedTemporaryRecordingPath
         if (excluding.contains(draftID))
             continue;
         for (const auto& path : protectedPaths(directory).value_or(std::vector<std::string> {})) {
-            paths.insert(standardized(path));
-            paths.insert(symlinkResolved(path));
+            paths.insert(standardizedFilePath(path));
+            paths.insert(symlinkResolvedFilePath(path));
         }
     }
     return paths;

@@ -1,8 +1,11 @@
 #include "platform/fs/PathResolution.h"
 
+#include "platform/fs/Url.h"
+
 #include "platform/text/UnicodeScalars.h"
 
 #include <climits>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <sys/stat.h>
@@ -104,6 +107,23 @@ std::string resolveSymbolicLinks(std::string_view absolutePath)
         pending.insert(pending.begin(), targetComponents.begin(), targetComponents.end());
     }
     return joined(resolved);
+}
+
+std::string standardizedFilePath(std::string_view path)
+{
+    return Url::fileUrl(path).standardizedPath();
+}
+
+std::string symlinkResolvedFilePath(std::string_view path)
+{
+    std::string plain = standardizedFilePath(path);
+    if (char* resolved = ::realpath(plain.c_str(), nullptr)) {
+        std::string result = resolved;
+        std::free(resolved);
+        return standardizedFilePath(result);
+    }
+    // A file that is gone, or a folder on the way that cannot be read: resolve what can be.
+    return standardizedFilePath(resolveSymbolicLinks(plain));
 }
 
 }

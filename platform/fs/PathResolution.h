@@ -22,4 +22,12 @@ std::vector<std::string_view> pathComponents(std::string_view path);
 // Linux names are bytes: an NFC spelling does not find a file whose name is stored NFD.
 std::string resolveSymbolicLinks(std::string_view absolutePath);
 
+// The path of a file URL made from the path, with "." and ".." resolved lexically and repeated slashes
+// collapsed; symbolic links are kept as written.
+std::string standardizedFilePath(std::string_view path);
+
+// The standardized path with every symbolic link resolved: by realpath when the file exists, else as
+// far as the walk above gets. The key under which one file has one spelling.
+std::string symlinkResolvedFilePath(std::string_view path);
+
 }

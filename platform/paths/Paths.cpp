@@ -97,6 +97,11 @@ std::filesystem::path configDirectory()
     return xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "Kestrovane";
 }
 
+std::filesystem::path cacheDirectory(bool developmentChannel)
+{
+    return xdgBase(&Overrides::cacheHome, "XDG_CACHE_HOME", ".cache") / (developmentChannel ? "Kestrovane Dev" : "Kestrovane");
+}
+
 std::filesystem::path temporaryDirectory()
 {
     if (auto path = overridden(&Overrides::temporaryDirectory))

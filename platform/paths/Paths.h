@@ -23,6 +23,10 @@ std::filesystem::path supportDirectory(bool developmentChannel = false);
 // "$XDG_CONFIG_HOME/Kestrovane" (default "~/.config/Kestrovane"): one file per defaults suite.
 std::filesystem::path configDirectory();
 
+// "$XDG_CACHE_HOME/Kestrovane" (default "~/.cache/Kestrovane"), or "Kestrovane Dev" beside it for the
+// development channel: files that may be rebuilt or are held only until they move elsewhere.
+std::filesystem::path cacheDirectory(bool developmentChannel = false);
+
 // "$TMPDIR", else "/tmp".
 std::filesystem::path temporaryDirectory();
 
@@ -38,6 +42,7 @@ struct Overrides {
     std::optional<std::filesystem::path> configHome;
     std::optional<std::filesystem::path> temporaryDirectory;
     std::optional<std::filesystem::path> installTree;
+    std::optional<std::filesystem::path> cacheHome;
 };
 
 // Replaces the answers above for its lifetime (process-wide; tests use one at a time).

@@ -38,6 +38,19 @@ TEST(Paths, DevelopmentChannelLivesBesideTheReleaseFolder)
     EXPECT_EQ(Paths::supportDirectory(true), "/d/Kestrovane Dev");
 }
 
+TEST(Paths, CacheFolderFollowsItsBaseDirectoryVariable)
+{
+    test::ScopedEnvironment environment;
+    environment.set("HOME", "/home/ann");
+    environment.unset("XDG_CACHE_HOME");
+    EXPECT_EQ(Paths::cacheDirectory(), "/home/ann/.cache/Kestrovane");
+    environment.set("XDG_CACHE_HOME", "/caches");
+    EXPECT_EQ(Paths::cacheDirectory(), "/caches/Kestrovane");
+    EXPECT_EQ(Paths::cacheDirectory(true), "/caches/Kestrovane Dev");
+    environment.set("XDG_CACHE_HOME", "relative/caches");
+    EXPECT_EQ(Paths::cacheDirectory(), "/home/ann/.cache/Kestrovane");
+}
+
 TEST(Paths, TemporaryFolderComesFromTmpdir)
 {
     test::ScopedEnvironment environment;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/error/Error.h"
+#include "platform/time/Iso8601.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrovane {
+
+// A folder of rescued recordings, announced to the user until acknowledged.
+struct RecordingRescueNotice {
+    std::filesystem::path directoryURL;
+
+    bool operator==(const RecordingRescueNotice&) const = default;
+};
+
+// What the edit drafts need of the recording rescue: moving never-saved recordings into a rescue
+// folder, acknowledging its notice, clearing a recording's protection as an unsaved editor source,
+// and letting go of a temporary recording. The recording-rescue stores implement it; every
+// operation requires mutation ownership of the shared recovery lease and throws its error.
+class RecordingRescueOperations {
+public:
+    virtual ~RecordingRescueOperations() = default;
+
+    // Moves the recordings (with their input sidecars) into a new rescue folder and records a notice.
+    // With skipProcessOwnedSources, files held in this process stay where they are. Answers the new
+    // folder's notice, or none when nothing was moved (the files then stay where they were).
+    virtual std::optional<RecordingRescueNotice> rescue(const std::vector<std::filesystem::path>& segmentURLs,
+        std::string_view context, Iso8601::Instant now, bool skipProcessOwnedSources)
+        = 0;
+    virtual void acknowledgePendingNotice(const RecordingRescueNotice&, Iso8601::Instant now) = 0;
+    // Removes the recording's entry from the ledger's unsaved-editor-source counts, whatever its
+    // count; a recording without an entry is no error.
+    virtual void clearUnsavedEditorSourceProtection(const std::filesystem::path& recordingURL) = 0;
+    // Removes the recording unless it is outside the temporary recordings folder, not a regular file,
+    // protected, or held in this process.
+    virtual void deleteTemporaryRecording(const std::filesystem::path& recordingURL) = 0;
+
+    // The application's binding; until one is installed every operation throws
+    // RecordingRescueUnavailable, so nothing is moved, unprotected or deleted.
+    static std::shared_ptr<RecordingRescueOperations> shared();
+    static void installShared(std::shared_ptr<RecordingRescueOperations>);
+};
+
+class RecordingRescueUnavailable : public Error {
+public:
+    RecordingRescueUnavailable();
+};
+
+}
