@@ -1,5 +1,7 @@
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/MainWindow.h"
+#include "platform/exec/MainExecutor.h"
 
 #include <QApplication>
 
@@ -8,6 +10,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrovane");
     QApplication::setOrganizationName("Kestrovane");
+    kestrovane::MainExecutorQtBinding mainExecutor(kestrovane::MainExecutor::shared());
     kestrovane::AppEnvironment environment;
     kestrovane::MainWindow window;
     window.show();

@@ -4,6 +4,7 @@
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/EditDraftEnvelope.h"
 #include "app/storage/EditDraftStore.h"
+#include "app/storage/ProjectBundleSaveDestination.h"
 #include "platform/fs/PathResolution.h"
 
 #include <mutex>
@@ -14,6 +15,12 @@ namespace kestrovane::EditDraftDiscard {
 namespace {
 
 constexpr std::string_view discardContext = "edit-draft-discard";
+
+bool existsFollowingLinks(const std::string& path)
+{
+    struct stat status {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0;
+}
 
 bool somethingExistsAt(const std::filesystem::path& url)
 {
@@ -35,6 +42,25 @@ std::vector<std::filesystem::path> recordingsOnlyThisDraftKeeps(const EditDraftE
     return kept;
 }
 
+}
+
+DiskObservation observeDisk(const EditDraftEnvelope& envelope)
+{
+    DiskObservation observation { EditDraftRestorePlanner::OriginalFile::missing(), {} };
+    if (envelope.origin && existsFollowingLinks(envelope.origin->filePath)) {
+        try {
+            auto snapshot = ProjectBundleIO::saveDestinationSnapshot(Url::fileUrl(envelope.origin->filePath), false);
+            observation.original = EditDraftRestorePlanner::OriginalFile::present(snapshot.manifestFingerprint);
+        } catch (const std::exception&) {
+            // There, but not a package whose version can be told: never bound to it.
+            observation.original = EditDraftRestorePlanner::OriginalFile::present(std::nullopt);
+        }
+    }
+    for (auto& path : EditDraftRestorePlanner::requiredMediaPaths(envelope)) {
+        if (!existsFollowingLinks(path))
+            observation.missingMediaPaths.push_back(std::move(path));
+    }
+    return observation;
 }
 
 RecordingNotRescued::RecordingNotRescued(const std::filesystem::path& recordingURL)

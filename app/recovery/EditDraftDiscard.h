@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/recovery/RecordingRescueOperations.h"
+#include "app/storage/EditDraftRestorePlanner.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kestrovane {
 
@@ -29,6 +32,15 @@ public:
 private:
     std::filesystem::path m_recordingURL;
 };
+
+// The disk as the restore planner needs it for one draft: whether its original package is there
+// (with its fingerprint, none when the snapshot fails) and which required media files are missing, in
+// the planner's order. Never fails.
+struct DiskObservation {
+    EditDraftRestorePlanner::OriginalFile original;
+    std::vector<std::string> missingMediaPaths;
+};
+DiskObservation observeDisk(const EditDraftEnvelope&);
 
 // Throws the draft away: recordings that only this draft still refers to are moved into a rescue
 // folder instead of being deleted, their protection as unsaved editor sources is cleared, and the

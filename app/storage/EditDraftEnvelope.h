@@ -13,6 +13,9 @@
 namespace kestrovane {
 
 struct ApplicationBundleInfo;
+namespace ProjectBundleIO {
+struct SaveDestinationSnapshot;
+}
 
 // The autosaved, unsaved state of one editor as stored in a draft's "draft.json": the whole document
 // plus what the next launch needs to decide how to reopen it. The file is compact JSON with the keys
@@ -28,6 +31,11 @@ struct EditDraftEnvelope {
         std::optional<std::uint64_t> parentInode;
         std::optional<std::uint64_t> device;
         std::optional<std::uint64_t> inode;
+
+        // The origin of a package at its file URL: its standardized path and, from its save-destination
+        // snapshot, its fingerprint, its parent's identity and its own identity (each absent where the
+        // snapshot has none). Never fails.
+        static Origin make(const Url& fileURL, const std::optional<ProjectBundleIO::SaveDestinationSnapshot>& destination);
 
         bool operator==(const Origin&) const = default;
     };

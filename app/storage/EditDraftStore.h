@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,7 +138,11 @@ public:
     std::vector<Uuid> quarantineCorruptDrafts(Iso8601::Instant now, const std::unordered_set<Uuid>& excluding) const;
     // Deletes interrupted writes and the drafts the planner chooses; answers the drafts deleted.
     // Throws only the lease's error.
-    std::vector<Uuid> prune(Iso8601::Instant now, const std::unordered_set<Uuid>& protecting) const;
+    // A protection that can begin while a prune runs (an editor attaching meanwhile): called right
+    // before each removal with the draft and the removal, which it runs only while the draft is
+    // unprotected, holding what keeps that answer true until the removal has ended.
+    using LateProtection = std::function<void(const Uuid& draftID, const std::function<void()>& removal)>;
+    std::vector<Uuid> prune(Iso8601::Instant now, const std::unordered_set<Uuid>& protecting, const LateProtection& = {}) const;
     void removeInterruptedWrites(const std::filesystem::path& directory) const;
 
     // File primitives.

@@ -202,12 +202,18 @@ void EditDraftStore::removeInterruptedWrites(const std::filesystem::path& direct
     }
 }
 
-std::vector<Uuid> EditDraftStore::prune(Iso8601::Instant now, const std::unordered_set<Uuid>& protecting) const
+std::vector<Uuid> EditDraftStore::prune(Iso8601::Instant now, const std::unordered_set<Uuid>& protecting, const LateProtection& lateProtection) const
 {
     requireMutationOwnership();
+    auto removeUnlessLateProtected = [&](const Uuid& draftID, const std::function<void()>& removal) {
+        if (lateProtection)
+            lateProtection(draftID, removal);
+        else
+            removal();
+    };
     for (const auto& [draftID, directory] : draftFolders()) {
         if (!protecting.contains(draftID))
-            removeInterruptedWrites(directory);
+            removeUnlessLateProtected(draftID, [&] { removeInterruptedWrites(directory); });
     }
     std::vector<Candidate> candidates;
     for (const auto& listed : entries())
@@ -216,8 +222,10 @@ std::vector<Uuid> EditDraftStore::prune(Iso8601::Instant now, const std::unorder
     std::vector<Uuid> removed;
     for (const auto& draftID : EditDraftPrunePlanner::draftsToRemove(std::move(candidates), now, protecting, m_limits)) {
         try {
-            remove(draftID);
-            removed.push_back(draftID);
+            removeUnlessLateProtected(draftID, [&] {
+                remove(draftID);
+                removed.push_back(draftID);
+            });
         } catch (const std::exception& error) {
             logger().error("Could not remove an old edit draft", { privateField("draftID", draftID.string()), privateField("error", error.what()) });
         }

@@ -2,6 +2,8 @@
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/storage/EditDraftStore.h"
+#include "app/storage/ProjectBundleSaveDestination.h"
+#include "app/storage/tests/ProjectPackageFixture.h"
 #include "app/storage/tests/EditDraftTestSupport.h"
 #include "tests/support/FolderRecordingRescue.h"
 #include "platform/fs/PosixError.h"
@@ -160,6 +162,59 @@ TEST_F(EditDraftDiscardTest, PathsOutsideTheFolderOrThroughLinksAreNeverRescued)
     EXPECT_TRUE(std::filesystem::exists(otherKind));
     EXPECT_EQ(rescue.protectedSources.size(), 3u);
     EXPECT_FALSE(draftFolderExists(envelope));
+}
+
+TEST(EditDraftObserveDiskTest, TellsWhetherTheOriginalPackageIsThereAndWhatItsFingerprintIs)
+{
+    test::ProjectPackageFixture package;
+    package.write("project.json", "{}");
+    auto fingerprint = ProjectBundleIO::saveDestinationSnapshot(package.bundleURL(), false).manifestFingerprint;
+    ASSERT_TRUE(fingerprint);
+    auto broken = package.folder() / "Broken.kestrovane";
+    std::filesystem::create_directories(broken / "unexpected");
+    auto notAFolder = package.folder() / "File.kestrovane";
+    test::writeFile(notAFolder, "not a package");
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> originPath;
+        EditDraftRestorePlanner::OriginalFile expected;
+    };
+    std::vector<Case> cases {
+        { "no origin", std::nullopt, EditDraftRestorePlanner::OriginalFile::missing() },
+        { "package deleted", (package.folder() / "Gone.kestrovane").string(), EditDraftRestorePlanner::OriginalFile::missing() },
+        { "package present", package.bundle().string(), EditDraftRestorePlanner::OriginalFile::present(fingerprint) },
+        { "snapshot fails", broken.string(), EditDraftRestorePlanner::OriginalFile::present(std::nullopt) },
+        { "a file in its place", notAFolder.string(), EditDraftRestorePlanner::OriginalFile::present(std::nullopt) },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto envelope = test::sampleEnvelope();
+        if (testCase.originPath)
+            envelope.origin = EditDraftEnvelope::Origin { *testCase.originPath };
+        EXPECT_EQ(EditDraftDiscard::observeDisk(envelope).original, testCase.expected);
+    }
+}
+
+TEST(EditDraftObserveDiskTest, ListsTheRequiredMediaThatAreMissingInOrder)
+{
+    test::TemporaryDirectory folder;
+    auto present = folder.write("present.mov", "movie").string();
+    auto linked = (folder / "linked.png").string();
+    std::filesystem::create_symlink(present, linked);
+    auto dangling = (folder / "dangling.png").string();
+    std::filesystem::create_symlink(folder / "nowhere", dangling);
+
+    auto envelope = test::sampleEnvelope();
+    envelope.media = {
+        { "sourceVideo", (folder / "missing-b.mov").string(), true },
+        { "customBackground", present, false },
+        { "customBackground", linked, false },
+        { "customBackground", dangling, false },
+        { "customBackground", (folder / "missing-a.png").string(), false },
+    };
+    EXPECT_EQ(EditDraftDiscard::observeDisk(envelope).missingMediaPaths,
+        (std::vector<std::string> { (folder / "missing-b.mov").string(), dangling, (folder / "missing-a.png").string() }));
 }
 
 }

@@ -1,0 +1,49 @@
+#include "app/recovery/EditDraftAutosaverEnvironment.h"
+
+#include "app/recovery/EditDraftFootage.h"
+#include "app/recovery/RecordingRescueOperations.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "app/storage/EditDraftOpenedBundleSnapshot.h"
+#include "app/storage/EditDraftTimer.h"
+#include "app/storage/SharedRecoveryProcessLease.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+
+namespace kestrovane::EditDraftAutosaverEnvironment {
+
+namespace {
+
+void releaseInBackground(std::vector<std::string> paths)
+{
+    WorkerPool::shared().submit([paths = std::move(paths)] {
+        TemporaryRecordingStore temporaryStore;
+        auto operations = RecordingRescueOperations::shared();
+        // Only real recordings inside the folder: a listed path never points a deletion elsewhere.
+        for (const auto& url : EditDraftFootage::temporaryRecordingURLs(paths, temporaryStore)) {
+            try {
+                operations->deleteTemporaryRecording(url);
+            } catch (const std::exception&) {
+                // A recording that cannot go now stays until the folder's own clean-up takes it.
+            }
+        }
+    });
+}
+
+}
+
+EditDraftAutosaver::Environment live()
+{
+    return {
+        [] { return Iso8601::now(); },
+        [](double delay, std::function<void()> action) { return EditDraftTimer::after(MainExecutor::shared(), delay, std::move(action)); },
+        [] { return SharedRecoveryProcessLease::shared().state().phase == SharedRecoveryProcessLease::Phase::ready; },
+        false,
+        false,
+        [] { return EditDraftStore::applicationStore(); },
+        [](const Url& url) { return url.isFileUrl() && TemporaryRecordingStore().isTemporaryRecordingURL(url.path()); },
+        releaseInBackground,
+        [](const Url& bundleURL, const EditDraftOpenedBundleStamp& stamp) { return EditDraftOpenedBundleSnapshot::destinationSnapshot(bundleURL, stamp); },
+    };
+}
+
+}

@@ -1,0 +1,29 @@
+#include "app/recovery/EditDraftAutosaverEnvironment.h"
+#include "platform/paths/Paths.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrovane {
+namespace {
+
+TEST(EditDraftAutosaverEnvironmentTest, TheLiveEnvironmentIsNeverInert)
+{
+    auto environment = EditDraftAutosaverEnvironment::live();
+    EXPECT_FALSE(environment.isTestProcess);
+    EXPECT_FALSE(environment.hasInjectedStore);
+    auto autosaver = EditDraftAutosaver::create(environment, EditDraftAutosaver::Threads::live());
+    EXPECT_FALSE(autosaver->isInert());
+}
+
+TEST(EditDraftAutosaverEnvironmentTest, TemporaryRecordingsAreTheFileURLsInsideTheCacheFolder)
+{
+    Paths::ScopedOverrides overrides({ .cacheHome = "/caches" });
+    auto isTemporaryRecording = EditDraftAutosaverEnvironment::live().isTemporaryRecording;
+    EXPECT_TRUE(isTemporaryRecording(Url::fileUrl("/caches/Kestrovane/TemporaryRecordings/Recording_1.mov")));
+    EXPECT_FALSE(isTemporaryRecording(Url::fileUrl("/caches/Kestrovane/TemporaryRecordings/../Recording_1.mov")));
+    EXPECT_FALSE(isTemporaryRecording(Url::fileUrl("/recordings/Recording_1.mov")));
+    EXPECT_FALSE(isTemporaryRecording(*Url::fromString("https://example.com/caches/Kestrovane/TemporaryRecordings/a.mov")));
+}
+
+}
+}
