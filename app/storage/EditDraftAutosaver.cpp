@@ -62,6 +62,15 @@ std::unordered_set<Uuid>& protectedDrafts()
     return drafts;
 }
 
+// Every entry counts, also one whose autosaver is gone: its window has not closed yet.
+template<typename Live>
+void copyLiveDraftsWhileLocked(const Live& entries)
+{
+    protectedDrafts().clear();
+    for (const auto& [session, listed] : entries)
+        protectedDrafts().insert(listed.draftID);
+}
+
 void removeUnlessLive(const Uuid& draftID, const std::function<void()>& removal)
 {
     // Held across the removal, so an editor that attaches meanwhile waits for it to end.
@@ -111,9 +120,7 @@ void EditDraftAutosaver::setLiveEntry(const Uuid& sessionID, LiveEntry entry)
 {
     std::lock_guard guard(protectedDraftsLock());
     live()[sessionID] = std::move(entry);
-    protectedDrafts().clear();
-    for (const auto& [session, listed] : live())
-        protectedDrafts().insert(listed.draftID);
+    copyLiveDraftsWhileLocked(live());
 }
 
 std::optional<EditDraftAutosaver::LiveEntry> EditDraftAutosaver::takeLiveEntry(const Uuid& sessionID)
@@ -124,9 +131,7 @@ std::optional<EditDraftAutosaver::LiveEntry> EditDraftAutosaver::takeLiveEntry(c
         return std::nullopt;
     LiveEntry entry = std::move(found->second);
     live().erase(found);
-    protectedDrafts().clear();
-    for (const auto& [session, listed] : live())
-        protectedDrafts().insert(listed.draftID);
+    copyLiveDraftsWhileLocked(live());
     return entry;
 }
 
