@@ -259,6 +259,37 @@ TEST_F(EditDraftStoreTest, PruningRemovesInterruptedWritesAndChosenDrafts)
     EXPECT_FALSE(std::filesystem::exists(folderOf(expired.draftID)));
 }
 
+TEST_F(EditDraftStoreTest, ALateProtectionIsAskedRightBeforeEachRemovalAndHeldAcrossIt)
+{
+    auto now = instantAt(1'800'000'000);
+    auto expired = [&] {
+        auto envelope = sampleEnvelope();
+        envelope.writtenAt = now - std::chrono::hours(24 * 31);
+        commit(envelope);
+        return envelope.draftID;
+    };
+    auto lateProtected = expired();
+    auto unprotected = expired();
+    auto interrupted = Uuid::random();
+    put(folderOf(interrupted) / ".draft.json.C.tmp", "partial");
+
+    std::vector<Uuid> asked;
+    bool removalInsideTheCall = false;
+    auto removed = store.prune(now, {}, [&](const Uuid& draftID, const std::function<void()>& removal) {
+        asked.push_back(draftID);
+        if (draftID == lateProtected || draftID == interrupted)
+            return;
+        removal();
+        removalInsideTheCall = !std::filesystem::exists(folderOf(draftID));
+    });
+
+    EXPECT_EQ(removed, std::vector<Uuid> { unprotected });
+    EXPECT_TRUE(removalInsideTheCall);
+    EXPECT_TRUE(std::filesystem::exists(folderOf(lateProtected)));
+    EXPECT_TRUE(std::filesystem::exists(folderOf(interrupted) / ".draft.json.C.tmp"));
+    EXPECT_NE(std::find(asked.begin(), asked.end(), interrupted), asked.end());
+}
+
 TEST_F(EditDraftStoreTest, AFailedDeletionIsLoggedAndPruningGoesOn)
 {
     auto now = instantAt(1'800'000'000);

@@ -80,3 +80,28 @@ TEST(PathResolution, ALinkTargetThatIsNotUtf8StaysAsWritten)
     fs::create_symlink(std::string("caf\xE9"), fixture.directory / "latin1");
     EXPECT_EQ(resolveSymbolicLinks(fixture.root + "/latin1/x"), fixture.root + "/latin1/x");
 }
+
+TEST(PathResolution, StandardizedAndLinkResolvedSpellingsOfAFile)
+{
+    LinkFixture fixture;
+    fixture.directory.write("movies/clip.mov", "x");
+    fs::create_directory_symlink("movies", fixture.directory / "shortcut");
+    std::string real = fs::canonical(fixture.directory / "movies" / "clip.mov").string();
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string standardized;
+        std::string resolved;
+    };
+    std::vector<Case> cases {
+        { "through a link", fixture.root + "/shortcut/./clip.mov", fixture.root + "/shortcut/clip.mov", real },
+        { "climbing back", fixture.root + "/movies/../movies//clip.mov", fixture.root + "/movies/clip.mov", real },
+        { "a missing file behind a link", fixture.root + "/shortcut/gone.mov", fixture.root + "/shortcut/gone.mov",
+            fs::path(real).parent_path().string() + "/gone.mov" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(standardizedFilePath(testCase.path), testCase.standardized);
+        EXPECT_EQ(symlinkResolvedFilePath(testCase.path), testCase.resolved);
+    }
+}
