@@ -1,12 +1,14 @@
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/OpenFileLimit.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    kestrovane::OpenFileLimit::raiseToHardLimit();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrovane");
     QApplication::setOrganizationName("Kestrovane");

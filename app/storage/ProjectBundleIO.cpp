@@ -45,6 +45,12 @@ bool passesLoadUnchanged(const ProjectBundleError& error)
 
 }
 
+const UniformType& projectUTType()
+{
+    static const UniformType type { "com.kestrovane.project", "kestrovane" };
+    return type;
+}
+
 ProjectBundleDescriptorIO::ReferenceSet managedReferences(const Project& project)
 {
     ProjectBundleDescriptorIO::ReferenceSet references;

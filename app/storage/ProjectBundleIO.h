@@ -28,6 +28,17 @@ class UserDefaults;
 // Reading and writing project packages.
 namespace ProjectBundleIO {
 
+// The document type of a project package: a directory that open and save dialogs treat as one
+// document, told apart by its extension.
+struct UniformType {
+    std::string identifier;
+    std::string filenameExtension;
+
+    bool operator==(const UniformType&) const = default;
+};
+
+const UniformType& projectUTType();
+
 // Opens a project package for the editor. An undownloaded "project.json" placeholder fails first
 // with iCloudOffloaded naming the package; then the secure read. The version errors, missingMedia,
 // iCloudOffloaded and invalidProjectBundle reach the caller; every other failure is reported as

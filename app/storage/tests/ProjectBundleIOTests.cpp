@@ -18,3 +18,11 @@ TEST(ProjectBundleIO, SaveOutcomeDescriptionIsTheErrorsOwnText)
         EXPECT_EQ(text.find("%20"), std::string::npos);
     }
 }
+
+TEST(ProjectBundleIO, ProjectTypeIsTheKestrovanePackage)
+{
+    const auto& type = ProjectBundleIO::projectUTType();
+    EXPECT_EQ(type.identifier, "com.kestrovane.project");
+    EXPECT_EQ(type.filenameExtension, "kestrovane");
+    EXPECT_EQ(&type, &ProjectBundleIO::projectUTType());
+}
