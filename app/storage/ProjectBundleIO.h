@@ -84,6 +84,13 @@ struct CarriedManagedAsset {
 
 using AssetReadLeases = std::map<std::string, std::shared_ptr<ProjectBundleAssetReadLease>>; // by standardized path
 
+// One input copied into a package folder under the target's last component or its first free
+// numbered variant: through the held read lease, else through a fresh lease proving the version the
+// provenance recorded (cloning only where permitted and recorded), else by a stable copy of a file from
+// outside the package. Answers the copy's URL; a source that is gone fails with missingMedia naming it.
+Url copyManagedInput(const ProjectBundleSourceProvenance*, const Url& sourceURL, const Url& targetURL,
+    const AssetReadLeases& bundleAssetReadLeasesByPath, bool permitsManagedCloning, FileSystem& = FileSystem::real());
+
 // Copies every recorded asset of the earlier package that is not among the excluded standardized
 // paths into the new package's folders, backgrounds first, through a held lease, a fresh lease or a
 // stable copy. A source that is gone fails with missingMedia naming it.

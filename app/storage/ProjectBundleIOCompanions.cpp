@@ -31,21 +31,27 @@ void writePrivateFile(const std::filesystem::path& path, const std::string& byte
     fileSystem.sync(file.get());
 }
 
-Url copyOne(const ProjectBundleSourceProvenance& provenance, const Url& sourceURL, const Url& targetURL,
-    const AssetReadLeases& leases, bool permitsManagedCloning, FileSystem& fileSystem)
-{
-    bool recorded = provenance.asset(sourceURL).has_value();
-    if (auto held = leases.find(sourceURL.standardizedPath()); held != leases.end() && held->second)
-        return ProjectBundleDescriptorIO::copyLeasedAsset(*held->second, targetURL, permitsManagedCloning && recorded, {}, fileSystem);
-    if (recorded) {
-        auto lease = ProjectBundleDescriptorIO::leaseProvenancedAsset(sourceURL, provenance, fileSystem);
-        auto copy = ProjectBundleDescriptorIO::copyLeasedAsset(*lease, targetURL, permitsManagedCloning, {}, fileSystem);
-        lease->release();
-        return copy;
-    }
-    return ProjectBundleSecureFileAccess::copyStableRegularFile(sourceURL, targetURL, {}, fileSystem);
 }
 
+Url copyManagedInput(const ProjectBundleSourceProvenance* provenance, const Url& sourceURL, const Url& targetURL,
+    const AssetReadLeases& leases, bool permitsManagedCloning, FileSystem& fileSystem)
+{
+    try {
+        bool recorded = provenance && provenance->asset(sourceURL).has_value();
+        if (auto held = leases.find(sourceURL.standardizedPath()); held != leases.end() && held->second)
+            return ProjectBundleDescriptorIO::copyLeasedAsset(*held->second, targetURL, permitsManagedCloning && recorded, {}, fileSystem);
+        if (recorded) {
+            auto lease = ProjectBundleDescriptorIO::leaseProvenancedAsset(sourceURL, *provenance, fileSystem);
+            auto copy = ProjectBundleDescriptorIO::copyLeasedAsset(*lease, targetURL, permitsManagedCloning, {}, fileSystem);
+            lease->release();
+            return copy;
+        }
+        return ProjectBundleSecureFileAccess::copyStableRegularFile(sourceURL, targetURL, {}, fileSystem);
+    } catch (const PosixError& error) {
+        if (error.errorNumber() == ENOENT)
+            throw ProjectBundleError::missingMedia(sourceURL.lastPathComponent());
+        throw;
+    }
 }
 
 Url writeCGImageAsPNG(const QImage& image, const Url& destination)
@@ -102,14 +108,8 @@ std::vector<CarriedManagedAsset> carryForwardUnreferencedManagedAssets(const std
         else
             throw ProjectBundleError::invalidSaveDestination();
         auto targetURL = targetDirectory->appendingPathComponent(asset.fileName);
-        try {
-            auto copy = copyOne(*provenance, sourceURL, targetURL, leases, permitsManagedCloning, fileSystem);
-            carried.push_back({ sourceURL, { asset.directoryName, copy.lastPathComponent() } });
-        } catch (const PosixError& error) {
-            if (error.errorNumber() == ENOENT)
-                throw ProjectBundleError::missingMedia(sourceURL.lastPathComponent());
-            throw;
-        }
+        auto copy = copyManagedInput(&*provenance, sourceURL, targetURL, leases, permitsManagedCloning, fileSystem);
+        carried.push_back({ sourceURL, { asset.directoryName, copy.lastPathComponent() } });
     }
     return carried;
 }

@@ -3,6 +3,7 @@
 #include "app/model/EditorStateSnapshot.h"
 #include "app/model/Project.h"
 #include "app/model/ProjectDocument.h"
+#include "app/storage/ProjectBundleIO.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <filesystem>
@@ -52,6 +53,16 @@ public:
     }
 
     void writeDocument(const Project& project) const { write("project.json", documentText(project)); }
+
+    // A recording "media/clip.mov" with the background "backgrounds/sky.png", opened as the editor
+    // opens it.
+    Project writeAndLoadSample() const
+    {
+        write("media/clip.mov", "recording");
+        write("backgrounds/sky.png", "sky");
+        writeDocument(project("media/clip.mov", { "backgrounds/sky.png" }));
+        return ProjectBundleIO::load(bundleURL()).project;
+    }
 
     // Every entry below the package, with its size, so a test can tell that nothing changed.
     std::vector<std::string> listing() const
