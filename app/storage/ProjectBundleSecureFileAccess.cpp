@@ -3,12 +3,14 @@
 #include "app/model/ProjectBundleError.h"
 #include "app/storage/DurableTemporaryIdentity.h"
 #include "app/storage/ProjectBundleEntryName.h"
+#include "app/storage/ProjectBundleSaveDestination.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/PathExtension.h"
 #include "platform/fs/PosixError.h"
 #include "platform/text/UnicodeScalars.h"
 #include "platform/uuid/Uuid.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,34 @@ bool isAppOwned(const Snapshot& snapshot, bool hasExtendedACL)
         && (snapshot.permissions & 0022) == 0 && !hasExtendedACL;
 }
 
+// One top-level file of an old package copied byte for byte into the new one under the same name,
+// within what is left of the budget for carried files.
+void copyPreservedItem(const std::string& name, int sourceRoot, int destinationRoot, std::int64_t& total, FileSystem& fileSystem)
+{
+    auto source = openRegularEntry(name, sourceRoot, ProjectBundleRegularFileValidation::anyRegularFile, fileSystem);
+    const auto& opened = source.snapshot;
+    if (opened.size < 0 || total < 0 || maximumPreservedBytes - total < opened.size)
+        refuse();
+    auto copy = createExclusiveRegularEntry(name, destinationRoot, fileSystem);
+    total += opened.size;
+    auto cleanupIdentity = snapshot(copy.get(), fileSystem).identity();
+    try {
+        copyBytes(source.descriptor.get(), copy.get(), fileSystem);
+        fileSystem.sync(copy.get());
+        auto sourceAfter = snapshot(source.descriptor.get(), fileSystem);
+        if (!sourceAfter.isRegularFile() || sourceAfter != opened)
+            refuse();
+        requireSameIdentity(entrySnapshot(name, sourceRoot, fileSystem), sourceAfter);
+        auto copied = snapshot(copy.get(), fileSystem);
+        if (!isAppOwned(copied, descriptorHasExtendedACL(copy.get(), fileSystem)) || copied.size != sourceAfter.size)
+            refuse();
+        requireSameIdentity(entrySnapshot(name, destinationRoot, fileSystem), copied);
+    } catch (...) {
+        copy.reset();
+        unlinkEntryIfIdentityMatches(name, destinationRoot, cleanupIdentity, fileSystem);
+        throw;
+    }
+}
 
 }
 
@@ -330,6 +360,47 @@ Url copyStableRegularFile(const Url& from, const Url& to, const std::function<vo
         throw;
     }
     return Url::fileUrl((destination.folder / created.name).native());
+}
+
+
+void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBundleIO::FileIdentity& expectedBundleIdentity,
+    const std::set<std::string>& managedNames, FileSystem& fileSystem)
+{
+    std::filesystem::path sourcePath = from.path();
+    std::filesystem::path destinationPath = to.path();
+    auto sourceRoot = openVerifiedDirectory(sourcePath, fileSystem);
+    auto sourceBefore = snapshot(sourceRoot.get(), fileSystem);
+    // The package must be the one recorded before anything is opened at the destination.
+    if (!sourceBefore.isDirectory() || sourceBefore.device != expectedBundleIdentity.device
+        || sourceBefore.inode != expectedBundleIdentity.inode)
+        refuse();
+    auto destinationRoot = openVerifiedDirectory(destinationPath, fileSystem);
+    auto destinationBefore = snapshot(destinationRoot.get(), fileSystem);
+
+    auto names = directoryEntryNames(sourceRoot.get(), fileSystem);
+    std::sort(names.begin(), names.end());
+    std::int64_t total = 0;
+    for (const auto& name : names) {
+        if (managedNames.contains(name))
+            continue;
+        auto entry = entrySnapshot(name, sourceRoot.get(), fileSystem);
+        if (!entry || !entry->isRegularFile())
+            throw ProjectBundleError::unsupportedTopLevelEntry(name);
+        copyPreservedItem(name, sourceRoot.get(), destinationRoot.get(), total, fileSystem);
+    }
+
+    if (snapshot(sourceRoot.get(), fileSystem) != sourceBefore)
+        refuse();
+    auto sourceIdentity = DurableTemporaryIdentity::capture(sourcePath, fileSystem);
+    if (!sourceIdentity
+        || *sourceIdentity
+            != DurableTemporaryIdentity { expectedBundleIdentity.device, expectedBundleIdentity.inode, sourceBefore.generation,
+                sourceBefore.fileType })
+        refuse();
+    auto destinationIdentity = DurableTemporaryIdentity::capture(destinationPath, fileSystem);
+    if (!destinationIdentity || *destinationIdentity != destinationBefore.identity())
+        refuse();
+    fileSystem.sync(destinationRoot.get());
 }
 
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@
 namespace kestrovane {
 
 struct DurableTemporaryIdentity;
+namespace ProjectBundleIO {
+struct FileIdentity;
+}
 
 // How strictly a regular file is checked: any regular file, or one that only this user can have
 // written (owner, one link, no group or other write bit, no extended access list).
@@ -122,6 +126,14 @@ StoredBytes manifestFingerprint(const Url& root, const std::string& projectJSONN
 // app-owned ones) and that the root did not change meanwhile. Other top-level entries are not looked at.
 void validateManagedLayout(const Url& root, const std::string& projectJSONName, const std::vector<std::string>& managedDirectoryNames,
     bool requireManagedDirectories, bool requireAppOwnedFiles, FileSystem& = FileSystem::real());
+
+// Carries every top-level regular file of an old package that is not among the managed names into
+// the new package, byte for byte under the same name as a private file, within maximumPreservedBytes
+// in all. The old package must be the expected folder, and unchanged at the end in every field.
+// Anything but a regular file at its top level fails with unsupportedTopLevelEntry naming it.
+inline constexpr std::int64_t maximumPreservedBytes = 67'108'864;
+void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBundleIO::FileIdentity& expectedBundleIdentity,
+    const std::set<std::string>& managedNames, FileSystem& = FileSystem::real());
 
 // Copies the regular file `from` into the folder of `to`, under the last component of `to` or its
 // first free numbered variant, proving that neither the source nor the copy changed; returns the
