@@ -147,6 +147,9 @@ public:
     void removeExtendedAttribute(int fd, const std::string& name);
     // Drops the access ACL, leaving the mode bits alone; nothing to do where there is none.
     void removeAccessAcl(int fd);
+    // Drops the access ACL and, on a folder, the default ACL that everything created inside would
+    // inherit; nothing to do where there are none.
+    void removeInheritedAcls(int fd);
 
     // Makes `destination` share the data of `source` (FICLONE): no byte is copied. File systems
     // that cannot share extents fail with EOPNOTSUPP, EXDEV, EINVAL or ENOTTY.

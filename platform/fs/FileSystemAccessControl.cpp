@@ -143,6 +143,17 @@ void FileSystem::removeAccessAcl(int fd)
     }
 }
 
+void FileSystem::removeInheritedAcls(int fd)
+{
+    removeAccessAcl(fd);
+    try {
+        removeExtendedAttribute(fd, defaultAclAttribute);
+    } catch (const PosixError& error) {
+        if (error.errorNumber() != ENODATA && !unsupported(error.errorNumber()))
+            throw;
+    }
+}
+
 bool FileSystem::hasExtendedAcl(int fd)
 {
     errno = 0;

@@ -103,3 +103,22 @@ TEST(FileSystemAccessControl, ListsAndReadsExtendedAttributes)
     fileSystem.fail(FileCall::listAttributes, ENOTSUP);
     EXPECT_TRUE(fileSystem.extendedAttributeNames(descriptor.get()).empty());
 }
+
+TEST(FileSystemAccessControl, InheritedAccessListsAreRemovedFromAFolderAndWhatItMakes)
+{
+    test::TemporaryDirectory folder;
+    auto parent = folder / "parent";
+    std::filesystem::create_directory(parent);
+    if (!setAcl(parent, "u::rwx,u:12345:r-x,g::r-x,m::r-x,o::---", ACL_TYPE_DEFAULT))
+        GTEST_SKIP() << "the file system under the temporary folder does not take ACLs";
+    auto inner = parent / "inner";
+    std::filesystem::create_directory(inner);
+    auto descriptor = FileSystem::real().openAt(AT_FDCWD, inner.string(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_TRUE(FileSystem::real().hasExtendedAcl(descriptor.get())) << "the new folder inherits both lists";
+
+    FileSystem::real().removeInheritedAcls(descriptor.get());
+    EXPECT_FALSE(FileSystem::real().hasExtendedAcl(descriptor.get()));
+    auto file = folder.write("parent/inner/made-after", "");
+    EXPECT_FALSE(FileSystem::real().hasExtendedAcl(openEntry(file).get()));
+    EXPECT_NO_THROW(FileSystem::real().removeInheritedAcls(descriptor.get())) << "nothing left to remove";
+}
