@@ -60,7 +60,7 @@ std::vector<Spec> inputSpecs(const Project& project, const Uuid& queueID)
     return specs;
 }
 
-ProjectBundleIO::AssetReadLeases bundleAssetReadLeases(const Project& project)
+ProjectBundleIO::AssetReadLeases bundleAssetReadLeases(const Project& project, FileSystem& fileSystem)
 {
     ProjectBundleIO::AssetReadLeases leases;
     if (!project.bundleSourceProvenance)
@@ -70,7 +70,7 @@ ProjectBundleIO::AssetReadLeases bundleAssetReadLeases(const Project& project)
         auto key = reference.url.standardizedPath();
         if (!provenance.assetsByCanonicalPath.contains(key))
             continue;
-        leases.insert_or_assign(key, ProjectBundleDescriptorIO::leaseProvenancedAsset(reference.url, provenance));
+        leases.insert_or_assign(key, ProjectBundleDescriptorIO::leaseProvenancedAsset(reference.url, provenance, fileSystem));
     }
     return leases;
 }

@@ -42,7 +42,7 @@ std::vector<ExportOutputPathRegistry::ProtectedInputSpec> inputSpecs(const Proje
 
 // A read lease on every save input that is an asset of the project's package; nothing without a
 // package. The first lease that cannot be opened fails the whole call and closes the ones before it.
-ProjectBundleIO::AssetReadLeases bundleAssetReadLeases(const Project&);
+ProjectBundleIO::AssetReadLeases bundleAssetReadLeases(const Project&, FileSystem& = FileSystem::real());
 
 // The request rewritten onto the installed package by the first rebase whose source is the project's
 // package; nothing when there is none or it lacks a move the project needs. Keeps the image, the

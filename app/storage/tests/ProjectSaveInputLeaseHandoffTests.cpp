@@ -4,6 +4,7 @@
 #include "ProjectPackageFixture.h"
 #include "app/model/Project.h"
 #include "app/storage/ProjectBundleAssetReadLease.h"
+#include "tests/support/FaultInjectingFileSystem.h"
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -223,4 +224,15 @@ TEST(ProjectSaveInputLeaseHandoff, ReleasingTwiceClosesEachDescriptorOnce)
     EXPECT_EQ(::fcntl(other.get(), F_GETFD), FD_CLOEXEC);
     ASSERT_EQ(copy.bundleAssetReadLeasesByPath.size(), 1u);
     EXPECT_TRUE(copy.bundleAssetReadLeasesByPath.begin()->second->isReleased());
+}
+
+TEST(ProjectSaveInputLeaseHandoff, RunningOutOfDescriptorsIsTheLeasesSystemError)
+{
+    ProjectPackageFixture package;
+    auto project = package.writeAndLoadSample();
+    auto descriptorsBefore = openDescriptorCount();
+    FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::open, EMFILE, 1, "sky.png");
+    EXPECT_EQ(posixErrorNumber([&] { Handoff::bundleAssetReadLeases(project, fileSystem); }), EMFILE);
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
