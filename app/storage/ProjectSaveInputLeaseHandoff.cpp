@@ -5,6 +5,7 @@
 #include "app/storage/ProjectBundleDescriptorIO.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 namespace kestrovane::ProjectSaveInputLeaseHandoff {
@@ -73,6 +74,33 @@ ProjectBundleIO::AssetReadLeases bundleAssetReadLeases(const Project& project, F
         leases.insert_or_assign(key, ProjectBundleDescriptorIO::leaseProvenancedAsset(reference.url, provenance, fileSystem));
     }
     return leases;
+}
+
+std::optional<BundleInputRebase> bundleInputRebase(const Project& project, const ProjectBundleIO::SavedBundleURLs& saved)
+{
+    if (!project.bundleSourceProvenance)
+        return std::nullopt;
+    const auto& source = *project.bundleSourceProvenance;
+    const auto& installed = saved.bundleSourceProvenance;
+    std::map<std::string, Url> moves;
+    for (const auto& [sourceURL, installedURL] : saved.managedAssetURLBySource) {
+        if (!isAssetOf(source, sourceURL))
+            continue;
+        if (!isAssetOf(installed, installedURL))
+            return std::nullopt;
+        auto [stored, inserted] = moves.emplace(sourceURL.standardizedPath(), installedURL);
+        if (!inserted && stored->second.standardizedFileUrl() != installedURL.standardizedFileUrl())
+            return std::nullopt;
+    }
+    std::set<std::string> assetPaths;
+    for (const auto& asset : source.allAssets()) {
+        assetPaths.insert(
+            source.bundleURL.appendingPathComponent(asset.directoryName).appendingPathComponent(asset.fileName).standardizedPath());
+    }
+    if (assetPaths.size() != moves.size()
+        || !std::all_of(moves.begin(), moves.end(), [&](const auto& move) { return assetPaths.contains(move.first); }))
+        return std::nullopt;
+    return BundleInputRebase { source, installed, std::move(moves) };
 }
 
 std::optional<ProjectSaveRequestSnapshot> rebasedContent(const ProjectSaveRequestSnapshot& content,

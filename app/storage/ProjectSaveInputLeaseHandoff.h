@@ -3,6 +3,7 @@
 #include "app/model/ProjectBundleSourceProvenance.h"
 #include "app/storage/ExportOutputPathRegistry.h"
 #include "app/storage/ProjectBundleIO.h"
+#include "app/storage/ProjectBundleSavedBundleURLs.h"
 #include "app/storage/ProjectSaveRequestSnapshot.h"
 #include "platform/uuid/Uuid.h"
 
@@ -43,6 +44,11 @@ std::vector<ExportOutputPathRegistry::ProtectedInputSpec> inputSpecs(const Proje
 // A read lease on every save input that is an asset of the project's package; nothing without a
 // package. The first lease that cannot be opened fails the whole call and closes the ones before it.
 ProjectBundleIO::AssetReadLeases bundleAssetReadLeases(const Project&, FileSystem& = FileSystem::real());
+
+// Where a save moved every asset of the package the project came from, read from the save's result;
+// nothing without a package, when an installed URL is not an asset of the installed package, when two
+// moves of one asset disagree, or when some asset of the old package was not moved.
+std::optional<BundleInputRebase> bundleInputRebase(const Project&, const ProjectBundleIO::SavedBundleURLs& saved);
 
 // The request rewritten onto the installed package by the first rebase whose source is the project's
 // package; nothing when there is none or it lacks a move the project needs. Keeps the image, the

@@ -4,6 +4,7 @@
 #include "ProjectPackageFixture.h"
 #include "app/model/Project.h"
 #include "app/storage/ProjectBundleAssetReadLease.h"
+#include "app/storage/ProjectSaveCommitToken.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 
 using namespace kestrovane;
@@ -235,4 +236,77 @@ TEST(ProjectSaveInputLeaseHandoff, RunningOutOfDescriptorsIsTheLeasesSystemError
     fileSystem.fail(FileCall::open, EMFILE, 1, "sky.png");
     EXPECT_EQ(posixErrorNumber([&] { Handoff::bundleAssetReadLeases(project, fileSystem); }), EMFILE);
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+}
+
+namespace {
+
+// A save's result that moved the given source URLs to the given installed URLs.
+ProjectBundleIO::SavedBundleURLs savedInto(const ProjectBundleSourceProvenance& installed, const std::vector<std::pair<Url, Url>>& moves)
+{
+    ProjectBundleIO::SavedBundleURLs saved;
+    saved.bundleSourceProvenance = installed;
+    for (const auto& [source, target] : moves)
+        saved.managedAssetURLBySource.insert_or_assign(source, target);
+    return saved;
+}
+
+}
+
+TEST(ProjectSaveInputLeaseHandoff, ARebaseNeedsEveryOldAssetMovedOntoAnInstalledAsset)
+{
+    auto a = provenanceOf("A", assets);
+    auto b = provenanceOf("B", assets);
+    auto project = projectIn("A", a);
+    auto video = std::make_pair(inPackage("A", "media/clip.mov"), inPackage("B", "media/clip.mov"));
+    auto sky = std::make_pair(inPackage("A", "backgrounds/sky.png"), inPackage("B", "backgrounds/sky.png"));
+    auto outside = std::make_pair(Url::fileUrl("/pictures/sea.png"), inPackage("B", "backgrounds/sea.png"));
+
+    auto rebase = Handoff::bundleInputRebase(project, savedInto(b, { video, sky, outside }));
+    ASSERT_TRUE(rebase);
+    EXPECT_EQ(*rebase, sameNames(a, b));
+
+    auto withoutPackage = project;
+    withoutPackage.bundleSourceProvenance.reset();
+    EXPECT_FALSE(Handoff::bundleInputRebase(withoutPackage, savedInto(b, { video, sky })));
+    EXPECT_FALSE(Handoff::bundleInputRebase(project, savedInto(b, { video }))) << "the background was not moved";
+    EXPECT_FALSE(Handoff::bundleInputRebase(project, savedInto(b, { video, { sky.first, inPackage("B", "backgrounds/gone.png") } })))
+        << "moved onto something the installed package does not hold";
+
+    auto spelledTwice = *Url::fromString("file:///projects/A.kestrovane/media/./clip.mov");
+    auto agreeing = *Url::fromString("file:///projects/B.kestrovane/media/../media/clip.mov");
+    EXPECT_TRUE(Handoff::bundleInputRebase(project, savedInto(b, { video, sky, { spelledTwice, agreeing } })));
+    auto c = provenanceOf("B", { "backgrounds/sky.png", "media/clip.mov", "media/clip_1.mov" });
+    EXPECT_FALSE(Handoff::bundleInputRebase(project, savedInto(c, { video, sky, { spelledTwice, inPackage("B", "media/clip_1.mov") } })))
+        << "two moves of one asset disagree";
+
+    auto empty = provenanceOf("E", {});
+    auto emptyProject = Project::make(Url::fileUrl("/movies/clip.mov"), 1);
+    emptyProject.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(empty);
+    auto onlyOutside = Handoff::bundleInputRebase(emptyProject, savedInto(b, { { Url::fileUrl("/movies/clip.mov"), video.second } }));
+    ASSERT_TRUE(onlyOutside);
+    EXPECT_TRUE(onlyOutside->installedURLBySourcePath.empty());
+}
+
+TEST(ProjectSaveInputLeaseHandoff, TwoSavesBackToBackCarryARequestFromTheFirstPackageToTheLast)
+{
+    auto queue = Uuid::random();
+    auto a = provenanceOf("A", assets);
+    auto b = provenanceOf("B", assets);
+    auto c = provenanceOf("C", assets);
+    auto moves = [](const std::string& from, const std::string& to) {
+        return std::vector<std::pair<Url, Url>> { { inPackage(from, "media/clip.mov"), inPackage(to, "media/clip.mov") },
+            { inPackage(from, "backgrounds/sky.png"), inPackage(to, "backgrounds/sky.png") } };
+    };
+    // Save 1 wrote the project of A and installed B; save 2 wrote its rebased copy and installed C.
+    ProjectSaveCommitToken first { 1, {}, Handoff::advancedRebases({}, Handoff::bundleInputRebase(projectIn("A", a), savedInto(b, moves("A", "B")))) };
+    ProjectSaveCommitToken second { 2, {},
+        Handoff::advancedRebases(first.bundleInputRebases, Handoff::bundleInputRebase(projectIn("B", b), savedInto(c, moves("B", "C")))) };
+
+    ProjectBundleIO::AssetReadLeases leases { { "/projects/A.kestrovane/media/clip.mov", nullptr } };
+    ProjectSaveRequestSnapshot third { ProjectDocument::forSaving(projectIn("A", a), {}), nullptr, 3, {}, leases };
+    auto rebased = Handoff::rebasedContent(third, second.bundleInputRebases, queue);
+    ASSERT_TRUE(rebased);
+    EXPECT_EQ(rebased->document.project.sourceVideoURL, inPackage("C", "media/clip.mov"));
+    EXPECT_EQ(*rebased->document.project.bundleSourceProvenance, c);
+    EXPECT_EQ(rebased->bundleAssetReadLeasesByPath, leases);
 }
