@@ -1,10 +1,20 @@
 #include "platform/image/ImageEncoding.h"
 
+#include "platform/image/ImageFormat.h"
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 #include <QImageWriter>
 
 namespace kestrovane {
+
+namespace {
+
+// Far above any picture we make or ship; a damaged header cannot make the reader allocate more.
+constexpr int maximumImageMegabytes = 256;
+
+}
 
 std::optional<std::string> encodedPng(const QImage& image)
 {
@@ -18,6 +28,28 @@ std::optional<std::string> encodedPng(const QImage& image)
     if (!writer.write(image))
         return std::nullopt;
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::optional<QImage> readFirstImage(QImageReader& reader)
+{
+    QImageReader::setAllocationLimit(maximumImageMegabytes);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    QImage converted = inImagePixelFormat(image);
+    if (converted.isNull())
+        return std::nullopt;
+    return converted;
+}
+
+std::optional<QImage> decodedImage(std::string_view bytes)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    return readFirstImage(reader);
 }
 
 }

@@ -3,10 +3,19 @@
 #include <QImage>
 #include <optional>
 #include <string>
+#include <string_view>
+
+class QImageReader;
 
 namespace kestrovane {
 
 // The image as PNG file bytes; nothing for a null image or when the encoder fails.
 std::optional<std::string> encodedPng(const QImage&);
+
+// The first image of encoded file bytes (PNG, JPEG, ...) in our pixel layout; nothing when the bytes
+// are no image, are damaged, or would decode to more than the decoder's allocation limit.
+std::optional<QImage> decodedImage(std::string_view bytes);
+// The same for an image reader of the caller's, on a file or any other device.
+std::optional<QImage> readFirstImage(QImageReader&);
 
 }

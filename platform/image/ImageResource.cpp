@@ -1,6 +1,6 @@
 #include "platform/image/ImageResource.h"
 
-#include "platform/image/ImageFormat.h"
+#include "platform/image/ImageEncoding.h"
 #include "platform/paths/Paths.h"
 
 #include <QImageReader>
@@ -9,9 +9,6 @@
 namespace kestrovane::ImageResource {
 
 namespace {
-
-// Far above any picture we ship; a damaged header cannot make the reader allocate more.
-constexpr int maximumImageMegabytes = 256;
 
 bool isPlainName(std::string_view name)
 {
@@ -31,15 +28,8 @@ std::optional<QImage> loadFile(const std::filesystem::path& file)
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         return std::nullopt;
-    QImageReader::setAllocationLimit(maximumImageMegabytes);
     QImageReader reader(QString::fromStdString(file.string()));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    QImage converted = inImagePixelFormat(image);
-    if (converted.isNull())
-        return std::nullopt;
-    return converted;
+    return readFirstImage(reader);
 }
 
 std::optional<QImage> load(std::string_view name)
