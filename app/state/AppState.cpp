@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/recovery/RecordingRescueOperations.h"
 #include "app/state/AppAlertPresenter.h"
 #include "app/state/FolderRevealer.h"
 #include "platform/log/Log.h"
@@ -33,6 +34,8 @@ AppState::LaunchRecord& AppState::LaunchRecord::shared()
 
 std::shared_ptr<AppState> AppState::make(Environment environment)
 {
+    if (!environment.recordingRescue)
+        environment.recordingRescue = RecordingRescueOperations::shared();
     return std::shared_ptr<AppState>(new AppState(std::move(environment)));
 }
 

@@ -1,18 +1,26 @@
 #pragma once
 
 #include "app/state/AppStateHooks.h"
+#include "app/state/EditDraftRestoredNotice.h"
+#include "app/storage/EditDraftEnvelope.h"
+#include "app/storage/EditDraftRestorePlanner.h"
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrovane {
 
 class AppAlertPresenter;
 class Clock;
+class EditDraftStore;
 class EditorWindowStoring;
+class Log;
+class RecordingRescueOperations;
 class FolderRevealer;
 class MainExecutor;
 class SharedRecoveryProcessLease;
@@ -39,6 +47,14 @@ public:
 
     // The services the state works with. The application passes its process-wide ones; tests pass
     // their own executor, clock, lease, presenters and launch record.
+    // A draft found at launch with the way it would reopen.
+    struct EditDraftCandidate {
+        EditDraftEnvelope envelope;
+        EditDraftRestorePlanner::Plan plan;
+
+        bool isRestorable() const { return !std::holds_alternative<EditDraftRestorePlanner::Unavailable>(plan); }
+    };
+
     struct Environment {
         MainExecutor& mainExecutor;
         WorkerPool& workers;
@@ -48,6 +64,9 @@ public:
         EditorWindowStoring& editorWindows;
         FolderRevealer& folderRevealer;
         LaunchRecord& launchRecord;
+        // Moves, acknowledges and unprotects recordings for the draft discard and restore; the
+        // application's binding when none is given.
+        std::shared_ptr<RecordingRescueOperations> recordingRescue;
         AppStateHooks hooks;
     };
 
@@ -78,8 +97,47 @@ public:
     // Shows that folder in the file manager.
     void revealNearestExistingFolder(const std::filesystem::path& file);
 
+    // Edit drafts at launch. Everything runs on the main thread; listing and observing the disk run on
+    // the worker pool and hand back values. Every step that waits holds the state weakly: when it is
+    // gone, the flow ends without touching the disk.
+
+    // Once per process, after the recovery lease's start-up and the recording-rescue prompt have
+    // ended, offers the drafts the previous run left, but only when the lease is ready.
+    void checkPendingEditDraftsOnLaunchIfNeeded();
+    // The drafts the user answers for: the restore prompt for those that can reopen, else the
+    // missing-media prompt for the newest one that cannot. `done` runs when the answer is carried out.
+    void offerPendingEditDrafts(const EditDraftStore&, std::function<void()> done = {});
+    // The restorable drafts that no live editor owns, newest first, each with its plan.
+    void pendingEditDraftCandidates(const EditDraftStore&, std::function<void(std::vector<EditDraftCandidate>)>);
+    // Opens the first five drafts in editors, one after another.
+    void restoreEditDrafts(std::vector<EditDraftCandidate>, const EditDraftStore&, std::function<void()> done = {});
+    // Opens one draft, bound to its package only when the package is still the draft's base version.
+    // Answers whether an editor now shows it; a draft that did not open stays on disk.
+    void restoreEditDraft(EditDraftCandidate, const EditDraftStore&, std::function<void(bool)> done);
+    // Asks for confirmation, then discards each draft, keeping never-saved recordings aside.
+    void confirmAndDiscardEditDrafts(const std::vector<EditDraftEnvelope>&, const EditDraftStore&);
+    // Lets go of the unsaved-editor protections a crashed editor left on its temporary recordings,
+    // except for recordings an editor or export of this process holds.
+    void releaseCrashedEditorLeases(const std::vector<std::string>& paths);
+
+    static const Log& editDraftRestoreLogger();
+
 private:
     explicit AppState(Environment);
+
+    // Runs the work on the worker pool and its continuation on the main thread, while this state
+    // still exists. The work takes and returns values only.
+    template<typename Result>
+    void inBackground(std::function<Result()> work, std::function<void(AppState&, Result)> then);
+    // Waits for the task on the worker pool, then continues on the main thread; at once without one.
+    void afterLaunchTask(const std::optional<LaunchTask>&, std::function<void(AppState&)> then);
+
+    void offerPendingEditDrafts(std::vector<EditDraftCandidate>, const EditDraftStore&, std::function<void()> done);
+    void restoreEditDraftsFrom(std::shared_ptr<std::vector<EditDraftCandidate>>, std::size_t next, const EditDraftStore&,
+        std::function<void()> done);
+    void finishRestoringEditDraft(EditDraftCandidate, ProjectDocument, std::optional<Url> fileURL, EditDraftRestoredNotice,
+        const EditDraftStore&, std::function<void(bool)> done);
+    EditDraftStore applicationDraftStore() const;
 
     Environment m_environment;
     Screen m_currentScreen = Screen::home;

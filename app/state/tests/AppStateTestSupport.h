@@ -10,6 +10,7 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
+#include "tests/support/FolderRecordingRescue.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ public:
 
     void presentError(const std::string& message) override { errors.push_back(message); }
 
-    // The index of the choice titled so in the alert about to be shown.
+    // Queues the index that the next alert answers with.
     void answer(int index) { answers.push_back(index); }
 };
 
@@ -108,11 +109,13 @@ struct AppStateFixture : RecoveryStorageFixture {
     RecordingEditorWindows editorWindows;
     RecordingFolderRevealer revealer;
     AppState::LaunchRecord launchRecord;
+    std::shared_ptr<FolderRecordingRescue> rescue = std::make_shared<FolderRecordingRescue>(folder / "Rescued");
     std::shared_ptr<AppState> state = makeState();
 
-    std::shared_ptr<AppState> makeState(AppStateHooks hooks = {})
+    std::shared_ptr<AppState> makeState(AppStateHooks hooks = {}, std::shared_ptr<RecordingRescueOperations> recordingRescue = {})
     {
-        return AppState::make({ executor, workers, clock, lease, alerts, editorWindows, revealer, launchRecord, std::move(hooks) });
+        return AppState::make({ executor, workers, clock, lease, alerts, editorWindows, revealer, launchRecord,
+            recordingRescue ? std::move(recordingRescue) : rescue, std::move(hooks) });
     }
 };
 

@@ -15,11 +15,12 @@
 namespace kestrovane::test {
 
 // A support folder whose ancestors nobody else may write, as the recovery storage's checks demand,
-// with the data home, home and temporary folders pointed inside it.
+// with the data home, cache home, home and temporary folders pointed inside it.
 struct RecoveryStorageFixture {
     TemporaryDirectory folder { privateFixtureBase() };
     std::filesystem::path dataHome = folder / "data";
-    Paths::ScopedOverrides overrides { { .home = folder / "home", .dataHome = folder / "data", .temporaryDirectory = folder / "tmp" } };
+    Paths::ScopedOverrides overrides { { .home = folder / "home", .dataHome = folder / "data", .temporaryDirectory = folder / "tmp",
+        .cacheHome = folder / "cache" } };
 
     RecoveryStorageFixture()
     {
