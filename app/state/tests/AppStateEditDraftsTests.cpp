@@ -10,6 +10,7 @@
 #include "app/storage/ProjectBundleSaveDestination.h"
 #include "app/storage/tests/EditDraftTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
+#include "platform/fs/FileDescriptor.h"
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/log/Log.h"
@@ -18,6 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <fstream>
 #include <mutex>
 #include <tuple>
@@ -181,6 +187,31 @@ TEST_F(LaunchDraftsTest, ALeaseThatIsNotReadyOffersNothingAndChangesNothing)
         EXPECT_TRUE(alerts.shown.empty());
         EXPECT_EQ(draftsListing(), before);
     }
+}
+
+TEST_F(LaunchDraftsTest, ALeaseWaitingForAnotherCopyOffersNothing)
+{
+    put(draft(1, "Launch"));
+    auto before = draftsListing();
+    // Another copy of the application holds the lease's lock: a lock on its own open file.
+    ::chmod(storageRoot().c_str(), 0700);
+    auto lockFile = storageRoot() / SharedRecoveryProcessLease::sharedLockFilename;
+    test::writeFile(lockFile, "pid=4242\nchannel=Kestrovane\n");
+    ::chmod(lockFile.c_str(), 0600);
+    FileDescriptor otherCopy(::open(lockFile.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(otherCopy.get(), LOCK_EX), 0);
+    lease.start([] {});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (lease.state().phase != SharedRecoveryProcessLease::Phase::waiting && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(lease.state().phase, SharedRecoveryProcessLease::Phase::waiting);
+
+    state->checkPendingEditDraftsOnLaunchIfNeeded();
+    EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.3));
+    EXPECT_EQ(draftsListing(), before);
+    // Let the lease go on so that it can end; the offer is never run.
+    ::flock(otherCopy.get(), LOCK_UN);
+    lease.startupTask()->wait();
 }
 
 TEST_F(LaunchDraftsTest, AStateThatGoesAwayDuringTheWaitEndsSilently)
