@@ -2,6 +2,7 @@
 
 #include "app/storage/DurableTemporaryJournalEnvelope.h"
 #include "app/storage/DurableTemporaryRecord.h"
+#include "app/storage/DurableTemporaryRecoveryDecision.h"
 #include "app/storage/DurableTemporarySweepResult.h"
 #include "platform/fs/FileDescriptor.h"
 
@@ -152,6 +153,14 @@ public:
     static std::filesystem::path restoreForeignClaimIfPossible(const std::filesystem::path& claimURL,
         const std::filesystem::path& originalArtifactURL, FileSystem&);
 
+    // The launch sweep: settles every record an earlier process left behind. Regular-file commit
+    // records are reconciled first; every other record is decided from what lies at its paths, and
+    // only what is proved to be the application's own is removed, through a journaled claim. Every
+    // journal change applies only while the record is still exactly as given; nothing throws, and
+    // whatever is kept is reported in the result.
+    SweepResult sweep(const std::vector<Record>& records);
+    DurableTemporaryInspection inspect(const std::filesystem::path&);
+
     // Reconcile of a regular-file commit record (a quarantined replacement or a registered regular
     // temporary): false, with nothing read or written, for any other record; true once the record
     // has been dealt with, a failure included (logged, existing paths reported). Never throws.
@@ -161,8 +170,15 @@ public:
     void restoreRegularRecovery(const std::filesystem::path& from, const std::filesystem::path& to,
         const DurableTemporaryIdentity& expectedIdentity);
 
-    // Removes the first record with the snapshot's id only while it still equals the snapshot in
-    // every field; answers whether it did.
+    // Compare-and-change steps: each is one locked journal write on the first record with the
+    // snapshot's id, applied only while that record still equals the snapshot in every field.
+    std::optional<Record> claimRemoval(const Record& snapshot, const std::filesystem::path& originalArtifactURL,
+        const std::filesystem::path& claimURL, const DurableTemporaryIdentity& artifactIdentity);
+    // Only for a record with a claim path and no holding identity yet.
+    std::optional<Record> bindCleanupHoldingIdentity(const Record& snapshot, const DurableTemporaryIdentity& holdingIdentity);
+    bool preserveRecoveryIfCurrent(const Record& snapshot, const std::optional<std::filesystem::path>& recoveryURL,
+        const std::optional<DurableTemporaryIdentity>& artifactIdentity,
+        const std::optional<ProjectBundleDurableVersion>& artifactProjectVersion);
     bool removeRecordIfCurrent(const Record& snapshot);
 
     FileSystem& fileSystem() const { return m_fileSystem; }
@@ -176,6 +192,8 @@ private:
     // The closure answers whether to write the envelope back.
     void runLockedSection(const std::function<bool(Envelope&)>& closure);
     void mutate(const std::function<void(Envelope&)>& change);
+    // The change answers whether it changed the record; the changed record is answered.
+    std::optional<Record> changeRecordIfCurrent(const Record& snapshot, const std::function<bool(Record&)>& change);
 
     // Storage steps of a locked section.
     FileDescriptor openSecureStorageDirectory();

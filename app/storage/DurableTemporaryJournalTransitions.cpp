@@ -260,4 +260,19 @@ bool DurableTemporaryJournal::removeRecordIfCurrent(const Record& snapshot)
     return removed;
 }
 
+std::optional<DurableTemporaryRecord> DurableTemporaryJournal::changeRecordIfCurrent(const Record& snapshot,
+    const std::function<bool(Record&)>& change)
+{
+    std::optional<Record> changed;
+    runLockedSection([&](Envelope& envelope) {
+        auto found = firstWithID(envelope.records, snapshot.id);
+        if (found == envelope.records.end() || *found != snapshot || !change(*found))
+            return false;
+        found->updatedAt = m_clock();
+        changed = *found;
+        return true;
+    });
+    return changed;
+}
+
 }
