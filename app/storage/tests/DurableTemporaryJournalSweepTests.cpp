@@ -99,7 +99,16 @@ struct SweepFixture : test::JournalFixture {
         return claim;
     }
 
-    // ... and the holding folder it created and bound.
+    // ... and the private holding folder it made before it stopped, never bound to the record.
+    std::filesystem::path claimWithUnboundHolding(const Record& record)
+    {
+        auto claim = claimJournaled(record);
+        std::filesystem::create_directory(claim.parent_path());
+        std::filesystem::permissions(claim.parent_path(), std::filesystem::perms::owner_all);
+        return claim;
+    }
+
+    // ... or the holding folder it created and bound.
     std::filesystem::path holdingBound(const std::filesystem::path& claim)
     {
         Journal::createSecureCleanupHoldingDirectory(claim.parent_path(), FileSystem::real());
@@ -205,10 +214,7 @@ TEST(DurableTemporaryJournalSweep, KeepsAClaimedPackageWhoseContentChangedSinceI
 TEST(DurableTemporaryJournalSweep, ResumesAClaimWhoseHoldingFolderWasNeverBound)
 {
     SweepFixture fixture;
-    auto record = fixture.displacedPackagePendingCleanup();
-    auto claim = fixture.claimJournaled(record);
-    std::filesystem::create_directory(claim.parent_path());
-    std::filesystem::permissions(claim.parent_path(), std::filesystem::perms::owner_all);
+    auto claim = fixture.claimWithUnboundHolding(fixture.displacedPackagePendingCleanup());
 
     auto result = fixture.sweep();
 
@@ -221,10 +227,7 @@ TEST(DurableTemporaryJournalSweep, ResumesAClaimWhoseHoldingFolderWasNeverBound)
 TEST(DurableTemporaryJournalSweep, LeavesAnUnboundHoldingFolderThatIsNotEmpty)
 {
     SweepFixture fixture;
-    auto record = fixture.displacedPackagePendingCleanup();
-    auto claim = fixture.claimJournaled(record);
-    std::filesystem::create_directory(claim.parent_path());
-    std::filesystem::permissions(claim.parent_path(), std::filesystem::perms::owner_all);
+    auto claim = fixture.claimWithUnboundHolding(fixture.displacedPackagePendingCleanup());
     test::writeFile(claim.parent_path() / ".someone", "data");
     auto claimed = fixture.only();
 
