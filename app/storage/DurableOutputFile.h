@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/DurableTemporaryIdentity.h"
+#include "app/storage/ProjectBundleDurableVersion.h"
 #include "app/storage/RegularCommitFileVersion.h"
 #include "platform/error/Error.h"
 #include "platform/fs/FileDescriptor.h"
@@ -144,6 +145,22 @@ ExportError regularCommitRecoveryError(const std::filesystem::path& temporaryURL
     const std::string& outputName, int outputParentFD, const std::filesystem::path& outputParentURL, const std::optional<std::string>& recoveryName,
     const std::vector<std::filesystem::path>& additionalRecoveryURLs, UserDefaults&, const std::exception& underlyingError,
     bool temporaryWasPublished, FileSystem&);
+
+// Bookkeeping after a project package was installed by one rename (exclusive, swap, or the fallback
+// that first moved the older package to a recovery name). The displaced package is removed, through
+// the launch sweep's claim, only when its identity and its schema-3 version prove it is the one
+// recorded before the rename; otherwise it is kept as recovery and its temporary protected from
+// clean-up for the rest of the process. None of these throws: failures are logged and keep data.
+// `defaults` is the recovery defaults store that holds the pending-temporary registry.
+void completeAtomicRenameInstallation(const std::filesystem::path& temporaryURL, const std::filesystem::path& installedURL,
+    bool displacedItemAtTemporaryURL, const std::optional<std::filesystem::path>& displacedRecoveryURL,
+    const std::optional<DurableTemporaryIdentity>& expectedDisplacedIdentity,
+    const std::optional<ProjectBundleDurableVersion>& expectedDisplacedProjectVersion, FileSystem&, UserDefaults& defaults,
+    DurableTemporaryJournal&);
+void preserveProjectRecovery(const std::filesystem::path& temporaryURL, const std::optional<std::filesystem::path>& recoveryURL,
+    DurableTemporaryJournal&, UserDefaults& defaults);
+void noteProjectDisplacedRecovery(const std::filesystem::path& temporaryURL, const std::filesystem::path& recoveryURL, DurableTemporaryJournal&);
+void removeProjectJournalRecord(const std::filesystem::path& temporaryURL, DurableTemporaryJournal&);
 
 // Cleanup claims: a displaced file is moved into ".kestrovane-cleanup-<UUID>/artifact" beside it and
 // proved before it is unlinked.
