@@ -1,6 +1,12 @@
 #include "app/shell/AppEnvironment.h"
 
+#include "app/recovery/SharedRecoveryStartupMaintenance.h"
+#include "app/storage/DurableTemporaryJournal.h"
+#include "app/storage/EditDraftStore.h"
 #include "app/storage/SharedRecoveryProcessLease.h"
+#include "platform/log/Log.h"
+
+#include <cstdint>
 
 namespace kestrovane {
 
@@ -11,13 +17,23 @@ AppEnvironment::AppEnvironment()
 
 AppEnvironment::AppEnvironment(SharedRecoveryProcessLease& lease)
 {
-    lease.start(&AppEnvironment::runSharedRecoveryStartup);
+    lease.start([&lease] { runSharedRecoveryStartup(lease); });
 }
 
-void AppEnvironment::runSharedRecoveryStartup()
+void AppEnvironment::runSharedRecoveryStartup(SharedRecoveryProcessLease& lease)
 {
-    // No recovery state is kept yet beyond the lease itself; the journal sweep and the recording
-    // rescue join here as they arrive.
+    // The application's journal and draft folder, reached under the lease this recovery runs for
+    // (the shared one in the application).
+    DurableTemporaryJournal journal(DurableTemporaryJournal::sharedStorageURL(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease);
+    auto applicationDrafts = EditDraftStore::applicationStore();
+    EditDraftStore drafts(applicationDrafts.directoryURL(), applicationDrafts.limits(), &lease);
+
+    auto outcome = SharedRecoveryStartupMaintenance::run(journal, drafts);
+    if (!outcome.preservedPaths.empty()) {
+        static const Log startupLog("Startup");
+        startupLog.notice("Preserved unverified durable recovery items",
+            { publicField("count", static_cast<std::int64_t>(outcome.preservedPaths.size())) });
+    }
 }
 
 }

@@ -13,9 +13,10 @@ public:
     explicit AppEnvironment(SharedRecoveryProcessLease&);
     AppEnvironment();
 
-    // The launch recovery that runs under the lease once its lock is held. A throw leaves the lease
-    // failed for the rest of the process.
-    static void runSharedRecoveryStartup();
+    // The launch recovery that runs under the lease once its lock is held: the start-up maintenance
+    // of the recovery storage, with the temporary-item journal and the edit drafts bound to that
+    // lease. A throw leaves the lease failed for the rest of the process.
+    static void runSharedRecoveryStartup(SharedRecoveryProcessLease&);
 };
 
 }

@@ -83,6 +83,8 @@ std::set<std::string>& replacementFailureProtectedPaths();
 
 std::filesystem::path temporaryReplacementURL(const std::filesystem::path& destination, FileSystem&, UserDefaults&,
     SharedRecoveryProcessLease*);
+// The pending list as stored: text entries only. Read under registryLock.
+std::vector<std::string> pendingTemporaryPaths(UserDefaults&);
 void registerPendingTemporaryPaths(const std::vector<std::string>& paths, UserDefaults&);
 void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, UserDefaults&);
 void protectTemporaryFileAfterFailedReplacement(const std::filesystem::path& temporaryURL, UserDefaults&);

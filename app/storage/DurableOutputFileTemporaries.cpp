@@ -27,17 +27,6 @@ const Log& outputLog()
     return log;
 }
 
-std::vector<std::string> pendingPaths(UserDefaults& defaults)
-{
-    std::vector<std::string> paths;
-    if (auto array = defaults.arrayValue(pendingTemporaryPathsKey)) {
-        for (const auto& value : *array) {
-            if (auto text = value.as<std::string>())
-                paths.push_back(*text);
-        }
-    }
-    return paths;
-}
 
 void storePendingPaths(UserDefaults& defaults, const std::vector<std::string>& paths)
 {
@@ -105,6 +94,18 @@ void removeFolderQuietly(const std::filesystem::path& folder, FileSystem& fileSy
 
 }
 
+std::vector<std::string> pendingTemporaryPaths(UserDefaults& defaults)
+{
+    std::vector<std::string> paths;
+    if (auto array = defaults.arrayValue(pendingTemporaryPathsKey)) {
+        for (const auto& value : *array) {
+            if (auto text = value.as<std::string>())
+                paths.push_back(*text);
+        }
+    }
+    return paths;
+}
+
 std::mutex& registryLock()
 {
     static std::mutex lock;
@@ -162,7 +163,7 @@ void registerPendingTemporaryPaths(const std::vector<std::string>& paths, UserDe
     if (paths.empty())
         return;
     std::lock_guard guard(registryLock());
-    auto stored = pendingPaths(defaults);
+    auto stored = pendingTemporaryPaths(defaults);
     for (const auto& path : paths) {
         if (std::find(stored.begin(), stored.end(), path) == stored.end())
             stored.push_back(path);
@@ -175,7 +176,7 @@ void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, U
     if (!permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
         return;
     std::lock_guard guard(registryLock());
-    auto stored = pendingPaths(defaults);
+    auto stored = pendingTemporaryPaths(defaults);
     std::erase(stored, temporaryURL.string());
     storePendingPaths(defaults, stored);
 }

@@ -1,0 +1,119 @@
+#include "app/recovery/SharedRecoveryStartupMaintenance.h"
+#include "app/storage/DurableOutputFile.h"
+#include "app/storage/DurableTemporaryJournal.h"
+#include "app/storage/EditDraftStore.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kestrovane;
+using Journal = DurableTemporaryJournal;
+using Record = DurableTemporaryRecord;
+using PathList = std::vector<std::string>;
+
+namespace {
+
+// A ready lease with its journal and draft folder, and a defaults store holding the pending list.
+struct MaintenanceFixture : test::JournalFixture {
+    std::filesystem::path outputs = std::filesystem::canonical(folder.path()) / "outputs";
+    UserDefaults defaults { folder / "defaults.json" };
+    std::unique_ptr<Journal> durableJournal = journal();
+    EditDraftStore drafts { storageRoot() / "Drafts", EditDraftLimits::production(), &lease };
+
+    MaintenanceFixture() { std::filesystem::create_directory(outputs); }
+
+    void setPending(const PathList& paths) { DurableOutputFile::registerPendingTemporaryPaths(paths, defaults); }
+
+    PathList pending() { return DurableOutputFile::pendingTemporaryPaths(defaults); }
+
+    SharedRecoveryStartupOutcome run() { return SharedRecoveryStartupMaintenance::run(*durableJournal, drafts, defaults, Iso8601::now()); }
+};
+
+}
+
+TEST(SharedRecoveryStartupMaintenance, ALeftoverPendingTemporaryBecomesPreservedRecoveryAndLeavesTheList)
+{
+    MaintenanceFixture fixture;
+    auto kept = fixture.outputs / ".kestrovane-durable-kept.tmp.mov";
+    auto gone = fixture.outputs / ".kestrovane-durable-gone.tmp.mov";
+    test::writeFile(kept, "frames");
+    fixture.setPending({ kept.string(), gone.string() });
+
+    auto outcome = fixture.run();
+
+    auto records = fixture.durableJournal->recordsSnapshot();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].temporaryPath, kept.string());
+    EXPECT_EQ(records[0].phase, Record::Phase::preservedRecovery);
+    EXPECT_EQ(outcome.preservedPaths, PathList { kept.string() });
+    EXPECT_EQ(outcome.recoveryRecordIDs, std::unordered_set<Uuid> { records[0].id });
+    EXPECT_TRUE(outcome.retainedLegacyPaths.empty());
+    EXPECT_TRUE(outcome.regularExportRecoveryPaths.empty());
+    EXPECT_TRUE(fixture.pending().empty());
+    EXPECT_EQ(test::readFile(kept), "frames");
+}
+
+TEST(SharedRecoveryStartupMaintenance, RecordsTheSweepSettlesLeaveTheOutcomeAndKeptOnesStay)
+{
+    MaintenanceFixture fixture;
+    auto vanished = fixture.outputs / ".kestrovane-durable-vanished.tmp";
+    fixture.durableJournal->registerBuilding(vanished, fixture.outputs / "a.kestrovane", { 1, 2, 3, S_IFDIR }, std::nullopt, std::nullopt);
+    auto uncertain = fixture.outputs / ".kestrovane-durable-uncertain.tmp";
+    test::writeFile(fixture.outputs / "plain", "not a folder");
+    fixture.durableJournal->registerBuilding(uncertain, fixture.outputs / "plain" / "b.kestrovane", { 1, 2, 4, S_IFDIR }, std::nullopt,
+        std::nullopt);
+    fixture.durableJournal->prepareRename(uncertain, fixture.outputs / "plain" / "b.kestrovane", std::nullopt,
+        Record::Operation::atomicExclusive, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    Uuid keptID;
+    for (const auto& record : fixture.durableJournal->recordsSnapshot()) {
+        if (record.temporaryPath == uncertain.string())
+            keptID = record.id;
+    }
+
+    auto outcome = fixture.run();
+
+    EXPECT_EQ(outcome.recoveryRecordIDs, std::unordered_set<Uuid> { keptID });
+    EXPECT_EQ(outcome.uncertainDestinationPaths, PathList { (fixture.outputs / "plain" / "b.kestrovane").string() });
+    EXPECT_TRUE(outcome.preservedPaths.empty());
+}
+
+TEST(SharedRecoveryStartupMaintenance, AnUnreadableJournalStopsTheMaintenanceAndIsNeverRewritten)
+{
+    MaintenanceFixture fixture;
+    auto pendingPath = (fixture.outputs / ".kestrovane-durable-kept.tmp.mov").string();
+    test::writeFile(pendingPath, "frames");
+    fixture.setPending({ pendingPath });
+    std::filesystem::create_directories(fixture.journalFolder());
+    std::filesystem::permissions(fixture.journalFolder(), std::filesystem::perms::owner_all);
+    test::writeFile(fixture.journalFile(), "{ not a journal");
+    std::filesystem::permissions(fixture.journalFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    try {
+        fixture.run();
+        FAIL() << "an unreadable journal must stop the maintenance";
+    } catch (const SharedRecoveryStartupError& error) {
+        EXPECT_EQ(error, SharedRecoveryStartupError::unreadableDurableOutputJournal(fixture.durableJournal->storageURL(), { pendingPath }));
+        EXPECT_EQ(error.code(), "sharedRecoveryStartup.unreadableDurableOutputJournal");
+    }
+    EXPECT_EQ(test::readFile(fixture.journalFile()), "{ not a journal");
+    EXPECT_EQ(fixture.pending(), PathList { pendingPath });
+    EXPECT_EQ(test::readFile(pendingPath), "frames");
+}
+
+TEST(SharedRecoveryStartupMaintenance, WithoutMutationOwnershipTheLeaseErrorIsThrownAndNothingIsDone)
+{
+    MaintenanceFixture fixture;
+    auto pendingPath = (fixture.outputs / ".kestrovane-durable-kept.tmp.mov").string();
+    fixture.setPending({ pendingPath });
+    SharedRecoveryProcessLease idle(fixture.folder / "elsewhere", SharedRecoveryProcessLease::sharedLockFilename);
+    Journal unowned(fixture.journalFile(), Journal::StoragePurpose::projectRecovery, &idle);
+
+    EXPECT_THROW(SharedRecoveryStartupMaintenance::run(unowned, fixture.drafts, fixture.defaults, Iso8601::now()),
+        SharedRecoveryProcessLease::LeaseError);
+
+    EXPECT_EQ(fixture.pending(), PathList { pendingPath });
+    EXPECT_FALSE(std::filesystem::exists(fixture.journalFile()));
+}
