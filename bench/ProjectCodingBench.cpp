@@ -1,8 +1,9 @@
-#include "app/model/Project.h"
+#include "app/model/ProjectDocument.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonParsing.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -10,12 +11,22 @@ using namespace kestrovane;
 
 namespace {
 
+// Preferences in a file of their own, removed afterwards.
+class BenchPreferences {
+public:
+    ~BenchPreferences() { std::filesystem::remove(m_file); }
+    const UserDefaults& defaults() const { return m_defaults; }
+
+private:
+    std::filesystem::path m_file = std::filesystem::temp_directory_path() / "kestrovane-bench-preferences.json";
+    UserDefaults m_defaults { m_file };
+};
+
 // An hour of 120 Hz pointer samples with clicks, and a keystroke every second.
-Project hourLongProject()
+ProjectDocument hourLongDocument()
 {
-    auto preferencesFile = std::filesystem::temp_directory_path() / "kestrovane-bench-preferences.json";
-    UserDefaults preferences(preferencesFile);
-    Project project(*Url::fromString("file:///bench/recording.mov"), 3600, preferences);
+    BenchPreferences preferences;
+    Project project(*Url::fromString("file:///bench/recording.mov"), 3600, preferences.defaults());
     std::vector<CursorSample> samples;
     samples.reserve(432'000);
     for (std::size_t index = 0; index < 432'000; ++index) {
@@ -32,53 +43,71 @@ Project hourLongProject()
     for (int second = 0; second < 3600; ++second)
         keystrokes.events.push_back({ static_cast<double>(second), 0, 0x100, "A" });
     project.keystrokeRecording = std::move(keystrokes);
-    std::filesystem::remove(preferencesFile);
-    return project;
+    return ProjectDocument::forSaving(std::move(project), EditorStateSnapshot {});
 }
 
-void writeProject(benchmark::State& state)
+// The document file as the editor writes and reads it.
+void writeDocumentText(benchmark::State& state)
 {
-    Project project = hourLongProject();
+    ProjectDocument document = hourLongDocument();
+    std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string text = Project::encode(project).dump(2);
+        std::string text = ProjectDocument::encodeText(document);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void readDocumentText(benchmark::State& state)
+{
+    std::string text = ProjectDocument::encodeText(hourLongDocument());
+    BenchPreferences preferences;
+    for (auto _ : state) {
+        ProjectDocument document = ProjectDocument::decodeText(text, preferences.defaults());
+        benchmark::DoNotOptimize(document);
+    }
+}
+
+// The same through whole trees of values, for comparison.
+void writeDocumentTree(benchmark::State& state)
+{
+    ProjectDocument document = hourLongDocument();
+    for (auto _ : state) {
+        std::string text = ProjectDocument::encode(document).dump(2);
         benchmark::DoNotOptimize(text);
     }
 }
 
-void readProject(benchmark::State& state)
+void readDocumentTree(benchmark::State& state)
 {
-    std::string text = Project::encode(hourLongProject()).dump(2);
-    auto preferencesFile = std::filesystem::temp_directory_path() / "kestrovane-bench-preferences.json";
-    UserDefaults preferences(preferencesFile);
+    std::string text = ProjectDocument::encodeText(hourLongDocument());
+    BenchPreferences preferences;
     for (auto _ : state) {
-        Project project = Project::decode(parseJson(text), {}, preferences);
-        benchmark::DoNotOptimize(project);
+        ProjectDocument document = ProjectDocument::decode(parseJson(text), {}, preferences.defaults());
+        benchmark::DoNotOptimize(document);
     }
-    std::filesystem::remove(preferencesFile);
 }
 
-}
-
-BENCHMARK(writeProject)->Unit(benchmark::kMillisecond);
-BENCHMARK(readProject)->Unit(benchmark::kMillisecond);
-
-namespace {
-
-void parseDocumentText(benchmark::State& state)
+void parseDocumentTree(benchmark::State& state)
 {
-    std::string text = Project::encode(hourLongProject()).dump(2);
+    std::string text = ProjectDocument::encodeText(hourLongDocument());
     for (auto _ : state)
         benchmark::DoNotOptimize(parseJson(text));
 }
 
 void decodeCursorRecording(benchmark::State& state)
 {
-    auto json = CursorRecording::encode(*hourLongProject().cursorRecording);
+    auto json = CursorRecording::encode(*hourLongDocument().project.cursorRecording);
     for (auto _ : state)
         benchmark::DoNotOptimize(CursorRecording::decode(json));
 }
 
 }
 
-BENCHMARK(parseDocumentText)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeDocumentText)->Unit(benchmark::kMillisecond);
+BENCHMARK(readDocumentText)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeDocumentTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(readDocumentTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseDocumentTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeCursorRecording)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,9 @@
 
 namespace kestrovane {
 
+class ParsedJsonDocument;
+class StreamedJsonArrays;
+
 // The recorded pointer track of a recording, with the smoothed track and drag stretches derived from
 // it. The derived parts are rebuilt from the samples whenever they change, so a recording is always
 // consistent; it is a plain value, copied and compared freely and safe to read from any thread.
@@ -69,9 +72,10 @@ public:
 
     // Reading builds the recording from what it read, so the samples pass through the gap filling once
     // more and the derived tracks are made again. "recordingSize" is also accepted in its older object
-    // form; it is always written as [width, height].
-    static CursorRecording decode(const nlohmann::json&, const CodingPath& = {});
-    static nlohmann::json encode(const CursorRecording&, const CodingPath& = {});
+    // form; it is always written as [width, height]. The samples may be kept aside by the parse of
+    // `document`, and streamed into `streamed` when writing (see ParsedJsonDocument).
+    static CursorRecording decode(const nlohmann::json&, const CodingPath& = {}, const ParsedJsonDocument* document = nullptr);
+    static nlohmann::json encode(const CursorRecording&, const CodingPath& = {}, StreamedJsonArrays* streamed = nullptr);
 
     // Holds the pointer through pauses, up to the timeline's end. When nothing is added, nothing at
     // all changes (the derived tracks are kept as they are).

@@ -4,8 +4,8 @@
 
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/JsonScalars.h"
-#include "platform/json/KeyedReader.h"
-#include "platform/json/KeyedWriter.h"
+#include "platform/json/ParsedJsonDocument.h"
+#include "platform/json/PrettyJsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -49,19 +49,18 @@ nlohmann::json encodeSize(const Size& size, const CodingPath& path)
 
 }
 
-CursorRecording CursorRecording::decode(const nlohmann::json& value, const CodingPath& path)
+CursorRecording CursorRecording::decode(const nlohmann::json& value, const CodingPath& path, const ParsedJsonDocument* document)
 {
     KeyedReader reader(value, path);
     const double sampleRate = reader.readDouble("sampleRate");
     const Size recordingSize = reader.decode("recordingSize", decodeRecordingSize);
     const Size motionReferenceSize = reader.decodeIfPresent("motionReferenceSize", decodeSizeArray).value_or(recordingSize);
     const auto referenceDisplayHeight = reader.readDoubleIfPresent("referenceDisplayHeight");
-    auto readSamples = [](const nlohmann::json& samples, const CodingPath& samplesPath) { return readArray(samples, samplesPath, CursorSample::decode); };
-    auto samples = reader.decodeIfPresent("samples", readSamples).value_or(std::vector<CursorSample> {});
+    auto samples = readArrayMemberIfPresent(reader, "samples", document, CursorSample::decode).value_or(std::vector<CursorSample> {});
     return CursorRecording(sampleRate, recordingSize, motionReferenceSize, referenceDisplayHeight, std::move(samples));
 }
 
-nlohmann::json CursorRecording::encode(const CursorRecording& recording, const CodingPath& path)
+nlohmann::json CursorRecording::encode(const CursorRecording& recording, const CodingPath& path, StreamedJsonArrays* streamed)
 {
     nlohmann::json object;
     KeyedWriter writer(object, path);
@@ -70,9 +69,7 @@ nlohmann::json CursorRecording::encode(const CursorRecording& recording, const C
     if (recording.m_motionReferenceSize != recording.m_recordingSize)
         writer.encode("motionReferenceSize", recording.m_motionReferenceSize, encodeSize);
     writer.writeDoubleIfPresent("referenceDisplayHeight", recording.m_referenceDisplayHeight);
-    writer.encode("samples", recording.m_samples, [](const std::vector<CursorSample>& samples, const CodingPath& samplesPath) {
-        return encodeArray(samples, samplesPath, CursorSample::encode);
-    });
+    writeArrayMember(writer, "samples", recording.m_samples, streamed);
     return object;
 }
 

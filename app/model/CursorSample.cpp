@@ -2,6 +2,7 @@
 
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
+#include "platform/json/PrettyJsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,13 @@ nlohmann::json CursorSample::encode(const CursorSample& sample, const CodingPath
 {
     nlohmann::json object;
     KeyedWriter writer(object, path);
+    writeMembers(writer, sample);
+    return object;
+}
+
+template<typename Writer>
+void CursorSample::writeMembers(Writer& writer, const CursorSample& sample)
+{
     writer.writeDouble("timestamp", sample.timestamp);
     writer.writeDouble("x", sample.x);
     writer.writeDouble("y", sample.y);
@@ -37,7 +45,9 @@ nlohmann::json CursorSample::encode(const CursorSample& sample, const CodingPath
         writer.writeString("kind", *sample.unknownKindRawValue);
     else
         writer.writeString("kind", rawValue(sample.kind));
-    return object;
 }
+
+template void CursorSample::writeMembers(KeyedWriter&, const CursorSample&);
+template void CursorSample::writeMembers(StreamedObjectWriter&, const CursorSample&);
 
 }

@@ -25,6 +25,9 @@ struct CursorSample {
     // string we do not know reads as the pointer and is written back as it was.
     static CursorSample decode(const nlohmann::json&, const CodingPath& = {});
     static nlohmann::json encode(const CursorSample&, const CodingPath& = {});
+    // The members encode writes, given to a KeyedWriter or to a StreamedObjectWriter.
+    template<typename Writer>
+    static void writeMembers(Writer&, const CursorSample&);
 
     bool operator==(const CursorSample&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
+#include "platform/json/PrettyJsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,11 +24,20 @@ nlohmann::json KeystrokeEvent::encode(const KeystrokeEvent& event, const CodingP
 {
     nlohmann::json object;
     KeyedWriter writer(object, path);
+    writeMembers(writer, event);
+    return object;
+}
+
+template<typename Writer>
+void KeystrokeEvent::writeMembers(Writer& writer, const KeystrokeEvent& event)
+{
     writer.writeDouble("timestamp", event.timestamp);
     writer.writeUInt64("keyCode", event.keyCode);
     writer.writeUInt64("modifiers", event.modifiers);
     writer.writeString("keyLabel", event.keyLabel);
-    return object;
 }
+
+template void KeystrokeEvent::writeMembers(KeyedWriter&, const KeystrokeEvent&);
+template void KeystrokeEvent::writeMembers(StreamedObjectWriter&, const KeystrokeEvent&);
 
 }

@@ -20,6 +20,9 @@ struct KeystrokeEvent {
     // all four are written. The integers must be unsigned 32-bit values.
     static KeystrokeEvent decode(const nlohmann::json&, const CodingPath& = {});
     static nlohmann::json encode(const KeystrokeEvent&, const CodingPath& = {});
+    // The members encode writes, given to a KeyedWriter or to a StreamedObjectWriter.
+    template<typename Writer>
+    static void writeMembers(Writer&, const KeystrokeEvent&);
 
     bool operator==(const KeystrokeEvent&) const = default;
 };

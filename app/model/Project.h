@@ -41,6 +41,8 @@ namespace kestrovane {
 
 class DefaultsReading;
 class KeyedReader;
+class ParsedJsonDocument;
+class StreamedJsonArrays;
 struct ProjectLook;
 // Where a project's managed asset files came from; defined by the package storage that sets it.
 struct ProjectBundleSourceProvenance;
@@ -224,10 +226,13 @@ struct Project {
 
     // Reading fails with a CodingError naming the key (or TranscriptError::incompatibleSource); nothing
     // of a failed read survives. `preferences` names a blank project as a new one would be named.
-    static Project decode(const nlohmann::json&, const CodingPath&, const DefaultsReading& preferences);
+    // The recordings' long arrays may be kept aside by the parse of `document` (see ParsedJsonDocument).
+    static Project decode(const nlohmann::json&, const CodingPath&, const DefaultsReading& preferences,
+        const ParsedJsonDocument* document = nullptr);
     static Project decode(const nlohmann::json&, const CodingPath& = {});
     // Fails with invalidValue naming the key when a number is not finite or a date cannot be written.
-    static nlohmann::json encode(const Project&, const CodingPath& = {});
+    // The recordings' long arrays are streamed into `streamed` when it is given.
+    static nlohmann::json encode(const Project&, const CodingPath& = {}, StreamedJsonArrays* streamed = nullptr);
 
 private:
     Project() = default;

@@ -99,10 +99,12 @@ auto decodeArrayMemberOrEmpty(const KeyedReader& reader, std::string_view key, D
 // The one reader of the project object; its steps follow the order in which members depend on each other.
 class ProjectReader {
 public:
-    ProjectReader(const nlohmann::json& value, const CodingPath& path, const DefaultsReading& preferences, Project& project)
+    ProjectReader(const nlohmann::json& value, const CodingPath& path, const DefaultsReading& preferences,
+        const ParsedJsonDocument* document, Project& project)
         : m_reader(value, path)
         , m_enums(m_reader)
         , m_preferences(preferences)
+        , m_document(document)
         , m_project(project)
     {
     }
@@ -215,10 +217,12 @@ private:
         p.cursorStyle = m_enums.decode("cursorStyle", CursorStyle::defaultArrow);
         p.cursorScale = doubleOr("cursorScale", 1);
         p.cursorMotionSmoothingEnabled = boolOr("cursorMotionSmoothingEnabled", true);
-        p.cursorRecording = m_reader.decodeIfPresent("cursorRecording", CursorRecording::decode);
+        p.cursorRecording = m_reader.decodeIfPresent("cursorRecording",
+            [&](const nlohmann::json& value, const CodingPath& path) { return CursorRecording::decode(value, path, m_document); });
         if (p.cursorRecording)
             p.cursorRecording->fillStationaryGaps(m_timelineEnd);
-        p.keystrokeRecording = m_reader.decodeIfPresent("keystrokeRecording", KeystrokeRecording::decode);
+        p.keystrokeRecording = m_reader.decodeIfPresent("keystrokeRecording",
+            [&](const nlohmann::json& value, const CodingPath& path) { return KeystrokeRecording::decode(value, path, m_document); });
         p.keystrokeOverlayEnabled = boolOr("keystrokeOverlayEnabled", false);
         p.keystrokeOverlayScale = clampedIfFinite(doubleOr("keystrokeOverlayScale", 1), 0.5, 2, 1);
         p.clickHighlightEnabled = boolOr("clickHighlightEnabled", false);
@@ -266,6 +270,7 @@ private:
     KeyedReader m_reader;
     PersistedEnumDecoder m_enums;
     const DefaultsReading& m_preferences;
+    const ParsedJsonDocument* m_document;
     Project& m_project;
     // The largest source end among the clips as read, before they were repaired.
     std::optional<double> m_timelineEnd;
@@ -273,10 +278,10 @@ private:
 
 }
 
-Project Project::decode(const nlohmann::json& value, const CodingPath& path, const DefaultsReading& preferences)
+Project Project::decode(const nlohmann::json& value, const CodingPath& path, const DefaultsReading& preferences, const ParsedJsonDocument* document)
 {
     Project project;
-    ProjectReader(value, path, preferences, project).read();
+    ProjectReader(value, path, preferences, document, project).read();
     return project;
 }
 
@@ -285,7 +290,7 @@ Project Project::decode(const nlohmann::json& value, const CodingPath& path)
     return decode(value, path, *UserDefaults::standard());
 }
 
-nlohmann::json Project::encode(const Project& p, const CodingPath& path)
+nlohmann::json Project::encode(const Project& p, const CodingPath& path, StreamedJsonArrays* streamed)
 {
     nlohmann::json object;
     KeyedWriter w(object, path);
@@ -349,8 +354,10 @@ nlohmann::json Project::encode(const Project& p, const CodingPath& path)
     enums.encode(p.cursorStyle, "cursorStyle");
     w.writeDouble("cursorScale", p.cursorScale);
     w.writeBool("cursorMotionSmoothingEnabled", p.cursorMotionSmoothingEnabled);
-    w.encodeIfPresent("cursorRecording", p.cursorRecording, CursorRecording::encode);
-    w.encodeIfPresent("keystrokeRecording", p.keystrokeRecording, KeystrokeRecording::encode);
+    w.encodeIfPresent("cursorRecording", p.cursorRecording,
+        [streamed](const CursorRecording& recording, const CodingPath& at) { return CursorRecording::encode(recording, at, streamed); });
+    w.encodeIfPresent("keystrokeRecording", p.keystrokeRecording,
+        [streamed](const KeystrokeRecording& recording, const CodingPath& at) { return KeystrokeRecording::encode(recording, at, streamed); });
     w.writeBool("keystrokeOverlayEnabled", p.keystrokeOverlayEnabled);
     w.writeDouble("keystrokeOverlayScale", p.keystrokeOverlayScale);
     w.writeBool("clickHighlightEnabled", p.clickHighlightEnabled);

@@ -8,6 +8,8 @@
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
+#include "platform/json/ParsedJsonDocument.h"
+#include "platform/json/PrettyJsonText.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,12 @@
 namespace kestrovane {
 
 namespace {
+
+// Where a document keeps the arrays that grow with a recording's length.
+const std::vector<CodingPath> longArrayPaths {
+    { "project", "cursorRecording", "samples" },
+    { "project", "keystrokeRecording", "events" },
+};
 
 std::optional<std::int64_t> readVersion(const KeyedReader& reader, std::string_view key)
 {
@@ -68,7 +76,8 @@ ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const Codin
     return decode(value, path, *UserDefaults::standard());
 }
 
-ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const CodingPath& path, const DefaultsReading& preferences)
+ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const CodingPath& path, const DefaultsReading& preferences,
+    const ParsedJsonDocument* document)
 {
     KeyedReader reader(value, path);
     std::int64_t formatVersion = readVersion(reader, "formatVersion").value_or(1);
@@ -78,7 +87,9 @@ ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const Codin
     if (formatVersion >= firstUnreadableVersion)
         throw ProjectBundleError::unsupportedFormatVersion(formatVersion);
 
-    Project project = reader.decode("project", [&](const nlohmann::json& member, const CodingPath& memberPath) { return Project::decode(member, memberPath, preferences); });
+    Project project = reader.decode("project", [&](const nlohmann::json& member, const CodingPath& memberPath) {
+        return Project::decode(member, memberPath, preferences, document);
+    });
     auto timingRevision = readVersion(reader, "videoAnnotationTimingRevision");
     if (!timingRevision || *timingRevision < VideoAnnotationTimingMigration::currentRevision)
         project.annotations = VideoAnnotationTimingMigration::migrated(project.annotations, project.clips);
@@ -95,17 +106,34 @@ ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const Codin
     return { formatVersion, minReaderVersion, VideoAnnotationTimingMigration::currentRevision, std::move(project), std::move(editorState), std::nullopt };
 }
 
-nlohmann::json ProjectDocument::encode(const ProjectDocument& document, const CodingPath& path)
+nlohmann::json ProjectDocument::encode(const ProjectDocument& document, const CodingPath& path, StreamedJsonArrays* streamed)
 {
     nlohmann::json object;
     KeyedWriter writer(object, path);
     writer.writeInt64("formatVersion", document.formatVersion);
     writer.writeInt64("minReaderVersion", document.minReaderVersion);
     writer.writeInt64("videoAnnotationTimingRevision", document.videoAnnotationTimingRevision);
-    writer.encode("project", document.project, [](const Project& project, const CodingPath& memberPath) { return Project::encode(project, memberPath); });
+    writer.encode("project", document.project, [&](const Project& project, const CodingPath& memberPath) { return Project::encode(project, memberPath, streamed); });
     writer.encode("editorState", document.editorState, EditorStateSnapshot::encode);
     PersistedUnknownFields::encode(document.project.unknownFields.document, writer, codingKeys);
     return object;
+}
+
+ProjectDocument ProjectDocument::decodeText(std::string_view text, const DefaultsReading& preferences)
+{
+    ParsedJsonDocument document(text, longArrayPaths);
+    return decode(document.value(), {}, preferences, &document);
+}
+
+ProjectDocument ProjectDocument::decodeText(std::string_view text)
+{
+    return decodeText(text, *UserDefaults::standard());
+}
+
+std::string ProjectDocument::encodeText(const ProjectDocument& document)
+{
+    StreamedJsonArrays streamed;
+    return prettyJsonText(encode(document, {}, &streamed), streamed);
 }
 
 }

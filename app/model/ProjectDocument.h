@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrovane {
@@ -53,9 +54,18 @@ struct ProjectDocument {
     // annotation timing migration, TranscriptError::unsupportedSchemaVersion for a transcript the
     // stated versions cannot hold, then the editor state.
     // `preferences` names a blank project as a new one would be named.
-    static ProjectDocument decode(const nlohmann::json&, const CodingPath&, const DefaultsReading& preferences);
+    static ProjectDocument decode(const nlohmann::json&, const CodingPath&, const DefaultsReading& preferences,
+        const ParsedJsonDocument* document = nullptr);
     static ProjectDocument decode(const nlohmann::json&, const CodingPath& = {});
-    static nlohmann::json encode(const ProjectDocument&, const CodingPath& = {});
+    static nlohmann::json encode(const ProjectDocument&, const CodingPath& = {}, StreamedJsonArrays* streamed = nullptr);
+
+    // The document's file text, read and written without ever holding the recordings' long arrays as
+    // trees of values: an hour of pointer samples then reads and writes in a fraction of a second.
+    // decodeText fails as decode(parseJson(text)) does; encodeText gives exactly encode(document).dump(2):
+    // keys in sorted order, two spaces per level.
+    static ProjectDocument decodeText(std::string_view text, const DefaultsReading& preferences);
+    static ProjectDocument decodeText(std::string_view text);
+    static std::string encodeText(const ProjectDocument&);
 };
 
 }

@@ -2,7 +2,6 @@
 
 #include "app/model/ProjectBundleError.h"
 #include "app/model/ProjectDocument.h"
-#include "platform/json/JsonParsing.h"
 #include "platform/log/ElapsedTimer.h"
 #include "platform/log/Log.h"
 
@@ -66,7 +65,7 @@ std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDoc
     auto provenance = ProjectBundleDescriptorIO::readBundle(bundleURL, [&](const std::string& bytes) {
         if (expectedProjectData && bytes != *expectedProjectData)
             throw ProjectBundleError::invalidSaveDestination();
-        document = ProjectDocument::decode(parseJson(bytes));
+        document = ProjectDocument::decodeText(bytes);
         return managedReferences(document->project);
     }, hooks, fileSystem);
 

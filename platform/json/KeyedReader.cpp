@@ -64,51 +64,83 @@ std::vector<std::string> KeyedReader::keys() const
     return keys;
 }
 
+namespace {
+
+// Reads a scalar member with a reader given no path; a failure gets the member's path afterwards.
+// The result and the error are those of reading with the path, but a path is built only on failure,
+// which matters on long arrays of small objects.
+template<typename Read>
+auto readMember(const KeyedReader& reader, std::string_view key, const nlohmann::json& value, Read read)
+{
+    try {
+        return read(value, CodingPath {});
+    } catch (const CodingError& error) {
+        throw CodingError(error.kind(), reader.pathFor(key), error.description());
+    }
+}
+
+template<typename Read>
+auto readMemberIfPresent(const KeyedReader& reader, std::string_view key, Read read)
+{
+    const nlohmann::json* value = reader.ifPresent(key);
+    using Value = decltype(readMember(reader, key, *value, read));
+    if (!value)
+        return std::optional<Value> {};
+    return std::optional<Value> { readMember(reader, key, *value, read) };
+}
+
+}
+
 std::string KeyedReader::readString(std::string_view key) const
 {
-    return decode(key, kestrovane::readString);
+    return readMember(*this, key, required(key), kestrovane::readString);
 }
 
 std::optional<std::string> KeyedReader::readStringIfPresent(std::string_view key) const
 {
-    return decodeIfPresent(key, kestrovane::readString);
+    return readMemberIfPresent(*this, key, kestrovane::readString);
 }
 
 bool KeyedReader::readBool(std::string_view key) const
 {
-    return decode(key, kestrovane::readBool);
+    return readMember(*this, key, required(key), kestrovane::readBool);
 }
 
 std::optional<bool> KeyedReader::readBoolIfPresent(std::string_view key) const
 {
-    return decodeIfPresent(key, kestrovane::readBool);
+    return readMemberIfPresent(*this, key, kestrovane::readBool);
 }
 
 double KeyedReader::readDouble(std::string_view key) const
 {
-    return decode(key, kestrovane::readDouble);
+    return readMember(*this, key, required(key), kestrovane::readDouble);
 }
 
 std::optional<double> KeyedReader::readDoubleIfPresent(std::string_view key) const
 {
-    return decodeIfPresent(key, kestrovane::readDouble);
+    return readMemberIfPresent(*this, key, kestrovane::readDouble);
 }
 
 std::int64_t KeyedReader::readInt64(std::string_view key) const
 {
-    return decode(key, kestrovane::readInt64);
+    return readMember(*this, key, required(key), kestrovane::readInt64);
 }
 
 std::optional<std::int64_t> KeyedReader::readInt64IfPresent(std::string_view key) const
 {
-    return decodeIfPresent(key, kestrovane::readInt64);
+    return readMemberIfPresent(*this, key, kestrovane::readInt64);
 }
 
 CodingPath elementPath(const CodingPath& arrayPath, std::size_t index)
 {
     CodingPath path = arrayPath;
-    path.push_back("Index " + std::to_string(index));
+    path.push_back(elementPathComponent(index));
     return path;
+}
+
+std::string elementPathComponent(std::size_t index)
+{
+    return "Index " + std::to_string(index);
 }
 
 std::size_t requireArray(const nlohmann::json& value, const CodingPath& path)

@@ -68,8 +68,9 @@ private:
     CodingPath m_codingPath;
 };
 
-// The path of one array element.
+// The path of one array element, and its last component ("Index 3").
 CodingPath elementPath(const CodingPath& arrayPath, std::size_t index);
+std::string elementPathComponent(std::size_t index);
 
 // Checks that a value is an array and returns its size; throws typeMismatch otherwise.
 std::size_t requireArray(const nlohmann::json&, const CodingPath&);
@@ -83,8 +84,13 @@ auto readArray(const nlohmann::json& value, const CodingPath& path, Decode&& dec
     std::size_t count = requireArray(value, path);
     std::vector<Element> elements;
     elements.reserve(count);
-    for (std::size_t index = 0; index < count; ++index)
-        elements.push_back(decodeElement(arrayElement(value, index), elementPath(path, index)));
+    // One path for all elements, its last component changed in place: long arrays make no copy each.
+    CodingPath elementPath = path;
+    elementPath.emplace_back();
+    for (std::size_t index = 0; index < count; ++index) {
+        elementPath.back() = elementPathComponent(index);
+        elements.push_back(decodeElement(arrayElement(value, index), elementPath));
+    }
     return elements;
 }
 

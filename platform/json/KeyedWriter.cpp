@@ -2,6 +2,7 @@
 
 #include "platform/json/JsonScalars.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace kestrovane {
@@ -33,7 +34,10 @@ void KeyedWriter::writeBool(std::string_view key, bool value)
 
 void KeyedWriter::writeDouble(std::string_view key, double value)
 {
-    m_object[std::string(key)] = requireFinite(value, pathFor(key));
+    // The member's path is built only for the failure: long arrays of small objects write many doubles.
+    if (!std::isfinite(value))
+        requireFinite(value, pathFor(key));
+    m_object[std::string(key)] = value;
 }
 
 void KeyedWriter::writeInt64(std::string_view key, std::int64_t value)

@@ -1,0 +1,291 @@
+#include "platform/json/ParsedJsonDocument.h"
+
+#include "platform/json/KeyedReader.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+#include <string>
+
+namespace kestrovane {
+
+namespace {
+
+// The deepest nesting the fast parser is asked to accept. Deeper limits are rare; documents beyond
+// this one take the careful path, which also keeps the tree building below within a small stack.
+constexpr std::size_t fastParseDepthLimit = 1024;
+
+// Whether brackets outside strings open more than maximumDepth containers at once. Up to the first
+// error the parser would report, this depth is exactly the parser's, so the parser never gets deeper
+// than what passed here. (The parser's own callback could check this too, but with a callback it
+// slows down by orders of magnitude on large documents.)
+bool nestsDeeperThan(std::string_view text, std::size_t maximumDepth)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char character : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (character == '\\')
+                escaped = true;
+            else if (character == '"')
+                inString = false;
+            continue;
+        }
+        if (character == '"') {
+            inString = true;
+        } else if (character == '[' || character == '{') {
+            if (++depth > maximumDepth)
+                return true;
+        } else if ((character == ']' || character == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The reference reading, whose results and errors the fast path reproduces exactly. It runs for every
+// text the fast parser refuses, so each failure carries this parser's own description, and texts
+// only this parser accepts (a byte order mark, integers beyond 64 bits) still read.
+nlohmann::json parseCarefully(std::string_view text, std::size_t maximumDepth)
+{
+    if (nestsDeeperThan(text, maximumDepth))
+        throw CodingError(CodingError::Kind::dataCorrupted, {},
+            "The JSON text nests deeper than " + std::to_string(maximumDepth) + " levels.");
+    try {
+        return nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& error) {
+        throw CodingError(CodingError::Kind::dataCorrupted, {},
+            std::string("The given data was not valid JSON: ") + error.what());
+    }
+}
+
+using Element = simdjson::dom::element;
+using ElementType = simdjson::dom::element_type;
+
+// Builds the same value the reference parser gives for the same text. Non-negative integers take the
+// unsigned kind as they do there; "-0" becomes the unsigned 0 rather than the signed one, which
+// compares, reads and writes alike.
+nlohmann::json scalarValue(Element element)
+{
+    switch (element.type()) {
+    case ElementType::INT64: {
+        std::int64_t number = element.get_int64().value_unsafe();
+        if (number < 0)
+            return number;
+        return static_cast<std::uint64_t>(number);
+    }
+    case ElementType::UINT64:
+        return element.get_uint64().value_unsafe();
+    case ElementType::DOUBLE:
+        return element.get_double().value_unsafe();
+    case ElementType::STRING:
+        return std::string(element.get_string().value_unsafe());
+    case ElementType::BOOL:
+        return element.get_bool().value_unsafe();
+    case ElementType::NULL_VALUE:
+    case ElementType::ARRAY:
+    case ElementType::OBJECT:
+        break;
+    }
+    return nullptr;
+}
+
+// The whole tree of one value.
+nlohmann::json plainTree(Element element)
+{
+    switch (element.type()) {
+    case ElementType::ARRAY: {
+        auto source = element.get_array().value_unsafe();
+        nlohmann::json result = nlohmann::json::array();
+        auto& elements = result.get_ref<nlohmann::json::array_t&>();
+        elements.reserve(source.size());
+        for (Element child : source)
+            elements.push_back(plainTree(child));
+        return result;
+    }
+    case ElementType::OBJECT: {
+        nlohmann::json result = nlohmann::json::object();
+        auto& members = result.get_ref<nlohmann::json::object_t&>();
+        // A repeated key keeps its last value, as in the reference reading.
+        simdjson::dom::object source = element.get_object().value_unsafe();
+        for (auto field : source)
+            members.insert_or_assign(std::string(field.key), plainTree(field.value));
+        return result;
+    }
+    default:
+        return scalarValue(element);
+    }
+}
+
+bool hasKeysInOrder(simdjson::dom::object source, const nlohmann::json::object_t& members)
+{
+    auto member = members.begin();
+    for (auto field : source) {
+        if (field.key != (member++)->first)
+            return false;
+    }
+    return true;
+}
+
+// Builds element into target, reusing the maps and strings target already holds when element has the
+// same keys in the same order: the elements of one array usually do, and then reading another
+// element allocates nothing.
+void assignTree(nlohmann::json& target, Element element)
+{
+    if (element.type() == ElementType::OBJECT && target.is_object()) {
+        auto source = element.get_object().value_unsafe();
+        auto& members = target.get_ref<nlohmann::json::object_t&>();
+        if (source.size() == members.size() && hasKeysInOrder(source, members)) {
+            auto member = members.begin();
+            for (auto field : source)
+                assignTree((member++)->second, field.value);
+            return;
+        }
+    }
+    if (element.type() == ElementType::STRING && target.is_string()) {
+        target.get_ref<std::string&>().assign(element.get_string().value_unsafe());
+        return;
+    }
+    target = plainTree(element);
+}
+
+using DetachedArrays = std::vector<std::pair<CodingPath, simdjson::dom::array>>;
+
+// A key that occurs twice in an object on the way to an array that could be kept aside: the later
+// member wins, so which array is the document's is only known from the whole tree.
+struct DuplicateKeyOnDetachedPath {
+};
+
+// The tree without the arrays kept aside. Only the objects on the way to those arrays are looked at
+// more closely; everything else is a plain tree.
+class DetachingTreeBuilder {
+public:
+    DetachingTreeBuilder(const std::vector<CodingPath>& detachedArrayPaths, DetachedArrays& detached)
+        : m_detachedArrayPaths(detachedArrayPaths)
+        , m_detached(detached)
+    {
+    }
+
+    nlohmann::json build(Element root) { return value(root, !m_detachedArrayPaths.empty()); }
+
+private:
+    // onMemberPath: the keys so far begin some path whose array may be kept aside.
+    nlohmann::json value(Element element, bool onMemberPath)
+    {
+        if (onMemberPath && element.type() == ElementType::OBJECT)
+            return object(element.get_object().value_unsafe());
+        return plainTree(element);
+    }
+
+    nlohmann::json object(simdjson::dom::object source)
+    {
+        nlohmann::json result = nlohmann::json::object();
+        auto& members = result.get_ref<nlohmann::json::object_t&>();
+        std::vector<std::string_view> seenKeys;
+        for (auto field : source) {
+            if (std::find(seenKeys.begin(), seenKeys.end(), field.key) != seenKeys.end())
+                throw DuplicateKeyOnDetachedPath {};
+            seenKeys.push_back(field.key);
+            m_keys.push_back(field.key);
+            if (field.value.type() == ElementType::ARRAY && matchesDetachedArrayPath(true))
+                m_detached.emplace_back(CodingPath(m_keys.begin(), m_keys.end()), field.value.get_array().value_unsafe());
+            else
+                members.emplace(std::string(field.key), value(field.value, matchesDetachedArrayPath(false)));
+            m_keys.pop_back();
+        }
+        return result;
+    }
+
+    // Whether the keys so far are a whole detached array path, or (not whole) the beginning of one.
+    bool matchesDetachedArrayPath(bool whole) const
+    {
+        return std::any_of(m_detachedArrayPaths.begin(), m_detachedArrayPaths.end(), [&](const CodingPath& path) {
+            return (whole ? path.size() == m_keys.size() : path.size() >= m_keys.size())
+                && std::equal(m_keys.begin(), m_keys.end(), path.begin());
+        });
+    }
+
+    const std::vector<CodingPath>& m_detachedArrayPaths;
+    DetachedArrays& m_detached;
+    std::vector<std::string_view> m_keys;
+};
+
+}
+
+struct ParsedJsonDocument::State {
+    // The parsed values the arrays kept aside refer to; the parser's own working memory (a copy of
+    // the text, the structure index) is let go as soon as the parse is done.
+    simdjson::dom::document document;
+    nlohmann::json value;
+    DetachedArrays detached;
+};
+
+ParsedJsonDocument::ParsedJsonDocument(std::string_view text, std::vector<CodingPath> detachedArrayPaths, std::size_t maximumDepth)
+    : m_state(std::make_unique<State>())
+{
+    // The fast parser refuses nesting beyond its limit at least as strictly as the reference reading
+    // counts it, so whatever it accepts is within maximumDepth.
+    Element root;
+    bool parsed = false;
+    {
+        simdjson::dom::parser parser;
+        parsed = parser.allocate(text.size(), std::min(maximumDepth, fastParseDepthLimit)) == simdjson::SUCCESS
+            && parser.parse_into_document(m_state->document, text.data(), text.size()).get(root) == simdjson::SUCCESS;
+    }
+    if (!parsed) {
+        m_state->document = simdjson::dom::document(); // of no further use
+        m_state->value = parseCarefully(text, maximumDepth);
+        return;
+    }
+    try {
+        m_state->value = DetachingTreeBuilder(detachedArrayPaths, m_state->detached).build(root);
+    } catch (const DuplicateKeyOnDetachedPath&) {
+        m_state->detached.clear();
+        m_state->value = plainTree(root);
+    }
+    if (m_state->detached.empty())
+        m_state->document = simdjson::dom::document();
+}
+
+ParsedJsonDocument::~ParsedJsonDocument() = default;
+ParsedJsonDocument::ParsedJsonDocument(ParsedJsonDocument&&) noexcept = default;
+ParsedJsonDocument& ParsedJsonDocument::operator=(ParsedJsonDocument&&) noexcept = default;
+
+const nlohmann::json& ParsedJsonDocument::value() const
+{
+    return m_state->value;
+}
+
+nlohmann::json ParsedJsonDocument::takeValue()
+{
+    return std::move(m_state->value);
+}
+
+bool ParsedJsonDocument::hasDetachedArray(const CodingPath& path) const
+{
+    return std::any_of(m_state->detached.begin(), m_state->detached.end(), [&](const auto& entry) { return entry.first == path; });
+}
+
+void ParsedJsonDocument::visitDetachedArray(const CodingPath& path, const std::function<void(std::size_t)>& begin,
+    const std::function<void(const nlohmann::json&, const CodingPath&)>& visit) const
+{
+    auto found = std::find_if(m_state->detached.begin(), m_state->detached.end(), [&](const auto& entry) { return entry.first == path; });
+    if (found == m_state->detached.end())
+        return;
+    simdjson::dom::array array = found->second;
+    begin(array.size());
+    CodingPath elementPath = path;
+    elementPath.emplace_back();
+    nlohmann::json element;
+    std::size_t index = 0;
+    for (Element child : array) {
+        elementPath.back() = elementPathComponent(index++);
+        assignTree(element, child);
+        visit(element, elementPath);
+    }
+}
+
+}

@@ -1,0 +1,337 @@
+#include "platform/json/PrettyJsonText.h"
+
+#include "platform/json/JsonScalars.h"
+#include "platform/json/KeyedReader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string_view>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr std::size_t indentStep = 2;
+
+// Appends text written at indentation zero as it reads at `indent`. A line break inside a string is
+// escaped, so every raw line break in the text is the writer's own and starts an indented line.
+void appendIndented(std::string& out, std::string_view text, std::size_t indent)
+{
+    std::size_t start = 0;
+    for (auto lineEnd = text.find('\n'); lineEnd != std::string_view::npos; lineEnd = text.find('\n', start)) {
+        out.append(text.substr(start, lineEnd + 1 - start));
+        out.append(indent, ' ');
+        start = lineEnd + 1;
+    }
+    out.append(text.substr(start));
+}
+
+bool needsNoEscaping(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char character) {
+        auto byte = static_cast<unsigned char>(character);
+        return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\';
+    });
+}
+
+}
+
+// Writes values byte for byte as the JSON library's own writer does with an indentation of two, but
+// straight into one string and with the streamed arrays in their places. Plain printable ASCII
+// strings, integers and the literals are simple enough to write here; a float goes through the
+// library's own shortest-round-trip formatting, and any other string through the library itself.
+class PrettyJsonWriter {
+public:
+    PrettyJsonWriter(const StreamedJsonArrays& streamed, std::string& out)
+        : m_streams(streamed.streams())
+        , m_out(out)
+    {
+    }
+
+    void write(const nlohmann::json& value, std::size_t indent, bool onStreamPath)
+    {
+        using Type = nlohmann::json::value_t;
+        switch (value.type()) {
+        case Type::object:
+            writeObject(value.get_ref<const nlohmann::json::object_t&>(), indent, onStreamPath);
+            return;
+        case Type::array:
+            writeArray(value.get_ref<const nlohmann::json::array_t&>(), indent);
+            return;
+        case Type::string:
+            writeString(value.get_ref<const std::string&>());
+            return;
+        case Type::boolean:
+            m_out += value.get<bool>() ? "true" : "false";
+            return;
+        case Type::null:
+            m_out += "null";
+            return;
+        case Type::number_integer:
+            writeInteger(value.get<std::int64_t>());
+            return;
+        case Type::number_unsigned:
+            writeInteger(value.get<std::uint64_t>());
+            return;
+        case Type::number_float:
+            writeFloat(value.get<double>());
+            return;
+        case Type::binary:
+        case Type::discarded:
+            break;
+        }
+        appendIndented(m_out, value.dump(static_cast<int>(indentStep)), indent);
+    }
+
+    std::size_t writtenStreamCount() const { return m_writtenStreamCount; }
+
+private:
+    void writeObject(const nlohmann::json::object_t& members, std::size_t indent, bool onStreamPath)
+    {
+        if (members.empty()) {
+            m_out += "{}";
+            return;
+        }
+        m_out += "{\n";
+        std::size_t remaining = members.size();
+        for (const auto& [key, member] : members) {
+            m_out.append(indent + indentStep, ' ');
+            writeString(key);
+            m_out += ": ";
+            if (onStreamPath) {
+                m_keys.push_back(key);
+                if (const auto* stream = streamAt())
+                    writeStream(*stream, indent + indentStep);
+                else
+                    write(member, indent + indentStep, beginsStreamPath());
+                m_keys.pop_back();
+            } else {
+                write(member, indent + indentStep, false);
+            }
+            m_out += --remaining > 0 ? ",\n" : "\n";
+        }
+        m_out.append(indent, ' ');
+        m_out += '}';
+    }
+
+    void writeArray(const nlohmann::json::array_t& elements, std::size_t indent)
+    {
+        if (elements.empty()) {
+            m_out += "[]";
+            return;
+        }
+        m_out += "[\n";
+        for (std::size_t index = 0; index < elements.size(); ++index) {
+            m_out.append(indent + indentStep, ' ');
+            write(elements[index], indent + indentStep, false);
+            m_out += index + 1 < elements.size() ? ",\n" : "\n";
+        }
+        m_out.append(indent, ' ');
+        m_out += ']';
+    }
+
+    void writeStream(const StreamedJsonArrays::Stream& stream, std::size_t indent)
+    {
+        ++m_writtenStreamCount;
+        if (stream.count == 0) {
+            m_out += "[]";
+            return;
+        }
+        m_out += "[\n";
+        StreamedObjectWriter element(stream.path);
+        for (std::size_t index = 0; index < stream.count; ++index) {
+            std::size_t elementStart = m_out.size();
+            element.begin(index);
+            stream.writeElement(index, element);
+            m_out.append(indent + indentStep, ' ');
+            writeStreamedObject(element, indent + indentStep);
+            m_out += index + 1 < stream.count ? ",\n" : "\n";
+            // Elements of one array are much alike: room for the rest, sized by the first, spares
+            // the copies of a string that doubles its way up to many megabytes.
+            if (index == 0)
+                m_out.reserve(m_out.size() + (m_out.size() - elementStart) * (stream.count - 1) * 9 / 8);
+        }
+        m_out.append(indent, ' ');
+        m_out += ']';
+    }
+
+    void writeStreamedObject(const StreamedObjectWriter& object, std::size_t indent)
+    {
+        if (object.m_memberCount == 0) {
+            m_out += "{}";
+            return;
+        }
+        m_order.resize(object.m_memberCount);
+        for (std::size_t index = 0; index < m_order.size(); ++index)
+            m_order[index] = &object.m_members[index];
+        std::sort(m_order.begin(), m_order.end(), [](const auto* first, const auto* second) { return first->key < second->key; });
+        m_out += "{\n";
+        for (std::size_t index = 0; index < m_order.size(); ++index) {
+            const auto& member = *m_order[index];
+            m_out.append(indent + indentStep, ' ');
+            writeString(member.key);
+            m_out += ": ";
+            switch (member.kind) {
+            case StreamedObjectWriter::Kind::string:
+                writeString(member.text);
+                break;
+            case StreamedObjectWriter::Kind::boolean:
+                m_out += member.boolean ? "true" : "false";
+                break;
+            case StreamedObjectWriter::Kind::floating:
+                writeFloat(member.floating);
+                break;
+            case StreamedObjectWriter::Kind::integer:
+                writeInteger(member.integer);
+                break;
+            case StreamedObjectWriter::Kind::unsignedInteger:
+                writeInteger(member.unsignedInteger);
+                break;
+            }
+            m_out += index + 1 < m_order.size() ? ",\n" : "\n";
+        }
+        m_out.append(indent, ' ');
+        m_out += '}';
+    }
+
+    void writeString(const std::string& text)
+    {
+        if (!needsNoEscaping(text)) {
+            m_out += nlohmann::json(text).dump();
+            return;
+        }
+        m_out += '"';
+        m_out += text;
+        m_out += '"';
+    }
+
+    template<typename Integer>
+    void writeInteger(Integer number)
+    {
+        std::array<char, 24> digits;
+        auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+        m_out.append(digits.data(), end);
+    }
+
+    void writeFloat(double number)
+    {
+        if (!std::isfinite(number)) {
+            m_out += "null";
+            return;
+        }
+        // The formatting the library's writer itself calls, so that the digits are its digits.
+        std::array<char, 64> digits;
+        auto* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
+        m_out.append(digits.data(), end);
+    }
+
+    const StreamedJsonArrays::Stream* streamAt() const
+    {
+        auto found = std::find_if(m_streams.begin(), m_streams.end(), [&](const auto& stream) { return stream.path == m_keys; });
+        return found == m_streams.end() ? nullptr : &*found;
+    }
+
+    bool beginsStreamPath() const
+    {
+        return std::any_of(m_streams.begin(), m_streams.end(), [&](const auto& stream) {
+            return stream.path.size() > m_keys.size() && std::equal(m_keys.begin(), m_keys.end(), stream.path.begin());
+        });
+    }
+
+    const std::vector<StreamedJsonArrays::Stream>& m_streams;
+    std::string& m_out;
+    CodingPath m_keys;
+    std::vector<const StreamedObjectWriter::Member*> m_order;
+    std::size_t m_writtenStreamCount = 0;
+};
+
+StreamedObjectWriter::StreamedObjectWriter(CodingPath arrayPath)
+    : m_codingPath(std::move(arrayPath))
+{
+    m_codingPath.emplace_back();
+}
+
+void StreamedObjectWriter::begin(std::size_t index)
+{
+    m_codingPath.back() = elementPathComponent(index);
+    m_memberCount = 0;
+}
+
+CodingPath StreamedObjectWriter::pathFor(std::string_view key) const
+{
+    CodingPath path = m_codingPath;
+    path.emplace_back(key);
+    return path;
+}
+
+StreamedObjectWriter::Member& StreamedObjectWriter::member(std::string_view key)
+{
+    for (std::size_t index = 0; index < m_memberCount; ++index) {
+        if (m_members[index].key == key)
+            return m_members[index];
+    }
+    if (m_memberCount == m_members.size())
+        m_members.emplace_back();
+    Member& added = m_members[m_memberCount++];
+    added.key.assign(key);
+    return added;
+}
+
+void StreamedObjectWriter::writeString(std::string_view key, std::string_view value)
+{
+    Member& written = member(key);
+    written.kind = Kind::string;
+    written.text.assign(value);
+}
+
+void StreamedObjectWriter::writeBool(std::string_view key, bool value)
+{
+    Member& written = member(key);
+    written.kind = Kind::boolean;
+    written.boolean = value;
+}
+
+void StreamedObjectWriter::writeDouble(std::string_view key, double value)
+{
+    if (!std::isfinite(value))
+        requireFinite(value, pathFor(key));
+    Member& written = member(key);
+    written.kind = Kind::floating;
+    written.floating = value;
+}
+
+void StreamedObjectWriter::writeInt64(std::string_view key, std::int64_t value)
+{
+    Member& written = member(key);
+    written.kind = Kind::integer;
+    written.integer = value;
+}
+
+void StreamedObjectWriter::writeUInt64(std::string_view key, std::uint64_t value)
+{
+    Member& written = member(key);
+    written.kind = Kind::unsignedInteger;
+    written.unsignedInteger = value;
+}
+
+void StreamedJsonArrays::add(CodingPath path, std::size_t count, WriteElement writeElement)
+{
+    m_streams.push_back({ std::move(path), count, std::move(writeElement) });
+}
+
+std::string prettyJsonText(const nlohmann::json& value, const StreamedJsonArrays& streamed)
+{
+    std::string text;
+    PrettyJsonWriter writer(streamed, text);
+    writer.write(value, 0, !streamed.streams().empty());
+    if (writer.writtenStreamCount() != streamed.streams().size())
+        throw std::logic_error("A streamed JSON array has no place in the value it belongs to.");
+    return text;
+}
+
+}

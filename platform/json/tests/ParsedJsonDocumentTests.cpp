@@ -1,0 +1,199 @@
+#include "platform/json/JsonParsing.h"
+#include "platform/json/KeyedReader.h"
+#include "platform/json/ParsedJsonDocument.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace kestrovane;
+
+namespace {
+
+struct Reading {
+    std::optional<nlohmann::json> value;
+    std::string failure;
+};
+
+Reading readWithParseJson(std::string_view text)
+{
+    try {
+        return { parseJson(text), {} };
+    } catch (const CodingError& error) {
+        return { std::nullopt, error.description() };
+    }
+}
+
+Reading readWithReferenceParser(std::string_view text)
+{
+    try {
+        return { nlohmann::json::parse(text.begin(), text.end()), {} };
+    } catch (const nlohmann::json::exception& error) {
+        return { std::nullopt, std::string("The given data was not valid JSON: ") + error.what() };
+    }
+}
+
+// Every nesting of arrays and objects `depth` deep, one per bit pattern.
+std::vector<std::string> nestings(std::size_t depth)
+{
+    std::vector<std::string> texts;
+    for (std::size_t pattern = 0; pattern < (std::size_t(1) << depth); ++pattern) {
+        std::string open;
+        std::string close;
+        for (std::size_t level = 0; level < depth; ++level) {
+            bool object = (pattern >> level) & 1;
+            open += object ? "{\"k\": " : "[";
+            close.insert(0, object ? "}" : "]");
+        }
+        texts.push_back(open + "1" + close);
+    }
+    return texts;
+}
+
+const CodingPath samplesPath { "project", "recording", "samples" };
+
+std::vector<nlohmann::json> detachedElements(const ParsedJsonDocument& document, const CodingPath& path, std::vector<CodingPath>* paths = nullptr)
+{
+    auto elements = document.readDetachedArray(path, [&](const nlohmann::json& element, const CodingPath& elementPath) {
+        if (paths)
+            paths->push_back(elementPath);
+        return element;
+    });
+    return elements.value_or(std::vector<nlohmann::json> {});
+}
+
+}
+
+TEST(ParsedJsonDocument, ReadsEveryTextAsTheReferenceParserDoes)
+{
+    const std::string texts[] = {
+        R"({"name":"Demo","sizes":[1,2.5,-3],"nested":{"ok":true,"none":null}})",
+        "0", "-0", "-0.0", "[0e5, 1E2, 1.5E+3, -1e-5, 1e-400, 4.9e-324, 2.2250738585072011e-308, 1.7976931348623157e308]",
+        "[0.1000000000000000055511151231257827021181583404541015625, 123456789.123456789e-3]",
+        "[9223372036854775807, 9223372036854775808, 18446744073709551615, -9223372036854775808]",
+        "[18446744073709551616, -9223372036854775809, 123456789012345678901234567890]",
+        "1e400", "[-1e400]", "[01]", "[1.]", "[.5]", "[+1]", "[-]", "[1e]", "[0x10]", "[NaN]", "[Infinity]",
+        R"(["\u0000", "\ud83d\ude00", "\u00e9\n\t\"\\\/", "caf\u00c3\u00a9"])", "[\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"]",
+        R"(["\ud800"])", R"(["\udc00"])", R"(["\ud800\u0041"])", R"(["\x"])", "[\"a\x01\"]", "[\"\x7f\"]",
+        "[\"\xed\xa0\x80\"]", "[\"\xff\"]", "[\"a\x80\"]", "[\"\xc3\"]",
+        "\xEF\xBB\xBF[1]", std::string("[1]\0", 4), std::string("[\"a\0b\"]", 7), "[1] x", "{} {}", "", " ", " \t\r\n[ 1 , 2 ]\n ",
+        "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{1: 2}", "[1 2]", "{\"a\":1,\"a\":2}", "{\"a\":{\"x\":1},\"b\":[],\"a\":[true]}",
+        "true", "false", "null", "nul", "truex", "[true false]", "\"abc\"", "\"abc", "[[[]]]", "{\"\":{}}",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        auto fast = readWithParseJson(text);
+        auto reference = readWithReferenceParser(text);
+        ASSERT_EQ(fast.value.has_value(), reference.value.has_value()) << fast.failure << " | " << reference.failure;
+        if (reference.value) {
+            EXPECT_EQ(*fast.value, *reference.value);
+            EXPECT_EQ(fast.value->dump(), reference.value->dump());
+        } else {
+            EXPECT_EQ(fast.failure, reference.failure);
+        }
+    }
+}
+
+TEST(ParsedJsonDocument, KeepsTheNumberKindsOfTheReferenceParser)
+{
+    auto value = parseJson("[1, -1, 1.0, 18446744073709551615, -9223372036854775808, 1e2]");
+    auto reference = nlohmann::json::parse("[1, -1, 1.0, 18446744073709551615, -9223372036854775808, 1e2]");
+    for (std::size_t index = 0; index < reference.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(value[index].type(), reference[index].type());
+    }
+}
+
+TEST(ParsedJsonDocument, RefusesExactlyTheNestingsDeeperThanTheLimit)
+{
+    constexpr std::size_t limit = 4;
+    for (const auto& text : nestings(limit)) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(jsonDepth(parseJson(text, limit)), limit + 1);
+    }
+    for (const auto& text : nestings(limit + 1)) {
+        SCOPED_TRACE(text);
+        try {
+            parseJson(text, limit);
+            ADD_FAILURE() << "parsed";
+        } catch (const CodingError& error) {
+            EXPECT_EQ(error.description(), "The JSON text nests deeper than 4 levels.");
+        }
+    }
+}
+
+TEST(ParsedJsonDocument, ReadsObjectsNestedUpToTheDefaultLimit)
+{
+    std::string text;
+    for (std::size_t level = 0; level < defaultMaximumJsonDepth; ++level)
+        text += "{\"a\":";
+    text += "1" + std::string(defaultMaximumJsonDepth, '}');
+    EXPECT_EQ(jsonDepth(parseJson(text)), defaultMaximumJsonDepth + 1);
+    EXPECT_THROW(parseJson("[" + text + "]"), CodingError);
+}
+
+TEST(ParsedJsonDocument, KeepsTheArrayAtAMemberPathOutOfTheTree)
+{
+    std::string text = R"({"project": {"name": "Demo", "recording": {"rate": 120, "samples": [{"t": 0, "x": 0.5}, {"t": 1, "x": 0.25}]}}})";
+    ParsedJsonDocument document(text, { samplesPath });
+    auto reference = nlohmann::json::parse(text);
+    EXPECT_TRUE(document.hasDetachedArray(samplesPath));
+    auto withoutSamples = reference;
+    withoutSamples["project"]["recording"].erase("samples");
+    EXPECT_EQ(document.value(), withoutSamples);
+
+    std::vector<CodingPath> paths;
+    auto elements = detachedElements(document, samplesPath, &paths);
+    EXPECT_EQ(nlohmann::json(elements), reference["project"]["recording"]["samples"]);
+    EXPECT_EQ(paths, (std::vector<CodingPath> { { "project", "recording", "samples", "Index 0" }, { "project", "recording", "samples", "Index 1" } }));
+    EXPECT_EQ(document.readDetachedArray({ "project", "other" }, [](const nlohmann::json& element, const CodingPath&) { return element; }), std::nullopt);
+}
+
+TEST(ParsedJsonDocument, LeavesInTheTreeWhatIsNotAnArrayAtAMemberPath)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "not an array", R"({"project": {"recording": {"samples": {"t": 0}}}})" },
+        { "null", R"({"project": {"recording": {"samples": null}}})" },
+        { "inside an array", R"({"project": [{"recording": {"samples": [1]}}]})" },
+        { "repeated key on the way", R"({"project": {"recording": {"samples": [1]}}, "project": {"recording": {"samples": 2}}})" },
+        { "repeated array key", R"({"project": {"recording": {"samples": [1], "samples": [2, 3]}}})" },
+        { "text the fast parser refuses", "\xEF\xBB\xBF" R"({"project": {"recording": {"samples": [1]}}})" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ParsedJsonDocument document(testCase.text, { samplesPath });
+        EXPECT_FALSE(document.hasDetachedArray(samplesPath));
+        EXPECT_EQ(document.value(), parseJson(testCase.text));
+    }
+}
+
+TEST(ParsedJsonDocument, ReadsElementsOfChangingShapesEachAsItIs)
+{
+    std::string text = R"({"list": [{"a": 1, "b": "x"}, {"a": "a longer string than fits inline", "b": 2}, {"b": 1, "a": 2}, {"a": 1},
+        {"a": {"c": [1, {"d": null}]}, "b": false}, 5, "text", {"a": 1, "b": "y"}, {"a": 1, "b": "y", "c": -0.5}, {"a": 3, "a": 4}, [], {}]})";
+    ParsedJsonDocument document(text, { { "list" } });
+    EXPECT_EQ(nlohmann::json(detachedElements(document, { "list" })), nlohmann::json::parse(text)["list"]);
+}
+
+TEST(ParsedJsonDocument, AnElementThatFailsToDecodeNamesItsPlace)
+{
+    ParsedJsonDocument document(R"({"list": [{"x": 1}, {"x": "one"}]})", { { "list" } });
+    try {
+        document.readDetachedArray({ "list" }, [](const nlohmann::json& element, const CodingPath& path) { return KeyedReader(element, path).readDouble("x"); });
+        ADD_FAILURE() << "read";
+    } catch (const CodingError& error) {
+        EXPECT_EQ(error.kind(), CodingError::Kind::typeMismatch);
+        EXPECT_EQ(error.codingPath(), (CodingPath { "list", "Index 1", "x" }));
+    }
+}
+
+TEST(ParsedJsonDocument, TheTreeMovesOutAndTheArraysStayReadable)
+{
+    ParsedJsonDocument document(R"({"list": [1, 2], "name": "Demo"})", { { "list" } });
+    auto value = document.takeValue();
+    EXPECT_EQ(value, nlohmann::json::parse(R"({"name": "Demo"})"));
+    EXPECT_EQ(nlohmann::json(detachedElements(document, { "list" })), nlohmann::json::parse("[1, 2]"));
+}

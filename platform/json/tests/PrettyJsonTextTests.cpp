@@ -1,0 +1,132 @@
+#include "platform/json/CodingError.h"
+#include "platform/json/KeyedWriter.h"
+#include "platform/json/PrettyJsonText.h"
+
+#include <bit>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+using namespace kestrovane;
+
+namespace {
+
+nlohmann::json sampleDocument()
+{
+    return nlohmann::json::parse(R"({
+        "zeta": [1, 2.5, -3, 1e300, 0.1, -0.0, 18446744073709551615, "z"],
+        "alpha": {"empty object": {}, "empty array": [], "text": "line\nbreak \"quoted\" tab\t \u0001 caf\u00e9 \ud83d\ude00 \u007f",
+                  "nested": [[[]], [{"b": null, "a": true}], {}]},
+        "project": {"name": "Demo", "recording": {"rate": 120, "samples": [], "zone": {"inner": [1]}}, "after": 1},
+        "": "empty key"
+    })");
+}
+
+// The members of one element, given in no particular order and one of them twice, to any keyed writer.
+template<typename Writer>
+void writeSampleMembers(Writer& writer, std::size_t index)
+{
+    writer.writeDouble("t", static_cast<double>(index) / 120);
+    writer.writeString("label", "line\n" + std::to_string(index) + (index % 2 ? " caf\u00e9" : ""));
+    writer.writeBool("pressed", index % 3 == 0);
+    writer.writeInt64("delta", -static_cast<std::int64_t>(index));
+    writer.writeUInt64("code", std::numeric_limits<std::uint64_t>::max() - index);
+    writer.writeString("kind", "pointer");
+    writer.writeDouble("t", static_cast<double>(index) / 60);
+}
+
+nlohmann::json sampleElement(std::size_t index)
+{
+    nlohmann::json element;
+    KeyedWriter writer(element);
+    writeSampleMembers(writer, index);
+    return element;
+}
+
+}
+
+TEST(PrettyJsonText, WritesWhatTheLibraryWritesWithTwoSpaces)
+{
+    const nlohmann::json values[] = { sampleDocument(), nlohmann::json::object(), nlohmann::json::array(), 1.5, "text", nullptr };
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(prettyJsonText(value), value.dump(2));
+    }
+}
+
+TEST(PrettyJsonText, WritesEveryNumberAndStringAsTheLibraryDoes)
+{
+    nlohmann::json values = nlohmann::json::array({ 0.0, -0.0, 1.0, -1.5, 1e15, 1e16, 1e-4, 1e-5, 5e-324, 2.2250738585072014e-308,
+        1.7976931348623157e308, 0.1, 1.0 / 3, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(), 0, -7 });
+    std::mt19937_64 random(7);
+    while (values.size() < 5000) {
+        double number = std::bit_cast<double>(random());
+        if (std::isfinite(number))
+            values.push_back(number);
+        values.push_back(std::uniform_real_distribution<double>(-2, 2)(random));
+    }
+    for (int byte = 0; byte < 0x80; ++byte)
+        values.push_back(std::string("a") + static_cast<char>(byte) + "z");
+    values.push_back("caf\u00e9 \u2603 \U0001F600");
+    EXPECT_EQ(prettyJsonText(values), values.dump(2));
+}
+
+TEST(PrettyJsonText, WritesStreamedArraysInPlace)
+{
+    for (std::size_t count : { 0, 1, 3 }) {
+        SCOPED_TRACE(count);
+        auto tree = sampleDocument();
+        StreamedJsonArrays streamed;
+        streamed.add({ "project", "recording", "samples" }, count, [](std::size_t index, StreamedObjectWriter& element) { writeSampleMembers(element, index); });
+        streamed.add({ "zeta" }, 3, [](std::size_t index, StreamedObjectWriter& element) {
+            if (index > 0)
+                element.writeUInt64("i", index);
+        });
+
+        auto expected = tree;
+        for (std::size_t index = 0; index < count; ++index)
+            expected["project"]["recording"]["samples"].push_back(sampleElement(index));
+        expected["zeta"] = nlohmann::json::parse(R"([{}, {"i": 1}, {"i": 2}])");
+        EXPECT_EQ(prettyJsonText(tree, streamed), expected.dump(2));
+    }
+}
+
+TEST(PrettyJsonText, AnElementThatFailsToEncodeFailsTheWrite)
+{
+    auto tree = sampleDocument();
+    StreamedJsonArrays streamed;
+    streamed.add({ "project", "recording", "samples" }, 3, [](std::size_t index, StreamedObjectWriter& element) {
+        element.writeDouble("t", index == 2 ? std::nan("") : 1.0);
+    });
+    try {
+        prettyJsonText(tree, streamed);
+        ADD_FAILURE() << "written";
+    } catch (const CodingError& error) {
+        EXPECT_EQ(error.kind(), CodingError::Kind::invalidValue);
+        EXPECT_EQ(error.codingPath(), (CodingPath { "project", "recording", "samples", "Index 2", "t" }));
+    }
+}
+
+TEST(PrettyJsonText, RefusesWhatTheLibraryRefuses)
+{
+    nlohmann::json tree = { { "project", { { "name", "\xff" }, { "samples", nlohmann::json::array() } } } };
+    StreamedJsonArrays none;
+    none.add({ "project", "samples" }, 0, [](std::size_t, StreamedObjectWriter&) {});
+    EXPECT_THROW(prettyJsonText(tree, none), nlohmann::json::type_error);
+    EXPECT_THROW(tree.dump(2), nlohmann::json::type_error);
+
+    tree["project"]["name"] = "Demo";
+    StreamedJsonArrays invalid;
+    invalid.add({ "project", "samples" }, 1, [](std::size_t, StreamedObjectWriter& element) { element.writeString("label", "\xc3"); });
+    EXPECT_THROW(prettyJsonText(tree, invalid), nlohmann::json::type_error);
+}
+
+TEST(PrettyJsonText, AStreamWithoutAPlaceInTheTreeIsAnError)
+{
+    StreamedJsonArrays streamed;
+    streamed.add({ "project", "missing" }, 1, [](std::size_t, StreamedObjectWriter&) {});
+    EXPECT_THROW(prettyJsonText(sampleDocument(), streamed), std::logic_error);
+}
