@@ -344,3 +344,19 @@ TEST(DurableTemporaryJournalRegularReconcile, RestoringRefusesAnotherObjectOrATa
     EXPECT_EQ(test::readFile(destination), "old frames");
     EXPECT_FALSE(std::filesystem::exists(recovery));
 }
+
+TEST(DurableTemporaryJournalRegularReconcile, TheSweepHandsRegularRecordsToTheReconcileFirst)
+{
+    InterruptedCommit commit("displacedRecorded");
+    ASSERT_TRUE(commit.stopped);
+    auto record = commit.only();
+
+    auto result = commit.sharedJournal->sweep(commit.sharedJournal->recordsSnapshot());
+
+    // The general decision would have kept the displaced file at its recovery name; the reconcile
+    // moved it back under the output name.
+    EXPECT_EQ(test::readFile(commit.destination), "old frames");
+    EXPECT_EQ(inodeOf(commit.destination), commit.oldInode);
+    EXPECT_EQ(commit.only().recoveryPath, record.temporaryPath);
+    EXPECT_EQ(result.regularExportRecoveryPaths, (PathList { commit.destination.string(), record.temporaryPath }));
+}
