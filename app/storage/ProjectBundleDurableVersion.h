@@ -25,4 +25,12 @@ struct ProjectBundleDurableVersion {
     static nlohmann::json encode(const ProjectBundleDurableVersion&, const CodingPath& = {});
 };
 
+// What a commit knows of the package it moved aside: the folder's identity and its version.
+struct ProjectBundleDisplacementEvidence {
+    DurableTemporaryIdentity identity;
+    ProjectBundleDurableVersion version;
+
+    bool operator==(const ProjectBundleDisplacementEvidence&) const = default;
+};
+
 }

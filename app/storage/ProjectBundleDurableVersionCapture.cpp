@@ -1,93 +1,250 @@
 #include "app/storage/ProjectBundleDurableVersionCapture.h"
 
-#include "app/storage/DurableFileContentProof.h"
+#include "app/model/ProjectBundleError.h"
+#include "app/storage/DurableTemporaryIdentity.h"
+#include "app/storage/ProjectBundleContentSignaturePolicy.h"
+#include "app/storage/ProjectBundleDescriptorIO.h"
+#include "app/storage/ProjectBundleRootBookkeeping.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
+#include "platform/text/TextOrder.h"
+#include "platform/text/UnicodeScalars.h"
 
 #include <algorithm>
 #include <fcntl.h>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <tuple>
 
 namespace kestrovane::ProjectBundleDurableVersionCapture {
 
 namespace {
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+namespace Policy = ProjectBundleContentSignaturePolicy;
 
-[[noreturn]] void changedDuringWalk(const std::string& path)
+constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+constexpr int fileOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+constexpr std::uint32_t bookkeepingFlags = FileFlags::tracked | FileFlags::hidden;
+
+[[noreturn]] void refuse()
 {
-    throw PosixError(EIO, "capture a package entry that changed during the walk", path);
+    throw ProjectBundleError::invalidSaveDestination();
 }
 
-class ManifestWalk {
+bool matchesRootAllowingSystemBookkeeping(const FileStatus& expected, const FileStatus& actual)
+{
+    auto comparable = [](FileStatus status) {
+        status.change = {};
+        status.flags &= ~bookkeepingFlags;
+        return status;
+    };
+    return comparable(expected) == comparable(actual);
+}
+
+using DirectoryKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>; // device, inode, generation
+
+void appendLengthPrefixed(std::string& record, std::string_view bytes)
+{
+    appendUInt64BigEndian(record, bytes.size());
+    record.append(bytes);
+}
+
+void digestRange(Sha256& digest, int file, const Policy::Range& range, std::vector<char>& buffer, FileSystem& fileSystem)
+{
+    updateUInt64BigEndian(digest, static_cast<std::uint64_t>(range.start));
+    updateUInt64BigEndian(digest, static_cast<std::uint64_t>(range.length()));
+    for (std::int64_t offset = range.start; offset < range.end;) {
+        auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(range.end - offset, static_cast<std::int64_t>(buffer.size())));
+        if (fileSystem.readAt(file, std::span<char>(buffer.data(), chunk), offset) != chunk)
+            throw PosixError(EIO, "read a package file that shrank");
+        digest.update(std::string_view(buffer.data(), chunk));
+        offset += static_cast<std::int64_t>(chunk);
+    }
+}
+
+class Walk {
 public:
-    explicit ManifestWalk(FileSystem& fileSystem)
+    explicit Walk(FileSystem& fileSystem)
         : m_fileSystem(fileSystem)
     {
-        m_digest.update(manifestTag);
+        m_manifest.update(manifestTag);
     }
 
-    void walk(int folder, const std::string& relative)
+    void walkDirectory(int directory, const std::string& relativePath, const FileStatus& expected,
+        const std::optional<DurableFileMetadataVersion>& metadataVersion, int depth)
     {
-        auto entries = m_fileSystem.listDirectory(folder);
-        std::sort(entries.begin(), entries.end(), [](const auto& left, const auto& right) { return left.name < right.name; });
-        for (const auto& entry : entries)
-            visit(folder, relative.empty() ? entry.name : relative + "/" + entry.name, entry.name);
+        bool isRoot = relativePath.empty();
+        if (depth > maximumDepth || !S_ISDIR(expected.mode))
+            refuse();
+        if (!m_visited.insert({ expected.device, expected.inode, expected.generation }).second)
+            refuse();
+        if (isRoot) {
+            if (m_entryCount > maximumEntryCount - 1)
+                refuse();
+            ++m_entryCount;
+        }
+        appendEntry(relativePath, expected, {}, metadataVersion, isRoot);
+
+        auto names = sortedNames(directory, maximumEntryCount - m_entryCount);
+        m_entryCount += names.size();
+        for (const auto& name : names)
+            visit(directory, isRoot ? name : relativePath + "/" + name, name, isRoot, depth + 1);
+
+        auto after = m_fileSystem.status(directory);
+        if (sortedNames(directory, names.size()) != names)
+            refuse();
+        bool unchanged = isRoot ? matchesRootAllowingSystemBookkeeping(expected, after) : after == expected;
+        if (!unchanged)
+            refuse();
     }
 
-    std::uint64_t count() const { return m_count; }
+    std::uint64_t entryCount() const { return m_entryCount; }
     StoredBytes finish()
     {
-        auto digest = m_digest.finish();
+        auto digest = m_manifest.finish();
         return StoredBytes(digest.begin(), digest.end());
     }
 
 private:
-    void visit(int folder, const std::string& relative, const std::string& name)
+    void visit(int directory, const std::string& childPath, const std::string& name, bool inRoot, int childDepth)
     {
-        auto status = m_fileSystem.statusAt(folder, name);
-        ++m_count;
-        updateUInt64BigEndian(m_digest, relative.size());
-        m_digest.update(relative);
-        updateUInt64BigEndian(m_digest, status.fileType());
-        updateUInt64BigEndian(m_digest, static_cast<std::uint64_t>(status.size));
-        updateUInt64BigEndian(m_digest, static_cast<std::uint64_t>(status.modification.seconds));
-        updateUInt64BigEndian(m_digest, static_cast<std::uint64_t>(status.modification.nanoseconds));
-        if (status.isDirectory()) {
-            auto child = m_fileSystem.openAt(folder, name, folderFlags);
-            if (!m_fileSystem.status(child.get()).sameIdentity(status))
-                changedDuringWalk(relative);
-            walk(child.get(), relative);
-        } else if (status.isRegularFile()) {
-            auto file = m_fileSystem.openAt(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        auto entry = m_fileSystem.statusAtIfPresent(directory, name);
+        if (!entry)
+            refuse();
+        if (S_ISDIR(entry->mode)) {
+            auto child = m_fileSystem.openAt(directory, name, directoryOpenFlags);
+            auto opened = m_fileSystem.status(child.get());
+            if (opened != *entry)
+                refuse();
+            walkDirectory(child.get(), childPath, opened, std::nullopt, childDepth);
+            requireEntryStill(directory, name, opened);
+        } else if (S_ISREG(entry->mode)) {
+            auto file = m_fileSystem.openAt(directory, name, fileOpenFlags);
             auto opened = m_fileSystem.status(file.get());
-            if (!opened.sameIdentity(status) || opened.size != status.size || opened.modification != status.modification)
-                changedDuringWalk(relative);
-            auto content = DurableFileContentProof::digest(file.get(), status.size, m_fileSystem);
-            m_digest.update(std::span<const std::uint8_t>(content));
-            auto after = m_fileSystem.status(file.get());
-            if (after.size != status.size || after.modification != status.modification || after.change != opened.change)
-                changedDuringWalk(relative);
+            if (opened != *entry)
+                refuse();
+            bool isProjectFile = inRoot && name == ProjectBundleDescriptorIO::projectFileName;
+            auto digest = digestStableContents(file.get(), opened, isProjectFile, m_contentBytesRead, m_fileSystem);
+            requireEntryStill(directory, name, opened);
+            appendEntry(childPath, opened, digest, std::nullopt, false);
+        } else {
+            refuse();
         }
-        // A link counts with its own status; its target is never followed.
+    }
+
+    void requireEntryStill(int directory, const std::string& name, const FileStatus& expected)
+    {
+        auto now = m_fileSystem.statusAtIfPresent(directory, name);
+        if (!now || *now != expected)
+            refuse();
+    }
+
+    // Names as UTF-8 with bad bytes repaired, so that such a name is not found again and fails.
+    std::vector<std::string> sortedNames(int directory, std::uint64_t maximumCount)
+    {
+        auto entries = m_fileSystem.listDirectory(directory, maximumCount);
+        if (entries.size() > maximumCount)
+            refuse();
+        std::vector<std::string> names;
+        names.reserve(entries.size());
+        for (const auto& entry : entries)
+            names.push_back(UnicodeScalars::repaired(entry.name));
+        std::sort(names.begin(), names.end(), textOrderLess);
+        return names;
+    }
+
+    void appendEntry(const std::string& path, const FileStatus& status, const StoredBytes& contentDigest,
+        const std::optional<DurableFileMetadataVersion>& metadataVersion, bool excludesRootRenameCtime)
+    {
+        std::string record;
+        appendLengthPrefixed(record, path);
+        for (std::uint64_t value : {
+                 std::uint64_t { status.mode },
+                 status.device,
+                 status.inode,
+                 status.generation,
+                 std::uint64_t { status.owner },
+                 std::uint64_t { status.group },
+                 status.linkCount,
+                 static_cast<std::uint64_t>(status.size),
+                 static_cast<std::uint64_t>(status.modification.seconds),
+                 static_cast<std::uint64_t>(status.modification.nanoseconds),
+                 excludesRootRenameCtime ? 0 : static_cast<std::uint64_t>(status.change.seconds),
+                 excludesRootRenameCtime ? 0 : static_cast<std::uint64_t>(status.change.nanoseconds),
+                 static_cast<std::uint64_t>(status.birth.seconds),
+                 static_cast<std::uint64_t>(status.birth.nanoseconds),
+                 std::uint64_t { excludesRootRenameCtime ? status.flags & ~bookkeepingFlags : status.flags },
+             })
+            appendUInt64BigEndian(record, value);
+        appendLengthPrefixed(record, std::string_view(reinterpret_cast<const char*>(contentDigest.data()), contentDigest.size()));
+        appendLengthPrefixed(record, metadataVersion ? metadataVersion->canonicalRecord() : std::string());
+        m_manifest.update(record);
     }
 
     FileSystem& m_fileSystem;
-    Sha256 m_digest;
-    std::uint64_t m_count = 1; // the package folder itself
+    Sha256 m_manifest;
+    std::set<DirectoryKey> m_visited;
+    std::uint64_t m_entryCount = 0;
+    std::int64_t m_contentBytesRead = 0;
 };
 
+void requireIdentity(const std::filesystem::path& package, const FileStatus& root, FileSystem& fileSystem)
+{
+    auto identity = DurableTemporaryIdentity::capture(package, fileSystem);
+    if (!identity || *identity != DurableTemporaryIdentity::of(root))
+        refuse();
+}
+
+}
+
+StoredBytes digestStableContents(int file, const FileStatus& expected, bool requiresCompleteDigest, std::int64_t& signatureBytesRead,
+    FileSystem& fileSystem)
+{
+    if (expected.size < 0)
+        refuse();
+    std::vector<Policy::Range> ranges;
+    if (requiresCompleteDigest) {
+        ranges = Policy::ranges(expected.size, true);
+    } else if (Policy::permitsConsuming(expected.size, signatureBytesRead, false)) {
+        ranges = Policy::ranges(expected.size, false);
+        for (const auto& range : ranges)
+            signatureBytesRead += range.length();
+    }
+    Sha256 digest;
+    std::string head(contentTag);
+    appendUInt64BigEndian(head, static_cast<std::uint64_t>(expected.size));
+    digest.update(head);
+    if (!ranges.empty()) {
+        std::vector<char> buffer(readBufferSize);
+        for (const auto& range : ranges)
+            digestRange(digest, file, range, buffer, fileSystem);
+    }
+    if (fileSystem.status(file) != expected)
+        refuse();
+    auto result = digest.finish();
+    return StoredBytes(result.begin(), result.end());
 }
 
 ProjectBundleDurableVersion capture(const std::filesystem::path& package, FileSystem& fileSystem)
 {
-    auto root = fileSystem.openAt(AT_FDCWD, package.string(), folderFlags);
-    auto before = fileSystem.status(root.get());
-    ManifestWalk walk(fileSystem);
-    walk.walk(root.get(), "");
-    if (!fileSystem.status(root.get()).sameIdentity(before))
-        changedDuringWalk(package.string());
-    return { ProjectBundleDurableVersion::currentSchemaVersion, DurableTemporaryIdentity::of(before), walk.count(), walk.finish() };
+    auto root = fileSystem.openAt(AT_FDCWD, package.native(), directoryOpenFlags);
+    auto rootStatus = fileSystem.status(root.get());
+    if (!rootStatus.isDirectory())
+        refuse();
+    requireIdentity(package, rootStatus, fileSystem);
+    auto metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(root.get(), false, fileSystem);
+
+    Walk walk(fileSystem);
+    walk.walkDirectory(root.get(), "", rootStatus, metadataBefore, 0);
+
+    if (!matchesRootAllowingSystemBookkeeping(rootStatus, fileSystem.status(root.get())))
+        refuse();
+    if (ProjectBundleRootBookkeeping::metadataVersion(root.get(), false, fileSystem) != metadataBefore)
+        refuse();
+    requireIdentity(package, rootStatus, fileSystem);
+    return { ProjectBundleDurableVersion::currentSchemaVersion, DurableTemporaryIdentity::of(rootStatus), walk.entryCount(), walk.finish() };
 }
 
 ProjectBundleDurableVersion capture(const std::filesystem::path& package)
