@@ -26,12 +26,6 @@ void validate(const ProjectPackageFixture& package, bool requireManagedDirectori
     Secure::validateManagedLayout(package.bundleURL(), "project.json", managed, requireManagedDirectories, false, fileSystem);
 }
 
-void touch(const std::filesystem::path& path, std::int64_t seconds)
-{
-    timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 std::optional<std::string> unsupportedEntryName(const std::function<void()>& body)
 {
     try {

@@ -16,17 +16,6 @@ using namespace kestrovane::ProjectBundleIO;
 
 namespace {
 
-Url urlOf(const std::filesystem::path& path)
-{
-    return Url::fileUrl(path.native());
-}
-
-void touch(const std::filesystem::path& path, std::int64_t seconds)
-{
-    timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 // A package holding a document, one asset and one background.
 struct SmallPackage : ProjectPackageFixture {
     SmallPackage()
@@ -113,7 +102,7 @@ TEST(ProjectBundleSaveDestinationRecords, CanonicalFormResolvesTheParentButNever
 TEST(ProjectBundleSaveDestination, ANewLocationHasTheParentIdentityOnly)
 {
     TemporaryDirectory folder;
-    auto snapshot = saveDestinationSnapshot(urlOf(folder / "New.kestrovane"), true);
+    auto snapshot = saveDestinationSnapshot(fileURL(folder / "New.kestrovane"), true);
     struct stat parent {};
     ASSERT_EQ(::lstat(folder.path().c_str(), &parent), 0);
     EXPECT_EQ(snapshot.parentIdentity, (FileIdentity { parent.st_dev, parent.st_ino }));
@@ -179,7 +168,7 @@ TEST(ProjectBundleSaveDestination, RefusesWhatIsNotAPackageDirectory)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_TRUE(refusesAsInvalidDestination([&] { saveDestinationSnapshot(urlOf(testCase.destination), false); }));
+        EXPECT_TRUE(refusesAsInvalidDestination([&] { saveDestinationSnapshot(fileURL(testCase.destination), false); }));
     }
 }
 
@@ -251,14 +240,14 @@ TEST(ProjectBundleSaveDestination, ReadsDescribeTheEntryItself)
     std::filesystem::create_symlink(package.bundle(), package.folder() / "Link.kestrovane");
     auto folder = openFolder(package.folder());
 
-    auto link = fileInfoWithoutFollowingSymlinks(urlOf(package.folder() / "Link.kestrovane"));
+    auto link = fileInfoWithoutFollowingSymlinks(fileURL(package.folder() / "Link.kestrovane"));
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->isSymbolicLink());
-    EXPECT_EQ(fileInfoWithoutFollowingSymlinks(urlOf(package.folder() / "absent")), std::nullopt);
+    EXPECT_EQ(fileInfoWithoutFollowingSymlinks(fileURL(package.folder() / "absent")), std::nullopt);
 
     auto identity = entryIdentity("Demo.kestrovane", folder.get());
     ASSERT_TRUE(identity);
-    EXPECT_EQ(directoryIdentity(folder.get())->inode, fileInfoWithoutFollowingSymlinks(urlOf(package.folder()))->inode);
+    EXPECT_EQ(directoryIdentity(folder.get())->inode, fileInfoWithoutFollowingSymlinks(fileURL(package.folder()))->inode);
     EXPECT_EQ(entryIdentity("absent", folder.get()), std::nullopt);
     EXPECT_TRUE(refusesAsInvalidDestination([&] { entryIdentity("Link.kestrovane", folder.get()); }));
 

@@ -14,11 +14,6 @@ using namespace kestrovane::ProjectBundleIO;
 
 namespace {
 
-Url urlOf(const std::filesystem::path& path)
-{
-    return Url::fileUrl(path.native());
-}
-
 // A package this application could have written: a document naming its one asset.
 struct ValidPackage : ProjectPackageFixture {
     ValidPackage()
@@ -36,22 +31,16 @@ struct LoadCounter {
     SaveDestinationValidationHooks hooks() { return { {}, [this] { ++loads; } }; }
 };
 
-void touch(const std::filesystem::path& path, std::int64_t seconds)
-{
-    timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
 }
 
 TEST(ProjectBundleSaveDestinationValidation, ANewLocationIsAcceptedWithoutLoadingAnything)
 {
     ValidPackage package;
     LoadCounter counter;
-    auto snapshot = validatedSaveDestinationSnapshot(urlOf(package.folder() / "New.kestrovane"), std::nullopt, counter.hooks());
+    auto snapshot = validatedSaveDestinationSnapshot(fileURL(package.folder() / "New.kestrovane"), std::nullopt, counter.hooks());
     EXPECT_EQ(snapshot.identity, std::nullopt);
     EXPECT_EQ(snapshot.manifestFingerprint, std::nullopt);
-    EXPECT_EQ(snapshot.parentIdentity, FileIdentity::of(*fileInfoWithoutFollowingSymlinks(urlOf(package.folder()))));
+    EXPECT_EQ(snapshot.parentIdentity, FileIdentity::of(*fileInfoWithoutFollowingSymlinks(fileURL(package.folder()))));
     EXPECT_EQ(counter.loads, 0);
 }
 
@@ -71,13 +60,13 @@ TEST(ProjectBundleSaveDestinationValidation, OnlyTheKestrovaneExtensionInAnyCase
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto url = urlOf(folder / testCase.name);
+        auto url = fileURL(folder / testCase.name);
         if (testCase.accepted)
             EXPECT_NO_THROW(validateSaveDestination(url));
         else
             EXPECT_TRUE(refusesAsInvalidDestination([&] { validateSaveDestination(url); }));
     }
-    EXPECT_TRUE(refusesAsInvalidDestination([&] { validateSaveDestination(urlOf(folder / "gone" / "New.kestrovane")); }));
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { validateSaveDestination(fileURL(folder / "gone" / "New.kestrovane")); }));
 }
 
 TEST(ProjectBundleSaveDestinationValidation, ALinkedParentIsPreparedAsTheRealDirectory)
@@ -85,19 +74,19 @@ TEST(ProjectBundleSaveDestinationValidation, ALinkedParentIsPreparedAsTheRealDir
     ValidPackage package;
     auto real = std::filesystem::canonical(package.folder());
     std::filesystem::create_directory_symlink(real, real / "Linked");
-    auto requested = urlOf(real / "Linked" / "Demo.kestrovane");
+    auto requested = fileURL(real / "Linked" / "Demo.kestrovane");
     auto prepared = prepareSaveDestination(requested, std::nullopt);
     EXPECT_EQ(prepared.requestedURL, requested);
     EXPECT_EQ(prepared.canonicalURL.path(), (real / "Demo.kestrovane").native());
     ASSERT_TRUE(prepared.enqueueSnapshot.identity);
-    EXPECT_EQ(prepared.enqueueSnapshot, saveDestinationSnapshot(urlOf(real / "Demo.kestrovane"), false));
+    EXPECT_EQ(prepared.enqueueSnapshot, saveDestinationSnapshot(fileURL(real / "Demo.kestrovane"), false));
 }
 
 TEST(ProjectBundleSaveDestinationValidation, ALinkAtTheDestinationIsRefused)
 {
     ValidPackage package;
     std::filesystem::create_directory_symlink(package.bundle(), package.folder() / "Alias.kestrovane");
-    EXPECT_TRUE(refusesAsInvalidDestination([&] { validateSaveDestination(urlOf(package.folder() / "Alias.kestrovane")); }));
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { validateSaveDestination(fileURL(package.folder() / "Alias.kestrovane")); }));
 }
 
 TEST(ProjectBundleSaveDestinationValidation, AValidPackageIsLoadedAndAccepted)
@@ -151,7 +140,7 @@ TEST(ProjectBundleSaveDestinationValidation, APreviouslyValidatedVersionIsNotLoa
     EXPECT_EQ(validatedSaveDestinationSnapshot(package.bundleURL(), validated, counter.hooks()), first);
     EXPECT_EQ(counter.loads, 0);
 
-    ValidatedProjectBundleVersion elsewhere { urlOf(package.folder() / "Other.kestrovane"), first };
+    ValidatedProjectBundleVersion elsewhere { fileURL(package.folder() / "Other.kestrovane"), first };
     validatedSaveDestinationSnapshot(package.bundleURL(), elsewhere, counter.hooks());
     EXPECT_EQ(counter.loads, 1);
 
@@ -213,27 +202,27 @@ TEST(ProjectBundleSaveDestinationValidation, ADisplacedPackageMayBeRemovedOnlyWh
     std::filesystem::rename(package.bundle(), moved);
     ProjectBundleDisplacementEvidence evidence { *DurableTemporaryIdentity::capture(moved), {} };
 
-    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(urlOf(moved), matching, evidence), DisplacedRecoveryVerification::matched);
-    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(urlOf(package.folder() / "absent"), matching, evidence),
+    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(fileURL(moved), matching, evidence), DisplacedRecoveryVerification::matched);
+    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(fileURL(package.folder() / "absent"), matching, evidence),
         DisplacedRecoveryVerification::missing);
 
     auto otherEvidence = evidence;
     otherEvidence.identity.generation += 1;
-    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(urlOf(moved), matching, otherEvidence), DisplacedRecoveryVerification::changed);
+    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(fileURL(moved), matching, otherEvidence), DisplacedRecoveryVerification::changed);
 
     touch(moved / "media/clip.mov", 1'000'000);
-    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(urlOf(moved), matching, evidence), DisplacedRecoveryVerification::changed);
+    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(fileURL(moved), matching, evidence), DisplacedRecoveryVerification::changed);
 
     // A copy with equal content is another object.
     auto copy = package.folder() / "Copy.kestrovane";
     std::filesystem::copy(moved, copy, std::filesystem::copy_options::recursive);
     std::filesystem::remove_all(moved);
     std::filesystem::rename(copy, moved);
-    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(urlOf(moved), matching, evidence), DisplacedRecoveryVerification::changed);
+    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(fileURL(moved), matching, evidence), DisplacedRecoveryVerification::changed);
 
     // A top-level folder fails the snapshot: that too is a change, never an error.
-    auto fresh = saveDestinationSnapshot(urlOf(moved), false);
+    auto fresh = saveDestinationSnapshot(fileURL(moved), false);
     ProjectBundleDisplacementEvidence freshEvidence { *DurableTemporaryIdentity::capture(moved), {} };
     std::filesystem::create_directory(moved / "Extras");
-    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(urlOf(moved), fresh, freshEvidence), DisplacedRecoveryVerification::changed);
+    EXPECT_EQ(verifyDisplacedRecoveryForCleanup(fileURL(moved), fresh, freshEvidence), DisplacedRecoveryVerification::changed);
 }

@@ -4,8 +4,10 @@
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/PosixError.h"
+#include "platform/fs/Url.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -104,6 +106,18 @@ inline bool setAccessList(const std::filesystem::path& path, const char* text, a
     if (acl)
         acl_free(acl);
     return result == 0;
+}
+
+inline Url fileURL(const std::filesystem::path& path)
+{
+    return Url::fileUrl(path.native());
+}
+
+// Sets the entry's access and modification times (a link itself, not its target).
+inline void touch(const std::filesystem::path& path, std::int64_t seconds)
+{
+    timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 }
