@@ -43,6 +43,9 @@ constexpr CallName callNames[] = {
     { FileCall::readDirectory, "readDirectory" },
     { FileCall::clone, "clone" },
     { FileCall::removeAttribute, "removeAttribute" },
+    { FileCall::writeAttribute, "writeAttribute" },
+    { FileCall::changeOwner, "changeOwner" },
+    { FileCall::inodeFlags, "inodeFlags" },
 };
 
 [[noreturn]] void fail(const char* operation, const std::string& name = {})
@@ -169,6 +172,32 @@ bool FileSystem::lock(int fd, int operation)
             return false;
         fail("lock");
     }
+}
+
+void FileSystem::changeGroup(int fd, gid_t group)
+{
+    if (invoke(FileCall::changeOwner, {}, [&] { return ::fchown(fd, static_cast<uid_t>(-1), group); }) != 0)
+        fail("change group");
+}
+
+bool FileSystem::setNoDump(int fd, bool noDump)
+{
+    // The kernel reads and writes these flags as an int, whatever the ioctl's declared type says.
+    int flags = 0;
+    if (invoke(FileCall::inodeFlags, {}, [&] { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }) != 0) {
+        if (errno == ENOTTY || errno == EOPNOTSUPP || errno == ENOTSUP || errno == EINVAL)
+            return false;
+        fail("read inode flags");
+    }
+    int wanted = noDump ? (flags | FS_NODUMP_FL) : (flags & ~FS_NODUMP_FL);
+    if (wanted == flags)
+        return true;
+    if (invoke(FileCall::inodeFlags, {}, [&] { return ::ioctl(fd, FS_IOC_SETFLAGS, &wanted); }) != 0) {
+        if (errno == ENOTTY || errno == EOPNOTSUPP || errno == ENOTSUP || errno == EINVAL)
+            return false;
+        fail("set inode flags");
+    }
+    return true;
 }
 
 void FileSystem::changeMode(int fd, mode_t mode)

@@ -43,6 +43,9 @@ enum class FileCall {
     readDirectory,
     clone,
     removeAttribute,
+    writeAttribute,
+    changeOwner,
+    inodeFlags,
 };
 
 const char* fileCallName(FileCall);
@@ -150,6 +153,25 @@ public:
     // Drops the access ACL and, on a folder, the default ACL that everything created inside would
     // inherit; nothing to do where there are none.
     void removeInheritedAcls(int fd);
+
+    // Creates or replaces one extended attribute.
+    void setExtendedAttribute(int fd, const std::string& name, std::string_view value);
+    // Sets the access ACL from libacl's external form (as accessList gives it); EINVAL for a form
+    // that does not make a valid ACL.
+    void setAccessList(int fd, std::string_view externalForm);
+    // A folder's default ACL, the one its new entries inherit, as the kernel stores it; nothing when
+    // the folder has none or the file system keeps no POSIX ACLs. One larger than maximumBytes
+    // fails with EIO.
+    std::optional<std::string> defaultAccessList(int fd, std::size_t maximumBytes);
+    // Sets a folder's default ACL to a value defaultAccessList gave, or removes it (nothing).
+    void setDefaultAccessList(int fd, const std::optional<std::string>& value);
+
+    // The group of an open file; the owner stays.
+    void changeGroup(int fd, gid_t group);
+
+    // Sets or clears the no-dump inode flag (excluded from backups). Answers false, changing
+    // nothing, where the file system keeps no inode flags.
+    bool setNoDump(int fd, bool noDump);
 
     // Makes `destination` share the data of `source` (FICLONE): no byte is copied. File systems
     // that cannot share extents fail with EOPNOTSUPP, EXDEV, EINVAL or ENOTTY.

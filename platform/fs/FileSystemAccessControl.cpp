@@ -146,6 +146,49 @@ void FileSystem::removeAccessAcl(int fd)
 void FileSystem::removeInheritedAcls(int fd)
 {
     removeAccessAcl(fd);
+    setDefaultAccessList(fd, std::nullopt);
+}
+
+void FileSystem::setExtendedAttribute(int fd, const std::string& name, std::string_view value)
+{
+    if (invoke(FileCall::writeAttribute, name, [&] { return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0); }) != 0) {
+        int error = errno;
+        throw PosixError(error, "write attribute", name);
+    }
+}
+
+void FileSystem::setAccessList(int fd, std::string_view externalForm)
+{
+    // acl_copy_int reads the form in place; the copy keeps it aligned and writable for libacl.
+    std::string form(externalForm);
+    AclHandle acl(::acl_copy_int(form.data()));
+    if (!acl.get() || ::acl_valid(acl.get()) != 0)
+        throw PosixError(EINVAL, "read access list");
+    if (invoke(FileCall::accessControl, {}, [&] { return ::acl_set_fd(fd, acl.get()); }) != 0) {
+        int error = errno;
+        throw PosixError(error, "set access list");
+    }
+}
+
+std::optional<std::string> FileSystem::defaultAccessList(int fd, std::size_t maximumBytes)
+{
+    try {
+        if (extendedAttributeSize(fd, defaultAclAttribute) > maximumBytes)
+            throw PosixError(EIO, "measure default access list");
+        return extendedAttribute(fd, defaultAclAttribute);
+    } catch (const PosixError& error) {
+        if (error.errorNumber() == ENODATA || unsupported(error.errorNumber()))
+            return std::nullopt;
+        throw;
+    }
+}
+
+void FileSystem::setDefaultAccessList(int fd, const std::optional<std::string>& value)
+{
+    if (value) {
+        setExtendedAttribute(fd, defaultAclAttribute, *value);
+        return;
+    }
     try {
         removeExtendedAttribute(fd, defaultAclAttribute);
     } catch (const PosixError& error) {
