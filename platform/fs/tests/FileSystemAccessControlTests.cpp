@@ -122,3 +122,58 @@ TEST(FileSystemAccessControl, InheritedAccessListsAreRemovedFromAFolderAndWhatIt
     EXPECT_FALSE(FileSystem::real().hasExtendedAcl(openEntry(file).get()));
     EXPECT_NO_THROW(FileSystem::real().removeInheritedAcls(descriptor.get())) << "nothing left to remove";
 }
+
+TEST(FileSystemAccessControl, AccessListsAndAttributesCarryFromOneFolderToAnother)
+{
+    test::TemporaryDirectory folder;
+    auto source = folder / "source";
+    auto target = folder / "target";
+    std::filesystem::create_directory(source);
+    std::filesystem::create_directory(target);
+    if (!setAcl(source, "u::rwx,u:daemon:r-x,g::r-x,m::r-x,o::---") || !setAcl(source, "u::rwx,g::r-x,g:daemon:rwx,m::rwx,o::---", ACL_TYPE_DEFAULT))
+        GTEST_SKIP() << "the temporary folder's file system takes no ACLs";
+    auto& fileSystem = FileSystem::real();
+    auto from = openEntry(source);
+    auto to = openEntry(target);
+
+    auto access = fileSystem.accessList(from.get(), 65536);
+    ASSERT_TRUE(access);
+    fileSystem.setAccessList(to.get(), access->externalForm);
+    EXPECT_EQ(fileSystem.accessList(to.get(), 65536)->externalForm, access->externalForm);
+    EXPECT_THROW(fileSystem.setAccessList(to.get(), "not an access list"), PosixError);
+
+    auto defaults = fileSystem.defaultAccessList(from.get(), 65536);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(fileSystem.defaultAccessList(to.get(), 65536), std::nullopt);
+    fileSystem.setDefaultAccessList(to.get(), defaults);
+    EXPECT_EQ(fileSystem.defaultAccessList(to.get(), 65536), defaults);
+    EXPECT_THROW(fileSystem.defaultAccessList(to.get(), 1), PosixError);
+    fileSystem.setDefaultAccessList(to.get(), std::nullopt);
+    fileSystem.setDefaultAccessList(to.get(), std::nullopt); // removing what is gone is fine
+    EXPECT_EQ(fileSystem.defaultAccessList(to.get(), 65536), std::nullopt);
+
+    fileSystem.setExtendedAttribute(to.get(), "user.empty", "");
+    fileSystem.setExtendedAttribute(to.get(), "user.k", "one");
+    fileSystem.setExtendedAttribute(to.get(), "user.k", "two");
+    EXPECT_EQ(fileSystem.extendedAttribute(to.get(), "user.k"), "two");
+    EXPECT_EQ(fileSystem.extendedAttribute(to.get(), "user.empty"), "");
+}
+
+TEST(FileSystemAccessControl, TheNoDumpFlagIsSetAndClearedWhereItIsKept)
+{
+    test::TemporaryDirectory folder;
+    auto file = folder.write("file", "x");
+    auto descriptor = openEntry(file);
+    auto& fileSystem = FileSystem::real();
+    if (!fileSystem.setNoDump(descriptor.get(), true))
+        GTEST_SKIP() << "the temporary folder's file system keeps no inode flags";
+    EXPECT_TRUE(fileSystem.status(descriptor.get()).flags & FileFlags::noDump);
+    EXPECT_TRUE(fileSystem.setNoDump(descriptor.get(), false));
+    EXPECT_FALSE(fileSystem.status(descriptor.get()).flags & FileFlags::noDump);
+
+    test::FaultInjectingFileSystem refusing;
+    refusing.fail(FileCall::inodeFlags, ENOTTY);
+    EXPECT_FALSE(refusing.setNoDump(descriptor.get(), true));
+    refusing.fail(FileCall::inodeFlags, EPERM);
+    EXPECT_THROW(refusing.setNoDump(descriptor.get(), true), PosixError);
+}
