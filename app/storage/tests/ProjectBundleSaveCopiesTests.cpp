@@ -18,11 +18,6 @@ using Role = ProjectMediaReference::Role;
 
 namespace {
 
-Url fileURL(const std::filesystem::path& path)
-{
-    return Url::fileUrl(path.native());
-}
-
 // A temporary package with its two managed folders, and source files outside it.
 struct CopyFixture {
     TemporaryDirectory folder;
