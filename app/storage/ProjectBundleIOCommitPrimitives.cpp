@@ -1,8 +1,11 @@
 #include "app/storage/ProjectBundleIOCommit.h"
 
+#include "app/model/ProjectBundleError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
+
+#include <fcntl.h>
 
 namespace kestrovane::ProjectBundleIO {
 
@@ -43,6 +46,14 @@ void renameEntry(const std::string& name, int directory, const std::string& targ
         fileSystem.renameNoReplace(directory, name, targetDirectory, targetName);
     else
         fileSystem.renameExchange(directory, name, targetDirectory, targetName);
+}
+
+FileDescriptor openDirectoryDescriptor(const Url& url, FileSystem& fileSystem)
+{
+    auto descriptor = fileSystem.openAt(AT_FDCWD, url.path(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+    if (!directoryIdentity(descriptor.get(), fileSystem))
+        throw ProjectBundleError::invalidSaveDestination();
+    return descriptor;
 }
 
 void synchronizeDirectoryDescriptor(int directory, FileSystem& fileSystem)
