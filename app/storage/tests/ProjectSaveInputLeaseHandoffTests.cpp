@@ -5,6 +5,7 @@
 #include "app/model/Project.h"
 #include "app/storage/ProjectBundleAssetReadLease.h"
 #include "app/storage/ProjectSaveCommitToken.h"
+#include "app/storage/QueuedProjectSaveRequest.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 
 using namespace kestrovane;

@@ -1,0 +1,102 @@
+#include "app/model/Project.h"
+#include "app/model/ProjectDocument.h"
+#include "app/storage/DurableTemporaryJournal.h"
+#include "app/storage/ProjectBundleSave.h"
+#include "app/storage/ProjectSaveInputLeaseHandoff.h"
+#include "app/storage/RecordingStorageNamespace.h"
+#include "app/storage/SharedRecoveryProcessLease.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+using namespace kestrovane;
+
+namespace {
+
+// A private support folder with a ready recovery lease and journal, and a recording of the given size
+// outside any package. Packages go beside it, on the same disk as the temporary folder.
+struct SaveBench {
+    test::TemporaryDirectory folder { test::privateFixtureBase() };
+    Paths::ScopedOverrides overrides { { .home = folder / "home", .dataHome = folder / "data", .temporaryDirectory = folder / "tmp" } };
+    std::unique_ptr<SharedRecoveryProcessLease> lease;
+    std::unique_ptr<DurableTemporaryJournal> journal;
+    UserDefaults defaults { folder / "recovery-defaults.json" };
+    std::filesystem::path recording = folder / "recording.mov";
+
+    explicit SaveBench(std::int64_t bytes)
+    {
+        std::filesystem::create_directories(folder / "data");
+        std::filesystem::permissions(folder / "data", std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(folder / "projects");
+        auto root = RecordingStorageNamespace::currentApplicationSupportDirectoryURL();
+        lease = std::make_unique<SharedRecoveryProcessLease>(root, SharedRecoveryProcessLease::sharedLockFilename);
+        lease->start([] {}).wait();
+        journal = std::make_unique<DurableTemporaryJournal>(root / "DurableOutput" / "temporary-items-v1.json",
+            DurableTemporaryJournal::StoragePurpose::projectRecovery, lease.get());
+        std::vector<char> chunk(1 << 20);
+        for (std::size_t index = 0; index < chunk.size(); ++index)
+            chunk[index] = static_cast<char>(index * 131);
+        std::ofstream out(recording, std::ios::binary);
+        for (std::int64_t written = 0; written < bytes; written += static_cast<std::int64_t>(chunk.size()))
+            out.write(chunk.data(), static_cast<std::streamsize>(std::min<std::int64_t>(bytes - written, chunk.size())));
+    }
+
+    Url package(const std::string& name) const { return Url::fileUrl((folder / "projects" / name).native()); }
+
+    ProjectBundleIO::SavedBundleURLs save(const Project& project, const Url& to, ProjectBundleSaveIntent intent,
+        const ProjectBundleIO::AssetReadLeases& leases = {})
+    {
+        ProjectBundleIO::SaveEnvironment environment;
+        environment.sharedRecoveryProcessLease = lease.get();
+        environment.recoveryDefaults = &defaults;
+        environment.onMainThread = [](const std::function<void()>& call) { call(); };
+        ProjectBundleIO::SaveTestSeams seams;
+        seams.durableTemporaryJournal = journal.get();
+        auto prepared = ProjectBundleIO::prepareSaveDestination(to, std::nullopt);
+        return ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, to, intent, prepared, std::nullopt, leases,
+            environment, seams);
+    }
+};
+
+// A new package each time: the recording is copied in once, in large chunks.
+void saveNewPackage(benchmark::State& state)
+{
+    SaveBench bench(state.range(0));
+    auto project = Project::make(Url::fileUrl(bench.recording.native()), 60);
+    int index = 0;
+    for (auto _ : state) {
+        auto to = bench.package("New " + std::to_string(index++) + ".kestrovane");
+        benchmark::DoNotOptimize(bench.save(project, to, ProjectBundleSaveIntent::independentCopy));
+        state.PauseTiming();
+        std::filesystem::remove_all(to.path());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// Saving over the package the project came from, with its media unchanged: cloned where the file system
+// shares extents, copied once otherwise.
+void saveUnchangedMediaInPlace(benchmark::State& state)
+{
+    SaveBench bench(state.range(0));
+    auto to = bench.package("Demo.kestrovane");
+    bench.save(Project::make(Url::fileUrl(bench.recording.native()), 60), to, ProjectBundleSaveIntent::independentCopy);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = ProjectBundleIO::load(to).project;
+        auto leases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(project);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(bench.save(project, to, ProjectBundleSaveIntent::inPlace, leases));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+}
+
+BENCHMARK(saveNewPackage)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(saveUnchangedMediaInPlace)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(3);
