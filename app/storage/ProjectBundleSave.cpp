@@ -210,7 +210,7 @@ BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDoc
         temporaryURL.appendingPathComponent(IO::mediaDirectoryName), temporaryURL.appendingPathComponent(IO::backgroundsDirectoryName),
         leases, permitsCloning, fileSystem);
 
-    auto bytes = ProjectDocument::encode(built.document).dump(2);
+    const std::string bytes = ProjectDocument::encodeText(built.document);
     writeNewPrivateFile(path / IO::projectFileName, bytes, fileSystem);
     if (seams.afterTemporaryBundleWritten)
         seams.afterTemporaryBundleWritten(temporaryURL);
