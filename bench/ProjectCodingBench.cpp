@@ -1,6 +1,7 @@
 #include "app/model/ProjectDocument.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonParsing.h"
+#include "platform/json/ParsedJsonDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -62,6 +63,8 @@ void writeDocumentText(benchmark::State& state)
 void readDocumentText(benchmark::State& state)
 {
     std::string text = ProjectDocument::encodeText(hourLongDocument());
+    // Room past the end, as the package reader leaves it.
+    text.reserve(text.size() + jsonParsingPadding);
     BenchPreferences preferences;
     for (auto _ : state) {
         ProjectDocument document = ProjectDocument::decodeText(text, preferences.defaults());

@@ -12,13 +12,15 @@ namespace kestrovane {
 using namespace cursorMotion;
 
 CursorRecording::CursorRecording(double sampleRate, Size recordingSize, Size motionReferenceSize, std::optional<double> referenceDisplayHeight,
-    std::vector<CursorSample> samples)
+    std::vector<CursorSample> samples, std::optional<double> timelineEndTime)
     : m_sampleRate(sampleRate)
     , m_recordingSize(recordingSize)
     , m_motionReferenceSize(motionReferenceSize)
     , m_referenceDisplayHeight(referenceDisplayHeight)
-    , m_samples(stationaryGapFilledSamples(samples, sampleRate, motionReferenceSize, std::nullopt))
+    , m_samples(std::move(samples))
 {
+    fillStationaryGapsInPlace(m_samples, m_sampleRate, m_motionReferenceSize);
+    holdToTimelineEnd(timelineEndTime);
     deriveTracks();
 }
 
@@ -30,11 +32,18 @@ void CursorRecording::deriveTracks()
 
 void CursorRecording::fillStationaryGaps(std::optional<double> timelineEndTime)
 {
-    auto filled = stationaryGapFilledSamples(m_samples, m_sampleRate, m_motionReferenceSize, timelineEndTime);
-    if (filled.size() == m_samples.size())
-        return;
-    m_samples = stationaryGapFilledSamples(filled, m_sampleRate, m_motionReferenceSize, std::nullopt);
-    deriveTracks();
+    if (holdToTimelineEnd(timelineEndTime))
+        deriveTracks();
+}
+
+bool CursorRecording::holdToTimelineEnd(std::optional<double> timelineEndTime)
+{
+    if (stationaryGapFillCount(m_samples, m_sampleRate, m_motionReferenceSize, timelineEndTime) == 0)
+        return false;
+    // The held samples then go through the filling once more, as a new recording's would.
+    m_samples = stationaryGapFilledSamples(m_samples, m_sampleRate, m_motionReferenceSize, timelineEndTime);
+    fillStationaryGapsInPlace(m_samples, m_sampleRate, m_motionReferenceSize);
+    return true;
 }
 
 namespace {
@@ -55,14 +64,22 @@ bool isStationary(const CursorSample& first, const CursorSample& second, Size si
     return scaledDistance(second.x - first.x, second.y - first.y, atLeastOne(size.width), atLeastOne(size.height)) <= stationaryDistance;
 }
 
-// Appends held copies of samples into an output whose total growth is capped.
+// Takes the recorded samples and held copies of them, in order, into an output, or only counts the
+// copies when there is none; the number of copies is capped.
 class HeldSampleWriter {
 public:
-    HeldSampleWriter(std::vector<CursorSample>& output, double step, std::size_t budget)
+    HeldSampleWriter(std::vector<CursorSample>* output, double step, std::size_t budget)
         : m_output(output)
         , m_step(step)
         , m_budget(budget)
     {
+    }
+
+    void keep(const CursorSample& sample)
+    {
+        if (m_output)
+            m_output->push_back(sample);
+        m_lastTimestamp = sample.timestamp;
     }
 
     // Copies at t + e, t + 2e, ... while strictly before the limit.
@@ -79,32 +96,38 @@ public:
         if (m_budget == 0)
             return;
         --m_budget;
-        m_output.push_back(sample);
-        m_output.back().timestamp = time;
+        ++m_heldCount;
+        m_lastTimestamp = time;
+        if (m_output) {
+            m_output->push_back(sample);
+            m_output->back().timestamp = time;
+        }
     }
 
+    double lastTimestamp() const { return m_lastTimestamp; }
+    std::size_t heldCount() const { return m_heldCount; }
+
 private:
-    std::vector<CursorSample>& m_output;
+    std::vector<CursorSample>* m_output;
     double m_step;
     std::size_t m_budget;
+    std::size_t m_heldCount = 0;
+    double m_lastTimestamp = 0;
 };
 
-}
-
-std::vector<CursorSample> CursorRecording::stationaryGapFilledSamples(const std::vector<CursorSample>& samples, double sampleRate,
-    Size motionReferenceSize, std::optional<double> timelineEndTime, std::size_t sampleLimit)
+// The one walk over the samples that filling and counting share.
+std::size_t walkStationaryGaps(const std::vector<CursorSample>& samples, double sampleRate, Size motionReferenceSize,
+    std::optional<double> timelineEndTime, std::size_t sampleLimit, std::vector<CursorSample>* output)
 {
     if (samples.empty())
-        return samples;
+        return 0;
     const double step = fillStep(sampleRate);
     const double minimumGap = std::max(2 * step, 0.05);
-    std::vector<CursorSample> output;
-    output.reserve(samples.size());
     // Recorded samples are always kept; only the held copies count against the limit.
     HeldSampleWriter writer(output, step, sampleLimit > samples.size() ? sampleLimit - samples.size() : 0);
     for (std::size_t index = 0; index < samples.size(); ++index) {
         const CursorSample& sample = samples[index];
-        output.push_back(sample);
+        writer.keep(sample);
         const double time = sample.timestamp;
         if (index + 1 < samples.size()) {
             const CursorSample& next = samples[index + 1];
@@ -116,12 +139,36 @@ std::vector<CursorSample> CursorRecording::stationaryGapFilledSamples(const std:
             if (limit - time > minimumGap) {
                 writer.holdUntil(sample, limit);
                 // Only this last copy may fall exactly on the limit, so the track reaches the timeline's end.
-                if (time < limit && output.back().timestamp != limit)
+                if (time < limit && writer.lastTimestamp() != limit)
                     writer.holdAt(sample, limit);
             }
         }
     }
+    return writer.heldCount();
+}
+
+}
+
+std::vector<CursorSample> CursorRecording::stationaryGapFilledSamples(const std::vector<CursorSample>& samples, double sampleRate,
+    Size motionReferenceSize, std::optional<double> timelineEndTime, std::size_t sampleLimit)
+{
+    std::vector<CursorSample> output;
+    output.reserve(samples.size());
+    walkStationaryGaps(samples, sampleRate, motionReferenceSize, timelineEndTime, sampleLimit, &output);
     return output;
+}
+
+std::size_t CursorRecording::stationaryGapFillCount(const std::vector<CursorSample>& samples, double sampleRate,
+    Size motionReferenceSize, std::optional<double> timelineEndTime, std::size_t sampleLimit)
+{
+    return walkStationaryGaps(samples, sampleRate, motionReferenceSize, timelineEndTime, sampleLimit, nullptr);
+}
+
+void CursorRecording::fillStationaryGapsInPlace(std::vector<CursorSample>& samples, double sampleRate, Size motionReferenceSize)
+{
+    // Most recordings sample the pointer without pauses, and then there is nothing to copy.
+    if (stationaryGapFillCount(samples, sampleRate, motionReferenceSize, std::nullopt) > 0)
+        samples = stationaryGapFilledSamples(samples, sampleRate, motionReferenceSize, std::nullopt);
 }
 
 std::size_t CursorRecording::stationaryFillIterationBound(double gapSeconds, double fillStep)

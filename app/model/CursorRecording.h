@@ -55,10 +55,11 @@ public:
 
     // An empty track.
     CursorRecording() = default;
-    // Keeps the rate, sizes and display height; the samples are gap-filled (with no end time), then
-    // smoothed, and the drag segments are derived from them.
+    // Keeps the rate, sizes and display height; the samples are gap-filled (with no end time), held to
+    // timelineEndTime when one is given (as fillStationaryGaps would do next), then smoothed, and the
+    // drag segments are derived from them.
     CursorRecording(double sampleRate, Size recordingSize, Size motionReferenceSize, std::optional<double> referenceDisplayHeight,
-        std::vector<CursorSample> samples);
+        std::vector<CursorSample> samples, std::optional<double> timelineEndTime = std::nullopt);
 
     double sampleRate() const { return m_sampleRate; }
     Size recordingSize() const { return m_recordingSize; }
@@ -74,7 +75,9 @@ public:
     // more and the derived tracks are made again. "recordingSize" is also accepted in its older object
     // form; it is always written as [width, height]. The samples may be kept aside by the parse of
     // `document`, and streamed into `streamed` when writing (see ParsedJsonDocument).
-    static CursorRecording decode(const nlohmann::json&, const CodingPath& = {}, const ParsedJsonDocument* document = nullptr);
+    // A timeline end time is passed on to the constructor.
+    static CursorRecording decode(const nlohmann::json&, const CodingPath& = {}, const ParsedJsonDocument* document = nullptr,
+        std::optional<double> timelineEndTime = std::nullopt);
     static nlohmann::json encode(const CursorRecording&, const CodingPath& = {}, StreamedJsonArrays* streamed = nullptr);
 
     // Holds the pointer through pauses, up to the timeline's end. When nothing is added, nothing at
@@ -83,6 +86,9 @@ public:
 
     static std::vector<CursorSample> stationaryGapFilledSamples(const std::vector<CursorSample>&, double sampleRate,
         Size motionReferenceSize, std::optional<double> timelineEndTime, std::size_t sampleLimit = stationaryFillSampleLimit);
+    // How many held copies stationaryGapFilledSamples would add.
+    static std::size_t stationaryGapFillCount(const std::vector<CursorSample>&, double sampleRate, Size motionReferenceSize,
+        std::optional<double> timelineEndTime, std::size_t sampleLimit = stationaryFillSampleLimit);
     static std::size_t stationaryFillIterationBound(double gapSeconds, double fillStep);
 
     // Position and pressed state of a sample list at a time: held before the first sample and after the
@@ -119,6 +125,9 @@ public:
 
 private:
     void deriveTracks();
+    // The filling fillStationaryGaps does, without deriving the tracks; false when nothing was added.
+    bool holdToTimelineEnd(std::optional<double> timelineEndTime);
+    static void fillStationaryGapsInPlace(std::vector<CursorSample>&, double sampleRate, Size motionReferenceSize);
     // The smoothed position, except where the raw pointer has left the recorded area.
     std::optional<CursorPosition> shownPosition(double time) const;
     std::optional<CursorPosition> rawPosition(double time) const { return interpolatedRawPosition(m_samples, time); }

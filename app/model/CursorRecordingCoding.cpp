@@ -49,15 +49,16 @@ nlohmann::json encodeSize(const Size& size, const CodingPath& path)
 
 }
 
-CursorRecording CursorRecording::decode(const nlohmann::json& value, const CodingPath& path, const ParsedJsonDocument* document)
+CursorRecording CursorRecording::decode(const nlohmann::json& value, const CodingPath& path, const ParsedJsonDocument* document,
+    std::optional<double> timelineEndTime)
 {
     KeyedReader reader(value, path);
     const double sampleRate = reader.readDouble("sampleRate");
     const Size recordingSize = reader.decode("recordingSize", decodeRecordingSize);
     const Size motionReferenceSize = reader.decodeIfPresent("motionReferenceSize", decodeSizeArray).value_or(recordingSize);
     const auto referenceDisplayHeight = reader.readDoubleIfPresent("referenceDisplayHeight");
-    auto samples = readArrayMemberIfPresent(reader, "samples", document, CursorSample::decode).value_or(std::vector<CursorSample> {});
-    return CursorRecording(sampleRate, recordingSize, motionReferenceSize, referenceDisplayHeight, std::move(samples));
+    auto samples = readArrayMemberIfPresent<CursorSample>(reader, "samples", document).value_or(std::vector<CursorSample> {});
+    return CursorRecording(sampleRate, recordingSize, motionReferenceSize, referenceDisplayHeight, std::move(samples), timelineEndTime);
 }
 
 nlohmann::json CursorRecording::encode(const CursorRecording& recording, const CodingPath& path, StreamedJsonArrays* streamed)

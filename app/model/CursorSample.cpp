@@ -2,6 +2,7 @@
 
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
+#include "platform/json/ParsedJsonDocument.h"
 #include "platform/json/PrettyJsonText.h"
 
 #include <nlohmann/json.hpp>
@@ -10,7 +11,12 @@ namespace kestrovane {
 
 CursorSample CursorSample::decode(const nlohmann::json& value, const CodingPath& path)
 {
-    KeyedReader reader(value, path);
+    return readMembers(KeyedReader(value, path));
+}
+
+template<typename Reader>
+CursorSample CursorSample::readMembers(const Reader& reader)
+{
     CursorSample sample;
     sample.timestamp = reader.readDouble("timestamp");
     sample.x = reader.readDouble("x");
@@ -47,6 +53,8 @@ void CursorSample::writeMembers(Writer& writer, const CursorSample& sample)
         writer.writeString("kind", rawValue(sample.kind));
 }
 
+template CursorSample CursorSample::readMembers(const KeyedReader&);
+template CursorSample CursorSample::readMembers(const DetachedObjectReader&);
 template void CursorSample::writeMembers(KeyedWriter&, const CursorSample&);
 template void CursorSample::writeMembers(StreamedObjectWriter&, const CursorSample&);
 

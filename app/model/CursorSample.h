@@ -25,6 +25,9 @@ struct CursorSample {
     // string we do not know reads as the pointer and is written back as it was.
     static CursorSample decode(const nlohmann::json&, const CodingPath& = {});
     static nlohmann::json encode(const CursorSample&, const CodingPath& = {});
+    // What decode reads, from a KeyedReader or from a DetachedObjectReader.
+    template<typename Reader>
+    static CursorSample readMembers(const Reader&);
     // The members encode writes, given to a KeyedWriter or to a StreamedObjectWriter.
     template<typename Writer>
     static void writeMembers(Writer&, const CursorSample&);

@@ -3,6 +3,7 @@
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
+#include "platform/json/ParsedJsonDocument.h"
 #include "platform/json/PrettyJsonText.h"
 
 #include <nlohmann/json.hpp>
@@ -11,7 +12,12 @@ namespace kestrovane {
 
 KeystrokeEvent KeystrokeEvent::decode(const nlohmann::json& value, const CodingPath& path)
 {
-    KeyedReader reader(value, path);
+    return readMembers(KeyedReader(value, path));
+}
+
+template<typename Reader>
+KeystrokeEvent KeystrokeEvent::readMembers(const Reader& reader)
+{
     KeystrokeEvent event;
     event.timestamp = reader.readDouble("timestamp");
     event.keyCode = reader.decode("keyCode", readUInt32);
@@ -37,6 +43,8 @@ void KeystrokeEvent::writeMembers(Writer& writer, const KeystrokeEvent& event)
     writer.writeString("keyLabel", event.keyLabel);
 }
 
+template KeystrokeEvent KeystrokeEvent::readMembers(const KeyedReader&);
+template KeystrokeEvent KeystrokeEvent::readMembers(const DetachedObjectReader&);
 template void KeystrokeEvent::writeMembers(KeyedWriter&, const KeystrokeEvent&);
 template void KeystrokeEvent::writeMembers(StreamedObjectWriter&, const KeystrokeEvent&);
 

@@ -20,6 +20,9 @@ struct KeystrokeEvent {
     // all four are written. The integers must be unsigned 32-bit values.
     static KeystrokeEvent decode(const nlohmann::json&, const CodingPath& = {});
     static nlohmann::json encode(const KeystrokeEvent&, const CodingPath& = {});
+    // What decode reads, from a KeyedReader or from a DetachedObjectReader.
+    template<typename Reader>
+    static KeystrokeEvent readMembers(const Reader&);
     // The members encode writes, given to a KeyedWriter or to a StreamedObjectWriter.
     template<typename Writer>
     static void writeMembers(Writer&, const KeystrokeEvent&);

@@ -10,7 +10,7 @@ namespace kestrovane {
 KeystrokeRecording KeystrokeRecording::decode(const nlohmann::json& value, const CodingPath& path, const ParsedJsonDocument* document)
 {
     KeyedReader reader(value, path);
-    return { readArrayMemberIfPresent(reader, "events", document, KeystrokeEvent::decode).value_or(std::vector<KeystrokeEvent> {}) };
+    return { readArrayMemberIfPresent<KeystrokeEvent>(reader, "events", document).value_or(std::vector<KeystrokeEvent> {}) };
 }
 
 nlohmann::json KeystrokeRecording::encode(const KeystrokeRecording& recording, const CodingPath& path, StreamedJsonArrays* streamed)

@@ -218,9 +218,7 @@ private:
         p.cursorScale = doubleOr("cursorScale", 1);
         p.cursorMotionSmoothingEnabled = boolOr("cursorMotionSmoothingEnabled", true);
         p.cursorRecording = m_reader.decodeIfPresent("cursorRecording",
-            [&](const nlohmann::json& value, const CodingPath& path) { return CursorRecording::decode(value, path, m_document); });
-        if (p.cursorRecording)
-            p.cursorRecording->fillStationaryGaps(m_timelineEnd);
+            [&](const nlohmann::json& value, const CodingPath& path) { return CursorRecording::decode(value, path, m_document, m_timelineEnd); });
         p.keystrokeRecording = m_reader.decodeIfPresent("keystrokeRecording",
             [&](const nlohmann::json& value, const CodingPath& path) { return KeystrokeRecording::decode(value, path, m_document); });
         p.keystrokeOverlayEnabled = boolOr("keystrokeOverlayEnabled", false);

@@ -119,13 +119,13 @@ nlohmann::json ProjectDocument::encode(const ProjectDocument& document, const Co
     return object;
 }
 
-ProjectDocument ProjectDocument::decodeText(std::string_view text, const DefaultsReading& preferences)
+ProjectDocument ProjectDocument::decodeText(const std::string& text, const DefaultsReading& preferences)
 {
-    ParsedJsonDocument document(text, longArrayPaths);
+    ParsedJsonDocument document(text, longArrayPaths, defaultMaximumJsonDepth, text.capacity() - text.size());
     return decode(document.value(), {}, preferences, &document);
 }
 
-ProjectDocument ProjectDocument::decodeText(std::string_view text)
+ProjectDocument ProjectDocument::decodeText(const std::string& text)
 {
     return decodeText(text, *UserDefaults::standard());
 }

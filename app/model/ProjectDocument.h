@@ -62,9 +62,10 @@ struct ProjectDocument {
     // The document's file text, read and written without ever holding the recordings' long arrays as
     // trees of values: an hour of pointer samples then reads and writes in a fraction of a second.
     // decodeText fails as decode(parseJson(text)) does; encodeText gives exactly encode(document).dump(2):
-    // keys in sorted order, two spaces per level.
-    static ProjectDocument decodeText(std::string_view text, const DefaultsReading& preferences);
-    static ProjectDocument decodeText(std::string_view text);
+    // keys in sorted order, two spaces per level. A text with `jsonParsingPadding` bytes of spare
+    // capacity is parsed where it lies instead of being copied first.
+    static ProjectDocument decodeText(const std::string& text, const DefaultsReading& preferences);
+    static ProjectDocument decodeText(const std::string& text);
     static std::string encodeText(const ProjectDocument&);
 };
 

@@ -4,6 +4,7 @@
 #include "app/storage/DurableTemporaryIdentity.h"
 #include "app/storage/ProjectBundleEntryName.h"
 #include "app/storage/ProjectBundleSaveDestination.h"
+#include "platform/json/ParsedJsonDocument.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/PathExtension.h"
 #include "platform/fs/PosixError.h"
@@ -230,7 +231,10 @@ std::string readStableData(int descriptor, const Snapshot& expected, FileSystem&
 {
     if (expected.size < 0)
         throw FileError(FileError::Code::fileReadTooLarge);
-    std::string bytes(static_cast<std::size_t>(expected.size), '\0');
+    // The spare room lets the JSON parser read the text where it lies.
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(expected.size) + jsonParsingPadding);
+    bytes.resize(static_cast<std::size_t>(expected.size));
     // A read that ends early means the file shrank; a read returning 0 sets no errno, so the shortfall
     // is reported as EIO here rather than from whatever an earlier call left in errno.
     if (fileSystem.read(descriptor, bytes) != bytes.size())

@@ -1,5 +1,7 @@
 #include "platform/json/ParsedJsonDocument.h"
 
+#include "platform/json/JsonNumbers.h"
+#include "platform/json/JsonScalars.h"
 #include "platform/json/KeyedReader.h"
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <string>
 
 namespace kestrovane {
+
+static_assert(jsonParsingPadding >= simdjson::SIMDJSON_PADDING);
 
 namespace {
 
@@ -213,6 +217,84 @@ private:
     std::vector<std::string_view> m_keys;
 };
 
+// The reading of an element was given up; it is read through the tree instead.
+struct GivenUp {
+};
+
+// More members than this and an element is read through the tree: checking for repeated keys here
+// takes time in the square of their number.
+constexpr std::size_t directlyReadMemberLimit = 32;
+
+}
+
+struct DetachedObjectReader::Members {
+    std::vector<std::pair<std::string_view, Element>> members;
+
+    // Takes the members of source, or gives false for an object that is to be read through the tree.
+    bool assign(simdjson::dom::object source)
+    {
+        members.clear();
+        for (auto field : source) {
+            if (members.size() == directlyReadMemberLimit)
+                return false;
+            for (const auto& member : members) {
+                if (member.first == field.key)
+                    return false;
+            }
+            members.emplace_back(field.key, field.value);
+        }
+        return true;
+    }
+
+    const Element* find(std::string_view key) const
+    {
+        for (const auto& member : members) {
+            if (member.first == key)
+                return &member.second;
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+
+// A member that is a string, a number or a boolean; a missing member, null, an array or an object
+// gives up.
+nlohmann::json requiredScalar(const Element* value)
+{
+    if (!value || value->type() == ElementType::NULL_VALUE || value->type() == ElementType::ARRAY || value->type() == ElementType::OBJECT)
+        throw GivenUp {};
+    return scalarValue(*value);
+}
+
+}
+
+nlohmann::json DetachedObjectReader::required(std::string_view key) const
+{
+    return requiredScalar(m_members.find(key));
+}
+
+bool DetachedObjectReader::hasValue(std::string_view key) const
+{
+    const Element* value = m_members.find(key);
+    return value && value->type() != ElementType::NULL_VALUE;
+}
+
+std::optional<std::string> DetachedObjectReader::readStringIfPresent(std::string_view key) const
+{
+    if (!hasValue(key))
+        return std::nullopt;
+    return readString(required(key));
+}
+
+bool DetachedObjectReader::readBool(std::string_view key) const
+{
+    return kestrovane::readBool(required(key));
+}
+
+double DetachedObjectReader::readDouble(std::string_view key) const
+{
+    return kestrovane::readDouble(required(key));
 }
 
 struct ParsedJsonDocument::State {
@@ -223,7 +305,8 @@ struct ParsedJsonDocument::State {
     DetachedArrays detached;
 };
 
-ParsedJsonDocument::ParsedJsonDocument(std::string_view text, std::vector<CodingPath> detachedArrayPaths, std::size_t maximumDepth)
+ParsedJsonDocument::ParsedJsonDocument(std::string_view text, std::vector<CodingPath> detachedArrayPaths, std::size_t maximumDepth,
+    std::size_t readableBytesAfterText)
     : m_state(std::make_unique<State>())
 {
     // The fast parser refuses nesting beyond its limit at least as strictly as the reference reading
@@ -233,7 +316,7 @@ ParsedJsonDocument::ParsedJsonDocument(std::string_view text, std::vector<Coding
     {
         simdjson::dom::parser parser;
         parsed = parser.allocate(text.size(), std::min(maximumDepth, fastParseDepthLimit)) == simdjson::SUCCESS
-            && parser.parse_into_document(m_state->document, text.data(), text.size()).get(root) == simdjson::SUCCESS;
+            && parser.parse_into_document(m_state->document, text.data(), text.size(), readableBytesAfterText < jsonParsingPadding).get(root) == simdjson::SUCCESS;
     }
     if (!parsed) {
         m_state->document = simdjson::dom::document(); // of no further use
@@ -270,6 +353,7 @@ bool ParsedJsonDocument::hasDetachedArray(const CodingPath& path) const
 }
 
 void ParsedJsonDocument::visitDetachedArray(const CodingPath& path, const std::function<void(std::size_t)>& begin,
+    const std::function<void(const DetachedObjectReader&)>& readObject,
     const std::function<void(const nlohmann::json&, const CodingPath&)>& visit) const
 {
     auto found = std::find_if(m_state->detached.begin(), m_state->detached.end(), [&](const auto& entry) { return entry.first == path; });
@@ -280,9 +364,19 @@ void ParsedJsonDocument::visitDetachedArray(const CodingPath& path, const std::f
     CodingPath elementPath = path;
     elementPath.emplace_back();
     nlohmann::json element;
+    DetachedObjectReader::Members members;
     std::size_t index = 0;
     for (Element child : array) {
-        elementPath.back() = elementPathComponent(index++);
+        const std::size_t elementIndex = index++;
+        if (readObject && child.type() == ElementType::OBJECT && members.assign(child.get_object().value_unsafe())) {
+            try {
+                readObject(DetachedObjectReader(members));
+                continue;
+            } catch (const GivenUp&) {
+            } catch (const CodingError&) {
+            }
+        }
+        elementPath.back() = elementPathComponent(elementIndex);
         assignTree(element, child);
         visit(element, elementPath);
     }

@@ -9,12 +9,57 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace kestrovane {
+
+// The bytes past the end of a text the fast parser may read.
+inline constexpr std::size_t jsonParsingPadding = 64;
+
+// Reads the members of one object element of an array a ParsedJsonDocument kept aside, straight from
+// the parser's form, with the interface and the scalar readers of KeyedReader. It reads only what it
+// reads exactly as KeyedReader would and gives up on anything else (a required key missing or null,
+// a repeated key, a value of another kind): the reading of that element then throws, and the caller
+// reads the element through the tree instead, so that every failure is reported as the tree reports
+// it. The decoding functions it calls are therefore given no coding path.
+class DetachedObjectReader {
+public:
+    struct Members;
+    explicit DetachedObjectReader(const Members& members)
+        : m_members(members)
+    {
+    }
+
+    std::optional<std::string> readStringIfPresent(std::string_view key) const;
+    bool readBool(std::string_view key) const;
+    double readDouble(std::string_view key) const;
+
+    template<typename Decode>
+    auto decode(std::string_view key, Decode&& decodeValue) const
+    {
+        return decodeValue(required(key), CodingPath {});
+    }
+
+    template<typename Decode>
+    auto decodeIfPresent(std::string_view key, Decode&& decodeValue) const
+    {
+        using Value = std::decay_t<decltype(decodeValue(required(key), CodingPath {}))>;
+        if (!hasValue(key))
+            return std::optional<Value> {};
+        return std::optional<Value> { decodeValue(required(key), CodingPath {}) };
+    }
+
+private:
+    // Present and not null.
+    bool hasValue(std::string_view key) const;
+    nlohmann::json required(std::string_view key) const;
+
+    const Members& m_members;
+};
 
 // JSON text parsed once, where the arrays at the given member paths (object keys from the top, no array
 // indices) may be kept in the parser's compact form instead of becoming part of the tree of values.
@@ -27,9 +72,12 @@ namespace kestrovane {
 // reader must handle both places.
 class ParsedJsonDocument {
 public:
-    // Fails exactly as parseJson does, with the same errors.
+    // Fails exactly as parseJson does, with the same errors. The parser reads up to
+    // `jsonParsingPadding` bytes past the text's end; when `readableBytesAfterText` says that many
+    // belong to the same buffer (spare capacity of a string, say), the text is parsed where it lies,
+    // otherwise it is copied first. Those bytes are only read, never written.
     ParsedJsonDocument(std::string_view text, std::vector<CodingPath> detachedArrayPaths,
-        std::size_t maximumDepth = defaultMaximumJsonDepth);
+        std::size_t maximumDepth = defaultMaximumJsonDepth, std::size_t readableBytesAfterText = 0);
     ~ParsedJsonDocument();
     ParsedJsonDocument(ParsedJsonDocument&&) noexcept;
     ParsedJsonDocument& operator=(ParsedJsonDocument&&) noexcept;
@@ -49,30 +97,51 @@ public:
         using Element = std::decay_t<decltype(decodeElement(std::declval<const nlohmann::json&>(), path))>;
         std::optional<std::vector<Element>> elements;
         visitDetachedArray(
-            path, [&](std::size_t count) { elements.emplace().reserve(count); },
+            path, [&](std::size_t count) { elements.emplace().reserve(count); }, nullptr,
             [&](const nlohmann::json& element, const CodingPath& elementPath) { elements->push_back(decodeElement(element, elementPath)); });
         return elements;
     }
 
+    // Reads the array of objects kept aside at path into values of a type that codes itself with
+    // `T::decode(const nlohmann::json&, const CodingPath&)` and, given any keyed reader,
+    // `T::readMembers(const Reader&)`. Objects are read where the parse left them; each one the
+    // DetachedObjectReader cannot read is read through T::decode instead, so the values and the
+    // errors are those of reading the array from the tree. None when no array was kept aside at path.
+    template<typename T>
+    std::optional<std::vector<T>> readDetachedObjects(const CodingPath& path) const
+    {
+        std::optional<std::vector<T>> elements;
+        visitDetachedArray(
+            path, [&](std::size_t count) { elements.emplace().reserve(count); },
+            [&](const DetachedObjectReader& reader) { elements->push_back(T::readMembers(reader)); },
+            [&](const nlohmann::json& element, const CodingPath& elementPath) { elements->push_back(T::decode(element, elementPath)); });
+        return elements;
+    }
+
 private:
-    // Calls begin with the element count, then visit with each element in turn.
+    // Calls begin with the element count, then for each element in turn readObject (when given) and,
+    // when that gives up or the element is no object, visit.
     void visitDetachedArray(const CodingPath&, const std::function<void(std::size_t)>& begin,
+        const std::function<void(const DetachedObjectReader&)>& readObject,
         const std::function<void(const nlohmann::json&, const CodingPath&)>& visit) const;
 
     struct State;
     std::unique_ptr<State> m_state;
 };
 
-// Reads the array member `key` of the object `reader` reads, wherever the parse put it: kept aside in
-// `document` when one is given and holds it, otherwise in the tree. None when it is absent or null.
-template<typename Decode>
-auto readArrayMemberIfPresent(const KeyedReader& reader, std::string_view key, const ParsedJsonDocument* document, Decode&& decodeElement)
+// Reads the array member `key` of the object `reader` reads into values of T (coded as
+// readDetachedObjects asks), wherever the parse put it: kept aside in `document` when one is given and
+// holds it, otherwise in the tree. None when it is absent or null.
+template<typename T>
+std::optional<std::vector<T>> readArrayMemberIfPresent(const KeyedReader& reader, std::string_view key, const ParsedJsonDocument* document)
 {
     if (document) {
-        if (auto elements = document->readDetachedArray(reader.pathFor(key), decodeElement))
+        if (auto elements = document->readDetachedObjects<T>(reader.pathFor(key)))
             return elements;
     }
-    return reader.decodeIfPresent(key, [&](const nlohmann::json& array, const CodingPath& path) { return readArray(array, path, decodeElement); });
+    return reader.decodeIfPresent(key, [](const nlohmann::json& array, const CodingPath& path) {
+        return readArray(array, path, [](const nlohmann::json& element, const CodingPath& elementPath) { return T::decode(element, elementPath); });
+    });
 }
 
 }

@@ -166,19 +166,17 @@ private:
             m_out += "{}";
             return;
         }
-        m_order.resize(object.m_memberCount);
-        for (std::size_t index = 0; index < m_order.size(); ++index)
-            m_order[index] = &object.m_members[index];
-        std::sort(m_order.begin(), m_order.end(), [](const auto* first, const auto* second) { return first->key < second->key; });
+        // Elements of one array mostly have the same keys: their order and the text before each
+        // value are worked out again only when the keys change.
+        if (object.keysChanged() || indent != m_memberPrefixIndent)
+            arrangeMembers(object, indent);
         m_out += "{\n";
         for (std::size_t index = 0; index < m_order.size(); ++index) {
             const auto& member = *m_order[index];
-            m_out.append(indent + indentStep, ' ');
-            writeString(member.key);
-            m_out += ": ";
+            m_out += m_memberPrefixes[index];
             switch (member.kind) {
             case StreamedObjectWriter::Kind::string:
-                writeString(member.text);
+                appendString(m_out, member.text);
                 break;
             case StreamedObjectWriter::Kind::boolean:
                 m_out += member.boolean ? "true" : "false";
@@ -199,15 +197,34 @@ private:
         m_out += '}';
     }
 
-    void writeString(const std::string& text)
+    // The members in key order, and for each the indentation, key and separator before its value.
+    void arrangeMembers(const StreamedObjectWriter& object, std::size_t indent)
+    {
+        m_order.resize(object.m_memberCount);
+        for (std::size_t index = 0; index < m_order.size(); ++index)
+            m_order[index] = &object.m_members[index];
+        std::sort(m_order.begin(), m_order.end(), [](const auto* first, const auto* second) { return first->key < second->key; });
+        m_memberPrefixes.resize(m_order.size());
+        for (std::size_t index = 0; index < m_order.size(); ++index) {
+            auto& prefix = m_memberPrefixes[index];
+            prefix.assign(indent + indentStep, ' ');
+            appendString(prefix, m_order[index]->key);
+            prefix += ": ";
+        }
+        m_memberPrefixIndent = indent;
+    }
+
+    void writeString(const std::string& text) { appendString(m_out, text); }
+
+    static void appendString(std::string& out, const std::string& text)
     {
         if (!needsNoEscaping(text)) {
-            m_out += nlohmann::json(text).dump();
+            out += nlohmann::json(text).dump();
             return;
         }
-        m_out += '"';
-        m_out += text;
-        m_out += '"';
+        out += '"';
+        out += text;
+        out += '"';
     }
 
     template<typename Integer>
@@ -247,38 +264,55 @@ private:
     std::string& m_out;
     CodingPath m_keys;
     std::vector<const StreamedObjectWriter::Member*> m_order;
+    std::vector<std::string> m_memberPrefixes;
+    std::size_t m_memberPrefixIndent = 0;
     std::size_t m_writtenStreamCount = 0;
 };
 
 StreamedObjectWriter::StreamedObjectWriter(CodingPath arrayPath)
-    : m_codingPath(std::move(arrayPath))
+    : m_arrayPath(std::move(arrayPath))
 {
-    m_codingPath.emplace_back();
 }
 
 void StreamedObjectWriter::begin(std::size_t index)
 {
-    m_codingPath.back() = elementPathComponent(index);
+    m_index = index;
+    m_previousMemberCount = m_memberCount;
     m_memberCount = 0;
+    m_keysChanged = false;
+}
+
+CodingPath StreamedObjectWriter::codingPath() const
+{
+    return elementPath(m_arrayPath, m_index);
 }
 
 CodingPath StreamedObjectWriter::pathFor(std::string_view key) const
 {
-    CodingPath path = m_codingPath;
+    CodingPath path = codingPath();
     path.emplace_back(key);
     return path;
 }
 
 StreamedObjectWriter::Member& StreamedObjectWriter::member(std::string_view key)
 {
+    // The keys so far are those of the element before, whose keys were all different: the next of
+    // those keys is different from all so far too, so it is no second writing of one of them.
+    if (!m_keysChanged && m_memberCount < m_previousMemberCount && m_members[m_memberCount].key == key)
+        return m_members[m_memberCount++];
     for (std::size_t index = 0; index < m_memberCount; ++index) {
         if (m_members[index].key == key)
             return m_members[index];
     }
-    if (m_memberCount == m_members.size())
+    if (m_memberCount == m_members.size()) {
         m_members.emplace_back();
+        m_keysChanged = true;
+    }
     Member& added = m_members[m_memberCount++];
-    added.key.assign(key);
+    if (added.key != key) {
+        added.key.assign(key);
+        m_keysChanged = true;
+    }
     return added;
 }
 

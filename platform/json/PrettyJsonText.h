@@ -21,7 +21,8 @@ class PrettyJsonWriter;
 // them in key order, as the writer of a tree would; nothing is built per element.
 class StreamedObjectWriter {
 public:
-    const CodingPath& codingPath() const { return m_codingPath; }
+    // The element's path; it is built only when asked for, which writers do only on failure.
+    CodingPath codingPath() const;
     CodingPath pathFor(std::string_view key) const;
 
     void writeString(std::string_view key, std::string_view value);
@@ -47,11 +48,16 @@ private:
     explicit StreamedObjectWriter(CodingPath arrayPath);
     void begin(std::size_t index);
     Member& member(std::string_view key);
+    // Whether the element just written has other keys, or keys in another order, than the one before.
+    bool keysChanged() const { return m_keysChanged || m_memberCount != m_previousMemberCount; }
 
-    CodingPath m_codingPath;
+    CodingPath m_arrayPath;
+    std::size_t m_index = 0;
     // Kept from element to element with their strings, so that writing the next one allocates nothing.
     std::vector<Member> m_members;
     std::size_t m_memberCount = 0;
+    std::size_t m_previousMemberCount = 0;
+    bool m_keysChanged = true;
 };
 
 // Arrays of objects a writer produces one element at a time instead of as part of a tree of values:

@@ -173,3 +173,40 @@ TEST(CursorGapFill, BuildingFillsWithoutAnEndTime)
     EXPECT_EQ(recording.smoothedSamples().size(), recording.samples().size());
     EXPECT_EQ(recording.referenceDisplayHeight(), 1080.0);
 }
+
+TEST(CursorGapFill, BuildingWithAnEndTimeIsBuildingThenFillingToIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<CursorSample> samples;
+        std::optional<double> end;
+    };
+    const std::vector<CursorSample> paused = { sampleAt(0, 0.5, 0.5), sampleAt(5, 0.5, 0.5), sampleAt(5.02, 0.6, 0.5, true), sampleAt(5.5, 0.6, 0.5) };
+    const Case cases[] = {
+        { "no end", paused, std::nullopt },
+        { "an end the last sample already reaches", paused, 5.52 },
+        { "an end past the last sample", paused, 9.0 },
+        { "an end that is no number", paused, notANumber },
+        { "a single sample", { sampleAt(1, 0.2, 0.2) }, 1.5 },
+        { "no samples", {}, 3.0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CursorRecording stepwise(60, reference, reference, std::nullopt, testCase.samples);
+        stepwise.fillStationaryGaps(testCase.end);
+        EXPECT_EQ(CursorRecording(60, reference, reference, std::nullopt, testCase.samples, testCase.end), stepwise);
+    }
+}
+
+TEST(CursorGapFill, TheFillCountIsWhatTheFillAdds)
+{
+    const std::vector<CursorSample> samples = { sampleAt(0, 0.5, 0.5), sampleAt(5, 0.5, 0.5), sampleAt(5.02, 0.9, 0.5), sampleAt(5.5, 0.9, 0.5) };
+    for (std::optional<double> end : { std::optional<double> {}, std::optional<double> { 7.0 } }) {
+        for (std::size_t limit : { std::size_t(2), std::size_t(10), CursorRecording::stationaryFillSampleLimit }) {
+            SCOPED_TRACE(testing::Message() << end.value_or(-1) << " / " << limit);
+            auto output = CursorRecording::stationaryGapFilledSamples(samples, 60, reference, end, limit);
+            EXPECT_EQ(CursorRecording::stationaryGapFillCount(samples, 60, reference, end, limit), output.size() - samples.size());
+        }
+    }
+    EXPECT_EQ(CursorRecording::stationaryGapFillCount({ sampleAt(0, 0.1, 0.1), sampleAt(0.01, 0.9, 0.9) }, 60, reference, std::nullopt), 0u);
+}

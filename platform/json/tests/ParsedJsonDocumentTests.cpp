@@ -1,3 +1,4 @@
+#include "platform/json/JsonNumbers.h"
 #include "platform/json/JsonParsing.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/ParsedJsonDocument.h"
@@ -50,6 +51,40 @@ std::vector<std::string> nestings(std::size_t depth)
 }
 
 const CodingPath samplesPath { "project", "recording", "samples" };
+
+// An element type read through either reader, as the recordings' samples are.
+struct Probe {
+    double x = 0;
+    bool on = false;
+    std::optional<std::string> label;
+    std::optional<std::uint32_t> code;
+
+    static Probe decode(const nlohmann::json& value, const CodingPath& path) { return readMembers(KeyedReader(value, path)); }
+
+    template<typename Reader>
+    static Probe readMembers(const Reader& reader)
+    {
+        return { reader.readDouble("x"), reader.readBool("on"), reader.readStringIfPresent("label"), reader.decodeIfPresent("code", readUInt32) };
+    }
+
+    bool operator==(const Probe&) const = default;
+};
+
+// The elements as read, or the failure's kind, path and text.
+std::string probeReading(const std::function<std::vector<Probe>()>& read)
+{
+    try {
+        std::string text;
+        for (const auto& probe : read())
+            text += std::to_string(probe.x) + (probe.on ? " on " : " off ") + probe.label.value_or("-") + " " + (probe.code ? std::to_string(*probe.code) : "-") + "; ";
+        return text;
+    } catch (const CodingError& error) {
+        std::string path;
+        for (const auto& component : error.codingPath())
+            path += component + "/";
+        return "failed " + std::to_string(static_cast<int>(error.kind())) + " at " + path + ": " + error.description();
+    }
+}
 
 std::vector<nlohmann::json> detachedElements(const ParsedJsonDocument& document, const CodingPath& path, std::vector<CodingPath>* paths = nullptr)
 {
@@ -196,4 +231,59 @@ TEST(ParsedJsonDocument, TheTreeMovesOutAndTheArraysStayReadable)
     auto value = document.takeValue();
     EXPECT_EQ(value, nlohmann::json::parse(R"({"name": "Demo"})"));
     EXPECT_EQ(nlohmann::json(detachedElements(document, { "list" })), nlohmann::json::parse("[1, 2]"));
+}
+
+TEST(ParsedJsonDocument, ReadsObjectsKeptAsideExactlyAsTheTreeReadsThem)
+{
+    std::string manyMembers = R"({"x": 1, "on": true)";
+    for (int index = 0; index < 40; ++index)
+        manyMembers += ", \"m" + std::to_string(index) + "\": " + std::to_string(index);
+    manyMembers += "}";
+    const std::pair<const char*, std::string> cases[] = {
+        { "plain", R"({"x": 0.5, "on": true, "label": "a", "code": 7})" },
+        { "numbers of every kind", R"({"x": -0, "on": false}, {"x": 18446744073709551615, "on": true}, {"x": -12, "on": false, "code": 4294967295})" },
+        { "absent and null optional members", R"({"x": 1, "on": true, "label": null, "code": null})" },
+        { "a long string and escapes in keys", R"({"\u0078": 2, "on": true, "label": "a label much longer than any string kept inline"})" },
+        { "unknown members of any kind", R"({"x": 1, "on": true, "extra": {"deep": [1, 2]}, "more": [null]})" },
+        { "a repeated key keeps the later value", R"({"x": 1, "on": true, "x": 2})" },
+        { "many members", manyMembers },
+        { "a missing member", R"({"x": 1, "on": true}, {"on": true})" },
+        { "a null required member", R"({"x": null, "on": true})" },
+        { "a member of the wrong kind", R"({"x": 1, "on": "yes"})" },
+        { "an object where a number belongs", R"({"x": {"value": 1}, "on": true})" },
+        { "an integer out of range", R"({"x": 1, "on": true, "code": -1})" },
+        { "an optional string of the wrong kind", R"({"x": 1, "on": true, "label": 5})" },
+        { "an element that is no object", R"({"x": 1, "on": true}, [1])" },
+        { "a repeated key whose earlier value is wrong", R"({"x": "one", "on": true, "x": 1})" },
+    };
+    for (const auto& [name, elements] : cases) {
+        SCOPED_TRACE(name);
+        std::string text = R"({"list": [)" + elements + "]}";
+        ParsedJsonDocument document(text, { { "list" } });
+        ASSERT_TRUE(document.hasDetachedArray({ "list" }));
+        auto tree = parseJson(text);
+        EXPECT_EQ(probeReading([&] { return *document.readDetachedObjects<Probe>({ "list" }); }),
+            probeReading([&] { return readArray(tree["list"], { "list" }, Probe::decode); }));
+    }
+}
+
+TEST(ParsedJsonDocument, ReadsTextWhereItLiesWhenRoomFollowsIt)
+{
+    // What follows the text in its buffer is never part of the document, not even where it would
+    // complete it.
+    const std::string texts[] = { R"({"list": [{"x": 1, "on": true}], "name": "Demo"})", R"({"list": [{"x": 1, "on": true}])", "[1, 2]" };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        std::string buffer = text + "}" + std::string(jsonParsingPadding, ' ');
+        const std::size_t room = buffer.size() - text.size();
+        auto read = [&](std::string_view view, std::size_t readable) {
+            try {
+                ParsedJsonDocument document(view, { { "list" } }, defaultMaximumJsonDepth, readable);
+                return document.value().dump() + probeReading([&] { return document.readDetachedObjects<Probe>({ "list" }).value_or(std::vector<Probe> {}); });
+            } catch (const CodingError& error) {
+                return "failed: " + error.description();
+            }
+        };
+        EXPECT_EQ(read(std::string_view(buffer).substr(0, text.size()), room), read(text, 0));
+    }
 }

@@ -94,6 +94,32 @@ TEST(PrettyJsonText, WritesStreamedArraysInPlace)
     }
 }
 
+TEST(PrettyJsonText, StreamedElementsWhoseKeysChangeWriteAsTheirTrees)
+{
+    // Each element's keys in the order written; a key given twice keeps its later value.
+    const std::vector<std::vector<std::string>> elementKeys = {
+        { "a", "b", "c" }, { "a", "b", "c" }, { "b", "a", "c" }, { "a", "b", "a", "c" }, { "a", "b" }, { "a", "b", "c", "d" },
+        {}, { "a", "b", "c" }, { "a", "b", "c", "c" }, { "a", "x", "c" }, { "a\n", "b" },
+    };
+    auto writeElement = [&](std::size_t index, auto& writer) {
+        double value = 0;
+        for (const auto& key : elementKeys[index])
+            writer.writeDouble(key, static_cast<double>(index) + (value += 0.25));
+    };
+    nlohmann::json tree = { { "list", nlohmann::json::array() } };
+    StreamedJsonArrays streamed;
+    streamed.add({ "list" }, elementKeys.size(), [&](std::size_t index, StreamedObjectWriter& element) { writeElement(index, element); });
+
+    auto expected = tree;
+    for (std::size_t index = 0; index < elementKeys.size(); ++index) {
+        nlohmann::json element = nlohmann::json::object();
+        KeyedWriter writer(element);
+        writeElement(index, writer);
+        expected["list"].push_back(element);
+    }
+    EXPECT_EQ(prettyJsonText(tree, streamed), expected.dump(2));
+}
+
 TEST(PrettyJsonText, AnElementThatFailsToEncodeFailsTheWrite)
 {
     auto tree = sampleDocument();
