@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -143,21 +144,30 @@ private:
             return;
         }
         m_out += "[\n";
+        const std::size_t streamStart = m_out.size();
         StreamedObjectWriter element(stream.path);
         for (std::size_t index = 0; index < stream.count; ++index) {
-            std::size_t elementStart = m_out.size();
             element.begin(index);
             stream.writeElement(index, element);
             m_out.append(indent + indentStep, ' ');
             writeStreamedObject(element, indent + indentStep);
             m_out += index + 1 < stream.count ? ",\n" : "\n";
-            // Elements of one array are much alike: room for the rest, sized by the first, spares
-            // the copies of a string that doubles its way up to many megabytes.
-            if (index == 0)
-                m_out.reserve(m_out.size() + (m_out.size() - elementStart) * (stream.count - 1) * 9 / 8);
+            // Room for the rest, sized by the elements so far, spares the copies of a string that
+            // doubles its way up to many megabytes. Early elements can be shorter than the rest
+            // (the first times are 0), so the size is checked again after 2, 4, 8 ... elements.
+            if (std::has_single_bit(index + 1))
+                reserveForRest(streamStart, index + 1, stream.count);
         }
         m_out.append(indent, ' ');
         m_out += ']';
+    }
+
+    void reserveForRest(std::size_t streamStart, std::size_t written, std::size_t count)
+    {
+        const std::size_t averageSize = (m_out.size() - streamStart) / written;
+        const std::size_t needed = m_out.size() + averageSize * (count - written) * 9 / 8;
+        if (needed > m_out.capacity())
+            m_out.reserve(needed);
     }
 
     void writeStreamedObject(const StreamedObjectWriter& object, std::size_t indent)
