@@ -1,4 +1,5 @@
 #include "app/model/ProjectDocument.h"
+#include "app/storage/EditDraftEnvelope.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonParsing.h"
 #include "platform/json/ParsedJsonDocument.h"
@@ -99,6 +100,31 @@ void parseDocumentTree(benchmark::State& state)
         benchmark::DoNotOptimize(parseJson(text));
 }
 
+// The same document inside an edit draft, written compact.
+EditDraftEnvelope hourLongDraft()
+{
+    return { 1, Uuid::random(), Uuid::random(), Iso8601::now(), "1.0", "1", hourLongDocument(), std::nullopt, {}, std::nullopt };
+}
+
+void writeDraftEnvelope(benchmark::State& state)
+{
+    EditDraftEnvelope draft = hourLongDraft();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = EditDraftEnvelope::encode(draft);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void readDraftEnvelope(benchmark::State& state)
+{
+    std::string text = EditDraftEnvelope::encode(hourLongDraft());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EditDraftEnvelope::decode(text));
+}
+
 void decodeCursorRecording(benchmark::State& state)
 {
     auto json = CursorRecording::encode(*hourLongDocument().project.cursorRecording);
@@ -113,4 +139,6 @@ BENCHMARK(readDocumentText)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeDocumentTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(readDocumentTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseDocumentTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeDraftEnvelope)->Unit(benchmark::kMillisecond);
+BENCHMARK(readDraftEnvelope)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeCursorRecording)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/JsonScalars.h"
 #include "platform/json/ParsedJsonDocument.h"
-#include "platform/json/PrettyJsonText.h"
+#include "platform/json/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
 #include "platform/json/ParsedJsonDocument.h"
-#include "platform/json/PrettyJsonText.h"
+#include "platform/json/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "app/model/KeystrokeRecording.h"
 
 #include "platform/json/ParsedJsonDocument.h"
-#include "platform/json/PrettyJsonText.h"
+#include "platform/json/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

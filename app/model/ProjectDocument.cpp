@@ -9,7 +9,7 @@
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
 #include "platform/json/ParsedJsonDocument.h"
-#include "platform/json/PrettyJsonText.h"
+#include "platform/json/JsonText.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -17,12 +17,6 @@
 namespace kestrovane {
 
 namespace {
-
-// Where a document keeps the arrays that grow with a recording's length.
-const std::vector<CodingPath> longArrayPaths {
-    { "project", "cursorRecording", "samples" },
-    { "project", "keystrokeRecording", "events" },
-};
 
 std::optional<std::int64_t> readVersion(const KeyedReader& reader, std::string_view key)
 {
@@ -119,9 +113,20 @@ nlohmann::json ProjectDocument::encode(const ProjectDocument& document, const Co
     return object;
 }
 
+std::vector<CodingPath> ProjectDocument::longArrayPaths(const CodingPath& at)
+{
+    const CodingPath withinDocument[] = { { "project", "cursorRecording", "samples" }, { "project", "keystrokeRecording", "events" } };
+    std::vector<CodingPath> paths;
+    for (const auto& path : withinDocument) {
+        CodingPath& full = paths.emplace_back(at);
+        full.insert(full.end(), path.begin(), path.end());
+    }
+    return paths;
+}
+
 ProjectDocument ProjectDocument::decodeText(const std::string& text, const DefaultsReading& preferences)
 {
-    ParsedJsonDocument document(text, longArrayPaths, defaultMaximumJsonDepth, text.capacity() - text.size());
+    ParsedJsonDocument document(text, longArrayPaths(), defaultMaximumJsonDepth, text.capacity() - text.size());
     return decode(document.value(), {}, preferences, &document);
 }
 

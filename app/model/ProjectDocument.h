@@ -65,6 +65,9 @@ struct ProjectDocument {
     // keys in sorted order, two spaces per level. A text with `jsonParsingPadding` bytes of spare
     // capacity is parsed where it lies instead of being copied first.
     static ProjectDocument decodeText(const std::string& text, const DefaultsReading& preferences);
+    // Where a document coded at `at` keeps the arrays that grow with a recording's length: the paths
+    // a ParsedJsonDocument of text that holds it may keep aside.
+    static std::vector<CodingPath> longArrayPaths(const CodingPath& at = {});
     static ProjectDocument decodeText(const std::string& text);
     static std::string encodeText(const ProjectDocument&);
 };

@@ -3,12 +3,14 @@
 #include "app/model/ProjectMarker.h"
 #include "app/storage/ApplicationBundleInfo.h"
 #include "platform/crypto/Base64.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/fs/Url.h"
 #include "platform/json/JsonNumbers.h"
-#include "platform/json/JsonParsing.h"
+#include "platform/json/JsonText.h"
 #include "platform/json/JsonScalars.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
+#include "platform/json/ParsedJsonDocument.h"
 
 #include <nlohmann/json.hpp>
 
@@ -104,13 +106,15 @@ std::string EditDraftEnvelope::encode(const EditDraftEnvelope& envelope)
     writer.encode("writtenAt", envelope.writtenAt, encodeDocumentDate);
     writer.writeString("appVersion", envelope.appVersion);
     writer.writeString("build", envelope.build);
-    writer.encode("document", envelope.document, [](const ProjectDocument& document, const CodingPath& path) { return ProjectDocument::encode(document, path); });
+    // The recordings' long arrays are written straight into the text, never held as trees.
+    StreamedJsonArrays streamed;
+    writer.encode("document", envelope.document, [&](const ProjectDocument& document, const CodingPath& path) { return ProjectDocument::encode(document, path, &streamed); });
     writer.encodeIfPresent("origin", envelope.origin, encodeOrigin);
     writer.writeJson("media", encodeArray(envelope.media, writer.pathFor("media"), encodeMedia));
     if (envelope.screenshotImageName)
         writer.writeString("screenshotImageName", *envelope.screenshotImageName);
     try {
-        return object.dump();
+        return compactJsonText(object, streamed);
     } catch (const nlohmann::json::exception& error) {
         // Text that is not UTF-8 cannot be written as JSON.
         throw CodingError(CodingError::Kind::invalidValue, {}, error.what());
@@ -119,8 +123,8 @@ std::string EditDraftEnvelope::encode(const EditDraftEnvelope& envelope)
 
 EditDraftEnvelope EditDraftEnvelope::decode(std::string_view bytes)
 {
-    nlohmann::json value = parseJson(bytes);
-    KeyedReader reader(value);
+    ParsedJsonDocument parsed(bytes, ProjectDocument::longArrayPaths({ "document" }));
+    KeyedReader reader(parsed.value());
     // Braced initialisation reads the members in this order, so the first defect found is reported.
     return EditDraftEnvelope {
         reader.readInt64("schemaVersion"),
@@ -129,7 +133,9 @@ EditDraftEnvelope EditDraftEnvelope::decode(std::string_view bytes)
         reader.decode("writtenAt", decodeDocumentDate),
         reader.readString("appVersion"),
         reader.readString("build"),
-        reader.decode("document", [](const nlohmann::json& member, const CodingPath& path) { return ProjectDocument::decode(member, path); }),
+        reader.decode("document", [&](const nlohmann::json& member, const CodingPath& path) {
+            return ProjectDocument::decode(member, path, *UserDefaults::standard(), &parsed);
+        }),
         reader.decodeIfPresent("origin", decodeOrigin),
         reader.decode("media", [](const nlohmann::json& member, const CodingPath& path) { return readArray(member, path, decodeMedia); }),
         reader.readStringIfPresent("screenshotImageName"),
@@ -138,7 +144,9 @@ EditDraftEnvelope EditDraftEnvelope::decode(std::string_view bytes)
 
 EditDraftEnvelope::ProtectionProbe EditDraftEnvelope::ProtectionProbe::decode(std::string_view bytes)
 {
-    nlohmann::json value = parseJson(bytes);
+    // The recordings' long arrays are parsed but never built into values: the probe does not read them.
+    ParsedJsonDocument parsed(bytes, ProjectDocument::longArrayPaths({ "document" }));
+    const nlohmann::json& value = parsed.value();
     if (!value.is_object())
         throwTypeMismatch("Dictionary<String, Any>", value, {});
 

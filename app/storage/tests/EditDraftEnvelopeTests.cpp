@@ -206,6 +206,40 @@ TEST(EditDraftEnvelope, NonFiniteNumbersAreRefusedNotWrittenAsNull)
     EXPECT_THROW(EditDraftEnvelope::encode(envelope), CodingError);
 }
 
+TEST(EditDraftEnvelope, RecordingsWriteAndReadAsTheirTreesDo)
+{
+    auto envelope = sampleEnvelope(Uuid::random(), { "/tmp/recording.mov" });
+    std::vector<CursorSample> samples;
+    // Twelve seconds, the clip's length, so that reading adds no held samples at the end.
+    for (int index = 0; index < 720; ++index)
+        samples.push_back({ index / 60.0, 0.5 + 0.4 * std::sin(index / 7.0), 0.25, index % 90 < 5, index % 50 == 0 ? CursorKind::text : CursorKind::pointer, std::nullopt });
+    samples[3].unknownKindRawValue = "a cursor from the future";
+    envelope.document.project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, samples);
+    envelope.document.project.keystrokeRecording = KeystrokeRecording { { { 1.5, 0, 0x100, "A" }, { 2.25, 36, 0, "\u21a9 \"return\"" } } };
+
+    std::string text = EditDraftEnvelope::encode(envelope);
+    // Large texts are compared without printing them.
+    EXPECT_TRUE(text == nlohmann::json::parse(text).dump());
+    nlohmann::json tree = nlohmann::json::parse(text);
+    ASSERT_EQ(tree["document"]["project"]["cursorRecording"]["samples"].size(), envelope.document.project.cursorRecording->samples().size());
+    EXPECT_EQ(tree["document"]["project"]["keystrokeRecording"]["events"].size(), 2u);
+
+    auto read = EditDraftEnvelope::decode(text);
+    EXPECT_EQ(read.document.project.cursorRecording, envelope.document.project.cursorRecording);
+    EXPECT_EQ(read.document.project.keystrokeRecording, envelope.document.project.keystrokeRecording);
+    EXPECT_TRUE(EditDraftEnvelope::encode(read) == text);
+    EXPECT_EQ(EditDraftEnvelope::ProtectionProbe::decode(text).temporaryRecordingPaths, std::vector<std::string> { "/tmp/recording.mov" });
+
+    tree["document"]["project"]["cursorRecording"]["samples"][1]["x"] = "left";
+    try {
+        EditDraftEnvelope::decode(tree.dump());
+        ADD_FAILURE() << "a damaged sample was read";
+    } catch (const CodingError& error) {
+        EXPECT_EQ(error.kind(), CodingError::Kind::typeMismatch);
+        EXPECT_EQ(error.codingPath(), (CodingPath { "document", "project", "cursorRecording", "samples", "Index 1", "x" }));
+    }
+}
+
 TEST(EditDraftEnvelope, ProbeReadsLeniently)
 {
     struct Case {

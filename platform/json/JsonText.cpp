@@ -1,4 +1,4 @@
-#include "platform/json/PrettyJsonText.h"
+#include "platform/json/JsonText.h"
 
 #include "platform/json/JsonScalars.h"
 #include "platform/json/KeyedReader.h"
@@ -42,14 +42,15 @@ bool needsNoEscaping(std::string_view text)
 
 }
 
-// Writes values byte for byte as the JSON library's own writer does with an indentation of two, but
-// straight into one string and with the streamed arrays in their places. Plain printable ASCII
-// strings, integers and the literals are simple enough to write here; a float goes through the
+// Writes values byte for byte as the JSON library's own writer does, with an indentation of two or
+// compact, but straight into one string and with the streamed arrays in their places. Plain printable
+// ASCII strings, integers and the literals are simple enough to write here; a float goes through the
 // library's own shortest-round-trip formatting, and any other string through the library itself.
-class PrettyJsonWriter {
+class JsonTextWriter {
 public:
-    PrettyJsonWriter(const StreamedJsonArrays& streamed, std::string& out)
+    JsonTextWriter(const StreamedJsonArrays& streamed, bool pretty, std::string& out)
         : m_streams(streamed.streams())
+        , m_pretty(pretty)
         , m_out(out)
     {
     }
@@ -86,24 +87,61 @@ public:
         case Type::discarded:
             break;
         }
-        appendIndented(m_out, value.dump(static_cast<int>(indentStep)), indent);
+        if (m_pretty)
+            appendIndented(m_out, value.dump(static_cast<int>(indentStep)), indent);
+        else
+            m_out += value.dump();
     }
 
     std::size_t writtenStreamCount() const { return m_writtenStreamCount; }
 
 private:
+    // The layout: what goes around containers, members and elements, pretty or compact.
+    void open(char bracket)
+    {
+        m_out += bracket;
+        if (m_pretty)
+            m_out += '\n';
+    }
+
+    void startLine(std::string& out, std::size_t indent) const
+    {
+        if (m_pretty)
+            out.append(indent, ' ');
+    }
+
+    // The key of a member and what separates it from its value.
+    void writeKey(std::string& out, const std::string& key) const
+    {
+        appendString(out, key);
+        out += m_pretty ? ": " : ":";
+    }
+
+    void endItem(bool last)
+    {
+        if (!last)
+            m_out += ',';
+        if (m_pretty)
+            m_out += '\n';
+    }
+
+    void close(char bracket, std::size_t indent)
+    {
+        startLine(m_out, indent);
+        m_out += bracket;
+    }
+
     void writeObject(const nlohmann::json::object_t& members, std::size_t indent, bool onStreamPath)
     {
         if (members.empty()) {
             m_out += "{}";
             return;
         }
-        m_out += "{\n";
+        open('{');
         std::size_t remaining = members.size();
         for (const auto& [key, member] : members) {
-            m_out.append(indent + indentStep, ' ');
-            writeString(key);
-            m_out += ": ";
+            startLine(m_out, indent + indentStep);
+            writeKey(m_out, key);
             if (onStreamPath) {
                 m_keys.push_back(key);
                 if (const auto* stream = streamAt())
@@ -114,10 +152,9 @@ private:
             } else {
                 write(member, indent + indentStep, false);
             }
-            m_out += --remaining > 0 ? ",\n" : "\n";
+            endItem(--remaining == 0);
         }
-        m_out.append(indent, ' ');
-        m_out += '}';
+        close('}', indent);
     }
 
     void writeArray(const nlohmann::json::array_t& elements, std::size_t indent)
@@ -126,14 +163,13 @@ private:
             m_out += "[]";
             return;
         }
-        m_out += "[\n";
+        open('[');
         for (std::size_t index = 0; index < elements.size(); ++index) {
-            m_out.append(indent + indentStep, ' ');
+            startLine(m_out, indent + indentStep);
             write(elements[index], indent + indentStep, false);
-            m_out += index + 1 < elements.size() ? ",\n" : "\n";
+            endItem(index + 1 == elements.size());
         }
-        m_out.append(indent, ' ');
-        m_out += ']';
+        close(']', indent);
     }
 
     void writeStream(const StreamedJsonArrays::Stream& stream, std::size_t indent)
@@ -143,23 +179,22 @@ private:
             m_out += "[]";
             return;
         }
-        m_out += "[\n";
+        open('[');
         const std::size_t streamStart = m_out.size();
         StreamedObjectWriter element(stream.path);
         for (std::size_t index = 0; index < stream.count; ++index) {
             element.begin(index);
             stream.writeElement(index, element);
-            m_out.append(indent + indentStep, ' ');
+            startLine(m_out, indent + indentStep);
             writeStreamedObject(element, indent + indentStep);
-            m_out += index + 1 < stream.count ? ",\n" : "\n";
+            endItem(index + 1 == stream.count);
             // Room for the rest, sized by the elements so far, spares the copies of a string that
             // doubles its way up to many megabytes. Early elements can be shorter than the rest
             // (the first times are 0), so the size is checked again after 2, 4, 8 ... elements.
             if (std::has_single_bit(index + 1))
                 reserveForRest(streamStart, index + 1, stream.count);
         }
-        m_out.append(indent, ' ');
-        m_out += ']';
+        close(']', indent);
     }
 
     void reserveForRest(std::size_t streamStart, std::size_t written, std::size_t count)
@@ -180,7 +215,7 @@ private:
         // value are worked out again only when the keys change.
         if (object.keysChanged() || indent != m_memberPrefixIndent)
             arrangeMembers(object, indent);
-        m_out += "{\n";
+        open('{');
         for (std::size_t index = 0; index < m_order.size(); ++index) {
             const auto& member = *m_order[index];
             m_out += m_memberPrefixes[index];
@@ -201,10 +236,9 @@ private:
                 writeInteger(member.unsignedInteger);
                 break;
             }
-            m_out += index + 1 < m_order.size() ? ",\n" : "\n";
+            endItem(index + 1 == m_order.size());
         }
-        m_out.append(indent, ' ');
-        m_out += '}';
+        close('}', indent);
     }
 
     // The members in key order, and for each the indentation, key and separator before its value.
@@ -217,9 +251,9 @@ private:
         m_memberPrefixes.resize(m_order.size());
         for (std::size_t index = 0; index < m_order.size(); ++index) {
             auto& prefix = m_memberPrefixes[index];
-            prefix.assign(indent + indentStep, ' ');
-            appendString(prefix, m_order[index]->key);
-            prefix += ": ";
+            prefix.clear();
+            startLine(prefix, indent + indentStep);
+            writeKey(prefix, m_order[index]->key);
         }
         m_memberPrefixIndent = indent;
     }
@@ -271,6 +305,7 @@ private:
     }
 
     const std::vector<StreamedJsonArrays::Stream>& m_streams;
+    const bool m_pretty;
     std::string& m_out;
     CodingPath m_keys;
     std::vector<const StreamedObjectWriter::Member*> m_order;
@@ -368,14 +403,28 @@ void StreamedJsonArrays::add(CodingPath path, std::size_t count, WriteElement wr
     m_streams.push_back({ std::move(path), count, std::move(writeElement) });
 }
 
-std::string prettyJsonText(const nlohmann::json& value, const StreamedJsonArrays& streamed)
+namespace {
+
+std::string jsonText(const nlohmann::json& value, const StreamedJsonArrays& streamed, bool pretty)
 {
     std::string text;
-    PrettyJsonWriter writer(streamed, text);
+    JsonTextWriter writer(streamed, pretty, text);
     writer.write(value, 0, !streamed.streams().empty());
     if (writer.writtenStreamCount() != streamed.streams().size())
         throw std::logic_error("A streamed JSON array has no place in the value it belongs to.");
     return text;
+}
+
+}
+
+std::string prettyJsonText(const nlohmann::json& value, const StreamedJsonArrays& streamed)
+{
+    return jsonText(value, streamed, true);
+}
+
+std::string compactJsonText(const nlohmann::json& value, const StreamedJsonArrays& streamed)
+{
+    return jsonText(value, streamed, false);
 }
 
 }

@@ -1,6 +1,6 @@
 #include "platform/json/CodingError.h"
 #include "platform/json/KeyedWriter.h"
-#include "platform/json/PrettyJsonText.h"
+#include "platform/json/JsonText.h"
 
 #include <bit>
 #include <cmath>
@@ -38,6 +38,14 @@ void writeSampleMembers(Writer& writer, std::size_t index)
     writer.writeDouble("t", static_cast<double>(index) / 60);
 }
 
+// Each writer with the indentation of the library's writer it matches (-1: none at all).
+struct Layout {
+    const char* name;
+    std::string (*write)(const nlohmann::json&, const StreamedJsonArrays&);
+    int indent;
+};
+const Layout layouts[] = { { "pretty", prettyJsonText, 2 }, { "compact", compactJsonText, -1 } };
+
 nlohmann::json sampleElement(std::size_t index)
 {
     nlohmann::json element;
@@ -48,16 +56,18 @@ nlohmann::json sampleElement(std::size_t index)
 
 }
 
-TEST(PrettyJsonText, WritesWhatTheLibraryWritesWithTwoSpaces)
+TEST(JsonText, WritesWhatTheLibraryWrites)
 {
     const nlohmann::json values[] = { sampleDocument(), nlohmann::json::object(), nlohmann::json::array(), 1.5, "text", nullptr };
-    for (const auto& value : values) {
-        SCOPED_TRACE(value.dump());
-        EXPECT_EQ(prettyJsonText(value), value.dump(2));
+    for (const auto& layout : layouts) {
+        for (const auto& value : values) {
+            SCOPED_TRACE(std::string(layout.name) + " " + value.dump());
+            EXPECT_EQ(layout.write(value, {}), value.dump(layout.indent));
+        }
     }
 }
 
-TEST(PrettyJsonText, WritesEveryNumberAndStringAsTheLibraryDoes)
+TEST(JsonText, WritesEveryNumberAndStringAsTheLibraryDoes)
 {
     nlohmann::json values = nlohmann::json::array({ 0.0, -0.0, 1.0, -1.5, 1e15, 1e16, 1e-4, 1e-5, 5e-324, 2.2250738585072014e-308,
         1.7976931348623157e308, 0.1, 1.0 / 3, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(), 0, -7 });
@@ -71,13 +81,17 @@ TEST(PrettyJsonText, WritesEveryNumberAndStringAsTheLibraryDoes)
     for (int byte = 0; byte < 0x80; ++byte)
         values.push_back(std::string("a") + static_cast<char>(byte) + "z");
     values.push_back("caf\u00e9 \u2603 \U0001F600");
-    EXPECT_EQ(prettyJsonText(values), values.dump(2));
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        EXPECT_EQ(layout.write(values, {}), values.dump(layout.indent));
+    }
 }
 
-TEST(PrettyJsonText, WritesStreamedArraysInPlace)
+TEST(JsonText, WritesStreamedArraysInPlace)
 {
-    for (std::size_t count : { 0, 1, 3 }) {
-        SCOPED_TRACE(count);
+    const std::pair<Layout, std::size_t> cases[] = { { layouts[0], 0 }, { layouts[0], 1 }, { layouts[0], 3 }, { layouts[1], 0 }, { layouts[1], 3 } };
+    for (const auto& [layout, count] : cases) {
+        SCOPED_TRACE(testing::Message() << layout.name << " " << count);
         auto tree = sampleDocument();
         StreamedJsonArrays streamed;
         streamed.add({ "project", "recording", "samples" }, count, [](std::size_t index, StreamedObjectWriter& element) { writeSampleMembers(element, index); });
@@ -90,11 +104,11 @@ TEST(PrettyJsonText, WritesStreamedArraysInPlace)
         for (std::size_t index = 0; index < count; ++index)
             expected["project"]["recording"]["samples"].push_back(sampleElement(index));
         expected["zeta"] = nlohmann::json::parse(R"([{}, {"i": 1}, {"i": 2}])");
-        EXPECT_EQ(prettyJsonText(tree, streamed), expected.dump(2));
+        EXPECT_EQ(layout.write(tree, streamed), expected.dump(layout.indent));
     }
 }
 
-TEST(PrettyJsonText, StreamedElementsWhoseKeysChangeWriteAsTheirTrees)
+TEST(JsonText, StreamedElementsWhoseKeysChangeWriteAsTheirTrees)
 {
     // Each element's keys in the order written; a key given twice keeps its later value.
     const std::vector<std::vector<std::string>> elementKeys = {
@@ -117,10 +131,13 @@ TEST(PrettyJsonText, StreamedElementsWhoseKeysChangeWriteAsTheirTrees)
         writeElement(index, writer);
         expected["list"].push_back(element);
     }
-    EXPECT_EQ(prettyJsonText(tree, streamed), expected.dump(2));
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        EXPECT_EQ(layout.write(tree, streamed), expected.dump(layout.indent));
+    }
 }
 
-TEST(PrettyJsonText, AnElementThatFailsToEncodeFailsTheWrite)
+TEST(JsonText, AnElementThatFailsToEncodeFailsTheWrite)
 {
     auto tree = sampleDocument();
     StreamedJsonArrays streamed;
@@ -136,7 +153,7 @@ TEST(PrettyJsonText, AnElementThatFailsToEncodeFailsTheWrite)
     }
 }
 
-TEST(PrettyJsonText, RefusesWhatTheLibraryRefuses)
+TEST(JsonText, RefusesWhatTheLibraryRefuses)
 {
     nlohmann::json tree = { { "project", { { "name", "\xff" }, { "samples", nlohmann::json::array() } } } };
     StreamedJsonArrays none;
@@ -150,7 +167,7 @@ TEST(PrettyJsonText, RefusesWhatTheLibraryRefuses)
     EXPECT_THROW(prettyJsonText(tree, invalid), nlohmann::json::type_error);
 }
 
-TEST(PrettyJsonText, AStreamWithoutAPlaceInTheTreeIsAnError)
+TEST(JsonText, AStreamWithoutAPlaceInTheTreeIsAnError)
 {
     StreamedJsonArrays streamed;
     streamed.add({ "project", "missing" }, 1, [](std::size_t, StreamedObjectWriter&) {});

@@ -14,7 +14,7 @@
 
 namespace kestrovane {
 
-class PrettyJsonWriter;
+class JsonTextWriter;
 
 // Writes one object element of a streamed array straight into the text. It takes its members as a
 // KeyedWriter does (a key written twice keeps the later value, every double must be finite) and puts
@@ -32,7 +32,7 @@ public:
     void writeUInt64(std::string_view key, std::uint64_t value);
 
 private:
-    friend class PrettyJsonWriter;
+    friend class JsonTextWriter;
 
     enum class Kind { string, boolean, floating, integer, unsignedInteger };
     struct Member {
@@ -104,5 +104,7 @@ void writeArrayMember(KeyedWriter& writer, std::string_view key, const std::vect
 // the element writers do, and then returns no text; a stream whose path the tree does not hold is a
 // programming error (std::logic_error), never a document quietly written without it.
 std::string prettyJsonText(const nlohmann::json& value, const StreamedJsonArrays& streamed = {});
+// The same for the text value.dump() gives, without any whitespace.
+std::string compactJsonText(const nlohmann::json& value, const StreamedJsonArrays& streamed = {});
 
 }
