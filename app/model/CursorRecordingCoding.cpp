@@ -4,8 +4,8 @@
 
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/JsonScalars.h"
-#include "platform/json/ParsedJsonDocument.h"
 #include "platform/json/JsonText.h"
+#include "platform/json/ParsedJsonDocument.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 #include "app/model/CursorSample.h"
 
+#include "platform/json/JsonText.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
 #include "platform/json/ParsedJsonDocument.h"
-#include "platform/json/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
 #include "app/model/KeystrokeEvent.h"
 
 #include "platform/json/JsonNumbers.h"
+#include "platform/json/JsonText.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
 #include "platform/json/ParsedJsonDocument.h"
-#include "platform/json/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

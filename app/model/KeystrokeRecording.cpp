@@ -1,7 +1,7 @@
 #include "app/model/KeystrokeRecording.h"
 
-#include "platform/json/ParsedJsonDocument.h"
 #include "platform/json/JsonText.h"
+#include "platform/json/ParsedJsonDocument.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,10 +6,10 @@
 #include "app/model/VideoAnnotationTimingMigration.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonNumbers.h"
+#include "platform/json/JsonText.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
 #include "platform/json/ParsedJsonDocument.h"
-#include "platform/json/JsonText.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -4,10 +4,10 @@
 #include "app/storage/DurableTemporaryIdentity.h"
 #include "app/storage/ProjectBundleEntryName.h"
 #include "app/storage/ProjectBundleSaveDestination.h"
-#include "platform/json/ParsedJsonDocument.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/PathExtension.h"
 #include "platform/fs/PosixError.h"
+#include "platform/json/ParsedJsonDocument.h"
 #include "platform/text/UnicodeScalars.h"
 #include "platform/uuid/Uuid.h"
 

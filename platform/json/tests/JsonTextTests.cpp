@@ -1,6 +1,6 @@
 #include "platform/json/CodingError.h"
-#include "platform/json/KeyedWriter.h"
 #include "platform/json/JsonText.h"
+#include "platform/json/KeyedWriter.h"
 
 #include <bit>
 #include <cmath>
