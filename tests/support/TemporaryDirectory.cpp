@@ -1,9 +1,11 @@
 #include "tests/support/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kestrovane::test {
@@ -55,9 +57,38 @@ std::filesystem::path TemporaryDirectory::write(const std::filesystem::path& rel
     return target;
 }
 
+namespace {
+
+// Whether no folder from the root down to path, path included, is writable by group or others.
+bool nobodyElseWritesAbove(const std::filesystem::path& path)
+{
+    std::filesystem::path folder;
+    for (const auto& component : path) {
+        folder /= component;
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & 022) != 0)
+            return false;
+    }
+    return true;
+}
+
+}
+
 std::filesystem::path privateFixtureBase()
 {
-    auto base = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "private-fixtures";
+    // Beside the test program, unless the build tree lies below a shared folder (a checkout in /tmp,
+    // say); then in the user's cache folder.
+    std::vector<std::filesystem::path> parents { std::filesystem::read_symlink("/proc/self/exe").parent_path() };
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/')
+        parents.emplace_back(cache);
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        parents.push_back(std::filesystem::path(home) / ".cache");
+    auto parent = std::find_if(parents.begin(), parents.end(), [](const auto& candidate) {
+        std::error_code ignored;
+        std::filesystem::create_directories(candidate, ignored);
+        return nobodyElseWritesAbove(candidate);
+    });
+    auto base = (parent == parents.end() ? parents.front() : *parent) / "kestrovane-private-fixtures";
     std::filesystem::create_directories(base);
     std::filesystem::permissions(base, std::filesystem::perms::owner_all);
     return base;

@@ -26,8 +26,9 @@ private:
     std::filesystem::path m_path;
 };
 
-// A folder (mode 0700) beside the running test program, for fixtures whose ancestors must not be
-// writable by group or others, which the shared temporary folder (mode 1777) always is.
+// A folder (mode 0700) for fixtures whose ancestors must not be writable by group or others, which
+// the shared temporary folder (mode 1777) always is: beside the running test program, or in the
+// user's cache folder when the build tree lies below such a folder.
 std::filesystem::path privateFixtureBase();
 
 std::string readFile(const std::filesystem::path&);
