@@ -66,7 +66,7 @@ public:
             writeArray(value.get_ref<const nlohmann::json::array_t&>(), indent);
             return;
         case Type::string:
-            writeString(value.get_ref<const std::string&>());
+            appendString(m_out, value.get_ref<const std::string&>());
             return;
         case Type::boolean:
             m_out += value.get<bool>() ? "true" : "false";
@@ -257,8 +257,6 @@ private:
         }
         m_memberPrefixIndent = indent;
     }
-
-    void writeString(const std::string& text) { appendString(m_out, text); }
 
     static void appendString(std::string& out, const std::string& text)
     {
