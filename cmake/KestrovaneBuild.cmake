@@ -26,18 +26,42 @@ endif()
 # Qt 5 headers may sit beside Qt 6 on a machine; always ask for Qt 6 by name.
 set(QT_DEFAULT_MAJOR_VERSION 6)
 
-# kv_add_tests(<target> SOURCES <files...> LIBS <targets...>)
-# One test executable per folder, discovered by CTest just before it runs.
+# The test build links the project's own libraries as shared objects (BUILD_SHARED_LIBS, set by
+# scripts/test): each test program then links in seconds and weighs a few megabytes instead of hundreds.
+# Other builds keep their own choice. A shared library must name every library it uses, so a missing
+# dependency fails the link instead of resolving by luck at run time.
+if(BUILD_SHARED_LIBS)
+  set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -Wl,--no-undefined")
+endif()
+
+# kv_add_tests(<target> [SHARDS <n>] SOURCES <files...> LIBS <targets...>)
+# One test executable per folder. CTest runs it as <n> shards (default 2) named <target>/<i>: each shard is
+# one process that runs every n-th case through GoogleTest's own sharding, so process and sanitizer
+# start-up are paid per shard, not per case. A failing case is named in the shard's output.
+#   ctest -R <target>            every shard of one program
+#   ctest -R '<target>/<i>$'     one shard
+#   <build>/tests/<target> --gtest_filter=Suite.Case    one case
+# Each shard leaves a GoogleTest JSON report in <build>/test-reports/, which scripts/time-test reads.
 function(kv_add_tests name)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 2)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(shard ${name}/${index})
+    add_test(NAME ${shard}
+      COMMAND ${name} --gtest_output=json:${CMAKE_BINARY_DIR}/test-reports/${name}.${index}.json)
+    # Programs cut into more shards hold the longer runs: start them first.
+    set_tests_properties(${shard} PROPERTIES
+      LABELS ${name}
+      COST ${ARG_SHARDS}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index};QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
 endfunction()
