@@ -1,4 +1,5 @@
 #include "app/storage/DurableTemporaryJournal.h"
+#include "app/storage/DurableTemporaryJournalEnvelope.h"
 
 #include "app/storage/DurableJournalProcessLockRegistry.h"
 #include "app/storage/RecordingStorageNamespace.h"

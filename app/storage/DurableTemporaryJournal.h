@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/storage/DurableTemporaryJournalEnvelope.h"
+#include "app/storage/DurableJournalStoragePurpose.h"
 #include "app/storage/DurableTemporaryRecord.h"
 #include "app/storage/DurableTemporaryRecoveryDecision.h"
 #include "app/storage/DurableTemporarySweepResult.h"
@@ -19,6 +19,7 @@
 namespace kestrovane {
 
 class FileSystem;
+struct DurableTemporaryJournalEnvelope;
 class SharedRecoveryProcessLease;
 struct DurableJournalProcessLockBox;
 struct FileStatus;

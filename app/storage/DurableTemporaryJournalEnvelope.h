@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/storage/DurableJournalStoragePurpose.h"
 #include "app/storage/DurableTemporaryRecord.h"
 #include "platform/json/CodingError.h"
 
@@ -9,16 +10,6 @@
 #include <vector>
 
 namespace kestrovane {
-
-// Which parts of an envelope a journal file may hold. Not stored in the file: a property of the
-// journal instance that reads it.
-enum class DurableJournalStoragePurpose {
-    projectRecovery,
-    recordingSession,
-    recordingOwnership,
-    recordingRescueNotices,
-    recoveryNoticeAcknowledgements,
-};
 
 // The whole content of a journal file: the in-flight records, oldest first, and the sections that
 // the recording and notice journals keep (carried as the JSON objects their owners wrote).

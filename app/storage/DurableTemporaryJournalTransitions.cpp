@@ -1,4 +1,5 @@
 #include "app/storage/DurableTemporaryJournal.h"
+#include "app/storage/DurableTemporaryJournalEnvelope.h"
 
 #include "platform/fs/FileError.h"
 

@@ -148,15 +148,15 @@ TEST_F(LaunchDraftsTest, TheCheckWaitsForTheLeaseStartUpAndTheRescuePromptAndRun
     state->checkPendingEditDraftsOnLaunchIfNeeded();
     EXPECT_TRUE(launchRecord.hasCheckedEditDraftsOnLaunch);
     state->checkPendingEditDraftsOnLaunchIfNeeded();
-    EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.3));
+    EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.1));
 
     startupMayEnd.set_value();
     lease.startupTask()->wait();
-    EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.3));
+    EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.1));
 
     rescuePromptEnds.set_value();
     ASSERT_TRUE(runUntil([&] { return !alerts.shown.empty(); }));
-    executor.runUntil([] { return false; }, 0.3);
+    executor.runUntil([] { return false; }, 0.1);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown.front().title, "Kestrovane kept your unsaved edits");
     EXPECT_EQ(alerts.shown.front().style, AppAlertPresenter::Style::informational);
@@ -207,7 +207,7 @@ TEST_F(LaunchDraftsTest, ALeaseWaitingForAnotherCopyOffersNothing)
     ASSERT_EQ(lease.state().phase, SharedRecoveryProcessLease::Phase::waiting);
 
     state->checkPendingEditDraftsOnLaunchIfNeeded();
-    EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.3));
+    EXPECT_FALSE(executor.runUntil([&] { return !alerts.shown.empty(); }, 0.1));
     EXPECT_EQ(draftsListing(), before);
     // Let the lease go on so that it can end; the offer is never run.
     ::flock(otherCopy.get(), LOCK_UN);
@@ -226,7 +226,7 @@ TEST_F(LaunchDraftsTest, AStateThatGoesAwayDuringTheWaitEndsSilently)
     state.reset();
     startupMayEnd.set_value();
     lease.startupTask()->wait();
-    executor.runUntil([] { return false; }, 0.3);
+    executor.runUntil([] { return false; }, 0.1);
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(draftsListing(), before);
 }

@@ -1,5 +1,6 @@
 #include "app/storage/DurableJournalProcessLockRegistry.h"
 #include "app/storage/DurableTemporaryJournal.h"
+#include "app/storage/DurableTemporaryJournalEnvelope.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/PosixError.h"
