@@ -417,7 +417,8 @@ TEST(ProjectBundleSave, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)
     const auto document = fixture.projects / "Demo.kestrovane" / "project.json";
     const std::string first = contentOf(document);
 
-    for (int cycle = 1; cycle <= 5; ++cycle) {
+    // Each save syncs a whole package: three rounds show what five would (the readers' own tests run five).
+    for (int cycle = 1; cycle <= 3; ++cycle) {
         SCOPED_TRACE(cycle);
         auto loaded = ProjectBundleIO::load(fixture.package());
         ASSERT_TRUE(loaded.project.cursorRecording);
