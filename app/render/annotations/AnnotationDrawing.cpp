@@ -145,7 +145,7 @@ public:
     QRectF bounds() const { return m_bounds.isNull() ? QRectF() : m_bounds.adjusted(-antialiasMargin, -antialiasMargin, antialiasMargin, antialiasMargin); }
 
 private:
-    // A part that is not finite is drawn nowhere, and must not make the whole bounds unusable.
+    // A piece that is not finite is drawn nowhere, and must not make the whole bounds unusable.
     void add(const QRectF& rect)
     {
         if (isFiniteRect(rect))
