@@ -17,10 +17,13 @@ CursorRecording::CursorRecording(double sampleRate, Size recordingSize, Size mot
     , m_recordingSize(recordingSize)
     , m_motionReferenceSize(motionReferenceSize)
     , m_referenceDisplayHeight(referenceDisplayHeight)
-    , m_samples(std::move(samples))
 {
-    fillStationaryGapsInPlace(m_samples, m_sampleRate, m_motionReferenceSize);
-    holdToTimelineEnd(timelineEndTime);
+    if (auto filled = withHeldCopies(samples, m_sampleRate, m_motionReferenceSize, timelineEndTime)) {
+        m_samples = std::move(*filled);
+        m_recordedSamples = std::move(samples);
+    } else {
+        m_samples = std::move(samples);
+    }
     deriveTracks();
 }
 
@@ -32,18 +35,30 @@ void CursorRecording::deriveTracks()
 
 void CursorRecording::fillStationaryGaps(std::optional<double> timelineEndTime)
 {
-    if (holdToTimelineEnd(timelineEndTime))
-        deriveTracks();
+    auto filled = withHeldCopies(recordedSamples(), m_sampleRate, m_motionReferenceSize, timelineEndTime);
+    // Held copies only ever come in addition to the recorded samples, so more samples is more held.
+    if (!filled || filled->size() <= m_samples.size())
+        return;
+    if (!m_recordedSamples)
+        m_recordedSamples = std::move(m_samples);
+    m_samples = std::move(*filled);
+    deriveTracks();
 }
 
-bool CursorRecording::holdToTimelineEnd(std::optional<double> timelineEndTime)
+std::optional<std::vector<CursorSample>> CursorRecording::withHeldCopies(const std::vector<CursorSample>& recorded, double sampleRate,
+    Size motionReferenceSize, std::optional<double> timelineEndTime)
 {
-    if (stationaryGapFillCount(m_samples, m_sampleRate, m_motionReferenceSize, timelineEndTime) == 0)
-        return false;
+    std::optional<std::vector<CursorSample>> filled;
+    // Most recordings sample the pointer without pauses, and then there is nothing to copy.
+    if (stationaryGapFillCount(recorded, sampleRate, motionReferenceSize, std::nullopt) > 0)
+        filled = stationaryGapFilledSamples(recorded, sampleRate, motionReferenceSize, std::nullopt);
+    const std::vector<CursorSample>& paused = filled ? *filled : recorded;
+    if (stationaryGapFillCount(paused, sampleRate, motionReferenceSize, timelineEndTime) == 0)
+        return filled;
     // The held samples then go through the filling once more, as a new recording's would.
-    m_samples = stationaryGapFilledSamples(m_samples, m_sampleRate, m_motionReferenceSize, timelineEndTime);
-    fillStationaryGapsInPlace(m_samples, m_sampleRate, m_motionReferenceSize);
-    return true;
+    std::vector<CursorSample> held = stationaryGapFilledSamples(paused, sampleRate, motionReferenceSize, timelineEndTime);
+    filled = stationaryGapFilledSamples(held, sampleRate, motionReferenceSize, std::nullopt);
+    return filled;
 }
 
 namespace {
@@ -162,13 +177,6 @@ std::size_t CursorRecording::stationaryGapFillCount(const std::vector<CursorSamp
     Size motionReferenceSize, std::optional<double> timelineEndTime, std::size_t sampleLimit)
 {
     return walkStationaryGaps(samples, sampleRate, motionReferenceSize, timelineEndTime, sampleLimit, nullptr);
-}
-
-void CursorRecording::fillStationaryGapsInPlace(std::vector<CursorSample>& samples, double sampleRate, Size motionReferenceSize)
-{
-    // Most recordings sample the pointer without pauses, and then there is nothing to copy.
-    if (stationaryGapFillCount(samples, sampleRate, motionReferenceSize, std::nullopt) > 0)
-        samples = stationaryGapFilledSamples(samples, sampleRate, motionReferenceSize, std::nullopt);
 }
 
 std::size_t CursorRecording::stationaryFillIterationBound(double gapSeconds, double fillStep)

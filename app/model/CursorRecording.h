@@ -21,6 +21,11 @@ class StreamedJsonArrays;
 // it. The derived parts are rebuilt from the samples whenever they change, so a recording is always
 // consistent; it is a plain value, copied and compared freely and safe to read from any thread.
 //
+// The samples everyone reads hold the pointer through its pauses with held copies; the recorded
+// samples they were made from are kept beside them, because they are what a file holds. Held copies
+// written as samples would be held once more on the next read, and a project opened and saved a few
+// times would see its track creep towards the clip's end and its file grow with every save.
+//
 // Distances and speeds are in motion-reference units: a normalised difference scaled by the
 // motion reference size.
 class CursorRecording {
@@ -55,9 +60,9 @@ public:
 
     // An empty track.
     CursorRecording() = default;
-    // Keeps the rate, sizes and display height; the samples are gap-filled (with no end time), held to
-    // timelineEndTime when one is given (as fillStationaryGaps would do next), then smoothed, and the
-    // drag segments are derived from them.
+    // Keeps the rate, sizes and display height and the given samples as the recorded ones; the samples
+    // shown are those gap-filled (with no end time), held to timelineEndTime when one is given (as
+    // fillStationaryGaps would do next), then smoothed, and the drag segments are derived from them.
     CursorRecording(double sampleRate, Size recordingSize, Size motionReferenceSize, std::optional<double> referenceDisplayHeight,
         std::vector<CursorSample> samples, std::optional<double> timelineEndTime = std::nullopt);
 
@@ -65,23 +70,36 @@ public:
     Size recordingSize() const { return m_recordingSize; }
     Size motionReferenceSize() const { return m_motionReferenceSize; }
     std::optional<double> referenceDisplayHeight() const { return m_referenceDisplayHeight; }
+    // The track with its held copies: what drawing and analysis read.
     const std::vector<CursorSample>& samples() const { return m_samples; }
+    // The samples the recording was built from, without the held copies: what encode writes.
+    const std::vector<CursorSample>& recordedSamples() const { return m_recordedSamples ? *m_recordedSamples : m_samples; }
     const std::vector<CursorSample>& smoothedSamples() const { return m_smoothedSamples; }
     const std::vector<DisplayDragSegment>& displayDragSegments() const { return m_displayDragSegments; }
 
     bool operator==(const CursorRecording&) const = default;
 
-    // Reading builds the recording from what it read, so the samples pass through the gap filling once
-    // more and the derived tracks are made again. "recordingSize" is also accepted in its older object
-    // form; it is always written as [width, height]. The samples may be kept aside by the parse of
-    // `document`, and streamed into `streamed` when writing (see ParsedJsonDocument).
-    // A timeline end time is passed on to the constructor.
+    // Reading builds the recording from what it read, so the samples pass through the gap filling and
+    // the derived tracks are made again; writing writes the recorded samples, so reading and writing
+    // without a change gives the same file again. Files of older releases hold held copies as samples:
+    // they read as recorded samples and are written back as they were. "recordingSize" is also
+    // accepted in its older object form; it is always written as [width, height]. The samples may be
+    // kept aside by the parse of `document`, and streamed into `streamed` when writing (see
+    // ParsedJsonDocument). A timeline end time is passed on to the constructor.
+    //
+    // Sample times are read as they stand, even where they go backwards: refusing them would refuse
+    // the whole project, and a track that a clock step or an older release left out of order still
+    // belongs to a project that must open. Lookups on such a stretch still land on a sample of the
+    // track (a bisection never leaves it), the gap filling adds nothing there, and the zoom analysis
+    // puts its own copy in time order.
     static CursorRecording decode(const nlohmann::json&, const CodingPath& = {}, const ParsedJsonDocument* document = nullptr,
         std::optional<double> timelineEndTime = std::nullopt);
     static nlohmann::json encode(const CursorRecording&, const CodingPath& = {}, StreamedJsonArrays* streamed = nullptr);
 
-    // Holds the pointer through pauses, up to the timeline's end. When nothing is added, nothing at
-    // all changes (the derived tracks are kept as they are).
+    // Holds the pointer through pauses, up to the timeline's end, always from the recorded samples: a
+    // held copy is never held once more, so filling again to the same end changes nothing. Filling
+    // never takes held copies away; unless it adds some, nothing at all changes (the derived tracks
+    // are kept as they are).
     void fillStationaryGaps(std::optional<double> timelineEndTime);
 
     static std::vector<CursorSample> stationaryGapFilledSamples(const std::vector<CursorSample>&, double sampleRate,
@@ -125,9 +143,10 @@ public:
 
 private:
     void deriveTracks();
-    // The filling fillStationaryGaps does, without deriving the tracks; false when nothing was added.
-    bool holdToTimelineEnd(std::optional<double> timelineEndTime);
-    static void fillStationaryGapsInPlace(std::vector<CursorSample>&, double sampleRate, Size motionReferenceSize);
+    // The recorded samples with their pauses filled and held to the timeline's end; none when that adds
+    // no held copy.
+    static std::optional<std::vector<CursorSample>> withHeldCopies(const std::vector<CursorSample>& recorded, double sampleRate,
+        Size motionReferenceSize, std::optional<double> timelineEndTime);
     // The smoothed position, except where the raw pointer has left the recorded area.
     std::optional<CursorPosition> shownPosition(double time) const;
     std::optional<CursorPosition> rawPosition(double time) const { return interpolatedRawPosition(m_samples, time); }
@@ -139,6 +158,9 @@ private:
     Size m_motionReferenceSize;
     std::optional<double> m_referenceDisplayHeight;
     std::vector<CursorSample> m_samples;
+    // None when the filling added nothing: the samples are then the recorded ones, and a track sampled
+    // without pauses is not held twice.
+    std::optional<std::vector<CursorSample>> m_recordedSamples;
     std::vector<CursorSample> m_smoothedSamples;
     std::vector<DisplayDragSegment> m_displayDragSegments;
 };

@@ -70,7 +70,7 @@ nlohmann::json CursorRecording::encode(const CursorRecording& recording, const C
     if (recording.m_motionReferenceSize != recording.m_recordingSize)
         writer.encode("motionReferenceSize", recording.m_motionReferenceSize, encodeSize);
     writer.writeDoubleIfPresent("referenceDisplayHeight", recording.m_referenceDisplayHeight);
-    writeArrayMember(writer, "samples", recording.m_samples, streamed);
+    writeArrayMember(writer, "samples", recording.recordedSamples(), streamed);
     return object;
 }
 

@@ -98,8 +98,11 @@ struct AutoZoomDiagnostics {
     std::vector<AutoZoomStageCount> stageCounts;
     std::vector<AutoZoomSpanTransition> transitions;
     std::vector<AutoZoomSpanEffectiveTiming> effectiveTimings;
+    // Spans that came out of the stages empty, inverted or with a bound that is not finite, and were
+    // left out of the result (and of the final stage count).
+    std::size_t droppedMalformedSpanCount = 0;
 
-    // Four empty lists.
+    // Four empty lists and nothing dropped.
     static const AutoZoomDiagnostics& empty();
 
     bool operator==(const AutoZoomDiagnostics&) const = default;

@@ -1,6 +1,7 @@
 #include "app/zoom/ZoomAnalyzerAnalysis.h"
 
 #include "app/zoom/ScreenContentFocusAnalyzer.h"
+#include "app/zoom/TimeOrder.h"
 #include "app/zoom/ZoomAnalyzerCleanup.h"
 #include "app/zoom/ZoomAnalyzerFollowCoverage.h"
 #include "app/zoom/ZoomAnalyzerFollowStitching.h"
@@ -9,6 +10,10 @@
 #include "app/zoom/ZoomAnalyzerShotCandidates.h"
 #include "app/zoom/ZoomAnalyzerSpanMeasures.h"
 #include "app/zoom/ZoomAnalyzerViewportExit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace kestrovane::ZoomAnalyzer {
 
@@ -25,6 +30,38 @@ std::vector<Click> clickEvents(const std::vector<CursorSample>& samples)
     return clicks;
 }
 
+// The recording in time order, without the samples whose time is not finite; none when it already is
+// so. A track read from a file may hold either (the reader keeps them so that the project opens), and
+// every stage below bisects by time and measures durations as differences. The copy is built from the
+// recorded samples, so that no held copy made between samples out of order survives into it, and is
+// held again up to where the track it replaces reached.
+std::optional<CursorRecording> timeOrdered(const CursorRecording& recording)
+{
+    const std::vector<CursorSample>& recorded = recording.recordedSamples();
+    auto finiteTime = [](const CursorSample& sample) { return std::isfinite(sample.timestamp); };
+    auto earlier = [](const CursorSample& a, const CursorSample& b) { return a.timestamp < b.timestamp; };
+    if (std::all_of(recorded.begin(), recorded.end(), finiteTime) && std::is_sorted(recorded.begin(), recorded.end(), earlier))
+        return std::nullopt;
+    std::vector<CursorSample> ordered;
+    ordered.reserve(recorded.size());
+    std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(ordered), finiteTime);
+    stableSortByTime(ordered, [](const CursorSample& sample) { return sample.timestamp; });
+    std::optional<double> heldTo;
+    for (const CursorSample& sample : recording.samples()) {
+        if (finiteTime(sample) && (!heldTo || sample.timestamp > *heldTo))
+            heldTo = sample.timestamp;
+    }
+    return CursorRecording(recording.sampleRate(), recording.recordingSize(), recording.motionReferenceSize(), recording.referenceDisplayHeight(),
+        std::move(ordered), heldTo);
+}
+
+}
+
+std::size_t dropMalformedSpans(std::vector<ZoomSpan>& spans)
+{
+    return std::erase_if(spans, [](const ZoomSpan& span) {
+        return !std::isfinite(span.startTime) || !std::isfinite(span.endTime) || !(span.startTime < span.endTime);
+    });
 }
 
 std::vector<ZoomSpan> visibleHoldGate(const std::vector<ZoomSpan>& spans, double maxTimestamp, const Config& config,
@@ -46,9 +83,11 @@ std::vector<ZoomSpan> visibleHoldGate(const std::vector<ZoomSpan>& spans, double
     return kept;
 }
 
-AnalysisResult analyzeWithDiagnostics(const CursorRecording& recording, const std::optional<std::string>& sourceVideo,
+AnalysisResult analyzeWithDiagnostics(const CursorRecording& cursorRecording, const std::optional<std::string>& sourceVideo,
     const Config& config, const AnalysisEnvironment& environment)
 {
+    const std::optional<CursorRecording> ordered = timeOrdered(cursorRecording);
+    const CursorRecording& recording = ordered ? *ordered : cursorRecording;
     const std::vector<CursorSample>& samples = recording.samples();
     if (samples.size() < 2)
         return { {}, AutoZoomDiagnostics::empty() };
@@ -88,9 +127,11 @@ AnalysisResult analyzeWithDiagnostics(const CursorRecording& recording, const st
         spans = mergeFollowCoverableSpans(std::move(spans), recording, config, services);
         spans = stitchConnectedFollowPaths(std::move(spans), recording, services);
     }
+    const std::size_t malformed = dropMalformedSpans(spans);
     stages.final = spans;
 
     auto diagnostics = buildDiagnostics(clicks, candidates, grouping.droppedGroups, stages, samples, maxTimestamp, config, services);
+    diagnostics.droppedMalformedSpanCount = malformed;
     return { std::move(spans), std::move(diagnostics) };
 }
 

@@ -156,6 +156,39 @@ TEST(CursorGapFill, FillingThatAddsNothingChangesNothing)
     EXPECT_EQ(recording, before);
 }
 
+TEST(CursorGapFill, FillingHoldsFromTheRecordedSamplesOnly)
+{
+    const std::vector<CursorSample> recorded = { sampleAt(0, 0.2, 0.2), sampleAt(2, 0.5, 0.5) };
+    CursorRecording recording(60, reference, reference, std::nullopt, recorded);
+    recording.fillStationaryGaps(3.0);
+    EXPECT_EQ(recording.samples().back().timestamp, 3.0);
+
+    // A later end holds on from the last recorded sample, not from the last held copy.
+    recording.fillStationaryGaps(10.0);
+    EXPECT_EQ(recording.samples().back().timestamp, 4.0);
+    EXPECT_EQ(recording.recordedSamples(), recorded);
+    EXPECT_EQ(recording.smoothedSamples().back().timestamp, 4.0);
+    const CursorRecording held = recording;
+    for (std::optional<double> end : { std::optional<double> { 10.0 }, std::optional<double> { 30.0 }, std::optional<double> { 3.0 },
+             std::optional<double> {} }) {
+        SCOPED_TRACE(end.value_or(-1));
+        recording.fillStationaryGaps(end);
+        EXPECT_EQ(recording, held);
+    }
+    EXPECT_EQ(recording, CursorRecording(60, reference, reference, std::nullopt, recorded, 10.0));
+}
+
+TEST(CursorGapFill, ATrackWithoutPausesIsItsOwnRecordedTrack)
+{
+    const std::vector<CursorSample> recorded = { sampleAt(0, 0.2, 0.2), sampleAt(0.02, 0.3, 0.2), sampleAt(0.04, 0.4, 0.2) };
+    CursorRecording recording(60, reference, reference, std::nullopt, recorded, 0.05);
+    EXPECT_EQ(recording.samples(), recorded);
+    EXPECT_EQ(recording.recordedSamples(), recorded);
+    recording.fillStationaryGaps(1.0);
+    EXPECT_EQ(recording.samples().back().timestamp, 1.0);
+    EXPECT_EQ(recording.recordedSamples(), recorded);
+}
+
 TEST(CursorGapFill, FillingToTheEndRederivesTheTracks)
 {
     CursorRecording recording(60, reference, reference, std::nullopt, { sampleAt(0, 0.5, 0.5), sampleAt(0.02, 0.5, 0.5) });

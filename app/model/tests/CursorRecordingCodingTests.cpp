@@ -113,9 +113,45 @@ TEST(CursorRecordingCoding, ReadingBuildsTheTrackAgain)
     EXPECT_GT(recording.samples().size(), 4u);
     EXPECT_EQ(recording.smoothedSamples().size(), recording.samples().size());
     EXPECT_EQ(recording.displayDragSegments().size(), 1u);
-    // Written with the held copies; reading that again adds nothing more.
-    auto again = CursorRecording::decode(CursorRecording::encode(recording));
+    // Written without the held copies; reading that again gives the same track.
+    auto written = CursorRecording::encode(recording);
+    EXPECT_EQ(written["samples"].size(), 4u);
+    auto again = CursorRecording::decode(written);
     EXPECT_EQ(again, recording);
+}
+
+TEST(CursorRecordingCoding, ReadingAndWritingAgainNeverHoldsTheHeldCopies)
+{
+    // Two seconds of track read into a ten-second timeline: held for two seconds more, each time from
+    // the recorded end.
+    const auto text = parseJson(R"({"sampleRate":60,"recordingSize":[1000,1000],"samples":[
+        {"timestamp":0,"x":0.2,"y":0.2,"isPressed":false},
+        {"timestamp":2,"x":0.6,"y":0.4,"isPressed":false}]})");
+    const nlohmann::json first = CursorRecording::encode(CursorRecording::decode(text, {}, nullptr, 10.0));
+    EXPECT_EQ(first["samples"].size(), 2u);
+    nlohmann::json written = first;
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+        SCOPED_TRACE(cycle);
+        auto recording = CursorRecording::decode(written, {}, nullptr, 10.0);
+        EXPECT_EQ(recording.samples().back().timestamp, 4.0);
+        EXPECT_EQ(recording.recordedSamples(), (std::vector { sampleAt(0, 0.2, 0.2), sampleAt(2, 0.6, 0.4) }));
+        written = CursorRecording::encode(recording);
+        EXPECT_EQ(written, first);
+    }
+}
+
+TEST(CursorRecordingCoding, ATrackOutOfTimeOrderIsReadAndWrittenBackAsItStands)
+{
+    // A project whose track went backwards must still open; the analysis orders its own copy.
+    const auto text = parseJson(R"({"sampleRate":60,"recordingSize":[1000,1000],"samples":[
+        {"timestamp":1,"x":0.2,"y":0.2,"isPressed":false,"kind":"pointer"},
+        {"timestamp":0.5,"x":0.3,"y":0.2,"isPressed":true,"kind":"pointer"},
+        {"timestamp":3,"x":0.9,"y":0.2,"isPressed":false,"kind":"pointer"},
+        {"timestamp":2.9,"x":0.9,"y":0.2,"isPressed":false,"kind":"pointer"}]})");
+    auto recording = CursorRecording::decode(text, {}, nullptr, 4.0);
+    EXPECT_EQ(recording.recordedSamples().size(), 4u);
+    EXPECT_EQ(recording.samples().back().timestamp, 4.0);
+    EXPECT_EQ(CursorRecording::encode(recording)["samples"], text["samples"]);
 }
 
 TEST(CursorRecordingCoding, MalformedRecordingsFailNamingTheKey)

@@ -1,3 +1,4 @@
+#include "app/model/tests/CursorTestSupport.h"
 #include "app/model/tests/ProjectTestSupport.h"
 
 #include "app/model/ProjectDocument.h"
@@ -100,6 +101,44 @@ TEST_F(ProjectDocumentTextTest, ATextReadsBackWhatWasWritten)
     ASSERT_GT(read.size(), written.size());
     EXPECT_TRUE(std::equal(written.begin(), written.end(), read.begin()));
     EXPECT_EQ(ProjectDocument::encodeText(back), ProjectDocument::encode(fromTree).dump(2));
+}
+
+TEST_F(ProjectDocumentTextTest, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)
+{
+    // The pointer moves for two seconds of a twenty-second clip and then rests: reading holds it for
+    // two seconds more, and no save may turn that hold into samples that the next read holds again.
+    std::vector<CursorSample> recorded;
+    for (int index = 0; index <= 120; ++index)
+        recorded.push_back(test::sampleAt(index / 60.0, 0.2 + index * 0.004, 0.4));
+    // Releases before this one wrote their held copies as samples.
+    const auto olderFile = CursorRecording::stationaryGapFilledSamples(recorded, 60, { 1920, 1080 }, 20.0);
+    ASSERT_EQ(olderFile.back().timestamp, 4.0);
+    struct Case {
+        const char* name;
+        std::vector<CursorSample> written;
+        double heldTo;
+    };
+    const Case cases[] = {
+        { "written by this release", recorded, 4.0 },
+        { "written with held copies by an older release", olderFile, 6.0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Project project = makeProject(m_preferences.defaults, 20);
+        project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, testCase.written);
+        const std::string first = ProjectDocument::encodeText(ProjectDocument::forSaving(std::move(project), EditorStateSnapshot {}));
+        ASSERT_EQ(parseJson(first)["project"]["cursorRecording"]["samples"].size(), testCase.written.size());
+        std::string text = first;
+        for (int cycle = 1; cycle <= 5; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ProjectDocument opened = ProjectDocument::decodeText(text, m_preferences.defaults);
+            ASSERT_TRUE(opened.project.cursorRecording);
+            EXPECT_EQ(opened.project.cursorRecording->samples().back().timestamp, testCase.heldTo);
+            text = ProjectDocument::encodeText(opened);
+            // Large texts are compared without printing them.
+            EXPECT_TRUE(text == first) << text.size() << " bytes after " << first.size();
+        }
+    }
 }
 
 TEST_F(ProjectDocumentTextTest, ReadsAndFailsExactlyAsTheTreeReadingDoes)

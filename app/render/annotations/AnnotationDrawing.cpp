@@ -3,6 +3,7 @@
 #include "app/render/annotations/AnnotationStrokeGrowth.h"
 #include "app/render/annotations/AnnotationTextLayout.h"
 #include "app/render/annotations/ArrowGeometry.h"
+#include "app/render/annotations/FiniteGeometry.h"
 #include "app/render/annotations/FreehandGeometry.h"
 
 #include "platform/image/GaussianBlur.h"
@@ -92,7 +93,11 @@ private:
     void paintShadow(const QPainterPath& shape)
     {
         QPainterPath deviceShape = (transform * m_painter.transform()).map(shape);
-        QRect area = deviceShape.boundingRect().toAlignedRect().adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin);
+        QRectF deviceBounds = deviceShape.boundingRect();
+        // Turned into whole pixels below, which a bound that is not finite cannot be.
+        if (!isFiniteRect(deviceBounds))
+            return;
+        QRect area = deviceBounds.toAlignedRect().adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin);
         if (area.isEmpty())
             return;
         QImage mask(area.size(), imagePixelFormat);
@@ -140,7 +145,12 @@ public:
     QRectF bounds() const { return m_bounds.isNull() ? QRectF() : m_bounds.adjusted(-antialiasMargin, -antialiasMargin, antialiasMargin, antialiasMargin); }
 
 private:
-    void add(const QRectF& rect) { m_bounds = m_bounds.united(rect); }
+    // A piece that is not finite is drawn nowhere, and must not make the whole bounds unusable.
+    void add(const QRectF& rect)
+    {
+        if (isFiniteRect(rect))
+            m_bounds = m_bounds.united(rect);
+    }
 
     QRectF m_bounds;
 };
@@ -150,14 +160,10 @@ QPointF mapped(Point point, const QRectF& content)
     return { content.x() + content.width() * point.x, content.y() + content.height() * point.y };
 }
 
-bool isFinite(QPointF point)
-{
-    return std::isfinite(point.x()) && std::isfinite(point.y());
-}
-
+// A size raised to its minimum; one that is not finite stays so, and its annotation is not drawn.
 double atLeast(double value, double minimum)
 {
-    return value >= minimum ? value : minimum;
+    return std::isnan(value) || value >= minimum ? value : minimum;
 }
 
 QPen strokePen(const QColor& color, double width, Qt::PenCapStyle cap = Qt::RoundCap, Qt::PenJoinStyle join = Qt::RoundJoin)
@@ -196,8 +202,8 @@ struct KindDrawing {
         QPointF position = mapped(text.position, content);
         if (!std::isfinite(fontSize) || !isFinite(position))
             return;
-        if (frame.rise != 0 && std::isfinite(frame.rise))
-            canvas.transform.translate(0, frame.rise * height);
+        if (double rise = frame.rise * height; rise != 0 && std::isfinite(rise))
+            canvas.transform.translate(0, rise);
         QColor textColor = annotation.textBackground ? QColor(Qt::white) : color;
         auto layout = AnnotationTextLayout::cached(text.content, fontSize, textColor, true);
         if (annotation.textBackground) {
@@ -250,6 +256,8 @@ struct KindDrawing {
     void operator()(const Annotation::Rectangle& rectangle) const
     {
         QRectF rect = AnnotationRenderer::spannedRect(rectangle.start, rectangle.end, content);
+        if (!isFiniteRect(rect))
+            return;
         QPen pen = strokePen(color, lineWidth, Qt::FlatCap, Qt::MiterJoin);
         QPainterPath outline;
         outline.moveTo(rect.topLeft());
@@ -307,10 +315,10 @@ struct KindDrawing {
     void operator()(const Annotation::Loupe&) const { }
     void operator()(const Annotation::Mosaic&) const { }
 
+    // The geometry gives an empty outline for a shape that is not finite.
     void strokeShape(const QPainterPath& outline, double length, const QPen& pen) const
     {
-        QRectF extent = outline.controlPointRect();
-        if (!std::isfinite(extent.width()) || !std::isfinite(extent.height()) || !std::isfinite(extent.x()) || !std::isfinite(extent.y()))
+        if (outline.isEmpty() || !isFiniteRect(outline.controlPointRect()))
             return;
         if (progress >= 1)
             canvas.stroke(outline, pen);
@@ -321,6 +329,8 @@ struct KindDrawing {
 
 void drawOn(AnnotationCanvas& canvas, const Annotation& annotation, const QRectF& content, const VideoAnnotationMotionFrame& frame)
 {
+    if (!isFiniteRect(content))
+        return;
     double progress = std::isnan(frame.strokeProgress) ? 0 : std::clamp(frame.strokeProgress, 0.0, 1.0);
     double lineWidth = atLeast(annotation.lineWidth * content.height(), 1);
     if (!std::isfinite(lineWidth))

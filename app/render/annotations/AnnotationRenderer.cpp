@@ -1,5 +1,6 @@
 #include "app/render/annotations/AnnotationRenderer.h"
 
+#include "app/render/annotations/FiniteGeometry.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/log/Log.h"
 
@@ -58,11 +59,6 @@ double heldMagnification(double magnification)
     if (!(magnification >= minimumMagnification))
         return minimumMagnification;
     return std::min(magnification, maximumMagnification);
-}
-
-bool isFiniteRect(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
 }
 
 }
@@ -134,6 +130,9 @@ std::optional<AnnotationLayer> AnnotationRenderer::renderEffectsCI(const std::ve
         rendererLog().debug("Refused a content rectangle that is not finite");
         return transparent;
     }
+    // A highlight or lens that is not finite draws nothing: no veil for it, no area, no pixels.
+    std::erase_if(highlights, [](const Highlight& highlight) { return !isFiniteRect(highlight.rect); });
+    std::erase_if(loupes, [](const Loupe& loupe) { return !isFiniteRect(loupe.rect); });
 
     QRectF drawnArea;
     if (!highlights.empty())

@@ -34,7 +34,8 @@ AnnotationLayer renderCI(const std::vector<Annotation>&, const QRectF& contentRe
 
 // The kinds that act on the picture beneath: a dark veil over the content with each highlight cut out
 // as far as it is open (default fully), and magnifying loupes above it, cut from `sourceContent`.
-// Nothing when there is neither a highlight nor a loupe.
+// Nothing when there is neither a highlight nor a loupe; one whose rectangle is not finite is drawn as
+// if it were not there, veil included.
 std::optional<AnnotationLayer> renderEffectsCI(const std::vector<Annotation>&, const std::optional<PlacedImage>& sourceContent, const QRectF& contentRect,
     QSizeF renderSize, const HighlightOpenness& highlightOpenness = {});
 

@@ -1,5 +1,7 @@
 #include "app/render/annotations/AnnotationStrokeGrowth.h"
 
+#include "app/render/annotations/FiniteGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -18,14 +20,16 @@ double length(QPointF vector)
 
 // From the current point, a line towards `corner` and a circular arc of `radius` turning onto the
 // line from `corner` to `next`, tangent to both. Qt has no arc-to-point call, so the arc is one cubic.
-// Where the three points are in line or the radius is not positive the corner stays sharp.
+// Where the three points are in line or the radius is not positive the corner stays sharp. The
+// lengths divide below: one that is not a finite positive number (a NaN passes a `<= 0` test) keeps
+// the corner sharp too.
 void addTangentArc(QPainterPath& path, QPointF corner, QPointF next, double radius)
 {
     QPointF incoming = corner - path.currentPosition();
     QPointF outgoing = next - corner;
     double incomingLength = length(incoming);
     double outgoingLength = length(outgoing);
-    if (!(radius > 0) || incomingLength <= 0 || outgoingLength <= 0) {
+    if (!(radius > 0) || !(incomingLength > 0) || !(outgoingLength > 0) || !std::isfinite(incomingLength) || !std::isfinite(outgoingLength)) {
         path.lineTo(corner);
         return;
     }
@@ -49,6 +53,8 @@ void addTangentArc(QPainterPath& path, QPointF corner, QPointF next, double radi
 QPainterPath AnnotationStrokeGrowth::roundedRectanglePath(const QRectF& rect, double radius)
 {
     QPainterPath path;
+    if (!isFiniteRect(rect) || !std::isfinite(radius))
+        return path;
     path.moveTo(rect.left() + radius, rect.top());
     addTangentArc(path, rect.topRight(), rect.bottomRight(), radius);
     addTangentArc(path, rect.bottomRight(), rect.bottomLeft(), radius);
@@ -60,6 +66,8 @@ QPainterPath AnnotationStrokeGrowth::roundedRectanglePath(const QRectF& rect, do
 
 QPainterPath AnnotationStrokeGrowth::ellipsePath(const QRectF& rect)
 {
+    if (!isFiniteRect(rect))
+        return {};
     double horizontal = rect.width() / 2 * quarterArcFactor;
     double vertical = rect.height() / 2 * quarterArcFactor;
     QPointF centre = rect.center();
@@ -82,7 +90,7 @@ double AnnotationStrokeGrowth::ellipsePerimeter(const QRectF& rect)
     double a = rect.width() / 2;
     double b = rect.height() / 2;
     double sum = a + b;
-    if (!(sum > 0))
+    if (!(sum > 0) || !std::isfinite(sum))
         return 0;
     double h = 3 * (a - b) * (a - b) / (sum * sum);
     return std::numbers::pi * sum * (1 + h / (10 + std::sqrt(4 - h)));
@@ -93,7 +101,7 @@ double AnnotationStrokeGrowth::polylineLength(const std::vector<QPointF>& points
     double total = 0;
     for (std::size_t index = 1; index < points.size(); ++index)
         total += length(points[index] - points[index - 1]);
-    return total;
+    return std::isfinite(total) ? total : 0;
 }
 
 }

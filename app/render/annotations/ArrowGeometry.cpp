@@ -1,5 +1,7 @@
 #include "app/render/annotations/ArrowGeometry.h"
 
+#include "app/render/annotations/FiniteGeometry.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,11 +23,6 @@ QPointF towards(QPointF from, QPointF to, double length)
     return from + (to - from) * (length / span);
 }
 
-bool isFinite(QPointF point)
-{
-    return std::isfinite(point.x()) && std::isfinite(point.y());
-}
-
 }
 
 ArrowGeometry::Metrics ArrowGeometry::metrics(double strokeWidth, double length)
@@ -44,11 +41,11 @@ ArrowGeometry::Metrics ArrowGeometry::metrics(double strokeWidth, double length)
 
 QPainterPath ArrowGeometry::path(QPointF from, QPointF to, const Metrics& metrics, double length)
 {
-    if (!std::isfinite(length) || length <= std::max(1.2 * metrics.shaftWidth, 2.0))
+    if (!std::isfinite(length) || !isFinite(from) || !isFinite(to) || !(length > std::max(1.2 * metrics.shaftWidth, 2.0)))
         return {};
     QPointF delta = to - from;
     double span = std::hypot(delta.x(), delta.y());
-    QPointF unit = span > 0 ? delta / span : QPointF();
+    QPointF unit = span > 0 && std::isfinite(span) ? delta / span : QPointF();
     QPointF normal(-unit.y(), unit.x());
     QPointF headBase = to - metrics.headLength * unit;
     const std::array<QPointF, 7> points {
@@ -87,7 +84,7 @@ ArrowGeometry::RoundedVertex ArrowGeometry::roundedVertex(std::size_t index, std
 QPainterPath ArrowGeometry::roundedPolygonPath(std::span<const QPointF> points, std::span<const double> cornerRadii)
 {
     QPainterPath outline;
-    if (points.size() <= 2 || cornerRadii.size() != points.size())
+    if (points.size() <= 2 || cornerRadii.size() != points.size() || !std::all_of(points.begin(), points.end(), isFinite))
         return outline;
     auto addCorner = [&](std::size_t index) {
         RoundedVertex corner = roundedVertex(index, points, cornerRadii[index]);

@@ -44,7 +44,8 @@ QPainterPath path(QPointF from, QPointF to, const Metrics&, double length);
 RoundedVertex roundedVertex(std::size_t index, std::span<const QPointF> points, double radius);
 
 // A closed outline through the points with each corner rounded by its own radius; empty unless there
-// are more than two points and a radius for each.
+// are more than two points, all finite, and a radius for each (one that is not a number keeps its
+// corner sharp).
 QPainterPath roundedPolygonPath(std::span<const QPointF> points, std::span<const double> cornerRadii);
 
 }

@@ -1,5 +1,7 @@
 #include "app/render/annotations/FreehandGeometry.h"
 
+#include "app/render/annotations/FiniteGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,14 +38,18 @@ FreehandGeometry::TimedPoint interpolated(const FreehandGeometry::TimedPoint& fr
 double smoothingWeight(const FreehandGeometry::TimedPoint& before, const FreehandGeometry::TimedPoint& point, const FreehandGeometry::TimedPoint& after,
     double floor, double ceiling)
 {
-    if (ceiling <= floor)
+    // A range that is not a finite positive width, like a speed that is no number, smooths as slowly
+    // as the floor does.
+    if (!(ceiling > floor) || !std::isfinite(ceiling - floor))
         return slowWeight;
     double speedIn = distance(before.point, point.point) / std::max(minimumTimeStep, point.time - before.time);
     double speedOut = distance(point.point, after.point) / std::max(minimumTimeStep, after.time - point.time);
     double progress = (std::max(speedIn, speedOut) - floor) / (ceiling - floor);
     if (progress >= 1)
         return slowWeight + weightRange;
-    return slowWeight + weightRange * std::max(progress, 0.0);
+    if (!(progress > 0))
+        return slowWeight;
+    return slowWeight + weightRange * progress;
 }
 
 }
@@ -143,7 +149,7 @@ QPainterPath FreehandGeometry::cgPath(const std::vector<QPointF>& points)
 {
     QPainterPath curve;
     std::size_t count = points.size();
-    if (count == 0)
+    if (count == 0 || !std::all_of(points.begin(), points.end(), [](QPointF point) { return isFinite(point); }))
         return curve;
     curve.moveTo(points[0]);
     if (count == 1)

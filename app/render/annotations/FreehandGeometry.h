@@ -37,7 +37,8 @@ std::vector<TimedPoint> resampledTimedPoints(const std::vector<TimedPoint>&, dou
 // 0.30 at or above the ceiling.
 std::vector<QPointF> adaptiveWeightedSmoothedPoints(const std::vector<TimedPoint>&, double velocityFloor, double velocityCeiling);
 
-// A Catmull–Rom curve through the points with the end points repeated: a line for two points.
+// A Catmull–Rom curve through the points with the end points repeated: a line for two points; empty
+// when a point is not finite.
 QPainterPath cgPath(const std::vector<QPointF>& points);
 
 }

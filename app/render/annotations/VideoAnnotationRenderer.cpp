@@ -3,6 +3,7 @@
 #include "app/editor/annotations/VideoAnnotationChipKey.h"
 #include "app/editor/annotations/VideoAnnotationMotion.h"
 #include "app/render/annotations/AnnotationRenderer.h"
+#include "app/render/annotations/FiniteGeometry.h"
 #include "platform/image/ImageCrop.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/log/Log.h"
@@ -28,11 +29,6 @@ const Log& rendererLog()
 double clamp01(double value)
 {
     return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
-}
-
-bool isFiniteRect(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
 }
 
 VideoAnnotationMotionFrame entranceFrame(const Annotation& annotation, const VideoAnnotationTiming::DisplayRange& original, double time, bool staggered)
@@ -140,6 +136,10 @@ std::optional<AnnotationLayer> VideoAnnotationRenderer::render(const std::vector
         return std::nullopt;
     }
     QRectF source = sourceRect(contentRect, crop, true);
+    if (!isFiniteRect(source)) {
+        rendererLog().debug("Refused to render annotations under a crop that is not finite");
+        return std::nullopt;
+    }
     QTransform zoomMap = VideoAnnotationRenderer::zoomMap(zoom, viewport);
 
     std::vector<Annotation> highlights;
@@ -148,14 +148,15 @@ std::optional<AnnotationLayer> VideoAnnotationRenderer::render(const std::vector
     for (const VisibleAnnotation& entry : visible) {
         if (isKind<Annotation::Highlight>(entry.annotation)) {
             highlights.push_back(entry.annotation);
-            veilOpacity = std::max(veilOpacity, entry.frame.opacity);
+            veilOpacity = std::max(veilOpacity, clamp01(entry.frame.opacity));
         }
     }
     // Each cut-out opens with its own highlight while the veil fades with the most opaque one.
     for (const VisibleAnnotation& entry : visible) {
         if (!isKind<Annotation::Highlight>(entry.annotation))
             continue;
-        double open = std::min(entry.frame.opacity / veilOpacity, 1.0);
+        // The most opaque one sets the veil; with none above zero, no cut-out is open either.
+        double open = veilOpacity > 0 ? std::min(clamp01(entry.frame.opacity) / veilOpacity, 1.0) : 0;
         auto [slot, inserted] = openness.try_emplace(entry.annotation.id, open);
         if (!inserted)
             slot->second = std::max(slot->second, open);

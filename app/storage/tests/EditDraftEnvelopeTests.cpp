@@ -240,6 +240,29 @@ TEST(EditDraftEnvelope, RecordingsWriteAndReadAsTheirTreesDo)
     }
 }
 
+TEST(EditDraftEnvelope, ReopeningADraftLeavesItsCursorTrackAsItWas)
+{
+    auto envelope = sampleEnvelope();
+    // Two seconds of pointer in a twelve-second clip: every reading holds it two seconds more, and
+    // no rewrite may keep that hold as samples.
+    std::vector<CursorSample> samples;
+    for (int index = 0; index <= 120; ++index)
+        samples.push_back({ index / 60.0, 0.2 + index * 0.004, 0.4, false, CursorKind::pointer, std::nullopt });
+    envelope.document.project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, samples);
+
+    const std::string first = EditDraftEnvelope::encode(envelope);
+    std::string text = first;
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+        SCOPED_TRACE(cycle);
+        auto read = EditDraftEnvelope::decode(text);
+        ASSERT_TRUE(read.document.project.cursorRecording);
+        EXPECT_EQ(read.document.project.cursorRecording->samples().back().timestamp, 4.0);
+        EXPECT_EQ(read.document.project.cursorRecording->recordedSamples(), samples);
+        text = EditDraftEnvelope::encode(read);
+        EXPECT_TRUE(text == first) << text.size() << " bytes after " << first.size();
+    }
+}
+
 TEST(EditDraftEnvelope, ProbeReadsLeniently)
 {
     struct Case {

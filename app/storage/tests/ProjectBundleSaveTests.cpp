@@ -404,6 +404,33 @@ TEST(ProjectBundleSave, InPlaceSavesOfTheLoadedPackageTryToCloneItsAssetsAndCopi
     }
 }
 
+TEST(ProjectBundleSave, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 12);
+    // The pointer stops two seconds into a twelve-second clip; opening holds it there two seconds more.
+    std::vector<CursorSample> samples;
+    for (int index = 0; index <= 120; ++index)
+        samples.push_back({ index / 60.0, 0.2 + index * 0.004, 0.4, false, CursorKind::pointer, std::nullopt });
+    project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, samples);
+    fixture.save(documentFor(project), fixture.package());
+    const auto document = fixture.projects / "Demo.kestrovane" / "project.json";
+    const std::string first = contentOf(document);
+
+    // Each save syncs a whole package: three rounds show what five would (the readers' own tests run five).
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        auto loaded = ProjectBundleIO::load(fixture.package());
+        ASSERT_TRUE(loaded.project.cursorRecording);
+        EXPECT_EQ(loaded.project.cursorRecording->samples().back().timestamp, 4.0);
+        fixture.save(documentFor(loaded.project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
+            ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded.project));
+        const std::string saved = contentOf(document);
+        // Large texts are compared without printing them.
+        EXPECT_TRUE(saved == first) << saved.size() << " bytes after " << first.size();
+    }
+}
+
 TEST(ProjectBundleSave, TheDurabilityHookSeesTheTemporaryPackageInItsFixedOrder)
 {
     SaveFixture fixture;

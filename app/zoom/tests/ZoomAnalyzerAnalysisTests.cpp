@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
@@ -274,4 +276,75 @@ TEST(VisibleHoldGateTest, EachCostIsTakenInTheWholeListAndAZeroHoldKeepsEverythi
     EXPECT_TRUE(unused.requests.empty());
 }
 
+}
+
+TEST(AnalysisEntryTest, SamplesOutOfOrderOrWithoutFiniteTimesAreAnalysedInTimeOrder)
+{
+    const std::vector<CursorSample> ordered = test::restingPointer({ { 2, 0.3, 0.4 }, { 2.6, 0.32, 0.42 }, { 12, 0.7, 0.6 }, { 12.5, 0.72, 0.6 } }, 20, 0.05);
+    std::vector<CursorSample> shuffled = ordered;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::vector<CursorSample> withBadTimes = ordered;
+    // Far from the pointer, so that nothing is held towards them.
+    for (double time : { test::notANumber, test::infinity, -test::infinity, test::notANumber })
+        withBadTimes.insert(withBadTimes.begin() + static_cast<std::ptrdiff_t>(withBadTimes.size() / 3), sampleAt(time, 0.95, 0.05, true));
+    std::vector<CursorSample> shuffledWithBadTimes = withBadTimes;
+    std::shuffle(shuffledWithBadTimes.begin(), shuffledWithBadTimes.end(), std::mt19937(11));
+    std::vector<CursorSample> reversed(ordered.rbegin(), ordered.rend());
+    struct Case {
+        const char* name;
+        std::vector<CursorSample> samples;
+    };
+    const std::vector<Case> cases = {
+        { "shuffled", shuffled },
+        { "reversed", reversed },
+        { "with times that are not finite", withBadTimes },
+        { "shuffled, with times that are not finite", shuffledWithBadTimes },
+    };
+    for (bool follow : { false, true }) {
+        SCOPED_TRACE(follow);
+        Config config = Config::builtIn(2, 0.5);
+        config.followCameraEnabled = follow;
+        auto expected = analyzeWithDiagnostics(recordingOf(ordered), std::nullopt, config);
+        ASSERT_EQ(expected.spans.size(), 2u);
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            auto result = analyzeWithDiagnostics(recordingOf(testCase.samples), std::nullopt, config);
+            for (const auto& span : result.spans) {
+                EXPECT_TRUE(std::isfinite(span.startTime) && std::isfinite(span.endTime)) << span.startTime << " to " << span.endTime;
+                EXPECT_LT(span.startTime, span.endTime);
+            }
+            EXPECT_EQ(timesOf(result.spans), timesOf(expected.spans));
+            EXPECT_EQ(result.diagnostics, expected.diagnostics);
+        }
+    }
+}
+
+TEST(AnalysisEntryTest, MalformedSpansAreTakenOutAndCounted)
+{
+    struct Case {
+        const char* name;
+        double start;
+        double end;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        { "ordinary", 1, 2, true },
+        { "empty", 2, 2, false },
+        { "inverted", 3, 2.5, false },
+        { "start not a number", test::notANumber, 2, false },
+        { "end not a number", 1, test::notANumber, false },
+        { "infinite end", 1, test::infinity, false },
+        { "infinite start", -test::infinity, 2, false },
+        { "short but ordered", 4, 4.000001, true },
+    };
+    std::vector<ZoomSpan> spans;
+    std::vector<std::pair<double, double>> kept;
+    for (const auto& testCase : cases) {
+        spans.push_back(test::autoSpan(testCase.start, testCase.end));
+        if (testCase.kept)
+            kept.emplace_back(testCase.start, testCase.end);
+    }
+    EXPECT_EQ(dropMalformedSpans(spans), cases.size() - kept.size());
+    EXPECT_EQ(timesOf(spans), kept);
+    EXPECT_EQ(dropMalformedSpans(spans), 0u);
 }

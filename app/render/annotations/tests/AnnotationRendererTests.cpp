@@ -156,6 +156,63 @@ TEST(AnnotationRenderer, StrokesBelowTheCutOffDrawNothing)
     }
 }
 
+TEST(AnnotationRenderer, ShapesThatAreNotFiniteDrawNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    // Finite in the file, beyond every double once laid onto the content.
+    const double huge = 1e308;
+    struct Case {
+        const char* name;
+        Annotation annotation;
+    };
+    const Case cases[] = {
+        { "rounded rectangle, one coordinate not a number", annotation(Annotation::RoundedRectangle { { 0.1, nan }, { 0.9, 0.5 } }) },
+        { "rounded rectangle, width not a number", annotation(Annotation::RoundedRectangle { { nan, 0.1 }, { 0.9, 0.5 } }) },
+        { "rounded rectangle, infinite", annotation(Annotation::RoundedRectangle { { -infinity, 0.1 }, { 0.9, 0.5 } }) },
+        { "rounded rectangle, overflowing", annotation(Annotation::RoundedRectangle { { -huge, 0.1 }, { huge, 0.5 } }) },
+        { "ellipse, not a number", annotation(Annotation::Ellipse { { 0.1, 0.1 }, { nan, 0.9 } }) },
+        { "ellipse, infinite", annotation(Annotation::Ellipse { { 0.1, infinity }, { 0.9, 0.9 } }) },
+        { "ellipse, overflowing", annotation(Annotation::Ellipse { { -huge, -huge }, { huge, huge } }) },
+        { "rectangle, not a number", annotation(Annotation::Rectangle { { 0.1, 0.1 }, { 0.9, nan } }) },
+        { "rectangle, overflowing", annotation(Annotation::Rectangle { { 0.1, -huge }, { 0.9, huge } }) },
+        { "arrow, not a number", annotation(Annotation::Arrow { { nan, 0.1 }, { 0.9, 0.9 } }) },
+        { "arrow, infinite", annotation(Annotation::Arrow { { 0.1, 0.1 }, { infinity, 0.9 } }) },
+        { "arrow, overflowing", annotation(Annotation::Arrow { { -huge, 0.1 }, { huge, 0.9 } }) },
+        { "line, not a number", annotation(Annotation::Line { { nan, 0.1 }, { 0.9, 0.9 } }) },
+        { "line, infinite", annotation(Annotation::Line { { 0.1, -infinity }, { 0.9, 0.9 } }) },
+        { "freehand, a point not a number", annotation(Annotation::Freehand { { { 0.1, 0.1 }, { nan, 0.6 }, { 0.9, 0.2 } } }) },
+        { "freehand, a point infinite", annotation(Annotation::Freehand { { { 0.1, 0.1 }, { 0.5, 0.6 }, { 0.9, infinity } } }) },
+        { "freehand, overflowing", annotation(Annotation::Freehand { { { -huge, 0.1 }, { huge, 0.6 }, { -huge, 0.2 } } }) },
+        { "text, not a number", annotation(Annotation::Text { "A", { nan, 0.2 }, 0.1 }) },
+        { "text, infinite size", annotation(Annotation::Text { "A", { 0.2, 0.2 }, infinity }) },
+        { "badge, infinite", annotation(Annotation::Number { 3, { 0.5, infinity }, 0.1 }) },
+        { "badge, size not a number", annotation(Annotation::Number { 3, { 0.5, 0.5 }, nan }) },
+        { "line width infinite", annotation(Annotation::Ellipse { { 0.1, 0.1 }, { 0.9, 0.9 } }, infinity) },
+    };
+    const VideoAnnotationMotionFrame frames[] = {
+        {},
+        { .strokeProgress = 0.5 },
+        { .strokeProgress = nan, .scale = infinity, .rise = nan },
+        { .strokeProgress = 0.5, .scale = huge, .rise = huge },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        for (const auto& frame : frames) {
+            SCOPED_TRACE(testing::Message() << "progress " << frame.strokeProgress << ", scale " << frame.scale << ", rise " << frame.rise);
+            EXPECT_TRUE(AnnotationRenderer::renderCI({ testCase.annotation }, content, renderSize, { { testCase.annotation.id, frame } }).isTransparent());
+            EXPECT_TRUE(AnnotationRenderer::drawnBounds(testCase.annotation, content, frame).isEmpty());
+        }
+        // Beside a shape that is drawn, it takes nothing away and adds nothing.
+        Annotation line = annotation(Annotation::Line { { 0.1, 0.5 }, { 0.3, 0.5 } });
+        AnnotationLayer alone = AnnotationRenderer::renderCI({ line }, content, renderSize);
+        AnnotationLayer together = AnnotationRenderer::renderCI({ testCase.annotation, line }, content, renderSize);
+        ASSERT_FALSE(together.isTransparent());
+        EXPECT_EQ(together.drawnRect(), alone.drawnRect());
+        EXPECT_TRUE(together.pixels == alone.pixels);
+    }
+}
+
 TEST(AnnotationRenderer, AGrowingEllipseStartsAtTheTopAndRunsClockwise)
 {
     Annotation ellipse = annotation(Annotation::Ellipse { { 0.1, 0.1 }, { 0.9, 0.9 } });

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
 
 using namespace kestrovane;
@@ -86,4 +87,37 @@ TEST(AnnotationStrokeGrowth, PolylineLengthAddsTheSegments)
     EXPECT_EQ(AnnotationStrokeGrowth::polylineLength({}), 0);
     EXPECT_EQ(AnnotationStrokeGrowth::polylineLength({ QPointF(3, 3) }), 0);
     EXPECT_DOUBLE_EQ(AnnotationStrokeGrowth::polylineLength({ QPointF(0, 0), QPointF(3, 4), QPointF(3, 10) }), 11);
+}
+
+TEST(AnnotationStrokeGrowth, ShapesThatAreNotFiniteHaveNoOutlineAndNoLength)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        QRectF rect;
+        double radius;
+    };
+    const Case cases[] = {
+        { "top not a number", QRectF(10, nan, 100, 50), 9 },
+        { "width not a number", QRectF(10, 10, nan, 50), 9 },
+        { "infinite height", QRectF(10, 10, 100, infinity), 9 },
+        { "infinite left", QRectF(-infinity, 10, 100, 50), 9 },
+        { "radius not a number", QRectF(10, 10, 100, 50), nan },
+        { "infinite radius", QRectF(10, 10, 100, 50), infinity },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_TRUE(AnnotationStrokeGrowth::roundedRectanglePath(testCase.rect, testCase.radius).isEmpty());
+        if (std::isfinite(testCase.radius)) {
+            EXPECT_TRUE(AnnotationStrokeGrowth::ellipsePath(testCase.rect).isEmpty());
+        }
+        // The perimeter depends on the size alone.
+        if (!std::isfinite(testCase.rect.width()) || !std::isfinite(testCase.rect.height())) {
+            EXPECT_EQ(AnnotationStrokeGrowth::ellipsePerimeter(testCase.rect), 0);
+        }
+    }
+    EXPECT_EQ(AnnotationStrokeGrowth::polylineLength({ QPointF(0, 0), QPointF(nan, 4), QPointF(3, 10) }), 0);
+    EXPECT_EQ(AnnotationStrokeGrowth::polylineLength({ QPointF(0, 0), QPointF(infinity, 4) }), 0);
+    EXPECT_EQ(AnnotationStrokeGrowth::polylineLength({ QPointF(-1e308, 0), QPointF(1e308, 0), QPointF(-1e308, 0) }), 0);
 }

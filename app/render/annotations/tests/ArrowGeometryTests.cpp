@@ -88,6 +88,9 @@ TEST(ArrowGeometry, DegeneratePointsGiveNoOutline)
     auto metrics = ArrowGeometry::metrics(2, 100);
     EXPECT_TRUE(ArrowGeometry::path({ nan, 0 }, { 100, 0 }, metrics, nan).isEmpty());
     EXPECT_TRUE(ArrowGeometry::path({ 0, 0 }, { 100, 0 }, ArrowGeometry::metrics(nan, 100), 100).isEmpty());
+    // A length stated apart from the ends does not stand for them.
+    EXPECT_TRUE(ArrowGeometry::path({ nan, 0 }, { 100, 0 }, metrics, 100).isEmpty());
+    EXPECT_TRUE(ArrowGeometry::path({ 0, 0 }, { std::numeric_limits<double>::infinity(), 0 }, metrics, 100).isEmpty());
     // Coincident ends with a stated length have no direction: the outline is finite.
     QPainterPath coincident = ArrowGeometry::path({ 5, 5 }, { 5, 5 }, metrics, 100);
     for (int index = 0; index < coincident.elementCount(); ++index) {
@@ -137,6 +140,11 @@ TEST(ArrowGeometry, RoundedPolygonsNeedThreePointsAndARadiusEach)
     const std::array<double, 2> tooFew { 1, 1 };
     EXPECT_TRUE(ArrowGeometry::roundedPolygonPath(std::span(triangle).first(2), std::span(radii).first(2)).isEmpty());
     EXPECT_TRUE(ArrowGeometry::roundedPolygonPath(triangle, tooFew).isEmpty());
+    for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }) {
+        SCOPED_TRACE(bad);
+        const std::array<QPointF, 3> broken { QPointF(0, 0), QPointF(10, bad), QPointF(0, 10) };
+        EXPECT_TRUE(ArrowGeometry::roundedPolygonPath(broken, radii).isEmpty());
+    }
     QPainterPath outline = ArrowGeometry::roundedPolygonPath(triangle, radii);
     EXPECT_EQ(countElements(outline, QPainterPath::CurveToElement), 2);
     EXPECT_EQ(QPointF(outline.elementAt(0)), ArrowGeometry::roundedVertex(0, triangle, 1).exit);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <utility>
 
 using namespace kestrovane;
 using TimedPoint = FreehandGeometry::TimedPoint;
@@ -134,6 +135,14 @@ TEST(FreehandGeometry, FastStrokesAreSmoothedMore)
     }
     auto flat = FreehandGeometry::adaptiveWeightedSmoothedPoints(stroke(1, 1e-6), 10, 10);
     EXPECT_NEAR(flat[1].y(), 1 - 2 * 0.14, 1e-9);
+    // A speed range that is not a finite width smooths at the slow weight rather than spreading NaN.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const auto& [low, high] : { std::pair { nan, ceiling }, std::pair { floor, nan }, std::pair { -infinity, infinity } }) {
+        SCOPED_TRACE(testing::Message() << low << " to " << high);
+        auto smoothed = FreehandGeometry::adaptiveWeightedSmoothedPoints(stroke(1, 1), low, high);
+        EXPECT_NEAR(smoothed[1].y(), 1 - 2 * 0.14, 1e-9);
+    }
 }
 
 TEST(FreehandGeometry, AFinishedStrokeComesBackSmoothAndInOrder)
@@ -154,6 +163,9 @@ TEST(FreehandGeometry, AFinishedStrokeComesBackSmoothAndInOrder)
 TEST(FreehandGeometry, TheDrawnCurvePassesThroughEveryPoint)
 {
     EXPECT_TRUE(FreehandGeometry::cgPath({}).isEmpty());
+    // Qt would leave out such a point alone and draw the rest torn.
+    EXPECT_TRUE(FreehandGeometry::cgPath({ QPointF(0, 0), QPointF(std::numeric_limits<double>::quiet_NaN(), 5), QPointF(20, 0) }).isEmpty());
+    EXPECT_TRUE(FreehandGeometry::cgPath({ QPointF(0, 0), QPointF(10, -std::numeric_limits<double>::infinity()) }).isEmpty());
     QPainterPath line = FreehandGeometry::cgPath({ QPointF(0, 0), QPointF(10, 5) });
     ASSERT_EQ(line.elementCount(), 2);
     EXPECT_EQ(line.elementAt(1).type, QPainterPath::LineToElement);

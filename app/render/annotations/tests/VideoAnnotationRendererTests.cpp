@@ -293,3 +293,40 @@ TEST(VideoAnnotationRenderer, SizesThatAreNotFiniteGiveNothing)
     EXPECT_FALSE(renderer.render({ { line, {} } }, content, QRectF(0, 0, 200, std::nan("")), renderSize, std::nullopt, {}, {}));
     EXPECT_FALSE(renderer.render({ { line, {} } }, content, QRectF(0, 0, 200, 200), QSizeF(0, 200), std::nullopt, {}, {}));
 }
+
+TEST(VideoAnnotationRenderer, ShapesAndCropsThatAreNotFiniteDrawNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const QRectF viewport(0, 0, 200, 200);
+    struct Case {
+        const char* name;
+        std::vector<Annotation> annotations;
+        std::optional<Rect> crop;
+    };
+    const Case cases[] = {
+        { "a rounded rectangle", { timed(Annotation::RoundedRectangle { { 0.1, nan }, { 0.9, 0.5 } }, 0, 10, Entrance::automatic) }, std::nullopt },
+        { "an ellipse", { timed(Annotation::Ellipse { { 0.1, 0.1 }, { infinity, 0.9 } }, 0, 10, Entrance::automatic) }, std::nullopt },
+        { "an arrow", { timed(Annotation::Arrow { { nan, 0.1 }, { 0.9, 0.9 } }, 0, 10, Entrance::automatic) }, std::nullopt },
+        { "a freehand stroke", { timed(Annotation::Freehand { { { 0.1, 0.1 }, { 0.5, -infinity }, { 0.9, 0.2 } } }, 0, 10) }, std::nullopt },
+        { "a highlight", { timed(Annotation::Highlight { { nan, 0.1 }, { 0.9, 0.9 } }, 0, 10) }, std::nullopt },
+        { "a loupe", { timed(Annotation::Loupe { { 0.1, 0.1 }, { 0.9, infinity }, 2 }, 0, 10) }, std::nullopt },
+        { "a line under a crop that is not a number", { timed(Annotation::Line { { 0.1, 0.5 }, { 0.9, 0.5 } }, 0, 10) }, Rect { nan, 0, 0.5, 0.5 } },
+        { "a line under an infinite crop", { timed(Annotation::Line { { 0.1, 0.5 }, { 0.9, 0.5 } }, 0, 10) }, Rect { 0, 0, infinity, 0.5 } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        // Entering (partly grown) and at rest.
+        for (double time : { 0.2, 5.0 }) {
+            SCOPED_TRACE(time);
+            auto visible = visibleAt(testCase.annotations, time);
+            ASSERT_FALSE(visible.empty());
+            VideoAnnotationRenderer renderer;
+            auto source = [] { return std::optional<PlacedImage>(gradientSource()); };
+            auto layer = renderer.render(visible, content, viewport, renderSize, testCase.crop, {}, source);
+            if (layer) {
+                EXPECT_FALSE(anyInk(layer->toImage()));
+            }
+        }
+    }
+}
