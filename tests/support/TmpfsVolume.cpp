@@ -1,5 +1,7 @@
 #include "tests/support/TmpfsVolume.h"
 
+#include "platform/fs/FileError.h"
+#include "platform/fs/PosixError.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <cerrno>
@@ -141,6 +143,22 @@ TmpfsVolumeRun TmpfsVolumeRun::run(std::size_t bytes,
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty())
         result.observations["uncaught"] = "the child ended abnormally (wait status " + std::to_string(status) + ")";
     return result;
+}
+
+void noteWriteOutcome(VolumeObservations& seen, const std::function<void()>& write)
+{
+    try {
+        write();
+        seen["outcome"] = "written";
+    } catch (const FileError& error) {
+        seen["outcome"] = FileError::codeName(error.fileCode());
+        seen["message"] = error.message();
+        seen["file"] = error.file() ? error.file()->native() : "";
+        if (auto posix = std::dynamic_pointer_cast<const PosixError>(error.underlying())) {
+            seen["errno"] = std::to_string(posix->errorNumber());
+            seen["underlying"] = posix->message();
+        }
+    }
 }
 
 }

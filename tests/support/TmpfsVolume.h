@@ -26,4 +26,8 @@ struct TmpfsVolumeRun {
         const std::function<void(const std::filesystem::path& volume, VolumeObservations&)>& body);
 };
 
+// Runs a write that may not fit and notes how it ended: "outcome" is "written" or the code name of the
+// file error it threw, with that error's "message", "file" and the "errno" of the system error beneath.
+void noteWriteOutcome(VolumeObservations&, const std::function<void()>& write);
+
 }

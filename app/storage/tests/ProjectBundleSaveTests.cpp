@@ -299,18 +299,7 @@ TEST(ProjectBundleSave, AFullVolumeFailsWithTheOutOfSpaceErrorAboutThePackageAnd
     auto run = TmpfsVolumeRun::run(256 * 1024, [&](const std::filesystem::path& volume, VolumeObservations& seen) {
         auto package = fileURL(volume / "Demo.kestrovane");
         fixture.save(documentFor(small), package);
-        try {
-            fixture.save(documentFor(large), package);
-            seen["outcome"] = "saved";
-        } catch (const FileError& error) {
-            seen["outcome"] = FileError::codeName(error.fileCode());
-            seen["message"] = error.message();
-            seen["file"] = error.file() ? error.file()->native() : "";
-            if (auto posix = std::dynamic_pointer_cast<const PosixError>(error.underlying())) {
-                seen["errno"] = std::to_string(posix->errorNumber());
-                seen["underlying"] = posix->message();
-            }
-        }
+        noteWriteOutcome(seen, [&] { fixture.save(documentFor(large), package); });
         seen["package"] = package.path();
         seen["reopened"] = contentOf(ProjectBundleIO::load(package).project.sourceVideoURL.path());
         auto names = namesIn(volume);

@@ -1,5 +1,4 @@
 #include "platform/fs/DurableWrite.h"
-#include "platform/fs/FileError.h"
 #include "platform/fs/PosixError.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -113,16 +112,7 @@ TEST(DurableWrite, AFullVolumeReportsTheOutOfSpaceErrorAboutTheFileAndKeepsTheOl
     auto run = test::TmpfsVolumeRun::run(64 * 1024, [](const std::filesystem::path& volume, test::VolumeObservations& seen) {
         auto path = volume / "settings.json";
         writeFileDurably(path, "old");
-        try {
-            writeFileDurably(path, std::string(256 * 1024, 'x'));
-            seen["outcome"] = "written";
-        } catch (const FileError& error) {
-            seen["outcome"] = FileError::codeName(error.fileCode());
-            seen["message"] = error.message();
-            seen["file"] = error.file() ? error.file()->native() : "";
-            if (auto posix = std::dynamic_pointer_cast<const PosixError>(error.underlying()))
-                seen["errno"] = std::to_string(posix->errorNumber());
-        }
+        test::noteWriteOutcome(seen, [&] { writeFileDurably(path, std::string(256 * 1024, 'x')); });
         seen["path"] = path.native();
         seen["content"] = test::readFile(path);
         seen["entries"] = std::to_string(namesIn(volume).size());
