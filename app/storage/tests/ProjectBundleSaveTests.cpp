@@ -13,7 +13,7 @@
 #include "platform/log/Log.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/ScopedUmask.h"
-#include "tests/support/TmpfsVolume.h"
+#include "tests/support/TmpfsVolumeRun.h"
 
 #include <QImage>
 #include <atomic>

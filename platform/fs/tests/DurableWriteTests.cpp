@@ -2,7 +2,7 @@
 #include "platform/fs/PosixError.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
-#include "tests/support/TmpfsVolume.h"
+#include "tests/support/TmpfsVolumeRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tests/support/TmpfsVolume.h"
+#include "tests/support/TmpfsVolumeRun.h"
 
 #include "platform/fs/FileError.h"
 #include "platform/fs/PosixError.h"
