@@ -20,11 +20,10 @@ std::optional<struct stat> statusWithoutFollowing(const std::string& path)
 
 std::optional<EditDraftOpenedBundleStamp> EditDraftOpenedBundleStamp::read(const Url& bundleURL)
 {
-    if (!bundleURL.isFileUrl())
+    auto local = bundleURL.localFilePath();
+    if (!local)
         return std::nullopt;
-    std::string bundlePath = bundleURL.path();
-    if (bundlePath.empty())
-        return std::nullopt;
+    const std::string& bundlePath = *local;
     auto bundle = statusWithoutFollowing(bundlePath);
     if (!bundle || !S_ISDIR(bundle->st_mode))
         return std::nullopt;

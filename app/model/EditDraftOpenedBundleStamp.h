@@ -19,8 +19,9 @@ struct EditDraftOpenedBundleStamp {
     std::int64_t projectModifiedSeconds = 0;
     std::int64_t projectModifiedNanoseconds = 0;
 
-    // Examines the package and its project.json without following symbolic links; none when either
-    // cannot be examined, the package is not a folder, or project.json is not a regular file.
+    // Examines the package and its project.json without following symbolic links; none when the URL
+    // names no local absolute path, either cannot be examined, the package is not a folder, or
+    // project.json is not a regular file.
     static std::optional<EditDraftOpenedBundleStamp> read(const Url& bundleURL);
 
     bool operator==(const EditDraftOpenedBundleStamp&) const = default;

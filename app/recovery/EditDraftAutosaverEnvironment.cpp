@@ -40,7 +40,10 @@ EditDraftAutosaver::Environment live()
         false,
         false,
         [] { return EditDraftStore::applicationStore(); },
-        [](const Url& url) { return url.isFileUrl() && TemporaryRecordingStore().isTemporaryRecordingURL(url.path()); },
+        [](const Url& url) {
+            auto local = url.localFilePath();
+            return local && TemporaryRecordingStore().isTemporaryRecordingURL(*local);
+        },
         releaseInBackground,
         [](const Url& bundleURL, const EditDraftOpenedBundleStamp& stamp) { return EditDraftOpenedBundleSnapshot::destinationSnapshot(bundleURL, stamp); },
     };

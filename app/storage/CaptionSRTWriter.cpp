@@ -48,8 +48,9 @@ void CaptionSRTWriter::write(const CaptionSRTDocument& document, const std::file
     if (!validates)
         throw ExportError::invalidOutputDestination();
     try {
-        // Readable like any document the user saves; the process umask still applies.
-        writeFileDurably(destination, document.text, 0644);
+        // Readable like any document the user saves; the process umask still applies. The folder is the
+        // user's choice: when it has gone, the write fails rather than bringing it back.
+        writeFileDurably(destination, document.text, 0644, MissingFolders::fail);
     } catch (const std::exception& error) {
         Log("CaptionSRTWriter").error("Subtitle write failed", { privateField("path", destination.string()), privateField("error", error.what()) });
         throw Failure(Failure::Kind::writeOutcomeUnknown);

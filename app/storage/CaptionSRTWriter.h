@@ -27,8 +27,9 @@ private:
 
 // Writes the text atomically (a temporary file beside the destination, flushed and renamed over it).
 // Throws ExportError::invalidOutputDestination when the path cannot be leased, before anything is
-// written, and Failure::writeOutcomeUnknown when writing fails. The lease is released on every path
-// and no temporary file is left behind.
+// written, and Failure::writeOutcomeUnknown when writing fails, a missing destination folder included:
+// the folder the user chose is never created. The lease is released on every path and no temporary
+// file is left behind.
 void write(const CaptionSRTDocument&, const std::filesystem::path& destination, ExportOutputPathRegistry& = ExportOutputPathRegistry::shared());
 
 }

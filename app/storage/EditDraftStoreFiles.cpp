@@ -47,22 +47,8 @@ void EditDraftStore::prepareDirectory(const std::filesystem::path& folder, bool 
     if (status && !status->isDirectory())
         throw StoreError::invalidDirectory();
 
-    FileDescriptor descriptor;
-    if (status) {
-        descriptor = fileSystem.openAt(AT_FDCWD, folder.string(), folderFlags);
-    } else {
-        // Create what is missing below the deepest folder that exists; every new entry's parent is
-        // flushed so that the folders survive a crash.
-        std::vector<std::string> missing;
-        std::filesystem::path existing = folder;
-        while (existing.has_relative_path() && !fileSystem.statusAtIfPresent(AT_FDCWD, existing.string())) {
-            missing.push_back(existing.filename().string());
-            existing = existing.parent_path();
-        }
-        descriptor = fileSystem.openAt(AT_FDCWD, existing.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (auto name = missing.rbegin(); name != missing.rend(); ++name)
-            descriptor = fileSystem.openOrCreateDirectoryAt(descriptor.get(), *name, privateFolderMode);
-    }
+    auto descriptor = status ? fileSystem.openAt(AT_FDCWD, folder.string(), folderFlags)
+                             : fileSystem.openOrCreateDirectories(folder, privateFolderMode);
     fileSystem.changeMode(descriptor.get(), privateFolderMode);
     if (excludedFromBackup)
         (void)::fsetxattr(descriptor.get(), backupExclusionAttribute, "false", 5, 0);

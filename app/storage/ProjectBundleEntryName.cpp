@@ -18,12 +18,11 @@ void requireSafeSingleName(std::string_view name)
 
 FolderAndName folderAndName(const Url& url)
 {
-    if (!url.isFileUrl())
+    auto local = url.localFilePath();
+    if (!local)
         throw ProjectBundleError::invalidSaveDestination();
-    auto path = url.path();
+    auto path = std::move(*local);
     requireNoNulByte(path);
-    if (!path.starts_with('/'))
-        throw ProjectBundleError::invalidSaveDestination();
     while (path.size() > 1 && path.ends_with('/'))
         path.pop_back();
     auto slash = path.rfind('/');

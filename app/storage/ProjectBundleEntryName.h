@@ -21,7 +21,7 @@ void requireSafeSingleName(std::string_view);
 
 // A file URL split into its folder (standardized: dot segments and doubled slashes removed, links
 // kept) and its last component as written, so that ".../a/.." names the entry ".." of "a" and never
-// "a" itself. Refuses URLs that are not absolute file URLs, and paths holding NUL.
+// "a" itself. Refuses URLs that name no local absolute path (Url::localFilePath), and paths holding NUL.
 struct FolderAndName {
     std::filesystem::path folder;
     std::string name;

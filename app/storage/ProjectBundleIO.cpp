@@ -97,9 +97,10 @@ ProjectDocument load(const Url& bundleURL, const ProjectBundleDescriptorIO::Read
 
 bool isICloudOffloaded(const Url& url)
 {
-    auto path = url.path();
-    if (path.find('\0') != std::string::npos)
+    auto local = url.localFilePath();
+    if (!local || local->find('\0') != std::string::npos)
         return false;
+    auto path = std::move(*local);
     while (path.size() > 1 && path.ends_with('/'))
         path.pop_back();
     auto slash = path.rfind('/');

@@ -57,7 +57,7 @@ std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDoc
 ProjectBundleDescriptorIO::ReferenceSet managedReferences(const Project&);
 
 // Whether a file that cannot be found is a cloud placeholder not yet downloaded: a hidden
-// ".<name>.icloud" beside it. Never fails.
+// ".<name>.icloud" beside it. Never fails; a URL naming no local absolute path has none.
 bool isICloudOffloaded(const Url&);
 
 // The reference "project.json" stores for a path inside the package, percent-encoded; and such a

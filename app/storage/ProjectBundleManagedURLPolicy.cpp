@@ -41,8 +41,9 @@ std::vector<std::string_view> split(std::string_view text, bool keepingEmpty)
 
 Reference referenceFromFileUrl(const Url& url, const std::string& expectedDirectory)
 {
-    auto host = url.host();
-    if (host && !host->empty() && *host != "localhost")
+    // A rootless "file:media/x.png" is relative to no known folder; reading it as the package's own
+    // file would be a guess.
+    if (!url.localFilePath())
         reject();
     auto encodedPath = url.encodedPath();
     if (url.query() || url.fragment() || encodedPath.ends_with('/'))

@@ -23,7 +23,7 @@ void requireRootMatches(const ProjectBundleDescriptorSnapshot& recorded, const P
 
 ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep& decode, const ReadHooks& hooks, FileSystem& fileSystem)
 {
-    if (!bundleURL.isFileUrl())
+    if (!bundleURL.localFilePath())
         throw ProjectBundleError::invalidSaveDestination();
     auto standardized = bundleURL.standardizedFileUrl();
     std::filesystem::path bundlePath = standardized.path();

@@ -313,8 +313,11 @@ SavedBundleURLs save(const ProjectDocument& document, const QImage* sourceImage,
     auto& journal = seams.durableTemporaryJournal ? *seams.durableTemporaryJournal : DurableTemporaryJournal::shared();
     auto productionDefaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
     auto& defaults = environment.recoveryDefaults ? *environment.recoveryDefaults : *productionDefaults;
-    TemporaryPackage temporary(Output::temporaryReplacementURL(pathOf(destination), fileSystem, defaults, &lease), defaults, journal,
-        fileSystem);
+    // A full volume is reported about the package the user saves, not about the file beside it or inside
+    // the temporary package that happened not to fit.
+    auto temporaryURL = reportingOutOfSpaceAbout(pathOf(destination),
+        [&] { return Output::temporaryReplacementURL(pathOf(destination), fileSystem, defaults, &lease); });
+    TemporaryPackage temporary(temporaryURL, defaults, journal, fileSystem);
 
     std::optional<BuiltPackage> built;
     std::optional<VerifiedProjectBundleInstallation> installation;
@@ -328,7 +331,7 @@ SavedBundleURLs save(const ProjectDocument& document, const QImage* sourceImage,
             environment.authorizeCoordinatedDestination, built->fingerprint, journal, commitSeams, fileSystem);
     } catch (...) {
         temporary.cleanUpAfterFailure();
-        throw;
+        rethrowNamingOutOfSpace(pathOf(destination));
     }
 
     Log("ProjectBundleIO").info("Saved project bundle to", { privateField("name", installation->installedURL.lastPathComponent()) });

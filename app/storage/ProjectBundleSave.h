@@ -56,7 +56,8 @@ struct SaveEnvironment {
 // and installs it in one journaled, atomic step; the destination is never edited in place. Runs on a
 // worker thread. Every failure before the install leaves the destination as it was and removes the
 // temporary package and its journal record (unless recovery protection forbids it); a failure after
-// the install is saveOutcomeUnknown naming the installed package.
+// the install is saveOutcomeUnknown naming the installed package. A volume or quota that runs out of
+// room fails with FileError::fileWriteOutOfSpace about the destination package.
 SavedBundleURLs save(const ProjectDocument&, const QImage* sourceImage, const Url& to, ProjectBundleSaveIntent intent,
     const std::optional<PreparedSaveDestination>& preparedDestination,
     const std::optional<SaveDestinationSnapshot>& predecessorDestinationSnapshot, const AssetReadLeases& bundleAssetReadLeasesByPath,

@@ -2,9 +2,9 @@
 
 #include "app/storage/DurableTemporaryJournal.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
-
-#include <sys/stat.h>
 
 namespace kestrovane::RecordingStorageNamespace {
 
@@ -33,12 +33,11 @@ std::filesystem::path applicationSupportBase()
 
 void ensureApplicationSupportBase()
 {
-    auto base = dataHome().lexically_normal();
-    std::filesystem::path current;
-    for (const auto& component : base) {
-        current /= component;
-        // mkdir leaves an existing entry alone (EEXIST), including a symbolic link in the way.
-        ::mkdir(current.c_str(), 0700);
+    try {
+        FileSystem::real().openOrCreateDirectories(dataHome(), 0700);
+    } catch (const Error& error) {
+        // The lease walks this folder next and refuses it with an error of its own, the one users see.
+        Log("RecordingStorageNamespace").error("The data home could not be made", { publicField("error", error.code()) });
     }
 }
 

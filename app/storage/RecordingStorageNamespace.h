@@ -20,8 +20,9 @@ bool isDevelopmentChannel();
 // link still gives one spelling), or its plain form while it does not exist. Creates nothing.
 std::filesystem::path applicationSupportBase();
 
-// Creates the data-home folder (mode 0700 for what it creates) when a fresh account lacks it, so that
-// the lease can walk to the support folder. Failures are left for the lease's own checks to report.
+// Creates the data-home folder (mode 0700 whatever the umask, for each folder it creates) when a fresh
+// account lacks it, so that the lease can walk to the support folder. A failure is logged and left for
+// the lease's own checks to report.
 void ensureApplicationSupportBase();
 
 // applicationSupportBase() plus currentDirectoryName(). Creates nothing and never fails.

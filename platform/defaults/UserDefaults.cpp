@@ -263,7 +263,8 @@ void UserDefaults::persist(std::uint64_t generation)
         text = json { { "formatVersion", formatVersion }, { "values", std::move(values) } }.dump(1, '\t');
         snapshotGeneration = m_generation;
     }
-    writeFileDurably(m_file, text);
+    // The preferences folder is ours alone: made private when missing, as the files in it are.
+    writeFileDurably(m_file, text, 0600, MissingFolders::createPrivate);
     m_persistedGeneration = snapshotGeneration;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/fs/DurableWrite.h"
 
 #include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 
@@ -21,44 +22,48 @@ std::string temporaryName(const std::filesystem::path& target)
     return "." + target.filename().string() + ".tmp-" + std::to_string(random());
 }
 
-void createFolders(const std::filesystem::path& folder)
+FileDescriptor openFolder(const std::filesystem::path& folder, MissingFolders missingFolders)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw PosixError(error.value(), "create folder", folder.string());
-    // create_directories uses the process umask; a fresh folder of ours should be private.
-}
-
-}
-
-void writeFileDurably(const std::filesystem::path& path, std::string_view bytes, unsigned mode)
-{
-    auto folder = path.parent_path();
-    if (folder.empty())
-        folder = ".";
-    createFolders(folder);
-
+    if (missingFolders == MissingFolders::createPrivate)
+        return FileSystem::real().openOrCreateDirectories(folder, 0700);
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() < 0)
         throw PosixError(errno, "open folder", folder.string());
+    return directory;
+}
 
+void replaceInFolder(int directory, const std::filesystem::path& folder, const std::filesystem::path& path, std::string_view bytes,
+    unsigned mode)
+{
     auto temporary = temporaryName(path);
-    FileDescriptor file(::openat(directory.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    FileDescriptor file(::openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
     if (file.get() < 0)
         throw PosixError(errno, "create temporary file", (folder / temporary).string());
     try {
         FileSystem::real().write(file.get(), bytes);
         if (::fsync(file.get()) != 0)
             throw PosixError(errno, "flush", path.string());
-        if (::renameat(directory.get(), temporary.c_str(), directory.get(), path.filename().c_str()) != 0)
+        if (::renameat(directory, temporary.c_str(), directory, path.filename().c_str()) != 0)
             throw PosixError(errno, "rename", path.string());
     } catch (...) {
-        ::unlinkat(directory.get(), temporary.c_str(), 0);
+        ::unlinkat(directory, temporary.c_str(), 0);
         throw;
     }
-    if (::fsync(directory.get()) != 0)
+    if (::fsync(directory) != 0)
         throw PosixError(errno, "flush folder", folder.string());
+}
+
+}
+
+void writeFileDurably(const std::filesystem::path& path, std::string_view bytes, unsigned mode, MissingFolders missingFolders)
+{
+    auto folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    reportingOutOfSpaceAbout(path, [&] {
+        auto directory = openFolder(folder, missingFolders);
+        replaceInFolder(directory.get(), folder, path, bytes, mode);
+    });
 }
 
 std::optional<std::string> readFileIfPresent(const std::filesystem::path& path, std::size_t maximumBytes)

@@ -12,20 +12,27 @@ struct CodeText {
     FileError::Code code;
     const char* name;
     const char* message;
+    const char* fileMessage; // the message about one file, "%@" standing for its name
 };
 
 constexpr CodeText codeTexts[] = {
-    { FileError::Code::fileNoSuchFile, "fileNoSuchFile", "The file doesn’t exist." },
-    { FileError::Code::fileReadUnknown, "fileReadUnknown", "The file couldn’t be read." },
-    { FileError::Code::fileReadNoPermission, "fileReadNoPermission", "You don’t have permission to read the file." },
-    { FileError::Code::fileReadCorruptFile, "fileReadCorruptFile", "The file isn’t in the correct format." },
-    { FileError::Code::fileReadNoSuchFile, "fileReadNoSuchFile", "The file doesn’t exist." },
-    { FileError::Code::fileReadTooLarge, "fileReadTooLarge", "The file is too large." },
-    { FileError::Code::fileWriteUnknown, "fileWriteUnknown", "The file couldn’t be saved." },
-    { FileError::Code::fileWriteNoPermission, "fileWriteNoPermission", "You don’t have permission to save the file." },
-    { FileError::Code::fileWriteInvalidFileName, "fileWriteInvalidFileName", "The file name is invalid." },
-    { FileError::Code::fileWriteFileExists, "fileWriteFileExists", "A file with the same name already exists." },
-    { FileError::Code::fileWriteOutOfSpace, "fileWriteOutOfSpace", "The file couldn’t be saved because there isn’t enough space." },
+    { FileError::Code::fileNoSuchFile, "fileNoSuchFile", "The file doesn’t exist.", "The file “%@” doesn’t exist." },
+    { FileError::Code::fileReadUnknown, "fileReadUnknown", "The file couldn’t be read.", "The file “%@” couldn’t be read." },
+    { FileError::Code::fileReadNoPermission, "fileReadNoPermission", "You don’t have permission to read the file.",
+        "You don’t have permission to read the file “%@”." },
+    { FileError::Code::fileReadCorruptFile, "fileReadCorruptFile", "The file isn’t in the correct format.",
+        "The file “%@” isn’t in the correct format." },
+    { FileError::Code::fileReadNoSuchFile, "fileReadNoSuchFile", "The file doesn’t exist.", "The file “%@” doesn’t exist." },
+    { FileError::Code::fileReadTooLarge, "fileReadTooLarge", "The file is too large.", "The file “%@” is too large." },
+    { FileError::Code::fileWriteUnknown, "fileWriteUnknown", "The file couldn’t be saved.", "The file “%@” couldn’t be saved." },
+    { FileError::Code::fileWriteNoPermission, "fileWriteNoPermission", "You don’t have permission to save the file.",
+        "You don’t have permission to save the file “%@”." },
+    { FileError::Code::fileWriteInvalidFileName, "fileWriteInvalidFileName", "The file name is invalid.",
+        "The file name “%@” is invalid." },
+    { FileError::Code::fileWriteFileExists, "fileWriteFileExists", "A file with the same name already exists.",
+        "A file named “%@” already exists." },
+    { FileError::Code::fileWriteOutOfSpace, "fileWriteOutOfSpace", "The file couldn’t be saved because there isn’t enough space.",
+        "The file “%@” couldn’t be saved because there isn’t enough space." },
 };
 
 const CodeText& textFor(FileError::Code code)
@@ -37,12 +44,34 @@ const CodeText& textFor(FileError::Code code)
     return codeTexts[6];
 }
 
-Error::Details detailsFor(FileError::Code code, const std::string& detail)
+Error::Details detailsFor(FileError::Code code, const std::string& detail, const std::optional<std::filesystem::path>& file)
 {
     Error::Details details { { "fileCode", std::to_string(static_cast<int>(code)) } };
     if (!detail.empty())
         details.emplace("detail", detail);
+    if (file)
+        details.emplace("path", file->native());
     return details;
+}
+
+// The name a person knows the file by: its last component, a trailing slash ignored.
+std::string displayName(const std::filesystem::path& file)
+{
+    auto normal = file.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    auto name = normal.filename().native();
+    return name.empty() ? file.native() : name;
+}
+
+std::string messageFor(FileError::Code code, const std::optional<std::filesystem::path>& file)
+{
+    const auto& text = textFor(code);
+    if (!file)
+        return text.message;
+    std::string message = text.fileMessage;
+    auto placeholder = message.find("%@");
+    return message.replace(placeholder, 2, displayName(*file));
 }
 
 bool isMissingErrorItself(const Error& error)
@@ -66,10 +95,21 @@ std::shared_ptr<const Error> underlyingOf(const Error& error)
 }
 
 FileError::FileError(Code code, std::string detail, std::shared_ptr<const Error> underlying)
-    : Error("file." + std::to_string(static_cast<int>(code)), textFor(code).message, detailsFor(code, detail))
+    : FileError(code, std::move(detail), std::move(underlying), std::nullopt)
+{
+}
+
+FileError::FileError(Code code, std::string detail, std::shared_ptr<const Error> underlying, std::optional<std::filesystem::path> file)
+    : Error("file." + std::to_string(static_cast<int>(code)), messageFor(code, file), detailsFor(code, detail, file))
     , m_fileCode(code)
     , m_underlying(std::move(underlying))
+    , m_file(std::move(file))
 {
+}
+
+FileError FileError::aboutFile(Code code, const std::filesystem::path& file, std::shared_ptr<const Error> underlying)
+{
+    return FileError(code, {}, std::move(underlying), file);
 }
 
 const char* FileError::codeName(Code code)
@@ -102,6 +142,22 @@ bool anyErrorInChain(const std::exception& exception, const std::function<bool(c
 bool isMissingFileError(const std::exception& exception)
 {
     return anyErrorInChain(exception, isMissingErrorItself);
+}
+
+bool isOutOfSpaceErrorNumber(int errorNumber)
+{
+    return errorNumber == ENOSPC || errorNumber == EDQUOT;
+}
+
+void rethrowNamingOutOfSpace(const std::filesystem::path& file)
+{
+    try {
+        throw;
+    } catch (const PosixError& error) {
+        if (isOutOfSpaceErrorNumber(error.errorNumber()))
+            throw FileError::aboutFile(FileError::Code::fileWriteOutOfSpace, file, std::make_shared<PosixError>(error));
+        throw;
+    }
 }
 
 }

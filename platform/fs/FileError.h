@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kestrovane {
 
@@ -31,6 +32,12 @@ public:
     };
 
     explicit FileError(Code, std::string detail = {}, std::shared_ptr<const Error> underlying = {});
+    // The error about one file: the message names it as people read it (its last component), the
+    // details keep the whole path.
+    static FileError aboutFile(Code, const std::filesystem::path& file, std::shared_ptr<const Error> underlying = {});
+
+    // The file the error is about, when it names one.
+    const std::optional<std::filesystem::path>& file() const noexcept { return m_file; }
 
     Code fileCode() const noexcept { return m_fileCode; }
     int number() const noexcept { return static_cast<int>(m_fileCode); }
@@ -43,10 +50,33 @@ public:
     static const char* codeName(Code);
 
 private:
+    FileError(Code, std::string detail, std::shared_ptr<const Error> underlying, std::optional<std::filesystem::path> file);
+
     Code m_fileCode;
     std::shared_ptr<const Error> m_underlying;
+    std::optional<std::filesystem::path> m_file;
     std::optional<std::filesystem::path> m_originalItemLocation;
 };
+
+// Whether an errno says that there is no room left: the volume is full (ENOSPC) or the owner's quota
+// is used up (EDQUOT).
+bool isOutOfSpaceErrorNumber(int errorNumber);
+
+// For a catch block: rethrows the error in flight, except a PosixError that says there is no room left,
+// which becomes fileWriteOutOfSpace about the file, with the PosixError beneath it. Callers name the
+// file the person asked to write, not the temporary that did not fit.
+[[noreturn]] void rethrowNamingOutOfSpace(const std::filesystem::path& file);
+
+// Runs the step with rethrowNamingOutOfSpace about the file as its catch block.
+template<typename Step>
+auto reportingOutOfSpaceAbout(const std::filesystem::path& file, Step&& step) -> decltype(step())
+{
+    try {
+        return std::forward<Step>(step)();
+    } catch (...) {
+        rethrowNamingOutOfSpace(file);
+    }
+}
 
 // The domain ("posix", "file", or the code of another error) and number of an error, as logs report
 // it: the same failure always logs the same pair.

@@ -150,7 +150,14 @@ void FileSystem::linkAt(int fromDirectory, const std::string& fromName, int toDi
 void FileSystem::sync(int fd)
 {
     if (invoke(FileCall::sync, {}, [&] { return ::fsync(fd); }) != 0)
-        fail("flush");
+        failOnDescriptor("flush", fd);
+}
+
+void FileSystem::failOnDescriptor(const char* operation, int fd)
+{
+    int error = errno;
+    auto path = fdPath(fd);
+    throw PosixError(error, operation, path ? path->native() : std::string());
 }
 
 FileDescriptor FileSystem::duplicate(int fd)
@@ -245,11 +252,11 @@ void FileSystem::writeLoop(int fd, std::string_view bytes, std::optional<off_t> 
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            fail("write");
+            failOnDescriptor("write", fd);
         }
         if (count == 0) {
             errno = EIO;
-            fail("write");
+            failOnDescriptor("write", fd);
         }
         total += static_cast<std::size_t>(count);
     }

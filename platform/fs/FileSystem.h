@@ -81,9 +81,14 @@ public:
     // As openAt, but ENOENT gives nothing.
     std::optional<FileDescriptor> openAtIfPresent(int directory, const std::string& name, int flags, mode_t mode = 0);
     void makeDirectoryAt(int directory, const std::string& name, mode_t mode);
-    // Opens a folder without following a link; a missing one is created with the mode (a racing
-    // creator is fine) and the parent flushed so that the new entry survives a crash.
+    // Opens a folder without following a link; a missing one is created with exactly the mode,
+    // whatever the umask (a racing creator is fine, and its folder keeps its mode), and the parent
+    // flushed so that the new entry survives a crash.
     FileDescriptor openOrCreateDirectoryAt(int directory, const std::string& name, mode_t mode);
+    // Opens a folder by path, creating what is missing below the deepest folder that exists, one level
+    // at a time as openOrCreateDirectoryAt does. The folders that exist are opened as a path walk
+    // finds them, links included, and keep their modes.
+    FileDescriptor openOrCreateDirectories(const std::filesystem::path& folder, mode_t mode);
     void unlinkAt(int directory, const std::string& name, int flags = 0);
     // rename(2) semantics: replaces an existing target. Use only where replacing is the point.
     void renameAt(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
@@ -230,6 +235,9 @@ private:
         return function();
     }
 
+    // A failed write or flush names the file the kernel has for the descriptor, as the calls that
+    // take a name do, so that a full volume says which file did not fit.
+    [[noreturn]] void failOnDescriptor(const char* operation, int fd);
     std::size_t readLoop(int fd, std::span<char> buffer, std::optional<off_t> offset);
     void writeLoop(int fd, std::string_view bytes, std::optional<off_t> offset);
     std::uint64_t generationAt(int directory, const char* name, int flags);

@@ -39,14 +39,38 @@ FileDescriptor FileSystem::openOrCreateDirectoryAt(int directory, const std::str
 {
     if (auto existing = openAtIfPresent(directory, name, folderOpenFlags))
         return std::move(*existing);
+    bool created = true;
     try {
         makeDirectoryAt(directory, name, mode);
     } catch (const PosixError& error) {
         if (error.errorNumber() != EEXIST)
             throw;
+        created = false;
     }
     sync(directory);
-    return openAt(directory, name, folderOpenFlags);
+    auto folder = openAt(directory, name, folderOpenFlags);
+    // The umask may have taken bits from the mode; a folder made here has the mode asked for. One a
+    // racing creator made is theirs and keeps its own.
+    if (created)
+        changeMode(folder.get(), mode);
+    return folder;
+}
+
+FileDescriptor FileSystem::openOrCreateDirectories(const std::filesystem::path& folder, mode_t mode)
+{
+    auto wanted = folder.lexically_normal();
+    if (!wanted.has_filename() && wanted.has_relative_path())
+        wanted = wanted.parent_path();
+    std::vector<std::string> missing;
+    std::filesystem::path existing = wanted;
+    while (existing.has_relative_path() && !statusAtIfPresent(AT_FDCWD, existing.native())) {
+        missing.push_back(existing.filename().native());
+        existing = existing.parent_path();
+    }
+    auto descriptor = openAt(AT_FDCWD, existing.empty() ? "." : existing.native(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (auto name = missing.rbegin(); name != missing.rend(); ++name)
+        descriptor = openOrCreateDirectoryAt(descriptor.get(), *name, mode);
+    return descriptor;
 }
 
 std::vector<DirectoryEntry> FileSystem::listDirectory(int fd, std::size_t maximumCount)

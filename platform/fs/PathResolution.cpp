@@ -117,6 +117,8 @@ std::string standardizedFilePath(std::string_view path)
 std::string symlinkResolvedFilePath(std::string_view path)
 {
     std::string plain = standardizedFilePath(path);
+    if (!plain.starts_with('/'))
+        return plain;
     if (char* resolved = ::realpath(plain.c_str(), nullptr)) {
         std::string result = resolved;
         std::free(resolved);

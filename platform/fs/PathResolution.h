@@ -23,11 +23,12 @@ std::vector<std::string_view> pathComponents(std::string_view path);
 std::string resolveSymbolicLinks(std::string_view absolutePath);
 
 // The path of a file URL made from the path, with "." and ".." resolved lexically and repeated slashes
-// collapsed; symbolic links are kept as written.
+// collapsed; symbolic links are kept as written. A relative path stays relative.
 std::string standardizedFilePath(std::string_view path);
 
 // The standardized path with every symbolic link resolved: by realpath when the file exists, else as
-// far as the walk above gets. The key under which one file has one spelling.
+// far as the walk above gets. The key under which one file has one spelling. A relative path names no
+// file until someone says relative to what, so it is only standardized: nothing is looked up for it.
 std::string symlinkResolvedFilePath(std::string_view path);
 
 }

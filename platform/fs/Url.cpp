@@ -141,6 +141,14 @@ std::string percentEncodedPath(std::string_view path, bool keepsColon)
     return text;
 }
 
+// Schemes and host names compare without regard to ASCII letter case.
+std::string lowercased(std::string text)
+{
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string_view lastComponentOf(std::string_view path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -161,9 +169,9 @@ std::optional<Url> Url::fromString(std::string_view text)
     return Url(std::string(text));
 }
 
-Url Url::fileUrl(std::string_view absolutePath)
+Url Url::fileUrl(std::string_view path)
 {
-    return Url("file://" + percentEncodedPath(absolutePath, true));
+    return Url((path.starts_with('/') ? "file://" : "file:") + percentEncodedPath(path, true));
 }
 
 Url Url::relativePath(std::string_view path)
@@ -179,10 +187,17 @@ std::string Url::scheme() const
 
 bool Url::isFileUrl() const
 {
-    std::string name = scheme();
-    for (auto& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name == "file";
+    return lowercased(scheme()) == "file";
+}
+
+std::optional<std::string> Url::localFilePath() const
+{
+    if (!isFileUrl() || namesAnotherHost())
+        return std::nullopt;
+    auto decoded = path();
+    if (!decoded.starts_with('/'))
+        return std::nullopt;
+    return decoded;
 }
 
 std::string_view Url::pathComponent() const
@@ -265,9 +280,25 @@ std::optional<std::string> Url::strictlyPercentDecoded(std::string_view text)
     return percentDecoded(text);
 }
 
+bool Url::namesAnotherHost() const
+{
+    auto name = host();
+    return name && !name->empty() && lowercased(*name) != "localhost";
+}
+
+Url Url::fileUrlKeepingHost(std::string_view path) const
+{
+    if (!namesAnotherHost())
+        return fileUrl(path);
+    std::string text = "file://" + std::string(*authorityComponent());
+    if (!path.empty() && !path.starts_with('/'))
+        text += '/';
+    return Url(text + percentEncodedPath(path, true));
+}
+
 Url Url::standardizedFileUrl() const
 {
-    return fileUrl(standardizedPath());
+    return fileUrlKeepingHost(standardizedPath());
 }
 
 Url Url::appendingPathComponent(std::string_view component) const
@@ -275,9 +306,10 @@ Url Url::appendingPathComponent(std::string_view component) const
     std::string base = path();
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    if (!base.ends_with('/'))
+    // An empty path of a URL without a host is relative too: the component alone, never "/component".
+    if (!base.ends_with('/') && (!base.empty() || hasAuthority()))
         base += '/';
-    return fileUrl(base.append(component));
+    return fileUrlKeepingHost(base.append(component));
 }
 
 std::string Url::path() const

@@ -19,12 +19,18 @@ public:
     Url() = default;
     // None for empty text or text that is not a URI reference.
     static std::optional<Url> fromString(std::string_view);
-    // "file://" and the percent-encoded absolute path; a relative path is taken as it is.
-    static Url fileUrl(std::string_view absolutePath);
+    // "file://" and the percent-encoded absolute path. A relative path gives a rootless URL ("file:a/b")
+    // that stays relative: after "file://" its first segment would read as a host, and the URL would
+    // name another file ("/b" on host "a").
+    static Url fileUrl(std::string_view path);
 
     const std::string& string() const { return m_text; }
     std::string scheme() const;
     bool isFileUrl() const;
+    // The percent-decoded path of a file URL that names an absolute path on this machine (no host, or
+    // "localhost"). Nothing for a rootless file URL ("file:a/b", a path relative to no known folder),
+    // one naming another host, or a URL of another scheme: no file operation may run on those.
+    std::optional<std::string> localFilePath() const;
 
     // A relative reference naming the path, percent-encoded so that no segment reads as a scheme.
     static Url relativePath(std::string_view path);
@@ -46,7 +52,10 @@ public:
     static std::optional<std::string> strictlyPercentDecoded(std::string_view);
     // path() with "." and ".." resolved lexically and repeated slashes collapsed.
     std::string standardizedPath() const;
-    // The file URL of standardizedPath(): symbolic links and letter case are kept as written.
+    // The file URL of standardizedPath(): symbolic links and letter case are kept as written. Like
+    // appendingPathComponent, it keeps a rootless path rootless and the host of a URL that names
+    // another host (one naming this machine drops it), so the result never names a local file this
+    // URL did not.
     Url standardizedFileUrl() const;
     // The file URL of this URL's path with one more component.
     Url appendingPathComponent(std::string_view component) const;
@@ -68,6 +77,8 @@ private:
     {
     }
 
+    bool namesAnotherHost() const;
+    Url fileUrlKeepingHost(std::string_view path) const;
     std::string_view pathComponent() const;
     std::optional<std::string_view> authorityComponent() const;
 

@@ -45,6 +45,13 @@ TEST(EditDraftOpenedBundleStampTest, GivesNoneForWhatIsNotAPackage)
         EXPECT_FALSE(EditDraftOpenedBundleStamp::read(urlOf(directory / name)));
     }
     EXPECT_FALSE(EditDraftOpenedBundleStamp::read(*Url::fromString("https://example.com/real.kestrovane")));
+    // Read with "a" or "server" as a host, these would name the real package.
+    auto encoded = urlOf(directory / "real.kestrovane").encodedPath();
+    for (const auto& text : { "file:a" + encoded, "file://server" + encoded }) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(EditDraftOpenedBundleStamp::read(*Url::fromString(text)));
+    }
+    EXPECT_TRUE(EditDraftOpenedBundleStamp::read(urlOf(directory / "real.kestrovane")));
 }
 
 }

@@ -23,6 +23,9 @@ TEST(EditDraftAutosaverEnvironmentTest, TemporaryRecordingsAreTheFileURLsInsideT
     EXPECT_FALSE(isTemporaryRecording(Url::fileUrl("/caches/Kestrovane/TemporaryRecordings/../Recording_1.mov")));
     EXPECT_FALSE(isTemporaryRecording(Url::fileUrl("/recordings/Recording_1.mov")));
     EXPECT_FALSE(isTemporaryRecording(*Url::fromString("https://example.com/caches/Kestrovane/TemporaryRecordings/a.mov")));
+    // A rootless URL and one naming another host only spell the path of a recording here.
+    EXPECT_FALSE(isTemporaryRecording(*Url::fromString("file:a/caches/Kestrovane/TemporaryRecordings/Recording_1.mov")));
+    EXPECT_FALSE(isTemporaryRecording(*Url::fromString("file://server/caches/Kestrovane/TemporaryRecordings/Recording_1.mov")));
 }
 
 }

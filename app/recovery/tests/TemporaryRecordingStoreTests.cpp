@@ -37,6 +37,9 @@ TEST(TemporaryRecordingStoreTest, MembershipIsDecidedOnStandardizedPathsWithoutR
         { "/cache/TemporaryRecordings/../outside.mov", false },
         { "/cache/other/a.mov", false },
         { "relative/a.mov", false },
+        // Relative to no known folder, however much of it spells the recordings folder.
+        { "a/cache/TemporaryRecordings/Recording_1.mov", false },
+        { "a//cache/TemporaryRecordings/Recording_1.mov", false },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.path);

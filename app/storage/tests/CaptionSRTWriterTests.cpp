@@ -80,5 +80,21 @@ TEST(CaptionSRTWriterTest, AFailedWriteLeavesNoTemporaryFileAndReleasesTheLease)
     EXPECT_TRUE(canLease(registry, destination));
 }
 
+TEST(CaptionSRTWriterTest, AMissingFolderFailsTheWriteAndIsNotCreated)
+{
+    test::TemporaryDirectory directory;
+    ExportOutputPathRegistry registry;
+    auto destination = directory / "Subtitles" / "Demo.srt";
+    try {
+        CaptionSRTWriter::write(subtitles(), destination, registry);
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const CaptionSRTWriter::Failure& failure) {
+        EXPECT_EQ(failure.kind(), CaptionSRTWriter::Failure::Kind::writeOutcomeUnknown);
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory / "Subtitles"));
+    EXPECT_TRUE(entriesIn(directory.path()).empty());
+    EXPECT_TRUE(canLease(registry, destination));
+}
+
 }
 }

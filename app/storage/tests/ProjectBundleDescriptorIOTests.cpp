@@ -2,6 +2,7 @@
 
 #include "ProjectBundleTestSupport.h"
 #include "tests/support/FaultInjectingFileSystem.h"
+#include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <chrono>
@@ -15,18 +16,6 @@ using namespace kestrovane::test;
 namespace IO = ProjectBundleDescriptorIO;
 
 namespace {
-
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask)
-        : m_previous(::umask(mask))
-    {
-    }
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
 
 void touchModificationTime(const std::filesystem::path& path, std::int64_t seconds)
 {

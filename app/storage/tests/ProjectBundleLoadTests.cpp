@@ -115,6 +115,7 @@ TEST(ProjectBundleLoad, DamagedDocumentsAndReferencesAreInvalidPackages)
     };
     auto wrongDirectory = ProjectPackageFixture::documentText(ProjectPackageFixture::project("media/clip.mov", { "media/clip.mov" }));
     auto outsideMedia = ProjectPackageFixture::documentText(ProjectPackageFixture::project("file:///home/ann/clip.mov"));
+    auto rootlessMedia = ProjectPackageFixture::documentText(ProjectPackageFixture::project("file:media/clip.mov"));
     auto newer = nlohmann::json::parse(ProjectPackageFixture::documentText(ProjectPackageFixture::project("media/clip.mov")));
     newer["minReaderVersion"] = 7;
     auto noProject = newer;
@@ -127,6 +128,7 @@ TEST(ProjectBundleLoad, DamagedDocumentsAndReferencesAreInvalidPackages)
         { "no project key", noProject.dump(), Kind::invalidProjectBundle },
         { "background under media", wrongDirectory, Kind::invalidProjectBundle },
         { "recording outside media", outsideMedia, Kind::invalidProjectBundle },
+        { "rootless recording URL", rootlessMedia, Kind::invalidProjectBundle },
         { "newer reader version", newer.dump(), Kind::unsupportedReaderVersion },
     };
     for (const auto& testCase : cases) {
@@ -145,6 +147,20 @@ TEST(ProjectBundleLoad, DamagedDocumentsAndReferencesAreInvalidPackages)
     } catch (const ProjectBundleError& error) {
         EXPECT_EQ(error.version(), 7);
     }
+}
+
+TEST(ProjectBundleLoad, APackageUrlNamingNoLocalAbsolutePathIsRefusedThoughItsPathSpellsARealPackage)
+{
+    ProjectPackageFixture package;
+    package.write("media/clip.mov", "video");
+    package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+    auto encoded = package.bundleURL().encodedPath();
+    // Read with "a" or "server" as a host, each would name the package above.
+    for (const auto& text : { "file:a" + encoded, "file://server" + encoded }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::load(*Url::fromString(text)); }), Kind::invalidProjectBundle);
+    }
+    EXPECT_EQ(ProjectBundleIO::load(package.bundleURL()).project.sourceVideoURL.path(), (package.bundle() / "media/clip.mov").native());
 }
 
 TEST(ProjectBundleLoad, LinksAnywhereInThePathOfAFileAreRefused)

@@ -47,6 +47,9 @@ TEST(ProjectBundleManagedURLPolicy, AcceptsOnlyOneFileDirectlyInTheExpectedDirec
         { "file URL with an encoded name", "file:///p/media/caf%C3%A9%20b.mov", "media", "caf\xC3\xA9 b.mov" },
         { "file URL with a dot dot name", "file:///p/media/..", "media", std::nullopt },
         { "file URL whose media is the package", "file:///media/clip.mov", "media", "clip.mov" },
+        { "rootless file URL", "file:media/clip.mov", "media", std::nullopt },
+        { "rootless file URL under a folder", "file:home/ann/P.kestrovane/media/clip.mov", "media", std::nullopt },
+        { "rooted file URL without an authority", "file:/home/ann/P.kestrovane/media/clip.mov", "media", "clip.mov" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

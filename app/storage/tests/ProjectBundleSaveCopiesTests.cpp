@@ -7,6 +7,7 @@
 #include "app/storage/ProjectBundleManagedURLPolicy.h"
 #include "app/storage/ProjectSaveInputLeaseHandoff.h"
 #include "platform/defaults/UserDefaults.h"
+#include "tests/support/ScopedUmask.h"
 
 #include <QImage>
 #include <sys/stat.h>
@@ -80,11 +81,13 @@ TEST(ProjectBundleSaveCopies, CopiesArePrivateWhateverTheUmask)
     CopyFixture fixture;
     auto source = fixture.source("clip.mov");
     std::filesystem::permissions(source, std::filesystem::perms::all);
-    auto previous = ::umask(002);
-    auto copy = fixture.copies().copyIntoBundle({ Role::sourceVideo, fileURL(source) });
-    ::umask(previous);
+    std::optional<Url> copy;
+    {
+        test::ScopedUmask umask(002);
+        copy = fixture.copies().copyIntoBundle({ Role::sourceVideo, fileURL(source) });
+    }
     struct stat status {};
-    ASSERT_EQ(::stat((fixture.package / copy.path()).c_str(), &status), 0);
+    ASSERT_EQ(::stat((fixture.package / copy->path()).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 

@@ -12,9 +12,12 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 #include "tests/support/FaultInjectingFileSystem.h"
+#include "tests/support/ScopedUmask.h"
+#include "tests/support/TmpfsVolumeRun.h"
 
 #include <QImage>
 #include <atomic>
+#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 
@@ -130,21 +133,13 @@ std::vector<std::string> treeState(const std::filesystem::path& folder)
     return entries;
 }
 
-struct UmaskScope {
-    explicit UmaskScope(mode_t mask)
-        : previous(::umask(mask))
-    {
-    }
-    ~UmaskScope() { ::umask(previous); }
-    mode_t previous;
-};
 
 }
 
 TEST(ProjectBundleSave, ANewPackageHoldsPrivateCopiesAndReadsBackFromItsOwnFolders)
 {
     SaveFixture fixture;
-    UmaskScope umask(002);
+    ScopedUmask umask(002);
     auto project = Project::make(fileURL(fixture.source("take/clip.mov", "video")), 3);
     project.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")) };
     std::vector<std::string> logged;
@@ -292,6 +287,88 @@ TEST(ProjectBundleSave, FailuresWhileBuildingRemoveTheTemporaryPackageAndItsReco
     auto document = documentFor(shot);
     document.editorState.screenshotImageModified = true;
     EXPECT_EQ(bundleErrorKind([&] { fixture.save(document, fixture.package()); }), Kind::imageWriteFailed);
+    EXPECT_TRUE(namesIn(fixture.projects).empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+}
+
+TEST(ProjectBundleSave, AFullVolumeFailsWithTheOutOfSpaceErrorAboutThePackageAndKeepsThePreviousOne)
+{
+    SaveFixture fixture;
+    auto small = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    auto large = Project::make(fileURL(fixture.source("long take.mov", std::string(1 << 20, 'v'))), 3);
+    auto run = TmpfsVolumeRun::run(256 * 1024, [&](const std::filesystem::path& volume, VolumeObservations& seen) {
+        auto package = fileURL(volume / "Demo.kestrovane");
+        fixture.save(documentFor(small), package);
+        noteWriteOutcome(seen, [&] { fixture.save(documentFor(large), package); });
+        seen["package"] = package.path();
+        seen["reopened"] = contentOf(ProjectBundleIO::load(package).project.sourceVideoURL.path());
+        auto names = namesIn(volume);
+        seen["entries"] = std::accumulate(names.begin(), names.end(), std::string(), [](std::string all, const std::string& name) {
+            return all.empty() ? name : all + "," + name;
+        });
+        seen["journal records"] = std::to_string(fixture.journalRecords());
+    });
+    if (run.problem)
+        GTEST_SKIP() << "no small volume to fill: " << *run.problem;
+    auto& seen = run.observations;
+    EXPECT_FALSE(seen.contains("uncaught")) << seen["uncaught"];
+    EXPECT_EQ(seen["outcome"], "fileWriteOutOfSpace");
+    EXPECT_EQ(seen["message"], "The file “Demo.kestrovane” couldn’t be saved because there isn’t enough space.");
+    EXPECT_EQ(seen["file"], seen["package"]);
+    EXPECT_EQ(seen["errno"], std::to_string(ENOSPC));
+    // The system's own error still says which file inside the temporary package did not fit.
+    EXPECT_NE(seen["underlying"].find("long take.mov"), std::string::npos) << seen["underlying"];
+    EXPECT_EQ(seen["reopened"], "video");
+    EXPECT_EQ(seen["entries"], "Demo.kestrovane");
+    EXPECT_EQ(seen["journal records"], "0");
+}
+
+TEST(ProjectBundleSave, WriteErrorsNameTheirFileAndRunningOutOfRoomIsAlwaysTheOutOfSpaceError)
+{
+    struct Case {
+        const char* name;
+        int errorNumber;
+        bool outOfSpace;
+    };
+    const std::vector<Case> cases {
+        { "volume full", ENOSPC, true },
+        { "quota used up", EDQUOT, true },
+        { "device failure", EIO, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SaveFixture fixture;
+        auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+        fixture.save(documentFor(project), fixture.package());
+        FaultInjectingFileSystem fileSystem;
+        fileSystem.fail(FileCall::write, testCase.errorNumber, -1);
+        try {
+            fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {},
+                nullptr, fileSystem);
+            ADD_FAILURE() << "the save succeeded";
+        } catch (const FileError& error) {
+            EXPECT_TRUE(testCase.outOfSpace) << error.what();
+            EXPECT_EQ(error.fileCode(), FileError::Code::fileWriteOutOfSpace);
+            EXPECT_EQ(error.file(), fixture.package().path());
+        } catch (const PosixError& error) {
+            EXPECT_FALSE(testCase.outOfSpace) << error.what();
+            EXPECT_EQ(error.errorNumber(), testCase.errorNumber);
+            EXPECT_NE(error.message().find(fixture.projects.native() + "/"), std::string::npos) << error.message();
+        }
+        EXPECT_EQ(contentOf(ProjectBundleIO::load(fixture.package()).project.sourceVideoURL.path()), "video");
+        EXPECT_TRUE(fixture.leftovers().empty());
+        EXPECT_EQ(fixture.journalRecords(), 0u);
+    }
+}
+
+TEST(ProjectBundleSave, ARootlessMediaUrlIsRefusedAndTheFileItsPathSpellsIsNeverCopied)
+{
+    SaveFixture fixture;
+    auto clip = fixture.source("clip.mov", "video");
+    // "file:a" followed by the clip's absolute path: read with a host, it would name the clip itself.
+    auto rootless = *Url::fromString("file:a" + fileURL(clip).encodedPath());
+    EXPECT_EQ(bundleErrorKind([&] { fixture.save(documentFor(Project::make(rootless, 3)), fixture.package()); }),
+        Kind::invalidSaveDestination);
     EXPECT_TRUE(namesIn(fixture.projects).empty());
     EXPECT_EQ(fixture.journalRecords(), 0u);
 }

@@ -3,6 +3,7 @@
 #include "app/storage/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -448,4 +449,22 @@ TEST(SharedRecoveryProcessLease, ADataHomeReachedThroughASymbolicLinkStillWorks)
     startAndWait(lease);
     EXPECT_EQ(lease.state().phase, Phase::ready);
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "dotfiles" / "share" / "Kestrovane" / Lease::sharedLockFilename));
+}
+
+TEST(SharedRecoveryProcessLease, OnAFreshAccountTheSupportFolderAndTheFoldersAboveItArePrivate)
+{
+    test::TemporaryDirectory folder { test::privateFixtureBase() };
+    auto dataHome = folder / "fresh" / "share";
+    Paths::ScopedOverrides overrides({ .home = folder.path(), .dataHome = dataHome, .temporaryDirectory = folder / "tmp" });
+    test::ScopedUmask umask(022);
+
+    RecordingStorageNamespace::ensureApplicationSupportBase();
+    Lease lease(RecordingStorageNamespace::currentApplicationSupportDirectoryURL(), Lease::sharedLockFilename);
+    startAndWait(lease);
+
+    EXPECT_EQ(lease.state().phase, Phase::ready);
+    for (const auto& path : { folder / "fresh", dataHome, dataHome / "Kestrovane" }) {
+        SCOPED_TRACE(path.native());
+        EXPECT_EQ(modeOf(path), 0700u);
+    }
 }

@@ -2,9 +2,11 @@
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kestrovane;
@@ -158,4 +160,23 @@ TEST(UserDefaults, AWriteFailureIsReportedAndTheValueIsKeptForTheNextWrite)
     UserDefaults reopened(file);
     EXPECT_EQ(reopened.integerValue("a"), 1);
     EXPECT_EQ(reopened.integerValue("b"), 2);
+}
+
+TEST(UserDefaults, ThePreferencesFoldersItCreatesArePrivateUnderTheUsualUmask)
+{
+    test::TemporaryDirectory folder;
+    auto configHome = folder / "fresh" / "config";
+    Paths::ScopedOverrides overrides({ .configHome = configHome });
+    test::ScopedUmask umask(022);
+    UserDefaults::suite("com.kestrovane.private-folders")->set("key", 1);
+
+    for (const auto& path : { folder / "fresh", configHome, configHome / "Kestrovane" }) {
+        SCOPED_TRACE(path.native());
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+    }
+    struct stat file {};
+    ASSERT_EQ(::stat((configHome / "Kestrovane" / "com.kestrovane.private-folders.json").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
 }

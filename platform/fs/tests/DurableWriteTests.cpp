@@ -1,17 +1,39 @@
 #include "platform/fs/DurableWrite.h"
 #include "platform/fs/PosixError.h"
+#include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TmpfsVolumeRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace kestrovane;
 
+namespace {
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().native());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}
+
 TEST(DurableWrite, ReplacesContentAndLeavesNoTemporaryFiles)
 {
     test::TemporaryDirectory folder;
     auto path = folder / "a" / "b" / "settings.json";
-    writeFileDurably(path, "first");
+    writeFileDurably(path, "first", 0600, MissingFolders::createPrivate);
     writeFileDurably(path, "second, longer");
     EXPECT_EQ(test::readFile(path), "second, longer");
 
@@ -52,4 +74,57 @@ TEST(DurableWrite, ReadsWithinALimit)
         EXPECT_EQ(error.errorNumber(), EFBIG);
     }
     EXPECT_THROW(readFileIfPresent(folder.path(), 100), PosixError);
+}
+
+TEST(DurableWrite, AMissingFolderFailsTheWriteAndIsNotCreated)
+{
+    test::TemporaryDirectory folder;
+    try {
+        writeFileDurably(folder / "gone" / "deeper" / "Demo.srt", "text");
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+    }
+    EXPECT_TRUE(namesIn(folder.path()).empty());
+}
+
+TEST(DurableWrite, FoldersItCreatesArePrivateWhateverTheUmaskAndExistingOnesKeepTheirMode)
+{
+    for (mode_t mask : { 022, 0277 }) {
+        SCOPED_TRACE(mask);
+        test::TemporaryDirectory folder;
+        std::filesystem::create_directory(folder / "shared");
+        ::chmod((folder / "shared").c_str(), 0755);
+        auto path = folder / "shared" / "config" / "Kestrovane" / "standard.json";
+        {
+            test::ScopedUmask umask(mask);
+            writeFileDurably(path, "{}", 0600, MissingFolders::createPrivate);
+        }
+        EXPECT_EQ(test::readFile(path), "{}");
+        EXPECT_EQ(modeOf(folder / "shared"), 0755u);
+        EXPECT_EQ(modeOf(folder / "shared" / "config"), 0700u);
+        EXPECT_EQ(modeOf(folder / "shared" / "config" / "Kestrovane"), 0700u);
+    }
+}
+
+TEST(DurableWrite, AFullVolumeReportsTheOutOfSpaceErrorAboutTheFileAndKeepsTheOldContent)
+{
+    auto run = test::TmpfsVolumeRun::run(64 * 1024, [](const std::filesystem::path& volume, test::VolumeObservations& seen) {
+        auto path = volume / "settings.json";
+        writeFileDurably(path, "old");
+        test::noteWriteOutcome(seen, [&] { writeFileDurably(path, std::string(256 * 1024, 'x')); });
+        seen["path"] = path.native();
+        seen["content"] = test::readFile(path);
+        seen["entries"] = std::to_string(namesIn(volume).size());
+    });
+    if (run.problem)
+        GTEST_SKIP() << "no small volume to fill: " << *run.problem;
+    auto& seen = run.observations;
+    EXPECT_FALSE(seen.contains("uncaught")) << seen["uncaught"];
+    EXPECT_EQ(seen["outcome"], "fileWriteOutOfSpace");
+    EXPECT_EQ(seen["message"], "The file “settings.json” couldn’t be saved because there isn’t enough space.");
+    EXPECT_EQ(seen["file"], seen["path"]);
+    EXPECT_EQ(seen["errno"], std::to_string(ENOSPC));
+    EXPECT_EQ(seen["content"], "old");
+    EXPECT_EQ(seen["entries"], "1");
 }

@@ -55,3 +55,70 @@ TEST(PosixError, UnknownNumbersBecomeInputOutputError)
     EXPECT_EQ(PosixError(ENOTDIR, "read").errorNumber(), ENOTDIR);
     EXPECT_EQ(PosixError(0, "read").code(), "posix." + std::to_string(EIO));
 }
+
+TEST(FileError, AnErrorAboutAFileNamesItInTheMessageAndKeepsItsPath)
+{
+    using Code = FileError::Code;
+    const Code codes[] = { Code::fileNoSuchFile, Code::fileReadUnknown, Code::fileReadNoPermission, Code::fileReadCorruptFile,
+        Code::fileReadNoSuchFile, Code::fileReadTooLarge, Code::fileWriteUnknown, Code::fileWriteNoPermission,
+        Code::fileWriteInvalidFileName, Code::fileWriteFileExists, Code::fileWriteOutOfSpace };
+    const std::filesystem::path file = "/home/ann/Movies/Demo Take.kestrovane/";
+    for (auto code : codes) {
+        SCOPED_TRACE(FileError::codeName(code));
+        auto error = FileError::aboutFile(code, file);
+        EXPECT_EQ(error.fileCode(), code);
+        EXPECT_EQ(error.code(), FileError(code).code());
+        EXPECT_NE(error.message().find("“Demo Take.kestrovane”"), std::string::npos) << error.message();
+        EXPECT_EQ(error.message().find("%@"), std::string::npos);
+        EXPECT_EQ(error.file(), file);
+        EXPECT_EQ(error.details().at("path"), file.native());
+        EXPECT_FALSE(FileError(code).file());
+    }
+    EXPECT_EQ(FileError::aboutFile(Code::fileWriteOutOfSpace, "/tmp/settings.json").message(),
+        "The file “settings.json” couldn’t be saved because there isn’t enough space.");
+}
+
+TEST(FileError, OnlyAWriteThatRanOutOfRoomBecomesTheOutOfSpaceErrorAboutTheFile)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr thrown;
+        bool outOfSpace;
+    };
+    const std::vector<Case> cases {
+        { "volume full", std::make_exception_ptr(PosixError(ENOSPC, "write", "/v/.settings.json.tmp-1")), true },
+        { "quota used up", std::make_exception_ptr(PosixError(EDQUOT, "write", "/v/.settings.json.tmp-1")), true },
+        { "no permission", std::make_exception_ptr(PosixError(EACCES, "write", "/v/.settings.json.tmp-1")), false },
+        { "a file error", std::make_exception_ptr(FileError(FileError::Code::fileWriteUnknown)), false },
+        { "another exception", std::make_exception_ptr(std::runtime_error("x")), false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::exception_ptr reported;
+        try {
+            try {
+                std::rethrow_exception(testCase.thrown);
+            } catch (...) {
+                rethrowNamingOutOfSpace("/v/settings.json");
+            }
+        } catch (...) {
+            reported = std::current_exception();
+        }
+        if (!testCase.outOfSpace) {
+            EXPECT_TRUE(reported == testCase.thrown) << "another error was reported";
+            continue;
+        }
+        try {
+            std::rethrow_exception(reported);
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.fileCode(), FileError::Code::fileWriteOutOfSpace);
+            EXPECT_EQ(error.file(), std::filesystem::path("/v/settings.json"));
+            auto underlying = std::dynamic_pointer_cast<const PosixError>(error.underlying());
+            ASSERT_TRUE(underlying);
+            EXPECT_TRUE(isOutOfSpaceErrorNumber(underlying->errorNumber()));
+            EXPECT_NE(std::string(underlying->what()).find(".settings.json.tmp-1"), std::string::npos);
+        } catch (...) {
+            ADD_FAILURE() << "not the out-of-space file error";
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "tests/support/FaultInjectingFileSystem.h"
+#include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace kestrovane;
 
@@ -16,6 +18,22 @@ namespace {
 FileDescriptor openFolder(const std::filesystem::path& path)
 {
     return FileSystem::real().openAt(AT_FDCWD, path.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Whether two descriptors are open on the same folder.
+bool sameFolder(int descriptor, const std::filesystem::path& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(descriptor, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
 }
 
 }
@@ -172,4 +190,48 @@ TEST(FileTree, AFailedFolderMoveRemovesOnlyItsOwnPlaceholder)
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "installed"));
     EXPECT_EQ(test::readFile(folder / "package" / "project.json"), "new");
+}
+
+TEST(FileTree, MissingFoldersAreCreatedWithExactlyTheModeAndExistingOnesAreLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::string relative; // below the test folder, in which "kept" exists with mode 0755
+        std::vector<std::string> created;
+    };
+    const std::vector<Case> cases {
+        { "one level", "kept/new", { "kept/new" } },
+        { "several levels", "kept/a/b/c", { "kept/a", "kept/a/b", "kept/a/b/c" } },
+        { "a trailing slash", "kept/a/b/", { "kept/a", "kept/a/b" } },
+        { "dot segments", "kept/x/../y/./z", { "kept/y", "kept/y/z" } },
+        { "nothing missing", "kept", {} },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder;
+        std::filesystem::create_directory(folder / "kept");
+        ::chmod((folder / "kept").c_str(), 0755);
+        FileDescriptor opened;
+        {
+            test::ScopedUmask umask(0277);
+            opened = FileSystem::real().openOrCreateDirectories(folder / testCase.relative, 0700);
+        }
+        EXPECT_TRUE(sameFolder(opened.get(), (folder / testCase.relative).lexically_normal()));
+        EXPECT_EQ(modeOf(folder / "kept"), 0755u);
+        for (const auto& created : testCase.created)
+            EXPECT_EQ(modeOf(folder / created), 0700u) << created;
+        EXPECT_FALSE(std::filesystem::exists(folder / "kept" / "x"));
+    }
+}
+
+TEST(FileTree, CreatingFoldersBelowAFileOrADanglingLinkFails)
+{
+    test::TemporaryDirectory folder;
+    folder.write("file", "x");
+    std::filesystem::create_symlink(folder / "nowhere", folder / "dangling");
+    for (const char* relative : { "file/a", "dangling/a" }) {
+        SCOPED_TRACE(relative);
+        EXPECT_THROW(FileSystem::real().openOrCreateDirectories(folder / relative, 0700), PosixError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
 }

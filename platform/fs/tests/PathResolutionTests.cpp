@@ -98,6 +98,10 @@ TEST(PathResolution, StandardizedAndLinkResolvedSpellingsOfAFile)
         { "climbing back", fixture.root + "/movies/../movies//clip.mov", fixture.root + "/movies/clip.mov", real },
         { "a missing file behind a link", fixture.root + "/shortcut/gone.mov", fixture.root + "/shortcut/gone.mov",
             fs::path(real).parent_path().string() + "/gone.mov" },
+        // Relative to no known folder: it stays relative, its first folder never read as a host.
+        { "a relative path", "shortcut/./clip.mov", "shortcut/clip.mov", "shortcut/clip.mov" },
+        { "a relative path spelling an absolute one", "a/" + fixture.root + "/shortcut/clip.mov",
+            "a" + fixture.root + "/shortcut/clip.mov", "a" + fixture.root + "/shortcut/clip.mov" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

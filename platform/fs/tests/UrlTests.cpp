@@ -174,3 +174,80 @@ TEST(Url, RelativePathsNeverReadAsASchemeOrAuthority)
     EXPECT_EQ(colon.path(), "media:x/c.png");
     EXPECT_TRUE(Url::fromString(colon.string()));
 }
+
+TEST(Url, ARelativePathGivesARootlessFileUrlThatNeverGainsAHost)
+{
+    struct Case {
+        const char* name;
+        Url url;
+        const char* text;
+        const char* path;
+    };
+    auto rootless = *Url::fromString("file:a//home/me/./clip.mov");
+    const std::vector<Case> cases {
+        { "made from a relative path", Url::fileUrl("a/b c.mov"), "file:a/b%20c.mov", "a/b c.mov" },
+        { "standardized", rootless.standardizedFileUrl(), "file:a/home/me/clip.mov", "a/home/me/clip.mov" },
+        { "with a component appended", rootless.appendingPathComponent("x"), "file:a//home/me/./clip.mov/x",
+            "a//home/me/./clip.mov/x" },
+        { "with a colon in its first segment", Url::fileUrl("media:x/c.png"), "file:media:x/c.png", "media:x/c.png" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(testCase.url.string(), testCase.text);
+        EXPECT_TRUE(Url::fromString(testCase.url.string()));
+        EXPECT_TRUE(testCase.url.isFileUrl());
+        EXPECT_FALSE(testCase.url.hasAuthority());
+        EXPECT_EQ(testCase.url.path(), testCase.path);
+        EXPECT_EQ(testCase.url.localFilePath(), std::nullopt);
+    }
+}
+
+TEST(Url, OnlyAFileUrlOfAnAbsolutePathOnThisMachineHasALocalPath)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> localPath;
+    };
+    const Case cases[] = {
+        { "file:///home/me/Demo%20Take.mov", "/home/me/Demo Take.mov" },
+        { "file://localhost/home/me/a.mov", "/home/me/a.mov" },
+        { "FILE://LocalHost/home/me/a.mov", "/home/me/a.mov" },
+        { "file:/home/me/a.mov", "/home/me/a.mov" },
+        { "file:home/me/a.mov", std::nullopt },
+        { "file:a.mov", std::nullopt },
+        { "file://home/me/a.mov", std::nullopt },
+        { "file://server/home/me/a.mov", std::nullopt },
+        { "/home/me/a.mov", std::nullopt },
+        { "media/a.mov", std::nullopt },
+        { "https://example.com/a.mov", std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.text);
+        EXPECT_EQ(Url::fromString(testCase.text)->localFilePath(), testCase.localPath);
+    }
+}
+
+TEST(Url, DerivedFileUrlsNameNoLocalFileTheirSourceDidNotName)
+{
+    struct Case {
+        const char* name;
+        Url url;
+        const char* text;
+        std::optional<std::string> localPath;
+    };
+    auto remote = *Url::fromString("file://server/a/./b");
+    auto local = *Url::fromString("file://localhost/a/./b");
+    auto empty = *Url::fromString("file:");
+    const std::vector<Case> cases {
+        { "another host, standardized", remote.standardizedFileUrl(), "file://server/a/b", std::nullopt },
+        { "another host, appended", remote.appendingPathComponent("c"), "file://server/a/./b/c", std::nullopt },
+        { "this machine, standardized", local.standardizedFileUrl(), "file:///a/b", "/a/b" },
+        { "this machine, appended", local.appendingPathComponent("c"), "file:///a/./b/c", "/a/./b/c" },
+        { "an empty rootless path, appended", empty.appendingPathComponent("c"), "file:c", std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(testCase.url.string(), testCase.text);
+        EXPECT_EQ(testCase.url.localFilePath(), testCase.localPath);
+    }
+}
