@@ -45,12 +45,21 @@ Iso8601::Instant fixedInstant()
     return Iso8601::Instant(std::chrono::microseconds(1'738'314'307'250'000));
 }
 
+// A new project whose identifiers, its clip's included, are the same on every run.
+Project fixedProject(const Url& recording, double duration, const DefaultsReading& preferences, std::uint8_t seed)
+{
+    Project project(recording, duration, preferences, fixedInstant);
+    project.id = fixedUuid(seed);
+    for (auto& clip : project.clips)
+        clip.id = fixedUuid(++seed);
+    return project;
+}
+
 // A short recording with the parts whose reading is most involved: pointer samples with a drag,
 // keystrokes, markers, annotations and a zoom span.
 ProjectDocument recordedDocument(const DefaultsReading& preferences)
 {
-    Project project(Url::fileUrl("/home/ann/Movies/Demo recording.mov"), 4, preferences, fixedInstant);
-    project.id = fixedUuid(1);
+    Project project = fixedProject(Url::fileUrl("/home/ann/Movies/Demo recording.mov"), 4, preferences, 40);
     std::vector<CursorSample> samples;
     for (int index = 0; index < 24; ++index) {
         const double time = index / 6.0;
@@ -79,8 +88,7 @@ ProjectDocument recordedDocument(const DefaultsReading& preferences)
 
 ProjectDocument blankDocument(const DefaultsReading& preferences)
 {
-    Project project(Url::fileUrl("/tmp/blank.mov"), 0.1, preferences, fixedInstant);
-    project.id = fixedUuid(5);
+    Project project = fixedProject(Url::fileUrl("/tmp/blank.mov"), 0.1, preferences, 50);
     return ProjectDocument::forSaving(std::move(project), EditorStateSnapshot {});
 }
 
