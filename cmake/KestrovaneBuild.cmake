@@ -21,6 +21,14 @@ add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
 if(KV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Clang puts its sanitizer runtime into programs only, so shared libraries would not link with
+  # --no-undefined (below). With the runtime as a shared library, every library and program of a
+  # process uses the one copy; it is found where the compiler keeps it.
+  if(BUILD_SHARED_LIBS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+      OUTPUT_VARIABLE KV_SANITIZER_RUNTIME_DIR OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    add_link_options(-shared-libsan LINKER:-rpath,${KV_SANITIZER_RUNTIME_DIR})
+  endif()
 endif()
 
 # Qt 5 headers may sit beside Qt 6 on a machine; always ask for Qt 6 by name.

@@ -10,12 +10,6 @@ namespace kestrovane {
 
 namespace {
 
-template<typename Enum>
-nlohmann::json encodeEnum(const Enum& value, const CodingPath&)
-{
-    return std::string(rawValue(value));
-}
-
 nlohmann::json encodeText(const std::string& value, const CodingPath&)
 {
     return value;

@@ -213,7 +213,7 @@ std::vector<Uuid> EditDraftStore::prune(Iso8601::Instant now, const std::unorder
     };
     for (const auto& [draftID, directory] : draftFolders()) {
         if (!protecting.contains(draftID))
-            removeUnlessLateProtected(draftID, [&] { removeInterruptedWrites(directory); });
+            removeUnlessLateProtected(draftID, [this, &folder = directory] { removeInterruptedWrites(folder); });
     }
     std::vector<Candidate> candidates;
     for (const auto& listed : entries())

@@ -12,7 +12,6 @@ namespace kestrovane::ZoomAnalyzer {
 
 namespace {
 
-constexpr double timeTolerance = 0.000001;
 constexpr double continuationDistanceFactor = 1.5;
 constexpr double tightSpacingMinimumGap = 0.08;
 constexpr double meaningfulTime = 0.001;

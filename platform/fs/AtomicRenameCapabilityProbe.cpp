@@ -46,7 +46,9 @@ void removeScratchFolders(int directory, const std::string (&names)[3], FileSyst
 // refused with EEXIST), and exchanges the first folder with b. Throws when the probe cannot tell.
 AtomicRenameCapabilities probeInScratchFolders(int directory, const std::string (&names)[3], FileSystem& fileSystem)
 {
-    const auto& [first, second, moved] = names;
+    const std::string& first = names[0];
+    const std::string& second = names[1];
+    const std::string& moved = names[2];
     fileSystem.makeDirectoryAt(directory, first, 0700);
     fileSystem.makeDirectoryAt(directory, second, 0700);
 

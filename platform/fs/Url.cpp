@@ -176,7 +176,11 @@ Url Url::fileUrl(std::string_view path)
 
 Url Url::relativePath(std::string_view path)
 {
-    return Url(percentEncodedPath(path, false));
+    std::string text = percentEncodedPath(path, false);
+    // Two leading slashes would begin an authority; the first one escaped names the same path.
+    if (text.starts_with("//"))
+        text.replace(0, 1, "%2F");
+    return Url(std::move(text));
 }
 
 std::string Url::scheme() const

@@ -269,7 +269,8 @@ nlohmann::json requiredScalar(const Element* value)
 
 }
 
-nlohmann::json DetachedObjectReader::required(std::string_view key) const
+template<>
+nlohmann::json DetachedObjectReader::required<nlohmann::json>(std::string_view key) const
 {
     return requiredScalar(m_members.find(key));
 }
@@ -284,17 +285,17 @@ std::optional<std::string> DetachedObjectReader::readStringIfPresent(std::string
 {
     if (!hasValue(key))
         return std::nullopt;
-    return readString(required(key));
+    return readString(required<nlohmann::json>(key));
 }
 
 bool DetachedObjectReader::readBool(std::string_view key) const
 {
-    return kestrovane::readBool(required(key));
+    return kestrovane::readBool(required<nlohmann::json>(key));
 }
 
 double DetachedObjectReader::readDouble(std::string_view key) const
 {
-    return kestrovane::readDouble(required(key));
+    return kestrovane::readDouble(required<nlohmann::json>(key));
 }
 
 struct ParsedJsonDocument::State {

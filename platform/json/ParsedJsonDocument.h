@@ -38,28 +38,34 @@ public:
     bool readBool(std::string_view key) const;
     double readDouble(std::string_view key) const;
 
-    template<typename Decode>
+    // The value type is a template parameter only so that this header needs no more than the
+    // declaration of nlohmann::json: it is complete where the decoding is instantiated.
+    template<typename Decode, typename Json = nlohmann::json>
     auto decode(std::string_view key, Decode&& decodeValue) const
     {
-        return decodeValue(required(key), CodingPath {});
+        return decodeValue(required<Json>(key), CodingPath {});
     }
 
-    template<typename Decode>
+    template<typename Decode, typename Json = nlohmann::json>
     auto decodeIfPresent(std::string_view key, Decode&& decodeValue) const
     {
-        using Value = std::decay_t<decltype(decodeValue(required(key), CodingPath {}))>;
+        using Value = std::decay_t<decltype(decodeValue(required<Json>(key), CodingPath {}))>;
         if (!hasValue(key))
             return std::optional<Value> {};
-        return std::optional<Value> { decodeValue(required(key), CodingPath {}) };
+        return std::optional<Value> { decodeValue(required<Json>(key), CodingPath {}) };
     }
 
 private:
     // Present and not null.
     bool hasValue(std::string_view key) const;
-    nlohmann::json required(std::string_view key) const;
+    template<typename Json>
+    Json required(std::string_view key) const;
 
     const Members& m_members;
 };
+
+template<>
+nlohmann::json DetachedObjectReader::required<nlohmann::json>(std::string_view key) const;
 
 // JSON text parsed once, where the arrays at the given member paths (object keys from the top, no array
 // indices) may be kept in the parser's compact form instead of becoming part of the tree of values.

@@ -114,7 +114,12 @@ std::optional<Instant> instant(std::string_view text, Fraction fraction)
     auto offset = zoneOffset(text.substr(position));
     if (!offset)
         return std::nullopt;
-    return Instant(sys_days(date)) + hours(*hour) + minutes(*minute) + seconds(*second) + fractionalPart - *offset;
+    Instant result = Instant(sys_days(date)) + hours(*hour) + minutes(*minute) + seconds(*second) + fractionalPart - *offset;
+    // An offset moves the first and last days of the range out of it, to an instant no four-digit
+    // year can write back.
+    if (!isRepresentable(result))
+        return std::nullopt;
+    return result;
 }
 
 Instant now()

@@ -1,6 +1,8 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
+#include <vector>
+
 namespace kestrovane {
 namespace {
 
@@ -12,9 +14,11 @@ protected:
     TranscriptSegment m_b = testSegment("Beta", 1, 2);
     TranscriptRecognition m_recognition = testRecognition({ m_a, m_b });
 
-    nlohmann::json legacyJson(nlohmann::json edits) const
+    // A list, not a JSON value: a braced list of one JSON value would be that value itself with one
+    // compiler and an array holding it with another.
+    nlohmann::json legacyJson(const std::vector<nlohmann::json>& edits) const
     {
-        return { { "schemaVersion", 1 }, { "recognition", TranscriptRecognition::encode(m_recognition) }, { "edits", std::move(edits) } };
+        return { { "schemaVersion", 1 }, { "recognition", TranscriptRecognition::encode(m_recognition) }, { "edits", nlohmann::json(edits) } };
     }
 
     static nlohmann::json edit(const TranscriptSegment& segment, std::optional<std::string> text, std::optional<TranscriptTimeRange> range = std::nullopt)
@@ -32,7 +36,7 @@ protected:
 
 TEST_F(TranscriptDocumentLayoutTest, AnEmptyEditListRoundTripsInTheFirstLayout)
 {
-    auto document = TranscriptDocument::decode(legacyJson(nlohmann::json::array()));
+    auto document = TranscriptDocument::decode(legacyJson({}));
     EXPECT_EQ(document.captions(), (std::vector { captionOf(m_a), captionOf(m_b) }));
     EXPECT_FALSE(document.hasManualEdits());
     EXPECT_EQ(document.decodedSchemaVersion(), 1);
@@ -79,7 +83,7 @@ TEST_F(TranscriptDocumentLayoutTest, EditsKeepTheOrderOfTheirLastChange)
 
 TEST_F(TranscriptDocumentLayoutTest, SplittingAndRestoringMovesBetweenLayouts)
 {
-    auto document = TranscriptDocument::decode(legacyJson(nlohmann::json::array()));
+    auto document = TranscriptDocument::decode(legacyJson({}));
     TranscriptCaption firstHalf { m_a.id, timeRange(0, 0.5), "Al", std::nullopt };
     TranscriptCaption secondHalf { Uuid::random(), timeRange(0.5, 1), "pha", std::nullopt };
     document.replaceCaptions({ firstHalf, secondHalf, captionOf(m_b) });
@@ -90,7 +94,7 @@ TEST_F(TranscriptDocumentLayoutTest, SplittingAndRestoringMovesBetweenLayouts)
 
 TEST_F(TranscriptDocumentLayoutTest, APendingCandidateWithWordsForcesTheCaptionListLayout)
 {
-    auto document = TranscriptDocument::decode(legacyJson(nlohmann::json::array()));
+    auto document = TranscriptDocument::decode(legacyJson({}));
     auto pending = otherRecognition();
     auto timed = captionOf(pending.segments()[0]);
     document.stageReplacementRecognition(TranscriptRecognitionCandidate(pending));
@@ -112,7 +116,7 @@ TEST_F(TranscriptDocumentLayoutTest, APendingCandidateWithWordsForcesTheCaptionL
 
 TEST_F(TranscriptDocumentLayoutTest, SchemaVersionsAndLayoutKeys)
 {
-    auto legacy = legacyJson(nlohmann::json::array());
+    auto legacy = legacyJson({});
     auto captionList = TranscriptDocument::encode(TranscriptDocument(TranscriptRecognitionCandidate(m_recognition)));
     captionList["schemaVersion"] = 2;
     captionList.erase("edits");

@@ -152,8 +152,8 @@ TEST(DurableFileMetadataVersion, TheBudgetHoldsExactlyAndNotOneByteMore)
         SCOPED_TRACE(passes ? "exactly the budget" : "one byte over");
         ScriptedAttributes fileSystem;
         fileSystem.list = [&](int) { return name + '\0'; };
-        fileSystem.valueSize = [&](const std::string&) {
-            return static_cast<std::size_t>(DurableFileMetadataCapture::captureBudget - (name.size() + 1) + extra);
+        fileSystem.valueSize = [&, over = extra](const std::string&) {
+            return static_cast<std::size_t>(DurableFileMetadataCapture::captureBudget - (name.size() + 1) + over);
         };
         auto descriptor = openFile(file);
         if (passes) {

@@ -59,7 +59,7 @@ enum class Colour { red, green };
 
 template<>
 struct kestrovane::EnumRawValues<Colour> {
-    static constexpr std::string_view typeName = "Colour";
+    [[maybe_unused]] static constexpr std::string_view typeName = "Colour";
     static constexpr RawValueCase<Colour> cases[] = { { Colour::red, "red" }, { Colour::green, "green" } };
     static constexpr RawValueCase<Colour> olderRawValues[] = { { Colour::green, "verdant" } };
     static constexpr Colour decodingFallback = Colour::red;
