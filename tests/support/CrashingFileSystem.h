@@ -3,7 +3,6 @@
 #include "platform/fs/FileSystem.h"
 
 #include <atomic>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,22 +30,5 @@ private:
     std::string m_nameContains;
     std::atomic<int> m_calls = 0;
 };
-
-// How a child process ended.
-struct ChildEnd {
-    bool killed = false; // by a signal
-    int signal = 0;
-    int exitCode = 0;
-
-    bool finished() const { return !killed && exitCode == 0; }
-};
-
-// Runs the body in a forked child and waits for it. The child exits with 0 when the body returns and
-// with 1 when it throws; a crash shows as the signal that ended it.
-ChildEnd runInChild(const std::function<void()>& body);
-
-// From now on the calling process dies (SIGSYS) at its next rename system call, whichever library
-// makes it: for writers that do not go through FileSystem.
-void crashAtNextRename();
 
 }

@@ -10,6 +10,7 @@
 #include "app/storage/tests/RegularCommitFixture.h"
 #include "platform/fs/AtomicRenameCapabilityProbe.h"
 #include "platform/fs/FileSystem.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CrashingFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +55,7 @@ SharedRecoveryStartupOutcome nextLaunch(JournalFixture& fixture, DurableTemporar
 {
     UserDefaults defaults(defaultsFile);
     EditDraftStore drafts(fixture.storageRoot() / "Drafts", EditDraftLimits::production(), &fixture.lease);
-    auto startedAt = FileSystem::real().coarseRealTime();
-    startedAt.seconds += 1;
-    return SharedRecoveryStartupMaintenance::run(journal, drafts, defaults, Iso8601::now(), startedAt);
+    return SharedRecoveryStartupMaintenance::run(journal, drafts, defaults, Iso8601::now(), nextLaunchTime());
 }
 
 // After the launch nothing hidden of ours is left unreported: every hidden entry in the folder was

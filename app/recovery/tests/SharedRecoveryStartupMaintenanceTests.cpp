@@ -4,7 +4,7 @@
 #include "app/storage/EditDraftStore.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/fs/FileSystem.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -156,9 +156,8 @@ TEST(SharedRecoveryStartupMaintenance, TemporaryNamesOurEarlierWritersLeftGoAndA
     }
     EXPECT_TRUE(first.leftoverTemporaryPaths.empty());
 
-    auto nextLaunch = FileSystem::real().coarseRealTime();
-    nextLaunch.seconds += 1;
-    auto second = SharedRecoveryStartupMaintenance::run(*fixture.durableJournal, fixture.drafts, fixture.defaults, Iso8601::now(), nextLaunch);
+    auto second = SharedRecoveryStartupMaintenance::run(*fixture.durableJournal, fixture.drafts, fixture.defaults, Iso8601::now(),
+        test::nextLaunchTime());
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.name) + ", written before the launch");
         EXPECT_EQ(std::filesystem::exists(testCase.path), !testCase.removed);

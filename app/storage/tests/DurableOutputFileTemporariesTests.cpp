@@ -7,6 +7,7 @@
 #include "platform/fs/PosixError.h"
 #include "platform/fs/ProcessStartTime.h"
 #include "platform/log/Log.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -229,12 +230,6 @@ std::vector<std::string> replacementFoldersIn(const std::filesystem::path& folde
     return names;
 }
 
-FileTime nextLaunch()
-{
-    auto now = FileSystem::real().coarseRealTime();
-    return { now.seconds + 1, now.nanoseconds };
-}
-
 }
 
 TEST(DurableOutputFileTemporaries, AFailedRegistrationOrMarkerMakesNoFolderAndRegistersNothing)
@@ -307,11 +302,11 @@ TEST(DurableOutputFileTemporaries, ASettledFolderGoesWithTheScratchFoldersOfAnIn
         std::vector<std::string> remaining;
     };
     std::vector<Case> cases {
-        { "only the marker", {}, {}, nextLaunch(), {} },
-        { "an old interrupted probe", {}, { probe + "-a", probe + "-b" }, nextLaunch(), {} },
+        { "only the marker", {}, {}, test::nextLaunchTime(), {} },
+        { "an old interrupted probe", {}, { probe + "-a", probe + "-b" }, test::nextLaunchTime(), {} },
         { "a probe of this process", {}, { probe + "-a" }, processStartTime(), { probe + "-a" } },
-        { "a file of someone else", { "notes.txt" }, { probe + "-c" }, nextLaunch(), { "notes.txt" } },
-        { "a folder of another name", {}, { "photos" }, nextLaunch(), { "photos" } },
+        { "a file of someone else", { "notes.txt" }, { probe + "-c" }, test::nextLaunchTime(), { "notes.txt" } },
+        { "a folder of another name", {}, { "photos" }, test::nextLaunchTime(), { "photos" } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -339,7 +334,7 @@ TEST(DurableOutputFileTemporaries, ASettledFolderGoesWithTheScratchFoldersOfAnIn
     }
 
     TemporaryFixture fixture;
-    EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / "plain" / "movie.mp4", nextLaunch(), FileSystem::real()));
-    EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / ".kestrovane-replacement-gone" / "movie.mp4", nextLaunch(),
+    EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / "plain" / "movie.mp4", test::nextLaunchTime(), FileSystem::real()));
+    EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / ".kestrovane-replacement-gone" / "movie.mp4", test::nextLaunchTime(),
         FileSystem::real()));
 }

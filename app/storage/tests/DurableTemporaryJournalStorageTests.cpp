@@ -5,6 +5,7 @@
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CrashingFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -298,9 +299,7 @@ TEST(DurableTemporaryJournalStorage, AWriteCutShortLeavesANameOnlyALaterProcessR
     EXPECT_TRUE(journal->removeLeftoverTemporaryFiles(processStartTime()).empty());
     EXPECT_EQ(temporaryNamesIn(fixture.journalFolder()), left) << "a writer of this process may still be at work";
 
-    auto nextLaunch = FileSystem::real().coarseRealTime();
-    nextLaunch.seconds += 1;
-    EXPECT_TRUE(journal->removeLeftoverTemporaryFiles(nextLaunch).empty());
+    EXPECT_TRUE(journal->removeLeftoverTemporaryFiles(test::nextLaunchTime()).empty());
     EXPECT_TRUE(temporaryNamesIn(fixture.journalFolder()).empty());
     EXPECT_EQ(journal->recordsSnapshot().size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -424,10 +425,8 @@ TEST(DurableTemporaryJournalSweep, TheReplacementFolderOfASettledTemporaryGoesUn
             std::filesystem::create_directory(folder / name);
         for (const auto& name : testCase.files)
             test::writeFile(folder / name, "keep");
-        auto nextLaunch = FileSystem::real().coarseRealTime();
-        nextLaunch.seconds += 1;
 
-        auto result = fixture.journal->sweep(fixture.journal->recordsSnapshot(), nextLaunch);
+        auto result = fixture.journal->sweep(fixture.journal->recordsSnapshot(), test::nextLaunchTime());
 
         EXPECT_EQ(pathExists(folder), testCase.folderStays);
         bool reported = std::find(result.preservedPaths.begin(), result.preservedPaths.end(), folder.string()) != result.preservedPaths.end();

@@ -1,10 +1,9 @@
 #include "platform/defaults/UserDefaults.h"
-#include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/fs/ProcessStartTime.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
-#include "tests/support/CrashingFileSystem.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -185,12 +184,10 @@ TEST(UserDefaults, AWriteCutShortLeavesANameThatOnlyALaterProcessRemoves)
     EXPECT_TRUE(UserDefaults::removeLeftoverWrites(folder.path(), processStartTime()).empty());
     EXPECT_TRUE(std::filesystem::exists(folder / left[0])) << "a writer of this process may still be at work";
 
-    auto nextLaunch = FileSystem::real().coarseRealTime();
-    nextLaunch.seconds += 1;
-    EXPECT_TRUE(UserDefaults::removeLeftoverWrites(folder.path(), nextLaunch).empty());
+    EXPECT_TRUE(UserDefaults::removeLeftoverWrites(folder.path(), test::nextLaunchTime()).empty());
     EXPECT_FALSE(std::filesystem::exists(folder / left[0]));
     EXPECT_EQ(UserDefaults(folder / "standard.json").integerValue("kept"), 1);
-    EXPECT_TRUE(UserDefaults::removeLeftoverWrites(folder / "never-made", nextLaunch).empty());
+    EXPECT_TRUE(UserDefaults::removeLeftoverWrites(folder / "never-made", test::nextLaunchTime()).empty());
 }
 
 TEST(UserDefaults, OnlyTheWritersOwnTemporaryNameFormIsALeftover)

@@ -1,6 +1,7 @@
 #include "platform/fs/AtomicRenameCapabilityProbe.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/ProcessStartTime.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CrashingFileSystem.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -145,12 +146,10 @@ TEST(AtomicRenameCapabilityProbe, ScratchFoldersAProbeLeftWhenItsProcessEndedAre
         SCOPED_TRACE(name);
         EXPECT_TRUE(AtomicRenameCapabilityProbe::isScratchName(name));
     }
-    auto nextLaunch = FileSystem::real().coarseRealTime();
-    nextLaunch.seconds += 1;
     auto leftovers = AtomicRenameCapabilityProbe::leftoverScratchFolders();
     EXPECT_TRUE(leftovers.removeFrom(scratch.get(), processStartTime(), FileSystem::real()).empty());
     EXPECT_EQ(namesIn(folder.path()), left) << "this process started before the probe made them";
-    EXPECT_TRUE(leftovers.removeFrom(scratch.get(), nextLaunch, FileSystem::real()).empty());
+    EXPECT_TRUE(leftovers.removeFrom(scratch.get(), test::nextLaunchTime(), FileSystem::real()).empty());
     EXPECT_TRUE(isEmptyFolder(folder.path()));
 }
 
