@@ -6,7 +6,9 @@
 #include "app/storage/RecordingStorageNamespace.h"
 #include "app/storage/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/Log.h"
 
+#include <functional>
 #include <mutex>
 
 namespace kestrovane::SharedRecoveryStartupMaintenance {
@@ -17,6 +19,35 @@ std::vector<std::string> legacyPendingPaths(UserDefaults& defaults)
 {
     std::lock_guard guard(DurableOutputFile::registryLock());
     return DurableOutputFile::pendingTemporaryPaths(defaults);
+}
+
+const Log& maintenanceLog()
+{
+    static const Log log("SharedRecoveryStartup");
+    return log;
+}
+
+// Temporary names of ours whose writers ended before this process: those that cannot be removed
+// are answered; a folder that cannot be looked through is answered as a whole.
+std::vector<std::string> removeLeftoverTemporaryNames(DurableTemporaryJournal& journal, UserDefaults& recoveryDefaults, FileTime olderThan)
+{
+    std::vector<std::string> kept;
+    auto sweepFolder = [&](const std::filesystem::path& folder, const std::function<std::vector<std::filesystem::path>()>& remove) {
+        try {
+            for (const auto& path : remove())
+                kept.push_back(path.string());
+        } catch (const std::exception& error) {
+            maintenanceLog().error("Could not look for leftover temporary files", { privateField("folder", folder.string()),
+                privateField("error", error.what()) });
+            kept.push_back(folder.string());
+        }
+    };
+    sweepFolder(journal.storageURL().parent_path(), [&] { return journal.removeLeftoverTemporaryFiles(olderThan); });
+    auto suites = recoveryDefaults.file().parent_path();
+    sweepFolder(suites, [&] { return UserDefaults::removeLeftoverWrites(suites, olderThan); });
+    for (const auto& path : kept)
+        maintenanceLog().error("Kept a leftover temporary file that could not be removed", { privateField("path", path) });
+    return kept;
 }
 
 // A journal that cannot be read may hold the only record of a displaced file: nothing it governs is
@@ -38,7 +69,7 @@ SharedRecoveryStartupOutcome run(DurableTemporaryJournal& durableJournal, const 
 }
 
 SharedRecoveryStartupOutcome run(DurableTemporaryJournal& durableJournal, const EditDraftStore& editDraftStore, UserDefaults& recoveryDefaults,
-    Iso8601::Instant now)
+    Iso8601::Instant now, FileTime leftoversBefore)
 {
     if (auto* lease = durableJournal.sharedRecoveryProcessLease())
         lease->requireMutationOwnership();
@@ -47,12 +78,13 @@ SharedRecoveryStartupOutcome run(DurableTemporaryJournal& durableJournal, const 
     SharedRecoveryStartupOutcome outcome;
     outcome.retainedLegacyPaths = DurableOutputFile::migrateLegacyTemporaryPaths(legacyPendingPaths(recoveryDefaults), durableJournal,
         recoveryDefaults);
-    auto swept = durableJournal.sweep(recordsOrFail(durableJournal, outcome.retainedLegacyPaths));
+    auto swept = durableJournal.sweep(recordsOrFail(durableJournal, outcome.retainedLegacyPaths), leftoversBefore);
     for (const auto& record : recordsOrFail(durableJournal, outcome.retainedLegacyPaths))
         outcome.recoveryRecordIDs.insert(record.id);
     outcome.preservedPaths = std::move(swept.preservedPaths);
     outcome.regularExportRecoveryPaths = std::move(swept.regularExportRecoveryPaths);
     outcome.uncertainDestinationPaths = std::move(swept.uncertainDestinationPaths);
+    outcome.leftoverTemporaryPaths = removeLeftoverTemporaryNames(durableJournal, recoveryDefaults, leftoversBefore);
     return outcome;
 }
 

@@ -17,6 +17,9 @@ struct SharedRecoveryStartupOutcome {
     std::vector<std::string> uncertainDestinationPaths;
     // Legacy pending temporaries left in the defaults because they could not be journaled.
     std::vector<std::string> retainedLegacyPaths;
+    // Temporary files that writers of earlier processes left beside the journal or the preferences
+    // and that could not be removed (or folders that could not be looked through for them).
+    std::vector<std::string> leftoverTemporaryPaths;
     // The records still in the temporary-item journal after its sweep.
     std::unordered_set<Uuid> recoveryRecordIDs;
 

@@ -5,6 +5,7 @@
 #include "app/storage/RegularCommitFileVersion.h"
 #include "platform/error/Error.h"
 #include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FileStatus.h"
 
 #include <cstdint>
 #include <exception>
@@ -91,7 +92,16 @@ void protectTemporaryFileAfterFailedReplacement(const std::filesystem::path& tem
 void resumeAutomaticTemporaryCleanup(const std::filesystem::path& temporaryURL, UserDefaults&);
 bool removeTemporaryFile(const std::filesystem::path& temporaryURL, FileSystem&, UserDefaults&,
     const std::optional<DurableTemporaryIdentity>& expectedIdentity);
-void removeOwnedReplacementDirectoryIfEmpty(const std::filesystem::path& containing, FileSystem&);
+// A replacement folder is ours while it is a folder of this user with mode 0700 that holds the marker
+// with its exact text. Removes the folder that holds `containing` when it is ours and holds nothing
+// but the marker; answers whether it is gone (true also when there was none).
+bool removeOwnedReplacementDirectoryIfEmpty(const std::filesystem::path& containing, FileSystem&);
+// For the launch sweep, once the records of the folder's temporary are settled: removes, besides, the
+// scratch folders that a rename probe interrupted before `leftoversBefore` left in it. Nothing when
+// the folder is gone or `containing` lies in no replacement folder; else what it still holds besides
+// the marker (empty when the folder itself could not be proved ours or be removed).
+std::optional<std::vector<std::filesystem::path>> removeSettledReplacementDirectory(const std::filesystem::path& containing,
+    FileTime leftoversBefore, FileSystem&);
 bool isOwnedMarkedReplacementTemporaryItem(const std::filesystem::path&, FileSystem&);
 std::vector<std::string> migrateLegacyTemporaryPaths(const std::vector<std::string>& paths, DurableTemporaryJournal&, UserDefaults&);
 bool permitsRecoveryMutation(UserDefaults&, SharedRecoveryProcessLease*);

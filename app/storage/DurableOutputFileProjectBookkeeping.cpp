@@ -144,6 +144,7 @@ void completeAtomicRenameInstallation(const std::filesystem::path& temporaryURL,
     switch (evidence) {
     case DisplacedEvidence::gone:
         releaseTemporary(temporaryURL, defaults);
+        removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);
         removeProjectJournalRecord(temporaryURL, journal);
         return;
     case DisplacedEvidence::keptAsRecovery:

@@ -4,6 +4,7 @@
 #include "app/storage/RecordingStorageNamespace.h"
 #include "app/storage/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/fs/AtomicRenameCapabilityProbe.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
@@ -12,6 +13,7 @@
 #include "platform/uuid/Uuid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,37 +60,87 @@ std::filesystem::path anchorFolder(const std::filesystem::path& destination, Fil
     return Paths::temporaryDirectory();
 }
 
-std::optional<std::string> readMarker(const std::filesystem::path& folder, FileSystem& fileSystem)
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool hasReplacementDirectoryName(const std::filesystem::path& folder)
 {
-    try {
-        auto marker = fileSystem.openAtIfPresent(AT_FDCWD, (folder / replacementMarkerName).string(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (!marker)
-            return std::nullopt;
-        std::string bytes(replacementMarkerData.size() + 1, '\0');
-        bytes.resize(fileSystem.read(marker->get(), bytes));
-        return bytes;
-    } catch (const PosixError&) {
-        return std::nullopt;
-    }
+    return folder.filename().string().starts_with(replacementDirectoryPrefix);
 }
 
-void writeMarker(const std::filesystem::path& folder, FileSystem& fileSystem)
+// The marker is read without following a link and without waiting on a pipe put in its place.
+bool holdsOurMarker(int folder, FileSystem& fileSystem)
 {
-    auto marker = fileSystem.openAt(AT_FDCWD, (folder / replacementMarkerName).string(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    fileSystem.write(marker.get(), replacementMarkerData);
+    auto marker = fileSystem.openAtIfPresent(folder, replacementMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (!marker)
+        return false;
+    auto status = fileSystem.status(marker->get());
+    if (!status.isRegularFile() || status.owner != ::geteuid())
+        return false;
+    std::string bytes(replacementMarkerData.size() + 1, '\0');
+    bytes.resize(fileSystem.read(marker->get(), bytes));
+    return bytes == replacementMarkerData;
+}
+
+// Ours: still the folder we made (a folder of this user with the mode it was given) and holding the
+// marker we wrote.
+bool isOwnedReplacementDirectory(int folder, FileSystem& fileSystem)
+{
+    auto status = fileSystem.status(folder);
+    return status.isDirectory() && status.owner == ::geteuid() && status.permissions() == 0700 && holdsOurMarker(folder, fileSystem);
 }
 
 bool ownsFolder(const std::filesystem::path& folder, FileSystem& fileSystem)
 {
-    return readMarker(folder, fileSystem) == replacementMarkerData;
+    try {
+        auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), folderFlags);
+        return descriptor && isOwnedReplacementDirectory(descriptor->get(), fileSystem);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
-void removeFolderQuietly(const std::filesystem::path& folder, FileSystem& fileSystem)
+void writeMarker(int folder, FileSystem& fileSystem)
+{
+    auto marker = fileSystem.openAt(folder, replacementMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fileSystem.write(marker.get(), replacementMarkerData);
+}
+
+// Makes the private folder with its marker; false when the name is taken.
+bool makeMarkedFolder(const std::filesystem::path& folder, FileSystem& fileSystem)
 {
     try {
-        fileSystem.removeTreeNoFollow(AT_FDCWD, folder.string());
-    } catch (const PosixError&) {
+        fileSystem.makeDirectoryAt(AT_FDCWD, folder.string(), 0700);
+    } catch (const PosixError& error) {
+        if (error.errorNumber() == EEXIST)
+            return false;
+        throw;
+    }
+    try {
+        auto descriptor = fileSystem.openAt(AT_FDCWD, folder.string(), folderFlags);
+        // The umask may have taken bits away; the mode is part of what later proves the folder ours.
+        fileSystem.changeMode(descriptor.get(), 0700);
+        writeMarker(descriptor.get(), fileSystem);
+    } catch (...) {
+        try {
+            fileSystem.removeTreeNoFollow(AT_FDCWD, folder.string());
+        } catch (const std::exception& error) {
+            outputLog().error("Could not remove a replacement folder whose marker could not be written",
+                { privateField("folder", folder.string()), privateField("error", error.what()) });
+        }
+        throw;
+    }
+    return true;
+}
+
+// Takes back a registration whose folder was never made. A failure here leaves a path the next launch
+// finds missing and clears.
+void withdrawRegistration(const std::filesystem::path& temporary, UserDefaults& defaults)
+{
+    try {
+        unregisterPendingTemporaryFile(temporary, defaults);
+    } catch (const std::exception& error) {
+        outputLog().error("Could not withdraw a pending temporary that was never made",
+            { privateField("file", temporary.filename().string()), privateField("error", error.what()) });
     }
 }
 
@@ -138,23 +190,36 @@ std::filesystem::path temporaryReplacementURL(const std::filesystem::path& desti
         lease->requireReadyForNewOperation();
     // A fresh private folder per temporary, on the destination's volume: the rename into place stays
     // within one file system, and the marker tells the launch sweep the folder is ours.
-    auto folder = fileSystem.makeTemporaryDirectory(anchorFolder(destination, fileSystem), std::string(replacementDirectoryPrefix));
-    try {
-        writeMarker(folder, fileSystem);
-    } catch (...) {
-        removeFolderQuietly(folder, fileSystem);
-        throw;
-    }
+    auto anchor = anchorFolder(destination, fileSystem);
     auto extension = destination.extension().string();
+    bool registers = permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared());
     for (int attempt = 0; attempt < attemptsForTemporaryName; ++attempt) {
-        auto candidate = folder / (std::string(temporaryNamePrefix) + Uuid::random().string() + ".tmp" + extension);
-        if (fileSystem.statusAtIfPresent(AT_FDCWD, candidate.string()))
-            continue;
-        if (permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
-            registerPendingTemporaryPaths({ candidate.string() }, defaults);
-        return candidate;
+        auto folder = anchor / (std::string(replacementDirectoryPrefix) + Uuid::random().string());
+        auto temporary = folder / (std::string(temporaryNamePrefix) + Uuid::random().string() + ".tmp" + extension);
+        // Registered before the folder exists: a process that ends at any later step leaves a folder
+        // that the next launch reaches through the registry.
+        if (registers) {
+            try {
+                registerPendingTemporaryPaths({ temporary.string() }, defaults);
+            } catch (...) {
+                // The store keeps an unwritten change in memory and writes it with the next one.
+                withdrawRegistration(temporary, defaults);
+                throw;
+            }
+        }
+        bool made = false;
+        try {
+            made = makeMarkedFolder(folder, fileSystem);
+        } catch (...) {
+            if (registers)
+                withdrawRegistration(temporary, defaults);
+            throw;
+        }
+        if (made)
+            return temporary;
+        if (registers)
+            withdrawRegistration(temporary, defaults);
     }
-    removeFolderQuietly(folder, fileSystem);
     throw FileError(FileError::Code::fileWriteFileExists, "no free temporary name");
 }
 
@@ -237,25 +302,63 @@ bool removeTemporaryFile(const std::filesystem::path& temporaryURL, FileSystem& 
 
 // Never recursive: an entry created between the look and the removal must survive, so the folder is
 // removed only when it is empty once the marker is gone, and the marker goes back otherwise.
-void removeOwnedReplacementDirectoryIfEmpty(const std::filesystem::path& containing, FileSystem& fileSystem)
+bool removeOwnedReplacementDirectoryIfEmpty(const std::filesystem::path& containing, FileSystem& fileSystem)
 {
-    auto folder = containing.parent_path();
-    if (!ownsFolder(folder, fileSystem))
-        return;
+    auto folder = std::filesystem::path(DurableTemporaryJournal::standardizedPath(containing)).parent_path();
+    if (!hasReplacementDirectoryName(folder))
+        return false;
     try {
-        auto descriptor = fileSystem.openAt(AT_FDCWD, folder.string(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        auto entries = fileSystem.listDirectory(descriptor.get());
+        auto parent = fileSystem.openAt(AT_FDCWD, folder.parent_path().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        auto name = folder.filename().string();
+        auto descriptor = fileSystem.openAtIfPresent(parent.get(), name, folderFlags);
+        if (!descriptor)
+            return true;
+        if (!isOwnedReplacementDirectory(descriptor->get(), fileSystem))
+            return false;
+        auto entries = fileSystem.listDirectory(descriptor->get());
         if (entries.size() != 1 || entries.front().name != replacementMarkerName)
-            return;
-        fileSystem.unlinkAt(descriptor.get(), replacementMarkerName);
+            return false;
+        fileSystem.unlinkAt(descriptor->get(), replacementMarkerName);
         try {
-            fileSystem.unlinkAt(AT_FDCWD, folder.string(), AT_REMOVEDIR);
+            fileSystem.unlinkAt(parent.get(), name, AT_REMOVEDIR);
         } catch (const PosixError&) {
-            writeMarker(folder, fileSystem);
+            writeMarker(descriptor->get(), fileSystem);
+            return false;
         }
+        return true;
     } catch (const std::exception&) {
         // Clean-up of an empty folder is best effort; the launch sweep finds what stays.
+        return false;
     }
+}
+
+std::optional<std::vector<std::filesystem::path>> removeSettledReplacementDirectory(const std::filesystem::path& containing,
+    FileTime leftoversBefore, FileSystem& fileSystem)
+{
+    auto folder = std::filesystem::path(DurableTemporaryJournal::standardizedPath(containing)).parent_path();
+    if (!hasReplacementDirectoryName(folder))
+        return std::nullopt;
+    std::vector<std::filesystem::path> remaining;
+    try {
+        auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), folderFlags);
+        if (!descriptor)
+            return std::nullopt;
+        // A probe that was interrupted in this folder left its scratch folders; nothing else that is
+        // not the marker is ever removed here.
+        if (isOwnedReplacementDirectory(descriptor->get(), fileSystem))
+            AtomicRenameCapabilityProbe::leftoverScratchFolders().removeFrom(descriptor->get(), leftoversBefore, fileSystem);
+        if (removeOwnedReplacementDirectoryIfEmpty(containing, fileSystem))
+            return std::nullopt;
+        for (const auto& entry : fileSystem.listDirectory(descriptor->get())) {
+            if (entry.name != replacementMarkerName)
+                remaining.push_back(folder / entry.name);
+        }
+    } catch (const std::exception& error) {
+        outputLog().error("Could not inspect a settled replacement folder; keeping it",
+            { privateField("folder", folder.string()), privateField("error", error.what()) });
+        return std::vector<std::filesystem::path> {};
+    }
+    return remaining;
 }
 
 bool isOwnedMarkedReplacementTemporaryItem(const std::filesystem::path& path, FileSystem& fileSystem)

@@ -5,6 +5,8 @@
 #include "app/storage/DurableTemporaryRecoveryDecision.h"
 #include "app/storage/DurableTemporarySweepResult.h"
 #include "platform/fs/FileDescriptor.h"
+#include "platform/fs/LeftoverTemporaryNames.h"
+#include "platform/fs/ProcessStartTime.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -80,6 +82,13 @@ public:
     }
 
     std::vector<Record> recordsSnapshot();
+
+    // A write goes to ".<journal file name>.<UUID>.tmp" beside the journal and is renamed over it; a
+    // process that ends in between leaves that name. Removes the leftovers of writers older than the
+    // given time and answers those that could not be removed. Throws what a locked section throws.
+    std::vector<std::filesystem::path> removeLeftoverTemporaryFiles(FileTime olderThan);
+    static std::string temporaryNameFor(const std::string& storageName);
+    static LeftoverTemporaryNames leftoverTemporaryFiles(const std::string& storageName);
 
     // Record transitions: each one locked read-modify-write that writes nothing when it throws.
     void registerBuilding(const std::filesystem::path& temporaryURL, const std::filesystem::path& destinationURL,
@@ -158,8 +167,10 @@ public:
     // records are reconciled first; every other record is decided from what lies at its paths, and
     // only what is proved to be the application's own is removed, through a journaled claim. Every
     // journal change applies only while the record is still exactly as given; nothing throws, and
-    // whatever is kept is reported in the result.
-    SweepResult sweep(const std::vector<Record>& records);
+    // whatever is kept is reported in the result. Last, the hidden replacement folders the records'
+    // temporaries lay in are removed where they hold nothing but the marker and scratch folders of
+    // rename probes interrupted before `leftoversBefore`.
+    SweepResult sweep(const std::vector<Record>& records, FileTime leftoversBefore = processStartTime());
     DurableTemporaryInspection inspect(const std::filesystem::path&);
 
     // Reconcile of a regular-file commit record (a quarantined replacement or a registered regular
@@ -192,6 +203,8 @@ public:
 private:
     // The closure answers whether to write the envelope back.
     void runLockedSection(const std::function<bool(Envelope&)>& closure);
+    // The section's checks and locks, around a body that gets the journal's open folder.
+    void withLockedFolder(const std::function<void(int folder)>& body);
     void mutate(const std::function<void(Envelope&)>& change);
     // The change answers whether it changed the record; the changed record is answered.
     std::optional<Record> changeRecordIfCurrent(const Record& snapshot, const std::function<bool(Record&)>& change);

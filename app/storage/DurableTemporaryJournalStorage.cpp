@@ -67,6 +67,18 @@ private:
 
 void DurableTemporaryJournal::runLockedSection(const std::function<bool(Envelope&)>& closure)
 {
+    withLockedFolder([&](int folder) {
+        auto envelope = readEnvelope(folder);
+        validateEnvelopeForStoragePurpose(envelope);
+        if (!closure(envelope))
+            return;
+        validateEnvelopeForStoragePurpose(envelope);
+        writeEnvelope(envelope, folder);
+    });
+}
+
+void DurableTemporaryJournal::withLockedFolder(const std::function<void(int folder)>& body)
+{
     if (m_sharedRecoveryProcessLease)
         m_sharedRecoveryProcessLease->requireMutationOwnership();
     std::lock_guard boxLock(m_processLockBox->lock);
@@ -74,13 +86,35 @@ void DurableTemporaryJournal::runLockedSection(const std::function<bool(Envelope
     auto lock = openAndValidateLock(folder.get());
     HeldLock held(m_fileSystem, lock.get());
     validateSecureRegularFile(lock.get(), lockFilename, folder.get());
+    body(folder.get());
+}
 
-    auto envelope = readEnvelope(folder.get());
-    validateEnvelopeForStoragePurpose(envelope);
-    if (!closure(envelope))
-        return;
-    validateEnvelopeForStoragePurpose(envelope);
-    writeEnvelope(envelope, folder.get());
+std::string DurableTemporaryJournal::temporaryNameFor(const std::string& storageName)
+{
+    return "." + storageName + "." + Uuid::random().string() + ".tmp";
+}
+
+LeftoverTemporaryNames DurableTemporaryJournal::leftoverTemporaryFiles(const std::string& storageName)
+{
+    auto hasNameForm = [stem = "." + storageName + "."](std::string_view name) {
+        constexpr std::string_view ending = ".tmp";
+        if (!name.starts_with(stem) || !name.ends_with(ending))
+            return false;
+        auto middle = name.substr(stem.size(), name.size() - stem.size() - ending.size());
+        return Uuid::fromString(middle).has_value();
+    };
+    return { hasNameForm, LeftoverTemporaryNames::Kind::file };
+}
+
+std::vector<std::filesystem::path> DurableTemporaryJournal::removeLeftoverTemporaryFiles(FileTime olderThan)
+{
+    std::vector<std::filesystem::path> kept;
+    // Under the journal's lock, so that no write of another instance is between its create and rename.
+    withLockedFolder([&](int folder) {
+        for (const auto& name : leftoverTemporaryFiles(m_storageURL.filename().string()).removeFrom(folder, olderThan, m_fileSystem))
+            kept.push_back(m_storageURL.parent_path() / name);
+    });
+    return kept;
 }
 
 void DurableTemporaryJournal::validateEnvelopeForStoragePurpose(const Envelope& envelope) const
@@ -221,7 +255,7 @@ void DurableTemporaryJournal::writeEnvelope(const Envelope& envelope, int folder
     if (bytes.size() > maximumFileBytes)
         refuse(Code::fileWriteOutOfSpace, "the journal would be larger than allowed");
     auto name = m_storageURL.filename().string();
-    auto temporaryName = "." + name + "." + Uuid::random().string() + ".tmp";
+    auto temporaryName = temporaryNameFor(name);
     auto temporary = m_fileSystem.openAt(folder, temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     FileStatus written;
     try {

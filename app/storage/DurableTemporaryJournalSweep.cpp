@@ -8,6 +8,7 @@
 #include "platform/log/Log.h"
 
 #include <algorithm>
+#include <set>
 
 namespace kestrovane {
 
@@ -43,6 +44,11 @@ std::optional<DurableTemporaryIdentity> expectedIdentity(const Record& record)
     return record.phase == Phase::cleanupPending ? record.artifactIdentity : record.temporaryIdentity;
 }
 
+bool contains(const std::vector<std::string>& list, const std::string& path)
+{
+    return std::find(list.begin(), list.end(), path) != list.end();
+}
+
 Path holdingOf(const Path& claim)
 {
     return Path(DurableTemporaryJournal::standardizedPath(claim)).parent_path();
@@ -57,6 +63,27 @@ public:
         , m_fileSystem(journal.fileSystem())
         , m_result(result)
     {
+    }
+
+    // Once the records are settled: the replacement folders their temporaries were made in go when
+    // they hold nothing but our marker and our own stale scratch names; one that holds anything not
+    // already reported is reported itself.
+    void settleReplacementFolders(const std::vector<Record>& records, FileTime leftoversBefore)
+    {
+        std::set<Path> visited;
+        for (const auto& record : records) {
+            auto folder = Path(DurableTemporaryJournal::standardizedPath(record.temporaryPath)).parent_path();
+            if (!visited.insert(folder).second)
+                continue;
+            auto remaining = DurableOutputFile::removeSettledReplacementDirectory(record.temporaryPath, leftoversBefore, m_fileSystem);
+            if (!remaining)
+                continue;
+            bool allReported = !remaining->empty() && std::all_of(remaining->begin(), remaining->end(), [&](const Path& entry) {
+                return contains(m_result.preservedPaths, entry.string());
+            });
+            if (!allReported)
+                report(folder);
+        }
     }
 
     void settle(const Record& record)
@@ -358,7 +385,7 @@ private:
 
 }
 
-DurableTemporaryJournal::SweepResult DurableTemporaryJournal::sweep(const std::vector<Record>& records)
+DurableTemporaryJournal::SweepResult DurableTemporaryJournal::sweep(const std::vector<Record>& records, FileTime leftoversBefore)
 {
     SweepResult result;
     if (m_sharedRecoveryProcessLease) {
@@ -379,6 +406,7 @@ DurableTemporaryJournal::SweepResult DurableTemporaryJournal::sweep(const std::v
             appendFailClosedRecordPaths(record, result, m_fileSystem);
         }
     }
+    sweep.settleReplacementFolders(records, leftoversBefore);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/crypto/Base64.h"
 #include "platform/fs/DurableWrite.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/json/CodingError.h"
 #include "platform/json/JsonNumbers.h"
@@ -9,9 +10,11 @@
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
 
 namespace kestrovane {
@@ -202,6 +205,31 @@ void UserDefaults::load()
     m_movedAsideFile = aside;
     log().error("Preferences file was unreadable and was set aside; starting empty",
         { privateField("file", m_file.string()), privateField("movedTo", aside.string()), publicField("problem", problem) });
+}
+
+LeftoverTemporaryNames UserDefaults::leftoverWrites()
+{
+    auto hasNameForm = [](std::string_view name) {
+        constexpr std::string_view infix = ".json.tmp-";
+        auto at = name.rfind(infix);
+        if (!name.starts_with('.') || at == std::string_view::npos || at < 2)
+            return false;
+        auto number = name.substr(at + infix.size());
+        return !number.empty() && number.size() <= 20 && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return { hasNameForm, LeftoverTemporaryNames::Kind::file };
+}
+
+std::vector<std::filesystem::path> UserDefaults::removeLeftoverWrites(const std::filesystem::path& folder, FileTime olderThan)
+{
+    auto& fileSystem = FileSystem::real();
+    auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!descriptor)
+        return {};
+    std::vector<std::filesystem::path> kept;
+    for (const auto& name : leftoverWrites().removeFrom(descriptor->get(), olderThan, fileSystem))
+        kept.push_back(folder / name);
+    return kept;
 }
 
 std::optional<DefaultsValue> UserDefaults::value(std::string_view key) const

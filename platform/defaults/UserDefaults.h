@@ -2,6 +2,7 @@
 
 #include "platform/defaults/DefaultsReading.h"
 #include "platform/error/Error.h"
+#include "platform/fs/LeftoverTemporaryNames.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,14 @@ public:
     void remove(const std::string& key);
 
     const std::filesystem::path& file() const { return m_file; }
+
+    // Every change is written to ".<suite file name>.tmp-<number>" beside the suite's file and renamed
+    // over it; a process that ends in between leaves that name. These are such names of any suite.
+    static LeftoverTemporaryNames leftoverWrites();
+    // Removes the leftover writes in a suites folder that were last changed before the given time;
+    // answers those that could not be removed. A missing folder holds none; one that cannot be read
+    // throws PosixError.
+    static std::vector<std::filesystem::path> removeLeftoverWrites(const std::filesystem::path& folder, FileTime olderThan);
     // Where an unreadable file found at start was moved, if one was.
     std::optional<std::filesystem::path> movedAsideFile() const { return m_movedAsideFile; }
 

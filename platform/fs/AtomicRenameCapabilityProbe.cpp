@@ -15,6 +15,8 @@ namespace {
 
 enum class Trial { succeeded, unsupported };
 
+constexpr std::string_view scratchSuffixes[3] = { "-a", "-b", "-c" };
+
 // One trial rename: unsupported when the mount has no such mode; any other failure means the probe
 // cannot tell and is passed on.
 template<typename Rename>
@@ -79,6 +81,23 @@ AtomicRenameCapabilities probeInScratchFolders(int directory, const std::string 
 
 }
 
+bool AtomicRenameCapabilityProbe::isScratchName(std::string_view name)
+{
+    if (!name.starts_with(scratchPrefix))
+        return false;
+    name.remove_prefix(scratchPrefix.size());
+    for (auto suffix : scratchSuffixes) {
+        if (name.ends_with(suffix))
+            return Uuid::fromString(name.substr(0, name.size() - suffix.size())).has_value();
+    }
+    return false;
+}
+
+LeftoverTemporaryNames AtomicRenameCapabilityProbe::leftoverScratchFolders()
+{
+    return { isScratchName, LeftoverTemporaryNames::Kind::folder };
+}
+
 AtomicRenameCapabilityProbe& AtomicRenameCapabilityProbe::shared()
 {
     static AtomicRenameCapabilityProbe probe;
@@ -123,11 +142,12 @@ std::optional<AtomicRenameCapabilities> AtomicRenameCapabilityProbe::probe(int d
 {
     std::string stem;
     try {
-        stem = ".kestrovane-rename-probe-" + Uuid::random().string();
+        stem = std::string(scratchPrefix) + Uuid::random().string();
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const std::string names[3] = { stem + "-a", stem + "-b", stem + "-c" };
+    const std::string names[3] = { stem + std::string(scratchSuffixes[0]), stem + std::string(scratchSuffixes[1]),
+        stem + std::string(scratchSuffixes[2]) };
     try {
         auto found = probeInScratchFolders(directory, names, fileSystem);
         removeScratchFolders(directory, names, fileSystem);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/fs/AtomicRenameCapabilities.h"
+#include "platform/fs/LeftoverTemporaryNames.h"
 
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace kestrovane {
@@ -29,6 +32,12 @@ public:
 
     // Whether an answer for the mount holding the folder is remembered.
     bool hasAnswer(int directory) const;
+
+    // The scratch folders are ".kestrovane-rename-probe-<UUID>-a", "-b" and "-c". A process that ends
+    // during a probe leaves them in the scratch folder, empty; these are their names.
+    static constexpr std::string_view scratchPrefix = ".kestrovane-rename-probe-";
+    static bool isScratchName(std::string_view name);
+    static LeftoverTemporaryNames leftoverScratchFolders();
 
     struct MountKey {
         std::uint64_t device = 0;

@@ -4,10 +4,12 @@
 #include "app/storage/EditDraftStore.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrovane;
 using Journal = DurableTemporaryJournal;
@@ -116,4 +118,49 @@ TEST(SharedRecoveryStartupMaintenance, WithoutMutationOwnershipTheLeaseErrorIsTh
 
     EXPECT_EQ(fixture.pending(), PathList { pendingPath });
     EXPECT_FALSE(std::filesystem::exists(fixture.journalFile()));
+}
+
+TEST(SharedRecoveryStartupMaintenance, TemporaryNamesOurEarlierWritersLeftGoAndAllOthersStay)
+{
+    MaintenanceFixture fixture;
+    fixture.durableJournal->recordsSnapshot();
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    auto suites = fixture.defaults.file().parent_path();
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        bool anotherOwner;
+        bool removed;
+    };
+    std::vector<Case> cases {
+        { "an interrupted journal write", fixture.journalFolder() / (".temporary-items-v1.json." + uuid + ".tmp"), false, true },
+        { "an interrupted preferences write", suites / ".defaults.json.tmp-4711", false, true },
+        { "another suite's interrupted write", suites / ".standard.json.tmp-12", false, true },
+        { "another name beside the journal", fixture.journalFolder() / ".temporary-items-v1.json.keep", false, false },
+        { "another name beside the preferences", suites / ".defaults.json.bak", false, false },
+    };
+    if (::geteuid() == 0)
+        cases.push_back({ "another user's file", suites / ".other.json.tmp-9", true, false });
+    for (const auto& testCase : cases) {
+        test::writeFile(testCase.path, "partial");
+        if (testCase.anotherOwner) {
+            ASSERT_EQ(::lchown(testCase.path.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+        }
+    }
+
+    auto first = SharedRecoveryStartupMaintenance::run(*fixture.durableJournal, fixture.drafts, fixture.defaults, Iso8601::now(),
+        processStartTime());
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.name) + ", written after this process started");
+        EXPECT_TRUE(std::filesystem::exists(testCase.path));
+    }
+    EXPECT_TRUE(first.leftoverTemporaryPaths.empty());
+
+    auto second = SharedRecoveryStartupMaintenance::run(*fixture.durableJournal, fixture.drafts, fixture.defaults, Iso8601::now(),
+        test::nextLaunchTime());
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.name) + ", written before the launch");
+        EXPECT_EQ(std::filesystem::exists(testCase.path), !testCase.removed);
+    }
+    EXPECT_TRUE(second.leftoverTemporaryPaths.empty());
 }

@@ -4,13 +4,17 @@
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "platform/fs/ProcessStartTime.h"
 #include "platform/log/Log.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrovane;
 namespace Output = DurableOutputFile;
@@ -212,4 +216,125 @@ TEST(DurableOutputFileTemporaries, LegacyPathsMoveIntoTheJournalOrStay)
     EXPECT_EQ(Output::migrateLegacyTemporaryPaths({ "/legacy/c" }, refused, defaults), std::vector<std::string> { "/legacy/c" });
     EXPECT_EQ(messagesOf(records, "Could not migrate legacy durable temp paths; leaving legacy registry untouched").size(), 1u);
     EXPECT_EQ(defaults.arrayValue(Output::pendingTemporaryPathsKey)->size(), 1u);
+}
+
+namespace {
+
+std::vector<std::string> replacementFoldersIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(Output::replacementDirectoryPrefix))
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+}
+
+TEST(DurableOutputFileTemporaries, AFailedRegistrationOrMarkerMakesNoFolderAndRegistersNothing)
+{
+    test::TemporaryDirectory folder;
+    auto outputs = folder / "outputs";
+    std::filesystem::create_directory(outputs);
+
+    // A plain file where the store's folder should be makes every write of the store fail.
+    UserDefaults blocked(folder / "blocker" / "defaults.json");
+    test::writeFile(folder / "blocker", "in the way");
+    EXPECT_THROW(Output::temporaryReplacementURL(outputs / "movie.mp4", FileSystem::real(), blocked, nullptr), PosixError);
+    EXPECT_TRUE(replacementFoldersIn(outputs).empty());
+    EXPECT_TRUE(Output::pendingTemporaryPaths(blocked).empty()) << "nothing may be written later for a temporary never made";
+
+    UserDefaults defaults(folder / "defaults.json");
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::open, EIO, 1, Output::replacementMarkerName);
+    EXPECT_THROW(Output::temporaryReplacementURL(outputs / "movie.mp4", fileSystem, defaults, nullptr), PosixError);
+    EXPECT_TRUE(replacementFoldersIn(outputs).empty());
+    EXPECT_TRUE(Output::pendingTemporaryPaths(defaults).empty());
+}
+
+TEST(DurableOutputFileTemporaries, AFolderIsOursOnlyWithItsMarkerOwnerAndMode)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> change;
+        bool removed;
+    };
+    std::vector<Case> cases {
+        { "as made", [](const std::filesystem::path&) {}, true },
+        { "opened to others", [](const std::filesystem::path& folder) { ::chmod(folder.c_str(), 0755); }, false },
+        { "marker missing", [](const std::filesystem::path& folder) { std::filesystem::remove(folder / Output::replacementMarkerName); }, false },
+        { "marker replaced by a link",
+            [](const std::filesystem::path& folder) {
+                auto marker = folder / Output::replacementMarkerName;
+                test::writeFile(folder.parent_path() / "elsewhere", Output::replacementMarkerData);
+                std::filesystem::remove(marker);
+                std::filesystem::create_symlink(folder.parent_path() / "elsewhere", marker);
+            },
+            false },
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({ "given to another user", [](const std::filesystem::path& folder) { ::lchown(folder.c_str(), ::geteuid() + 1, -1); },
+            false });
+    }
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TemporaryFixture fixture;
+        auto temporary = fixture.temporaryFor("movie.mp4");
+        testCase.change(temporary.parent_path());
+        test::writeFile(temporary, "");
+        EXPECT_EQ(Output::isOwnedMarkedReplacementTemporaryItem(temporary, FileSystem::real()), testCase.removed);
+        std::filesystem::remove(temporary);
+
+        EXPECT_EQ(Output::removeOwnedReplacementDirectoryIfEmpty(temporary, FileSystem::real()), testCase.removed);
+        EXPECT_EQ(std::filesystem::exists(temporary.parent_path()), !testCase.removed);
+    }
+}
+
+TEST(DurableOutputFileTemporaries, ASettledFolderGoesWithTheScratchFoldersOfAnInterruptedProbeButKeepsAnythingElse)
+{
+    const std::string probe = ".kestrovane-rename-probe-6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        FileTime leftoversBefore;
+        std::vector<std::string> remaining;
+    };
+    std::vector<Case> cases {
+        { "only the marker", {}, {}, test::nextLaunchTime(), {} },
+        { "an old interrupted probe", {}, { probe + "-a", probe + "-b" }, test::nextLaunchTime(), {} },
+        { "a probe of this process", {}, { probe + "-a" }, processStartTime(), { probe + "-a" } },
+        { "a file of someone else", { "notes.txt" }, { probe + "-c" }, test::nextLaunchTime(), { "notes.txt" } },
+        { "a folder of another name", {}, { "photos" }, test::nextLaunchTime(), { "photos" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TemporaryFixture fixture;
+        auto temporary = fixture.temporaryFor("movie.mp4");
+        auto folder = temporary.parent_path();
+        for (const auto& name : testCase.files)
+            test::writeFile(folder / name, "keep");
+        for (const auto& name : testCase.folders)
+            std::filesystem::create_directory(folder / name);
+
+        auto remaining = Output::removeSettledReplacementDirectory(temporary, testCase.leftoversBefore, FileSystem::real());
+
+        if (testCase.remaining.empty()) {
+            EXPECT_FALSE(remaining);
+            EXPECT_FALSE(std::filesystem::exists(folder));
+            continue;
+        }
+        ASSERT_TRUE(remaining);
+        std::vector<std::string> names;
+        for (const auto& path : *remaining)
+            names.push_back(path.filename().string());
+        EXPECT_EQ(names, testCase.remaining);
+        EXPECT_EQ(test::readFile(folder / Output::replacementMarkerName), Output::replacementMarkerData);
+    }
+
+    TemporaryFixture fixture;
+    EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / "plain" / "movie.mp4", test::nextLaunchTime(), FileSystem::real()));
+    EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / ".kestrovane-replacement-gone" / "movie.mp4", test::nextLaunchTime(),
+        FileSystem::real()));
 }

@@ -3,7 +3,10 @@
 #include "app/storage/DurableTemporaryJournalEnvelope.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/fs/FileError.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/CrashingFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -275,4 +278,50 @@ TEST(DurableTemporaryJournalStorage, ProcessesWritingAtOnceLoseNoRecord)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(fixture.journal()->recordsSnapshot().size(), 2u * perProcess);
+}
+
+TEST(DurableTemporaryJournalStorage, AWriteCutShortLeavesANameOnlyALaterProcessRemoves)
+{
+    test::JournalFixture fixture;
+    auto journal = fixture.journal();
+    registerOne(*journal, "kept");
+
+    auto end = test::runInChild([&] {
+        test::CrashingFileSystem crashing(FileCall::rename);
+        Journal child(fixture.journalFile(), Purpose::projectRecovery, &fixture.lease, crashing);
+        registerOne(child, "lost");
+    });
+
+    ASSERT_TRUE(end.killed);
+    auto left = temporaryNamesIn(fixture.journalFolder());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(Journal::leftoverTemporaryFiles(fixture.journalFile().filename().string()).hasNameForm(left[0]));
+    EXPECT_TRUE(journal->removeLeftoverTemporaryFiles(processStartTime()).empty());
+    EXPECT_EQ(temporaryNamesIn(fixture.journalFolder()), left) << "a writer of this process may still be at work";
+
+    EXPECT_TRUE(journal->removeLeftoverTemporaryFiles(test::nextLaunchTime()).empty());
+    EXPECT_TRUE(temporaryNamesIn(fixture.journalFolder()).empty());
+    EXPECT_EQ(journal->recordsSnapshot().size(), 1u);
+}
+
+TEST(DurableTemporaryJournalStorage, OnlyTheJournalsOwnTemporaryNameFormIsALeftover)
+{
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    auto leftovers = Journal::leftoverTemporaryFiles("temporary-items-v1.json");
+    struct Case {
+        std::string name;
+        bool leftover;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { Journal::temporaryNameFor("temporary-items-v1.json"), true },
+             { ".temporary-items-v1.json." + uuid + ".tmp", true },
+             { ".temporary-items-v1.json.not-a-uuid.tmp", false },
+             { ".other-journal.json." + uuid + ".tmp", false },
+             { ".temporary-items-v1.json." + uuid + ".tmp.keep", false },
+             { "temporary-items-v1.json", false },
+             { Journal::lockFilename, false },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(leftovers.hasNameForm(testCase.name), testCase.leftover);
+    }
 }

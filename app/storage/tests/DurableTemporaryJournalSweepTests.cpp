@@ -5,6 +5,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -387,4 +388,56 @@ TEST(DurableTemporaryJournalSweep, KeepsARecordWhoseClaimLiesInAnotherFolder)
     EXPECT_EQ(fixture.only(), claimed);
     EXPECT_TRUE(pathExists(fixture.recovery));
     EXPECT_EQ(result.preservedPaths, PathList { fixture.recovery.string() });
+}
+
+TEST(DurableTemporaryJournalSweep, TheReplacementFolderOfASettledTemporaryGoesUnlessItHoldsWhatNobodyReported)
+{
+    const std::string probe = ".kestrovane-rename-probe-6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    struct Case {
+        const char* name;
+        bool temporaryIsOurs;
+        bool temporaryExists;
+        std::vector<std::string> folders;
+        std::vector<std::string> files;
+        bool folderStays;
+        bool folderReported;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "an owned temporary removed", true, true, {}, {}, false, false },
+             { "a vanished temporary cleared", true, false, {}, {}, false, false },
+             { "an interrupted probe beside it", true, true, { probe + "-a", probe + "-b" }, {}, false, false },
+             { "a changed temporary kept and reported", false, true, {}, {}, true, false },
+             { "a stranger's file beside it", true, false, {}, { "notes.txt" }, true, true },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        SweepFixture fixture;
+        UserDefaults defaults { fixture.folder / "defaults.json" };
+        auto temporary = DurableOutputFile::temporaryReplacementURL(fixture.outputs / "shot.png", FileSystem::real(), defaults, &fixture.lease);
+        auto folder = temporary.parent_path();
+        test::writeFile(temporary, "pixels");
+        auto identity = *DurableTemporaryIdentity::capture(temporary);
+        if (!testCase.temporaryIsOurs)
+            identity.inode += 1;
+        fixture.journal->registerBuilding(temporary, fixture.outputs / "shot.png", identity, std::nullopt, true);
+        if (!testCase.temporaryExists)
+            std::filesystem::remove(temporary);
+        for (const auto& name : testCase.folders)
+            std::filesystem::create_directory(folder / name);
+        for (const auto& name : testCase.files)
+            test::writeFile(folder / name, "keep");
+
+        auto result = fixture.journal->sweep(fixture.journal->recordsSnapshot(), test::nextLaunchTime());
+
+        EXPECT_EQ(pathExists(folder), testCase.folderStays);
+        bool reported = std::find(result.preservedPaths.begin(), result.preservedPaths.end(), folder.string()) != result.preservedPaths.end();
+        EXPECT_EQ(reported, testCase.folderReported);
+        if (testCase.folderStays) {
+            EXPECT_EQ(test::readFile(folder / DurableOutputFile::replacementMarkerName), DurableOutputFile::replacementMarkerData);
+        }
+        for (const auto& name : testCase.files)
+            EXPECT_EQ(test::readFile(folder / name), "keep");
+        if (!testCase.temporaryIsOurs) {
+            EXPECT_EQ(result.preservedPaths, PathList { temporary.string() });
+        }
+    }
 }

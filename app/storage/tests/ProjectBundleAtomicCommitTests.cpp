@@ -129,6 +129,7 @@ TEST(ProjectBundleAtomicCommit, AnEarlierPackageRemovedBeforeCleanupOnlyClearsTh
     EXPECT_FALSE(fixture.record());
     EXPECT_FALSE(fixture.isProtected());
     EXPECT_FALSE(fixture.isPending());
+    EXPECT_EQ(fixture.projectEntries(), std::vector<std::string> { "Demo.kestrovane" }) << "the emptied replacement folder goes too";
 }
 
 TEST(ProjectBundleAtomicCommit, AFailedVerificationAfterASwapKeepsBothPackagesAndReportsTheOutcomeUnknown)

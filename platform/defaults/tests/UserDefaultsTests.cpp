@@ -1,7 +1,9 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/PosixError.h"
+#include "platform/fs/ProcessStartTime.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -179,4 +181,54 @@ TEST(UserDefaults, ThePreferencesFoldersItCreatesArePrivateUnderTheUsualUmask)
     struct stat file {};
     ASSERT_EQ(::stat((configHome / "Kestrovane" / "com.kestrovane.private-folders.json").c_str(), &file), 0);
     EXPECT_EQ(file.st_mode & 07777, 0600u);
+}
+
+TEST(UserDefaults, AWriteCutShortLeavesANameThatOnlyALaterProcessRemoves)
+{
+    test::TemporaryDirectory folder;
+    UserDefaults defaults(folder / "standard.json");
+    defaults.set("kept", 1);
+
+    auto end = test::runInChild([&] {
+        test::crashAtNextRename();
+        defaults.set("lost", 2);
+    });
+
+    ASSERT_TRUE(end.killed);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        if (entry.path().filename() != "standard.json")
+            left.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(UserDefaults::leftoverWrites().hasNameForm(left[0]));
+    EXPECT_TRUE(UserDefaults::removeLeftoverWrites(folder.path(), processStartTime()).empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / left[0])) << "a writer of this process may still be at work";
+
+    EXPECT_TRUE(UserDefaults::removeLeftoverWrites(folder.path(), test::nextLaunchTime()).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / left[0]));
+    EXPECT_EQ(UserDefaults(folder / "standard.json").integerValue("kept"), 1);
+    EXPECT_TRUE(UserDefaults::removeLeftoverWrites(folder / "never-made", test::nextLaunchTime()).empty());
+}
+
+TEST(UserDefaults, OnlyTheWritersOwnTemporaryNameFormIsALeftover)
+{
+    struct Case {
+        const char* name;
+        bool leftover;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { ".standard.json.tmp-123456789", true },
+             { ".com.kestrovane.recovery.json.tmp-1", true },
+             { "standard.json.tmp-1", false },
+             { ".json.tmp-1", false },
+             { ".standard.json.tmp-", false },
+             { ".standard.json.tmp-12a", false },
+             { ".standard.plist.tmp-1", false },
+             { ".standard.json.tmp-123456789012345678901", false },
+             { ".standard.json", false },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(UserDefaults::leftoverWrites().hasNameForm(testCase.name), testCase.leftover);
+    }
 }

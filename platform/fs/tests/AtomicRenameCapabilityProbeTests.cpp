@@ -1,10 +1,14 @@
 #include "platform/fs/AtomicRenameCapabilityProbe.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/ProcessStartTime.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/CrashingFileSystem.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 
 using namespace kestrovane;
@@ -19,6 +23,15 @@ FileDescriptor openFolder(const std::filesystem::path& path)
 bool isEmptyFolder(const std::filesystem::path& path)
 {
     return std::filesystem::is_empty(path);
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct Volume {
@@ -114,4 +127,49 @@ TEST(AtomicRenameCapabilityProbe, AScratchFolderOnAnotherMountAnswersNothing)
     EXPECT_EQ(probe.capabilities(volume.get(), scratch.get(), fileSystem), AtomicRenameCapabilities::none());
     EXPECT_EQ(fileSystem.calls(FileCall::makeDirectory), 0);
     EXPECT_FALSE(probe.hasAnswer(volume.get()));
+}
+
+TEST(AtomicRenameCapabilityProbe, ScratchFoldersAProbeLeftWhenItsProcessEndedAreRecognizedAndRemovedLater)
+{
+    test::TemporaryDirectory folder(test::privateFixtureBase());
+    auto scratch = openFolder(folder.path());
+
+    auto end = test::runInChild([&] {
+        test::CrashingFileSystem crashing(FileCall::renameNoReplace);
+        AtomicRenameCapabilityProbe().capabilities(scratch.get(), scratch.get(), crashing);
+    });
+
+    ASSERT_TRUE(end.killed);
+    auto left = namesIn(folder.path());
+    ASSERT_EQ(left.size(), 2u);
+    for (const auto& name : left) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(AtomicRenameCapabilityProbe::isScratchName(name));
+    }
+    auto leftovers = AtomicRenameCapabilityProbe::leftoverScratchFolders();
+    EXPECT_TRUE(leftovers.removeFrom(scratch.get(), processStartTime(), FileSystem::real()).empty());
+    EXPECT_EQ(namesIn(folder.path()), left) << "this process started before the probe made them";
+    EXPECT_TRUE(leftovers.removeFrom(scratch.get(), test::nextLaunchTime(), FileSystem::real()).empty());
+    EXPECT_TRUE(isEmptyFolder(folder.path()));
+}
+
+TEST(AtomicRenameCapabilityProbe, OnlyTheProbesOwnNameFormIsAScratchName)
+{
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    struct Case {
+        std::string name;
+        bool scratch;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { ".kestrovane-rename-probe-" + uuid + "-a", true },
+             { ".kestrovane-rename-probe-" + uuid + "-c", true },
+             { ".kestrovane-rename-probe-" + uuid + "-d", false },
+             { ".kestrovane-rename-probe-" + uuid, false },
+             { ".kestrovane-rename-probe-not-a-uuid-a", false },
+             { "kestrovane-rename-probe-" + uuid + "-a", false },
+             { ".kestrovane-rename-probe-" + uuid + "-a.mov", false },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(AtomicRenameCapabilityProbe::isScratchName(testCase.name), testCase.scratch);
+    }
 }

@@ -1,0 +1,304 @@
+#include "app/recovery/SharedRecoveryStartupMaintenance.h"
+#include "app/model/ProjectDocument.h"
+#include "app/storage/DurableOutputFile.h"
+#include "app/storage/DurableTemporaryJournal.h"
+#include "app/storage/EditDraftStore.h"
+#include "app/storage/ProjectBundleIO.h"
+#include "app/storage/ProjectBundleSave.h"
+#include "app/storage/tests/ProjectBundleCommitFixture.h"
+#include "app/storage/tests/ProjectBundleTestSupport.h"
+#include "app/storage/tests/RegularCommitFixture.h"
+#include "platform/fs/AtomicRenameCapabilityProbe.h"
+#include "platform/fs/FileSystem.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/CrashingFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+using Path = std::filesystem::path;
+using PathList = std::vector<std::string>;
+using TestingPhase = ProjectBundleIO::AtomicRenameTestingPhase;
+
+namespace {
+
+[[noreturn]] void crash()
+{
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(2);
+}
+
+bool isReported(const Path& path, const SharedRecoveryStartupOutcome& outcome)
+{
+    const auto& kept = outcome.preservedPaths;
+    return std::find(kept.begin(), kept.end(), path.string()) != kept.end();
+}
+
+std::vector<Path> entriesIn(const Path& folder)
+{
+    std::vector<Path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The launch after a crash: a new process (so every name the crashed one left is older than it) with
+// the recovery defaults read afresh from their file.
+SharedRecoveryStartupOutcome nextLaunch(JournalFixture& fixture, DurableTemporaryJournal& journal, const Path& defaultsFile)
+{
+    UserDefaults defaults(defaultsFile);
+    EditDraftStore drafts(fixture.storageRoot() / "Drafts", EditDraftLimits::production(), &fixture.lease);
+    return SharedRecoveryStartupMaintenance::run(journal, drafts, defaults, Iso8601::now(), nextLaunchTime());
+}
+
+// After the launch nothing hidden of ours is left unreported: every hidden entry in the folder was
+// reported, or is a replacement folder whose every entry besides the marker was. Answers the
+// replacement folders that stay.
+std::vector<Path> replacementFoldersLeft(const Path& folder, const SharedRecoveryStartupOutcome& outcome)
+{
+    std::vector<Path> left;
+    for (const auto& entry : entriesIn(folder)) {
+        auto name = entry.filename().string();
+        if (!name.starts_with(".") || isReported(entry, outcome))
+            continue;
+        if (!name.starts_with(DurableOutputFile::replacementDirectoryPrefix)) {
+            ADD_FAILURE() << "left unreported: " << entry;
+            continue;
+        }
+        left.push_back(entry);
+        bool holdsOnlyReported = false;
+        for (const auto& inside : entriesIn(entry)) {
+            if (inside.filename() == DurableOutputFile::replacementMarkerName)
+                continue;
+            holdsOnlyReported = true;
+            EXPECT_TRUE(isReported(inside, outcome)) << "left unreported: " << inside;
+        }
+        EXPECT_TRUE(holdsOnlyReported) << "an empty replacement folder of ours stayed: " << entry;
+    }
+    return left;
+}
+
+// Where the data can be found after the launch: at the path itself, or at a path the launch reported.
+bool isFoundAtOrReported(const Path& path, const std::string& content, const std::function<std::string(const Path&)>& read,
+    const SharedRecoveryStartupOutcome& outcome)
+{
+    auto holds = [&](const Path& candidate) {
+        std::error_code error;
+        return std::filesystem::exists(candidate, error) && read(candidate) == content;
+    };
+    if (holds(path))
+        return true;
+    return std::any_of(outcome.preservedPaths.begin(), outcome.preservedPaths.end(), [&](const std::string& kept) { return holds(kept); });
+}
+
+std::string fileContent(const Path& path)
+{
+    return std::filesystem::is_regular_file(path) ? readFile(path) : std::string();
+}
+
+std::string packageDocument(const Path& package)
+{
+    return std::filesystem::is_regular_file(package / "project.json") ? readFile(package / "project.json") : std::string();
+}
+
+}
+
+TEST(SharedRecoveryStartupAfterCrash, ARegularCommitStoppedAtAnyStepLeavesNoUnreportedReplacementFolder)
+{
+    struct Case {
+        const char* step;
+        bool replacing;
+        bool replacementFolderStays; // only ever holding the kept, reported new file
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "beforePublish", false, true },
+             { "published", false, false },
+             { "registered", true, false },
+             { "renamePrepared", true, true },
+             { "beforeDisplace", true, true },
+             { "displaced", true, true },
+             { "displacedRecorded", true, true },
+             { "beforePublish", true, true },
+             { "published", true, false },
+             { "cleanupPending", true, false },
+             { "claimRecorded", true, false },
+             { "beforeClaim", true, false },
+             { "beforeUnlink", true, false },
+             { "displacedRemoved", true, false },
+             { "recordRemoved", true, false },
+         }) {
+        SCOPED_TRACE(std::string(testCase.replacing ? "replacing, " : "new output, ") + testCase.step);
+        CommitFixture fixture;
+        auto destination = fixture.outputs / "movie.mp4";
+        if (testCase.replacing)
+            writeFile(destination, "old frames");
+        auto temporary = fixture.temporaryWith("movie.mp4", "new frames");
+        ASSERT_TRUE(fixture.commitStoppedAt(temporary, "movie.mp4", testCase.step));
+
+        auto outcome = nextLaunch(fixture, *fixture.sharedJournal, fixture.defaults.file());
+
+        EXPECT_EQ(replacementFoldersLeft(fixture.outputs, outcome).size(), testCase.replacementFolderStays ? 1u : 0u);
+        // The old file may go only once the new one is in its place.
+        auto installed = fileContent(destination);
+        EXPECT_TRUE(installed.empty() || installed == "new frames" || installed == "old frames") << installed;
+        if (testCase.replacing) {
+            EXPECT_TRUE(installed == "new frames" || isFoundAtOrReported(destination, "old frames", fileContent, outcome));
+        }
+    }
+}
+
+TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnreportedReplacementFolder)
+{
+    auto atPhase = [](TestingPhase stop) {
+        return [stop](const Url&, TestingPhase phase) {
+            if (phase == stop)
+                crash();
+        };
+    };
+    struct Case {
+        const char* name;
+        bool replacing;
+        bool fallback;
+        std::function<void(ProjectBundleCommitFixture&)> crashingCommit;
+        bool replacementFolderStays; // only ever holding the displaced, reported earlier package
+    };
+    auto interruptedProbe = [](ProjectBundleCommitFixture& fixture) {
+        // A rename probe run where the commit runs it, ended by the crash between its renames.
+        auto destinationFolder = openFolder(fixture.projects);
+        auto scratch = openFolder(fixture.temporary.parent_path());
+        CrashingFileSystem crashing(FileCall::renameNoReplace, std::string(AtomicRenameCapabilityProbe::scratchPrefix));
+        AtomicRenameCapabilityProbe().capabilities(destinationFolder.get(), scratch.get(), crashing);
+    };
+    auto beforeJournalHearsOfInstall = [](ProjectBundleCommitFixture& fixture) {
+        fixture.seams.beforeFinalCommitForTesting = [] { crash(); };
+        fixture.commit();
+    };
+    auto afterRename = [&](ProjectBundleCommitFixture& fixture) {
+        fixture.seams.atomicRenameHookForTesting = atPhase(TestingPhase::afterRename);
+        fixture.commit();
+    };
+    auto beforeCleanup = [&](ProjectBundleCommitFixture& fixture) {
+        fixture.seams.atomicRenameHookForTesting = atPhase(TestingPhase::afterInstalledValidationBeforeCleanup);
+        fixture.commit();
+    };
+    auto beforeTheNewPackageMovesIn = [](ProjectBundleCommitFixture& fixture) {
+        CrashingFileSystem crashing(FileCall::renameNoReplace, fixture.temporary.filename().string());
+        fixture.commit(crashing);
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "new: rename probe interrupted", false, false, interruptedProbe, false },
+             { "new: before the journal hears of the install", false, false, beforeJournalHearsOfInstall, false },
+             { "new: after the exclusive rename", false, false, afterRename, false },
+             { "replacing: rename probe interrupted", true, false, interruptedProbe, false },
+             { "replacing: before the journal hears of the install", true, false, beforeJournalHearsOfInstall, false },
+             { "replacing: after the swap", true, false, afterRename, true },
+             { "replacing: verified, before the clean-up", true, false, beforeCleanup, true },
+             { "new without atomic renames: before the move", false, true, beforeTheNewPackageMovesIn, false },
+             { "replacing without atomic renames: earlier package moved aside", true, true, beforeTheNewPackageMovesIn, true },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        ProjectBundleCommitFixture fixture;
+        if (testCase.replacing)
+            fixture.writeEarlierPackage();
+        fixture.buildTemporary();
+        if (testCase.fallback)
+            fixture.seams.atomicRenameCapabilitiesForTesting = AtomicRenameCapabilities::none();
+        ASSERT_TRUE(runInChild([&] { testCase.crashingCommit(fixture); }).killed);
+
+        auto outcome = nextLaunch(fixture, *fixture.temporaryJournal, fixture.defaults.file());
+
+        EXPECT_EQ(replacementFoldersLeft(fixture.projects, outcome).size(), testCase.replacementFolderStays ? 1u : 0u);
+        auto installed = packageDocument(fixture.destination);
+        EXPECT_TRUE(installed.empty() || installed == R"({"saved":"new"})" || installed == R"({"saved":"earlier"})") << installed;
+        if (testCase.replacing) {
+            EXPECT_TRUE(installed == R"({"saved":"new"})"
+                || isFoundAtOrReported(fixture.destination, R"({"saved":"earlier"})", packageDocument, outcome));
+        }
+    }
+}
+
+namespace {
+
+// A projects folder with one package, saved again and again by child processes that a crash ends at
+// a chosen file-system call, each followed by the next launch's maintenance.
+struct RepeatedSaveFixture : JournalFixture {
+    Path projects = folder / "projects";
+    Path defaultsFile = folder / "recovery-defaults.json";
+    Path media = folder / "sources" / "clip.mov";
+    Path callCount = folder / "calls";
+    Url package = fileURL(projects / "Demo.kestrovane");
+    std::unique_ptr<DurableTemporaryJournal> launchJournal = journal();
+
+    RepeatedSaveFixture()
+    {
+        std::filesystem::create_directories(projects);
+        std::filesystem::create_directories(media.parent_path());
+        writeFile(media, "video");
+    }
+
+    // Saves the project numbered `generation` (its zoom level tells the versions apart) in a child
+    // that crashes before its nth file-system call, or never when n is 0; the child notes its calls.
+    ChildEnd saveInChild(int generation, int crashBeforeCall)
+    {
+        return runInChild([&] {
+            CrashingFileSystem crashing(crashBeforeCall);
+            DurableTemporaryJournal childJournal(journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease, crashing);
+            UserDefaults defaults(defaultsFile);
+            ProjectBundleIO::SaveEnvironment environment;
+            environment.sharedRecoveryProcessLease = &lease;
+            environment.recoveryDefaults = &defaults;
+            environment.onMainThread = [](const std::function<void()>& call) { call(); };
+            ProjectBundleIO::SaveTestSeams seams;
+            seams.durableTemporaryJournal = &childJournal;
+            auto project = Project::make(fileURL(media), 3);
+            project.zoomDefaultLevel = generation;
+            ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, ProjectBundleSaveIntent::independentCopy,
+                std::nullopt, std::nullopt, {}, environment, seams, crashing);
+            writeFile(callCount, std::to_string(crashing.calls()));
+        });
+    }
+
+    double savedGeneration() { return ProjectBundleIO::load(package).project.zoomDefaultLevel; }
+};
+
+}
+
+TEST(SharedRecoveryStartupAfterCrash, APackageSaveKilledAtAnyMomentLeavesTheOldOrTheNewPackageAndNothingUnreported)
+{
+    constexpr int runs = 20;
+    RepeatedSaveFixture fixture;
+    ASSERT_TRUE(fixture.saveInChild(1, 0).finished());
+    const int callsPerSave = std::stoi(readFile(fixture.callCount));
+    ASSERT_GT(callsPerSave, runs);
+
+    // One crash point in each stretch of the save, at a fixed pseudo-random place within it.
+    std::mt19937 random(39);
+    double saved = 1;
+    int crashed = 0;
+    for (int run = 0; run < runs; ++run) {
+        int first = 1 + run * callsPerSave / runs;
+        int last = (run + 1) * callsPerSave / runs;
+        int crashBeforeCall = first + static_cast<int>(random() % static_cast<unsigned>(last - first + 1));
+        int generation = run + 2;
+        SCOPED_TRACE("crash before call " + std::to_string(crashBeforeCall) + " of " + std::to_string(callsPerSave));
+        auto end = fixture.saveInChild(generation, crashBeforeCall);
+        ASSERT_TRUE(end.killed || end.finished());
+        crashed += end.killed ? 1 : 0;
+
+        auto outcome = nextLaunch(fixture, *fixture.launchJournal, fixture.defaultsFile);
+
+        replacementFoldersLeft(fixture.projects, outcome);
+        double now = 0;
+        ASSERT_NO_THROW(now = fixture.savedGeneration());
+        EXPECT_TRUE(now == saved || now == generation) << now;
+        saved = now;
+    }
+    EXPECT_GE(crashed, runs - 1);
+}
