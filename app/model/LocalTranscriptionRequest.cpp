@@ -24,7 +24,7 @@ void LocalTranscriptionRequest::validate() const
         throw TranscriptionEngineFailure(Kind::invalidVocabulary);
     }
     const auto& spans = audioMap.spans();
-    if (!audioURL.isFileUrl() || spans.empty() || spans.front().audioRange.start() != 0)
+    if (!audioURL.localFilePath() || spans.empty() || spans.front().audioRange.start() != 0)
         throw TranscriptionEngineFailure(Kind::invalidAudio);
     double end = spans.back().audioRange.end();
     if (!(end <= longestAudio))

@@ -66,9 +66,14 @@ TEST(LocalTranscriptionRequestTest, ThePreparedAudioStartsAtZeroWithoutHolesWith
         else
             EXPECT_EQ(engineFailure([&] { checked.validate(); }), EngineKind::invalidAudio);
     }
-    auto web = request();
-    web.audioURL = *Url::fromString("https://example.com/prepared.pcm");
-    EXPECT_EQ(engineFailure([&] { web.validate(); }), EngineKind::invalidAudio);
+    // Only a file on this machine named by an absolute path can be read: a rootless file URL would be
+    // opened against whatever folder the service runs in.
+    for (const char* url : { "https://example.com/prepared.pcm", "file:prepared.pcm", "file://server/prepared.pcm" }) {
+        SCOPED_TRACE(url);
+        auto elsewhere = request();
+        elsewhere.audioURL = *Url::fromString(url);
+        EXPECT_EQ(engineFailure([&] { elsewhere.validate(); }), EngineKind::invalidAudio);
+    }
 }
 
 TEST(LocalTranscriptionRequestTest, TheFrameCountMatchesTheMapWithinHalfAFrame)
