@@ -1,5 +1,5 @@
-#include "app/model/CaptionRenderTrack.h"
-#include "app/model/CaptionTimelineMapper.h"
+#include "app/model/captions/CaptionTimelineMapper.h"
+#include "app/model/tracks/CaptionRenderTrack.h"
 
 #include <benchmark/benchmark.h>
 

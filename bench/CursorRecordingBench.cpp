@@ -1,4 +1,4 @@
-#include "app/model/CursorRecording.h"
+#include "app/model/recording/CursorRecording.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/storage/DurableFileContentProof.h"
+#include "app/storage/durable/DurableFileContentProof.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/model/MosaicFilter.h"
+#include "app/model/annotations/MosaicFilter.h"
 
 #include "platform/image/ImageFormat.h"
 

@@ -1,5 +1,5 @@
-#include "app/model/ProjectDocument.h"
-#include "app/storage/EditDraftEnvelope.h"
+#include "app/model/project/ProjectDocument.h"
+#include "app/storage/drafts/EditDraftEnvelope.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonParsing.h"
 #include "platform/json/ParsedJsonDocument.h"

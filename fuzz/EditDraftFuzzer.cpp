@@ -1,4 +1,4 @@
-#include "app/storage/EditDraftEnvelope.h"
+#include "app/storage/drafts/EditDraftEnvelope.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/PrivateConfiguration.h"
 

@@ -3,10 +3,10 @@
 // Each target's folder gets files named "written-*", made afresh; every other file there (an input
 // that once made a target fail) is kept. The seeds are the same on every run.
 
-#include "app/model/ProjectDocument.h"
-#include "app/model/RGBAColor.h"
-#include "app/storage/DurableTemporaryJournalEnvelope.h"
-#include "app/storage/EditDraftEnvelope.h"
+#include "app/model/coding/RGBAColor.h"
+#include "app/model/project/ProjectDocument.h"
+#include "app/storage/drafts/EditDraftEnvelope.h"
+#include "app/storage/durable/DurableTemporaryJournalEnvelope.h"
 #include "contract/AutomationJSONValue.h"
 #include "contract/AutomationWireCommand.h"
 #include "platform/crypto/Base64.h"

@@ -1,4 +1,4 @@
-#include "app/model/ProjectDocument.h"
+#include "app/model/project/ProjectDocument.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/PrivateConfiguration.h"
 

@@ -1,4 +1,4 @@
-#include "app/model/RGBAColor.h"
+#include "app/model/coding/RGBAColor.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/json/JsonParsing.h"
 

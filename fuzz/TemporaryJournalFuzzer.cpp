@@ -1,5 +1,5 @@
-#include "app/storage/DurableTemporaryJournalEnvelope.h"
-#include "app/storage/DurableTemporaryRecoveryDecision.h"
+#include "app/storage/durable/DurableTemporaryJournalEnvelope.h"
+#include "app/storage/durable/DurableTemporaryRecoveryDecision.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/json/JsonParsing.h"
 

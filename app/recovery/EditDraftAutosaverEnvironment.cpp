@@ -3,9 +3,9 @@
 #include "app/recovery/EditDraftFootage.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingStore.h"
-#include "app/storage/EditDraftOpenedBundleSnapshot.h"
-#include "app/storage/EditDraftTimer.h"
-#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/drafts/EditDraftOpenedBundleSnapshot.h"
+#include "app/storage/drafts/EditDraftTimer.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/storage/EditDraftAutosaver.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
 
 namespace kestrovane::EditDraftAutosaverEnvironment {
 

@@ -2,9 +2,9 @@
 
 #include "app/recovery/EditDraftFootage.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
-#include "app/storage/EditDraftEnvelope.h"
-#include "app/storage/EditDraftStore.h"
-#include "app/storage/ProjectBundleSaveDestination.h"
+#include "app/storage/drafts/EditDraftEnvelope.h"
+#include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "platform/fs/PathResolution.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/recovery/RecordingRescueOperations.h"
-#include "app/storage/EditDraftRestorePlanner.h"
+#include "app/storage/drafts/EditDraftRestorePlanner.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
 

@@ -1,6 +1,6 @@
 #include "app/recovery/SharedRecoveryStartupEditDrafts.h"
 
-#include "app/storage/EditDraftStore.h"
+#include "app/storage/drafts/EditDraftStore.h"
 #include "platform/log/Log.h"
 
 namespace kestrovane::SharedRecoveryStartupMaintenance {

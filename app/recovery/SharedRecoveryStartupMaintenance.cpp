@@ -1,10 +1,10 @@
 #include "app/recovery/SharedRecoveryStartupMaintenance.h"
 
 #include "app/recovery/SharedRecoveryStartupEditDrafts.h"
-#include "app/storage/DurableOutputFile.h"
-#include "app/storage/DurableTemporaryJournal.h"
-#include "app/storage/RecordingStorageNamespace.h"
-#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/durable/DurableOutputFile.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
 

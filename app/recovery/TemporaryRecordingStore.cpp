@@ -1,7 +1,7 @@
 #include "app/recovery/TemporaryRecordingStore.h"
 
-#include "app/storage/RecordingStorageNamespace.h"
-#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/fs/PosixError.h"
 #include "platform/paths/Paths.h"

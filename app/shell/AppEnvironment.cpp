@@ -1,9 +1,9 @@
 #include "app/shell/AppEnvironment.h"
 
 #include "app/recovery/SharedRecoveryStartupMaintenance.h"
-#include "app/storage/DurableTemporaryJournal.h"
-#include "app/storage/EditDraftStore.h"
-#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
 
 #include <cstdint>

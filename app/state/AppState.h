@@ -2,8 +2,8 @@
 
 #include "app/state/AppStateHooks.h"
 #include "app/state/EditDraftRestoredNotice.h"
-#include "app/storage/EditDraftEnvelope.h"
-#include "app/storage/EditDraftRestorePlanner.h"
+#include "app/storage/drafts/EditDraftEnvelope.h"
+#include "app/storage/drafts/EditDraftRestorePlanner.h"
 
 #include <filesystem>
 #include <functional>

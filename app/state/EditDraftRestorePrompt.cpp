@@ -1,6 +1,6 @@
 #include "app/state/EditDraftRestorePrompt.h"
 
-#include "app/storage/EditDraftEnvelope.h"
+#include "app/storage/drafts/EditDraftEnvelope.h"
 #include "platform/paths/Paths.h"
 #include "platform/text/Localizer.h"
 

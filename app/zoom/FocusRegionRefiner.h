@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/ZoomCameraTargets.h"
+#include "app/model/timeline/ZoomCameraTargets.h"
 #include "platform/geometry/Point.h"
 
 #include <optional>

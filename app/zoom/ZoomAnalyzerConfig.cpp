@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomAnalyzerConfig.h"
 
-#include "app/model/AppPreferences.h"
+#include "app/model/project/AppPreferences.h"
 #include "platform/defaults/DefaultsReading.h"
 
 namespace kestrovane::ZoomAnalyzer {

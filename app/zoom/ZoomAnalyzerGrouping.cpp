@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomAnalyzerGrouping.h"
 
-#include "app/model/CursorMotionMath.h"
+#include "app/model/recording/CursorMotionMath.h"
 #include "app/zoom/FocusRegionRefiner.h"
 #include "app/zoom/ZoomAnalyzerFocusRegions.h"
 #include "app/zoom/ZoomAnalyzerView.h"

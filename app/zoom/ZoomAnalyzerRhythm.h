@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/model/CursorRecording.h"
-#include "app/model/CursorSample.h"
-#include "app/model/ZoomSpan.h"
+#include "app/model/recording/CursorRecording.h"
+#include "app/model/recording/CursorSample.h"
+#include "app/model/timeline/ZoomSpan.h"
 #include "app/zoom/ZoomAnalyzerCameraServices.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 

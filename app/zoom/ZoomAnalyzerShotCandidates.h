@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/CursorSample.h"
+#include "app/model/recording/CursorSample.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "platform/geometry/Point.h"
 

@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomAnalyzerView.h"
 
-#include "app/model/CursorMotionMath.h"
+#include "app/model/recording/CursorMotionMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/model/CursorSample.h"
-#include "app/model/ZoomSpan.h"
+#include "app/model/recording/CursorSample.h"
+#include "app/model/timeline/ZoomSpan.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "platform/geometry/Point.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/model/CursorRecording.h"
-#include "app/model/ZoomSpan.h"
+#include "app/model/recording/CursorRecording.h"
+#include "app/model/timeline/ZoomSpan.h"
 #include "platform/geometry/Point.h"
 
 #include <optional>

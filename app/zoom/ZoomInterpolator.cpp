@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomInterpolator.h"
 
-#include "app/model/CursorMotionMath.h"
+#include "app/model/recording/CursorMotionMath.h"
 #include "app/zoom/TimeOrder.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/CursorRecording.h"
+#include "app/model/recording/CursorRecording.h"
 #include "app/zoom/ZoomInterpolatorBoundarySpring.h"
 #include "app/zoom/ZoomInterpolatorBridgedGaps.h"
 #include "app/zoom/ZoomInterpolatorCameraMath.h"

@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomInterpolatorCameraMath.h"
 
-#include "app/model/CursorMotionMath.h"
+#include "app/model/recording/CursorMotionMath.h"
 #include "app/zoom/TimeOrder.h"
 #include "app/zoom/ZoomAnalyzerFocusRegions.h"
 #include "app/zoom/ZoomAnalyzerView.h"

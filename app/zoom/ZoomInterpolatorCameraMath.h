@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/ZoomSpan.h"
+#include "app/model/timeline/ZoomSpan.h"
 #include "platform/geometry/Point.h"
 
 #include <optional>

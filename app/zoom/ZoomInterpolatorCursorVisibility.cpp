@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomInterpolatorCursorVisibility.h"
 
-#include "app/model/CursorMotionMath.h"
+#include "app/model/recording/CursorMotionMath.h"
 #include "app/zoom/FixedStepScan.h"
 
 #include <algorithm>

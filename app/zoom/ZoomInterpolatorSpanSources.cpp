@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomInterpolatorSpanSources.h"
 
-#include "app/model/CursorMotionMath.h"
+#include "app/model/recording/CursorMotionMath.h"
 #include "app/zoom/ZoomAnalyzerView.h"
 #include "app/zoom/ZoomSpanCameraPlanner.h"
 

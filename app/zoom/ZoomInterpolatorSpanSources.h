@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/CursorRecording.h"
+#include "app/model/recording/CursorRecording.h"
 #include "app/zoom/ZoomInterpolatorCameraMath.h"
 
 #include <optional>

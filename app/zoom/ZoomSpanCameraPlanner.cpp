@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomSpanCameraPlanner.h"
 
-#include "app/model/CursorMotionMath.h"
+#include "app/model/recording/CursorMotionMath.h"
 #include "app/zoom/FixedStepScan.h"
 #include "app/zoom/FocusRegionGeometry.h"
 #include "app/zoom/TimeOrder.h"

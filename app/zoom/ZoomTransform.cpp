@@ -1,6 +1,6 @@
 #include "app/zoom/ZoomTransform.h"
 
-#include "app/model/CursorMotionMath.h"
+#include "app/model/recording/CursorMotionMath.h"
 
 namespace kestrovane {
 

@@ -1,7 +1,7 @@
 #include "app/editor/annotations/VideoAnnotationChipKey.h"
 
-#include "app/model/Annotation.h"
-#include "app/model/HashCombine.h"
+#include "app/model/annotations/Annotation.h"
+#include "app/model/coding/HashCombine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "app/editor/annotations/VideoAnnotationChipLayoutResult.h"
 #include "app/editor/annotations/VideoAnnotationRowFreeze.h"
-#include "app/model/Annotation.h"
-#include "app/model/Clip.h"
+#include "app/model/annotations/Annotation.h"
+#include "app/model/timeline/Clip.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/annotations/VideoAnnotationChipKey.h"
-#include "app/model/VideoAnnotationTiming.h"
+#include "app/model/annotations/VideoAnnotationTiming.h"
 #include "platform/uuid/Uuid.h"
 
 #include <vector>

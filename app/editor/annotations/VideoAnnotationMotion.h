@@ -2,7 +2,7 @@
 
 #include "app/editor/annotations/VideoAnnotationChipKey.h"
 #include "app/editor/annotations/VideoAnnotationMotionFrame.h"
-#include "app/model/Annotation.h"
+#include "app/model/annotations/Annotation.h"
 
 #include <unordered_set>
 #include <vector>

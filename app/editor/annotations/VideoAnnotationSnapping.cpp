@@ -1,8 +1,8 @@
 #include "app/editor/annotations/VideoAnnotationSnapping.h"
 
 #include "app/editor/annotations/VideoAnnotationChipLayout.h"
-#include "app/model/ClipTimelineMap.h"
-#include "app/model/TimeMapping.h"
+#include "app/model/timeline/ClipTimelineMap.h"
+#include "app/model/timeline/TimeMapping.h"
 
 #include <algorithm>
 #include <cmath>

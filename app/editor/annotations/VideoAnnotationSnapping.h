@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/model/Annotation.h"
-#include "app/model/ClickEvent.h"
-#include "app/model/Clip.h"
-#include "app/model/ZoomSpan.h"
+#include "app/model/annotations/Annotation.h"
+#include "app/model/recording/ClickEvent.h"
+#include "app/model/timeline/Clip.h"
+#include "app/model/timeline/ZoomSpan.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
 #include "platform/uuid/Uuid.h"

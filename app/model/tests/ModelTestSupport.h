@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "app/model/Clip.h"
-#include "app/model/VideoAnnotationTiming.h"
+#include "app/model/annotations/VideoAnnotationTiming.h"
+#include "app/model/timeline/Clip.h"
 
 #include <initializer_list>
 #include <string>

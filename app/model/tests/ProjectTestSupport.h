@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/Project.h"
+#include "app/model/project/Project.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TemporaryDirectory.h"
 

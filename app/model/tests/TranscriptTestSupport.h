@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/model/TranscriptDocument.h"
-#include "app/model/TranscriptError.h"
+#include "app/model/captions/TranscriptDocument.h"
+#include "app/model/captions/TranscriptError.h"
 
 #include <functional>
 #include <gtest/gtest.h>

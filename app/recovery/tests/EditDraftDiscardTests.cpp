@@ -1,12 +1,12 @@
 #include "app/recovery/EditDraftDiscard.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/TemporaryRecordingStore.h"
-#include "app/storage/EditDraftStore.h"
-#include "app/storage/ProjectBundleSaveDestination.h"
-#include "app/storage/tests/ProjectPackageFixture.h"
+#include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "app/storage/tests/EditDraftTestSupport.h"
-#include "tests/support/FolderRecordingRescue.h"
+#include "app/storage/tests/ProjectPackageFixture.h"
 #include "platform/fs/PosixError.h"
+#include "tests/support/FolderRecordingRescue.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/recovery/SharedRecoveryStartupEditDrafts.h"
-#include "app/storage/EditDraftStore.h"
+#include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/tests/EditDraftTestSupport.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/log/Log.h"

@@ -1,6 +1,6 @@
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/TemporaryRecordingStore.h"
-#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"

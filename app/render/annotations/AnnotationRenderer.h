@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/annotations/VideoAnnotationMotionFrame.h"
-#include "app/model/Annotation.h"
+#include "app/model/annotations/Annotation.h"
 #include "app/render/annotations/AnnotationLayer.h"
 
 #include <QRectF>

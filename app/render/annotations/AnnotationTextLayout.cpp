@@ -1,6 +1,6 @@
 #include "app/render/annotations/AnnotationTextLayout.h"
 
-#include "app/model/HashCombine.h"
+#include "app/model/coding/HashCombine.h"
 #include "app/render/annotations/TranscriptTypography.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/RGBAColor.h"
+#include "app/model/coding/RGBAColor.h"
 
 #include <QColor>
 

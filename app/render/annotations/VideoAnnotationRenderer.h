@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/editor/annotations/VideoAnnotationMotionFrame.h"
-#include "app/model/Annotation.h"
-#include "app/model/Clip.h"
+#include "app/model/annotations/Annotation.h"
+#include "app/model/timeline/Clip.h"
 #include "app/render/annotations/AnnotationLayer.h"
 #include "app/zoom/ZoomTransform.h"
 #include "platform/geometry/Rect.h"

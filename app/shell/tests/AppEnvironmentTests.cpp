@@ -1,6 +1,6 @@
 #include "app/shell/AppEnvironment.h"
-#include "app/storage/DurableTemporaryJournal.h"
-#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/storage/EditDraftStore.h"
-#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/EditDraftTestSupport.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "tests/support/FaultInjectingFileSystem.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/storage/EditDraftEnvelope.h"
+#include "app/storage/drafts/EditDraftEnvelope.h"
 #include "platform/fs/Url.h"
 
 #include <chrono>

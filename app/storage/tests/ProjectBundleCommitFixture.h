@@ -1,15 +1,15 @@
 #pragma once
 
-#include "RecoveryStorageFixture.h"
-#include "app/model/ProjectBundleError.h"
-#include "app/storage/DurableOutputFile.h"
-#include "app/storage/DurableTemporaryIdentity.h"
-#include "app/storage/DurableTemporaryJournal.h"
-#include "app/storage/ProjectBundleIOCommit.h"
-#include "app/storage/ProjectBundleSaveDestination.h"
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/durable/DurableOutputFile.h"
+#include "app/storage/durable/DurableTemporaryIdentity.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/package/ProjectBundleIOCommit.h"
+#include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
+#include "RecoveryStorageFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <filesystem>

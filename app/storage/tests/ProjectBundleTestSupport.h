@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/ProjectBundleError.h"
+#include "app/model/project/ProjectBundleError.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/PosixError.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/model/EditorStateSnapshot.h"
-#include "app/model/Project.h"
-#include "app/model/ProjectDocument.h"
-#include "app/storage/ProjectBundleIO.h"
+#include "app/model/project/EditorStateSnapshot.h"
+#include "app/model/project/Project.h"
+#include "app/model/project/ProjectDocument.h"
+#include "app/storage/package/ProjectBundleIO.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <filesystem>

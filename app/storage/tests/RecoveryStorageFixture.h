@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/storage/DurableTemporaryJournal.h"
-#include "app/storage/RecordingStorageNamespace.h"
-#include "app/storage/SharedRecoveryProcessLease.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileError.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"

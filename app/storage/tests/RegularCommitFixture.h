@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/storage/DurableOutputFile.h"
-#include "app/storage/ExportError.h"
+#include "app/storage/durable/DurableOutputFile.h"
+#include "app/storage/durable/ExportError.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"

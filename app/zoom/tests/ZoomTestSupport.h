@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/model/CursorSample.h"
-#include "app/model/ZoomSpan.h"
+#include "app/model/recording/CursorSample.h"
+#include "app/model/timeline/ZoomSpan.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,7 @@ inline void expectRegionNear(const FocusRegion& actual, const FocusRegion& expec
 
 }
 
-#include "app/model/CursorRecording.h"
+#include "app/model/recording/CursorRecording.h"
 #include "app/zoom/ZoomInterpolatorCameraMath.h"
 
 namespace kestrovane::test {

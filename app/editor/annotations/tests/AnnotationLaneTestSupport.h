@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/Annotation.h"
+#include "app/model/annotations/Annotation.h"
 #include "app/model/tests/ModelTestSupport.h"
 
 #include <vector>

@@ -1,0 +1,22 @@
+#include "app/model/project/AppPreferences.h"
+
+#include "platform/defaults/DefaultsReading.h"
+#include "platform/text/TextTrimming.h"
+
+namespace kestrovane {
+
+std::string AppPreferences::filenameName(FilenameKind kind, const DefaultsReading& defaults)
+{
+    auto stored = defaults.stringValue(kind == FilenameKind::screenshot ? "filenameName.screenshot" : "filenameName.recording");
+    if (!stored)
+        return defaultFilenameName;
+    std::string_view trimmed = trimmedWhitespaceAndNewlines(*stored);
+    return trimmed.empty() ? std::string(defaultFilenameName) : std::string(trimmed);
+}
+
+bool AppPreferences::followCameraZoomEnabled(const DefaultsReading& defaults)
+{
+    return defaults.boolValue("FollowCameraZoomEnabled").value_or(true);
+}
+
+}

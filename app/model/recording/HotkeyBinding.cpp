@@ -1,0 +1,41 @@
+#include "app/model/recording/HotkeyBinding.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kestrovane {
+
+namespace {
+
+using KeyName = std::pair<std::uint32_t, std::string_view>;
+
+constexpr auto sortedByCode(std::array<KeyName, 57> names)
+{
+    std::sort(names.begin(), names.end(), [](const KeyName& left, const KeyName& right) { return left.first < right.first; });
+    return names;
+}
+
+constexpr auto keyNames = sortedByCode({ {
+    { 0, "A" }, { 11, "B" }, { 8, "C" }, { 2, "D" }, { 14, "E" }, { 3, "F" }, { 5, "G" }, { 4, "H" },
+    { 34, "I" }, { 38, "J" }, { 40, "K" }, { 37, "L" }, { 46, "M" }, { 45, "N" }, { 31, "O" }, { 35, "P" },
+    { 12, "Q" }, { 15, "R" }, { 1, "S" }, { 17, "T" }, { 32, "U" }, { 9, "V" }, { 13, "W" }, { 7, "X" },
+    { 16, "Y" }, { 6, "Z" }, { 29, "0" }, { 18, "1" }, { 19, "2" }, { 20, "3" }, { 21, "4" }, { 23, "5" },
+    { 22, "6" }, { 26, "7" }, { 28, "8" }, { 25, "9" },
+    { 122, "F1" }, { 120, "F2" }, { 99, "F3" }, { 118, "F4" }, { 96, "F5" }, { 97, "F6" }, { 98, "F7" }, { 100, "F8" },
+    { 101, "F9" }, { 109, "F10" }, { 103, "F11" }, { 111, "F12" },
+    { 49, "Space" }, { 36, "\u21A9" }, { 51, "\u232B" }, { 53, "\u238B" }, { 48, "\u21E5" },
+    { 123, "\u2190" }, { 124, "\u2192" }, { 126, "\u2191" }, { 125, "\u2193" },
+} });
+
+}
+
+std::string_view HotkeyBinding::keyName(std::uint32_t keyCode)
+{
+    auto found = std::lower_bound(keyNames.begin(), keyNames.end(), keyCode, [](const KeyName& name, std::uint32_t code) { return name.first < code; });
+    if (found == keyNames.end() || found->first != keyCode)
+        return "?";
+    return found->second;
+}
+
+}

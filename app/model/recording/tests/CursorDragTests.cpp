@@ -1,0 +1,219 @@
+#include "app/model/recording/CursorRecording.h"
+
+#include "app/model/tests/CursorTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace kestrovane;
+using test::sampleAt;
+
+namespace {
+
+const Size reference { 1000, 1000 };
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// At 120 Hz: pressed at 0.2 s at x 0.3, dragged to x 0.5 by 0.4 s, held there, released at 0.8 s, and
+// left at rest until 1.5 s.
+std::vector<CursorSample> dragSamples()
+{
+    std::vector<CursorSample> samples;
+    for (int index = 0; index <= 180; ++index) {
+        const double time = index / 120.0;
+        const double x = time < 0.2 ? 0.3 : time < 0.4 ? 0.3 + (time - 0.2) : 0.5;
+        samples.push_back(sampleAt(time, x, 0.5, time >= 0.2 && time < 0.8));
+    }
+    return samples;
+}
+
+CursorRecording dragRecording()
+{
+    return CursorRecording(120, reference, reference, std::nullopt, dragSamples());
+}
+
+CursorRecording::DisplayDragSegment segmentWithRisingProfile()
+{
+    CursorRecording::DisplayDragSegment segment;
+    segment.releaseTime = 5.0;
+    for (int index = 0; index < 205; ++index)
+        segment.releaseProximityMaxDistance.push_back(index);
+    return segment;
+}
+
+}
+
+TEST(CursorDrag, ActivationIsInterpolatedToWhereTheDistanceReachesSix)
+{
+    auto segments = CursorRecording::makeDisplayDragSegments(
+        { sampleAt(0.9, 0.5, 0.5, true), sampleAt(1.0, 0.504, 0.5, true), sampleAt(1.1, 0.508, 0.5, true), sampleAt(1.2, 0.508, 0.5) }, reference);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_NEAR(segments[0].activationTime, 1.05, 1e-9);
+    EXPECT_EQ(segments[0].pressStartIndex, 0u);
+    EXPECT_EQ(segments[0].startTime, 0.9);
+    EXPECT_EQ(segments[0].releaseTime, 1.2);
+    EXPECT_EQ(segments[0].releaseProximityMaxDistance.size(), 205u);
+}
+
+TEST(CursorDrag, APressThatBarelyMovesIsAClick)
+{
+    struct Case {
+        double moved;
+        std::size_t segments;
+    };
+    for (Case testCase : { Case { 5, 0 }, Case { 10, 1 } }) {
+        SCOPED_TRACE(testCase.moved);
+        auto segments = CursorRecording::makeDisplayDragSegments(
+            { sampleAt(0, 0.5, 0.5), sampleAt(0.01, 0.5, 0.5, true), sampleAt(0.02, 0.5 + testCase.moved / 1000, 0.5, true),
+                sampleAt(0.03, 0.5 + testCase.moved / 1000, 0.5) },
+            reference);
+        EXPECT_EQ(segments.size(), testCase.segments);
+    }
+}
+
+TEST(CursorDrag, ATrackEndingPressedKeepsItsDragToTheEnd)
+{
+    auto samples = dragSamples();
+    samples.resize(60); // ends at 0.49 s, still held
+    CursorRecording recording(120, reference, reference, std::nullopt, samples);
+    ASSERT_EQ(recording.displayDragSegments().size(), 1u);
+    const auto& segment = recording.displayDragSegments()[0];
+    EXPECT_FALSE(segment.releaseTime);
+    EXPECT_TRUE(segment.releaseProximityMaxDistance.empty());
+    const double end = samples.back().timestamp;
+    auto aligned = recording.dragAlignedDisplayPosition(end, { 0.1, 0.1 });
+    ASSERT_TRUE(aligned);
+    EXPECT_NEAR(aligned->x, 0.5, 1e-12);
+    EXPECT_NEAR(aligned->y, 0.5, 1e-12);
+    EXPECT_TRUE(recording.dragAlignedDisplayPosition(end + 10, { 0.1, 0.1 }));
+}
+
+TEST(CursorDrag, TheDrawnCursorBlendsOntoTheRealPointerOverATenthOfASecond)
+{
+    auto recording = dragRecording();
+    ASSERT_EQ(recording.displayDragSegments().size(), 1u);
+    const double activation = recording.displayDragSegments()[0].activationTime;
+    EXPECT_NEAR(activation, 0.206, 1e-9);
+    const Point smoothed { 0.2, 0.9 };
+    struct Case {
+        double after;
+        double blend;
+    };
+    for (Case testCase : { Case { 0, 0 }, Case { 0.05, 0.5 }, Case { 0.1, 1 }, Case { 0.3, 1 } }) {
+        SCOPED_TRACE(testCase.after);
+        const double time = activation + testCase.after;
+        auto real = CursorRecording::interpolatedRawPosition(recording.samples(), time);
+        auto aligned = recording.dragAlignedDisplayPosition(time, smoothed);
+        ASSERT_TRUE(aligned);
+        EXPECT_NEAR(aligned->x, smoothed.x + testCase.blend * (real->x - smoothed.x), 1e-12);
+        EXPECT_NEAR(aligned->y, smoothed.y + testCase.blend * (real->y - smoothed.y), 1e-12);
+    }
+    EXPECT_FALSE(recording.dragAlignedDisplayPosition(activation - 0.001, smoothed));
+}
+
+TEST(CursorDrag, AfterTheReleaseTheCursorLeansTowardTheReleasePoint)
+{
+    auto recording = dragRecording();
+    const double release = 0.8;
+    auto releasePoint = CursorRecording::interpolatedRawPosition(recording.samples(), release);
+    auto drawnAtRelease = CursorRecording::interpolatedTrackPosition(release, recording.smoothedSamples());
+    ASSERT_GT((releasePoint->x - drawnAtRelease->x) * reference.width, 1);
+
+    // The smoothed cursor where it was at the release is carried right onto the release point.
+    auto aligned = recording.dragAlignedDisplayPosition(release + 0.1, { drawnAtRelease->x, drawnAtRelease->y });
+    ASSERT_TRUE(aligned);
+    EXPECT_NEAR(aligned->x, releasePoint->x, 1e-9);
+    EXPECT_NEAR(aligned->y, releasePoint->y, 1e-9);
+
+    // A smoothed cursor already past the release point needs no correction; nor does a time after the fade.
+    EXPECT_FALSE(recording.dragAlignedDisplayPosition(release + 0.1, { releasePoint->x + 0.01, 0.5 }));
+    EXPECT_FALSE(recording.dragAlignedDisplayPosition(release + 0.86, { drawnAtRelease->x, 0.5 }));
+
+    auto drawn = recording.cursorDisplayRenderablePosition(release + 0.05, true);
+    ASSERT_TRUE(drawn);
+    EXPECT_FALSE(drawn->isPressed);
+}
+
+TEST(CursorDrag, TheTimeGateHoldsThenFadesOrStopsAtTheNextDrag)
+{
+    struct Case {
+        double time;
+        double nextStart;
+        double gate;
+    };
+    const std::vector<Case> cases = {
+        { 5.1, infinity, 1 },
+        { 5.7, infinity, 1 },
+        { 5.775, infinity, 0.5 },
+        { 5.85, infinity, 0 },
+        { 7.0, infinity, 0 },
+        { 5.3, 5.3, 1 },
+        { 5.301, 5.3, 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.time);
+        EXPECT_NEAR(CursorRecording::dragReleaseTimeGate(testCase.time, 5.0, testCase.nextStart), testCase.gate, 1e-9);
+    }
+}
+
+TEST(CursorDrag, TheProximityGateReadsTheProfileAtTheElapsedStep)
+{
+    const auto segment = segmentWithRisingProfile();
+    struct Case {
+        double time;
+        double gate;
+    };
+    const std::vector<Case> cases = {
+        { 5.0 + 20 / 240.0, 1 },
+        { 5.0 + 35 / 240.0, 0.5 },
+        { 5.0 + 50 / 240.0, 0 },
+        { 4.0, 1 },     // before the release: the first value
+        { 100.0, 0 },   // long after: the last value
+        { notANumber, 1 },
+        { infinity, 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.time);
+        EXPECT_NEAR(CursorRecording::dragReleaseProximityGate(segment, 5.0, testCase.time), testCase.gate, 1e-9);
+    }
+    EXPECT_EQ(CursorRecording::dragReleaseProximityGate({}, 5.0, 5.5), 1);
+}
+
+TEST(CursorDrag, TheReleaseProfileIsARunningMaximumThatEndsWhenThePointerLeaves)
+{
+    // After a release at 1.0 the pointer drifts right and leaves the drawable area at 1.5 s.
+    std::vector<CursorSample> samples;
+    for (int index = 0; index <= 480; ++index) {
+        const double time = index / 240.0;
+        const double x = time <= 1.0 ? 0.9 : std::min(0.9 + (time - 1.0) * 0.2, 1.0) + (time >= 1.5 ? 1.0 : 0.0);
+        samples.push_back(sampleAt(time, x, 0.5));
+    }
+    auto profile = CursorRecording::makeReleaseProximityProfile(samples, 1.0, reference);
+    ASSERT_EQ(profile.size(), 205u);
+    EXPECT_EQ(profile[0], 0);
+    for (std::size_t index = 1; index < profile.size(); ++index)
+        ASSERT_GE(profile[index], profile[index - 1]);
+    EXPECT_NEAR(profile[24], 20, 1e-6);
+    EXPECT_LT(profile[119], infinity);
+    EXPECT_EQ(profile[120], infinity);
+    EXPECT_EQ(profile.back(), infinity);
+
+    EXPECT_TRUE(CursorRecording::makeReleaseProximityProfile({ sampleAt(1, 5, 5) }, 1, reference).empty());
+    EXPECT_TRUE(CursorRecording::makeReleaseProximityProfile({}, 1, reference).empty());
+}
+
+TEST(CursorDrag, DrawnPositionFollowsTheRawPointerWithSmoothingOffAndTheDragWithItOn)
+{
+    auto recording = dragRecording();
+    auto raw = recording.cursorDisplayRenderablePosition(0.3, false);
+    ASSERT_TRUE(raw);
+    EXPECT_NEAR(raw->x, 0.4, 1e-9);
+    EXPECT_TRUE(raw->isPressed);
+
+    // Well into the drag the drawn cursor is on the real pointer even though the smoothed track lags.
+    auto drawn = recording.cursorDisplayRenderablePosition(0.35, true);
+    ASSERT_TRUE(drawn);
+    EXPECT_NEAR(drawn->x, 0.45, 1e-9);
+    EXPECT_LT(CursorRecording::interpolatedTrackPosition(0.35, recording.smoothedSamples())->x, 0.44);
+}

@@ -1,0 +1,74 @@
+#include "app/storage/durable/DurableFileContentProofCache.h"
+
+#include "app/storage/durable/DurableFileMetadataVersion.h"
+#include "app/storage/durable/RegularCommitFileVersion.h"
+
+#include <functional>
+
+namespace kestrovane {
+
+DurableFileContentProofCache::Key::Key(const RegularCommitFileVersion& version, const DurableFileMetadataVersion& metadata)
+    : device(version.identity.device)
+    , inode(version.identity.inode)
+    , generation(version.identity.generation)
+    , fileType(version.identity.fileType)
+    , mode(version.mode)
+    , flags(version.flags)
+    , owner(version.owner)
+    , group(version.group)
+    , linkCount(version.linkCount)
+    , size(version.size)
+    , birthSeconds(version.birthSeconds)
+    , birthNanoseconds(version.birthNanoseconds)
+    , modificationSeconds(version.modificationSeconds)
+    , modificationNanoseconds(version.modificationNanoseconds)
+    , changeSeconds(version.changeSeconds)
+    , changeNanoseconds(version.changeNanoseconds)
+    , extendedAttributeCount(metadata.extendedAttributeCount)
+    , extendedAttributeDigest(metadata.extendedAttributeDigest)
+    , aclEntryCount(metadata.aclEntryCount)
+    , aclDigest(metadata.aclDigest)
+{
+}
+
+std::size_t DurableFileContentProofCache::KeyHash::operator()(const Key& key) const noexcept
+{
+    // Equal keys must hash alike; the fields that tell file states apart in practice are enough.
+    std::size_t hash = std::hash<std::uint64_t> {}(key.inode);
+    auto mix = [&](std::uint64_t value) { hash ^= std::hash<std::uint64_t> {}(value) + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    mix(key.device);
+    mix(key.generation);
+    mix(static_cast<std::uint64_t>(key.size));
+    mix(static_cast<std::uint64_t>(key.modificationNanoseconds));
+    mix(static_cast<std::uint64_t>(key.changeNanoseconds));
+    return hash;
+}
+
+DurableFileContentProofCache& DurableFileContentProofCache::shared()
+{
+    static DurableFileContentProofCache cache;
+    return cache;
+}
+
+std::optional<StoredBytes> DurableFileContentProofCache::digest(const Key& key) const
+{
+    std::lock_guard guard(m_lock);
+    auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void DurableFileContentProofCache::store(StoredBytes digest, const Key& key)
+{
+    std::lock_guard guard(m_lock);
+    auto [entry, inserted] = m_entries.insert_or_assign(key, std::move(digest));
+    if (inserted)
+        m_order.push_back(key);
+    while (m_order.size() > capacity) {
+        m_entries.erase(m_order.front());
+        m_order.pop_front();
+    }
+}
+
+}

@@ -1,0 +1,396 @@
+#include "app/storage/durable/DurableOutputFile.h"
+
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/fs/AtomicRenameCapabilityProbe.h"
+#include "platform/fs/FileError.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "platform/log/Log.h"
+#include "platform/paths/Paths.h"
+#include "platform/uuid/Uuid.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrovane::DurableOutputFile {
+
+namespace {
+
+constexpr int attemptsForTemporaryName = 100;
+
+const Log& outputLog()
+{
+    static const Log log("DurableOutputFile");
+    return log;
+}
+
+
+void storePendingPaths(UserDefaults& defaults, const std::vector<std::string>& paths)
+{
+    if (paths.empty()) {
+        defaults.remove(pendingTemporaryPathsKey);
+        return;
+    }
+    DefaultsArray array(paths.begin(), paths.end());
+    defaults.set(pendingTemporaryPathsKey, std::move(array));
+}
+
+// The folder the temporary's private folder goes into: the destination's own folder when it exists,
+// else its nearest existing ancestor, else the temporary folder; never inside the destination itself.
+std::filesystem::path anchorFolder(const std::filesystem::path& destination, FileSystem& fileSystem)
+{
+    auto current = destination.parent_path();
+    while (!current.empty()) {
+        try {
+            if (auto status = fileSystem.statusAtIfPresent(AT_FDCWD, current.string()); status && status->isDirectory())
+                return current;
+        } catch (const PosixError&) {
+            // A folder that cannot be inspected is not an anchor; keep walking up.
+        }
+        auto parent = current.parent_path();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    return Paths::temporaryDirectory();
+}
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool hasReplacementDirectoryName(const std::filesystem::path& folder)
+{
+    return folder.filename().string().starts_with(replacementDirectoryPrefix);
+}
+
+// The marker is read without following a link and without waiting on a pipe put in its place.
+bool holdsOurMarker(int folder, FileSystem& fileSystem)
+{
+    auto marker = fileSystem.openAtIfPresent(folder, replacementMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (!marker)
+        return false;
+    auto status = fileSystem.status(marker->get());
+    if (!status.isRegularFile() || status.owner != ::geteuid())
+        return false;
+    std::string bytes(replacementMarkerData.size() + 1, '\0');
+    bytes.resize(fileSystem.read(marker->get(), bytes));
+    return bytes == replacementMarkerData;
+}
+
+// Ours: still the folder we made (a folder of this user with the mode it was given) and holding the
+// marker we wrote.
+bool isOwnedReplacementDirectory(int folder, FileSystem& fileSystem)
+{
+    auto status = fileSystem.status(folder);
+    return status.isDirectory() && status.owner == ::geteuid() && status.permissions() == 0700 && holdsOurMarker(folder, fileSystem);
+}
+
+bool ownsFolder(const std::filesystem::path& folder, FileSystem& fileSystem)
+{
+    try {
+        auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), folderFlags);
+        return descriptor && isOwnedReplacementDirectory(descriptor->get(), fileSystem);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void writeMarker(int folder, FileSystem& fileSystem)
+{
+    auto marker = fileSystem.openAt(folder, replacementMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fileSystem.write(marker.get(), replacementMarkerData);
+}
+
+// Makes the private folder with its marker; false when the name is taken.
+bool makeMarkedFolder(const std::filesystem::path& folder, FileSystem& fileSystem)
+{
+    try {
+        fileSystem.makeDirectoryAt(AT_FDCWD, folder.string(), 0700);
+    } catch (const PosixError& error) {
+        if (error.errorNumber() == EEXIST)
+            return false;
+        throw;
+    }
+    try {
+        auto descriptor = fileSystem.openAt(AT_FDCWD, folder.string(), folderFlags);
+        // The umask may have taken bits away; the mode is part of what later proves the folder ours.
+        fileSystem.changeMode(descriptor.get(), 0700);
+        writeMarker(descriptor.get(), fileSystem);
+    } catch (...) {
+        try {
+            fileSystem.removeTreeNoFollow(AT_FDCWD, folder.string());
+        } catch (const std::exception& error) {
+            outputLog().error("Could not remove a replacement folder whose marker could not be written",
+                { privateField("folder", folder.string()), privateField("error", error.what()) });
+        }
+        throw;
+    }
+    return true;
+}
+
+// Takes back a registration whose folder was never made. A failure here leaves a path the next launch
+// finds missing and clears.
+void withdrawRegistration(const std::filesystem::path& temporary, UserDefaults& defaults)
+{
+    try {
+        unregisterPendingTemporaryFile(temporary, defaults);
+    } catch (const std::exception& error) {
+        outputLog().error("Could not withdraw a pending temporary that was never made",
+            { privateField("file", temporary.filename().string()), privateField("error", error.what()) });
+    }
+}
+
+}
+
+std::vector<std::string> pendingTemporaryPaths(UserDefaults& defaults)
+{
+    std::vector<std::string> paths;
+    if (auto array = defaults.arrayValue(pendingTemporaryPathsKey)) {
+        for (const auto& value : *array) {
+            if (auto text = value.as<std::string>())
+                paths.push_back(*text);
+        }
+    }
+    return paths;
+}
+
+std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::string>& replacementFailureProtectedPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+
+bool permitsRecoveryMutation(UserDefaults& defaults, SharedRecoveryProcessLease* lease)
+{
+    if (!lease || &defaults != RecordingStorageNamespace::currentRecoveryUserDefaults().get())
+        return true;
+    try {
+        lease->requireMutationOwnership();
+        return true;
+    } catch (const SharedRecoveryProcessLease::LeaseError&) {
+        outputLog().error("Rejected durable recovery mutation without the shared process lease");
+        return false;
+    }
+}
+
+std::filesystem::path temporaryReplacementURL(const std::filesystem::path& destination, FileSystem& fileSystem, UserDefaults& defaults,
+    SharedRecoveryProcessLease* lease)
+{
+    if (lease)
+        lease->requireReadyForNewOperation();
+    // A fresh private folder per temporary, on the destination's volume: the rename into place stays
+    // within one file system, and the marker tells the launch sweep the folder is ours.
+    auto anchor = anchorFolder(destination, fileSystem);
+    auto extension = destination.extension().string();
+    bool registers = permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared());
+    for (int attempt = 0; attempt < attemptsForTemporaryName; ++attempt) {
+        auto folder = anchor / (std::string(replacementDirectoryPrefix) + Uuid::random().string());
+        auto temporary = folder / (std::string(temporaryNamePrefix) + Uuid::random().string() + ".tmp" + extension);
+        // Registered before the folder exists: a process that ends at any later step leaves a folder
+        // that the next launch reaches through the registry.
+        if (registers) {
+            try {
+                registerPendingTemporaryPaths({ temporary.string() }, defaults);
+            } catch (...) {
+                // The store keeps an unwritten change in memory and writes it with the next one.
+                withdrawRegistration(temporary, defaults);
+                throw;
+            }
+        }
+        bool made = false;
+        try {
+            made = makeMarkedFolder(folder, fileSystem);
+        } catch (...) {
+            if (registers)
+                withdrawRegistration(temporary, defaults);
+            throw;
+        }
+        if (made)
+            return temporary;
+        if (registers)
+            withdrawRegistration(temporary, defaults);
+    }
+    throw FileError(FileError::Code::fileWriteFileExists, "no free temporary name");
+}
+
+void registerPendingTemporaryPaths(const std::vector<std::string>& paths, UserDefaults& defaults)
+{
+    if (paths.empty())
+        return;
+    std::lock_guard guard(registryLock());
+    auto stored = pendingTemporaryPaths(defaults);
+    for (const auto& path : paths) {
+        if (std::find(stored.begin(), stored.end(), path) == stored.end())
+            stored.push_back(path);
+    }
+    storePendingPaths(defaults, stored);
+}
+
+void unregisterPendingTemporaryFile(const std::filesystem::path& temporaryURL, UserDefaults& defaults)
+{
+    if (!permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
+        return;
+    std::lock_guard guard(registryLock());
+    auto stored = pendingTemporaryPaths(defaults);
+    std::erase(stored, temporaryURL.string());
+    storePendingPaths(defaults, stored);
+}
+
+void protectTemporaryFileAfterFailedReplacement(const std::filesystem::path& temporaryURL, UserDefaults& defaults)
+{
+    {
+        std::lock_guard guard(registryLock());
+        replacementFailureProtectedPaths().insert(DurableTemporaryJournal::standardizedPath(temporaryURL));
+    }
+    unregisterPendingTemporaryFile(temporaryURL, defaults);
+}
+
+void resumeAutomaticTemporaryCleanup(const std::filesystem::path& temporaryURL, UserDefaults& defaults)
+{
+    if (!permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
+        return;
+    {
+        std::lock_guard guard(registryLock());
+        replacementFailureProtectedPaths().erase(DurableTemporaryJournal::standardizedPath(temporaryURL));
+    }
+    if (permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
+        registerPendingTemporaryPaths({ temporaryURL.string() }, defaults);
+}
+
+bool removeTemporaryFile(const std::filesystem::path& temporaryURL, FileSystem& fileSystem, UserDefaults& defaults,
+    const std::optional<DurableTemporaryIdentity>& expectedIdentity)
+{
+    if (!permitsRecoveryMutation(defaults, &SharedRecoveryProcessLease::shared()))
+        return false;
+    {
+        std::lock_guard guard(registryLock());
+        if (replacementFailureProtectedPaths().contains(DurableTemporaryJournal::standardizedPath(temporaryURL)))
+            return false;
+    }
+    if (expectedIdentity) {
+        try {
+            if (DurableTemporaryIdentity::capture(temporaryURL, fileSystem) != expectedIdentity)
+                return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    try {
+        auto parent = fileSystem.openAt(AT_FDCWD, temporaryURL.parent_path().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fileSystem.removeTreeNoFollow(parent.get(), temporaryURL.filename().string());
+    } catch (const std::exception& error) {
+        if (!isMissingFileError(error)) {
+            outputLog().error("Could not remove durable temporary output; keeping it registered for the next launch",
+                { privateField("file", temporaryURL.filename().string()), privateField("error", error.what()) });
+            return false;
+        }
+    }
+    unregisterPendingTemporaryFile(temporaryURL, defaults);
+    removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);
+    return true;
+}
+
+// Never recursive: an entry created between the look and the removal must survive, so the folder is
+// removed only when it is empty once the marker is gone, and the marker goes back otherwise.
+bool removeOwnedReplacementDirectoryIfEmpty(const std::filesystem::path& containing, FileSystem& fileSystem)
+{
+    auto folder = std::filesystem::path(DurableTemporaryJournal::standardizedPath(containing)).parent_path();
+    if (!hasReplacementDirectoryName(folder))
+        return false;
+    try {
+        auto parent = fileSystem.openAt(AT_FDCWD, folder.parent_path().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        auto name = folder.filename().string();
+        auto descriptor = fileSystem.openAtIfPresent(parent.get(), name, folderFlags);
+        if (!descriptor)
+            return true;
+        if (!isOwnedReplacementDirectory(descriptor->get(), fileSystem))
+            return false;
+        auto entries = fileSystem.listDirectory(descriptor->get());
+        if (entries.size() != 1 || entries.front().name != replacementMarkerName)
+            return false;
+        fileSystem.unlinkAt(descriptor->get(), replacementMarkerName);
+        try {
+            fileSystem.unlinkAt(parent.get(), name, AT_REMOVEDIR);
+        } catch (const PosixError&) {
+            writeMarker(descriptor->get(), fileSystem);
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        // Clean-up of an empty folder is best effort; the launch sweep finds what stays.
+        return false;
+    }
+}
+
+std::optional<std::vector<std::filesystem::path>> removeSettledReplacementDirectory(const std::filesystem::path& containing,
+    FileTime leftoversBefore, FileSystem& fileSystem)
+{
+    auto folder = std::filesystem::path(DurableTemporaryJournal::standardizedPath(containing)).parent_path();
+    if (!hasReplacementDirectoryName(folder))
+        return std::nullopt;
+    std::vector<std::filesystem::path> remaining;
+    try {
+        auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), folderFlags);
+        if (!descriptor)
+            return std::nullopt;
+        // A probe that was interrupted in this folder left its scratch folders; nothing else that is
+        // not the marker is ever removed here.
+        if (isOwnedReplacementDirectory(descriptor->get(), fileSystem))
+            AtomicRenameCapabilityProbe::leftoverScratchFolders().removeFrom(descriptor->get(), leftoversBefore, fileSystem);
+        if (removeOwnedReplacementDirectoryIfEmpty(containing, fileSystem))
+            return std::nullopt;
+        for (const auto& entry : fileSystem.listDirectory(descriptor->get())) {
+            if (entry.name != replacementMarkerName)
+                remaining.push_back(folder / entry.name);
+        }
+    } catch (const std::exception& error) {
+        outputLog().error("Could not inspect a settled replacement folder; keeping it",
+            { privateField("folder", folder.string()), privateField("error", error.what()) });
+        return std::vector<std::filesystem::path> {};
+    }
+    return remaining;
+}
+
+bool isOwnedMarkedReplacementTemporaryItem(const std::filesystem::path& path, FileSystem& fileSystem)
+{
+    if (!ownsFolder(path.parent_path(), fileSystem))
+        return false;
+    auto name = path.filename().string();
+    if (!name.starts_with(temporaryNamePrefix))
+        return false;
+    std::string_view rest(name);
+    rest.remove_prefix(temporaryNamePrefix.size());
+    auto tmp = rest.find(".tmp");
+    if (tmp == std::string_view::npos || !Uuid::fromString(rest.substr(0, tmp)))
+        return false;
+    auto after = rest.substr(tmp + 4);
+    return after.empty() || (after.front() == '.' && after.size() > 1);
+}
+
+std::vector<std::string> migrateLegacyTemporaryPaths(const std::vector<std::string>& paths, DurableTemporaryJournal& journal, UserDefaults& defaults)
+{
+    if (paths.empty())
+        return {};
+    try {
+        journal.migrateLegacyPaths(paths);
+    } catch (const std::exception& error) {
+        static const Log journalLog("DurableProjectJournal");
+        journalLog.error("Could not migrate legacy durable temp paths; leaving legacy registry untouched", { privateField("error", error.what()) });
+        return paths;
+    }
+    for (const auto& path : paths)
+        unregisterPendingTemporaryFile(path, defaults);
+    return {};
+}
+
+}

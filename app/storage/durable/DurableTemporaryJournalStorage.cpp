@@ -1,0 +1,280 @@
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/DurableTemporaryJournalEnvelope.h"
+
+#include "app/storage/durable/DurableJournalProcessLockRegistry.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/fs/FileError.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "platform/json/JsonParsing.h"
+#include "platform/paths/Paths.h"
+#include "platform/uuid/Uuid.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+using Code = FileError::Code;
+
+constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+[[noreturn]] void refuse(Code code, const std::string& detail)
+{
+    throw FileError(code, detail);
+}
+
+bool isSameOrBelow(const std::string& path, const std::string& base)
+{
+    return path == base || path.starts_with(base + "/");
+}
+
+bool sameEntry(const FileStatus& first, const FileStatus& second)
+{
+    return first.device == second.device && first.inode == second.inode && first.generation == second.generation;
+}
+
+// The fields a journal file must keep while it is read: identity, owner, links, permissions, size
+// and times.
+bool sameSnapshot(const FileStatus& first, const FileStatus& second)
+{
+    return first.sameIdentity(second) && first.owner == second.owner && first.linkCount == second.linkCount
+        && (first.mode & 0777) == (second.mode & 0777) && first.size == second.size
+        && first.modification == second.modification && first.change == second.change;
+}
+
+// Releases the flock when the section ends, on every path.
+class HeldLock {
+public:
+    HeldLock(FileSystem& fileSystem, int fd)
+        : m_fd(fd)
+    {
+        fileSystem.lock(fd, LOCK_EX);
+    }
+    ~HeldLock() { ::flock(m_fd, LOCK_UN); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+}
+
+void DurableTemporaryJournal::runLockedSection(const std::function<bool(Envelope&)>& closure)
+{
+    withLockedFolder([&](int folder) {
+        auto envelope = readEnvelope(folder);
+        validateEnvelopeForStoragePurpose(envelope);
+        if (!closure(envelope))
+            return;
+        validateEnvelopeForStoragePurpose(envelope);
+        writeEnvelope(envelope, folder);
+    });
+}
+
+void DurableTemporaryJournal::withLockedFolder(const std::function<void(int folder)>& body)
+{
+    if (m_sharedRecoveryProcessLease)
+        m_sharedRecoveryProcessLease->requireMutationOwnership();
+    std::lock_guard boxLock(m_processLockBox->lock);
+    auto folder = openSecureStorageDirectory();
+    auto lock = openAndValidateLock(folder.get());
+    HeldLock held(m_fileSystem, lock.get());
+    validateSecureRegularFile(lock.get(), lockFilename, folder.get());
+    body(folder.get());
+}
+
+std::string DurableTemporaryJournal::temporaryNameFor(const std::string& storageName)
+{
+    return "." + storageName + "." + Uuid::random().string() + ".tmp";
+}
+
+LeftoverTemporaryNames DurableTemporaryJournal::leftoverTemporaryFiles(const std::string& storageName)
+{
+    auto hasNameForm = [stem = "." + storageName + "."](std::string_view name) {
+        constexpr std::string_view ending = ".tmp";
+        if (!name.starts_with(stem) || !name.ends_with(ending))
+            return false;
+        auto middle = name.substr(stem.size(), name.size() - stem.size() - ending.size());
+        return Uuid::fromString(middle).has_value();
+    };
+    return { hasNameForm, LeftoverTemporaryNames::Kind::file };
+}
+
+std::vector<std::filesystem::path> DurableTemporaryJournal::removeLeftoverTemporaryFiles(FileTime olderThan)
+{
+    std::vector<std::filesystem::path> kept;
+    // Under the journal's lock, so that no write of another instance is between its create and rename.
+    withLockedFolder([&](int folder) {
+        for (const auto& name : leftoverTemporaryFiles(m_storageURL.filename().string()).removeFrom(folder, olderThan, m_fileSystem))
+            kept.push_back(m_storageURL.parent_path() / name);
+    });
+    return kept;
+}
+
+void DurableTemporaryJournal::validateEnvelopeForStoragePurpose(const Envelope& envelope) const
+{
+    if (!envelope.isAllowedFor(m_storagePurpose))
+        refuse(Code::fileReadCorruptFile, "the journal holds a part its purpose does not allow");
+}
+
+std::optional<std::filesystem::path> DurableTemporaryJournal::trustedPlatformACLBase(const std::filesystem::path& folder) const
+{
+    auto folderPath = DurableTemporaryJournal::standardizedPath(folder);
+    std::optional<std::filesystem::path> best;
+    for (const auto& candidate : { normalizeTrustedStorageBase(RecordingStorageNamespace::applicationSupportBase()),
+             normalizeTrustedStorageBase(Paths::temporaryDirectory()), normalizeTrustedStorageBase(Paths::homeDirectory()) }) {
+        auto candidatePath = DurableTemporaryJournal::standardizedPath(candidate);
+        if (!isSameOrBelow(folderPath, candidatePath))
+            continue;
+        if (!best || candidatePath.size() > best->string().size())
+            best = candidatePath;
+    }
+    return best;
+}
+
+FileDescriptor DurableTemporaryJournal::openSecureStorageDirectory()
+{
+    auto folderURL = m_storageURL.parent_path();
+    if (!folderURL.is_absolute())
+        refuse(Code::fileWriteInvalidFileName, "the journal folder is not an absolute path");
+    auto base = trustedPlatformACLBase(folderURL);
+    auto basePath = base ? DurableTemporaryJournal::standardizedPath(*base) : std::string();
+
+    std::filesystem::path url = "/";
+    auto current = m_fileSystem.openAt(AT_FDCWD, "/", folderOpenFlags);
+    validateSecureAncestorDirectory(current.get(), url, base.has_value());
+    for (const auto& component : folderURL) {
+        auto name = component.string();
+        if (name.empty() || name == "/")
+            continue;
+        url /= name;
+        // Access lists on the trusted base and above it belong to the platform; below it, none at all.
+        bool allowPlatformACL = base && isSameOrBelow(basePath, DurableTemporaryJournal::standardizedPath(url));
+        current = openOrCreateDirectory(current.get(), name, url, allowPlatformACL);
+    }
+    validateSecureDirectory(current.get(), folderURL);
+    return current;
+}
+
+FileDescriptor DurableTemporaryJournal::openOrCreateDirectory(int parent, const std::string& name, const std::filesystem::path& url,
+    bool allowPlatformACL)
+{
+    auto folder = m_fileSystem.openOrCreateDirectoryAt(parent, name, 0700);
+    auto opened = m_fileSystem.status(folder.get());
+    auto named = m_fileSystem.statusAtIfPresent(parent, name);
+    if (!opened.isDirectory() || !named || !named->isDirectory() || !sameEntry(opened, *named))
+        refuse(Code::fileWriteNoPermission, "a folder on the way was replaced");
+    validateSecureAncestorDirectory(folder.get(), url, allowPlatformACL);
+    return folder;
+}
+
+void DurableTemporaryJournal::validateSecureAncestorDirectory(int fd, const std::filesystem::path& url, bool allowPlatformACL)
+{
+    auto status = m_fileSystem.status(fd);
+    bool hasACL = sweepDescriptorHasExtendedACL(fd, m_fileSystem);
+    // btrfs reports one link for every folder; a removed folder has none.
+    bool safe = (status.owner == 0 || status.owner == ::geteuid()) && (status.mode & 022) == 0 && status.linkCount >= 1
+        && status.isDirectory() && (allowPlatformACL || !hasACL);
+    if (!safe)
+        refuse(Code::fileWriteNoPermission, "a folder on the way is not private");
+    auto named = m_fileSystem.statusAtIfPresent(AT_FDCWD, url.string());
+    if (!named || !named->isDirectory() || !sameEntry(status, *named))
+        refuse(Code::fileWriteNoPermission, "a folder on the way was replaced");
+}
+
+void DurableTemporaryJournal::validateSecureDirectory(int fd, const std::filesystem::path& url)
+{
+    auto status = m_fileSystem.status(fd);
+    if (!status.isDirectory() || status.owner != ::geteuid() || status.linkCount < 1)
+        refuse(Code::fileWriteNoPermission, "the journal folder is not private");
+    if (sweepDescriptorHasExtendedACL(fd, m_fileSystem))
+        refuse(Code::fileWriteNoPermission, "the journal folder carries an access list");
+    m_fileSystem.changeMode(fd, 0700);
+    auto changed = m_fileSystem.status(fd);
+    auto named = m_fileSystem.statusAtIfPresent(AT_FDCWD, url.string());
+    if (!named || !named->isDirectory() || named->owner != ::geteuid() || !sameEntry(changed, *named) || changed.permissions() != 0700)
+        refuse(Code::fileWriteNoPermission, "the journal folder was replaced");
+}
+
+FileDescriptor DurableTemporaryJournal::openAndValidateLock(int folder)
+{
+    auto lock = m_fileSystem.openAt(folder, lockFilename, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    validateSecureRegularFile(lock.get(), lockFilename, folder);
+    return lock;
+}
+
+FileStatus DurableTemporaryJournal::validateSecureRegularFile(int fd, const std::string& name, int folder)
+{
+    auto snapshot = m_fileSystem.status(fd);
+    if (!snapshot.isRegularFile() || snapshot.owner != ::geteuid() || snapshot.linkCount != 1 || (snapshot.mode & 0777) != 0600)
+        refuse(Code::fileReadNoPermission, "a journal file is not private");
+    if (sweepDescriptorHasExtendedACL(fd, m_fileSystem))
+        refuse(Code::fileReadNoPermission, "a journal file carries an access list");
+    requireEntryIdentity(name, folder, snapshot);
+    return snapshot;
+}
+
+void DurableTemporaryJournal::requireEntryIdentity(const std::string& name, int folder, const FileStatus& snapshot)
+{
+    auto named = m_fileSystem.statusAtIfPresent(folder, name);
+    if (!named || !named->sameIdentity(snapshot))
+        refuse(Code::fileReadNoPermission, "a journal file was replaced");
+}
+
+DurableTemporaryJournal::Envelope DurableTemporaryJournal::readEnvelope(int folder)
+{
+    auto name = m_storageURL.filename().string();
+    auto file = m_fileSystem.openAtIfPresent(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (!file)
+        return Envelope::empty();
+    auto first = validateSecureRegularFile(file->get(), name, folder);
+    if (first.size < 0 || static_cast<std::uint64_t>(first.size) > maximumFileBytes)
+        refuse(Code::fileReadTooLarge, "the journal is larger than allowed");
+    std::string bytes(static_cast<std::size_t>(first.size), '\0');
+    if (m_fileSystem.read(file->get(), bytes) != bytes.size())
+        throw PosixError(EIO, "read journal", name);
+    auto second = m_fileSystem.status(file->get());
+    if (!sameSnapshot(first, second))
+        refuse(Code::fileReadUnknown, "the journal changed while it was read");
+    requireEntryIdentity(name, folder, second);
+    auto envelope = Envelope::decode(parseJson(bytes));
+    if (envelope.version != Envelope::currentVersion)
+        refuse(Code::fileReadUnknown, "the journal has another format version");
+    return envelope;
+}
+
+void DurableTemporaryJournal::writeEnvelope(const Envelope& envelope, int folder)
+{
+    auto bytes = Envelope::encode(envelope).dump();
+    if (bytes.size() > maximumFileBytes)
+        refuse(Code::fileWriteOutOfSpace, "the journal would be larger than allowed");
+    auto name = m_storageURL.filename().string();
+    auto temporaryName = temporaryNameFor(name);
+    auto temporary = m_fileSystem.openAt(folder, temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    FileStatus written;
+    try {
+        validateSecureRegularFile(temporary.get(), temporaryName, folder);
+        m_fileSystem.write(temporary.get(), bytes);
+        m_fileSystem.sync(temporary.get());
+        written = m_fileSystem.status(temporary.get());
+        if (written.size != static_cast<std::int64_t>(bytes.size()))
+            refuse(Code::fileWriteUnknown, "the journal was written short");
+        m_fileSystem.sync(folder);
+        m_fileSystem.renameAt(folder, temporaryName, folder, name);
+    } catch (...) {
+        temporary.reset();
+        ::unlinkat(folder, temporaryName.c_str(), 0);
+        throw;
+    }
+    // From the rename on the new content is the journal; nothing is removed any more.
+    requireEntryIdentity(name, folder, written);
+    m_fileSystem.sync(folder);
+}
+
+}

@@ -1,0 +1,255 @@
+#include "app/storage/durable/ProjectBundleDurableVersionCapture.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/model/project/ProjectDocument.h"
+#include "app/storage/durable/DurableTemporaryIdentity.h"
+#include "app/storage/durable/ProjectBundleContentSignaturePolicy.h"
+#include "app/storage/durable/ProjectBundleRootBookkeeping.h"
+#include "platform/crypto/Sha256.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "platform/text/TextOrder.h"
+#include "platform/text/UnicodeScalars.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <tuple>
+
+namespace kestrovane::ProjectBundleDurableVersionCapture {
+
+namespace {
+
+namespace Policy = ProjectBundleContentSignaturePolicy;
+
+constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+constexpr int fileOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+constexpr std::uint32_t bookkeepingFlags = FileFlags::tracked | FileFlags::hidden;
+
+[[noreturn]] void refuse()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+bool matchesRootAllowingSystemBookkeeping(const FileStatus& expected, const FileStatus& actual)
+{
+    auto comparable = [](FileStatus status) {
+        status.change = {};
+        status.flags &= ~bookkeepingFlags;
+        return status;
+    };
+    return comparable(expected) == comparable(actual);
+}
+
+using DirectoryKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>; // device, inode, generation
+
+void appendLengthPrefixed(std::string& record, std::string_view bytes)
+{
+    appendUInt64BigEndian(record, bytes.size());
+    record.append(bytes);
+}
+
+void digestRange(Sha256& digest, int file, const Policy::Range& range, std::vector<char>& buffer, FileSystem& fileSystem)
+{
+    updateUInt64BigEndian(digest, static_cast<std::uint64_t>(range.start));
+    updateUInt64BigEndian(digest, static_cast<std::uint64_t>(range.length()));
+    for (std::int64_t offset = range.start; offset < range.end;) {
+        auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(range.end - offset, static_cast<std::int64_t>(buffer.size())));
+        if (fileSystem.readAt(file, std::span<char>(buffer.data(), chunk), offset) != chunk)
+            throw PosixError(EIO, "read a package file that shrank");
+        digest.update(std::string_view(buffer.data(), chunk));
+        offset += static_cast<std::int64_t>(chunk);
+    }
+}
+
+class Walk {
+public:
+    explicit Walk(FileSystem& fileSystem)
+        : m_fileSystem(fileSystem)
+    {
+        m_manifest.update(manifestTag);
+    }
+
+    void walkDirectory(int directory, const std::string& relativePath, const FileStatus& expected,
+        const std::optional<DurableFileMetadataVersion>& metadataVersion, int depth)
+    {
+        bool isRoot = relativePath.empty();
+        if (depth > maximumDepth || !S_ISDIR(expected.mode))
+            refuse();
+        if (!m_visited.insert({ expected.device, expected.inode, expected.generation }).second)
+            refuse();
+        if (isRoot) {
+            if (m_entryCount > maximumEntryCount - 1)
+                refuse();
+            ++m_entryCount;
+        }
+        appendEntry(relativePath, expected, {}, metadataVersion, isRoot);
+
+        auto names = sortedNames(directory, maximumEntryCount - m_entryCount);
+        m_entryCount += names.size();
+        for (const auto& name : names)
+            visit(directory, isRoot ? name : relativePath + "/" + name, name, isRoot, depth + 1);
+
+        auto after = m_fileSystem.status(directory);
+        if (sortedNames(directory, names.size()) != names)
+            refuse();
+        bool unchanged = isRoot ? matchesRootAllowingSystemBookkeeping(expected, after) : after == expected;
+        if (!unchanged)
+            refuse();
+    }
+
+    std::uint64_t entryCount() const { return m_entryCount; }
+    StoredBytes finish()
+    {
+        auto digest = m_manifest.finish();
+        return StoredBytes(digest.begin(), digest.end());
+    }
+
+private:
+    void visit(int directory, const std::string& childPath, const std::string& name, bool inRoot, int childDepth)
+    {
+        auto entry = m_fileSystem.statusAtIfPresent(directory, name);
+        if (!entry)
+            refuse();
+        if (S_ISDIR(entry->mode)) {
+            auto child = m_fileSystem.openAt(directory, name, directoryOpenFlags);
+            auto opened = m_fileSystem.status(child.get());
+            if (opened != *entry)
+                refuse();
+            walkDirectory(child.get(), childPath, opened, std::nullopt, childDepth);
+            requireEntryStill(directory, name, opened);
+        } else if (S_ISREG(entry->mode)) {
+            auto file = m_fileSystem.openAt(directory, name, fileOpenFlags);
+            auto opened = m_fileSystem.status(file.get());
+            if (opened != *entry)
+                refuse();
+            bool isProjectFile = inRoot && name == ProjectDocument::fileName;
+            auto digest = digestStableContents(file.get(), opened, isProjectFile, m_contentBytesRead, m_fileSystem);
+            requireEntryStill(directory, name, opened);
+            appendEntry(childPath, opened, digest, std::nullopt, false);
+        } else {
+            refuse();
+        }
+    }
+
+    void requireEntryStill(int directory, const std::string& name, const FileStatus& expected)
+    {
+        auto now = m_fileSystem.statusAtIfPresent(directory, name);
+        if (!now || *now != expected)
+            refuse();
+    }
+
+    // Names as UTF-8 with bad bytes repaired, so that such a name is not found again and fails.
+    std::vector<std::string> sortedNames(int directory, std::uint64_t maximumCount)
+    {
+        auto entries = m_fileSystem.listDirectory(directory, maximumCount);
+        if (entries.size() > maximumCount)
+            refuse();
+        std::vector<std::string> names;
+        names.reserve(entries.size());
+        for (const auto& entry : entries)
+            names.push_back(UnicodeScalars::repaired(entry.name));
+        std::sort(names.begin(), names.end(), textOrderLess);
+        return names;
+    }
+
+    void appendEntry(const std::string& path, const FileStatus& status, const StoredBytes& contentDigest,
+        const std::optional<DurableFileMetadataVersion>& metadataVersion, bool excludesRootRenameCtime)
+    {
+        std::string record;
+        appendLengthPrefixed(record, path);
+        for (std::uint64_t value : {
+                 std::uint64_t { status.mode },
+                 status.device,
+                 status.inode,
+                 status.generation,
+                 std::uint64_t { status.owner },
+                 std::uint64_t { status.group },
+                 status.linkCount,
+                 static_cast<std::uint64_t>(status.size),
+                 static_cast<std::uint64_t>(status.modification.seconds),
+                 static_cast<std::uint64_t>(status.modification.nanoseconds),
+                 excludesRootRenameCtime ? 0 : static_cast<std::uint64_t>(status.change.seconds),
+                 excludesRootRenameCtime ? 0 : static_cast<std::uint64_t>(status.change.nanoseconds),
+                 static_cast<std::uint64_t>(status.birth.seconds),
+                 static_cast<std::uint64_t>(status.birth.nanoseconds),
+                 std::uint64_t { excludesRootRenameCtime ? status.flags & ~bookkeepingFlags : status.flags },
+             })
+            appendUInt64BigEndian(record, value);
+        appendLengthPrefixed(record, std::string_view(reinterpret_cast<const char*>(contentDigest.data()), contentDigest.size()));
+        appendLengthPrefixed(record, metadataVersion ? metadataVersion->canonicalRecord() : std::string());
+        m_manifest.update(record);
+    }
+
+    FileSystem& m_fileSystem;
+    Sha256 m_manifest;
+    std::set<DirectoryKey> m_visited;
+    std::uint64_t m_entryCount = 0;
+    std::int64_t m_contentBytesRead = 0;
+};
+
+void requireIdentity(const std::filesystem::path& package, const FileStatus& root, FileSystem& fileSystem)
+{
+    auto identity = DurableTemporaryIdentity::capture(package, fileSystem);
+    if (!identity || *identity != DurableTemporaryIdentity::of(root))
+        refuse();
+}
+
+}
+
+StoredBytes digestStableContents(int file, const FileStatus& expected, bool requiresCompleteDigest, std::int64_t& signatureBytesRead,
+    FileSystem& fileSystem)
+{
+    if (expected.size < 0)
+        refuse();
+    std::vector<Policy::Range> ranges;
+    if (requiresCompleteDigest) {
+        ranges = Policy::ranges(expected.size, true);
+    } else if (Policy::permitsConsuming(expected.size, signatureBytesRead, false)) {
+        ranges = Policy::ranges(expected.size, false);
+        for (const auto& range : ranges)
+            signatureBytesRead += range.length();
+    }
+    Sha256 digest;
+    std::string head(contentTag);
+    appendUInt64BigEndian(head, static_cast<std::uint64_t>(expected.size));
+    digest.update(head);
+    if (!ranges.empty()) {
+        std::vector<char> buffer(readBufferSize);
+        for (const auto& range : ranges)
+            digestRange(digest, file, range, buffer, fileSystem);
+    }
+    if (fileSystem.status(file) != expected)
+        refuse();
+    auto result = digest.finish();
+    return StoredBytes(result.begin(), result.end());
+}
+
+ProjectBundleDurableVersion capture(const std::filesystem::path& package, FileSystem& fileSystem)
+{
+    auto root = fileSystem.openAt(AT_FDCWD, package.native(), directoryOpenFlags);
+    auto rootStatus = fileSystem.status(root.get());
+    if (!rootStatus.isDirectory())
+        refuse();
+    requireIdentity(package, rootStatus, fileSystem);
+    auto metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(root.get(), false, fileSystem);
+
+    Walk walk(fileSystem);
+    walk.walkDirectory(root.get(), "", rootStatus, metadataBefore, 0);
+
+    if (!matchesRootAllowingSystemBookkeeping(rootStatus, fileSystem.status(root.get())))
+        refuse();
+    if (ProjectBundleRootBookkeeping::metadataVersion(root.get(), false, fileSystem) != metadataBefore)
+        refuse();
+    requireIdentity(package, rootStatus, fileSystem);
+    return { ProjectBundleDurableVersion::currentSchemaVersion, DurableTemporaryIdentity::of(rootStatus), walk.entryCount(), walk.finish() };
+}
+
+ProjectBundleDurableVersion capture(const std::filesystem::path& package)
+{
+    return capture(package, FileSystem::real());
+}
+
+}

@@ -1,0 +1,340 @@
+#include "app/storage/durable/DurableOutputFile.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "platform/fs/ProcessStartTime.h"
+#include "platform/log/Log.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FaultInjectingFileSystem.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+namespace Output = DurableOutputFile;
+
+namespace {
+
+struct TemporaryFixture {
+    test::TemporaryDirectory folder;
+    UserDefaults defaults { folder / "defaults.json" };
+
+    std::filesystem::path temporaryFor(const std::string& destination)
+    {
+        return Output::temporaryReplacementURL(folder / destination, FileSystem::real(), defaults, nullptr);
+    }
+
+    std::vector<std::string> pending() const
+    {
+        std::vector<std::string> paths;
+        if (auto array = defaults.arrayValue(Output::pendingTemporaryPathsKey)) {
+            for (const auto& value : *array)
+                paths.push_back(*value.as<std::string>());
+        }
+        return paths;
+    }
+};
+
+std::vector<std::string> messagesOf(const std::vector<LogRecord>& records, const std::string& message)
+{
+    std::vector<std::string> found;
+    for (const auto& record : records) {
+        if (record.message == message)
+            found.push_back(record.message);
+    }
+    return found;
+}
+
+}
+
+TEST(DurableOutputFileTemporaries, TemporariesAreHiddenBesideTheirDestinationAndRegistered)
+{
+    TemporaryFixture fixture;
+    struct Case {
+        const char* destination;
+        const char* ending;
+    };
+    for (const auto& testCase : std::vector<Case> { { "notes", ".tmp" }, { "photo.jpeg", ".tmp.jpeg" } }) {
+        SCOPED_TRACE(testCase.destination);
+        auto temporary = fixture.temporaryFor(testCase.destination);
+        auto name = temporary.filename().string();
+        EXPECT_TRUE(name.starts_with(".kestrovane-durable-"));
+        EXPECT_TRUE(name.ends_with(testCase.ending));
+        EXPECT_EQ(temporary.parent_path().parent_path(), fixture.folder.path());
+        EXPECT_TRUE(temporary.parent_path().filename().string().starts_with(".kestrovane-replacement-"));
+        EXPECT_EQ(test::readFile(temporary.parent_path() / Output::replacementMarkerName), Output::replacementMarkerData);
+        EXPECT_EQ(Output::replacementMarkerData.size(), 48u);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        test::writeFile(temporary, "");
+        EXPECT_TRUE(Output::isOwnedMarkedReplacementTemporaryItem(temporary, FileSystem::real()));
+    }
+    EXPECT_EQ(fixture.pending().size(), 2u);
+}
+
+TEST(DurableOutputFileTemporaries, AMissingDestinationFolderAnchorsToItsNearestAncestor)
+{
+    TemporaryFixture fixture;
+    auto temporary = fixture.temporaryFor("not/yet/made/movie.mp4");
+    EXPECT_EQ(temporary.parent_path().parent_path(), fixture.folder.path());
+    struct stat folder {};
+    struct stat replacement {};
+    ASSERT_EQ(::stat(fixture.folder.path().c_str(), &folder), 0);
+    ASSERT_EQ(::stat(temporary.parent_path().c_str(), &replacement), 0);
+    EXPECT_EQ(folder.st_dev, replacement.st_dev);
+    EXPECT_EQ(replacement.st_mode & 0777, 0700u);
+}
+
+TEST(DurableOutputFileTemporaries, OwnershipNeedsTheExactMarkerAndNameForm)
+{
+    TemporaryFixture fixture;
+    auto temporary = fixture.temporaryFor("clip.mp4");
+    auto folder = temporary.parent_path();
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    struct Case {
+        std::string name;
+        bool owned;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { ".kestrovane-durable-" + uuid + ".tmp", true },
+             { ".kestrovane-durable-" + uuid + ".tmp.mp4", true },
+             { ".kestrovane-durable-" + uuid + ".tmp.", false },
+             { ".kestrovane-durable-not-a-uuid.tmp", false },
+             { ".kestrovane-other-" + uuid + ".tmp", false },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(Output::isOwnedMarkedReplacementTemporaryItem(folder / testCase.name, FileSystem::real()), testCase.owned);
+    }
+
+    auto changedMarker = std::string(Output::replacementMarkerData);
+    changedMarker[3] ^= 1;
+    test::writeFile(folder / Output::replacementMarkerName, changedMarker);
+    EXPECT_FALSE(Output::isOwnedMarkedReplacementTemporaryItem(folder / (".kestrovane-durable-" + uuid + ".tmp"), FileSystem::real()));
+    Output::removeOwnedReplacementDirectoryIfEmpty(temporary, FileSystem::real());
+    EXPECT_TRUE(std::filesystem::exists(folder));
+}
+
+TEST(DurableOutputFileTemporaries, TheRegistryKeepsEachPathOnce)
+{
+    TemporaryFixture fixture;
+    Output::registerPendingTemporaryPaths({ "/a", "/b", "/a" }, fixture.defaults);
+    Output::registerPendingTemporaryPaths({ "/b" }, fixture.defaults);
+    EXPECT_EQ(fixture.pending(), (std::vector<std::string> { "/a", "/b" }));
+    Output::unregisterPendingTemporaryFile("/a", fixture.defaults);
+    Output::unregisterPendingTemporaryFile("/b", fixture.defaults);
+    EXPECT_FALSE(fixture.defaults.value(Output::pendingTemporaryPathsKey));
+}
+
+TEST(DurableOutputFileTemporaries, RemovalKeepsWhatIsProtectedOrForeign)
+{
+    TemporaryFixture fixture;
+    auto temporary = fixture.temporaryFor("movie.mp4");
+    test::writeFile(temporary, "partial");
+
+    Output::protectTemporaryFileAfterFailedReplacement(temporary, fixture.defaults);
+    Output::registerPendingTemporaryPaths({ temporary.string() }, fixture.defaults);
+    EXPECT_FALSE(Output::removeTemporaryFile(temporary, FileSystem::real(), fixture.defaults, std::nullopt));
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+    Output::resumeAutomaticTemporaryCleanup(temporary, fixture.defaults);
+
+    auto identity = DurableTemporaryIdentity::capture(temporary);
+    auto other = *identity;
+    other.inode += 1;
+    EXPECT_FALSE(Output::removeTemporaryFile(temporary, FileSystem::real(), fixture.defaults, other));
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+
+    EXPECT_TRUE(Output::removeTemporaryFile(temporary, FileSystem::real(), fixture.defaults, identity));
+    EXPECT_FALSE(std::filesystem::exists(temporary.parent_path()));
+    EXPECT_TRUE(fixture.pending().empty());
+
+    auto gone = fixture.temporaryFor("gone.mp4");
+    EXPECT_TRUE(Output::removeTemporaryFile(gone, FileSystem::real(), fixture.defaults, std::nullopt));
+    EXPECT_TRUE(fixture.pending().empty());
+}
+
+TEST(DurableOutputFileTemporaries, AReplacementFolderWithAnythingElseStays)
+{
+    TemporaryFixture fixture;
+    auto temporary = fixture.temporaryFor("movie.mp4");
+    test::writeFile(temporary.parent_path() / "someone-elses", "keep");
+    EXPECT_TRUE(Output::removeTemporaryFile(temporary, FileSystem::real(), fixture.defaults, std::nullopt));
+    EXPECT_EQ(test::readFile(temporary.parent_path() / "someone-elses"), "keep");
+    EXPECT_EQ(test::readFile(temporary.parent_path() / Output::replacementMarkerName), Output::replacementMarkerData);
+}
+
+TEST(DurableOutputFileTemporaries, WithoutTheLeaseTheRecoveryStoreIsNeverChanged)
+{
+    test::RecoveryStorageFixture storage;
+    test::TemporaryDirectory config;
+    Paths::ScopedOverrides overrides({ .home = storage.folder / "home", .dataHome = storage.dataHome, .configHome = config.path(),
+        .temporaryDirectory = storage.folder / "tmp" });
+    auto& recoveryDefaults = *RecordingStorageNamespace::currentRecoveryUserDefaults();
+    auto before = recoveryDefaults.value(Output::pendingTemporaryPathsKey);
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+
+    test::TemporaryDirectory folder;
+    auto temporary = Output::temporaryReplacementURL(folder / "shot.png", FileSystem::real(), recoveryDefaults, nullptr);
+    test::writeFile(temporary, "pixels");
+    EXPECT_EQ(recoveryDefaults.value(Output::pendingTemporaryPathsKey), before);
+    const std::string rejection = "Rejected durable recovery mutation without the shared process lease";
+    EXPECT_EQ(messagesOf(records, rejection).size(), 1u);
+
+    EXPECT_FALSE(Output::removeTemporaryFile(temporary, FileSystem::real(), recoveryDefaults, std::nullopt));
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+    EXPECT_EQ(messagesOf(records, rejection).size(), 2u);
+
+    Output::protectTemporaryFileAfterFailedReplacement(temporary, recoveryDefaults);
+    EXPECT_EQ(messagesOf(records, rejection).size(), 3u);
+    {
+        std::lock_guard guard(Output::registryLock());
+        EXPECT_TRUE(Output::replacementFailureProtectedPaths().contains(DurableTemporaryJournal::standardizedPath(temporary)));
+    }
+    EXPECT_EQ(recoveryDefaults.value(Output::pendingTemporaryPathsKey), before);
+}
+
+TEST(DurableOutputFileTemporaries, LegacyPathsMoveIntoTheJournalOrStay)
+{
+    test::JournalFixture fixture;
+    UserDefaults defaults(fixture.folder / "defaults.json");
+    Output::registerPendingTemporaryPaths({ "/legacy/a", "/legacy/b" }, defaults);
+    auto journal = fixture.journal();
+    EXPECT_TRUE(Output::migrateLegacyTemporaryPaths({ "/legacy/a", "/legacy/b" }, *journal, defaults).empty());
+    EXPECT_FALSE(defaults.value(Output::pendingTemporaryPathsKey));
+    EXPECT_EQ(journal->recordsSnapshot().size(), 2u);
+
+    Output::registerPendingTemporaryPaths({ "/legacy/c" }, defaults);
+    SharedRecoveryProcessLease idle(fixture.storageRoot(), "other.lock");
+    DurableTemporaryJournal refused(fixture.journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &idle);
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+    EXPECT_EQ(Output::migrateLegacyTemporaryPaths({ "/legacy/c" }, refused, defaults), std::vector<std::string> { "/legacy/c" });
+    EXPECT_EQ(messagesOf(records, "Could not migrate legacy durable temp paths; leaving legacy registry untouched").size(), 1u);
+    EXPECT_EQ(defaults.arrayValue(Output::pendingTemporaryPathsKey)->size(), 1u);
+}
+
+namespace {
+
+std::vector<std::string> replacementFoldersIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(Output::replacementDirectoryPrefix))
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+}
+
+TEST(DurableOutputFileTemporaries, AFailedRegistrationOrMarkerMakesNoFolderAndRegistersNothing)
+{
+    test::TemporaryDirectory folder;
+    auto outputs = folder / "outputs";
+    std::filesystem::create_directory(outputs);
+
+    // A plain file where the store's folder should be makes every write of the store fail.
+    UserDefaults blocked(folder / "blocker" / "defaults.json");
+    test::writeFile(folder / "blocker", "in the way");
+    EXPECT_THROW(Output::temporaryReplacementURL(outputs / "movie.mp4", FileSystem::real(), blocked, nullptr), PosixError);
+    EXPECT_TRUE(replacementFoldersIn(outputs).empty());
+    EXPECT_TRUE(Output::pendingTemporaryPaths(blocked).empty()) << "nothing may be written later for a temporary never made";
+
+    UserDefaults defaults(folder / "defaults.json");
+    test::FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::open, EIO, 1, Output::replacementMarkerName);
+    EXPECT_THROW(Output::temporaryReplacementURL(outputs / "movie.mp4", fileSystem, defaults, nullptr), PosixError);
+    EXPECT_TRUE(replacementFoldersIn(outputs).empty());
+    EXPECT_TRUE(Output::pendingTemporaryPaths(defaults).empty());
+}
+
+TEST(DurableOutputFileTemporaries, AFolderIsOursOnlyWithItsMarkerOwnerAndMode)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> change;
+        bool removed;
+    };
+    std::vector<Case> cases {
+        { "as made", [](const std::filesystem::path&) {}, true },
+        { "opened to others", [](const std::filesystem::path& folder) { ::chmod(folder.c_str(), 0755); }, false },
+        { "marker missing", [](const std::filesystem::path& folder) { std::filesystem::remove(folder / Output::replacementMarkerName); }, false },
+        { "marker replaced by a link",
+            [](const std::filesystem::path& folder) {
+                auto marker = folder / Output::replacementMarkerName;
+                test::writeFile(folder.parent_path() / "elsewhere", Output::replacementMarkerData);
+                std::filesystem::remove(marker);
+                std::filesystem::create_symlink(folder.parent_path() / "elsewhere", marker);
+            },
+            false },
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({ "given to another user", [](const std::filesystem::path& folder) { ::lchown(folder.c_str(), ::geteuid() + 1, -1); },
+            false });
+    }
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TemporaryFixture fixture;
+        auto temporary = fixture.temporaryFor("movie.mp4");
+        testCase.change(temporary.parent_path());
+        test::writeFile(temporary, "");
+        EXPECT_EQ(Output::isOwnedMarkedReplacementTemporaryItem(temporary, FileSystem::real()), testCase.removed);
+        std::filesystem::remove(temporary);
+
+        EXPECT_EQ(Output::removeOwnedReplacementDirectoryIfEmpty(temporary, FileSystem::real()), testCase.removed);
+        EXPECT_EQ(std::filesystem::exists(temporary.parent_path()), !testCase.removed);
+    }
+}
+
+TEST(DurableOutputFileTemporaries, ASettledFolderGoesWithTheScratchFoldersOfAnInterruptedProbeButKeepsAnythingElse)
+{
+    const std::string probe = ".kestrovane-rename-probe-6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        FileTime leftoversBefore;
+        std::vector<std::string> remaining;
+    };
+    std::vector<Case> cases {
+        { "only the marker", {}, {}, test::nextLaunchTime(), {} },
+        { "an old interrupted probe", {}, { probe + "-a", probe + "-b" }, test::nextLaunchTime(), {} },
+        { "a probe of this process", {}, { probe + "-a" }, processStartTime(), { probe + "-a" } },
+        { "a file of someone else", { "notes.txt" }, { probe + "-c" }, test::nextLaunchTime(), { "notes.txt" } },
+        { "a folder of another name", {}, { "photos" }, test::nextLaunchTime(), { "photos" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TemporaryFixture fixture;
+        auto temporary = fixture.temporaryFor("movie.mp4");
+        auto folder = temporary.parent_path();
+        for (const auto& name : testCase.files)
+            test::writeFile(folder / name, "keep");
+        for (const auto& name : testCase.folders)
+            std::filesystem::create_directory(folder / name);
+
+        auto remaining = Output::removeSettledReplacementDirectory(temporary, testCase.leftoversBefore, FileSystem::real());
+
+        if (testCase.remaining.empty()) {
+            EXPECT_FALSE(remaining);
+            EXPECT_FALSE(std::filesystem::exists(folder));
+            continue;
+        }
+        ASSERT_TRUE(remaining);
+        std::vector<std::string> names;
+        for (const auto& path : *remaining)
+            names.push_back(path.filename().string());
+        EXPECT_EQ(names, testCase.remaining);
+        EXPECT_EQ(test::readFile(folder / Output::replacementMarkerName), Output::replacementMarkerData);
+    }
+
+    TemporaryFixture fixture;
+    EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / "plain" / "movie.mp4", test::nextLaunchTime(), FileSystem::real()));
+    EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / ".kestrovane-replacement-gone" / "movie.mp4", test::nextLaunchTime(),
+        FileSystem::real()));
+}

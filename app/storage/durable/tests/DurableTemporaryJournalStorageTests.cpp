@@ -1,0 +1,327 @@
+#include "app/storage/durable/DurableJournalProcessLockRegistry.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/DurableTemporaryJournalEnvelope.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/fs/FileError.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PosixError.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/CrashingFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+using Journal = DurableTemporaryJournal;
+using Envelope = Journal::Envelope;
+using Purpose = Journal::StoragePurpose;
+
+namespace {
+
+using test::fileErrorOf;
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+
+void registerOne(Journal& journal, const std::string& name)
+{
+    journal.registerBuilding("/out/" + name + ".tmp", "/out/" + name, DurableTemporaryIdentity { 1, 2, 3, S_IFREG }, std::nullopt, std::nullopt);
+}
+
+std::vector<std::string> temporaryNamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().ends_with(".tmp"))
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+}
+
+TEST(DurableTemporaryJournalStorage, AMissingJournalReadsEmptyAndTheFirstWriteCreatesPrivateFiles)
+{
+    test::JournalFixture fixture;
+    auto journal = fixture.journal();
+    EXPECT_EQ(journal->withLockedEnvelope(false, [](Envelope& envelope) { return envelope; }), Envelope::empty());
+    EXPECT_FALSE(std::filesystem::exists(fixture.journalFile()));
+
+    registerOne(*journal, "a");
+    EXPECT_EQ(modeOf(fixture.journalFolder()), 0700u);
+    EXPECT_EQ(modeOf(fixture.journalFolder() / Journal::lockFilename), 0600u);
+    EXPECT_EQ(modeOf(fixture.journalFile()), 0600u);
+    EXPECT_EQ(journal->recordsSnapshot().size(), 1u);
+    EXPECT_TRUE(temporaryNamesIn(fixture.journalFolder()).empty());
+
+    ::chmod(fixture.journalFolder().c_str(), 0750);
+    journal->recordsSnapshot();
+    EXPECT_EQ(modeOf(fixture.journalFolder()), 0700u);
+}
+
+TEST(DurableTemporaryJournalStorage, RefusalsLeaveTheJournalByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::function<void(test::JournalFixture&)> arrange;
+        std::function<void(Journal&)> act;
+        std::optional<FileError::Code> fileCode; // nothing: another error type
+    };
+    auto readOnly = [](Journal& journal) { journal.recordsSnapshot(); };
+    const std::vector<Case> cases {
+        { "empty file", [](test::JournalFixture& f) { test::writeFile(f.journalFile(), ""); }, readOnly, std::nullopt },
+        { "foreign owner", [](test::JournalFixture& f) { ASSERT_EQ(::chown(f.journalFile().c_str(), 12345, 12345), 0); }, readOnly,
+            FileError::Code::fileReadNoPermission },
+        { "second hard link", [](test::JournalFixture& f) { std::filesystem::create_hard_link(f.journalFile(), f.journalFolder() / "copy"); },
+            readOnly, FileError::Code::fileReadNoPermission },
+        { "readable by others", [](test::JournalFixture& f) { ::chmod(f.journalFile().c_str(), 0644); }, readOnly,
+            FileError::Code::fileReadNoPermission },
+        { "version 2", [](test::JournalFixture& f) { test::writeFile(f.journalFile(), R"({"version":2,"records":[]})"); }, readOnly,
+            FileError::Code::fileReadUnknown },
+        { "over the size limit", [](test::JournalFixture& f) {
+             test::writeFile(f.journalFile(), R"({"version":1,"records":[]})" + std::string(Journal::maximumFileBytes, ' '));
+         }, readOnly, FileError::Code::fileReadTooLarge },
+        { "section the purpose forbids", [](test::JournalFixture&) {}, [](Journal& journal) {
+             journal.withLockedEnvelope(true, [](Envelope& envelope) { envelope.activeRecordingSession = nlohmann::json::object(); });
+         }, FileError::Code::fileReadCorruptFile },
+        { "encoding over the limit", [](test::JournalFixture&) {}, [](Journal& journal) {
+             journal.withLockedEnvelope(true, [](Envelope& envelope) {
+                 envelope.records[0].destinationPath = std::string(Journal::maximumFileBytes, 'x');
+             });
+         }, FileError::Code::fileWriteOutOfSpace },
+        { "closure that throws", [](test::JournalFixture&) {}, [](Journal& journal) {
+             journal.withLockedEnvelope(true, [](Envelope& envelope) {
+                 envelope.records.clear();
+                 throw std::runtime_error("the caller changed its mind");
+             });
+         }, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::JournalFixture fixture;
+        auto journal = fixture.journal();
+        registerOne(*journal, "kept");
+        testCase.arrange(fixture);
+        auto before = test::readFile(fixture.journalFile());
+        bool caught = false;
+        try {
+            testCase.act(*journal);
+        } catch (const FileError& error) {
+            caught = true;
+            EXPECT_EQ(testCase.fileCode, error.fileCode());
+        } catch (const std::exception&) {
+            caught = true;
+            EXPECT_FALSE(testCase.fileCode);
+        }
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(test::readFile(fixture.journalFile()), before);
+        EXPECT_TRUE(temporaryNamesIn(fixture.journalFolder()).empty());
+    }
+}
+
+TEST(DurableTemporaryJournalStorage, AnUnreadableJournalRunsNoClosure)
+{
+    test::JournalFixture fixture;
+    auto journal = fixture.journal();
+    registerOne(*journal, "a");
+    test::writeFile(fixture.journalFile(), "");
+    bool ran = false;
+    EXPECT_THROW(journal->withLockedEnvelope(false, [&](Envelope&) { ran = true; }), CodingError);
+    EXPECT_FALSE(ran);
+}
+
+TEST(DurableTemporaryJournalStorage, AJournalOfExactlyTheLimitIsRead)
+{
+    test::JournalFixture fixture;
+    auto journal = fixture.journal();
+    registerOne(*journal, "a");
+    std::string content = R"({"version":1,"records":[]})";
+    test::writeFile(fixture.journalFile(), content + std::string(Journal::maximumFileBytes - content.size(), ' '));
+    EXPECT_TRUE(journal->recordsSnapshot().empty());
+}
+
+TEST(DurableTemporaryJournalStorage, UnknownKeysAreDroppedAtTheNextWriteAndReadOnlySectionsWriteNothing)
+{
+    test::JournalFixture fixture;
+    auto journal = fixture.journal();
+    registerOne(*journal, "a");
+    auto json = nlohmann::json::parse(test::readFile(fixture.journalFile()));
+    json["records"][0]["futureField"] = "kept until the next write";
+    json["futureSection"] = 1;
+    test::writeFile(fixture.journalFile(), json.dump());
+    auto withUnknown = test::readFile(fixture.journalFile());
+
+    journal->withLockedEnvelope(false, [](Envelope& envelope) { envelope.records.clear(); });
+    EXPECT_EQ(test::readFile(fixture.journalFile()), withUnknown);
+
+    registerOne(*journal, "b");
+    auto written = test::readFile(fixture.journalFile());
+    EXPECT_EQ(written.find("future"), std::string::npos);
+    EXPECT_EQ(journal->recordsSnapshot().size(), 2u);
+}
+
+TEST(DurableTemporaryJournalStorage, LinksInPlaceOfJournalFilesAreRefused)
+{
+    for (const char* name : { "temporary-items-v1.json", Journal::lockFilename }) {
+        SCOPED_TRACE(name);
+        test::JournalFixture fixture;
+        auto journal = fixture.journal();
+        registerOne(*journal, "a");
+        test::writeFile(fixture.folder / "elsewhere", "");
+        std::filesystem::remove(fixture.journalFolder() / name);
+        std::filesystem::create_symlink(fixture.folder / "elsewhere", fixture.journalFolder() / name);
+        try {
+            journal->recordsSnapshot();
+            ADD_FAILURE() << "a link must be refused";
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.errorNumber(), ELOOP);
+        }
+        EXPECT_EQ(test::readFile(fixture.folder / "elsewhere"), "");
+    }
+}
+
+TEST(DurableTemporaryJournalStorage, FoldersBelowTheAccessListBaseMustCarryNoList)
+{
+    test::JournalFixture fixture;
+    auto journal = fixture.journal();
+    registerOne(*journal, "a");
+    acl_t acl = acl_from_text("u::rwx,u:12345:r-x,g::---,m::r-x,o::---");
+    bool applied = acl_set_file(fixture.dataHome.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    if (!applied) {
+        acl_free(acl);
+        GTEST_SKIP() << "no ACL support";
+    }
+    // The data home is the base: its list belongs to the platform.
+    EXPECT_EQ(journal->recordsSnapshot().size(), 1u);
+    ASSERT_EQ(acl_set_file(fixture.journalFolder().c_str(), ACL_TYPE_ACCESS, acl), 0);
+    acl_free(acl);
+    EXPECT_EQ(fileErrorOf([&] { journal->recordsSnapshot(); }), FileError::Code::fileWriteNoPermission);
+}
+
+TEST(DurableTemporaryJournalStorage, AForeignJournalFolderAndARelativePathAreRefused)
+{
+    test::JournalFixture fixture;
+    auto journal = fixture.journal();
+    registerOne(*journal, "a");
+    ASSERT_EQ(::chown(fixture.journalFolder().c_str(), 12345, 12345), 0);
+    EXPECT_EQ(fileErrorOf([&] { journal->recordsSnapshot(); }), FileError::Code::fileWriteNoPermission);
+
+    Journal relative("relative/journal.json", Purpose::projectRecovery, nullptr);
+    EXPECT_EQ(fileErrorOf([&] { relative.recordsSnapshot(); }), FileError::Code::fileWriteInvalidFileName);
+}
+
+TEST(DurableTemporaryJournalStorage, EverySectionNeedsTheLeaseBeforeTouchingAnything)
+{
+    test::RecoveryStorageFixture fixture;
+    SharedRecoveryProcessLease idle(fixture.storageRoot(), SharedRecoveryProcessLease::sharedLockFilename);
+    Journal journal(fixture.storageRoot() / "DurableOutput" / "temporary-items-v1.json", Purpose::projectRecovery, &idle);
+    for (auto section : std::vector<std::function<void()>> {
+             [&] { journal.recordsSnapshot(); }, [&] { registerOne(journal, "a"); } }) {
+        try {
+            section();
+            ADD_FAILURE() << "an idle lease must refuse";
+        } catch (const SharedRecoveryProcessLease::LeaseError& error) {
+            EXPECT_EQ(error.kind(), SharedRecoveryProcessLease::LeaseError::Kind::startupInProgress);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture.storageRoot()));
+}
+
+TEST(DurableTemporaryJournalStorage, InstancesOfOnePathShareOneLockBox)
+{
+    auto& registry = DurableJournalProcessLockRegistry::shared();
+    auto first = registry.box("/journal/path.json");
+    auto second = registry.box("/journal/path.json");
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, registry.box("/journal/other.json"));
+    std::weak_ptr<DurableJournalProcessLockBox> released = first;
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(released.expired());
+}
+
+TEST(DurableTemporaryJournalStorage, ProcessesWritingAtOnceLoseNoRecord)
+{
+    // Each registration rewrites and flushes the whole journal, so the count is kept modest.
+    constexpr int perProcess = 20;
+    test::JournalFixture fixture;
+    auto journalFile = fixture.journalFile();
+    fixture.journal()->recordsSnapshot();
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            int status = 0;
+            try {
+                Journal journal(journalFile, Purpose::projectRecovery, nullptr);
+                for (int index = 0; index < perProcess; ++index)
+                    registerOne(journal, "p" + std::to_string(process) + "-" + std::to_string(index));
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        children.push_back(child);
+    }
+    for (auto child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(fixture.journal()->recordsSnapshot().size(), 2u * perProcess);
+}
+
+TEST(DurableTemporaryJournalStorage, AWriteCutShortLeavesANameOnlyALaterProcessRemoves)
+{
+    test::JournalFixture fixture;
+    auto journal = fixture.journal();
+    registerOne(*journal, "kept");
+
+    auto end = test::runInChild([&] {
+        test::CrashingFileSystem crashing(FileCall::rename);
+        Journal child(fixture.journalFile(), Purpose::projectRecovery, &fixture.lease, crashing);
+        registerOne(child, "lost");
+    });
+
+    ASSERT_TRUE(end.killed);
+    auto left = temporaryNamesIn(fixture.journalFolder());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(Journal::leftoverTemporaryFiles(fixture.journalFile().filename().string()).hasNameForm(left[0]));
+    EXPECT_TRUE(journal->removeLeftoverTemporaryFiles(processStartTime()).empty());
+    EXPECT_EQ(temporaryNamesIn(fixture.journalFolder()), left) << "a writer of this process may still be at work";
+
+    EXPECT_TRUE(journal->removeLeftoverTemporaryFiles(test::nextLaunchTime()).empty());
+    EXPECT_TRUE(temporaryNamesIn(fixture.journalFolder()).empty());
+    EXPECT_EQ(journal->recordsSnapshot().size(), 1u);
+}
+
+TEST(DurableTemporaryJournalStorage, OnlyTheJournalsOwnTemporaryNameFormIsALeftover)
+{
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    auto leftovers = Journal::leftoverTemporaryFiles("temporary-items-v1.json");
+    struct Case {
+        std::string name;
+        bool leftover;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { Journal::temporaryNameFor("temporary-items-v1.json"), true },
+             { ".temporary-items-v1.json." + uuid + ".tmp", true },
+             { ".temporary-items-v1.json.not-a-uuid.tmp", false },
+             { ".other-journal.json." + uuid + ".tmp", false },
+             { ".temporary-items-v1.json." + uuid + ".tmp.keep", false },
+             { "temporary-items-v1.json", false },
+             { Journal::lockFilename, false },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(leftovers.hasNameForm(testCase.name), testCase.leftover);
+    }
+}

@@ -1,0 +1,207 @@
+#include "app/storage/package/ProjectBundleAssetClone.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "app/storage/package/ProjectBundleEntryName.h"
+#include "app/storage/package/ProjectBundleSecureFileAccess.h"
+#include "platform/fs/FileError.h"
+#include "platform/fs/PathExtension.h"
+#include "platform/fs/PosixError.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrovane::ProjectBundleAssetClone {
+
+namespace {
+
+namespace IO = ProjectBundleDescriptorIO;
+using Snapshot = ProjectBundleDescriptorSnapshot;
+
+constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int maximumNameAttempts = 10'000;
+constexpr std::size_t maximumAttributeListBytes = 1'048'576;
+
+[[noreturn]] void refuse()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+bool sameIdentity(const Snapshot& left, const Snapshot& right)
+{
+    return left.device == right.device && left.inode == right.inode && left.generation == right.generation
+        && left.fileType == right.fileType;
+}
+
+// What makes a clone pointless or unsafe to try; the caller copies the bytes instead.
+bool isEligible(const Snapshot& source, const Snapshot& expected, const Snapshot& parent, int sourceDescriptor, int parentDescriptor,
+    FileSystem& fileSystem)
+{
+    return source.device == parent.device && source == expected && source.owner == ::getuid() && source.permissions == 0600
+        && source.flags == 0 && source.linkCount == 1 && !fileSystem.hasExtendedAcl(sourceDescriptor)
+        && !fileSystem.hasExtendedAcl(parentDescriptor);
+}
+
+bool isUnsupportedCloneError(int error)
+{
+    return error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == EXDEV || error == ENOTTY;
+}
+
+bool isRefusedNormalization(int error)
+{
+    return error == EPERM || error == EACCES || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Attributes the kernel or a security module keeps on every file; they carry nothing of the source.
+bool isSystemAttribute(const std::string& name)
+{
+    return name.starts_with("security.") || name.starts_with("system.");
+}
+
+// Private mode, no access list (an inherited one included) and no user attributes.
+void normalizeMetadata(int clone, const Hooks& hooks, FileSystem& fileSystem)
+{
+    if (hooks.forcedNormalizationError)
+        throw PosixError(*hooks.forcedNormalizationError, "reset clone metadata");
+    fileSystem.changeMode(clone, 0600);
+    fileSystem.removeAccessAcl(clone);
+    if (fileSystem.extendedAttributeListSize(clone) > maximumAttributeListBytes)
+        refuse();
+    for (const auto& name : fileSystem.extendedAttributeNames(clone)) {
+        if (isSystemAttribute(name))
+            continue;
+        try {
+            fileSystem.removeExtendedAttribute(clone, name);
+        } catch (const PosixError& error) {
+            if (error.errorNumber() != ENODATA)
+                throw;
+        }
+    }
+    for (const auto& name : fileSystem.extendedAttributeNames(clone)) {
+        if (!isSystemAttribute(name))
+            refuse();
+    }
+}
+
+struct CloneSite {
+    int source;
+    Snapshot initialSource;
+    int parent;
+    Url parentURL;
+    std::string name;
+    FileDescriptor clone;
+};
+
+void removeClone(CloneSite& site, FileSystem& fileSystem)
+{
+    ProjectBundleSecureFileAccess::removeCreatedEntry(site.name, site.parent, site.clone.get(), fileSystem);
+    site.clone.reset();
+}
+
+void stage(const Hooks& hooks, int number, const Url& url)
+{
+    if (hooks.stage)
+        hooks.stage(number, url);
+}
+
+std::optional<Url> finishClone(CloneSite& site, const Hooks& hooks, FileSystem& fileSystem)
+{
+    auto created = IO::snapshot(site.clone.get(), fileSystem);
+    if (IO::entrySnapshot(site.name, site.parent, fileSystem) != created || sameIdentity(created, site.initialSource))
+        refuse();
+    auto url = site.parentURL.appendingPathComponent(site.name);
+    stage(hooks, 1, url);
+    if (IO::entrySnapshot(site.name, site.parent, fileSystem) != created)
+        refuse();
+    try {
+        normalizeMetadata(site.clone.get(), hooks, fileSystem);
+    } catch (const PosixError& error) {
+        if (!isRefusedNormalization(error.errorNumber()))
+            throw;
+        if (IO::snapshot(site.source, fileSystem) != site.initialSource)
+            refuse();
+        if (!sameIdentity(IO::entrySnapshot(site.name, site.parent, fileSystem), created))
+            refuse();
+        removeClone(site, fileSystem);
+        return std::nullopt;
+    }
+    auto secure = ProjectBundleSecureFileAccess::snapshot(site.clone.get(), fileSystem);
+    bool hasACL = ProjectBundleSecureFileAccess::descriptorHasExtendedACL(site.clone.get(), fileSystem);
+    if (!secure.isRegularFile() || secure.owner != ::getuid() || secure.linkCount != 1 || (secure.permissions & 0022) != 0 || hasACL
+        || secure.size != site.initialSource.size)
+        refuse();
+    if (IO::snapshot(site.source, fileSystem) != site.initialSource)
+        refuse();
+    auto cloneSnapshot = IO::snapshot(site.clone.get(), fileSystem);
+    fileSystem.sync(site.clone.get());
+    stage(hooks, 2, url);
+    if (IO::entrySnapshot(site.name, site.parent, fileSystem) != cloneSnapshot)
+        refuse();
+    fileSystem.sync(site.parent);
+    stage(hooks, 3, url);
+    if (IO::snapshot(site.source, fileSystem) != site.initialSource || IO::entrySnapshot(site.name, site.parent, fileSystem) != cloneSnapshot)
+        refuse();
+    site.clone.reset();
+    return url;
+}
+
+std::string candidateName(const std::string& preferred, int attempt)
+{
+    if (attempt == 0)
+        return preferred;
+    auto [stem, extension] = splitPathExtension(preferred);
+    auto name = std::string(stem) + "_" + std::to_string(attempt);
+    if (!extension.empty())
+        name += "." + std::string(extension);
+    return name;
+}
+
+}
+
+std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination,
+    const Hooks& hooks, FileSystem& fileSystem)
+{
+    auto [folder, preferred] = ProjectBundleEntryName::folderAndName(destination);
+    auto parentURL = Url::fileUrl(folder.native());
+    auto parent = IO::openRootDirectory(folder, fileSystem);
+    auto initialSource = IO::snapshot(source, fileSystem);
+    if (!isEligible(initialSource, expected, parent.snapshot, source, parent.descriptor.get(), fileSystem))
+        return std::nullopt;
+    fileSystem.sync(source);
+    stage(hooks, 0, destination);
+    if (IO::snapshot(source, fileSystem) != initialSource)
+        refuse();
+
+    for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
+        auto name = candidateName(preferred, attempt);
+        IO::requireSafeEntryName(name);
+        CloneSite site { source, initialSource, parent.descriptor.get(), parentURL, name, {} };
+        try {
+            site.clone = fileSystem.openAt(site.parent, name, createFlags, 0600);
+        } catch (const PosixError& error) {
+            if (error.errorNumber() == EEXIST)
+                continue;
+            throw;
+        }
+        try {
+            if (hooks.forcedCloneError)
+                throw PosixError(*hooks.forcedCloneError, "clone");
+            fileSystem.cloneFile(site.clone.get(), source);
+        } catch (const PosixError& error) {
+            removeClone(site, fileSystem);
+            if (isUnsupportedCloneError(error.errorNumber()))
+                return std::nullopt;
+            throw;
+        }
+        try {
+            return finishClone(site, hooks, fileSystem);
+        } catch (...) {
+            if (site.clone)
+                removeClone(site, fileSystem);
+            throw;
+        }
+    }
+    throw FileError(FileError::Code::fileWriteFileExists);
+}
+
+}

@@ -1,0 +1,132 @@
+#include "app/storage/package/ProjectBundleAssetReadLease.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/package/ProjectBundleAssetContentVersion.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "app/storage/package/ProjectBundleEntryName.h"
+#include "app/storage/package/ProjectBundleSecureFileAccess.h"
+#include "platform/fs/PosixError.h"
+
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+[[noreturn]] void refuse()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+}
+
+ProjectBundleAssetReadLease::ProjectBundleAssetReadLease(Url sourceURL, ProjectBundleDescriptorSnapshot snapshot, FileDescriptor descriptor)
+    : m_sourceURL(std::move(sourceURL))
+    , m_snapshot(snapshot)
+    , m_descriptor(std::move(descriptor))
+{
+}
+
+void ProjectBundleAssetReadLease::release()
+{
+    std::lock_guard lock(m_mutex);
+    m_descriptor.reset();
+}
+
+bool ProjectBundleAssetReadLease::isReleased() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_descriptor.isOpen();
+}
+
+Url ProjectBundleAssetReadLease::withDescriptor(const std::function<Url(int)>& body)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_descriptor.isOpen())
+        refuse();
+    return body(m_descriptor.get());
+}
+
+namespace ProjectBundleDescriptorIO {
+
+namespace {
+
+void requireHeldVersion(const ProjectBundleAssetReadLease& lease, int descriptor, FileSystem& fileSystem)
+{
+    if (!lease.snapshot().matchesHeldLeaseVersion(snapshot(descriptor, fileSystem)))
+        refuse();
+}
+
+Url copyBytesOfLease(int descriptor, const ProjectBundleDescriptorSnapshot& held, const Url& destination, FileSystem& fileSystem)
+{
+    auto [folder, preferredName] = ProjectBundleEntryName::folderAndName(destination);
+    auto parent = openRootDirectory(folder, fileSystem);
+    auto created = createUniqueRegularEntry(preferredName, parent.descriptor.get(), fileSystem);
+    try {
+        copyBytes(descriptor, created.descriptor.get(), fileSystem);
+        fileSystem.sync(created.descriptor.get());
+        auto copy = snapshot(created.descriptor.get(), fileSystem);
+        if (!copy.isRegularFile() || copy.size != held.size)
+            refuse();
+        if (entrySnapshot(created.name, parent.descriptor.get(), fileSystem) != copy)
+            refuse();
+        fileSystem.sync(parent.descriptor.get());
+    } catch (...) {
+        ProjectBundleSecureFileAccess::removeCreatedEntry(created.name, parent.descriptor.get(), created.descriptor.get(), fileSystem);
+        throw;
+    }
+    return Url::fileUrl((folder / created.name).native());
+}
+
+}
+
+std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url& url, const ProjectBundleSourceProvenance& provenance,
+    FileSystem& fileSystem)
+{
+    auto asset = provenance.asset(url);
+    if (!asset)
+        refuse();
+    std::filesystem::path bundlePath = provenance.bundleURL.path();
+    auto bundle = openRootDirectory(bundlePath, fileSystem);
+    if (!provenance.rootSnapshot.matchesRootAllowingSystemBookkeeping(bundle.snapshot))
+        refuse();
+    auto directory = openDirectoryEntry(asset->directoryName, bundle.descriptor.get(), fileSystem);
+    auto recordedDirectory = provenance.directorySnapshots.find(asset->directoryName);
+    if (recordedDirectory == provenance.directorySnapshots.end() || recordedDirectory->second != directory.snapshot)
+        refuse();
+    auto file = openRegularEntry(asset->fileName, directory.descriptor.get(), fileSystem);
+    if (file.snapshot != asset->snapshot
+        && !ProjectBundleAssetContentVersion::permitsMetadataRefresh(*asset, file.descriptor.get(), file.snapshot, fileSystem))
+        refuse();
+    if (entrySnapshot(asset->fileName, directory.descriptor.get(), fileSystem) != file.snapshot)
+        refuse();
+    if (snapshot(directory.descriptor.get(), fileSystem) != recordedDirectory->second)
+        refuse();
+    if (!provenance.rootSnapshot.matchesRootAllowingSystemBookkeeping(snapshot(bundle.descriptor.get(), fileSystem))
+        || !provenance.rootSnapshot.matchesRootAllowingSystemBookkeeping(pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem)))
+        refuse();
+    return std::make_shared<ProjectBundleAssetReadLease>(url.standardizedFileUrl(), file.snapshot, std::move(file.descriptor));
+}
+
+Url copyLeasedAsset(ProjectBundleAssetReadLease& lease, const Url& destination, bool permitsCloning,
+    const ProjectBundleAssetClone::Hooks& hooks, FileSystem& fileSystem)
+{
+    return lease.withDescriptor([&](int descriptor) {
+        requireHeldVersion(lease, descriptor, fileSystem);
+        if (::lseek(descriptor, 0, SEEK_SET) != 0) {
+            int error = errno;
+            throw PosixError(error, "rewind");
+        }
+        std::optional<Url> copy;
+        if (permitsCloning)
+            copy = ProjectBundleAssetClone::copyIfSupported(descriptor, lease.snapshot(), destination, hooks, fileSystem);
+        if (!copy)
+            copy = copyBytesOfLease(descriptor, lease.snapshot(), destination, fileSystem);
+        requireHeldVersion(lease, descriptor, fileSystem);
+        return *copy;
+    });
+}
+
+}
+
+}

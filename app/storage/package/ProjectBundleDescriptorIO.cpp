@@ -1,0 +1,150 @@
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/package/ProjectBundleEntryName.h"
+#include "app/storage/package/ProjectBundleSecureFileAccess.h"
+#include "platform/fs/FileError.h"
+#include "platform/fs/PathExtension.h"
+#include "platform/fs/PosixError.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace kestrovane::ProjectBundleDescriptorIO {
+
+namespace {
+
+constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+constexpr int regularOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int maximumNameAttempts = 10'000;
+
+[[noreturn]] void refuse()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+OpenedEntry openEntry(const std::string& name, int parent, int flags, std::uint32_t requiredType, FileSystem& fileSystem)
+{
+    requireSafeEntryName(name);
+    auto descriptor = fileSystem.openAt(parent, name, flags);
+    auto opened = snapshot(descriptor.get(), fileSystem);
+    if (opened.fileType != requiredType)
+        refuse();
+    if (entrySnapshot(name, parent, fileSystem) != opened)
+        refuse();
+    return { std::move(descriptor), opened };
+}
+
+std::string numberedCandidate(const std::string& preferredName, int attempt)
+{
+    if (attempt == 0)
+        return preferredName;
+    auto [stem, extension] = splitPathExtension(preferredName);
+    std::string candidate = std::string(stem) + "_" + std::to_string(attempt);
+    if (!extension.empty())
+        candidate += "." + std::string(extension);
+    return candidate;
+}
+
+}
+
+ProjectBundleDescriptorSnapshot snapshot(int descriptor, FileSystem& fileSystem)
+{
+    return ProjectBundleDescriptorSnapshot::from(fileSystem.status(descriptor));
+}
+
+ProjectBundleDescriptorSnapshot pathSnapshotWithoutFollowingSymlink(const std::filesystem::path& path, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(path.native());
+    return ProjectBundleDescriptorSnapshot::from(fileSystem.statusAt(AT_FDCWD, path.native()));
+}
+
+ProjectBundleDescriptorSnapshot entrySnapshot(const std::string& name, int parent, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(name);
+    return ProjectBundleDescriptorSnapshot::from(fileSystem.statusAt(parent, name));
+}
+
+void requireSafeEntryName(std::string_view name)
+{
+    ProjectBundleEntryName::requireSafeSingleName(name);
+}
+
+OpenedEntry openRootDirectory(const std::filesystem::path& path, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(path.native());
+    auto descriptor = fileSystem.openAt(AT_FDCWD, path.native(), directoryOpenFlags);
+    auto opened = snapshot(descriptor.get(), fileSystem);
+    if (!opened.isDirectory())
+        refuse();
+    if (!opened.matchesRootAllowingSystemBookkeeping(pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
+        refuse();
+    return { std::move(descriptor), opened };
+}
+
+OpenedEntry openDirectoryEntry(const std::string& name, int parent, FileSystem& fileSystem)
+{
+    return openEntry(name, parent, directoryOpenFlags, S_IFDIR, fileSystem);
+}
+
+OpenedEntry openRegularEntry(const std::string& name, int parent, FileSystem& fileSystem)
+{
+    return openEntry(name, parent, regularOpenFlags, S_IFREG, fileSystem);
+}
+
+std::string readStableData(int descriptor, const ProjectBundleDescriptorSnapshot& expected, FileSystem& fileSystem)
+{
+    if (expected.size < 0)
+        throw FileError(FileError::Code::fileReadTooLarge);
+    std::string bytes(static_cast<std::size_t>(expected.size), '\0');
+    // A read that ends early means the file shrank. The loop reports that as EIO itself: a read that
+    // returns 0 sets no errno, so whatever an earlier call left there would name the wrong failure.
+    if (fileSystem.readAt(descriptor, bytes, 0) != bytes.size())
+        throw PosixError(EIO, "read", {});
+    char probe = 0;
+    std::size_t beyond = 0;
+    try {
+        beyond = fileSystem.readAt(descriptor, std::span<char>(&probe, 1), static_cast<off_t>(expected.size));
+    } catch (const PosixError&) {
+        refuse();
+    }
+    if (beyond != 0)
+        refuse();
+    if (snapshot(descriptor, fileSystem) != expected)
+        refuse();
+    return bytes;
+}
+
+CreatedEntry createUniqueRegularEntry(const std::string& preferredName, int directory, FileSystem& fileSystem)
+{
+    for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
+        auto candidate = numberedCandidate(preferredName, attempt);
+        requireSafeEntryName(candidate);
+        std::optional<FileDescriptor> descriptor;
+        try {
+            descriptor = fileSystem.openAt(directory, candidate, createFlags, 0600);
+        } catch (const PosixError& error) {
+            if (error.errorNumber() == EEXIST)
+                continue;
+            throw;
+        }
+        // The umask may have taken bits from the mode; the file is private and writable whatever it is.
+        try {
+            fileSystem.changeMode(descriptor->get(), 0600);
+        } catch (...) {
+            ProjectBundleSecureFileAccess::removeCreatedEntry(candidate, directory, descriptor->get(), fileSystem);
+            throw;
+        }
+        return { std::move(*descriptor), candidate };
+    }
+    throw FileError(FileError::Code::fileWriteFileExists);
+}
+
+void copyBytes(int from, int to, FileSystem& fileSystem)
+{
+    fileSystem.copyBytes(from, to, copyBufferSize, 0);
+}
+
+}

@@ -1,0 +1,103 @@
+#include "app/storage/package/ProjectBundleDurability.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "platform/text/UnicodeScalars.h"
+
+#include <algorithm>
+#include <fcntl.h>
+
+namespace kestrovane::ProjectBundleDurability {
+
+namespace {
+
+namespace IO = ProjectBundleDescriptorIO;
+
+constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+constexpr const char* managedDirectories[] = { IO::mediaDirectoryName, IO::backgroundsDirectoryName };
+
+[[noreturn]] void refuse()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+void requireUnchanged(const ProjectBundleDescriptorSnapshot& now, const ProjectBundleDescriptorSnapshot& opened)
+{
+    if (now != opened)
+        refuse();
+}
+
+// The file's descriptor and its name must both still be the entry that was opened.
+void syncEntry(const std::string& name, int parent, const SyncTarget& target, const SyncHook& hook, FileSystem& fileSystem)
+{
+    auto file = IO::openRegularEntry(name, parent, fileSystem);
+    synchronize(file.descriptor.get(), target, hook, fileSystem);
+    requireUnchanged(IO::snapshot(file.descriptor.get(), fileSystem), file.snapshot);
+    requireUnchanged(IO::entrySnapshot(name, parent, fileSystem), file.snapshot);
+}
+
+// Flushes the folder's files in name order and then the folder; answers how many names it listed.
+std::int64_t syncManagedDirectory(const std::string& name, int root, std::int64_t listedSoFar, const SyncHook& hook,
+    FileSystem& fileSystem)
+{
+    auto directory = IO::openDirectoryEntry(name, root, fileSystem);
+    auto names = boundedEntryNames(directory.descriptor.get(), entryBudget - listedSoFar, fileSystem);
+    std::sort(names.begin(), names.end());
+    for (const auto& fileName : names)
+        syncEntry(fileName, directory.descriptor.get(), SyncTarget::regularFile(name + "/" + fileName), hook, fileSystem);
+    synchronize(directory.descriptor.get(), SyncTarget::managedDirectory(name), hook, fileSystem);
+    requireUnchanged(IO::snapshot(directory.descriptor.get(), fileSystem), directory.snapshot);
+    requireUnchanged(IO::entrySnapshot(name, root, fileSystem), directory.snapshot);
+    return static_cast<std::int64_t>(names.size());
+}
+
+}
+
+void synchronize(int descriptor, const SyncTarget& target, const SyncHook& beforeSyncForTesting, FileSystem& fileSystem)
+{
+    if (beforeSyncForTesting)
+        beforeSyncForTesting(target);
+    fileSystem.sync(descriptor);
+}
+
+std::vector<std::string> boundedEntryNames(int directory, std::int64_t remainingBudget, FileSystem& fileSystem)
+{
+    if (remainingBudget < 0)
+        refuse();
+    auto own = fileSystem.openAt(directory, ".", directoryOpenFlags);
+    auto entries = fileSystem.listDirectory(own.get(), static_cast<std::size_t>(remainingBudget));
+    if (entries.size() > static_cast<std::size_t>(remainingBudget))
+        refuse();
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (auto& entry : entries) {
+        if (!UnicodeScalars::isValidUtf8(entry.name))
+            refuse();
+        names.push_back(std::move(entry.name));
+    }
+    return names;
+}
+
+void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::FileIdentity& expectedRootIdentity,
+    const SyncHook& beforeSyncForTesting, FileSystem& fileSystem)
+{
+    std::filesystem::path bundlePath = bundleURL.path();
+    auto root = IO::openRootDirectory(bundlePath, fileSystem);
+    if (root.snapshot.device != expectedRootIdentity.device || root.snapshot.inode != expectedRootIdentity.inode)
+        refuse();
+    int rootDescriptor = root.descriptor.get();
+
+    syncEntry(IO::projectFileName, rootDescriptor, SyncTarget::regularFile(IO::projectFileName), beforeSyncForTesting, fileSystem);
+    std::int64_t listed = 0;
+    for (const char* directory : managedDirectories)
+        listed += syncManagedDirectory(directory, rootDescriptor, listed, beforeSyncForTesting, fileSystem);
+
+    synchronize(rootDescriptor, SyncTarget::root(), beforeSyncForTesting, fileSystem);
+    // The system may move the root's change time and bookkeeping flags by itself meanwhile.
+    if (!IO::snapshot(rootDescriptor, fileSystem).matchesRootAllowingSystemBookkeeping(root.snapshot))
+        refuse();
+    if (!IO::pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem).matchesRootAllowingSystemBookkeeping(root.snapshot))
+        refuse();
+}
+
+}

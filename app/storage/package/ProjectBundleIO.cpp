@@ -1,0 +1,131 @@
+#include "app/storage/package/ProjectBundleIO.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/model/project/ProjectDocument.h"
+#include "platform/log/ElapsedTimer.h"
+#include "platform/log/Log.h"
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+namespace kestrovane::ProjectBundleIO {
+
+namespace {
+
+std::string expectedDirectory(const ProjectMediaReference& reference)
+{
+    return reference.role == ProjectMediaReference::Role::customBackground ? ProjectBundleDescriptorIO::backgroundsDirectoryName
+                                                                           : ProjectBundleDescriptorIO::mediaDirectoryName;
+}
+
+ProjectBundleManagedURLPolicy::Reference referenceOf(const ProjectMediaReference& reference)
+{
+    return ProjectBundleManagedURLPolicy::reference(reference.url, expectedDirectory(reference));
+}
+
+// The load's whole duration, logged when it ends however it ends.
+class LoadInterval {
+public:
+    ~LoadInterval()
+    {
+        Log("Performance").debug("ProjectBundleLoad", { publicField("milliseconds", m_timer.elapsedMilliseconds()) });
+    }
+
+private:
+    ElapsedTimer m_timer;
+};
+
+bool passesLoadUnchanged(const ProjectBundleError& error)
+{
+    using Kind = ProjectBundleError::Kind;
+    return error.isVersionError() || error.kind() == Kind::missingMedia || error.kind() == Kind::iCloudOffloaded
+        || error.kind() == Kind::invalidProjectBundle;
+}
+
+}
+
+const UniformType& projectUTType()
+{
+    static const UniformType type { "com.kestrovane.project", "kestrovane" };
+    return type;
+}
+
+ProjectBundleDescriptorIO::ReferenceSet managedReferences(const Project& project)
+{
+    ProjectBundleDescriptorIO::ReferenceSet references;
+    for (const auto& reference : project.mediaFieldReferences())
+        references.insert(referenceOf(reference));
+    return references;
+}
+
+std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDocument(const Url& bundleURL,
+    const std::optional<std::string>& expectedProjectData, const ProjectBundleDescriptorIO::ReadHooks& hooks, FileSystem& fileSystem)
+{
+    std::optional<ProjectDocument> document;
+    auto provenance = ProjectBundleDescriptorIO::readBundle(bundleURL, [&](const std::string& bytes) {
+        if (expectedProjectData && bytes != *expectedProjectData)
+            throw ProjectBundleError::invalidSaveDestination();
+        document = ProjectDocument::decodeText(bytes);
+        return managedReferences(document->project);
+    }, hooks, fileSystem);
+
+    document->project.rewriteMediaFields([&](const ProjectMediaReference& field) {
+        auto reference = referenceOf(field);
+        return provenance.bundleURL.appendingPathComponent(reference.directoryName).appendingPathComponent(reference.fileName);
+    });
+    document->project.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(provenance);
+    return { std::move(*document), std::move(provenance) };
+}
+
+ProjectDocument load(const Url& bundleURL, const ProjectBundleDescriptorIO::ReadHooks& hooks, FileSystem& fileSystem)
+{
+    LoadInterval interval;
+    if (isICloudOffloaded(bundleURL.appendingPathComponent(ProjectBundleDescriptorIO::projectFileName)))
+        throw ProjectBundleError::iCloudOffloaded(bundleURL.lastPathComponent());
+    try {
+        auto document = securelyLoadProjectDocument(bundleURL, std::nullopt, hooks, fileSystem).first;
+        Log("ProjectBundleIO").info("Loaded project bundle from", { privateField("name", bundleURL.lastPathComponent()) });
+        return document;
+    } catch (const ProjectBundleError& error) {
+        if (passesLoadUnchanged(error))
+            throw;
+        throw ProjectBundleError::invalidProjectBundle();
+    } catch (const std::exception&) {
+        throw ProjectBundleError::invalidProjectBundle();
+    }
+}
+
+bool isICloudOffloaded(const Url& url)
+{
+    auto local = url.localFilePath();
+    if (!local || local->find('\0') != std::string::npos)
+        return false;
+    auto path = std::move(*local);
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    auto slash = path.rfind('/');
+    auto folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    auto placeholder = folder + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".icloud";
+    struct stat status {};
+    return ::stat(placeholder.c_str(), &status) == 0;
+}
+
+Url relativeURL(const std::string& path)
+{
+    return Url::relativePath(path);
+}
+
+Url resolveURL(const Url& reference, const Url& bundleURL)
+{
+    if (reference.scheme() == "file")
+        return reference;
+    auto text = Url::strictlyPercentDecoded(reference.string()).value_or(reference.string());
+    return bundleURL.appendingPathComponent(text);
+}
+
+std::string saveOutcomeUnknownDescription(const Url& destination, const std::optional<Url>& recovery)
+{
+    return ProjectBundleError::saveOutcomeUnknownText(destination, recovery);
+}
+
+}

@@ -1,0 +1,410 @@
+#include "app/storage/package/ProjectBundleSecureFileAccess.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/durable/DurableTemporaryIdentity.h"
+#include "app/storage/package/ProjectBundleEntryName.h"
+#include "app/storage/package/ProjectBundleSaveDestination.h"
+#include "platform/fs/FileError.h"
+#include "platform/fs/PathExtension.h"
+#include "platform/fs/PosixError.h"
+#include "platform/json/ParsedJsonDocument.h"
+#include "platform/text/UnicodeScalars.h"
+#include "platform/uuid/Uuid.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrovane::ProjectBundleSecureFileAccess {
+
+namespace {
+
+constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+constexpr int regularOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int maximumNameAttempts = 10'000;
+constexpr const char* quarantinePrefix = ".kestrovane-partial-";
+
+[[noreturn]] void refuse()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+void requireSameIdentity(const std::optional<Snapshot>& entry, const Snapshot& opened)
+{
+    if (!entry || entry->identity() != opened.identity())
+        refuse();
+}
+
+// Names for a new entry: one component, and nothing the system would read as a shorter name.
+void requireCreatableName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+        refuse();
+}
+
+bool isAppOwned(const Snapshot& snapshot, bool hasExtendedACL)
+{
+    return snapshot.isRegularFile() && snapshot.owner == ::getuid() && snapshot.linkCount == 1
+        && (snapshot.permissions & 0022) == 0 && !hasExtendedACL;
+}
+
+// One top-level file of an old package copied byte for byte into the new one under the same name,
+// within what is left of the budget for carried files.
+void copyPreservedItem(const std::string& name, int sourceRoot, int destinationRoot, std::int64_t& total, FileSystem& fileSystem)
+{
+    auto source = openRegularEntry(name, sourceRoot, ProjectBundleRegularFileValidation::anyRegularFile, fileSystem);
+    const auto& opened = source.snapshot;
+    if (opened.size < 0 || total < 0 || maximumPreservedBytes - total < opened.size)
+        refuse();
+    auto copy = createExclusiveRegularEntry(name, destinationRoot, fileSystem);
+    total += opened.size;
+    auto cleanupIdentity = snapshot(copy.get(), fileSystem).identity();
+    try {
+        copyBytes(source.descriptor.get(), copy.get(), fileSystem);
+        fileSystem.sync(copy.get());
+        auto sourceAfter = snapshot(source.descriptor.get(), fileSystem);
+        if (!sourceAfter.isRegularFile() || sourceAfter != opened)
+            refuse();
+        requireSameIdentity(entrySnapshot(name, sourceRoot, fileSystem), sourceAfter);
+        auto copied = snapshot(copy.get(), fileSystem);
+        if (!isAppOwned(copied, descriptorHasExtendedACL(copy.get(), fileSystem)) || copied.size != sourceAfter.size)
+            refuse();
+        requireSameIdentity(entrySnapshot(name, destinationRoot, fileSystem), copied);
+    } catch (...) {
+        copy.reset();
+        unlinkEntryIfIdentityMatches(name, destinationRoot, cleanupIdentity, fileSystem);
+        throw;
+    }
+}
+
+}
+
+Snapshot Snapshot::from(const FileStatus& status)
+{
+    return {
+        .device = status.device,
+        .inode = status.inode,
+        .generation = status.generation,
+        .fileType = status.fileType(),
+        .owner = status.owner,
+        .linkCount = status.linkCount,
+        .permissions = static_cast<std::uint16_t>(status.mode & 0777),
+        .size = status.size,
+        .modifiedSeconds = status.modification.seconds,
+        .modifiedNanoseconds = status.modification.nanoseconds,
+        .changedSeconds = status.change.seconds,
+        .changedNanoseconds = status.change.nanoseconds,
+    };
+}
+
+bool Snapshot::isRegularFile() const
+{
+    return fileType == S_IFREG;
+}
+
+bool Snapshot::isDirectory() const
+{
+    return fileType == S_IFDIR;
+}
+
+DurableTemporaryIdentity Snapshot::identity() const
+{
+    return { device, inode, generation, fileType };
+}
+
+bool Snapshot::matchesRootAllowingSystemBookkeeping(const Snapshot& other) const
+{
+    auto withoutChange = [](Snapshot snapshot) {
+        snapshot.changedSeconds = 0;
+        snapshot.changedNanoseconds = 0;
+        return snapshot;
+    };
+    return withoutChange(*this) == withoutChange(other);
+}
+
+std::string Snapshot::manifestSignature() const
+{
+    std::string text;
+    auto append = [&](auto value) {
+        if (!text.empty())
+            text += ':';
+        text += std::to_string(value);
+    };
+    append(device);
+    append(inode);
+    append(fileType);
+    append(owner);
+    append(linkCount);
+    append(permissions);
+    append(size);
+    append(modifiedSeconds);
+    append(modifiedNanoseconds);
+    append(changedSeconds);
+    append(changedNanoseconds);
+    return text;
+}
+
+Snapshot snapshot(int descriptor, FileSystem& fileSystem)
+{
+    return Snapshot::from(fileSystem.status(descriptor));
+}
+
+std::optional<Snapshot> entrySnapshot(const std::string& name, int directory, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(name);
+    auto status = fileSystem.statusAtIfPresent(directory, name);
+    if (!status)
+        return std::nullopt;
+    return Snapshot::from(*status);
+}
+
+FileDescriptor openVerifiedDirectory(const std::filesystem::path& path, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(path.native());
+    auto descriptor = fileSystem.openAt(AT_FDCWD, path.native(), directoryOpenFlags);
+    auto opened = snapshot(descriptor.get(), fileSystem);
+    if (!opened.isDirectory())
+        refuse();
+    auto identity = DurableTemporaryIdentity::capture(path, fileSystem);
+    if (!identity || *identity != opened.identity())
+        refuse();
+    return descriptor;
+}
+
+bool descriptorHasExtendedACL(int descriptor, FileSystem& fileSystem)
+{
+    return fileSystem.hasExtendedAcl(descriptor);
+}
+
+void requireRegularFile(const Snapshot& snapshot, int descriptor, ProjectBundleRegularFileValidation validation,
+    FileSystem& fileSystem)
+{
+    if (validation == ProjectBundleRegularFileValidation::anyRegularFile) {
+        if (!snapshot.isRegularFile())
+            refuse();
+        return;
+    }
+    bool hasACL = descriptorHasExtendedACL(descriptor, fileSystem);
+    if (!isAppOwned(snapshot, hasACL))
+        refuse();
+}
+
+OpenedFile openRegularEntry(const std::string& name, int directory, ProjectBundleRegularFileValidation validation,
+    FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(name);
+    auto descriptor = fileSystem.openAt(directory, name, regularOpenFlags);
+    auto opened = snapshot(descriptor.get(), fileSystem);
+    requireRegularFile(opened, descriptor.get(), validation, fileSystem);
+    requireSameIdentity(entrySnapshot(name, directory, fileSystem), opened);
+    return { std::move(descriptor), opened };
+}
+
+FileDescriptor openDirectoryEntry(const std::string& name, int directory, FileSystem& fileSystem)
+{
+    ProjectBundleEntryName::requireNoNulByte(name);
+    auto descriptor = fileSystem.openAt(directory, name, directoryOpenFlags);
+    auto opened = snapshot(descriptor.get(), fileSystem);
+    if (!opened.isDirectory())
+        refuse();
+    requireSameIdentity(entrySnapshot(name, directory, fileSystem), opened);
+    return descriptor;
+}
+
+std::vector<std::string> directoryEntryNames(int directory, FileSystem& fileSystem)
+{
+    // A descriptor of its own, so that the caller's descriptor and its offset stay as they were.
+    auto own = fileSystem.openAt(directory, ".", directoryOpenFlags);
+    auto entries = fileSystem.listDirectory(own.get(), maximumDirectoryEntries);
+    if (entries.size() > maximumDirectoryEntries)
+        refuse();
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const auto& entry : entries)
+        names.push_back(UnicodeScalars::repaired(entry.name));
+    return names;
+}
+
+std::string readStableData(int descriptor, const Snapshot& expected, FileSystem& fileSystem)
+{
+    if (expected.size < 0)
+        throw FileError(FileError::Code::fileReadTooLarge);
+    // The spare room lets the JSON parser read the text where it lies.
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(expected.size) + jsonParsingPadding);
+    bytes.resize(static_cast<std::size_t>(expected.size));
+    // A read that ends early means the file shrank; a read returning 0 sets no errno, so the shortfall
+    // is reported as EIO here rather than from whatever an earlier call left in errno.
+    if (fileSystem.read(descriptor, bytes) != bytes.size())
+        throw PosixError(EIO, "read", {});
+    char probe = 0;
+    std::size_t beyond = 0;
+    try {
+        beyond = fileSystem.read(descriptor, std::span<char>(&probe, 1));
+    } catch (const PosixError&) {
+        refuse();
+    }
+    if (beyond != 0)
+        refuse();
+    if (snapshot(descriptor, fileSystem) != expected)
+        refuse();
+    return bytes;
+}
+
+FileDescriptor createExclusiveRegularEntry(const std::string& name, int directory, FileSystem& fileSystem)
+{
+    requireCreatableName(name);
+    auto descriptor = fileSystem.openAt(directory, name, createFlags, 0600);
+    auto created = snapshot(descriptor.get(), fileSystem);
+    try {
+        // The umask may have taken bits from the requested mode; the result must not depend on it.
+        fileSystem.changeMode(descriptor.get(), 0600);
+        created = snapshot(descriptor.get(), fileSystem);
+        bool hasACL = descriptorHasExtendedACL(descriptor.get(), fileSystem);
+        if (!isAppOwned(created, hasACL))
+            refuse();
+    } catch (...) {
+        descriptor.reset();
+        unlinkEntryIfIdentityMatches(name, directory, created.identity(), fileSystem);
+        throw;
+    }
+    return descriptor;
+}
+
+CreatedFile createUniqueRegularEntry(const std::string& preferredName, int directory, FileSystem& fileSystem)
+{
+    auto [stem, extension] = splitPathExtension(preferredName);
+    for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
+        std::string candidate = preferredName;
+        if (attempt > 0) {
+            candidate = std::string(stem) + "_" + std::to_string(attempt);
+            if (!extension.empty())
+                candidate += "." + std::string(extension);
+        }
+        try {
+            return { createExclusiveRegularEntry(candidate, directory, fileSystem), candidate };
+        } catch (const PosixError& error) {
+            if (error.errorNumber() != EEXIST)
+                throw;
+        }
+    }
+    throw FileError(FileError::Code::fileWriteFileExists);
+}
+
+void copyBytes(int from, int to, FileSystem& fileSystem)
+{
+    fileSystem.copyBytes(from, to, copyBufferSize, std::nullopt);
+}
+
+void unlinkEntryIfIdentityMatches(const std::string& name, int directory, const DurableTemporaryIdentity& expected,
+    FileSystem& fileSystem) noexcept
+{
+    try {
+        if (name.find('\0') != std::string::npos)
+            return;
+        std::string quarantine = quarantinePrefix + Uuid::random().string();
+        fileSystem.renameNoReplace(directory, name, directory, quarantine);
+        std::optional<FileStatus> moved;
+        try {
+            moved = fileSystem.statusAtIfPresent(directory, quarantine);
+        } catch (...) {
+        }
+        if (!moved || DurableTemporaryIdentity::of(*moved) != expected) {
+            // Not ours: give the name back; if it was taken meanwhile the object stays aside.
+            fileSystem.renameNoReplace(directory, quarantine, directory, name);
+            return;
+        }
+        fileSystem.unlinkAt(directory, quarantine);
+        fileSystem.sync(directory);
+    } catch (...) {
+    }
+}
+
+void removeCreatedEntry(const std::string& name, int directory, int createdDescriptor, FileSystem& fileSystem) noexcept
+{
+    try {
+        auto identity = DurableTemporaryIdentity::of(fileSystem.status(createdDescriptor));
+        unlinkEntryIfIdentityMatches(name, directory, identity, fileSystem);
+    } catch (...) {
+    }
+}
+
+Url copyStableRegularFile(const Url& from, const Url& to, const std::function<void(const Url&)>& afterSourceOpenForTesting,
+    FileSystem& fileSystem)
+{
+    auto source = ProjectBundleEntryName::folderAndName(from);
+    auto sourceFolder = openVerifiedDirectory(source.folder, fileSystem);
+    auto opened = openRegularEntry(source.name, sourceFolder.get(), ProjectBundleRegularFileValidation::anyRegularFile, fileSystem);
+    if (afterSourceOpenForTesting)
+        afterSourceOpenForTesting(from);
+    requireSameIdentity(entrySnapshot(source.name, sourceFolder.get(), fileSystem), opened.snapshot);
+
+    auto destination = ProjectBundleEntryName::folderAndName(to);
+    auto destinationFolder = openVerifiedDirectory(destination.folder, fileSystem);
+    auto created = createUniqueRegularEntry(destination.name, destinationFolder.get(), fileSystem);
+    auto copyIdentity = snapshot(created.descriptor.get(), fileSystem).identity();
+    try {
+        copyBytes(opened.descriptor.get(), created.descriptor.get(), fileSystem);
+        fileSystem.sync(created.descriptor.get());
+        auto sourceAfter = snapshot(opened.descriptor.get(), fileSystem);
+        if (!sourceAfter.isRegularFile() || sourceAfter != opened.snapshot)
+            refuse();
+        requireSameIdentity(entrySnapshot(source.name, sourceFolder.get(), fileSystem), sourceAfter);
+        auto copy = snapshot(created.descriptor.get(), fileSystem);
+        bool hasACL = descriptorHasExtendedACL(created.descriptor.get(), fileSystem);
+        if (!isAppOwned(copy, hasACL) || copy.size != sourceAfter.size)
+            refuse();
+        requireSameIdentity(entrySnapshot(created.name, destinationFolder.get(), fileSystem), copy);
+        fileSystem.sync(destinationFolder.get());
+    } catch (...) {
+        created.descriptor.reset();
+        unlinkEntryIfIdentityMatches(created.name, destinationFolder.get(), copyIdentity, fileSystem);
+        throw;
+    }
+    return Url::fileUrl((destination.folder / created.name).native());
+}
+
+
+void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBundleIO::FileIdentity& expectedBundleIdentity,
+    const std::set<std::string>& managedNames, FileSystem& fileSystem)
+{
+    std::filesystem::path sourcePath = from.path();
+    std::filesystem::path destinationPath = to.path();
+    auto sourceRoot = openVerifiedDirectory(sourcePath, fileSystem);
+    auto sourceBefore = snapshot(sourceRoot.get(), fileSystem);
+    // The package must be the one recorded before anything is opened at the destination.
+    if (!sourceBefore.isDirectory() || sourceBefore.device != expectedBundleIdentity.device
+        || sourceBefore.inode != expectedBundleIdentity.inode)
+        refuse();
+    auto destinationRoot = openVerifiedDirectory(destinationPath, fileSystem);
+    auto destinationBefore = snapshot(destinationRoot.get(), fileSystem);
+
+    auto names = directoryEntryNames(sourceRoot.get(), fileSystem);
+    std::sort(names.begin(), names.end());
+    std::int64_t total = 0;
+    for (const auto& name : names) {
+        if (managedNames.contains(name))
+            continue;
+        auto entry = entrySnapshot(name, sourceRoot.get(), fileSystem);
+        if (!entry || !entry->isRegularFile())
+            throw ProjectBundleError::unsupportedTopLevelEntry(name);
+        copyPreservedItem(name, sourceRoot.get(), destinationRoot.get(), total, fileSystem);
+    }
+
+    if (snapshot(sourceRoot.get(), fileSystem) != sourceBefore)
+        refuse();
+    auto sourceIdentity = DurableTemporaryIdentity::capture(sourcePath, fileSystem);
+    if (!sourceIdentity
+        || *sourceIdentity
+            != DurableTemporaryIdentity { expectedBundleIdentity.device, expectedBundleIdentity.inode, sourceBefore.generation,
+                sourceBefore.fileType })
+        refuse();
+    auto destinationIdentity = DurableTemporaryIdentity::capture(destinationPath, fileSystem);
+    if (!destinationIdentity || *destinationIdentity != destinationBefore.identity())
+        refuse();
+    fileSystem.sync(destinationRoot.get());
+}
+
+}

@@ -1,0 +1,185 @@
+#include "app/storage/package/ProjectBundleSecureFileAccess.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/durable/DurableTemporaryIdentity.h"
+#include "app/storage/durable/ProjectBundleRootBookkeeping.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "platform/crypto/Sha256.h"
+#include "platform/fs/FileError.h"
+#include "platform/text/TextOrder.h"
+
+#include <algorithm>
+
+namespace kestrovane::ProjectBundleSecureFileAccess {
+
+namespace {
+
+// Opens every manifest; a fingerprint compares equal only with one made under the same tag.
+constexpr std::string_view manifestHeaderTag = "kestrovane-package-manifest-v1";
+static_assert(manifestHeaderTag.size() == 30);
+
+[[noreturn]] void refuse()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+ProjectBundleRegularFileValidation validationFor(bool requireAppOwnedFiles)
+{
+    return requireAppOwnedFiles ? ProjectBundleRegularFileValidation::appOwned : ProjectBundleRegularFileValidation::anyRegularFile;
+}
+
+void requireSameIdentity(const std::string& name, int directory, const Snapshot& expected, FileSystem& fileSystem)
+{
+    auto entry = entrySnapshot(name, directory, fileSystem);
+    if (!entry || entry->identity() != expected.identity())
+        refuse();
+}
+
+std::vector<std::string> sortedEntryNames(int directory, FileSystem& fileSystem)
+{
+    auto names = directoryEntryNames(directory, fileSystem);
+    std::sort(names.begin(), names.end(), textOrderLess);
+    return names;
+}
+
+// The managed directory's snapshot when it exists; nothing when it is missing; a failed check when
+// the name is not a directory.
+std::optional<Snapshot> managedDirectorySnapshot(const std::string& name, int root, FileSystem& fileSystem)
+{
+    auto entry = entrySnapshot(name, root, fileSystem);
+    if (entry && !entry->isDirectory())
+        refuse();
+    return entry;
+}
+
+// The root is the same object it was and changed only as the system's own bookkeeping does.
+void requireRootUnchanged(const std::filesystem::path& path, int root, const Snapshot& before, FileSystem& fileSystem)
+{
+    if (!before.matchesRootAllowingSystemBookkeeping(snapshot(root, fileSystem)))
+        refuse();
+    auto identity = DurableTemporaryIdentity::capture(path, fileSystem);
+    if (!identity || *identity != before.identity())
+        refuse();
+}
+
+void appendProjectFile(int root, const Url& rootURL, const std::string& name, ProjectBundleRegularFileValidation validation,
+    const std::function<void(const Url&)>& afterProjectOpenForTesting, std::string& manifest, FileSystem& fileSystem)
+{
+    auto project = openRegularEntry(name, root, validation, fileSystem);
+    if (afterProjectOpenForTesting)
+        afterProjectOpenForTesting(rootURL.appendingPathComponent(name));
+    requireSameIdentity(name, root, project.snapshot, fileSystem);
+    // A negative size reads as a huge unsigned one and is refused with the rest.
+    if (static_cast<std::uint64_t>(project.snapshot.size) > static_cast<std::uint64_t>(ProjectBundleDescriptorIO::maximumProjectFileBytes))
+        throw FileError(FileError::Code::fileReadTooLarge);
+    auto content = readStableData(project.descriptor.get(), project.snapshot, fileSystem);
+    auto after = snapshot(project.descriptor.get(), fileSystem);
+    requireRegularFile(after, project.descriptor.get(), validation, fileSystem);
+    if (after != project.snapshot)
+        refuse();
+    requireSameIdentity(name, root, project.snapshot, fileSystem);
+    appendManifestLine(name + ":" + project.snapshot.manifestSignature(), manifest);
+    manifest += content;
+    manifest.push_back('\0');
+}
+
+void appendOtherTopLevelFiles(int root, const std::vector<std::string>& reserved, ProjectBundleRegularFileValidation validation,
+    std::string& manifest, FileSystem& fileSystem)
+{
+    for (const auto& name : sortedEntryNames(root, fileSystem)) {
+        if (std::ranges::find(reserved, name) != reserved.end())
+            continue;
+        auto entry = entrySnapshot(name, root, fileSystem);
+        if (!entry || !entry->isRegularFile())
+            throw ProjectBundleError::unsupportedTopLevelEntry(name);
+        auto file = openRegularEntry(name, root, validation, fileSystem);
+        appendManifestLine("top:" + name + ":" + file.snapshot.manifestSignature(), manifest);
+    }
+}
+
+void appendManagedDirectory(int root, const std::string& name, ProjectBundleRegularFileValidation validation, std::string& manifest,
+    FileSystem& fileSystem)
+{
+    auto entry = managedDirectorySnapshot(name, root, fileSystem);
+    if (!entry) {
+        appendManifestLine("dir:" + name + ":missing", manifest);
+        return;
+    }
+    auto directory = openDirectoryEntry(name, root, fileSystem);
+    auto opened = snapshot(directory.get(), fileSystem);
+    if (opened != *entry)
+        refuse();
+    appendManifestLine("dir:" + name + ":" + opened.manifestSignature(), manifest);
+    for (const auto& assetName : sortedEntryNames(directory.get(), fileSystem)) {
+        auto asset = openRegularEntry(assetName, directory.get(), validation, fileSystem);
+        appendManifestLine("asset:" + name + "/" + assetName + ":" + asset.snapshot.manifestSignature(), manifest);
+    }
+    if (snapshot(directory.get(), fileSystem) != opened)
+        refuse();
+    requireSameIdentity(name, root, opened, fileSystem);
+}
+
+}
+
+void appendManifestLine(std::string_view line, std::string& manifest)
+{
+    manifest.append(line);
+    manifest.push_back('\n');
+}
+
+StoredBytes manifestFingerprint(const Url& rootURL, const std::string& projectJSONName, const std::vector<std::string>& managedDirectoryNames,
+    bool requireAppOwnedFiles, bool excludingNewPackageAccessGrant, const std::function<void(const Url&)>& afterProjectOpenForTesting,
+    FileSystem& fileSystem)
+{
+    std::filesystem::path path = rootURL.path();
+    auto validation = validationFor(requireAppOwnedFiles);
+    auto root = openVerifiedDirectory(path, fileSystem);
+    auto rootBefore = snapshot(root.get(), fileSystem);
+    auto metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem);
+
+    std::string manifest;
+    appendManifestLine(manifestHeaderTag, manifest);
+    appendManifestLine("root-metadata", manifest);
+    manifest += metadataBefore.canonicalRecord();
+    manifest.push_back('\0');
+    appendProjectFile(root.get(), rootURL, projectJSONName, validation, afterProjectOpenForTesting, manifest, fileSystem);
+
+    std::vector<std::string> reserved { projectJSONName };
+    reserved.insert(reserved.end(), managedDirectoryNames.begin(), managedDirectoryNames.end());
+    appendOtherTopLevelFiles(root.get(), reserved, validation, manifest, fileSystem);
+    for (const auto& name : managedDirectoryNames)
+        appendManagedDirectory(root.get(), name, validation, manifest, fileSystem);
+
+    requireRootUnchanged(path, root.get(), rootBefore, fileSystem);
+    if (ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem) != metadataBefore)
+        refuse();
+    auto digest = Sha256::hash(manifest);
+    return StoredBytes(digest.begin(), digest.end());
+}
+
+void validateManagedLayout(const Url& rootURL, const std::string& projectJSONName, const std::vector<std::string>& managedDirectoryNames,
+    bool requireManagedDirectories, bool requireAppOwnedFiles, FileSystem& fileSystem)
+{
+    std::filesystem::path path = rootURL.path();
+    auto validation = validationFor(requireAppOwnedFiles);
+    auto root = openVerifiedDirectory(path, fileSystem);
+    auto rootBefore = snapshot(root.get(), fileSystem);
+    (void)openRegularEntry(projectJSONName, root.get(), validation, fileSystem);
+    for (const auto& name : managedDirectoryNames) {
+        auto entry = managedDirectorySnapshot(name, root.get(), fileSystem);
+        if (!entry) {
+            if (requireManagedDirectories)
+                refuse();
+            continue;
+        }
+        auto directory = openDirectoryEntry(name, root.get(), fileSystem);
+        auto opened = snapshot(directory.get(), fileSystem);
+        for (const auto& assetName : directoryEntryNames(directory.get(), fileSystem))
+            (void)openRegularEntry(assetName, directory.get(), validation, fileSystem);
+        if (snapshot(directory.get(), fileSystem) != opened)
+            refuse();
+    }
+    requireRootUnchanged(path, root.get(), rootBefore, fileSystem);
+}
+
+}

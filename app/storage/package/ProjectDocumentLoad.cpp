@@ -1,0 +1,19 @@
+#include "app/storage/package/ProjectDocumentLoad.h"
+
+#include "app/storage/package/ProjectBundleIO.h"
+
+namespace kestrovane::ProjectBundleIO {
+
+ProjectDocument loadProjectDocument(const Url& bundleURL, const ProjectBundleDescriptorIO::ReadHooks& hooks, FileSystem& fileSystem)
+{
+    auto before = EditDraftOpenedBundleStamp::read(bundleURL);
+    auto document = load(bundleURL, hooks, fileSystem);
+    auto after = EditDraftOpenedBundleStamp::read(bundleURL);
+    if (before && after && *before == *after)
+        document.openedVersion = ProjectDocument::OpenedVersion { bundleURL, *after };
+    else
+        document.openedVersion.reset();
+    return document;
+}
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/model/project/ProjectDocument.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Url.h"
+
+namespace kestrovane::ProjectBundleIO {
+
+// Opens a package for an editor: the document of load(), carrying the package's opened version
+// only when the package's stamp could be read both before and after the read and did not change in
+// between. A document without it was read from a package that may have moved under it, so nothing
+// may later treat the package as exactly the version the editor shows. Throws load()'s errors.
+ProjectDocument loadProjectDocument(const Url& bundleURL, const ProjectBundleDescriptorIO::ReadHooks& = {},
+    FileSystem& = FileSystem::real());
+
+}

@@ -1,0 +1,328 @@
+#include "app/storage/package/ProjectBundleIO.h"
+
+#include "app/model/project/ProjectDocument.h"
+#include "app/storage/tests/ProjectBundleTestSupport.h"
+#include "app/storage/tests/ProjectPackageFixture.h"
+#include "platform/log/Log.h"
+
+#include <unistd.h>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+using Kind = ProjectBundleError::Kind;
+namespace IO = ProjectBundleDescriptorIO;
+
+namespace {
+
+std::optional<Kind> loadFailure(const ProjectPackageFixture& package, const IO::ReadHooks& hooks = {})
+{
+    return bundleErrorKind([&] { ProjectBundleIO::load(package.bundleURL(), hooks); });
+}
+
+}
+
+TEST(ProjectBundleLoad, EveryMediaFieldPointsIntoThePackageWhateverItsStoredForm)
+{
+    ProjectPackageFixture package;
+    package.write("media/clip one.mov", "video");
+    package.write("backgrounds/sky.png", "png");
+    package.write("backgrounds/sea.png", "png2");
+    package.writeDocument(ProjectPackageFixture::project("file:///elsewhere/Old.kestrovane/media/clip%20one.mov",
+        { "backgrounds/sky.png", "file://localhost/x/backgrounds/sea.png" }));
+
+    auto document = ProjectBundleIO::load(*Url::fromString("file://" + package.bundle().native() + "/./"));
+    const auto& project = document.project;
+    auto base = package.bundle().native();
+    EXPECT_EQ(project.sourceVideoURL.path(), base + "/media/clip one.mov");
+    EXPECT_TRUE(project.sourceVideoURL.isFileUrl());
+    ASSERT_EQ(project.canvasCustomBackgroundURLs.size(), 2u);
+    EXPECT_EQ(project.canvasCustomBackgroundURLs[0].path(), base + "/backgrounds/sky.png");
+    EXPECT_EQ(project.canvasCustomBackgroundURLs[1].path(), base + "/backgrounds/sea.png");
+    EXPECT_EQ(project.canvasCustomBackgroundURL->path(), base + "/backgrounds/sky.png");
+
+    ASSERT_TRUE(project.bundleSourceProvenance);
+    const auto& provenance = *project.bundleSourceProvenance;
+    EXPECT_EQ(provenance.bundleURL.path(), base);
+    EXPECT_EQ(provenance.assetsByCanonicalPath.size(), 3u);
+    EXPECT_EQ(provenance.directorySnapshots.size(), 2u);
+    auto clip = provenance.asset(project.sourceVideoURL);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->snapshot.size, 5);
+    EXPECT_EQ(clip->dataGeneration, std::nullopt);
+    EXPECT_FALSE(document.openedVersion);
+}
+
+TEST(ProjectBundleLoad, AbsentManagedDirectoriesWithoutReferencesAreSkipped)
+{
+    ProjectPackageFixture package;
+    std::filesystem::remove(package.bundle() / "backgrounds");
+    package.write("media/clip.mov", "video");
+    package.write("media/unreferenced.mov", "other");
+    package.write("notes.txt", "carried, not read");
+    std::filesystem::create_directory(package.bundle() / "Extra Folder");
+    std::filesystem::create_symlink("/etc/passwd", package.bundle() / "stray-link");
+    package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+
+    auto document = ProjectBundleIO::load(package.bundleURL());
+    const auto& provenance = *document.project.bundleSourceProvenance;
+    EXPECT_EQ(provenance.directorySnapshots.count("backgrounds"), 0u);
+    EXPECT_EQ(provenance.directorySnapshots.count("media"), 1u);
+    EXPECT_EQ(provenance.assetsByCanonicalPath.size(), 1u);
+}
+
+TEST(ProjectBundleLoad, MissingAndUndownloadedMediaAreNamed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ProjectPackageFixture&)> prepare;
+        Kind kind;
+        std::string payload;
+    };
+    const std::vector<Case> cases {
+        { "missing file", [](const auto&) {}, Kind::missingMedia, "clip.mov" },
+        { "placeholder beside the missing file", [](const auto& p) { p.write("media/.clip.mov.icloud", ""); },
+            Kind::iCloudOffloaded, "clip.mov" },
+        { "absent media directory names the first reference", [](const auto& p) { std::filesystem::remove_all(p.bundle() / "media"); },
+            Kind::missingMedia, "clip.mov" },
+        { "project file placeholder names the package", [](const auto& p) {
+             std::filesystem::remove(p.bundle() / "project.json");
+             p.write(".project.json.icloud", "");
+         },
+            Kind::iCloudOffloaded, "Demo.kestrovane" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ProjectPackageFixture package;
+        package.write("backgrounds/sky.png", "png");
+        package.writeDocument(ProjectPackageFixture::project("media/clip.mov", { "backgrounds/sky.png" }));
+        testCase.prepare(package);
+        try {
+            ProjectBundleIO::load(package.bundleURL());
+            ADD_FAILURE() << "the load succeeded";
+        } catch (const ProjectBundleError& error) {
+            EXPECT_EQ(error.kind(), testCase.kind);
+            EXPECT_EQ(error.name(), testCase.payload);
+        }
+    }
+}
+
+TEST(ProjectBundleLoad, DamagedDocumentsAndReferencesAreInvalidPackages)
+{
+    struct Case {
+        const char* name;
+        std::string document;
+        Kind kind;
+    };
+    auto wrongDirectory = ProjectPackageFixture::documentText(ProjectPackageFixture::project("media/clip.mov", { "media/clip.mov" }));
+    auto outsideMedia = ProjectPackageFixture::documentText(ProjectPackageFixture::project("file:///home/ann/clip.mov"));
+    auto rootlessMedia = ProjectPackageFixture::documentText(ProjectPackageFixture::project("file:media/clip.mov"));
+    auto newer = nlohmann::json::parse(ProjectPackageFixture::documentText(ProjectPackageFixture::project("media/clip.mov")));
+    newer["minReaderVersion"] = 7;
+    auto noProject = newer;
+    noProject.erase("project");
+    noProject["minReaderVersion"] = 2;
+    const std::vector<Case> cases {
+        { "not JSON", "{\"project\": ", Kind::invalidProjectBundle },
+        { "empty", "", Kind::invalidProjectBundle },
+        { "deeply nested", std::string(100'000, '['), Kind::invalidProjectBundle },
+        { "no project key", noProject.dump(), Kind::invalidProjectBundle },
+        { "background under media", wrongDirectory, Kind::invalidProjectBundle },
+        { "recording outside media", outsideMedia, Kind::invalidProjectBundle },
+        { "rootless recording URL", rootlessMedia, Kind::invalidProjectBundle },
+        { "newer reader version", newer.dump(), Kind::unsupportedReaderVersion },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ProjectPackageFixture package;
+        package.write("media/clip.mov", "video");
+        package.write("project.json", testCase.document);
+        auto before = package.listing();
+        EXPECT_EQ(loadFailure(package), testCase.kind);
+        EXPECT_EQ(package.listing(), before);
+    }
+    ProjectPackageFixture package;
+    package.write("project.json", newer.dump());
+    try {
+        ProjectBundleIO::load(package.bundleURL());
+    } catch (const ProjectBundleError& error) {
+        EXPECT_EQ(error.version(), 7);
+    }
+}
+
+TEST(ProjectBundleLoad, APackageUrlNamingNoLocalAbsolutePathIsRefusedThoughItsPathSpellsARealPackage)
+{
+    ProjectPackageFixture package;
+    package.write("media/clip.mov", "video");
+    package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+    auto encoded = package.bundleURL().encodedPath();
+    // Read with "a" or "server" as a host, each would name the package above.
+    for (const auto& text : { "file:a" + encoded, "file://server" + encoded }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::load(*Url::fromString(text)); }), Kind::invalidProjectBundle);
+    }
+    EXPECT_EQ(ProjectBundleIO::load(package.bundleURL()).project.sourceVideoURL.path(), (package.bundle() / "media/clip.mov").native());
+}
+
+TEST(ProjectBundleLoad, LinksAnywhereInThePathOfAFileAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<Url(const ProjectPackageFixture&)> prepare; // answers the URL to load
+    };
+    const std::vector<Case> cases {
+        { "package is a link", [](const auto& p) {
+             std::filesystem::create_directory_symlink(p.bundle(), p.folder() / "Link.kestrovane");
+             return Url::fileUrl((p.folder() / "Link.kestrovane").native());
+         } },
+        { "project file is a link", [](const auto& p) {
+             std::filesystem::rename(p.bundle() / "project.json", p.folder() / "real.json");
+             std::filesystem::create_symlink(p.folder() / "real.json", p.bundle() / "project.json");
+             return p.bundleURL();
+         } },
+        { "media file is a link", [](const auto& p) {
+             std::filesystem::rename(p.bundle() / "media/clip.mov", p.folder() / "clip.mov");
+             std::filesystem::create_symlink(p.folder() / "clip.mov", p.bundle() / "media/clip.mov");
+             return p.bundleURL();
+         } },
+        { "media is a link", [](const auto& p) {
+             std::filesystem::rename(p.bundle() / "media", p.folder() / "media");
+             std::filesystem::create_directory_symlink(p.folder() / "media", p.bundle() / "media");
+             return p.bundleURL();
+         } },
+        { "media is a file", [](const auto& p) {
+             std::filesystem::remove_all(p.bundle() / "media");
+             p.write("media", "not a folder");
+             return p.bundleURL();
+         } },
+        { "project file is a folder", [](const auto& p) {
+             std::filesystem::remove(p.bundle() / "project.json");
+             std::filesystem::create_directory(p.bundle() / "project.json");
+             return p.bundleURL();
+         } },
+        { "not a file URL", [](const auto&) { return *Url::fromString("https://example.com/Demo.kestrovane"); } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ProjectPackageFixture package;
+        package.write("media/clip.mov", "video");
+        package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+        auto url = testCase.prepare(package);
+        EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::load(url); }), Kind::invalidProjectBundle);
+    }
+}
+
+TEST(ProjectBundleLoad, AManagedEntryOfTheWrongKindIsASystemErrorInsideTheRead)
+{
+    ProjectPackageFixture package;
+    std::filesystem::remove_all(package.bundle() / "media");
+    package.write("media", "not a folder");
+    package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+    EXPECT_EQ(posixErrorNumber([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt); }), ENOTDIR);
+}
+
+TEST(ProjectBundleLoad, ExpectedBytesMustMatchExactly)
+{
+    ProjectPackageFixture package;
+    package.write("media/clip.mov", "video");
+    auto text = ProjectPackageFixture::documentText(ProjectPackageFixture::project("media/clip.mov"));
+    package.write("project.json", text);
+    auto [document, provenance] = ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), text);
+    EXPECT_EQ(*document.project.bundleSourceProvenance, provenance);
+    auto changed = text;
+    changed.back() = changed.back() == ' ' ? '\n' : ' ';
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), changed); }));
+}
+
+TEST(ProjectBundleLoad, ChangesWhileReadingAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ProjectPackageFixture&)> afterProjectFileRead;
+        std::function<void(const ProjectPackageFixture&)> afterManagedAssetsOpened;
+    };
+    auto replace = [](const ProjectPackageFixture& p, const char* relative, const char* bytes) {
+        p.write(std::string(relative) + ".new", bytes);
+        std::filesystem::rename(p.bundle() / (std::string(relative) + ".new"), p.bundle() / relative);
+    };
+    const std::vector<Case> cases {
+        { "asset replaced between capture and validation", {}, [&](const auto& p) { replace(p, "media/clip.mov", "video"); } },
+        { "project file replaced after its read", [&](const auto& p) { replace(p, "project.json", "{}"); }, {} },
+        { "package renamed away and back as another folder", {}, [](const auto& p) {
+             std::filesystem::rename(p.bundle(), p.folder() / "moved");
+             std::filesystem::create_directories(p.bundle());
+         } },
+        { "media folder permissions changed", {}, [](const auto& p) { std::filesystem::permissions(p.bundle() / "media", std::filesystem::perms::owner_all); } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ProjectPackageFixture package;
+        package.write("media/clip.mov", "video");
+        package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+        IO::ReadHooks hooks;
+        if (testCase.afterProjectFileRead)
+            hooks.afterProjectFileRead = [&](const Url&) { testCase.afterProjectFileRead(package); };
+        if (testCase.afterManagedAssetsOpened)
+            hooks.afterManagedAssetsOpened = [&](const Url&) { testCase.afterManagedAssetsOpened(package); };
+        EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt, hooks); }));
+        EXPECT_EQ(loadFailure(package, hooks), Kind::invalidProjectBundle);
+    }
+}
+
+TEST(ProjectBundleLoad, LimitsAreCheckedBeforeAnythingIsRead)
+{
+    ProjectPackageFixture package;
+    auto path = package.write("project.json", "");
+    std::filesystem::resize_file(path, IO::maximumProjectFileBytes + 1); // sparse: nothing is written
+    EXPECT_EQ(fileErrorCode([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt); }),
+        FileError::Code::fileReadTooLarge);
+    EXPECT_EQ(loadFailure(package), Kind::invalidProjectBundle);
+
+    ProjectPackageFixture many;
+    many.write("project.json", "{}");
+    IO::ReferenceSet references;
+    for (std::size_t index = 0; index <= IO::maximumManagedReferences; ++index)
+        references.insert({ "media", "clip" + std::to_string(index) + ".mov" });
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { IO::captureProvenance(many.bundleURL(), references); }));
+    references.erase(references.begin());
+    // Exactly the limit passes the count and fails only on the first absent file.
+    EXPECT_EQ(bundleErrorKind([&] { IO::captureProvenance(many.bundleURL(), references); }), Kind::missingMedia);
+}
+
+TEST(ProjectBundleLoad, EveryDescriptorIsClosedOnEveryWayOut)
+{
+    ProjectPackageFixture package;
+    package.write("media/clip.mov", "video");
+    package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+    auto before = openDescriptorCount();
+    ProjectBundleIO::load(package.bundleURL());
+    EXPECT_EQ(openDescriptorCount(), before);
+    IO::ReadHooks hooks;
+    hooks.afterManagedAssetsOpened = [&](const Url&) { std::filesystem::remove(package.bundle() / "media/clip.mov"); };
+    EXPECT_EQ(loadFailure(package, hooks), Kind::invalidProjectBundle);
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+TEST(ProjectBundleLoad, ALoadIsLoggedWithThePackageNameKeptPrivateAndTimed)
+{
+    ProjectPackageFixture package;
+    package.write("media/clip.mov", "video");
+    package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+    ProjectBundleIO::load(package.bundleURL());
+    EXPECT_EQ(loadFailure(package, { {}, [&](const Url&) { std::filesystem::remove_all(package.bundle() / "media"); } }),
+        Kind::missingMedia);
+
+    std::vector<std::string> loaded;
+    int intervals = 0;
+    for (const auto& record : records) {
+        if (record.category == "ProjectBundleIO" && record.level == LogLevel::info)
+            loaded.push_back(record.renderedText());
+        if (record.category == "Performance" && record.message == "ProjectBundleLoad")
+            ++intervals;
+    }
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_NE(loaded[0].find("Loaded project bundle from"), std::string::npos);
+    EXPECT_EQ(loaded[0].find("Demo.kestrovane"), std::string::npos);
+    EXPECT_EQ(intervals, 2); // the failed load is timed too
+}

@@ -1,0 +1,580 @@
+#include "app/storage/package/ProjectBundleSave.h"
+
+#include "app/model/project/ProjectDocument.h"
+#include "app/storage/durable/DurableOutputFile.h"
+#include "app/storage/package/ProjectBundleAssetReadLease.h"
+#include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
+#include "app/storage/tests/ProjectBundleTestSupport.h"
+#include "app/storage/tests/ProjectPackageFixture.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/log/Log.h"
+#include "tests/support/FaultInjectingFileSystem.h"
+#include "tests/support/ScopedUmask.h"
+#include "tests/support/TmpfsVolumeRun.h"
+
+#include <QImage>
+#include <atomic>
+#include <numeric>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+using Kind = ProjectBundleError::Kind;
+using Target = ProjectBundleDurability::SyncTarget;
+
+namespace {
+
+// A ready recovery lease and journal, a folder for packages and one for media from elsewhere.
+struct SaveFixture : JournalFixture {
+    std::unique_ptr<DurableTemporaryJournal> journalObject = journal();
+    std::filesystem::path projects = folder / "projects";
+    std::filesystem::path sources = folder / "sources";
+    UserDefaults defaults { folder / "recovery-defaults.json" };
+
+    SaveFixture()
+    {
+        std::filesystem::create_directories(projects);
+        std::filesystem::create_directories(sources);
+    }
+
+    std::filesystem::path source(const std::string& relative, std::string_view bytes = "media") const
+    {
+        auto path = sources / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    Url package(const std::string& name = "Demo.kestrovane") const { return fileURL(projects / name); }
+
+    ProjectBundleIO::SaveEnvironment environment()
+    {
+        ProjectBundleIO::SaveEnvironment environment;
+        environment.sharedRecoveryProcessLease = &lease;
+        environment.recoveryDefaults = &defaults;
+        environment.onMainThread = [](const std::function<void()>& call) { call(); };
+        return environment;
+    }
+
+    ProjectBundleIO::SaveTestSeams seams()
+    {
+        ProjectBundleIO::SaveTestSeams seams;
+        seams.durableTemporaryJournal = journalObject.get();
+        return seams;
+    }
+
+    // A save as the queue runs it: with a destination prepared when it was queued.
+    ProjectBundleIO::SavedBundleURLs save(const ProjectDocument& document, const Url& to,
+        ProjectBundleSaveIntent intent = ProjectBundleSaveIntent::independentCopy,
+        std::optional<ProjectBundleIO::PreparedSaveDestination> prepared = std::nullopt,
+        const std::optional<ProjectBundleIO::SaveDestinationSnapshot>& predecessor = std::nullopt,
+        const ProjectBundleIO::AssetReadLeases& leases = {}, const QImage* image = nullptr, FileSystem& fileSystem = FileSystem::real())
+    {
+        if (!prepared)
+            prepared = ProjectBundleIO::prepareSaveDestination(to, std::nullopt);
+        return ProjectBundleIO::save(document, image, to, intent, prepared, predecessor, leases, environment(), seams(), fileSystem);
+    }
+
+    // What is left beside the packages besides the packages themselves: temporaries, replacement folders.
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& name : namesIn(projects)) {
+            if (!name.ends_with(".kestrovane") || name.starts_with("."))
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    std::size_t journalRecords() { return journalObject->recordsSnapshot().size(); }
+};
+
+ProjectDocument documentFor(Project project)
+{
+    return ProjectDocument::forSaving(std::move(project), {});
+}
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+// Every regular file below the folder with its mode.
+std::vector<std::pair<std::string, mode_t>> fileModes(const std::filesystem::path& folder)
+{
+    std::vector<std::pair<std::string, mode_t>> modes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            modes.emplace_back(entry.path().lexically_relative(folder).native(), modeOf(entry.path()));
+    }
+    std::sort(modes.begin(), modes.end());
+    return modes;
+}
+
+// Every entry below the folder with its inode, size and modification time, and the folder's own.
+std::vector<std::string> treeState(const std::filesystem::path& folder)
+{
+    auto describe = [](const std::filesystem::path& path) {
+        struct stat status {};
+        ::lstat(path.c_str(), &status);
+        return std::to_string(status.st_ino) + ":" + std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_nsec)
+            + ":" + std::to_string(status.st_ctim.tv_nsec);
+    };
+    std::vector<std::string> entries { describe(folder) };
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        entries.push_back(entry.path().lexically_relative(folder).native() + "=" + describe(entry.path()));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+
+}
+
+TEST(ProjectBundleSave, ANewPackageHoldsPrivateCopiesAndReadsBackFromItsOwnFolders)
+{
+    SaveFixture fixture;
+    ScopedUmask umask(002);
+    auto project = Project::make(fileURL(fixture.source("take/clip.mov", "video")), 3);
+    project.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")) };
+    std::vector<std::string> logged;
+    ScopedLogCapture capture([&](const LogRecord& record) {
+        if (record.category == "ProjectBundleIO" && record.level == LogLevel::info)
+            logged.push_back(record.message);
+    });
+
+    auto saved = fixture.save(documentFor(project), fixture.package());
+
+    auto bundle = fixture.projects / "Demo.kestrovane";
+    EXPECT_EQ(namesIn(bundle), (std::vector<std::string> { "backgrounds", "media", "project.json" }));
+    EXPECT_EQ(fileModes(bundle), (std::vector<std::pair<std::string, mode_t>> {
+                                     { "backgrounds/sky.png", 0600 }, { "media/clip.mov", 0600 }, { "project.json", 0600 } }));
+    auto loaded = ProjectBundleIO::load(fixture.package());
+    EXPECT_EQ(loaded.project.sourceVideoURL.path(), (bundle / "media/clip.mov").native());
+    EXPECT_EQ(loaded.project.canvasCustomBackgroundURLs.front().path(), (bundle / "backgrounds/sky.png").native());
+    EXPECT_EQ(saved.sourceVideoURL.path(), (bundle / "media/clip.mov").native());
+    EXPECT_FALSE(saved.sourceImageURL);
+    EXPECT_EQ(saved.validatedVersion.bundleURL.path(), bundle.native());
+    EXPECT_TRUE(saved.validatedVersion.snapshot.identity);
+
+    EXPECT_TRUE(fixture.leftovers().empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Saved project bundle to"), logged.end());
+}
+
+TEST(ProjectBundleSave, SameNamedSourcesGetTheirOwnFilesAndFields)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("a/clip.mov", "video")), 3);
+    project.sourceImageURL = fileURL(fixture.source("b/clip.mov", "still"));
+    project.canvasCustomBackgroundURL = project.sourceVideoURL;
+
+    auto saved = fixture.save(documentFor(project), fixture.package());
+
+    auto bundle = fixture.projects / "Demo.kestrovane";
+    EXPECT_EQ(contentOf(saved.sourceVideoURL.path()), "video");
+    EXPECT_EQ(contentOf(saved.sourceImageURL->path()), "still");
+    EXPECT_EQ(saved.sourceImageURL->path(), (bundle / "media/clip_1.mov").native());
+    EXPECT_EQ(contentOf(bundle / "backgrounds/clip.mov"), "video");
+    EXPECT_EQ(saved.managedAssetURLBySource.at(project.sourceImageURL->standardizedFileUrl()), *saved.sourceImageURL);
+    EXPECT_EQ(saved.customBackgroundURLBySource.at(project.sourceVideoURL.standardizedFileUrl()).path(),
+        (bundle / "backgrounds/clip.mov").native());
+}
+
+TEST(ProjectBundleSave, SavingOverAPackageCarriesItsOtherFilesAndMovesEveryInput)
+{
+    SaveFixture fixture;
+    ProjectPackageFixture::project("media/clip.mov");
+    auto first = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    first.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")), fileURL(fixture.source("sea.png", "sea")) };
+    fixture.save(documentFor(first), fixture.package());
+    auto bundle = fixture.projects / "Demo.kestrovane";
+    std::ofstream(bundle / ".hidden notes") << "kept";
+    std::ofstream(bundle / "README") << "also kept";
+
+    // The editor opens it, drops a background and keeps a still image from elsewhere.
+    auto loaded = ProjectBundleIO::load(fixture.package());
+    auto project = loaded.project;
+    project.canvasCustomBackgroundURLs.pop_back();
+    auto leases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(project);
+    auto saved = fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt, leases);
+
+    EXPECT_EQ(contentOf(bundle / ".hidden notes"), "kept");
+    EXPECT_EQ(contentOf(bundle / "README"), "also kept");
+    EXPECT_EQ(modeOf(bundle / "README"), 0600u);
+    auto sea = fileURL(loaded.project.bundleSourceProvenance->bundleURL.path() + "/backgrounds/sea.png").standardizedFileUrl();
+    // The dropped background is carried along, and named in both maps with one installed URL.
+    ASSERT_TRUE(saved.managedAssetURLBySource.contains(sea));
+    EXPECT_EQ(saved.customBackgroundURLBySource.at(sea), saved.managedAssetURLBySource.at(sea));
+    EXPECT_EQ(contentOf(saved.customBackgroundURLBySource.at(sea).path()), "sea");
+    EXPECT_EQ(saved.managedAssetURLBySource.at(loaded.project.sourceVideoURL.standardizedFileUrl()), saved.sourceVideoURL);
+    EXPECT_EQ(saved.bundleSourceProvenance.assetsByCanonicalPath.size(), 3u);
+    EXPECT_TRUE(fixture.leftovers().empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+}
+
+TEST(ProjectBundleSave, ACarriedMediaAssetIsOnlyAManagedAsset)
+{
+    SaveFixture fixture;
+    auto first = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    first.sourceImageURL = fileURL(fixture.source("still.png", "still"));
+    fixture.save(documentFor(first), fixture.package());
+    auto loaded = ProjectBundleIO::load(fixture.package()).project;
+    auto stillBefore = loaded.sourceImageURL->standardizedFileUrl();
+    loaded.sourceImageURL.reset();
+
+    auto saved = fixture.save(documentFor(loaded), fixture.package());
+
+    ASSERT_TRUE(saved.managedAssetURLBySource.contains(stillBefore));
+    EXPECT_FALSE(saved.customBackgroundURLBySource.contains(stillBefore));
+    EXPECT_FALSE(saved.sourceImageURL);
+    EXPECT_EQ(contentOf(saved.managedAssetURLBySource.at(stillBefore).path()), "still");
+}
+
+TEST(ProjectBundleSave, AnUnsupportedTopLevelEntryLeavesTheDestinationAsItWas)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("clip.mov")), 3);
+    fixture.save(documentFor(project), fixture.package());
+    auto bundle = fixture.projects / "Demo.kestrovane";
+    auto prepared = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
+    std::filesystem::create_symlink("/etc/hostname", bundle / "stray link");
+    auto before = treeState(bundle);
+
+    try {
+        fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, prepared);
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const ProjectBundleError& error) {
+        EXPECT_TRUE(error.kind() == Kind::unsupportedTopLevelEntry || error.kind() == Kind::invalidSaveDestination);
+    }
+    try {
+        fixture.save(documentFor(project), fixture.package());
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const ProjectBundleError& error) {
+        EXPECT_EQ(error.kind(), Kind::unsupportedTopLevelEntry);
+        EXPECT_EQ(error.name(), "stray link");
+    }
+    EXPECT_EQ(treeState(bundle), before);
+    EXPECT_TRUE(fixture.leftovers().empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+}
+
+TEST(ProjectBundleSave, FailuresWhileBuildingRemoveTheTemporaryPackageAndItsRecord)
+{
+    SaveFixture fixture;
+    auto outside = fixture.source("clip.mov");
+    auto project = Project::make(fileURL(outside), 3);
+    auto prepared = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
+    std::filesystem::remove(outside);
+    try {
+        fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, prepared);
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const ProjectBundleError& error) {
+        EXPECT_EQ(error.kind(), Kind::missingMedia);
+        EXPECT_EQ(error.name(), "clip.mov");
+    }
+    EXPECT_TRUE(namesIn(fixture.projects).empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+
+    // An edited screenshot without its image.
+    auto shot = Project::make(fileURL(fixture.source("shot.png")), 0);
+    shot.mediaKind = MediaKind::screenshot;
+    auto document = documentFor(shot);
+    document.editorState.screenshotImageModified = true;
+    EXPECT_EQ(bundleErrorKind([&] { fixture.save(document, fixture.package()); }), Kind::imageWriteFailed);
+    EXPECT_TRUE(namesIn(fixture.projects).empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+}
+
+TEST(ProjectBundleSave, AFullVolumeFailsWithTheOutOfSpaceErrorAboutThePackageAndKeepsThePreviousOne)
+{
+    SaveFixture fixture;
+    auto small = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    auto large = Project::make(fileURL(fixture.source("long take.mov", std::string(1 << 20, 'v'))), 3);
+    auto run = TmpfsVolumeRun::run(256 * 1024, [&](const std::filesystem::path& volume, VolumeObservations& seen) {
+        auto package = fileURL(volume / "Demo.kestrovane");
+        fixture.save(documentFor(small), package);
+        noteWriteOutcome(seen, [&] { fixture.save(documentFor(large), package); });
+        seen["package"] = package.path();
+        seen["reopened"] = contentOf(ProjectBundleIO::load(package).project.sourceVideoURL.path());
+        auto names = namesIn(volume);
+        seen["entries"] = std::accumulate(names.begin(), names.end(), std::string(), [](std::string all, const std::string& name) {
+            return all.empty() ? name : all + "," + name;
+        });
+        seen["journal records"] = std::to_string(fixture.journalRecords());
+    });
+    if (run.problem)
+        GTEST_SKIP() << "no small volume to fill: " << *run.problem;
+    auto& seen = run.observations;
+    EXPECT_FALSE(seen.contains("uncaught")) << seen["uncaught"];
+    EXPECT_EQ(seen["outcome"], "fileWriteOutOfSpace");
+    EXPECT_EQ(seen["message"], "The file “Demo.kestrovane” couldn’t be saved because there isn’t enough space.");
+    EXPECT_EQ(seen["file"], seen["package"]);
+    EXPECT_EQ(seen["errno"], std::to_string(ENOSPC));
+    // The system's own error still says which file inside the temporary package did not fit.
+    EXPECT_NE(seen["underlying"].find("long take.mov"), std::string::npos) << seen["underlying"];
+    EXPECT_EQ(seen["reopened"], "video");
+    EXPECT_EQ(seen["entries"], "Demo.kestrovane");
+    EXPECT_EQ(seen["journal records"], "0");
+}
+
+TEST(ProjectBundleSave, WriteErrorsNameTheirFileAndRunningOutOfRoomIsAlwaysTheOutOfSpaceError)
+{
+    struct Case {
+        const char* name;
+        int errorNumber;
+        bool outOfSpace;
+    };
+    const std::vector<Case> cases {
+        { "volume full", ENOSPC, true },
+        { "quota used up", EDQUOT, true },
+        { "device failure", EIO, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SaveFixture fixture;
+        auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+        fixture.save(documentFor(project), fixture.package());
+        FaultInjectingFileSystem fileSystem;
+        fileSystem.fail(FileCall::write, testCase.errorNumber, -1);
+        try {
+            fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {},
+                nullptr, fileSystem);
+            ADD_FAILURE() << "the save succeeded";
+        } catch (const FileError& error) {
+            EXPECT_TRUE(testCase.outOfSpace) << error.what();
+            EXPECT_EQ(error.fileCode(), FileError::Code::fileWriteOutOfSpace);
+            EXPECT_EQ(error.file(), fixture.package().path());
+        } catch (const PosixError& error) {
+            EXPECT_FALSE(testCase.outOfSpace) << error.what();
+            EXPECT_EQ(error.errorNumber(), testCase.errorNumber);
+            EXPECT_NE(error.message().find(fixture.projects.native() + "/"), std::string::npos) << error.message();
+        }
+        EXPECT_EQ(contentOf(ProjectBundleIO::load(fixture.package()).project.sourceVideoURL.path()), "video");
+        EXPECT_TRUE(fixture.leftovers().empty());
+        EXPECT_EQ(fixture.journalRecords(), 0u);
+    }
+}
+
+TEST(ProjectBundleSave, ARootlessMediaUrlIsRefusedAndTheFileItsPathSpellsIsNeverCopied)
+{
+    SaveFixture fixture;
+    auto clip = fixture.source("clip.mov", "video");
+    // "file:a" followed by the clip's absolute path: read with a host, it would name the clip itself.
+    auto rootless = *Url::fromString("file:a" + fileURL(clip).encodedPath());
+    EXPECT_EQ(bundleErrorKind([&] { fixture.save(documentFor(Project::make(rootless, 3)), fixture.package()); }),
+        Kind::invalidSaveDestination);
+    EXPECT_TRUE(namesIn(fixture.projects).empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+}
+
+TEST(ProjectBundleSave, AnEditedScreenshotIsSavedAsTheScreenshotImage)
+{
+    SaveFixture fixture;
+    auto shot = Project::make(fileURL(fixture.source("shot.png")), 0);
+    shot.mediaKind = MediaKind::screenshot;
+    shot.sourceImageURL = shot.sourceVideoURL;
+    auto document = documentFor(shot);
+    document.editorState.screenshotImageModified = true;
+    QImage image(6, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(1, 2, 3, 255));
+
+    auto saved = fixture.save(document, fixture.package(), ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {}, &image);
+
+    auto expected = (fixture.projects / "Demo.kestrovane/media/screenshot.png").native();
+    EXPECT_EQ(saved.sourceVideoURL.path(), expected);
+    EXPECT_EQ(saved.sourceImageURL->path(), expected);
+    EXPECT_EQ(namesIn(fixture.projects / "Demo.kestrovane/media"), std::vector<std::string> { "screenshot.png" });
+}
+
+TEST(ProjectBundleSave, AnAssetChangedSinceTheLoadIsRefused)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    fixture.save(documentFor(project), fixture.package());
+    auto loaded = ProjectBundleIO::load(fixture.package()).project;
+    auto bundle = fixture.projects / "Demo.kestrovane";
+    auto prepared = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
+    std::ofstream(bundle / "media/clip.mov", std::ios::app) << "changed";
+
+    EXPECT_TRUE(refusesAsInvalidDestination([&] {
+        fixture.save(documentFor(loaded), fixture.package(), ProjectBundleSaveIntent::inPlace, prepared);
+    }));
+    EXPECT_TRUE(fixture.leftovers().empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+}
+
+TEST(ProjectBundleSave, QueuedSavesProceedOnlyOverWhatTheyWereQueuedAgainstOrTheirPredecessor)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    fixture.save(documentFor(project), fixture.package());
+    auto first = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
+    auto second = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
+
+    auto saved = fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, first);
+    // The second was queued against the package the first replaced; the first's result lets it through.
+    EXPECT_TRUE(refusesAsInvalidDestination([&] {
+        fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, second);
+    }));
+    EXPECT_NO_THROW(fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, second,
+        saved.validatedVersion.snapshot));
+
+    // Another program changes the package after the request was queued.
+    auto third = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
+    std::ofstream(fixture.projects / "Demo.kestrovane/notes.txt") << "edited elsewhere";
+    auto names = namesIn(fixture.projects);
+    EXPECT_TRUE(refusesAsInvalidDestination([&] {
+        fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::independentCopy, third);
+    }));
+    EXPECT_EQ(namesIn(fixture.projects), names);
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+}
+
+TEST(ProjectBundleSave, APreparedDestinationWhoseFolderWasRepointedIsRefusedBeforeAnythingIsMade)
+{
+    SaveFixture fixture;
+    auto real = fixture.folder / "real";
+    auto other = fixture.folder / "other";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directories(other);
+    auto link = fixture.projects / "via";
+    std::filesystem::create_directory_symlink(real, link);
+    auto requested = fileURL(link / "Demo.kestrovane");
+    auto prepared = ProjectBundleIO::prepareSaveDestination(requested, std::nullopt);
+    std::filesystem::remove(link);
+    std::filesystem::create_directory_symlink(other, link);
+    auto project = Project::make(fileURL(fixture.source("clip.mov")), 3);
+
+    EXPECT_TRUE(refusesAsInvalidDestination([&] {
+        fixture.save(documentFor(project), requested, ProjectBundleSaveIntent::independentCopy, prepared);
+    }));
+    EXPECT_TRUE(namesIn(real).empty());
+    EXPECT_TRUE(namesIn(other).empty());
+    EXPECT_EQ(fixture.journalRecords(), 0u);
+}
+
+TEST(ProjectBundleSave, InPlaceSavesOfTheLoadedPackageTryToCloneItsAssetsAndCopiesNever)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    fixture.save(documentFor(project), fixture.package());
+    struct Case {
+        const char* name;
+        ProjectBundleSaveIntent intent;
+        bool clones;
+    };
+    for (const auto& testCase : { Case { "in place", ProjectBundleSaveIntent::inPlace, true },
+             Case { "independent copy", ProjectBundleSaveIntent::independentCopy, false } }) {
+        SCOPED_TRACE(testCase.name);
+        auto loaded = ProjectBundleIO::load(fixture.package()).project;
+        FaultInjectingFileSystem fileSystem;
+        auto saved = fixture.save(documentFor(loaded), fixture.package(), testCase.intent, std::nullopt, std::nullopt,
+            ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded), nullptr, fileSystem);
+        EXPECT_EQ(fileSystem.calls(FileCall::clone) > 0, testCase.clones);
+        EXPECT_EQ(contentOf(saved.sourceVideoURL.path()), "video");
+    }
+}
+
+TEST(ProjectBundleSave, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 12);
+    // The pointer stops two seconds into a twelve-second clip; opening holds it there two seconds more.
+    std::vector<CursorSample> samples;
+    for (int index = 0; index <= 120; ++index)
+        samples.push_back({ index / 60.0, 0.2 + index * 0.004, 0.4, false, CursorKind::pointer, std::nullopt });
+    project.cursorRecording = CursorRecording(60, { 1920, 1080 }, { 1920, 1080 }, std::nullopt, samples);
+    fixture.save(documentFor(project), fixture.package());
+    const auto document = fixture.projects / "Demo.kestrovane" / "project.json";
+    const std::string first = contentOf(document);
+
+    // Each save syncs a whole package: three rounds show what five would (the readers' own tests run five).
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        auto loaded = ProjectBundleIO::load(fixture.package());
+        ASSERT_TRUE(loaded.project.cursorRecording);
+        EXPECT_EQ(loaded.project.cursorRecording->samples().back().timestamp, 4.0);
+        fixture.save(documentFor(loaded.project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
+            ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded.project));
+        const std::string saved = contentOf(document);
+        // Large texts are compared without printing them.
+        EXPECT_TRUE(saved == first) << saved.size() << " bytes after " << first.size();
+    }
+}
+
+TEST(ProjectBundleSave, TheDurabilityHookSeesTheTemporaryPackageInItsFixedOrder)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("clip.mov")), 3);
+    std::vector<Target> seen;
+    auto environment = fixture.environment();
+    environment.beforeBundleDurabilitySync = [&](const Target& target) { seen.push_back(target); };
+    auto to = fixture.package();
+    ProjectBundleIO::save(documentFor(project), nullptr, to, ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {},
+        environment, fixture.seams());
+    EXPECT_EQ(seen, (std::vector<Target> { Target::regularFile("project.json"), Target::regularFile("media/clip.mov"),
+                        Target::managedDirectory("media"), Target::managedDirectory("backgrounds"), Target::root() }));
+}
+
+TEST(ProjectBundleSave, AFailureAfterTheInstallLeavesThePackageAndReportsAnUnknownOutcome)
+{
+    SaveFixture fixture;
+    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    fixture.save(documentFor(project), fixture.package());
+    auto seams = fixture.seams();
+    auto bundle = fixture.projects / "Demo.kestrovane";
+    std::vector<ProjectBundleIO::AtomicRenameTestingPhase> phases;
+    seams.commit.atomicRenameHookForTesting = [&](const Url&, ProjectBundleIO::AtomicRenameTestingPhase phase) {
+        phases.push_back(phase);
+        // The installed package loses a file once the commit has verified it.
+        if (phase == ProjectBundleIO::AtomicRenameTestingPhase::afterInstalledValidationBeforeCleanup)
+            std::filesystem::remove(bundle / "media/clip.mov");
+    };
+    auto to = fixture.package();
+    try {
+        ProjectBundleIO::save(documentFor(project), nullptr, to, ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {},
+            fixture.environment(), seams);
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const ProjectBundleError& error) {
+        EXPECT_EQ(error.kind(), Kind::saveOutcomeUnknown);
+        EXPECT_EQ(error.destination().path(), bundle.native());
+        EXPECT_FALSE(error.recovery());
+    }
+    EXPECT_EQ(phases.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(bundle / "project.json"));
+}
+
+TEST(ProjectBundleSave, TheMainExecutorInvokerRunsTheCallThereAndHandsBackItsFailure)
+{
+    ManualClock clock;
+    MainExecutor executor(clock);
+    auto invoke = ProjectBundleIO::mainExecutorInvoker(executor);
+    std::thread::id ranOn;
+    invoke([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id()) << "on the executor's own thread it runs at once";
+
+    std::atomic<bool> finished = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            invoke([&] {
+                ranOn = std::this_thread::get_id();
+                throw ProjectBundleError::invalidSaveDestination();
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        executor.post([] {});
+    });
+    EXPECT_TRUE(executor.runUntil([&] { return finished.load(); }, 10));
+    worker.join();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { std::rethrow_exception(failure); }));
+}

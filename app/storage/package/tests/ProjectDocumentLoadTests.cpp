@@ -1,0 +1,74 @@
+#include "app/storage/package/ProjectDocumentLoad.h"
+
+#include "app/storage/tests/ProjectBundleTestSupport.h"
+#include "app/storage/tests/ProjectPackageFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+struct LoadedPackage : ProjectPackageFixture {
+    LoadedPackage()
+    {
+        write("media/clip.mov", "video");
+        writeDocument(project("media/clip.mov"));
+    }
+};
+
+// Runs an action of the test's at the first file call the reader makes.
+class TouchingFileSystem : public FileSystem {
+public:
+    explicit TouchingFileSystem(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+    }
+
+protected:
+    int injectedError(FileCall, std::string_view) override
+    {
+        if (auto action = std::exchange(m_action, {}))
+            action();
+        return 0;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+}
+
+TEST(ProjectDocumentLoad, AnUnchangedPackageCarriesItsOpenedVersion)
+{
+    LoadedPackage package;
+    auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL());
+    ASSERT_TRUE(document.openedVersion);
+    EXPECT_EQ(document.openedVersion->fileURL, package.bundleURL());
+    EXPECT_EQ(document.openedVersion->stamp, EditDraftOpenedBundleStamp::read(package.bundleURL()));
+    EXPECT_TRUE(document.project.bundleSourceProvenance);
+}
+
+TEST(ProjectDocumentLoad, APackageThatChangedAroundTheReadHasNoOpenedVersion)
+{
+    LoadedPackage package;
+    auto projectFile = package.bundle() / "project.json";
+    // Another writer touches "project.json" after the first stamp, just before the reader opens the
+    // package: the read itself sees one consistent package, but not the one first stamped.
+    TouchingFileSystem fileSystem([&] {
+        std::filesystem::last_write_time(projectFile, std::filesystem::last_write_time(projectFile) - std::chrono::seconds(5));
+    });
+    auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL(), {}, fileSystem);
+    EXPECT_FALSE(document.openedVersion);
+    EXPECT_TRUE(document.project.bundleSourceProvenance);
+}
+
+TEST(ProjectDocumentLoad, ReadErrorsReachTheCaller)
+{
+    LoadedPackage package;
+    std::filesystem::remove(package.bundle() / "media/clip.mov");
+    EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::loadProjectDocument(package.bundleURL()); }), ProjectBundleError::Kind::missingMedia);
+}
