@@ -75,8 +75,11 @@ void WorkerPool::work(std::stop_token stop)
         try {
             task(stop);
         } catch (const std::exception& error) {
-            // A task must handle its own failures; one that escapes must not end the thread.
+            // A task must handle its own failures; one that escapes must not end the thread, nor the
+            // process, whatever it throws.
             logger().fault("A background task failed", { publicField("error", error.what()) });
+        } catch (...) {
+            logger().fault("A background task failed", { publicField("error", "an exception of a type not derived from std::exception") });
         }
     }
 }

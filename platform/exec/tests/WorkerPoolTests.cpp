@@ -1,4 +1,5 @@
 #include "platform/exec/WorkerPool.h"
+#include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kestrovane {
 namespace {
@@ -67,6 +70,44 @@ TEST(WorkerPoolTest, AFailingTaskLeavesTheThreadWorking)
     pool.submit([] { throw std::runtime_error("broken task"); });
     pool.submit([&] { next.set_value(); });
     EXPECT_EQ(next.get_future().wait_for(patience), std::future_status::ready);
+}
+
+TEST(WorkerPoolTest, ATaskThrowingAnyTypeIsLoggedAndLeavesThePoolWorking)
+{
+    struct NotAStandardError {
+        int code = 7;
+    };
+    struct Case {
+        const char* name;
+        WorkerPool::Task throwing;
+    };
+    const std::vector<Case> cases = {
+        { "an int", [] { throw 42; } },
+        { "a string literal", [] { throw "broken"; } },
+        { "a type of its own", [] { throw NotAStandardError {}; } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::mutex lock;
+        std::vector<std::string> faults;
+        ScopedLogCapture capture([&](const LogRecord& record) {
+            if (record.category == "WorkerPool" && record.level == LogLevel::fault) {
+                std::lock_guard guard(lock);
+                faults.push_back(record.message);
+            }
+        });
+        WorkerPool pool(1);
+        std::promise<void> first;
+        std::promise<void> second;
+        pool.submit(testCase.throwing);
+        pool.submit([&] { first.set_value(); });
+        pool.submit(testCase.throwing);
+        pool.submit([&] { second.set_value(); });
+        ASSERT_EQ(first.get_future().wait_for(patience), std::future_status::ready);
+        ASSERT_EQ(second.get_future().wait_for(patience), std::future_status::ready);
+        std::lock_guard guard(lock);
+        EXPECT_EQ(faults, std::vector<std::string>(2, "A background task failed"));
+    }
 }
 
 TEST(WorkerPoolTest, ATaskCanSubmitMoreWork)
