@@ -136,8 +136,10 @@ ExportedFile commitTemporaryRegularFile(const std::filesystem::path& temporaryUR
     const CommitStepHook& hook = {});
 std::string regularRecoveryName(const std::filesystem::path& destination);
 void validateRegularFileDestination(const std::filesystem::path& url, FileSystem&);
-// Runs the check away from the caller's thread. A caller stopped before or during the check gets
-// OperationCancelledError whatever the check said.
+// Runs the check away from the caller's thread, on the runner given or else on the shared worker pool,
+// and waits for its answer: the check's own error, or OperationCancelledError for a caller stopped
+// before or during the check (whatever the check said) and for a check the runner dropped unrun.
+// Called from a task of the shared pool, it holds that thread while it waits.
 using BackgroundRunner = std::function<void(std::function<void()>)>;
 void validateRegularFileDestinationInBackground(const std::filesystem::path& url, std::stop_token caller,
     const std::function<void(const std::filesystem::path&)>& validate = {}, const BackgroundRunner& runner = {});

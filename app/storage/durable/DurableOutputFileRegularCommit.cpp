@@ -3,6 +3,7 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/ExportError.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
@@ -10,7 +11,6 @@
 
 #include <future>
 #include <sys/stat.h>
-#include <thread>
 
 namespace kestrovane {
 
@@ -398,7 +398,8 @@ void validateRegularFileDestinationInBackground(const std::filesystem::path& url
     auto check = validate ? validate : [](const std::filesystem::path& path) { validateRegularFileDestination(path, FileSystem::real()); };
     auto outcome = std::make_shared<std::promise<void>>();
     auto answer = outcome->get_future();
-    auto task = [check, url, caller, outcome] {
+    // The task owns the promise alone, so a task dropped unrun breaks it and wakes the wait below.
+    auto task = [check, url, caller, outcome = std::move(outcome)] {
         try {
             if (caller.stop_requested())
                 throw OperationCancelledError();
@@ -411,10 +412,15 @@ void validateRegularFileDestinationInBackground(const std::filesystem::path& url
     if (runner)
         runner(std::move(task));
     else
-        std::thread(std::move(task)).detach();
+        WorkerPool::shared().submit(std::move(task));
     std::exception_ptr failure;
     try {
         answer.get();
+    } catch (const std::future_error& error) {
+        // The runner dropped the task without running it (a pool shutting down): nothing was checked.
+        if (error.code() != std::future_errc::broken_promise)
+            throw;
+        throw OperationCancelledError();
     } catch (...) {
         failure = std::current_exception();
     }

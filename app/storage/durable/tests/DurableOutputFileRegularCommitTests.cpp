@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrovane;
@@ -330,4 +331,25 @@ TEST(DurableOutputFileRegularCommit, BackgroundChecksAnswerCancelledCallersWithC
     std::filesystem::create_directory(folder / "folder.mp4");
     EXPECT_THROW(Output::validateRegularFileDestinationInBackground(folder / "folder.mp4", std::stop_source().get_token()), ExportError);
     EXPECT_NO_THROW(Output::validateRegularFileDestinationInBackground(folder / "free.mp4", std::stop_source().get_token()));
+}
+
+TEST(DurableOutputFileRegularCommit, BackgroundChecksRunAwayFromTheCallersThread)
+{
+    test::TemporaryDirectory folder;
+    std::thread::id checkThread;
+    Output::validateRegularFileDestinationInBackground(folder / "a.mp4", std::stop_source().get_token(),
+        [&](const std::filesystem::path&) { checkThread = std::this_thread::get_id(); });
+    EXPECT_NE(checkThread, std::thread::id());
+    EXPECT_NE(checkThread, std::this_thread::get_id());
+}
+
+TEST(DurableOutputFileRegularCommit, BackgroundChecksThatNeverRanAnswerWithCancellation)
+{
+    test::TemporaryDirectory folder;
+    int checks = 0;
+    auto dropping = [](std::function<void()>) {};
+    EXPECT_THROW(Output::validateRegularFileDestinationInBackground(folder / "a.mp4", std::stop_source().get_token(),
+                     [&](const std::filesystem::path&) { ++checks; }, dropping),
+        OperationCancelledError);
+    EXPECT_EQ(checks, 0);
 }
