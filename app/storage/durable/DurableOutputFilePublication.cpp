@@ -37,8 +37,8 @@ bool entryExists(const std::string& name, int directory, FileSystem& fileSystem)
     }
 }
 
-// Steps 1 to 6 of the check: the folder path still leads to the commit's folder, and the output name
-// still holds the published file, apart from metadata drift.
+// A publication still stands when the folder path still leads to the commit's folder and the output
+// name still holds the published file, apart from metadata drift.
 Version checkPublication(const RegularOutputPublication& publication, const std::string& outputName, int outputParentFD,
     const std::filesystem::path& outputParentURL, const DurableTemporaryIdentity& outputParentIdentity, FileSystem& fileSystem)
 {

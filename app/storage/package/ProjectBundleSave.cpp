@@ -43,7 +43,7 @@ std::filesystem::path pathOf(const Url& url)
     return url.path();
 }
 
-// Step 2: the canonical destination. A prepared one must still canonicalise to itself from both of
+// The canonical destination. A prepared one must still canonicalise to itself from both of
 // its URLs: a parent folder re-pointed since the save was queued is a different destination.
 Url canonicalDestination(const std::optional<PreparedSaveDestination>& prepared, const Url& to)
 {
@@ -55,7 +55,7 @@ Url canonicalDestination(const std::optional<PreparedSaveDestination>& prepared,
     return canonical;
 }
 
-// Step 3: what is at the destination now. A queued save proceeds only over what it was queued against,
+// What is at the destination now. A queued save proceeds only over what it was queued against,
 // or over what the save before it installed; anything else changed it.
 SaveDestinationSnapshot destinationSnapshot(const Url& destination, const std::optional<PreparedSaveDestination>& prepared,
     const std::optional<SaveDestinationSnapshot>& predecessor, const MainThreadInvoker& onMainThread, FileSystem& fileSystem)
@@ -104,8 +104,8 @@ FileIdentity directoryIdentityAt(const std::filesystem::path& path, FileSystem& 
     return FileIdentity::of(*status);
 }
 
-// Step 13: the assets of the old package that the document still uses and copies itself, so the
-// carry-forward leaves them alone.
+// The assets of the old package that the document still uses and copies itself, so the carry-forward
+// of unreferenced assets leaves them alone.
 std::set<std::string> excludedSourcePaths(const Project& project)
 {
     std::set<std::string> paths;
@@ -166,7 +166,8 @@ struct BuiltPackage {
     StoredBytes fingerprint;
 };
 
-// Steps 6 to 26: the complete package assembled in the temporary folder, flushed and proven.
+// The complete package assembled in the temporary folder: preserved top-level items, media and
+// backgrounds, the document, bookkeeping, then flushed and proven unchanged by a reload.
 BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDocument& source, const QImage* sourceImage,
     const Url& destination, const SaveDestinationSnapshot& snapshot, const std::optional<ProjectBundleRootMetadata>& rootMetadata,
     ProjectBundleSaveIntent intent, const AssetReadLeases& leases, const SaveEnvironment& environment, const SaveTestSeams& seams,
@@ -235,7 +236,8 @@ BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDoc
     return built;
 }
 
-// Steps 30 to 33: where everything now lives in the installed package.
+// Where everything now lives in the installed package: each media, background and carried asset URL
+// resolved against it, with the package's provenance and the version the save validated.
 SavedBundleURLs installedResult(const Project& before, const BuiltPackage& built, const VerifiedProjectBundleInstallation& installation,
     FileSystem& fileSystem)
 {
