@@ -8,10 +8,18 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/fs/FileError.h"
+#include "platform/log/Log.h"
 
 namespace kestrovane::EditDraftAutosaverEnvironment {
 
 namespace {
+
+const Log& logger()
+{
+    static const Log log("EditDraft");
+    return log;
+}
 
 void releaseInBackground(std::vector<std::string> paths)
 {
@@ -22,8 +30,11 @@ void releaseInBackground(std::vector<std::string> paths)
         for (const auto& url : EditDraftFootage::temporaryRecordingURLs(paths, temporaryStore)) {
             try {
                 operations->deleteTemporaryRecording(url);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // A recording that cannot go now stays until the folder's own clean-up takes it.
+                auto [domain, code] = errorDomainCode(error);
+                logger().error("Could not delete a released temporary recording",
+                    { publicField("domain", domain), publicField("code", code), privateField("error", error.what()) });
             }
         }
     });

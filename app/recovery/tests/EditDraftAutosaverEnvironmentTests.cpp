@@ -1,7 +1,16 @@
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
+#include "app/recovery/RecordingRescueOperations.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <mutex>
 
 namespace kestrovane {
 namespace {
@@ -26,6 +35,38 @@ TEST(EditDraftAutosaverEnvironmentTest, TemporaryRecordingsAreTheFileURLsInsideT
     // A rootless URL and one naming another host only spell the path of a recording here.
     EXPECT_FALSE(isTemporaryRecording(*Url::fromString("file:a/caches/Kestrovane/TemporaryRecordings/Recording_1.mov")));
     EXPECT_FALSE(isTemporaryRecording(*Url::fromString("file://server/caches/Kestrovane/TemporaryRecordings/Recording_1.mov")));
+}
+
+TEST(EditDraftAutosaverEnvironmentTest, AReleasedRecordingThatCannotBeDeletedIsLogged)
+{
+    test::TemporaryDirectory caches;
+    Paths::ScopedOverrides overrides({ .cacheHome = caches.path() });
+    // Without an installed binding every deletion fails as unavailable.
+    RecordingRescueOperations::installShared(nullptr);
+    auto folder = TemporaryRecordingStore(std::nullopt, nullptr).recordingsDirectoryURL(true);
+    auto recording = folder / "Recording_1.mov";
+    std::ofstream(recording) << "frames";
+
+    std::mutex lock;
+    std::optional<LogRecord> failure;
+    std::promise<void> logged;
+    ScopedLogCapture capture([&](const LogRecord& record) {
+        std::lock_guard guard(lock);
+        if (failure || record.message != "Could not delete a released temporary recording")
+            return;
+        failure = record;
+        logged.set_value();
+    });
+    EditDraftAutosaverEnvironment::live().releaseTemporaryRecordings({ recording.string() });
+    ASSERT_EQ(logged.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    std::lock_guard guard(lock);
+    EXPECT_EQ(failure->category, "EditDraft");
+    EXPECT_EQ(failure->level, LogLevel::error);
+    auto rendered = failure->renderedText();
+    EXPECT_NE(rendered.find("domain=recordingRescue.unavailable"), std::string::npos) << rendered;
+    EXPECT_EQ(rendered.find(recording.string()), std::string::npos) << rendered;
+    EXPECT_TRUE(std::filesystem::exists(recording));
 }
 
 }

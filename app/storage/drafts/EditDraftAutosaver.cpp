@@ -401,8 +401,9 @@ EditDraftAutosaver::WriteOutcome EditDraftAutosaver::perform(const WriteRequest&
     if (request.prunesFolder) {
         try {
             request.store.prune(request.now(), request.liveDraftIDs, removeUnlessLive);
-        } catch (const std::exception&) {
-            // Pruning is housekeeping; the next autosaver's first write tries again.
+        } catch (const std::exception& error) {
+            // Pruning is housekeeping: the draft stands, and the next autosaver's first write tries again.
+            logger().error("Could not prune edit drafts", { privateField("error", error.what()) });
         }
     }
     return Written { *result, request.envelope.temporaryRecordingPaths() };

@@ -1,7 +1,9 @@
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftTimer.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "app/storage/tests/EditDraftTestSupport.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -12,6 +14,7 @@
 
 #include <QImage>
 #include <deque>
+#include <sys/stat.h>
 
 namespace kestrovane {
 namespace {
@@ -54,6 +57,8 @@ protected:
     std::deque<std::function<void()>> background;
     bool storageReady = true;
     bool injectedStore = true;
+    SharedRecoveryProcessLease* lease = nullptr;
+    std::function<void()> onClockRead;
     EditDraftLimits limits = EditDraftLimits::production();
     std::vector<std::vector<std::string>> releases;
     std::function<std::optional<Snapshot>(const Url&, const EditDraftOpenedBundleStamp&)> openedBundleVersion
@@ -74,12 +79,16 @@ protected:
             EditDraftAutosaver::discard(session, environment());
     }
 
-    EditDraftStore store() const { return EditDraftStore(root / "Drafts", limits, nullptr); }
+    EditDraftStore store() const { return EditDraftStore(root / "Drafts", limits, lease); }
 
     EditDraftAutosaver::Environment environment()
     {
         return {
-            [this] { return clock.wallNow(); },
+            [this] {
+                if (onClockRead)
+                    onClockRead();
+                return clock.wallNow();
+            },
             [this](double delay, std::function<void()> action) { return EditDraftTimer::after(executor, delay, std::move(action)); },
             [this] { return storageReady; },
             true,
@@ -444,6 +453,35 @@ TEST_F(EditDraftAutosaverTest, AnEditorAttachedDuringAnotherEditorsFirstWriteKee
     EXPECT_TRUE(draftOnDisk(autosaver->draftID()));
     EXPECT_FALSE(std::filesystem::exists(draftFolder(orphan.draftID))); // the prune ran
     EXPECT_TRUE(std::filesystem::exists(draftFolder(adopted.draftID)));
+}
+
+// The autosaver's store checks a real lease on recovery storage of its own.
+class EditDraftAutosaverLeaseTest : public EditDraftAutosaverTest {
+protected:
+    test::JournalFixture storage;
+
+    EditDraftAutosaverLeaseTest() { lease = &storage.lease; }
+};
+
+TEST_F(EditDraftAutosaverLeaseTest, APruneFailingAfterAWrittenDraftIsLoggedAndKeepsTheDraft)
+{
+    auto orphan = test::sampleEnvelope(Uuid::random());
+    orphan.writtenAt = clock.wallNow() - std::chrono::hours(24 * 40);
+    store().commit(store().encode(orphan, std::nullopt));
+
+    edit();
+    advance(3);
+    ASSERT_EQ(background.size(), 1u);
+    // The background write reads the clock between its commit and its prune: the lease's lock file
+    // loses its private mode there, so the lease refuses the prune.
+    auto lockFile = storage.storageRoot() / SharedRecoveryProcessLease::sharedLockFilename;
+    onClockRead = [&] { ::chmod(lockFile.c_str(), 0640); };
+    finishBackground();
+    onClockRead = nullptr;
+
+    EXPECT_TRUE(draftOnDisk(autosaver->draftID()));
+    EXPECT_TRUE(std::filesystem::exists(draftFolder(orphan.draftID)));
+    EXPECT_EQ(messages(LogLevel::error), std::vector<std::string> { "Could not prune edit drafts" });
 }
 
 TEST_F(EditDraftAutosaverTest, DiscardingDuringAWriteLeavesNoDraft)
