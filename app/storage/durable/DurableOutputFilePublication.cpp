@@ -9,6 +9,7 @@
 #include "platform/log/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 
 namespace kestrovane::DurableOutputFile {
@@ -28,13 +29,32 @@ std::string fieldDifferences(const std::optional<Version>& output, const Version
     return output ? Version::joinedDifferences(output->renameDifferences(temporaryVersion)) : "missing-output";
 }
 
-bool entryExists(const std::string& name, int directory, FileSystem& fileSystem)
+bool provesAbsence(const std::exception& error)
+{
+    auto posix = dynamic_cast<const PosixError*>(&error);
+    return posix && (posix->errorNumber() == ENOENT || posix->errorNumber() == ENOTDIR);
+}
+
+// Whether a name may still hold something to keep. Only ENOENT and ENOTDIR prove an entry absent: one
+// that cannot be inspected for another reason counts as present, so the recovery report names it
+// rather than drop a file that may still be there.
+template<typename Lookup>
+bool mayExist(Lookup&& lookup)
 {
     try {
-        return regularEntryIdentity(name, directory, fileSystem).has_value();
-    } catch (const std::exception&) {
-        return false;
+        return lookup();
+    } catch (const std::exception& error) {
+        if (provesAbsence(error))
+            return false;
+        auto [domain, code] = errorDomainCode(error);
+        commitLog().error("Could not inspect a commit entry; keeping it in the report", { publicField("domain", domain), publicField("code", code) });
+        return true;
     }
+}
+
+bool entryMayExist(const std::string& name, int directory, FileSystem& fileSystem)
+{
+    return mayExist([&] { return regularEntryIdentity(name, directory, fileSystem).has_value(); });
 }
 
 // A publication still stands when the folder path still leads to the commit's folder and the output
@@ -132,7 +152,7 @@ std::optional<std::filesystem::path> rollbackRegularDestination(const std::strin
             { privateField("path", recoveryURL.string()), privateField("error", error.what()) });
         return recoveryURL;
     }
-    if (entryExists(recoveryName, outputParentFD, fileSystem))
+    if (entryMayExist(recoveryName, outputParentFD, fileSystem))
         return recoveryURL;
     return std::nullopt;
 }
@@ -147,21 +167,18 @@ ExportError regularCommitRecoveryError(const std::filesystem::path& temporaryURL
 
     std::vector<std::string> paths;
     std::optional<std::string> unverifiedDestination;
-    if (entryExists(outputName, outputParentFD, fileSystem)) {
+    if (entryMayExist(outputName, outputParentFD, fileSystem)) {
         paths.push_back(regularEntryURL(outputName, outputParentFD, outputParentURL, fileSystem).string());
         if (temporaryWasPublished)
             unverifiedDestination = paths.back();
     }
-    if (!temporaryWasPublished && entryExists(temporaryName, temporaryParentFD, fileSystem))
+    if (!temporaryWasPublished && entryMayExist(temporaryName, temporaryParentFD, fileSystem))
         paths.push_back(regularEntryURL(temporaryName, temporaryParentFD, temporaryURL.parent_path(), fileSystem).string());
-    if (recoveryName && entryExists(*recoveryName, outputParentFD, fileSystem))
+    if (recoveryName && entryMayExist(*recoveryName, outputParentFD, fileSystem))
         paths.push_back(regularEntryURL(*recoveryName, outputParentFD, outputParentURL, fileSystem).string());
     for (const auto& url : additionalRecoveryURLs) {
-        try {
-            if (DurableTemporaryIdentity::capture(url, fileSystem))
-                paths.push_back(url.string());
-        } catch (const std::exception&) {
-        }
+        if (mayExist([&] { return DurableTemporaryIdentity::capture(url, fileSystem).has_value(); }))
+            paths.push_back(url.string());
     }
     std::vector<std::string> unique;
     for (auto& path : paths) {

@@ -353,3 +353,36 @@ TEST(DurableOutputFileRegularCommit, BackgroundChecksThatNeverRanAnswerWithCance
         OperationCancelledError);
     EXPECT_EQ(checks, 0);
 }
+
+TEST(DurableOutputFileRegularCommit, TheRecoveryReportLeavesOutOnlyEntriesProvedAbsent)
+{
+    test::TemporaryDirectory folder;
+    auto base = std::filesystem::canonical(folder.path());
+    auto directory = Output::openRegularCommitDirectory(base, FileSystem::real());
+    folder.write("present", "kept");
+    folder.write("plain-file", "not a folder");
+    UserDefaults defaults { folder / "defaults.json" };
+    // A name longer than any the file system allows cannot be inspected (ENAMETOOLONG), which says
+    // nothing about what is there; a missing name (ENOENT) and a path through a regular file
+    // (ENOTDIR) prove that nothing is.
+    const std::string tooLong(300, 'n');
+    std::vector<LogRecord> records;
+    ExportError error = ExportError::invalidOutputDestination();
+    {
+        ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+        error = Output::regularCommitRecoveryError(base / "temporary", "temporary", directory.get(), tooLong, directory.get(), base,
+            std::string("missing-recovery"), { base / "missing", base / "plain-file" / "child", base / "present", base / tooLong / "child" }, defaults,
+            std::runtime_error("cause"), true, FileSystem::real());
+    }
+    EXPECT_EQ(error.kind(), ExportError::Kind::outputRecoveryRequired);
+    EXPECT_EQ(error.paths(), (std::vector<std::string> { (base / tooLong).string(), (base / "present").string(), (base / tooLong / "child").string() }));
+    EXPECT_EQ(error.unverifiedDestination(), (base / tooLong).string());
+    int uninspectable = 0;
+    for (const auto& record : records) {
+        if (record.message == "Could not inspect a commit entry; keeping it in the report") {
+            ++uninspectable;
+            EXPECT_NE(record.renderedText().find("code=" + std::to_string(ENAMETOOLONG)), std::string::npos) << record.renderedText();
+        }
+    }
+    EXPECT_EQ(uninspectable, 2);
+}
