@@ -110,6 +110,17 @@ TEST(GaussianBlur, ANullImageStaysNull)
     EXPECT_TRUE(gaussianBlurred(QImage(), 4).isNull());
 }
 
+TEST(GaussianBlur, AnImageThatCannotBeHeldInOurPixelLayoutGivesNull)
+{
+    // One bit a pixel fits in a few megabytes; four bytes a pixel would pass the longest row an image
+    // may have, so the blur has no room for its result and says so with a null image.
+    QImage wide(100'000'000, 1, QImage::Format_Mono);
+    ASSERT_FALSE(wide.isNull());
+    wide.fill(1);
+    ASSERT_TRUE(inImagePixelFormat(wide).isNull());
+    EXPECT_TRUE(gaussianBlurred(wide, 4).isNull());
+}
+
 TEST(GaussianBlur, KeepsPremultipliedPixelsValid)
 {
     QImage image = filledImage(12, 12, qRgba(0, 0, 0, 0));

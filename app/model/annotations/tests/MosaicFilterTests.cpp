@@ -87,3 +87,15 @@ TEST(MosaicFilter, ANullImageComesBackNull)
     ASSERT_TRUE(filtered);
     EXPECT_TRUE(filtered->isNull());
 }
+
+TEST(MosaicFilter, AnImageTheKernelsCannotHoldGivesNothing)
+{
+    // Too wide for the kernels' pixel layout: neither kernel has room for its result.
+    QImage wide(100'000'000, 1, QImage::Format_Mono);
+    ASSERT_FALSE(wide.isNull());
+    wide.fill(0);
+    for (auto style : { MosaicStyle::pixelate, MosaicStyle::blur }) {
+        SCOPED_TRACE(int(style));
+        EXPECT_FALSE(MosaicFilter::filteredImage(wide, style, 20, { 1920, 1080 }).has_value());
+    }
+}
