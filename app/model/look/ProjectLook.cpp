@@ -12,9 +12,42 @@ const ProjectLook& ProjectLook::plain()
     return look;
 }
 
+const ProjectLook& ProjectLook::newProject()
+{
+    static const ProjectLook look = [] {
+        ProjectLook look = plain();
+        look.canvasBackgroundMode = CanvasBackgroundMode::preset;
+        return look;
+    }();
+    return look;
+}
+
 bool ProjectLook::isPersistedRawKey(std::string_view key)
 {
     return std::find(persistedRawKeys.begin(), persistedRawKeys.end(), key) != persistedRawKeys.end();
+}
+
+PersistedEnumRawValueTable ProjectLook::takePersistedRawValues(PersistedEnumRawValueTable& record)
+{
+    PersistedEnumRawValueTable own;
+    for (auto entry = record.begin(); entry != record.end();) {
+        if (isPersistedRawKey(entry->first))
+            own.insert(record.extract(entry++));
+        else
+            ++entry;
+    }
+    return own;
+}
+
+PersistedEnumRawValueTable ProjectLook::rawValuesMergedInto(const PersistedEnumRawValueTable& record) const
+{
+    PersistedEnumRawValueTable merged = record;
+    std::erase_if(merged, [](const auto& entry) { return isPersistedRawKey(entry.first); });
+    for (const auto& [key, value] : unknownRawValues) {
+        if (isPersistedRawKey(key))
+            merged.insert_or_assign(key, value);
+    }
+    return merged;
 }
 
 std::size_t hashValue(const ProjectLook& look)

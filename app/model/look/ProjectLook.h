@@ -51,6 +51,8 @@ struct ProjectLook {
 
     // The undecorated look: solid black background, no shadow, border or frame.
     static const ProjectLook& plain();
+    // The look of a new project: the plain look over the preset background picture.
+    static const ProjectLook& newProject();
 
     // The member names whose unrecognised strings belong to the look.
     static constexpr std::array<std::string_view, 9> persistedRawKeys {
@@ -58,6 +60,10 @@ struct ProjectLook {
         "deviceFrameContentFit", "deviceFrameOrientation", "deviceFrameColorway", "deviceFrameTilt",
     };
     static bool isPersistedRawKey(std::string_view);
+    // Moves the entries of the look's members out of a record's table: the look keeps them as its own.
+    static PersistedEnumRawValueTable takePersistedRawValues(PersistedEnumRawValueTable& record);
+    // The record's table with the look's entries for its members in place of any the record holds for them.
+    PersistedEnumRawValueTable rawValuesMergedInto(const PersistedEnumRawValueTable& record) const;
 
     bool operator==(const ProjectLook&) const = default;
 };

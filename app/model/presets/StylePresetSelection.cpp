@@ -11,15 +11,15 @@ namespace {
 
 bool hasStartingBackground(const Project& project)
 {
-    if (project.canvasCustomBackgroundURL)
+    if (project.look.canvasCustomBackgroundURL)
         return false;
-    switch (project.canvasBackgroundMode) {
+    switch (project.look.canvasBackgroundMode) {
     case CanvasBackgroundMode::preset:
-        return project.canvasBackgroundPreset == CanvasBackgroundPreset::shadow6;
+        return project.look.canvasBackgroundPreset == CanvasBackgroundPreset::shadow6;
     case CanvasBackgroundMode::solid: {
         bool windowScreenshot = project.mediaKind == MediaKind::screenshot && project.isWindowCapture;
         RGBAColor starting { 0, 0, 0, windowScreenshot ? 0.0 : 1.0 };
-        return project.canvasBackground == starting;
+        return project.look.canvasBackground == starting;
     }
     default:
         return false;
@@ -30,9 +30,10 @@ bool hasStartingBackground(const Project& project)
 
 std::optional<StylePresetSelection> StylePresetSelection::initial(const Project& project)
 {
-    bool untouched = std::fabs(project.canvasScale - 1) < 0.0001 && hasStartingBackground(project) && !project.contentShadowEnabled
-        && project.contentShadowOpacity == 0 && project.contentShadowRadius == 0 && project.contentShadowOffsetY == 0
-        && !project.contentBorderEnabled && project.contentCornerRadius == 0 && project.deviceFrameStyle == DeviceFrameStyle::none;
+    const ProjectLook& look = project.look;
+    bool untouched = std::fabs(look.canvasScale - 1) < 0.0001 && hasStartingBackground(project) && !look.contentShadowEnabled
+        && look.contentShadowOpacity == 0 && look.contentShadowRadius == 0 && look.contentShadowOffsetY == 0
+        && !look.contentBorderEnabled && look.contentCornerRadius == 0 && look.deviceFrameStyle == DeviceFrameStyle::none;
     if (!untouched)
         return std::nullopt;
     return builtIn(CanvasPolishPreset::original);

@@ -112,7 +112,7 @@ StylePresetSnapshot StylePresetSnapshot::captured(const Project& project, Export
 {
     StylePresetSnapshot snapshot;
     snapshot.exportPreset = exportPreset;
-    snapshot.look = project.look();
+    snapshot.look = project.look;
     snapshot.look.canvasCustomBackgroundURLs.clear();
     snapshot.cursorEnabled = project.cursorEnabled;
     snapshot.cursorStyle = project.cursorStyle;
@@ -126,14 +126,14 @@ void StylePresetSnapshot::apply(Project& project, bool includeCursor) const
 {
     project.lastExportPreset = exportPreset;
     ProjectLook applied = look;
-    applied.canvasCustomBackgroundURLs = project.canvasCustomBackgroundURLs;
+    applied.canvasCustomBackgroundURLs = project.look.canvasCustomBackgroundURLs;
     const auto& custom = applied.canvasCustomBackgroundURL;
     auto& pictures = applied.canvasCustomBackgroundURLs;
     if (custom && std::find(pictures.begin(), pictures.end(), *custom) == pictures.end())
         pictures.push_back(*custom);
     if (project.isWindowCapture)
-        applied.contentCornerRadius = project.contentCornerRadius;
-    project.setLook(applied);
+        applied.contentCornerRadius = project.look.contentCornerRadius;
+    project.look = applied;
     project.ensureFramePadding(CanvasPaddingPolicy::RevealTrigger::frame);
     if (includeCursor) {
         project.cursorEnabled = cursorEnabled;

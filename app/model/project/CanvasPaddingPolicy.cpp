@@ -9,46 +9,46 @@ namespace kestrovane {
 
 namespace {
 
-double borderOutwardExtent(const Project& project)
+double borderOutwardExtent(const ProjectLook& look)
 {
-    return ContentBorderRecipe::make(project.contentBorderStyle, project.contentBorderWidth, project.contentBorderColor,
-        project.contentBorderEnabled)
+    return ContentBorderRecipe::make(look.contentBorderStyle, look.contentBorderWidth, look.contentBorderColor, look.contentBorderEnabled)
         .outwardExtent;
 }
 
-bool hasVisibleShadow(const Project& project)
+bool hasVisibleShadow(const ProjectLook& look)
 {
-    return project.contentShadowEnabled && project.contentShadowOpacity > 0 && project.contentShadowRadius > 0;
+    return look.contentShadowEnabled && look.contentShadowOpacity > 0 && look.contentShadowRadius > 0;
 }
 
-double shadowPad(const Project& project)
+double shadowPad(const ProjectLook& look)
 {
-    return std::min(project.contentShadowRadius, 60.0) * 1.5 + std::fabs(std::clamp(project.contentShadowOffsetY, -40.0, 40.0));
+    return std::min(look.contentShadowRadius, 60.0) * 1.5 + std::fabs(std::clamp(look.contentShadowOffsetY, -40.0, 40.0));
 }
 
 }
 
 bool Project::hasActiveFrame() const
 {
-    return deviceFrameStyle != DeviceFrameStyle::none || borderOutwardExtent(*this) > 0;
+    return look.deviceFrameStyle != DeviceFrameStyle::none || borderOutwardExtent(look) > 0;
 }
 
 bool Project::hasVisibleCanvasDecoration() const
 {
-    return hasActiveFrame() || hasVisibleShadow(*this);
+    return hasActiveFrame() || hasVisibleShadow(look);
 }
 
 double CanvasPaddingPolicy::decorationSafeCanvasScale(const Project& project)
 {
+    const ProjectLook& look = project.look;
     double pad = 0;
-    if (project.deviceFrameStyle != DeviceFrameStyle::none) {
-        if (!hasVisibleShadow(project))
+    if (look.deviceFrameStyle != DeviceFrameStyle::none) {
+        if (!hasVisibleShadow(look))
             return 1.0;
-        pad = shadowPad(project);
+        pad = shadowPad(look);
     } else {
-        pad = borderOutwardExtent(project);
-        if (hasVisibleShadow(project))
-            pad += shadowPad(project);
+        pad = borderOutwardExtent(look);
+        if (hasVisibleShadow(look))
+            pad += shadowPad(look);
     }
     if (pad > 0)
         return std::max(0.5, 1 / (1 + 2 * pad / 300));
@@ -57,16 +57,16 @@ double CanvasPaddingPolicy::decorationSafeCanvasScale(const Project& project)
 
 double CanvasPaddingPolicy::maximumCanvasScale(const Project& project)
 {
-    return project.deviceFrameStyle != DeviceFrameStyle::none || borderOutwardExtent(project) > 0 ? 0.99 : 1.0;
+    return project.look.deviceFrameStyle != DeviceFrameStyle::none || borderOutwardExtent(project.look) > 0 ? 0.99 : 1.0;
 }
 
 bool Project::ensureFramePadding(CanvasPaddingPolicy::RevealTrigger trigger)
 {
     using Trigger = CanvasPaddingPolicy::RevealTrigger;
     bool qualifies = trigger == Trigger::frame ? hasActiveFrame() : hasVisibleCanvasDecoration();
-    if (!qualifies || canvasScale < 0.999)
+    if (!qualifies || look.canvasScale < 0.999)
         return false;
-    canvasScale = std::min(CanvasPaddingPolicy::decorationSafeCanvasScale(*this), 0.92);
+    look.canvasScale = std::min(CanvasPaddingPolicy::decorationSafeCanvasScale(*this), 0.92);
     return true;
 }
 

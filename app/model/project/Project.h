@@ -7,11 +7,9 @@
 #include "app/model/coding/CodableRect.h"
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/export/ExportSettings.h"
-#include "app/model/look/CanvasBackground.h"
-#include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/look/ContentBorderRecipe.h"
 #include "app/model/look/CursorStyle.h"
-#include "app/model/look/DeviceFrameColorway.h"
+#include "app/model/look/ProjectLook.h"
 #include "app/model/project/CanvasPaddingPolicy.h"
 #include "app/model/project/MediaKind.h"
 #include "app/model/project/ProjectMarker.h"
@@ -44,7 +42,6 @@ class DefaultsReading;
 class KeyedReader;
 class ParsedJsonDocument;
 class StreamedJsonArrays;
-struct ProjectLook;
 // Where a project's managed asset files came from; defined by the package storage that sets it.
 struct ProjectBundleSourceProvenance;
 
@@ -73,23 +70,9 @@ struct Project {
     std::vector<Clip> clips;
     double speedMultiplier = 1;
 
-    // Look, canvas, shadow and corner.
-    double canvasScale = 1;
-    RGBAColor canvasBackground { 0, 0, 0, 1 };
-    CanvasBackgroundMode canvasBackgroundMode = CanvasBackgroundMode::preset;
-    CanvasGradientPreset canvasGradientPreset = CanvasGradientPreset::midnight;
-    std::optional<std::vector<RGBAColor>> canvasGradientColors;
-    double canvasGradientAngle = 135;
-    std::optional<CanvasMeshGradient> canvasMeshGradient;
-    CanvasBackgroundPreset canvasBackgroundPreset = CanvasBackgroundPreset::shadow6;
-    std::optional<Url> canvasCustomBackgroundURL;
-    std::vector<Url> canvasCustomBackgroundURLs;
-    double canvasBackgroundBlurRadius = 40;
-    bool contentShadowEnabled = false;
-    double contentShadowOpacity = 0;
-    double contentShadowRadius = 0;
-    double contentShadowOffsetY = 0;
-    double contentCornerRadius = 0;
+    // Look: canvas, background, shadow, corner, border and device frame, moved as one value by presets
+    // and style undo.
+    ProjectLook look = ProjectLook::newProject();
 
     // Window capture.
     bool isWindowCapture = false;
@@ -97,19 +80,6 @@ struct Project {
     double windowCornerRadius = 10;
     bool windowCapturePreservesAlpha = false;
     WindowCaptureSurface windowCaptureSurface;
-
-    // Look, border and device frame.
-    bool contentBorderEnabled = false;
-    ContentBorderStyle contentBorderStyle = ContentBorderStyle::outline;
-    double contentBorderWidth = 1.5;
-    RGBAColor contentBorderColor { 1, 1, 1, 0.35 };
-    DeviceFrameStyle deviceFrameStyle = DeviceFrameStyle::none;
-    DeviceFrameContentFit deviceFrameContentFit = DeviceFrameContentFit::fill;
-    DeviceFrameOrientation deviceFrameOrientation = DeviceFrameOrientation::portrait;
-    DeviceFrameColorway deviceFrameColorway = DeviceFrameColorway::standard;
-    double deviceFrameContentOffsetX = 0;
-    double deviceFrameContentOffsetY = 0;
-    DeviceFrameTilt deviceFrameTilt = DeviceFrameTilt::none;
 
     // The choices of the last export of this project.
     std::optional<ExportPreset> lastExportPreset;
@@ -187,9 +157,7 @@ struct Project {
     static std::vector<Url> decodedCustomBackgroundURLs(const KeyedReader& from, const std::optional<Url>& selected);
     static constexpr std::size_t maximumCustomBackgroundCount = 4096;
 
-    // The look (Part of the record that presets and style undo move as one value).
-    ProjectLook look() const;
-    void setLook(const ProjectLook&);
+    // Decorations of the look.
     bool hasActiveFrame() const;
     bool hasVisibleCanvasDecoration() const;
     // With a qualifying decoration and a canvas scale of at least 0.999, shrinks the canvas scale to

@@ -29,9 +29,9 @@ std::vector<ProjectMediaReference> Project::customBackgroundReferences() const
 {
     std::vector<ProjectMediaReference> references;
     std::set<std::string> seen;
-    if (canvasCustomBackgroundURL)
-        appendDistinct(references, seen, { Role::customBackground, *canvasCustomBackgroundURL });
-    for (const auto& url : canvasCustomBackgroundURLs)
+    if (look.canvasCustomBackgroundURL)
+        appendDistinct(references, seen, { Role::customBackground, *look.canvasCustomBackgroundURL });
+    for (const auto& url : look.canvasCustomBackgroundURLs)
         appendDistinct(references, seen, { Role::customBackground, url });
     return references;
 }
@@ -94,7 +94,7 @@ void rewrite(MediaFields fields, const std::function<Url(const ProjectMediaRefer
 
 void Project::rewriteMediaFields(const std::function<Url(const ProjectMediaReference&)>& transform)
 {
-    rewrite({ mediaKind, sourceVideoURL, sourceImageURL, canvasCustomBackgroundURLs, canvasCustomBackgroundURL }, transform);
+    rewrite({ mediaKind, sourceVideoURL, sourceImageURL, look.canvasCustomBackgroundURLs, look.canvasCustomBackgroundURL }, transform);
 }
 
 std::vector<ProjectMediaReference> Project::mediaFieldReferences() const
@@ -104,8 +104,8 @@ std::vector<ProjectMediaReference> Project::mediaFieldReferences() const
     std::vector<ProjectMediaReference> recorded;
     Url video = sourceVideoURL;
     std::optional<Url> image = sourceImageURL;
-    std::vector<Url> backgrounds = canvasCustomBackgroundURLs;
-    std::optional<Url> selected = canvasCustomBackgroundURL;
+    std::vector<Url> backgrounds = look.canvasCustomBackgroundURLs;
+    std::optional<Url> selected = look.canvasCustomBackgroundURL;
     rewrite({ mediaKind, video, image, backgrounds, selected }, [&](const ProjectMediaReference& reference) {
         recorded.push_back(reference);
         return reference.url;

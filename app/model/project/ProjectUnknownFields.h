@@ -12,7 +12,8 @@ struct ProjectUnknownFields {
     PersistedJSONValue::Object project;
     // Unrecognised top-level members of the document.
     PersistedJSONValue::Object document;
-    // Unrecognised enumeration strings of the project object.
+    // Unrecognised enumeration strings of the project object, except those of the look's members, which
+    // the look carries itself (`ProjectLook::unknownRawValues`).
     PersistedEnumRawValueTable rawValues;
     // Unrecognised enumeration strings of the editor state, carried from the document read to the one saved.
     PersistedEnumRawValueTable editorStateRawValues;

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace kestrovane {
 
@@ -40,6 +42,15 @@ inline nlohmann::json minimalProjectJson()
                        { "sourceStart", 0 }, { "sourceEnd", 10 } } }) },
         { "canvasBackground", { { "r", 0 }, { "g", 0 }, { "b", 0 } } },
     };
+}
+
+// The smallest project object with the given members added or replaced.
+inline nlohmann::json minimalProjectJsonWith(std::initializer_list<std::pair<const char*, nlohmann::json>> members)
+{
+    auto value = minimalProjectJson();
+    for (const auto& [key, member] : members)
+        value[key] = member;
+    return value;
 }
 
 }

@@ -109,25 +109,25 @@ void ProjectBundleSaveCopies::rewriteBackgrounds(Project& project)
         else
             m_backgroundMap.erase(key);
     };
-    if (project.canvasCustomBackgroundURL)
-        note(*project.canvasCustomBackgroundURL);
-    for (const auto& url : project.canvasCustomBackgroundURLs)
+    if (project.look.canvasCustomBackgroundURL)
+        note(*project.look.canvasCustomBackgroundURL);
+    for (const auto& url : project.look.canvasCustomBackgroundURLs)
         note(url);
 
     std::set<std::string> listedPaths;
     std::vector<Url> copies;
-    copies.reserve(project.canvasCustomBackgroundURLs.size() + 1);
-    for (const auto& url : project.canvasCustomBackgroundURLs) {
+    copies.reserve(project.look.canvasCustomBackgroundURLs.size() + 1);
+    for (const auto& url : project.look.canvasCustomBackgroundURLs) {
         listedPaths.insert(url.standardizedPath());
         if (auto copy = copiedBackground(url))
             copies.push_back(*copy);
     }
-    project.canvasCustomBackgroundURLs = std::move(copies);
-    if (project.canvasCustomBackgroundURL) {
-        if (auto copy = copiedBackground(*project.canvasCustomBackgroundURL)) {
-            if (!listedPaths.contains(project.canvasCustomBackgroundURL->standardizedPath()))
-                project.canvasCustomBackgroundURLs.push_back(*copy);
-            project.canvasCustomBackgroundURL = *copy;
+    project.look.canvasCustomBackgroundURLs = std::move(copies);
+    if (project.look.canvasCustomBackgroundURL) {
+        if (auto copy = copiedBackground(*project.look.canvasCustomBackgroundURL)) {
+            if (!listedPaths.contains(project.look.canvasCustomBackgroundURL->standardizedPath()))
+                project.look.canvasCustomBackgroundURLs.push_back(*copy);
+            project.look.canvasCustomBackgroundURL = *copy;
         }
     }
 }

@@ -44,11 +44,11 @@ bool rewrite(Project& project, const BundleInputRebase& rebase)
         return false;
     if (project.sourceImageURL && !move(*project.sourceImageURL))
         return false;
-    for (auto& url : project.canvasCustomBackgroundURLs) {
+    for (auto& url : project.look.canvasCustomBackgroundURLs) {
         if (!move(url))
             return false;
     }
-    return !project.canvasCustomBackgroundURL || move(*project.canvasCustomBackgroundURL);
+    return !project.look.canvasCustomBackgroundURL || move(*project.look.canvasCustomBackgroundURL);
 }
 
 }

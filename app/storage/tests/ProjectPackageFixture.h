@@ -41,9 +41,9 @@ public:
     {
         auto project = Project::make(*Url::fromString(video), 4);
         for (const auto& background : backgrounds)
-            project.canvasCustomBackgroundURLs.push_back(*Url::fromString(background));
+            project.look.canvasCustomBackgroundURLs.push_back(*Url::fromString(background));
         if (!backgrounds.empty())
-            project.canvasCustomBackgroundURL = *Url::fromString(backgrounds.front());
+            project.look.canvasCustomBackgroundURL = *Url::fromString(backgrounds.front());
         return project;
     }
 

@@ -53,14 +53,14 @@ TEST(ContentBorderRecipe, AProjectWithADeviceFrameHasNoBorderLayers)
 {
     TestPreferences preferences;
     Project project = makeProject(preferences.defaults);
-    project.contentBorderEnabled = true;
-    project.contentBorderStyle = ContentBorderStyle::outline;
-    project.contentBorderWidth = 4;
-    project.contentBorderColor = white;
+    project.look.contentBorderEnabled = true;
+    project.look.contentBorderStyle = ContentBorderStyle::outline;
+    project.look.contentBorderWidth = 4;
+    project.look.contentBorderColor = white;
     auto recipe = project.contentBorderRecipe(2);
     ASSERT_EQ(recipe.layers.size(), 1u);
     EXPECT_EQ(recipe.layers[0].lineWidth, 8);
-    project.deviceFrameStyle = DeviceFrameStyle::iPhone;
+    project.look.deviceFrameStyle = DeviceFrameStyle::iPhone;
     EXPECT_TRUE(project.contentBorderRecipe(2).layers.empty());
     EXPECT_EQ(project.contentBorderRecipe(2).width, 8);
 }

@@ -135,12 +135,12 @@ TEST(DeviceFrameModel, WindowScreenshotsFillTheFrameWithTheirSurface)
     Project project = makeProject(preferences.defaults);
     project.mediaKind = MediaKind::screenshot;
     project.isWindowCapture = true;
-    project.deviceFrameStyle = Style::iPhone;
-    project.deviceFrameContentFit = DeviceFrameContentFit::fit;
+    project.look.deviceFrameStyle = Style::iPhone;
+    project.look.deviceFrameContentFit = DeviceFrameContentFit::fit;
     project.windowCaptureSurface = { true, CodableRect { 0.1, 0.1, 0.5, 0.8 }, 0.1 };
     EXPECT_FALSE(project.usesWindowCaptureSurfaceForDeviceFrameFill());
     EXPECT_EQ(project.deviceFrameLayoutSourceSize({ 1000, 500 }), (Size { 1000, 500 }));
-    project.deviceFrameStyle = Style::desktopLight;
+    project.look.deviceFrameStyle = Style::desktopLight;
     EXPECT_TRUE(project.usesWindowCaptureSurfaceForDeviceFrameFill());
     EXPECT_EQ(project.deviceFrameLayoutSourceSize({ 1000, 500 }), (Size { 500, 400 }));
     project.windowCaptureSurface.isResolved = false;

@@ -132,20 +132,20 @@ TEST(StylePresetSnapshot, ApplyingKeepsTheProjectsPicturesAndCornerRadius)
     Url sky = *snapshot.look.canvasCustomBackgroundURL;
     Url sea = Url::fileUrl("/home/me/Pictures/sea.png");
 
-    project.canvasCustomBackgroundURLs = { sky, sea };
+    project.look.canvasCustomBackgroundURLs = { sky, sea };
     snapshot.apply(project, false);
-    EXPECT_EQ(project.canvasCustomBackgroundURLs, (std::vector<Url> { sky, sea }));
+    EXPECT_EQ(project.look.canvasCustomBackgroundURLs, (std::vector<Url> { sky, sea }));
     EXPECT_EQ(project.lastExportPreset, ExportPreset::square1x1);
-    EXPECT_EQ(project.contentCornerRadius, 30);
-    EXPECT_EQ(project.deviceFrameStyle, DeviceFrameStyle::iPhone);
-    EXPECT_LE(project.canvasScale, 0.92);
+    EXPECT_EQ(project.look.contentCornerRadius, 30);
+    EXPECT_EQ(project.look.deviceFrameStyle, DeviceFrameStyle::iPhone);
+    EXPECT_LE(project.look.canvasScale, 0.92);
 
-    project.canvasCustomBackgroundURLs = { sea };
+    project.look.canvasCustomBackgroundURLs = { sea };
     project.isWindowCapture = true;
-    project.contentCornerRadius = 11;
+    project.look.contentCornerRadius = 11;
     snapshot.apply(project, false);
-    EXPECT_EQ(project.canvasCustomBackgroundURLs, (std::vector<Url> { sea, sky }));
-    EXPECT_EQ(project.contentCornerRadius, 11);
+    EXPECT_EQ(project.look.canvasCustomBackgroundURLs, (std::vector<Url> { sea, sky }));
+    EXPECT_EQ(project.look.contentCornerRadius, 11);
 }
 
 TEST(StylePresetSnapshot, CursorFieldsMoveOnlyWhenAsked)
@@ -287,31 +287,31 @@ TEST(StylePresetSelection, AnUntouchedProjectStartsOnTheOriginalLook)
 {
     TestPreferences preferences;
     Project project = makeProject(preferences.defaults);
-    project.canvasScale = 1.00005;
-    project.canvasBackgroundMode = CanvasBackgroundMode::solid;
-    project.canvasBackground = { 0, 0, 0, 1 };
-    project.contentShadowEnabled = false;
-    project.contentShadowOpacity = project.contentShadowRadius = project.contentShadowOffsetY = 0;
-    project.contentCornerRadius = 0;
+    project.look.canvasScale = 1.00005;
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::solid;
+    project.look.canvasBackground = { 0, 0, 0, 1 };
+    project.look.contentShadowEnabled = false;
+    project.look.contentShadowOpacity = project.look.contentShadowRadius = project.look.contentShadowOffsetY = 0;
+    project.look.contentCornerRadius = 0;
     auto original = StylePresetSelection::builtIn(CanvasPolishPreset::original);
     EXPECT_EQ(StylePresetSelection::initial(project), original);
 
     Project padded = project;
-    padded.canvasScale = 0.92;
+    padded.look.canvasScale = 0.92;
     EXPECT_EQ(StylePresetSelection::initial(padded), std::nullopt);
 
     Project window = project;
     window.mediaKind = MediaKind::screenshot;
     window.isWindowCapture = true;
     EXPECT_EQ(StylePresetSelection::initial(window), std::nullopt);
-    window.canvasBackground = { 0, 0, 0, 0 };
+    window.look.canvasBackground = { 0, 0, 0, 0 };
     EXPECT_EQ(StylePresetSelection::initial(window), original);
 
     Project picture = project;
-    picture.canvasBackgroundMode = CanvasBackgroundMode::preset;
-    picture.canvasBackgroundPreset = CanvasBackgroundPreset::shadow6;
+    picture.look.canvasBackgroundMode = CanvasBackgroundMode::preset;
+    picture.look.canvasBackgroundPreset = CanvasBackgroundPreset::shadow6;
     EXPECT_EQ(StylePresetSelection::initial(picture), original);
-    picture.canvasCustomBackgroundURL = Url::fileUrl("/tmp/a.png");
+    picture.look.canvasCustomBackgroundURL = Url::fileUrl("/tmp/a.png");
     EXPECT_EQ(StylePresetSelection::initial(picture), std::nullopt);
 }
 

@@ -20,10 +20,7 @@ protected:
 
     Project readWith(std::initializer_list<std::pair<const char*, nlohmann::json>> members)
     {
-        auto value = minimalProjectJson();
-        for (const auto& [key, member] : members)
-            value[key] = member;
-        return read(value);
+        return read(minimalProjectJsonWith(members));
     }
 
     // The JSON of a project written, read back and written again.
@@ -44,12 +41,12 @@ Project richProject(const DefaultsReading& preferences)
     };
     project.videoCropRect = CodableRect { 0.1, 0.1, 0.5, 0.5 };
     project.sourceImageURL = *Url::fromString("file:///still.png");
-    project.canvasGradientColors = std::vector<RGBAColor> { { 1, 0, 0, 1 }, { 0, 0, 1, 0.5 } };
-    project.canvasMeshGradient = CanvasMeshGradient::decode(parseJson(R"({"seed": 7, "nodes": [], "softness": 0.3, "baseColor": {"r": 0.1, "g": 0.2, "b": 0.3}})"));
-    project.canvasCustomBackgroundURL = *Url::fromString("file:///bg/one.png");
-    project.canvasCustomBackgroundURLs = { *Url::fromString("file:///bg/one.png"), *Url::fromString("file:///bg/two.png") };
-    project.deviceFrameStyle = DeviceFrameStyle::iPhone;
-    project.deviceFrameColorway = DeviceFrameColorway::sage;
+    project.look.canvasGradientColors = std::vector<RGBAColor> { { 1, 0, 0, 1 }, { 0, 0, 1, 0.5 } };
+    project.look.canvasMeshGradient = CanvasMeshGradient::decode(parseJson(R"({"seed": 7, "nodes": [], "softness": 0.3, "baseColor": {"r": 0.1, "g": 0.2, "b": 0.3}})"));
+    project.look.canvasCustomBackgroundURL = *Url::fromString("file:///bg/one.png");
+    project.look.canvasCustomBackgroundURLs = { *Url::fromString("file:///bg/one.png"), *Url::fromString("file:///bg/two.png") };
+    project.look.deviceFrameStyle = DeviceFrameStyle::iPhone;
+    project.look.deviceFrameColorway = DeviceFrameColorway::sage;
     project.lastExportPreset = ExportPreset::square1x1;
     project.lastExportFormat = ExportFormat::gif;
     project.lastExportResolution = ExportResolution::twoThirds;
@@ -97,7 +94,7 @@ TEST_F(ProjectCodingTest, ARichProjectSurvivesARoundTrip)
     EXPECT_EQ(back.id, project.id);
     EXPECT_EQ(back.clips, project.clips);
     EXPECT_EQ(back.markers, project.markers);
-    EXPECT_EQ(back.look(), project.look());
+    EXPECT_EQ(back.look, project.look);
     EXPECT_EQ(back.unknownFields, project.unknownFields);
     EXPECT_EQ(back.keystrokeRecording, project.keystrokeRecording);
     EXPECT_EQ(back.captionAppearance, project.captionAppearance);
@@ -122,15 +119,15 @@ TEST_F(ProjectCodingTest, RoundTripDropsFractionalSecondsAndRuntimeMembers)
 TEST_F(ProjectCodingTest, MissingKeysTakeTheirReadValues)
 {
     Project project = read(minimalProjectJson());
-    EXPECT_EQ(project.canvasScale, 0.9);
-    EXPECT_EQ(project.canvasBackgroundMode, CanvasBackgroundMode::solid);
-    EXPECT_EQ(project.contentShadowOpacity, 0.35);
-    EXPECT_EQ(project.contentShadowRadius, 18);
-    EXPECT_EQ(project.contentShadowOffsetY, 10);
-    EXPECT_EQ(project.contentCornerRadius, 12);
-    EXPECT_EQ(project.contentBorderWidth, 3);
-    EXPECT_EQ(project.contentBorderColor, (RGBAColor { 1, 1, 1, 1 }));
-    EXPECT_EQ(project.deviceFrameOrientation, DeviceFrameOrientation::automatic);
+    EXPECT_EQ(project.look.canvasScale, 0.9);
+    EXPECT_EQ(project.look.canvasBackgroundMode, CanvasBackgroundMode::solid);
+    EXPECT_EQ(project.look.contentShadowOpacity, 0.35);
+    EXPECT_EQ(project.look.contentShadowRadius, 18);
+    EXPECT_EQ(project.look.contentShadowOffsetY, 10);
+    EXPECT_EQ(project.look.contentCornerRadius, 12);
+    EXPECT_EQ(project.look.contentBorderWidth, 3);
+    EXPECT_EQ(project.look.contentBorderColor, (RGBAColor { 1, 1, 1, 1 }));
+    EXPECT_EQ(project.look.deviceFrameOrientation, DeviceFrameOrientation::automatic);
     EXPECT_TRUE(project.hasCompletedInitialAutoZoomAnalysis);
     EXPECT_EQ(project.zoomDefaultLevel, 2);
     EXPECT_EQ(project.clickHighlightColor, (RGBAColor { 1, 1, 1, 0.5 }));
@@ -142,7 +139,7 @@ TEST_F(ProjectCodingTest, MissingKeysTakeTheirReadValues)
 
     Project screenshot = readWith({ { "mediaKind", "screenshot" } });
     EXPECT_EQ(screenshot.sourceImageURL, screenshot.sourceVideoURL);
-    EXPECT_EQ(screenshot.contentCornerRadius, 0);
+    EXPECT_EQ(screenshot.look.contentCornerRadius, 0);
 }
 
 TEST_F(ProjectCodingTest, BlankNamesAreResolved)
@@ -230,12 +227,12 @@ TEST_F(ProjectCodingTest, ClampsReadValues)
         double read;
     };
     const Case cases[] = {
-        { "canvasScale", 0.2, [](const Project& p) { return p.canvasScale; }, 0.5 },
-        { "canvasScale", 1.7, [](const Project& p) { return p.canvasScale; }, 1 },
-        { "canvasBackgroundBlurRadius", -5, [](const Project& p) { return p.canvasBackgroundBlurRadius; }, 0 },
-        { "canvasBackgroundBlurRadius", 300, [](const Project& p) { return p.canvasBackgroundBlurRadius; }, 120 },
+        { "canvasScale", 0.2, [](const Project& p) { return p.look.canvasScale; }, 0.5 },
+        { "canvasScale", 1.7, [](const Project& p) { return p.look.canvasScale; }, 1 },
+        { "canvasBackgroundBlurRadius", -5, [](const Project& p) { return p.look.canvasBackgroundBlurRadius; }, 0 },
+        { "canvasBackgroundBlurRadius", 300, [](const Project& p) { return p.look.canvasBackgroundBlurRadius; }, 120 },
         { "keystrokeOverlayScale", 5, [](const Project& p) { return p.keystrokeOverlayScale; }, 2 },
-        { "deviceFrameContentOffsetX", -3, [](const Project& p) { return p.deviceFrameContentOffsetX; }, -1 },
+        { "deviceFrameContentOffsetX", -3, [](const Project& p) { return p.look.deviceFrameContentOffsetX; }, -1 },
         { "volume", 7, [](const Project& p) { return p.volume; }, 7 },
     };
     for (const auto& testCase : cases) {
@@ -277,10 +274,10 @@ TEST_F(ProjectCodingTest, UnrecognisedValuesSurviveAndNeverShadowKnownKeys)
     EXPECT_EQ(written["volume"], 1.0);
 
     Project colorway = readWith({ { "deviceFrameStyle", "iPhoneFlat" } });
-    EXPECT_EQ(colorway.deviceFrameColorway, DeviceFrameColorway::silver);
-    EXPECT_EQ(readWith({ { "deviceFrameStyle", "iPhone" }, { "deviceFrameColorway", "graphite" } }).deviceFrameColorway,
+    EXPECT_EQ(colorway.look.deviceFrameColorway, DeviceFrameColorway::silver);
+    EXPECT_EQ(readWith({ { "deviceFrameStyle", "iPhone" }, { "deviceFrameColorway", "graphite" } }).look.deviceFrameColorway,
         DeviceFrameColorway::aluminumBlack);
-    EXPECT_EQ(readWith({ { "canvasBackgroundPreset", "aqua1" } }).canvasBackgroundPreset, CanvasBackgroundPreset::aqua4);
+    EXPECT_EQ(readWith({ { "canvasBackgroundPreset", "aqua1" } }).look.canvasBackgroundPreset, CanvasBackgroundPreset::aqua4);
 }
 
 TEST_F(ProjectCodingTest, OnlyTheMosaicStyleForgivesAWrongType)

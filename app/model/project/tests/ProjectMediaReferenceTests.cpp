@@ -64,8 +64,8 @@ TEST_F(ProjectMediaReferenceTest, SelectedBackgroundIsAppendedByPlainEqualityBut
 {
     auto list = decodeBackgrounds({ url("file:///bg/a.png") }, url("file:///bg/./a.png"));
     EXPECT_EQ(list.size(), 2u);
-    m_project.canvasCustomBackgroundURL = url("file:///bg/./a.png");
-    m_project.canvasCustomBackgroundURLs = list;
+    m_project.look.canvasCustomBackgroundURL = url("file:///bg/./a.png");
+    m_project.look.canvasCustomBackgroundURLs = list;
     auto references = m_project.customBackgroundReferences();
     ASSERT_EQ(references.size(), 1u);
     EXPECT_EQ(references[0].url, url("file:///bg/./a.png"));
@@ -74,7 +74,7 @@ TEST_F(ProjectMediaReferenceTest, SelectedBackgroundIsAppendedByPlainEqualityBut
 
 TEST_F(ProjectMediaReferenceTest, MediaReferencesListEachFileOnceSourceFirst)
 {
-    m_project.canvasCustomBackgroundURLs = { m_project.sourceVideoURL, url("file:///bg/b.png") };
+    m_project.look.canvasCustomBackgroundURLs = { m_project.sourceVideoURL, url("file:///bg/b.png") };
     auto references = m_project.mediaReferences(false);
     ASSERT_EQ(references.size(), 2u);
     EXPECT_EQ(references[0], (ProjectMediaReference { Role::sourceVideo, m_project.sourceVideoURL }));
@@ -105,8 +105,8 @@ TEST_F(ProjectMediaReferenceTest, SaveInputsPutADistinctStillOfAVideoProjectFirs
 
 TEST_F(ProjectMediaReferenceTest, FieldReferencesKeepDuplicatesInRewriteOrder)
 {
-    m_project.canvasCustomBackgroundURL = url("file:///bg/a.png");
-    m_project.canvasCustomBackgroundURLs = { url("file:///bg/a.png"), url("file:///bg/b.png") };
+    m_project.look.canvasCustomBackgroundURL = url("file:///bg/a.png");
+    m_project.look.canvasCustomBackgroundURLs = { url("file:///bg/a.png"), url("file:///bg/b.png") };
     auto fields = m_project.mediaFieldReferences();
     ASSERT_EQ(fields.size(), 4u);
     EXPECT_EQ(fields[0].role, Role::sourceVideo);
@@ -118,8 +118,8 @@ TEST_F(ProjectMediaReferenceTest, FieldReferencesKeepDuplicatesInRewriteOrder)
 TEST_F(ProjectMediaReferenceTest, AFailingRewriteKeepsWhatWasDoneAndTheRestAsItWas)
 {
     m_project.sourceImageURL = url("file:///s/poster.png");
-    m_project.canvasCustomBackgroundURLs = { url("file:///bg/a.png"), url("file:///bg/b.png") };
-    m_project.canvasCustomBackgroundURL = url("file:///bg/a.png");
+    m_project.look.canvasCustomBackgroundURLs = { url("file:///bg/a.png"), url("file:///bg/b.png") };
+    m_project.look.canvasCustomBackgroundURL = url("file:///bg/a.png");
     auto moved = [](const Url& from) { return Url::fileUrl("/package/media/" + from.lastPathComponent()); };
     try {
         m_project.rewriteMediaFields([&](const ProjectMediaReference& reference) {
@@ -132,10 +132,10 @@ TEST_F(ProjectMediaReferenceTest, AFailingRewriteKeepsWhatWasDoneAndTheRestAsItW
     }
     EXPECT_EQ(m_project.sourceVideoURL, Url::fileUrl("/package/media/Demo Take.mov"));
     EXPECT_EQ(m_project.sourceImageURL, Url::fileUrl("/package/media/poster.png"));
-    EXPECT_EQ(m_project.canvasCustomBackgroundURLs, (std::vector<Url> { url("file:///bg/a.png"), url("file:///bg/b.png") }));
-    EXPECT_EQ(m_project.canvasCustomBackgroundURL, url("file:///bg/a.png"));
+    EXPECT_EQ(m_project.look.canvasCustomBackgroundURLs, (std::vector<Url> { url("file:///bg/a.png"), url("file:///bg/b.png") }));
+    EXPECT_EQ(m_project.look.canvasCustomBackgroundURL, url("file:///bg/a.png"));
 
     m_project.rewriteMediaFields([&](const ProjectMediaReference& reference) { return moved(reference.url); });
-    EXPECT_EQ(m_project.canvasCustomBackgroundURLs.at(1), Url::fileUrl("/package/media/b.png"));
-    EXPECT_EQ(m_project.canvasCustomBackgroundURL, Url::fileUrl("/package/media/a.png"));
+    EXPECT_EQ(m_project.look.canvasCustomBackgroundURLs.at(1), Url::fileUrl("/package/media/b.png"));
+    EXPECT_EQ(m_project.look.canvasCustomBackgroundURL, Url::fileUrl("/package/media/a.png"));
 }

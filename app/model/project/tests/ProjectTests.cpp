@@ -5,6 +5,7 @@
 #include "tests/support/ScopedEnvironment.h"
 
 #include <limits>
+#include <string>
 
 using namespace kestrovane;
 
@@ -54,9 +55,9 @@ TEST_F(ProjectTest, NewProjectTakesTheNewValues)
 {
     Project project = makeProject(m_preferences.defaults);
     EXPECT_EQ(project.mediaKind, MediaKind::video);
-    EXPECT_EQ(project.canvasBackgroundMode, CanvasBackgroundMode::preset);
-    EXPECT_EQ(project.deviceFrameOrientation, DeviceFrameOrientation::portrait);
-    EXPECT_EQ(project.contentBorderColor, (RGBAColor { 1, 1, 1, 0.35 }));
+    EXPECT_EQ(project.look.canvasBackgroundMode, CanvasBackgroundMode::preset);
+    EXPECT_EQ(project.look.deviceFrameOrientation, DeviceFrameOrientation::portrait);
+    EXPECT_EQ(project.look.contentBorderColor, (RGBAColor { 1, 1, 1, 0.35 }));
     EXPECT_EQ(project.zoomDefaultLevel, 1.525);
     EXPECT_FALSE(project.hasCompletedInitialAutoZoomAnalysis);
     EXPECT_EQ(project.createdAt, project.updatedAt);
@@ -170,6 +171,186 @@ TEST_F(ProjectTest, VideoClipsAreRepairedAndLaidEndToEnd)
     EXPECT_EQ(fresh[0].sourceEnd, 0.1);
     EXPECT_EQ(Project::sanitizedVideoClips({}, MediaKind::video).size(), 1u);
     EXPECT_TRUE(Project::sanitizedVideoClips({}, MediaKind::screenshot).empty());
+}
+
+TEST_F(ProjectTest, ANewProjectKeepsItsLookThroughItsDocument)
+{
+    Project framed = makeProject(m_preferences.defaults);
+    framed.look.canvasScale = 0.8;
+    framed.look.contentShadowEnabled = true;
+    framed.look.contentShadowOpacity = 0.4;
+    framed.look.deviceFrameStyle = DeviceFrameStyle::iPhone;
+    framed.look.deviceFrameColorway = DeviceFrameColorway::sage;
+    framed.look.deviceFrameOrientation = DeviceFrameOrientation::landscape;
+    framed.look.deviceFrameTilt = DeviceFrameTilt::left;
+    Project plain = makeProject(m_preferences.defaults);
+    plain.look = ProjectLook::plain();
+    struct Case {
+        const char* name;
+        Project project;
+    };
+    const Case cases[] = {
+        { "new project", makeProject(m_preferences.defaults) },
+        { "plain look", plain },
+        { "framed look", framed },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::string text = Project::encode(testCase.project).dump(2);
+        Project back = Project::decode(parseJson(text), { "project" }, m_preferences.defaults);
+        EXPECT_EQ(back.look, testCase.project.look);
+    }
+    Project fresh = makeProject(m_preferences.defaults);
+    EXPECT_EQ(Project::decode(Project::encode(fresh), { "project" }, m_preferences.defaults).look.canvasBackgroundMode,
+        CanvasBackgroundMode::preset);
+}
+
+namespace {
+
+// A stored project whose look holds unusual values and strings this release does not recognise, exactly
+// as the project writer wrote it when the project still held each look setting as a member of its own.
+const char* const storedProjectWithUnusualLook = R"({
+  "annotations": [],
+  "autoZoomEnabled": false,
+  "canvasBackground": {
+    "a": 0.4,
+    "b": 0.3,
+    "g": 0.2,
+    "r": 0.1
+  },
+  "canvasBackgroundBlurRadius": 77.5,
+  "canvasBackgroundMode": "aurora",
+  "canvasBackgroundPreset": "plasma9",
+  "canvasCustomBackgroundURL": "file:///bg/one.png",
+  "canvasCustomBackgroundURLs": [
+    "file:///bg/two.png",
+    "file:///bg/one.png"
+  ],
+  "canvasGradientAngle": -42.5,
+  "canvasGradientColors": [
+    {
+      "a": 1.0,
+      "b": 0.0,
+      "g": 0.0,
+      "r": 1.0
+    },
+    {
+      "a": 0.5,
+      "b": 0.0,
+      "g": 1.0,
+      "r": 0.0
+    }
+  ],
+  "canvasGradientPreset": "nebula",
+  "canvasScale": 0.73,
+  "captionAppearance": {
+    "scale": 1.0,
+    "style": "darkBackground"
+  },
+  "captionsEnabled": false,
+  "clickHighlightColor": {
+    "a": 0.5,
+    "b": 1.0,
+    "g": 1.0,
+    "r": 1.0
+  },
+  "clickHighlightEnabled": false,
+  "clickHighlightRadius": 30.0,
+  "clips": [
+    {
+      "availableEnd": 10.0,
+      "availableStart": 0.0,
+      "endTime": 10.0,
+      "id": "0A5C7D8E-1111-4222-8333-944455556666",
+      "sourceEnd": 10.0,
+      "sourceStart": 0.0,
+      "speedMultiplier": 1.0,
+      "startTime": 0.0
+    }
+  ],
+  "contentBorderColor": {
+    "a": 0.6,
+    "b": 0.7,
+    "g": 0.8,
+    "r": 0.9
+  },
+  "contentBorderEnabled": true,
+  "contentBorderStyle": "neon",
+  "contentBorderWidth": 6.5,
+  "contentCornerRadius": 31.0,
+  "contentShadowEnabled": true,
+  "contentShadowOffsetY": -7.0,
+  "contentShadowOpacity": 0.61,
+  "contentShadowRadius": 23.5,
+  "createdAt": "2024-05-01T12:03:09Z",
+  "cursorEnabled": true,
+  "cursorMotionSmoothingEnabled": true,
+  "cursorScale": 1.0,
+  "cursorStyle": "sparkle",
+  "deviceFrameColorway": "titanium",
+  "deviceFrameContentFit": "stretch",
+  "deviceFrameContentOffsetX": 0.25,
+  "deviceFrameContentOffsetY": -0.5,
+  "deviceFrameOrientation": "landscape",
+  "deviceFrameStyle": "vision",
+  "deviceFrameTilt": "wobble",
+  "futureLook": {
+    "glow": 3
+  },
+  "hasCompletedInitialAutoZoomAnalysis": true,
+  "id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+  "isMuted": false,
+  "isWindowCapture": true,
+  "keystrokeOverlayEnabled": false,
+  "keystrokeOverlayScale": 1.0,
+  "markers": [],
+  "mediaKind": "video",
+  "name": "Looks",
+  "noiseReductionEnabled": false,
+  "recordingPixelScale": 2.0,
+  "sourceVideoURL": "file:///home/me/Videos/Demo.mov",
+  "speedMultiplier": 1.0,
+  "updatedAt": "2024-05-01T12:03:10Z",
+  "videoMosaicBlockSize": 12.0,
+  "videoMosaicStyle": "pixelate",
+  "volume": 1.0,
+  "windowCapturePreservesAlpha": false,
+  "windowCaptureSurface": {
+    "isResolved": false
+  },
+  "windowCornerRadius": 10.0,
+  "zoomAssistAmount": 0.72,
+  "zoomDefaultLevel": 2.0,
+  "zoomGlideAmount": 0.12,
+  "zoomSpans": [],
+  "zoomSpringDamping": 0.8,
+  "zoomSpringResponse": 0.5
+})";
+
+}
+
+TEST_F(ProjectTest, AStoredProjectIsWrittenBackByteForByte)
+{
+    Project stored = Project::decode(parseJson(storedProjectWithUnusualLook), { "project" }, m_preferences.defaults);
+    EXPECT_EQ(stored.look.canvasScale, 0.73);
+    EXPECT_EQ(stored.look.unknownRawValues.size(), 8u);
+    EXPECT_EQ(stored.unknownFields.rawValues.size(), 1u);
+    Project lookPutBack = stored;
+    lookPutBack.look = ProjectLook::plain();
+    lookPutBack.look = stored.look;
+    struct Case {
+        const char* name;
+        Project project;
+    };
+    const Case cases[] = {
+        { "as read", stored },
+        { "read again", Project::decode(Project::encode(stored), { "project" }, m_preferences.defaults) },
+        { "look put back", lookPutBack },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(Project::encode(testCase.project).dump(2), storedProjectWithUnusualLook);
+    }
 }
 
 TEST(ScreenshotFilenameFactory, SanitisesCandidates)

@@ -523,7 +523,7 @@ TEST_F(EditDraftAutosaverTest, TheMediaListFollowsTheProjectsReferences)
 {
     std::string prefix(temporaryFolder);
     editor->project.sourceVideoURL = Url::fileUrl(prefix + "./Recording_1.mov");
-    editor->project.canvasCustomBackgroundURLs = { Url::fileUrl("/pictures/sky.png"), Url::fileUrl("/pictures/sea.png") };
+    editor->project.look.canvasCustomBackgroundURLs = { Url::fileUrl("/pictures/sky.png"), Url::fileUrl("/pictures/sea.png") };
     edit();
     advance(3);
     finishBackground();
@@ -537,7 +537,7 @@ TEST_F(EditDraftAutosaverTest, TheMediaListFollowsTheProjectsReferences)
     editor->project.mediaKind = MediaKind::screenshot;
     editor->project.sourceImageURL.reset();
     editor->project.sourceVideoURL = Url::fileUrl("/pictures/shot.png");
-    editor->project.canvasCustomBackgroundURLs.clear();
+    editor->project.look.canvasCustomBackgroundURLs.clear();
     edit();
     advance(3);
     finishBackground();

@@ -35,10 +35,10 @@ TEST(ProjectBundleLoad, EveryMediaFieldPointsIntoThePackageWhateverItsStoredForm
     auto base = package.bundle().native();
     EXPECT_EQ(project.sourceVideoURL.path(), base + "/media/clip one.mov");
     EXPECT_TRUE(project.sourceVideoURL.isFileUrl());
-    ASSERT_EQ(project.canvasCustomBackgroundURLs.size(), 2u);
-    EXPECT_EQ(project.canvasCustomBackgroundURLs[0].path(), base + "/backgrounds/sky.png");
-    EXPECT_EQ(project.canvasCustomBackgroundURLs[1].path(), base + "/backgrounds/sea.png");
-    EXPECT_EQ(project.canvasCustomBackgroundURL->path(), base + "/backgrounds/sky.png");
+    ASSERT_EQ(project.look.canvasCustomBackgroundURLs.size(), 2u);
+    EXPECT_EQ(project.look.canvasCustomBackgroundURLs[0].path(), base + "/backgrounds/sky.png");
+    EXPECT_EQ(project.look.canvasCustomBackgroundURLs[1].path(), base + "/backgrounds/sea.png");
+    EXPECT_EQ(project.look.canvasCustomBackgroundURL->path(), base + "/backgrounds/sky.png");
 
     ASSERT_TRUE(project.bundleSourceProvenance);
     const auto& provenance = *project.bundleSourceProvenance;

@@ -98,7 +98,7 @@ TEST(ProjectBundleSaveCopies, AVideoWithAStillGetsBothFilesAndOneFileUsedTwiceLa
     auto still = fixture.source("still/clip.mov", "still");
     auto document = ProjectDocument::forSaving(Project::make(fileURL(video), 4), {});
     document.project.sourceImageURL = fileURL(still);
-    document.project.canvasCustomBackgroundURL = fileURL(video);
+    document.project.look.canvasCustomBackgroundURL = fileURL(video);
     auto copies = fixture.copies();
 
     copies.rewriteMedia(document, nullptr);
@@ -108,8 +108,8 @@ TEST(ProjectBundleSaveCopies, AVideoWithAStillGetsBothFilesAndOneFileUsedTwiceLa
     EXPECT_EQ(document.project.sourceImageURL->string(), "media/clip_1.mov");
     EXPECT_EQ(fixture.copied(document.project.sourceVideoURL), "video");
     EXPECT_EQ(fixture.copied(*document.project.sourceImageURL), "still");
-    EXPECT_EQ(document.project.canvasCustomBackgroundURL->string(), "backgrounds/clip.mov");
-    EXPECT_EQ(fixture.copied(*document.project.canvasCustomBackgroundURL), "video");
+    EXPECT_EQ(document.project.look.canvasCustomBackgroundURL->string(), "backgrounds/clip.mov");
+    EXPECT_EQ(fixture.copied(*document.project.look.canvasCustomBackgroundURL), "video");
 }
 
 TEST(ProjectBundleSaveCopies, ScreenshotsNameTheirCopyInBothSourceFields)
@@ -179,22 +179,22 @@ TEST(ProjectBundleSaveCopies, BackgroundsAreCopiedOnceListedOnceAndTheSelectedOn
         CopyFixture fixture;
         Project project = Project::make(fileURL(fixture.source("clip.mov")), 1);
         for (const auto& name : testCase.listed)
-            project.canvasCustomBackgroundURLs.push_back(fileURL(fixture.source("bg/" + name)));
+            project.look.canvasCustomBackgroundURLs.push_back(fileURL(fixture.source("bg/" + name)));
         if (testCase.selected)
-            project.canvasCustomBackgroundURL = fileURL(fixture.source("bg/" + *testCase.selected));
+            project.look.canvasCustomBackgroundURL = fileURL(fixture.source("bg/" + *testCase.selected));
         auto sources = project.customBackgroundReferences();
         auto copies = fixture.copies();
 
         copies.rewriteBackgrounds(project);
 
         std::vector<std::string> list;
-        for (const auto& url : project.canvasCustomBackgroundURLs)
+        for (const auto& url : project.look.canvasCustomBackgroundURLs)
             list.push_back(url.string());
         EXPECT_EQ(list, testCase.expectedList);
         if (testCase.expectedSelected)
-            EXPECT_EQ(project.canvasCustomBackgroundURL->string(), *testCase.expectedSelected);
+            EXPECT_EQ(project.look.canvasCustomBackgroundURL->string(), *testCase.expectedSelected);
         else
-            EXPECT_FALSE(project.canvasCustomBackgroundURL);
+            EXPECT_FALSE(project.look.canvasCustomBackgroundURL);
         EXPECT_EQ(namesIn(fixture.package / "backgrounds").size(), sources.size());
         ASSERT_EQ(copies.backgroundMap().size(), sources.size());
         for (const auto& source : sources) {
@@ -263,7 +263,7 @@ TEST(ProjectBundleSaveCopies, PackageAssetsAreTakenThroughTheirLeaseOrAFreshlyVe
     loaded.write("backgrounds/sky.png", "changed sky");
     CopyFixture second;
     EXPECT_EQ(bundleErrorKind([&] {
-        second.copies(project.bundleSourceProvenance).copyIntoBundle({ Role::customBackground, *project.canvasCustomBackgroundURL });
+        second.copies(project.bundleSourceProvenance).copyIntoBundle({ Role::customBackground, *project.look.canvasCustomBackgroundURL });
     }),
         Kind::invalidSaveDestination);
     EXPECT_EQ(namesIn(second.package / "backgrounds"), std::vector<std::string> {});

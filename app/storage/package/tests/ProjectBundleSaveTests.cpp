@@ -141,7 +141,7 @@ TEST(ProjectBundleSave, ANewPackageHoldsPrivateCopiesAndReadsBackFromItsOwnFolde
     SaveFixture fixture;
     ScopedUmask umask(002);
     auto project = Project::make(fileURL(fixture.source("take/clip.mov", "video")), 3);
-    project.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")) };
+    project.look.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")) };
     std::vector<std::string> logged;
     ScopedLogCapture capture([&](const LogRecord& record) {
         if (record.category == "ProjectBundleIO" && record.level == LogLevel::info)
@@ -156,7 +156,7 @@ TEST(ProjectBundleSave, ANewPackageHoldsPrivateCopiesAndReadsBackFromItsOwnFolde
                                      { "backgrounds/sky.png", 0600 }, { "media/clip.mov", 0600 }, { "project.json", 0600 } }));
     auto loaded = ProjectBundleIO::load(fixture.package());
     EXPECT_EQ(loaded.project.sourceVideoURL.path(), (bundle / "media/clip.mov").native());
-    EXPECT_EQ(loaded.project.canvasCustomBackgroundURLs.front().path(), (bundle / "backgrounds/sky.png").native());
+    EXPECT_EQ(loaded.project.look.canvasCustomBackgroundURLs.front().path(), (bundle / "backgrounds/sky.png").native());
     EXPECT_EQ(saved.sourceVideoURL.path(), (bundle / "media/clip.mov").native());
     EXPECT_FALSE(saved.sourceImageURL);
     EXPECT_EQ(saved.validatedVersion.bundleURL.path(), bundle.native());
@@ -172,7 +172,7 @@ TEST(ProjectBundleSave, SameNamedSourcesGetTheirOwnFilesAndFields)
     SaveFixture fixture;
     auto project = Project::make(fileURL(fixture.source("a/clip.mov", "video")), 3);
     project.sourceImageURL = fileURL(fixture.source("b/clip.mov", "still"));
-    project.canvasCustomBackgroundURL = project.sourceVideoURL;
+    project.look.canvasCustomBackgroundURL = project.sourceVideoURL;
 
     auto saved = fixture.save(documentFor(project), fixture.package());
 
@@ -191,7 +191,7 @@ TEST(ProjectBundleSave, SavingOverAPackageCarriesItsOtherFilesAndMovesEveryInput
     SaveFixture fixture;
     ProjectPackageFixture::project("media/clip.mov");
     auto first = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
-    first.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")), fileURL(fixture.source("sea.png", "sea")) };
+    first.look.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")), fileURL(fixture.source("sea.png", "sea")) };
     fixture.save(documentFor(first), fixture.package());
     auto bundle = fixture.projects / "Demo.kestrovane";
     std::ofstream(bundle / ".hidden notes") << "kept";
@@ -200,7 +200,7 @@ TEST(ProjectBundleSave, SavingOverAPackageCarriesItsOtherFilesAndMovesEveryInput
     // The editor opens it, drops a background and keeps a still image from elsewhere.
     auto loaded = ProjectBundleIO::load(fixture.package());
     auto project = loaded.project;
-    project.canvasCustomBackgroundURLs.pop_back();
+    project.look.canvasCustomBackgroundURLs.pop_back();
     auto leases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(project);
     auto saved = fixture.save(documentFor(project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt, leases);
 

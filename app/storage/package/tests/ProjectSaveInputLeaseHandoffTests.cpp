@@ -52,8 +52,8 @@ Rebase sameNames(const ProjectBundleSourceProvenance& from, const ProjectBundleS
 Project projectIn(const std::string& package, const ProjectBundleSourceProvenance& provenance)
 {
     auto project = Project::make(inPackage(package, "media/clip.mov"), 3);
-    project.canvasCustomBackgroundURLs = { inPackage(package, "backgrounds/sky.png"), Url::fileUrl("/pictures/sea.png") };
-    project.canvasCustomBackgroundURL = inPackage(package, "backgrounds/sky.png");
+    project.look.canvasCustomBackgroundURLs = { inPackage(package, "backgrounds/sky.png"), Url::fileUrl("/pictures/sea.png") };
+    project.look.canvasCustomBackgroundURL = inPackage(package, "backgrounds/sky.png");
     project.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(provenance);
     return project;
 }
@@ -73,7 +73,7 @@ TEST(ProjectSaveInputLeaseHandoff, InputSpecsFollowTheSaveInputsWithoutMergingDu
     auto project = Project::make(Url::fileUrl("/movies/clip.mov"), 2);
     EXPECT_EQ(Handoff::inputSpecs(project, queue).size(), 1u);
 
-    project.canvasCustomBackgroundURLs = { Url::fileUrl("/pictures/sky.png"), Url::fileUrl("/pictures/sky.png") };
+    project.look.canvasCustomBackgroundURLs = { Url::fileUrl("/pictures/sky.png"), Url::fileUrl("/pictures/sky.png") };
     auto specs = Handoff::inputSpecs(project, queue);
     ASSERT_EQ(specs.size(), project.saveInputReferences(false).size());
     for (const auto& spec : specs) {
@@ -108,8 +108,8 @@ TEST(ProjectSaveInputLeaseHandoff, AQueuedRequestIsRewrittenOntoTheNewestPackage
     ASSERT_TRUE(rebased);
     const auto& project = rebased->document.project;
     EXPECT_EQ(project.sourceVideoURL, inPackage("C", "media/clip.mov"));
-    EXPECT_EQ(project.canvasCustomBackgroundURL, inPackage("C", "backgrounds/sky.png"));
-    EXPECT_EQ(project.canvasCustomBackgroundURLs,
+    EXPECT_EQ(project.look.canvasCustomBackgroundURL, inPackage("C", "backgrounds/sky.png"));
+    EXPECT_EQ(project.look.canvasCustomBackgroundURLs,
         (std::vector<Url> { inPackage("C", "backgrounds/sky.png"), Url::fileUrl("/pictures/sea.png") }));
     EXPECT_EQ(*project.bundleSourceProvenance, c);
     EXPECT_EQ(rebased->inputSpecs, Handoff::inputSpecs(project, queue));
@@ -186,7 +186,7 @@ TEST(ProjectSaveInputLeaseHandoff, LeasesCoverPackageAssetsAndAFailureClosesTheO
 {
     ProjectPackageFixture package;
     auto project = package.writeAndLoadSample();
-    project.canvasCustomBackgroundURLs.push_back(Url::fileUrl("/pictures/outside.png"));
+    project.look.canvasCustomBackgroundURLs.push_back(Url::fileUrl("/pictures/outside.png"));
 
     auto withoutPackage = project;
     withoutPackage.bundleSourceProvenance.reset();
