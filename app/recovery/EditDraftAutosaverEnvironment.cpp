@@ -37,8 +37,6 @@ EditDraftAutosaver::Environment live()
         [] { return Iso8601::now(); },
         [](double delay, std::function<void()> action) { return EditDraftTimer::after(MainExecutor::shared(), delay, std::move(action)); },
         [] { return SharedRecoveryProcessLease::shared().state().phase == SharedRecoveryProcessLease::Phase::ready; },
-        false,
-        false,
         [] { return EditDraftStore::applicationStore(); },
         [](const Url& url) {
             auto local = url.localFilePath();

@@ -273,7 +273,6 @@ TEST_F(LaunchDraftsTest, DraftsThatEditorsOfThisProcessWriteAreNotOffered)
     makeLeaseReady();
     auto owned = put(draft(1, "Owned"));
     EditDraftAutosaver::Environment environment;
-    environment.hasInjectedStore = true;
     environment.makeStore = [this] { return store(); };
     environment.isRecoveryStorageReady = [] { return true; };
     auto editor = std::make_shared<OpenEditor>();

@@ -105,7 +105,7 @@ EditDraftAutosaver::~EditDraftAutosaver()
 
 bool EditDraftAutosaver::isInert() const
 {
-    return m_environment.isTestProcess && !m_environment.hasInjectedStore;
+    return !m_environment.makeStore;
 }
 
 // The live list.

@@ -49,8 +49,8 @@ public:
         // Runs the action on the main thread after the delay in seconds, unless cancelled.
         std::function<std::shared_ptr<EditDraftTimer>(double delay, std::function<void()> action)> schedule;
         std::function<bool()> isRecoveryStorageReady;
-        bool isTestProcess = false;
-        bool hasInjectedStore = false;
+        // The store drafts are written to. Without one the autosaver is inert: it arms no timer,
+        // writes and removes nothing, and takes no place in the live list.
         std::function<EditDraftStore()> makeStore;
         std::function<bool(const Url&)> isTemporaryRecording;
         // Lets go of recordings no draft needs any more, in the background; the caller does not wait.

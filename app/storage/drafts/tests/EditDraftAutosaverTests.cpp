@@ -53,7 +53,7 @@ protected:
     MainExecutor executor { clock };
     std::deque<std::function<void()>> background;
     bool storageReady = true;
-    bool injectedStore = true;
+    bool hasStore = true;
     EditDraftLimits limits = EditDraftLimits::production();
     std::vector<std::vector<std::string>> releases;
     std::function<std::optional<Snapshot>(const Url&, const EditDraftOpenedBundleStamp&)> openedBundleVersion
@@ -76,18 +76,24 @@ protected:
 
     EditDraftStore store() const { return EditDraftStore(root / "Drafts", limits, nullptr); }
 
+    // How the editor's drafts are stored; none for an editor that keeps no drafts.
+    std::function<EditDraftStore()> makeStore()
+    {
+        if (!hasStore)
+            return {};
+        return [this] {
+            ++storesMade;
+            return store();
+        };
+    }
+
     EditDraftAutosaver::Environment environment()
     {
         return {
             [this] { return clock.wallNow(); },
             [this](double delay, std::function<void()> action) { return EditDraftTimer::after(executor, delay, std::move(action)); },
             [this] { return storageReady; },
-            true,
-            injectedStore,
-            [this] {
-                ++storesMade;
-                return store();
-            },
+            makeStore(),
             [](const Url& url) { return url.standardizedPath().starts_with(temporaryFolder); },
             [this](std::vector<std::string> paths) { releases.push_back(std::move(paths)); },
             [this](const Url& url, const EditDraftOpenedBundleStamp& stamp) { return openedBundleVersion(url, stamp); },
@@ -467,7 +473,7 @@ TEST_F(EditDraftAutosaverTest, DiscardingDuringAWriteLeavesNoDraft)
 
 TEST_F(EditDraftAutosaverTest, AnInertAutosaverTouchesNothing)
 {
-    injectedStore = false;
+    hasStore = false;
     auto other = std::make_shared<TestEditor>();
     auto saver = attached(other);
     ASSERT_TRUE(saver->isInert());
