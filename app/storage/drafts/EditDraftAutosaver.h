@@ -114,8 +114,8 @@ public:
     // window discards its editor's draft.
     void noteRestored(const EditDraftEnvelope& adopting);
     void discard();
-    static void discard(const Uuid& sessionID);
-    // Decides with the given environment when the session's autosaver is gone (tests).
+    // When the session's autosaver is gone, removes its draft through the environment's store once
+    // recovery storage is ready.
     static void discard(const Uuid& sessionID, const Environment&);
 
     // The drafts of the autosavers alive in this process, left out of the launch offer and of pruning.

@@ -28,7 +28,8 @@ public:
     std::uint64_t generation = 0;
     std::int64_t saves = 0;
     std::optional<QImage> still;
-    Project project = Project::make(Url::fileUrl("/recordings/source.mov"), 12.0);
+    test::TemporaryPreferences preferences;
+    Project project { Url::fileUrl("/recordings/source.mov"), 12.0, *preferences.defaults };
     EditorStateSnapshot editorState;
 
     Uuid editorSessionID() const override { return session; }
@@ -62,6 +63,7 @@ protected:
     std::vector<LogRecord> logLines;
     ScopedLogCapture capture { [this](const LogRecord& line) { logLines.push_back(line); } };
     std::vector<Uuid> sessions;
+    test::TemporaryPreferences preferences;
 
     std::shared_ptr<TestEditor> editor = std::make_shared<TestEditor>();
     std::shared_ptr<EditDraftAutosaver> autosaver;
@@ -74,7 +76,7 @@ protected:
             EditDraftAutosaver::discard(session, environment());
     }
 
-    EditDraftStore store() const { return EditDraftStore(root / "Drafts", limits, nullptr); }
+    EditDraftStore store() const { return EditDraftStore(root / "Drafts", limits, nullptr, preferences.defaults); }
 
     // How the editor's drafts are stored; none for an editor that keeps no drafts.
     std::function<EditDraftStore()> makeStore()
@@ -146,7 +148,7 @@ protected:
         auto file = draftFolder(draftID) / "draft.json";
         if (!std::filesystem::exists(file))
             return std::nullopt;
-        return EditDraftEnvelope::decode(test::readFile(file));
+        return EditDraftEnvelope::decode(test::readFile(file), *preferences.defaults);
     }
 
     Iso8601::Instant secondsFromNow(double seconds) const
