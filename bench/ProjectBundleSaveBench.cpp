@@ -26,6 +26,7 @@ struct SaveBench {
     std::unique_ptr<SharedRecoveryProcessLease> lease;
     std::unique_ptr<DurableTemporaryJournal> journal;
     UserDefaults defaults { folder / "recovery-defaults.json" };
+    UserDefaults preferences { folder / "preferences.json" };
     std::filesystem::path recording = folder / "recording.mov";
 
     explicit SaveBench(std::int64_t bytes)
@@ -67,7 +68,7 @@ struct SaveBench {
 void saveNewPackage(benchmark::State& state)
 {
     SaveBench bench(state.range(0));
-    auto project = Project::make(Url::fileUrl(bench.recording.native()), 60);
+    auto project = Project(Url::fileUrl(bench.recording.native()), 60, bench.preferences);
     int index = 0;
     for (auto _ : state) {
         auto to = bench.package("New " + std::to_string(index++) + ".kestrovane");
@@ -85,10 +86,10 @@ void saveUnchangedMediaInPlace(benchmark::State& state)
 {
     SaveBench bench(state.range(0));
     auto to = bench.package("Demo.kestrovane");
-    bench.save(Project::make(Url::fileUrl(bench.recording.native()), 60), to, ProjectBundleSaveIntent::independentCopy);
+    bench.save(Project(Url::fileUrl(bench.recording.native()), 60, bench.preferences), to, ProjectBundleSaveIntent::independentCopy);
     for (auto _ : state) {
         state.PauseTiming();
-        auto project = ProjectBundleIO::load(to).project;
+        auto project = ProjectBundleIO::load(to, bench.preferences).project;
         auto leases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(project);
         state.ResumeTiming();
         benchmark::DoNotOptimize(bench.save(project, to, ProjectBundleSaveIntent::inPlace, leases));

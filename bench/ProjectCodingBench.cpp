@@ -121,8 +121,9 @@ void writeDraftEnvelope(benchmark::State& state)
 void readDraftEnvelope(benchmark::State& state)
 {
     std::string text = EditDraftEnvelope::encode(hourLongDraft());
+    BenchPreferences preferences;
     for (auto _ : state)
-        benchmark::DoNotOptimize(EditDraftEnvelope::decode(text));
+        benchmark::DoNotOptimize(EditDraftEnvelope::decode(text, preferences.defaults()));
 }
 
 void decodeCursorRecording(benchmark::State& state)

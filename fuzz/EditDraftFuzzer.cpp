@@ -20,17 +20,17 @@ void checkProbeAgrees(const EditDraftEnvelope& envelope, const EditDraftEnvelope
 // envelope has no equality of its own: two envelopes are the same when their bytes are.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::usePrivateConfiguration();
+    const auto& preferences = fuzz::privatePreferences();
     const std::string_view input = fuzz::text(data, size);
     auto probe = fuzz::readOrNothing([&] { return EditDraftEnvelope::ProtectionProbe::decode(input); });
-    auto envelope = fuzz::readOrNothing([&] { return EditDraftEnvelope::decode(input); });
+    auto envelope = fuzz::readOrNothing([&] { return EditDraftEnvelope::decode(input, preferences); });
     if (!envelope)
         return 0;
     fuzz::require(probe.has_value(), "a draft that reads can be probed");
     checkProbeAgrees(*envelope, *probe);
 
     const std::string written = EditDraftEnvelope::encode(*envelope);
-    auto reread = fuzz::readOrNothing([&] { return EditDraftEnvelope::decode(written); });
+    auto reread = fuzz::readOrNothing([&] { return EditDraftEnvelope::decode(written, preferences); });
     fuzz::require(reread.has_value(), "a draft reads back as written");
     fuzz::require(EditDraftEnvelope::encode(*reread) == written, "a draft reads back as written");
     checkProbeAgrees(*reread, EditDraftEnvelope::ProtectionProbe::decode(written));

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "platform/paths/Paths.h"
+#include "platform/defaults/UserDefaults.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace kestrovane::fuzz {
 
-// Readers that consult the user's preferences read an empty configuration folder of their own, so
-// that fuzzing never reads, or sets aside, the preferences of the person running it. Made once per
-// process, on first use.
-inline void usePrivateConfiguration()
+// The preferences that readers consult: an empty suite in a folder of their own, so that fuzzing
+// never reads, or sets aside, the preferences of the person running it. Made once per process, on
+// first use.
+inline const UserDefaults& privatePreferences()
 {
     struct Configuration {
         test::TemporaryDirectory folder;
-        Paths::ScopedOverrides overrides { Paths::Overrides { .configHome = folder.path() } };
+        UserDefaults preferences { folder / "standard.json" };
     };
     static const Configuration configuration;
+    return configuration.preferences;
 }
 
 }

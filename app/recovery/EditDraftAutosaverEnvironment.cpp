@@ -6,6 +6,7 @@
 #include "app/storage/drafts/EditDraftOpenedBundleSnapshot.h"
 #include "app/storage/drafts/EditDraftTimer.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileError.h"
@@ -48,9 +49,7 @@ EditDraftAutosaver::Environment live()
         [] { return Iso8601::now(); },
         [](double delay, std::function<void()> action) { return EditDraftTimer::after(MainExecutor::shared(), delay, std::move(action)); },
         [] { return SharedRecoveryProcessLease::shared().state().phase == SharedRecoveryProcessLease::Phase::ready; },
-        false,
-        false,
-        [] { return EditDraftStore::applicationStore(); },
+        [] { return EditDraftStore::applicationStore(UserDefaults::standard()); },
         [](const Url& url) {
             auto local = url.localFilePath();
             return local && TemporaryRecordingStore().isTemporaryRecordingURL(*local);

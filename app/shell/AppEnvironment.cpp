@@ -4,6 +4,7 @@
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
 
 #include <cstdint>
@@ -25,8 +26,9 @@ void AppEnvironment::runSharedRecoveryStartup(SharedRecoveryProcessLease& lease)
     // The application's journal and draft folder, reached under the lease this recovery runs for
     // (the shared one in the application).
     DurableTemporaryJournal journal(DurableTemporaryJournal::sharedStorageURL(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease);
-    auto applicationDrafts = EditDraftStore::applicationStore();
-    EditDraftStore drafts(applicationDrafts.directoryURL(), applicationDrafts.limits(), &lease);
+    auto preferences = UserDefaults::standard();
+    auto applicationDrafts = EditDraftStore::applicationStore(preferences);
+    EditDraftStore drafts(applicationDrafts.directoryURL(), applicationDrafts.limits(), &lease, preferences);
 
     auto outcome = SharedRecoveryStartupMaintenance::run(journal, drafts);
     if (!outcome.preservedPaths.empty()) {

@@ -3,6 +3,7 @@
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/state/AppAlertPresenter.h"
 #include "app/state/FolderRevealer.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -34,6 +35,8 @@ AppState::LaunchRecord& AppState::LaunchRecord::shared()
 
 std::shared_ptr<AppState> AppState::make(Environment environment)
 {
+    if (!environment.preferences)
+        environment.preferences = UserDefaults::standard();
     if (!environment.recordingRescue)
         environment.recordingRescue = RecordingRescueOperations::shared();
     return std::shared_ptr<AppState>(new AppState(std::move(environment)));

@@ -17,6 +17,7 @@ namespace kestrovane {
 
 class AppAlertPresenter;
 class Clock;
+class DefaultsReading;
 class EditDraftStore;
 class EditorWindowStoring;
 class Log;
@@ -64,6 +65,9 @@ public:
         EditorWindowStoring& editorWindows;
         FolderRevealer& folderRevealer;
         LaunchRecord& launchRecord;
+        // The user's preferences, which name a blank project in a draft or package read back; the
+        // application's standard suite when none is given.
+        std::shared_ptr<const DefaultsReading> preferences;
         // Moves, acknowledges and unprotects recordings for the draft discard and restore; the
         // application's binding when none is given.
         std::shared_ptr<RecordingRescueOperations> recordingRescue;

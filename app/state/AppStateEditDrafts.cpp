@@ -61,11 +61,11 @@ struct ReloadedOriginal {
     std::optional<std::vector<std::uint8_t>> fingerprint;
 };
 
-ReloadedOriginal reloadOriginal(const Url& url)
+ReloadedOriginal reloadOriginal(const Url& url, const DefaultsReading& preferences)
 {
     ReloadedOriginal reloaded;
     try {
-        reloaded.document = ProjectBundleIO::loadProjectDocument(url);
+        reloaded.document = ProjectBundleIO::loadProjectDocument(url, preferences);
     } catch (const std::exception&) {
         // An unreadable package opens the draft untitled; the reason needs no message.
         return reloaded;
@@ -117,7 +117,7 @@ void AppState::afterLaunchTask(const std::optional<LaunchTask>& task, std::funct
 EditDraftStore AppState::applicationDraftStore() const
 {
     return EditDraftStore(RecordingStorageNamespace::currentApplicationSupportDirectoryURL() / "Drafts", EditDraftLimits::production(),
-        &m_environment.lease);
+        &m_environment.lease, m_environment.preferences);
 }
 
 void AppState::checkPendingEditDraftsOnLaunchIfNeeded()
@@ -203,7 +203,7 @@ void AppState::offerPendingEditDrafts(std::vector<EditDraftCandidate> candidates
     if (!restorable.empty()) {
         // Drafts that cannot reopen are left unmentioned and on disk for a later launch.
         auto envelopes = envelopesOf(restorable);
-        auto prompt = EditDraftRestorePrompt::restore(envelopes);
+        auto prompt = EditDraftRestorePrompt::restore(envelopes, *m_environment.preferences);
         auto action = prompt.action(alerts.presentChoices(prompt.title, prompt.message, prompt.choices, Style::informational));
         if (action == Action::restore) {
             restoreEditDrafts(std::move(restorable), store, std::move(done));
@@ -222,7 +222,7 @@ void AppState::offerPendingEditDrafts(std::vector<EditDraftCandidate> candidates
     // Only the newest draft that cannot reopen is offered; the others wait for the next launch.
     const auto& newest = candidates.front();
     const auto& missing = std::get<Planner::Unavailable>(newest.plan).missingMediaPaths;
-    auto prompt = EditDraftRestorePrompt::missingMedia(newest.envelope, missing);
+    auto prompt = EditDraftRestorePrompt::missingMedia(newest.envelope, missing, *m_environment.preferences);
     auto action = prompt.action(alerts.presentChoices(prompt.title, prompt.message, prompt.choices, Style::informational));
     if (action == Action::showInFinder && !missing.empty())
         revealNearestExistingFolder(missing.front());
@@ -285,7 +285,7 @@ void AppState::restoreEditDraft(EditDraftCandidate candidate, const EditDraftSto
             // Planned at the prompt to reopen over its package: plan again against the package as it
             // is now, since the user may have changed or opened it since.
             auto url = Url::fileUrl(std::get<Planner::OpenOriginal>(candidate.plan).filePath);
-            state.inBackground<ReloadedOriginal>([url] { return reloadOriginal(url); },
+            state.inBackground<ReloadedOriginal>([url, preferences = state.m_environment.preferences] { return reloadOriginal(url, *preferences); },
                 [candidate = std::move(candidate), url, store, done = std::move(done)](AppState& state, ReloadedOriginal reloaded) mutable {
                     bool originalIsOpen = state.m_environment.editorWindows.sessionID(url).has_value();
                     auto plan = Planner::plan(candidate.envelope, { Planner::OriginalFile::present(reloaded.fingerprint), originalIsOpen, {} });

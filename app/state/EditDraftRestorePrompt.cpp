@@ -34,7 +34,7 @@ Choice laterChoice(const Localizer& localizer)
     return { localizer.localizedString("Later"), true, false };
 }
 
-std::string restoreMessage(const std::vector<EditDraftEnvelope>& envelopes, const Localizer& localizer)
+std::string restoreMessage(const std::vector<EditDraftEnvelope>& envelopes, const DefaultsReading& preferences, const Localizer& localizer)
 {
     bool anyOrigin = std::any_of(envelopes.begin(), envelopes.end(), [](const auto& envelope) { return envelope.origin.has_value(); });
     std::string message;
@@ -45,7 +45,7 @@ std::string restoreMessage(const std::vector<EditDraftEnvelope>& envelopes, cons
                                         "hasn\u2019t been changed.")
             : localizer.localizedString("Kestrovane closed before you saved \u201c%@\u201d. Your edits up to a few seconds before it "
                                         "closed were kept on this computer. Restore them to keep working.");
-        message = fillPlaceholders(format, { envelopes.front().displayName() });
+        message = fillPlaceholders(format, { envelopes.front().displayName(preferences) });
     } else {
         auto format = anyOrigin
             ? localizer.localizedString("Kestrovane closed before you saved %@ projects. Your edits up to a few seconds before it "
@@ -81,11 +81,11 @@ std::optional<Action> Content::action(int pressedIndex) const
     return actions[static_cast<std::size_t>(pressedIndex)];
 }
 
-Content restore(const std::vector<EditDraftEnvelope>& envelopes, const Localizer& localizer)
+Content restore(const std::vector<EditDraftEnvelope>& envelopes, const DefaultsReading& preferences, const Localizer& localizer)
 {
     return {
         keptEditsTitle(localizer),
-        restoreMessage(envelopes, localizer),
+        restoreMessage(envelopes, preferences, localizer),
         { { localizer.localizedString("Restore"), false, false }, laterChoice(localizer), discardEditsChoice(localizer) },
         { Action::restore, Action::later, Action::discard },
     };
@@ -107,11 +107,12 @@ Content discardConfirmation(const std::vector<EditDraftEnvelope>& envelopes, con
     };
 }
 
-Content missingMedia(const EditDraftEnvelope& envelope, const std::vector<std::string>& missingPaths, const Localizer& localizer)
+Content missingMedia(const EditDraftEnvelope& envelope, const std::vector<std::string>& missingPaths, const DefaultsReading& preferences,
+    const Localizer& localizer)
 {
     std::string message = fillPlaceholders(
         localizer.localizedString("Kestrovane kept your edits to \u201c%@\u201d, but a file they use is missing:"),
-        { envelope.displayName() });
+        { envelope.displayName(preferences) });
     auto listed = std::min(missingPaths.size(), listedMissingPathLimit);
     for (std::size_t index = 0; index < listed; ++index) {
         message += '\n';
@@ -139,9 +140,9 @@ Content recordingKept(const std::filesystem::path& folder, const Localizer& loca
     };
 }
 
-Content restore(const std::vector<EditDraftEnvelope>& envelopes)
+Content restore(const std::vector<EditDraftEnvelope>& envelopes, const DefaultsReading& preferences)
 {
-    return restore(envelopes, Localizer::shared());
+    return restore(envelopes, preferences, Localizer::shared());
 }
 
 Content discardConfirmation(const std::vector<EditDraftEnvelope>& envelopes)
@@ -149,9 +150,9 @@ Content discardConfirmation(const std::vector<EditDraftEnvelope>& envelopes)
     return discardConfirmation(envelopes, Localizer::shared());
 }
 
-Content missingMedia(const EditDraftEnvelope& envelope, const std::vector<std::string>& missingPaths)
+Content missingMedia(const EditDraftEnvelope& envelope, const std::vector<std::string>& missingPaths, const DefaultsReading& preferences)
 {
-    return missingMedia(envelope, missingPaths, Localizer::shared());
+    return missingMedia(envelope, missingPaths, preferences, Localizer::shared());
 }
 
 Content recordingKept(const std::filesystem::path& folder)

@@ -10,6 +10,7 @@
 
 namespace kestrovane {
 
+class DefaultsReading;
 class Localizer;
 struct EditDraftEnvelope;
 
@@ -34,17 +35,19 @@ struct Content {
 // How many drafts one restore opens.
 inline constexpr std::size_t restoreLimit = 5;
 
-// Offers drafts to restore, naming the project for one draft and counting several.
-Content restore(const std::vector<EditDraftEnvelope>&, const Localizer&);
-Content restore(const std::vector<EditDraftEnvelope>&);
+// Offers drafts to restore, naming the project for one draft and counting several. `preferences`
+// name a blank project.
+Content restore(const std::vector<EditDraftEnvelope>&, const DefaultsReading& preferences, const Localizer&);
+Content restore(const std::vector<EditDraftEnvelope>&, const DefaultsReading& preferences);
 
 // Asks before drafts are discarded, warning that never-saved recordings are kept aside.
 Content discardConfirmation(const std::vector<EditDraftEnvelope>&, const Localizer&);
 Content discardConfirmation(const std::vector<EditDraftEnvelope>&);
 
 // Tells that a draft cannot reopen until a missing file is back; lists at most three paths.
-Content missingMedia(const EditDraftEnvelope&, const std::vector<std::string>& missingPaths, const Localizer&);
-Content missingMedia(const EditDraftEnvelope&, const std::vector<std::string>& missingPaths);
+Content missingMedia(const EditDraftEnvelope&, const std::vector<std::string>& missingPaths, const DefaultsReading& preferences,
+    const Localizer&);
+Content missingMedia(const EditDraftEnvelope&, const std::vector<std::string>& missingPaths, const DefaultsReading& preferences);
 
 // Tells where the never-saved recording of a discarded draft went.
 Content recordingKept(const std::filesystem::path& folder, const Localizer&);

@@ -1,7 +1,6 @@
 #include "app/model/project/Project.h"
 
 #include "app/model/project/ProjectNaming.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/text/TextTrimming.h"
 
 #include <algorithm>
@@ -33,11 +32,6 @@ Project::Project(Url sourceVideo, double duration, const DefaultsReading& prefer
     clips = { wholeClip(length) };
 }
 
-Project Project::make(Url sourceVideo, double duration)
-{
-    return Project(std::move(sourceVideo), duration, *UserDefaults::standard());
-}
-
 double Project::totalDuration() const
 {
     double total = 0;
@@ -60,11 +54,6 @@ std::string Project::resolvedName(const DefaultsReading& preferences) const
     if (!trimmed.empty())
         return std::string(trimmed);
     return mediaNameOrDefault(mediaKind, sourceVideoURL, sourceImageURL, createdAt, preferences);
-}
-
-std::string Project::resolvedName() const
-{
-    return resolvedName(*UserDefaults::standard());
 }
 
 std::optional<CodableRect> Project::sanitizedVideoCropRect(const std::optional<CodableRect>& rect)

@@ -133,14 +133,12 @@ struct Project {
     // A new video project with one clip over the whole recording (at least 0.1 s). The name is the
     // user's recording file-name base and the local creation time.
     Project(Url sourceVideoURL, double duration, const DefaultsReading& preferences, const Clock& = Iso8601::now);
-    static Project make(Url sourceVideoURL, double duration);
 
     // Length on the timeline, speed included; and length of the kept source material.
     double totalDuration() const;
     double effectiveDuration() const;
     // The name to show and to build file names from; never empty.
     std::string resolvedName(const DefaultsReading& preferences) const;
-    std::string resolvedName() const;
 
     static std::optional<CodableRect> sanitizedVideoCropRect(const std::optional<CodableRect>&);
     static std::vector<Clip> sanitizedVideoClips(const std::vector<Clip>&, MediaKind);
@@ -198,7 +196,6 @@ struct Project {
     // The recordings' long arrays may be kept aside by the parse of `document` (see ParsedJsonDocument).
     static Project decode(const nlohmann::json&, const CodingPath&, const DefaultsReading& preferences,
         const ParsedJsonDocument* document = nullptr);
-    static Project decode(const nlohmann::json&, const CodingPath& = {});
     // Fails with invalidValue naming the key when a number is not finite or a date cannot be written.
     // The recordings' long arrays are streamed into `streamed` when it is given.
     static nlohmann::json encode(const Project&, const CodingPath& = {}, StreamedJsonArrays* streamed = nullptr);

@@ -5,7 +5,6 @@
 #include "app/model/coding/PersistedEnumEncoder.h"
 #include "app/model/coding/PersistedUnknownFields.h"
 #include "app/model/project/ProjectNaming.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonScalars.h"
 #include "platform/text/TextTrimming.h"
 
@@ -283,11 +282,6 @@ Project Project::decode(const nlohmann::json& value, const CodingPath& path, con
     Project project;
     ProjectReader(value, path, preferences, document, project).read();
     return project;
-}
-
-Project Project::decode(const nlohmann::json& value, const CodingPath& path)
-{
-    return decode(value, path, *UserDefaults::standard());
 }
 
 nlohmann::json Project::encode(const Project& p, const CodingPath& path, StreamedJsonArrays* streamed)

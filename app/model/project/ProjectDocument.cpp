@@ -4,7 +4,6 @@
 #include "app/model/captions/TranscriptError.h"
 #include "app/model/coding/PersistedUnknownFields.h"
 #include "app/model/project/ProjectBundleError.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/JsonText.h"
 #include "platform/json/KeyedReader.h"
@@ -65,11 +64,6 @@ ProjectDocument ProjectDocument::forSaving(Project project, EditorStateSnapshot 
     return { version, version, VideoAnnotationTimingMigration::currentRevision, std::move(project), std::move(editorState), std::nullopt };
 }
 
-ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const CodingPath& path)
-{
-    return decode(value, path, *UserDefaults::standard());
-}
-
 ProjectDocument ProjectDocument::decode(const nlohmann::json& value, const CodingPath& path, const DefaultsReading& preferences,
     const ParsedJsonDocument* document)
 {
@@ -128,11 +122,6 @@ ProjectDocument ProjectDocument::decodeText(const std::string& text, const Defau
 {
     ParsedJsonDocument document(text, longArrayPaths(), defaultMaximumJsonDepth, text.capacity() - text.size());
     return decode(document.value(), {}, preferences, &document);
-}
-
-ProjectDocument ProjectDocument::decodeText(const std::string& text)
-{
-    return decodeText(text, *UserDefaults::standard());
 }
 
 std::string ProjectDocument::encodeText(const ProjectDocument& document)

@@ -59,7 +59,6 @@ struct ProjectDocument {
     // `preferences` names a blank project as a new one would be named.
     static ProjectDocument decode(const nlohmann::json&, const CodingPath&, const DefaultsReading& preferences,
         const ParsedJsonDocument* document = nullptr);
-    static ProjectDocument decode(const nlohmann::json&, const CodingPath& = {});
     static nlohmann::json encode(const ProjectDocument&, const CodingPath& = {}, StreamedJsonArrays* streamed = nullptr);
 
     // The document's file text, read and written without ever holding the recordings' long arrays as
@@ -71,7 +70,6 @@ struct ProjectDocument {
     // Where a document coded at `at` keeps the arrays that grow with a recording's length: the paths
     // a ParsedJsonDocument of text that holds it may keep aside.
     static std::vector<CodingPath> longArrayPaths(const CodingPath& at = {});
-    static ProjectDocument decodeText(const std::string& text);
     static std::string encodeText(const ProjectDocument&);
 };
 

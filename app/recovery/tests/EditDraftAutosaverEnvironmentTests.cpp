@@ -1,6 +1,7 @@
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingStore.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -18,8 +19,12 @@ namespace {
 TEST(EditDraftAutosaverEnvironmentTest, TheLiveEnvironmentIsNeverInert)
 {
     auto environment = EditDraftAutosaverEnvironment::live();
-    EXPECT_FALSE(environment.isTestProcess);
-    EXPECT_FALSE(environment.hasInjectedStore);
+    // It always has a store to write drafts to, and its timers fire on the application's main executor.
+    EXPECT_TRUE(environment.makeStore);
+    auto fired = std::make_shared<bool>(false);
+    auto timer = environment.schedule(0, [fired] { *fired = true; });
+    MainExecutor::shared().runUntilIdle();
+    EXPECT_TRUE(*fired);
     auto autosaver = EditDraftAutosaver::create(environment, EditDraftAutosaver::Threads::live());
     EXPECT_FALSE(autosaver->isInert());
 }

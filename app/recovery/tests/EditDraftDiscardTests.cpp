@@ -18,7 +18,8 @@ class EditDraftDiscardTest : public ::testing::Test {
 protected:
     test::TemporaryDirectory root;
     std::filesystem::path recordings = root / "TemporaryRecordings";
-    EditDraftStore store { root / "Drafts", EditDraftLimits::production(), nullptr };
+    test::TemporaryPreferences preferences;
+    EditDraftStore store { root / "Drafts", EditDraftLimits::production(), nullptr, preferences.defaults };
     TemporaryRecordingStore temporaryStore { recordings, nullptr };
     test::FolderRecordingRescue rescue { root / "Rescued" };
 

@@ -8,6 +8,7 @@
 #include "app/storage/tests/ProjectBundleCommitFixture.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/RegularCommitFixture.h"
+#include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/fs/AtomicRenameCapabilityProbe.h"
 #include "platform/fs/FileSystem.h"
 #include "tests/support/ChildProcess.h"
@@ -54,7 +55,8 @@ std::vector<Path> entriesIn(const Path& folder)
 SharedRecoveryStartupOutcome nextLaunch(JournalFixture& fixture, DurableTemporaryJournal& journal, const Path& defaultsFile)
 {
     UserDefaults defaults(defaultsFile);
-    EditDraftStore drafts(fixture.storageRoot() / "Drafts", EditDraftLimits::production(), &fixture.lease);
+    TemporaryPreferences preferences;
+    EditDraftStore drafts(fixture.storageRoot() / "Drafts", EditDraftLimits::production(), &fixture.lease, preferences.defaults);
     return SharedRecoveryStartupMaintenance::run(journal, drafts, defaults, Iso8601::now(), nextLaunchTime());
 }
 
@@ -235,6 +237,7 @@ struct RepeatedSaveFixture : JournalFixture {
     Path callCount = folder / "calls";
     Url package = fileURL(projects / "Demo.kestrovane");
     std::unique_ptr<DurableTemporaryJournal> launchJournal = journal();
+    TemporaryPreferences preferences;
 
     RepeatedSaveFixture()
     {
@@ -257,7 +260,7 @@ struct RepeatedSaveFixture : JournalFixture {
             environment.onMainThread = [](const std::function<void()>& call) { call(); };
             ProjectBundleIO::SaveTestSeams seams;
             seams.durableTemporaryJournal = &childJournal;
-            auto project = Project::make(fileURL(media), 3);
+            auto project = Project(fileURL(media), 3, *preferences.defaults);
             project.zoomDefaultLevel = generation;
             ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, ProjectBundleSaveIntent::independentCopy,
                 std::nullopt, std::nullopt, {}, environment, seams, crashing);
@@ -265,7 +268,7 @@ struct RepeatedSaveFixture : JournalFixture {
         });
     }
 
-    double savedGeneration() { return ProjectBundleIO::load(package).project.zoomDefaultLevel; }
+    double savedGeneration() { return ProjectBundleIO::load(package, *preferences.defaults).project.zoomDefaultLevel; }
 };
 
 }

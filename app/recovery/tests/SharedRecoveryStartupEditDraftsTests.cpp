@@ -16,6 +16,7 @@ namespace {
 class PrepareEditDraftsTest : public ::testing::Test, protected test::RecoveryStorageFixture {
 protected:
     std::filesystem::path draftsFolder() const { return storageRoot() / "Drafts"; }
+    test::TemporaryPreferences preferences;
 
     void put(const std::filesystem::path& path, std::string_view bytes) const
     {
@@ -29,7 +30,7 @@ protected:
 TEST_F(PrepareEditDraftsTest, QuarantinesAndPrunesBeforeTheLeaseIsReady)
 {
     Lease lease(storageRoot(), Lease::sharedLockFilename);
-    EditDraftStore store(draftsFolder(), EditDraftLimits::production(), &lease);
+    EditDraftStore store(draftsFolder(), EditDraftLimits::production(), &lease, preferences.defaults);
     auto now = Iso8601::now();
     std::filesystem::create_directories(draftsFolder());
 
@@ -62,7 +63,7 @@ TEST_F(PrepareEditDraftsTest, FailuresAreLoggedAndTheRestGoesOn)
 {
     // A lease that never started refuses every change.
     Lease idle(storageRoot(), Lease::sharedLockFilename);
-    EditDraftStore store(draftsFolder(), EditDraftLimits::production(), &idle);
+    EditDraftStore store(draftsFolder(), EditDraftLimits::production(), &idle, preferences.defaults);
     auto kept = test::sampleEnvelope(Uuid::random(), { "/t/kept.mov" });
     put(draftsFolder() / kept.draftID.string() / "draft.json", "not json");
     put(draftsFolder() / kept.draftID.string() / "protection.json", R"({"schemaVersion":1,"temporaryRecordingPaths":["/t/kept.mov"]})");

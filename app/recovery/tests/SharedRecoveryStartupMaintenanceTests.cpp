@@ -3,6 +3,7 @@
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
+#include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/ChildProcess.h"
 
@@ -23,7 +24,8 @@ struct MaintenanceFixture : test::JournalFixture {
     std::filesystem::path outputs = std::filesystem::canonical(folder.path()) / "outputs";
     UserDefaults defaults { folder / "defaults.json" };
     std::unique_ptr<Journal> durableJournal = journal();
-    EditDraftStore drafts { storageRoot() / "Drafts", EditDraftLimits::production(), &lease };
+    test::TemporaryPreferences preferences;
+    EditDraftStore drafts { storageRoot() / "Drafts", EditDraftLimits::production(), &lease, preferences.defaults };
 
     MaintenanceFixture() { std::filesystem::create_directory(outputs); }
 

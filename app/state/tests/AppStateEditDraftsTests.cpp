@@ -50,7 +50,7 @@ class LaunchDraftsTest : public ::testing::Test, protected test::AppStateFixture
 protected:
     std::filesystem::path draftsFolder() const { return storageRoot() / "Drafts"; }
     // Writes drafts without asking the lease, so drafts can be laid out whatever state it is in.
-    EditDraftStore writer { draftsFolder(), EditDraftLimits::production(), nullptr };
+    EditDraftStore writer { draftsFolder(), EditDraftLimits::production(), nullptr, preferences.defaults };
     std::filesystem::path mediaFolder = folder / "media";
     // Lines may come from the worker threads too.
     mutable std::mutex logLock;
@@ -63,7 +63,7 @@ protected:
     LaunchDraftsTest() { std::filesystem::create_directories(mediaFolder); }
 
     void makeLeaseReady() { lease.start([] {}).wait(); }
-    EditDraftStore store() { return EditDraftStore(draftsFolder(), EditDraftLimits::production(), &lease); }
+    EditDraftStore store() { return EditDraftStore(draftsFolder(), EditDraftLimits::production(), &lease, preferences.defaults); }
 
     // A never-saved video draft written `minutesAgo` before a fixed moment, whose source exists.
     EditDraftEnvelope draft(int minutesAgo, const std::string& name, bool mediaPresent = true)
@@ -180,7 +180,7 @@ TEST_F(LaunchDraftsTest, ALeaseThatIsNotReadyOffersNothingAndChangesNothing)
         SharedRecoveryProcessLease caseLease(storageRoot(), SharedRecoveryProcessLease::sharedLockFilename);
         testCase.prepare(caseLease);
         AppState::LaunchRecord record;
-        auto caseState = AppState::make({ executor, workers, clock, caseLease, alerts, editorWindows, revealer, record, rescue, {} });
+        auto caseState = AppState::make({ executor, workers, clock, caseLease, alerts, editorWindows, revealer, record, preferences.defaults, rescue, {} });
         caseState->checkPendingEditDraftsOnLaunchIfNeeded();
         executor.runUntilIdle();
         EXPECT_TRUE(record.hasCheckedEditDraftsOnLaunch);
@@ -273,7 +273,6 @@ TEST_F(LaunchDraftsTest, DraftsThatEditorsOfThisProcessWriteAreNotOffered)
     makeLeaseReady();
     auto owned = put(draft(1, "Owned"));
     EditDraftAutosaver::Environment environment;
-    environment.hasInjectedStore = true;
     environment.makeStore = [this] { return store(); };
     environment.isRecoveryStorageReady = [] { return true; };
     auto editor = std::make_shared<OpenEditor>();

@@ -7,6 +7,7 @@
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
+#include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
@@ -109,12 +110,13 @@ struct AppStateFixture : RecoveryStorageFixture {
     RecordingEditorWindows editorWindows;
     RecordingFolderRevealer revealer;
     AppState::LaunchRecord launchRecord;
+    TemporaryPreferences preferences;
     std::shared_ptr<FolderRecordingRescue> rescue = std::make_shared<FolderRecordingRescue>(folder / "Rescued");
     std::shared_ptr<AppState> state = makeState();
 
     std::shared_ptr<AppState> makeState(AppStateHooks hooks = {}, std::shared_ptr<RecordingRescueOperations> recordingRescue = {})
     {
-        return AppState::make({ executor, workers, clock, lease, alerts, editorWindows, revealer, launchRecord,
+        return AppState::make({ executor, workers, clock, lease, alerts, editorWindows, revealer, launchRecord, preferences.defaults,
             recordingRescue ? std::move(recordingRescue) : rescue, std::move(hooks) });
     }
 };

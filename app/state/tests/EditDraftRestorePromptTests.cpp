@@ -45,6 +45,7 @@ const std::vector<Action> confirmActions { Action::cancel, Action::discard };
 
 TEST(EditDraftRestorePrompt, EveryVariantReadsExactly)
 {
+    test::TemporaryPreferences preferences;
     Paths::ScopedOverrides overrides({ .home = "/home/ann" });
     auto several = unsavedDrafts(2);
     several.push_back(savedDraft("/home/ann/Work/Launch.kestrovane"));
@@ -54,32 +55,32 @@ TEST(EditDraftRestorePrompt, EveryVariantReadsExactly)
         EditDraftRestorePrompt::Content expected;
     };
     const Case cases[] = {
-        { "one saved draft", EditDraftRestorePrompt::restore({ savedDraft("/home/ann/Work/Launch.kestrovane") }),
+        { "one saved draft", EditDraftRestorePrompt::restore({ savedDraft("/home/ann/Work/Launch.kestrovane") }, *preferences.defaults),
             { "Kestrovane kept your unsaved edits",
                 "Kestrovane closed before you saved \u201cLaunch\u201d. Your edits up to a few seconds before it closed were kept "
                 "on this computer. Restore them to keep working. Your original file hasn\u2019t been changed.",
                 restoreChoices, restoreActions } },
-        { "one never-saved draft", EditDraftRestorePrompt::restore({ unsavedDraft() }),
+        { "one never-saved draft", EditDraftRestorePrompt::restore({ unsavedDraft() }, *preferences.defaults),
             { "Kestrovane kept your unsaved edits",
                 "Kestrovane closed before you saved \u201cDemo\u201d. Your edits up to a few seconds before it closed were kept "
                 "on this computer. Restore them to keep working.",
                 restoreChoices, restoreActions } },
-        { "several, one saved", EditDraftRestorePrompt::restore(several),
+        { "several, one saved", EditDraftRestorePrompt::restore(several, *preferences.defaults),
             { "Kestrovane kept your unsaved edits",
                 "Kestrovane closed before you saved 3 projects. Your edits up to a few seconds before it closed were kept on "
                 "this computer. Restore them to keep working. Your original files haven\u2019t been changed.",
                 restoreChoices, restoreActions } },
-        { "several never saved", EditDraftRestorePrompt::restore(unsavedDrafts(2)),
+        { "several never saved", EditDraftRestorePrompt::restore(unsavedDrafts(2), *preferences.defaults),
             { "Kestrovane kept your unsaved edits",
                 "Kestrovane closed before you saved 2 projects. Your edits up to a few seconds before it closed were kept on "
                 "this computer. Restore them to keep working.",
                 restoreChoices, restoreActions } },
-        { "five drafts, all open", EditDraftRestorePrompt::restore(unsavedDrafts(5)),
+        { "five drafts, all open", EditDraftRestorePrompt::restore(unsavedDrafts(5), *preferences.defaults),
             { "Kestrovane kept your unsaved edits",
                 "Kestrovane closed before you saved 5 projects. Your edits up to a few seconds before it closed were kept on "
                 "this computer. Restore them to keep working.",
                 restoreChoices, restoreActions } },
-        { "six drafts, five open", EditDraftRestorePrompt::restore(unsavedDrafts(6)),
+        { "six drafts, five open", EditDraftRestorePrompt::restore(unsavedDrafts(6), *preferences.defaults),
             { "Kestrovane kept your unsaved edits",
                 "Kestrovane closed before you saved 6 projects. Your edits up to a few seconds before it closed were kept on "
                 "this computer. Restore them to keep working.\n\nRestore opens the 5 most recent. The others stay until next "
@@ -93,14 +94,14 @@ TEST(EditDraftRestorePrompt, EveryVariantReadsExactly)
         { "confirm, no recordings", EditDraftRestorePrompt::discardConfirmation({ unsavedDraft(), savedDraft("/a/B.kestrovane") }),
             { "Discard the unsaved edits?", "You can\u2019t restore them after this. Your original files aren\u2019t changed.",
                 confirmChoices, confirmActions } },
-        { "missing, one path", EditDraftRestorePrompt::missingMedia(savedDraft("/a/Launch.kestrovane"), { "/media/usb/clip.mov" }),
+        { "missing, one path", EditDraftRestorePrompt::missingMedia(savedDraft("/a/Launch.kestrovane"), { "/media/usb/clip.mov" }, *preferences.defaults),
             { "Kestrovane kept your unsaved edits",
                 "Kestrovane kept your edits to \u201cLaunch\u201d, but a file they use is missing:\n/media/usb/clip.mov\nPut it "
                 "back where it was to restore the edits. They stay on this computer until you do or discard them.",
                 missingChoices, missingActions } },
         { "missing, four paths under home",
             EditDraftRestorePrompt::missingMedia(unsavedDraft(),
-                { "/home/ann/a.mov", "/home/ann/Pictures/b.png", "/srv/c.png", "/home/ann/d.png" }),
+                { "/home/ann/a.mov", "/home/ann/Pictures/b.png", "/srv/c.png", "/home/ann/d.png" }, *preferences.defaults),
             { "Kestrovane kept your unsaved edits",
                 "Kestrovane kept your edits to \u201cDemo\u201d, but a file they use is missing:\n~/a.mov\n~/Pictures/b.png\n"
                 "/srv/c.png\nPut it back where it was to restore the edits. They stay on this computer until you do or discard "
@@ -123,7 +124,8 @@ TEST(EditDraftRestorePrompt, EveryVariantReadsExactly)
 
 TEST(EditDraftRestorePrompt, AnswersOutsideTheActionsMeanNothing)
 {
-    auto content = EditDraftRestorePrompt::restore({ unsavedDraft() });
+    test::TemporaryPreferences preferences;
+    auto content = EditDraftRestorePrompt::restore({ unsavedDraft() }, *preferences.defaults);
     EXPECT_EQ(content.action(0), Action::restore);
     EXPECT_EQ(content.action(2), Action::discard);
     EXPECT_EQ(content.action(3), std::nullopt);
@@ -133,6 +135,7 @@ TEST(EditDraftRestorePrompt, AnswersOutsideTheActionsMeanNothing)
 
 TEST(EditDraftRestorePrompt, TextsPassThroughTheLocalizer)
 {
+    test::TemporaryPreferences preferences;
     Localizer german({
         { "Kestrovane kept your unsaved edits", "Kestrovane hat deine Änderungen behalten" },
         { "Kestrovane closed before you saved \u201c%@\u201d. Your edits up to a few seconds before it closed were kept on this "
@@ -141,7 +144,7 @@ TEST(EditDraftRestorePrompt, TextsPassThroughTheLocalizer)
         { "Restore", "Wiederherstellen" },
         { "Restored unsaved edits", "Ungesicherte Änderungen wiederhergestellt" },
     });
-    auto content = EditDraftRestorePrompt::restore({ unsavedDraft() }, german);
+    auto content = EditDraftRestorePrompt::restore({ unsavedDraft() }, *preferences.defaults, german);
     EXPECT_EQ(content.title, "Kestrovane hat deine Änderungen behalten");
     EXPECT_EQ(content.message, "„Demo“ wurde nicht gesichert.");
     EXPECT_EQ(content.choices.front().title, "Wiederherstellen");

@@ -3,7 +3,6 @@
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftStillEncoder.h"
 #include "app/storage/drafts/EditDraftTimer.h"
-#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/json/EnumRawValues.h"
@@ -105,7 +104,7 @@ EditDraftAutosaver::~EditDraftAutosaver()
 
 bool EditDraftAutosaver::isInert() const
 {
-    return m_environment.isTestProcess && !m_environment.hasInjectedStore;
+    return !m_environment.makeStore;
 }
 
 // The live list.
@@ -233,14 +232,6 @@ void EditDraftAutosaver::discard()
         removeDraft();
     if (m_sessionID)
         takeLiveEntry(*m_sessionID);
-}
-
-void EditDraftAutosaver::discard(const Uuid& sessionID)
-{
-    Environment storage;
-    storage.isRecoveryStorageReady = [] { return SharedRecoveryProcessLease::shared().state().phase == SharedRecoveryProcessLease::Phase::ready; };
-    storage.makeStore = [] { return EditDraftStore::applicationStore(); };
-    discard(sessionID, storage);
 }
 
 void EditDraftAutosaver::discard(const Uuid& sessionID, const Environment& environment)

@@ -49,8 +49,8 @@ public:
         // Runs the action on the main thread after the delay in seconds, unless cancelled.
         std::function<std::shared_ptr<EditDraftTimer>(double delay, std::function<void()> action)> schedule;
         std::function<bool()> isRecoveryStorageReady;
-        bool isTestProcess = false;
-        bool hasInjectedStore = false;
+        // The store drafts are written to. Without one the autosaver is inert: it arms no timer,
+        // writes and removes nothing, and takes no place in the live list.
         std::function<EditDraftStore()> makeStore;
         std::function<bool(const Url&)> isTemporaryRecording;
         // Lets go of recordings no draft needs any more, in the background; the caller does not wait.
@@ -114,8 +114,8 @@ public:
     // window discards its editor's draft.
     void noteRestored(const EditDraftEnvelope& adopting);
     void discard();
-    static void discard(const Uuid& sessionID);
-    // Decides with the given environment when the session's autosaver is gone (tests).
+    // When the session's autosaver is gone, removes its draft through the environment's store once
+    // recovery storage is ready.
     static void discard(const Uuid& sessionID, const Environment&);
 
     // The drafts of the autosavers alive in this process, left out of the launch offer and of pruning.

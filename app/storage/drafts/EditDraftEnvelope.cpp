@@ -3,7 +3,6 @@
 #include "app/model/project/ProjectMarker.h"
 #include "app/storage/drafts/ApplicationBundleInfo.h"
 #include "platform/crypto/Base64.h"
-#include "platform/defaults/UserDefaults.h"
 #include "platform/fs/Url.h"
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/JsonScalars.h"
@@ -121,7 +120,7 @@ std::string EditDraftEnvelope::encode(const EditDraftEnvelope& envelope)
     }
 }
 
-EditDraftEnvelope EditDraftEnvelope::decode(std::string_view bytes)
+EditDraftEnvelope EditDraftEnvelope::decode(std::string_view bytes, const DefaultsReading& preferences)
 {
     ParsedJsonDocument parsed(bytes, ProjectDocument::longArrayPaths({ "document" }));
     KeyedReader reader(parsed.value());
@@ -134,7 +133,7 @@ EditDraftEnvelope EditDraftEnvelope::decode(std::string_view bytes)
         reader.readString("appVersion"),
         reader.readString("build"),
         reader.decode("document", [&](const nlohmann::json& member, const CodingPath& path) {
-            return ProjectDocument::decode(member, path, *UserDefaults::standard(), &parsed);
+            return ProjectDocument::decode(member, path, preferences, &parsed);
         }),
         reader.decodeIfPresent("origin", decodeOrigin),
         reader.decode("media", [](const nlohmann::json& member, const CodingPath& path) { return readArray(member, path, decodeMedia); }),
@@ -169,14 +168,14 @@ EditDraftEnvelope::ProtectionProbe EditDraftEnvelope::ProtectionProbe::decode(st
     return probe;
 }
 
-std::string EditDraftEnvelope::displayName() const
+std::string EditDraftEnvelope::displayName(const DefaultsReading& preferences) const
 {
     if (origin) {
         std::string name = Url::fileUrl(origin->filePath).lastPathComponentDeletingExtension();
         if (!name.empty())
             return name;
     }
-    return document.project.resolvedName();
+    return document.project.resolvedName(preferences);
 }
 
 std::vector<std::string> EditDraftEnvelope::temporaryRecordingPaths() const

@@ -12,6 +12,7 @@
 
 namespace kestrovane {
 
+class DefaultsReading;
 struct ApplicationBundleInfo;
 namespace ProjectBundleIO {
 struct SaveDestinationSnapshot;
@@ -80,11 +81,12 @@ struct EditDraftEnvelope {
     static std::string encode(const EditDraftEnvelope&);
     // Strict: any missing or mistyped key, bad UUID or date fails the whole envelope. The document's
     // own errors (ProjectBundleError's version cases, TranscriptError) arrive unchanged, because
-    // they mean "newer", not "damaged".
-    static EditDraftEnvelope decode(std::string_view bytes);
+    // they mean "newer", not "damaged". `preferences` names a blank project as a new one would be named.
+    static EditDraftEnvelope decode(std::string_view bytes, const DefaultsReading& preferences);
 
-    // The package's name without its extension, or the project's own name.
-    std::string displayName() const;
+    // The package's name without its extension, or the project's own name (a blank one named from
+    // the preferences).
+    std::string displayName(const DefaultsReading& preferences) const;
     // The paths of the media marked as temporary recordings, in media order, duplicates kept.
     std::vector<std::string> temporaryRecordingPaths() const;
 

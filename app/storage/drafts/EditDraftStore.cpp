@@ -60,21 +60,24 @@ EditDraftStore::StoreError EditDraftStore::StoreError::invalidDirectory()
     return StoreError(Kind::invalidDirectory, "A drafts folder is not a real folder.");
 }
 
-EditDraftStore EditDraftStore::applicationStore()
+EditDraftStore EditDraftStore::applicationStore(std::shared_ptr<const DefaultsReading> preferences)
 {
     return EditDraftStore(RecordingStorageNamespace::currentApplicationSupportDirectoryURL() / "Drafts",
-        EditDraftLimits::production(), &SharedRecoveryProcessLease::shared());
+        EditDraftLimits::production(), &SharedRecoveryProcessLease::shared(), std::move(preferences));
 }
 
-EditDraftStore::EditDraftStore(std::filesystem::path directoryURL, EditDraftLimits limits, SharedRecoveryProcessLease* lease)
-    : EditDraftStore(std::move(directoryURL), limits, lease, FileSystem::real())
+EditDraftStore::EditDraftStore(std::filesystem::path directoryURL, EditDraftLimits limits, SharedRecoveryProcessLease* lease,
+    std::shared_ptr<const DefaultsReading> preferences)
+    : EditDraftStore(std::move(directoryURL), limits, lease, std::move(preferences), FileSystem::real())
 {
 }
 
-EditDraftStore::EditDraftStore(std::filesystem::path directoryURL, EditDraftLimits limits, SharedRecoveryProcessLease* lease, FileSystem& fileSystem)
+EditDraftStore::EditDraftStore(std::filesystem::path directoryURL, EditDraftLimits limits, SharedRecoveryProcessLease* lease,
+    std::shared_ptr<const DefaultsReading> preferences, FileSystem& fileSystem)
     : m_directoryURL(std::move(directoryURL))
     , m_limits(limits)
     , m_lease(lease)
+    , m_preferences(std::move(preferences))
     , m_fileSystem(&fileSystem)
 {
 }

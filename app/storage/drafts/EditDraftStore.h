@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 namespace kestrovane {
 
+class DefaultsReading;
 class FileSystem;
 class Log;
 class SharedRecoveryProcessLease;
@@ -27,7 +29,9 @@ class SharedRecoveryProcessLease;
 // "draft.json", "protection.json" and at most one screenshot image. A plain value that keeps nothing
 // in memory; every change of the folder first requires mutation ownership of the lease it holds,
 // reading needs none. Files are written through a hidden temporary, flushed and renamed over the
-// target, so that a crash or a power loss leaves the old file or the new one.
+// target, so that a crash or a power loss leaves the old file or the new one. Listing reads drafts
+// with the user's preferences, which name a blank project; copies of a store share them, so a copy
+// handed to a background task keeps them alive.
 class EditDraftStore {
 public:
     // The recordings a draft keeps alive, stored as "protection.json". It is written before the
@@ -103,11 +107,13 @@ public:
 
     // The one store the application uses: "Drafts" in the recovery storage folder, the production
     // limits and the shared lease.
-    static EditDraftStore applicationStore();
+    static EditDraftStore applicationStore(std::shared_ptr<const DefaultsReading> preferences);
 
     // Without a lease the store checks no ownership (tests and tools that own their folder).
-    EditDraftStore(std::filesystem::path directoryURL, EditDraftLimits, SharedRecoveryProcessLease*);
-    EditDraftStore(std::filesystem::path directoryURL, EditDraftLimits, SharedRecoveryProcessLease*, FileSystem&);
+    EditDraftStore(std::filesystem::path directoryURL, EditDraftLimits, SharedRecoveryProcessLease*,
+        std::shared_ptr<const DefaultsReading> preferences);
+    EditDraftStore(std::filesystem::path directoryURL, EditDraftLimits, SharedRecoveryProcessLease*,
+        std::shared_ptr<const DefaultsReading> preferences, FileSystem&);
 
     const std::filesystem::path& directoryURL() const { return m_directoryURL; }
     const EditDraftLimits& limits() const { return m_limits; }
@@ -130,7 +136,7 @@ public:
     std::vector<std::pair<Uuid, std::filesystem::path>> draftFolders() const;
     std::vector<Entry> entries() const;
     Entry entry(const Uuid& draftID, const std::filesystem::path& directory) const;
-    static State classify(std::string_view bytes, const Uuid& expectedDraftID);
+    static State classify(std::string_view bytes, const Uuid& expectedDraftID, const DefaultsReading& preferences);
     // Both the standardized and the link-resolved form of every recording a draft still names.
     std::unordered_set<std::string> referencedTemporaryRecordingPaths(const std::unordered_set<Uuid>& excluding) const;
 
@@ -168,6 +174,7 @@ private:
     std::filesystem::path m_directoryURL;
     EditDraftLimits m_limits;
     SharedRecoveryProcessLease* m_lease = nullptr;
+    std::shared_ptr<const DefaultsReading> m_preferences;
     FileSystem* m_fileSystem = nullptr;
 };
 

@@ -116,7 +116,7 @@ EditDraftStore::Entry EditDraftStore::entry(const Uuid& draftID, const std::file
     State state = Incomplete {};
     auto envelopeFile = directory / draftFileName;
     if (auto bytes = readRegularFile(envelopeFile, m_limits.maximumDraftBytes))
-        state = classify(*bytes, draftID);
+        state = classify(*bytes, draftID, *m_preferences);
     else if (isRegularFile(envelopeFile))
         state = Corrupt {};
     else if (hasQuarantinedEnvelope)
@@ -127,7 +127,7 @@ EditDraftStore::Entry EditDraftStore::entry(const Uuid& draftID, const std::file
     return { draftID, directory, std::move(state), sizeBytes, latest.value_or(distantPast) };
 }
 
-EditDraftStore::State EditDraftStore::classify(std::string_view bytes, const Uuid& expectedDraftID)
+EditDraftStore::State EditDraftStore::classify(std::string_view bytes, const Uuid& expectedDraftID, const DefaultsReading& preferences)
 {
     EditDraftEnvelope::ProtectionProbe probe;
     try {
@@ -140,7 +140,7 @@ EditDraftStore::State EditDraftStore::classify(std::string_view bytes, const Uui
     if (*probe.schemaVersion > EditDraftEnvelope::currentSchemaVersion)
         return Newer { probe.temporaryRecordingPaths };
     try {
-        auto envelope = EditDraftEnvelope::decode(bytes);
+        auto envelope = EditDraftEnvelope::decode(bytes, preferences);
         if (envelope.draftID != expectedDraftID)
             return Corrupt {};
         return Restorable { std::move(envelope) };

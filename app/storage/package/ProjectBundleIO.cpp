@@ -2,6 +2,7 @@
 
 #include "app/model/project/ProjectBundleError.h"
 #include "app/model/project/ProjectDocument.h"
+#include "platform/defaults/DefaultsReading.h"
 #include "platform/log/ElapsedTimer.h"
 #include "platform/log/Log.h"
 
@@ -35,6 +36,11 @@ private:
     ElapsedTimer m_timer;
 };
 
+class NoPreferences final : public DefaultsReading {
+public:
+    std::optional<DefaultsValue> value(std::string_view) const override { return std::nullopt; }
+};
+
 bool passesLoadUnchanged(const ProjectBundleError& error)
 {
     using Kind = ProjectBundleError::Kind;
@@ -50,6 +56,12 @@ const UniformType& projectUTType()
     return type;
 }
 
+const DefaultsReading& proofReadPreferences()
+{
+    static const NoPreferences none;
+    return none;
+}
+
 ProjectBundleDescriptorIO::ReferenceSet managedReferences(const Project& project)
 {
     ProjectBundleDescriptorIO::ReferenceSet references;
@@ -59,13 +71,14 @@ ProjectBundleDescriptorIO::ReferenceSet managedReferences(const Project& project
 }
 
 std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDocument(const Url& bundleURL,
-    const std::optional<std::string>& expectedProjectData, const ProjectBundleDescriptorIO::ReadHooks& hooks, FileSystem& fileSystem)
+    const std::optional<std::string>& expectedProjectData, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& hooks,
+    FileSystem& fileSystem)
 {
     std::optional<ProjectDocument> document;
     auto provenance = ProjectBundleDescriptorIO::readBundle(bundleURL, [&](const std::string& bytes) {
         if (expectedProjectData && bytes != *expectedProjectData)
             throw ProjectBundleError::invalidSaveDestination();
-        document = ProjectDocument::decodeText(bytes);
+        document = ProjectDocument::decodeText(bytes, preferences);
         return managedReferences(document->project);
     }, hooks, fileSystem);
 
@@ -77,13 +90,13 @@ std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDoc
     return { std::move(*document), std::move(provenance) };
 }
 
-ProjectDocument load(const Url& bundleURL, const ProjectBundleDescriptorIO::ReadHooks& hooks, FileSystem& fileSystem)
+ProjectDocument load(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& hooks, FileSystem& fileSystem)
 {
     LoadInterval interval;
     if (isICloudOffloaded(bundleURL.appendingPathComponent(ProjectBundleDescriptorIO::projectFileName)))
         throw ProjectBundleError::iCloudOffloaded(bundleURL.lastPathComponent());
     try {
-        auto document = securelyLoadProjectDocument(bundleURL, std::nullopt, hooks, fileSystem).first;
+        auto document = securelyLoadProjectDocument(bundleURL, std::nullopt, preferences, hooks, fileSystem).first;
         Log("ProjectBundleIO").info("Loaded project bundle from", { privateField("name", bundleURL.lastPathComponent()) });
         return document;
     } catch (const ProjectBundleError& error) {

@@ -19,6 +19,7 @@ class QImage;
 
 namespace kestrovane {
 
+class DefaultsReading;
 struct Project;
 struct ProjectDocument;
 class ProjectBundleAssetReadLease;
@@ -42,15 +43,21 @@ const UniformType& projectUTType();
 // Opens a project package for the editor. An undownloaded "project.json" placeholder fails first
 // with iCloudOffloaded naming the package; then the secure read. The version errors, missingMedia,
 // iCloudOffloaded and invalidProjectBundle reach the caller; every other failure is reported as
-// invalidProjectBundle. Nothing on disk changes, whatever fails.
-ProjectDocument load(const Url& bundleURL, const ProjectBundleDescriptorIO::ReadHooks& = {}, FileSystem& = FileSystem::real());
+// invalidProjectBundle. Nothing on disk changes, whatever fails. `preferences` names a blank project
+// as a new one would be named.
+ProjectDocument load(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& = {},
+    FileSystem& = FileSystem::real());
 
 // The secure read with the document step: with expected bytes the file must hold exactly them. The
 // document comes back with every media field pointing into the package and the provenance stored in
 // its project. Errors are not narrowed.
 std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDocument(const Url& bundleURL,
-    const std::optional<std::string>& expectedProjectData, const ProjectBundleDescriptorIO::ReadHooks& = {},
-    FileSystem& = FileSystem::real());
+    const std::optional<std::string>& expectedProjectData, const DefaultsReading& preferences,
+    const ProjectBundleDescriptorIO::ReadHooks& = {}, FileSystem& = FileSystem::real());
+
+// The preferences of a read that only proves a package opens and drops the document: none at all,
+// since all they decide in a read is the name of a blank project.
+const DefaultsReading& proofReadPreferences();
 
 // The managed files the project's media fields name ("media" for sources, "backgrounds" for
 // backgrounds); a field that names no such file fails with invalidSaveDestination.

@@ -82,7 +82,7 @@ SaveDestinationSnapshot validatedSaveDestinationSnapshot(const Url& url, const s
             return;
         if (hooks.willLoadForTesting)
             hooks.willLoadForTesting();
-        (void)load(candidate, {}, fileSystem);
+        (void)load(candidate, proofReadPreferences(), {}, fileSystem);
     });
     std::optional<SaveDestinationSnapshot> second;
     try {

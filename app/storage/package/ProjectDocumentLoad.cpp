@@ -4,10 +4,11 @@
 
 namespace kestrovane::ProjectBundleIO {
 
-ProjectDocument loadProjectDocument(const Url& bundleURL, const ProjectBundleDescriptorIO::ReadHooks& hooks, FileSystem& fileSystem)
+ProjectDocument loadProjectDocument(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& hooks,
+    FileSystem& fileSystem)
 {
     auto before = EditDraftOpenedBundleStamp::read(bundleURL);
-    auto document = load(bundleURL, hooks, fileSystem);
+    auto document = load(bundleURL, preferences, hooks, fileSystem);
     auto after = EditDraftOpenedBundleStamp::read(bundleURL);
     if (before && after && *before == *after)
         document.openedVersion = ProjectDocument::OpenedVersion { bundleURL, *after };

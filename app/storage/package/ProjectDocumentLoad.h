@@ -11,7 +11,7 @@ namespace kestrovane::ProjectBundleIO {
 // only when the package's stamp could be read both before and after the read and did not change in
 // between. A document without it was read from a package that may have moved under it, so nothing
 // may later treat the package as exactly the version the editor shows. Throws load()'s errors.
-ProjectDocument loadProjectDocument(const Url& bundleURL, const ProjectBundleDescriptorIO::ReadHooks& = {},
+ProjectDocument loadProjectDocument(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& = {},
     FileSystem& = FileSystem::real());
 
 }

@@ -85,7 +85,8 @@ protected:
 
     SharedRecoveryProcessLease lease { storageRoot(), SharedRecoveryProcessLease::sharedLockFilename };
     RecordingFileSystem fileSystem;
-    EditDraftStore store { draftsFolder(), EditDraftLimits::production(), &lease, fileSystem };
+    TemporaryPreferences preferences;
+    EditDraftStore store { draftsFolder(), EditDraftLimits::production(), &lease, preferences.defaults, fileSystem };
 };
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/drafts/EditDraftEnvelope.h"
+#include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/fs/Url.h"
 
 #include <chrono>
@@ -17,7 +18,8 @@ inline Iso8601::Instant instantAt(std::int64_t seconds, std::int64_t microsecond
 // A draft of a small video project; each path becomes a media entry marked as a temporary recording.
 inline EditDraftEnvelope sampleEnvelope(Uuid draftID = Uuid::random(), std::vector<std::string> temporaryPaths = {})
 {
-    Project project = Project::make(Url::fileUrl("/recordings/source.mov"), 12.0);
+    TemporaryPreferences preferences;
+    Project project(Url::fileUrl("/recordings/source.mov"), 12.0, *preferences.defaults);
     project.name = "Demo";
     project.createdAt = instantAt(1'741'064'767, 250'000);
     project.updatedAt = project.createdAt;

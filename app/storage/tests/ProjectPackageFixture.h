@@ -4,6 +4,7 @@
 #include "app/model/project/Project.h"
 #include "app/model/project/ProjectDocument.h"
 #include "app/storage/package/ProjectBundleIO.h"
+#include "app/storage/tests/TemporaryPreferences.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <filesystem>
@@ -27,6 +28,8 @@ public:
     const std::filesystem::path& folder() const { return m_folder.path(); }
     const std::filesystem::path& bundle() const { return m_bundle; }
     Url bundleURL() const { return Url::fileUrl(m_bundle.native()); }
+    // The preferences the package is read with, kept outside its folder.
+    const UserDefaults& preferences() const { return *m_preferences.defaults; }
 
     std::filesystem::path write(const std::filesystem::path& relative, std::string_view bytes) const
     {
@@ -39,7 +42,8 @@ public:
     // A video project naming the URL texts as they are stored.
     static Project project(const std::string& video, const std::vector<std::string>& backgrounds = {})
     {
-        auto project = Project::make(*Url::fromString(video), 4);
+        TemporaryPreferences preferences;
+        Project project(*Url::fromString(video), 4, *preferences.defaults);
         for (const auto& background : backgrounds)
             project.look.canvasCustomBackgroundURLs.push_back(*Url::fromString(background));
         if (!backgrounds.empty())
@@ -61,7 +65,7 @@ public:
         write("media/clip.mov", "recording");
         write("backgrounds/sky.png", "sky");
         writeDocument(project("media/clip.mov", { "backgrounds/sky.png" }));
-        return ProjectBundleIO::load(bundleURL()).project;
+        return ProjectBundleIO::load(bundleURL(), preferences()).project;
     }
 
     // Every entry below the package, with its size, so a test can tell that nothing changed.
@@ -83,6 +87,7 @@ public:
 private:
     TemporaryDirectory m_folder;
     std::filesystem::path m_bundle;
+    TemporaryPreferences m_preferences;
 };
 
 // The number of descriptors this process holds open.

@@ -31,7 +31,8 @@ public:
     std::uint64_t generation = 0;
     std::int64_t saves = 0;
     std::optional<QImage> still;
-    Project project = Project::make(Url::fileUrl("/recordings/source.mov"), 12.0);
+    test::TemporaryPreferences preferences;
+    Project project { Url::fileUrl("/recordings/source.mov"), 12.0, *preferences.defaults };
     EditorStateSnapshot editorState;
 
     Uuid editorSessionID() const override { return session; }
@@ -56,7 +57,7 @@ protected:
     MainExecutor executor { clock };
     std::deque<std::function<void()>> background;
     bool storageReady = true;
-    bool injectedStore = true;
+    bool hasStore = true;
     SharedRecoveryProcessLease* lease = nullptr;
     std::function<void()> onClockRead;
     EditDraftLimits limits = EditDraftLimits::production();
@@ -67,6 +68,7 @@ protected:
     std::vector<LogRecord> logLines;
     ScopedLogCapture capture { [this](const LogRecord& line) { logLines.push_back(line); } };
     std::vector<Uuid> sessions;
+    test::TemporaryPreferences preferences;
 
     std::shared_ptr<TestEditor> editor = std::make_shared<TestEditor>();
     std::shared_ptr<EditDraftAutosaver> autosaver;
@@ -79,7 +81,18 @@ protected:
             EditDraftAutosaver::discard(session, environment());
     }
 
-    EditDraftStore store() const { return EditDraftStore(root / "Drafts", limits, lease); }
+    EditDraftStore store() const { return EditDraftStore(root / "Drafts", limits, lease, preferences.defaults); }
+
+    // How the editor's drafts are stored; none for an editor that keeps no drafts.
+    std::function<EditDraftStore()> makeStore()
+    {
+        if (!hasStore)
+            return {};
+        return [this] {
+            ++storesMade;
+            return store();
+        };
+    }
 
     EditDraftAutosaver::Environment environment()
     {
@@ -91,12 +104,7 @@ protected:
             },
             [this](double delay, std::function<void()> action) { return EditDraftTimer::after(executor, delay, std::move(action)); },
             [this] { return storageReady; },
-            true,
-            injectedStore,
-            [this] {
-                ++storesMade;
-                return store();
-            },
+            makeStore(),
             [](const Url& url) { return url.standardizedPath().starts_with(temporaryFolder); },
             [this](std::vector<std::string> paths) { releases.push_back(std::move(paths)); },
             [this](const Url& url, const EditDraftOpenedBundleStamp& stamp) { return openedBundleVersion(url, stamp); },
@@ -149,7 +157,7 @@ protected:
         auto file = draftFolder(draftID) / "draft.json";
         if (!std::filesystem::exists(file))
             return std::nullopt;
-        return EditDraftEnvelope::decode(test::readFile(file));
+        return EditDraftEnvelope::decode(test::readFile(file), *preferences.defaults);
     }
 
     Iso8601::Instant secondsFromNow(double seconds) const
@@ -505,7 +513,7 @@ TEST_F(EditDraftAutosaverTest, DiscardingDuringAWriteLeavesNoDraft)
 
 TEST_F(EditDraftAutosaverTest, AnInertAutosaverTouchesNothing)
 {
-    injectedStore = false;
+    hasStore = false;
     auto other = std::make_shared<TestEditor>();
     auto saver = attached(other);
     ASSERT_TRUE(saver->isInert());

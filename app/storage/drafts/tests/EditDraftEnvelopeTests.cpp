@@ -38,6 +38,13 @@ nlohmann::json encodedJson(const EditDraftEnvelope& envelope)
     return nlohmann::json::parse(EditDraftEnvelope::encode(envelope));
 }
 
+// The strict reading, with preferences of its own.
+EditDraftEnvelope readDraft(std::string_view bytes)
+{
+    test::TemporaryPreferences preferences;
+    return EditDraftEnvelope::decode(bytes, *preferences.defaults);
+}
+
 EditDraftEnvelope::Origin fullOrigin()
 {
     return { "/Volumes/Work/Demo.kestrovane", std::vector<std::uint8_t>(32, 0xAB), 1ULL << 63, 17, std::numeric_limits<std::uint64_t>::max(), 42 };
@@ -66,10 +73,11 @@ TEST(EditDraftEnvelope, EncodesCompactSortedAndRepeatable)
 TEST(EditDraftEnvelope, ADocumentReadInAnyKeyOrderIsWrittenSorted)
 {
     auto envelope = sampleEnvelope();
+    test::TemporaryPreferences preferences;
     // Unknown document keys written in reverse order travel with the document.
     auto documentJson = ProjectDocument::encode(envelope.document);
     std::string text = R"({"zeta": {"b": 1, "a": [ {"y": 2, "x": 1} ]}, "alpha": 3, )" + documentJson.dump().substr(1);
-    envelope.document = ProjectDocument::decode(nlohmann::json::parse(text));
+    envelope.document = ProjectDocument::decode(nlohmann::json::parse(text), {}, *preferences.defaults);
     auto bytes = EditDraftEnvelope::encode(envelope);
     expectSortedKeys(nlohmann::ordered_json::parse(bytes));
     EXPECT_NE(bytes.find(R"("zeta":{"a":[{"x":1,"y":2}],"b":1})"), std::string::npos) << bytes;
@@ -95,7 +103,7 @@ TEST(EditDraftEnvelope, LeavesOutAbsentValues)
     auto json = encodedJson(envelope);
     EXPECT_FALSE(json.contains("origin"));
     EXPECT_FALSE(json.contains("screenshotImageName"));
-    auto read = EditDraftEnvelope::decode(EditDraftEnvelope::encode(envelope));
+    auto read = readDraft(EditDraftEnvelope::encode(envelope));
     EXPECT_FALSE(read.origin);
     EXPECT_FALSE(read.screenshotImageName);
 
@@ -108,7 +116,7 @@ TEST(EditDraftEnvelope, RoundTripKeepsEveryFieldToTheWholeSecond)
     auto envelope = sampleEnvelope(Uuid::random(), { "/tmp/TemporaryRecordings/a.mov" });
     envelope.origin = fullOrigin();
     envelope.screenshotImageName = "screenshot-1.png";
-    auto read = EditDraftEnvelope::decode(EditDraftEnvelope::encode(envelope));
+    auto read = readDraft(EditDraftEnvelope::encode(envelope));
     EXPECT_EQ(read.schemaVersion, 1);
     EXPECT_EQ(read.draftID, envelope.draftID);
     EXPECT_EQ(read.sessionID, envelope.sessionID);
@@ -130,7 +138,7 @@ TEST(EditDraftEnvelope, UnknownKeysAreDroppedOnRewriteAndNullReadsAsAbsent)
     json["origin"] = nullptr;
     json["screenshotImageName"] = nullptr;
     json["media"][0]["extra"] = true;
-    auto read = EditDraftEnvelope::decode(json.dump());
+    auto read = readDraft(json.dump());
     EXPECT_FALSE(read.origin);
     EXPECT_FALSE(read.screenshotImageName);
     auto rewritten = EditDraftEnvelope::encode(read);
@@ -169,11 +177,11 @@ TEST(EditDraftEnvelope, StrictReadingRefusesEveryDefect)
         SCOPED_TRACE(testCase.name);
         auto json = valid;
         testCase.damage(json);
-        EXPECT_THROW(EditDraftEnvelope::decode(json.dump()), CodingError);
+        EXPECT_THROW(readDraft(json.dump()), CodingError);
     }
-    EXPECT_THROW(EditDraftEnvelope::decode("[1, 2]"), CodingError);
-    EXPECT_THROW(EditDraftEnvelope::decode("{\"draftID\":"), CodingError);
-    EXPECT_THROW(EditDraftEnvelope::decode(std::string(2000, '[')), CodingError);
+    EXPECT_THROW(readDraft("[1, 2]"), CodingError);
+    EXPECT_THROW(readDraft("{\"draftID\":"), CodingError);
+    EXPECT_THROW(readDraft(std::string(2000, '[')), CodingError);
 }
 
 TEST(EditDraftEnvelope, ReadsLowerCaseIdentifiersAndEscapedSlashes)
@@ -182,7 +190,7 @@ TEST(EditDraftEnvelope, ReadsLowerCaseIdentifiersAndEscapedSlashes)
     json["draftID"] = "0b5e0d2c-97a3-4e55-9a4c-2b7d1a3c9f10";
     std::string text = json.dump();
     text.replace(text.find("/recordings/source.mov"), 22, "\\/recordings\\/source.mov");
-    auto read = EditDraftEnvelope::decode(text);
+    auto read = readDraft(text);
     EXPECT_EQ(read.draftID.string(), "0B5E0D2C-97A3-4E55-9A4C-2B7D1A3C9F10");
     EXPECT_EQ(read.media[0].path, "/recordings/source.mov");
 }
@@ -192,7 +200,7 @@ TEST(EditDraftEnvelope, DocumentVersionErrorsPassThroughUnchanged)
     auto json = encodedJson(sampleEnvelope());
     json["document"]["formatVersion"] = 99;
     try {
-        EditDraftEnvelope::decode(json.dump());
+        readDraft(json.dump());
         FAIL() << "a newer document was read";
     } catch (const ProjectBundleError& error) {
         EXPECT_TRUE(error.isVersionError());
@@ -224,7 +232,7 @@ TEST(EditDraftEnvelope, RecordingsWriteAndReadAsTheirTreesDo)
     ASSERT_EQ(tree["document"]["project"]["cursorRecording"]["samples"].size(), envelope.document.project.cursorRecording->samples().size());
     EXPECT_EQ(tree["document"]["project"]["keystrokeRecording"]["events"].size(), 2u);
 
-    auto read = EditDraftEnvelope::decode(text);
+    auto read = readDraft(text);
     EXPECT_EQ(read.document.project.cursorRecording, envelope.document.project.cursorRecording);
     EXPECT_EQ(read.document.project.keystrokeRecording, envelope.document.project.keystrokeRecording);
     EXPECT_TRUE(EditDraftEnvelope::encode(read) == text);
@@ -232,7 +240,7 @@ TEST(EditDraftEnvelope, RecordingsWriteAndReadAsTheirTreesDo)
 
     tree["document"]["project"]["cursorRecording"]["samples"][1]["x"] = "left";
     try {
-        EditDraftEnvelope::decode(tree.dump());
+        readDraft(tree.dump());
         ADD_FAILURE() << "a damaged sample was read";
     } catch (const CodingError& error) {
         EXPECT_EQ(error.kind(), CodingError::Kind::typeMismatch);
@@ -254,7 +262,7 @@ TEST(EditDraftEnvelope, ReopeningADraftLeavesItsCursorTrackAsItWas)
     std::string text = first;
     for (int cycle = 1; cycle <= 5; ++cycle) {
         SCOPED_TRACE(cycle);
-        auto read = EditDraftEnvelope::decode(text);
+        auto read = readDraft(text);
         ASSERT_TRUE(read.document.project.cursorRecording);
         EXPECT_EQ(read.document.project.cursorRecording->samples().back().timestamp, 4.0);
         EXPECT_EQ(read.document.project.cursorRecording->recordedSamples(), samples);
@@ -297,10 +305,11 @@ TEST(EditDraftEnvelope, ProbeReadsLeniently)
 TEST(EditDraftEnvelope, DerivedValues)
 {
     auto envelope = sampleEnvelope(Uuid::random(), { "/t/a.mov", "/t/a.mov" });
+    test::TemporaryPreferences preferences;
     EXPECT_EQ(envelope.temporaryRecordingPaths(), (std::vector<std::string> { "/t/a.mov", "/t/a.mov" }));
-    EXPECT_EQ(envelope.displayName(), "Demo");
+    EXPECT_EQ(envelope.displayName(*preferences.defaults), "Demo");
     envelope.origin = EditDraftEnvelope::Origin { "/Volumes/X/Clip.final.kestrovane" };
-    EXPECT_EQ(envelope.displayName(), "Clip.final");
+    EXPECT_EQ(envelope.displayName(*preferences.defaults), "Clip.final");
 }
 
 TEST(EditDraftEnvelope, VersionAndBuildFallBackToUnknown)

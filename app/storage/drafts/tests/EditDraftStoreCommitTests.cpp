@@ -40,7 +40,7 @@ TEST_F(EditDraftStoreTest, EncodeRefusesOnlyAboveTheLimit)
     auto exact = store.encode(envelope, std::string(100, 'p'));
     EditDraftLimits limits = EditDraftLimits::production();
     limits.maximumDraftBytes = exact.byteCount();
-    EditDraftStore tight(draftsFolder(), limits, &lease);
+    EditDraftStore tight(draftsFolder(), limits, &lease, preferences.defaults);
     EXPECT_NO_THROW(tight.encode(envelope, std::string(100, 'p')));
     try {
         tight.encode(envelope, std::string(101, 'p'));
@@ -59,7 +59,7 @@ TEST_F(EditDraftStoreTest, EncodeNamesAFreshImageOnlyForNewBytes)
     ASSERT_TRUE(withBytes.screenshotImageName);
     EXPECT_NE(*withBytes.screenshotImageName, "screenshot-OLD.png");
     EXPECT_TRUE(EditDraftStore::isScreenshotImageName(*withBytes.screenshotImageName));
-    EXPECT_EQ(EditDraftEnvelope::decode(withBytes.json).screenshotImageName, withBytes.screenshotImageName);
+    EXPECT_EQ(EditDraftEnvelope::decode(withBytes.json, *preferences.defaults).screenshotImageName, withBytes.screenshotImageName);
     EXPECT_EQ(withBytes.protection, (EditDraftStore::Protection { 1, { "/t/a.mov" } }));
     EXPECT_EQ(store.encode(envelope, std::nullopt).screenshotImageName, "screenshot-OLD.png");
 }
@@ -360,7 +360,7 @@ TEST_F(EditDraftStoreTest, ScreenshotImageURLChecksTheNameOnly)
 TEST_F(EditDraftStoreTest, EveryChangeRequiresTheLeaseBeforeTouchingAnything)
 {
     SharedRecoveryProcessLease idle(storageRoot() / "other", SharedRecoveryProcessLease::sharedLockFilename);
-    EditDraftStore guarded(draftsFolder(), EditDraftLimits::production(), &idle);
+    EditDraftStore guarded(draftsFolder(), EditDraftLimits::production(), &idle, preferences.defaults);
     auto envelope = sampleEnvelope();
     commit(envelope);
     std::string before = readFile(folderOf(envelope.draftID) / "draft.json");

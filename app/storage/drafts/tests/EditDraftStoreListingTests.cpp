@@ -44,6 +44,7 @@ void setModificationTime(const std::filesystem::path& path, std::int64_t seconds
 TEST(EditDraftStoreClassify, AppliesItsTableInOrder)
 {
     auto draftID = Uuid::random();
+    test::TemporaryPreferences preferences;
     auto envelope = sampleEnvelope(draftID, { "/t/a.mov" });
     auto withTranscript = envelope;
     withTranscript.document.project.id = testProjectID();
@@ -73,7 +74,7 @@ TEST(EditDraftStoreClassify, AppliesItsTableInOrder)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto state = EditDraftStore::classify(testCase.bytes, draftID);
+        auto state = EditDraftStore::classify(testCase.bytes, draftID, *preferences.defaults);
         EXPECT_EQ(kindOf(state), testCase.kind);
         if (auto newer = std::get_if<EditDraftStore::Newer>(&state)) {
             EXPECT_EQ(newer->temporaryRecordingPaths, std::vector<std::string> { "/t/a.mov" });

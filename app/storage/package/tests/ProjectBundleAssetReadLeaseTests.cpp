@@ -26,7 +26,7 @@ struct LeaseFixture {
         auto clip = package.write("media/clip.mov", "held recording bytes");
         ::chmod(clip.c_str(), 0600);
         package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
-        auto document = ProjectBundleIO::load(package.bundleURL());
+        auto document = ProjectBundleIO::load(package.bundleURL(), package.preferences());
         provenance = *document.project.bundleSourceProvenance;
         clipURL = document.project.sourceVideoURL;
     }

@@ -39,7 +39,7 @@ struct CarryFixture {
         package.write("backgrounds/a.png", "a");
         package.writeDocument(ProjectPackageFixture::project("media/clip.mov",
             { "backgrounds/b.png", "backgrounds/a.png" }));
-        auto document = ProjectBundleIO::load(package.bundleURL());
+        auto document = ProjectBundleIO::load(package.bundleURL(), package.preferences());
         // The earlier package also recorded an asset the saved document has dropped.
         provenance = *document.project.bundleSourceProvenance;
         auto extra = ProjectBundleDescriptorIO::captureProvenance(package.bundleURL(),

@@ -16,7 +16,7 @@ namespace {
 
 std::optional<Kind> loadFailure(const ProjectPackageFixture& package, const IO::ReadHooks& hooks = {})
 {
-    return bundleErrorKind([&] { ProjectBundleIO::load(package.bundleURL(), hooks); });
+    return bundleErrorKind([&] { ProjectBundleIO::load(package.bundleURL(), package.preferences(), hooks); });
 }
 
 }
@@ -30,7 +30,7 @@ TEST(ProjectBundleLoad, EveryMediaFieldPointsIntoThePackageWhateverItsStoredForm
     package.writeDocument(ProjectPackageFixture::project("file:///elsewhere/Old.kestrovane/media/clip%20one.mov",
         { "backgrounds/sky.png", "file://localhost/x/backgrounds/sea.png" }));
 
-    auto document = ProjectBundleIO::load(*Url::fromString("file://" + package.bundle().native() + "/./"));
+    auto document = ProjectBundleIO::load(*Url::fromString("file://" + package.bundle().native() + "/./"), package.preferences());
     const auto& project = document.project;
     auto base = package.bundle().native();
     EXPECT_EQ(project.sourceVideoURL.path(), base + "/media/clip one.mov");
@@ -63,7 +63,7 @@ TEST(ProjectBundleLoad, AbsentManagedDirectoriesWithoutReferencesAreSkipped)
     std::filesystem::create_symlink("/etc/passwd", package.bundle() / "stray-link");
     package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
 
-    auto document = ProjectBundleIO::load(package.bundleURL());
+    auto document = ProjectBundleIO::load(package.bundleURL(), package.preferences());
     const auto& provenance = *document.project.bundleSourceProvenance;
     EXPECT_EQ(provenance.directorySnapshots.count("backgrounds"), 0u);
     EXPECT_EQ(provenance.directorySnapshots.count("media"), 1u);
@@ -97,7 +97,7 @@ TEST(ProjectBundleLoad, MissingAndUndownloadedMediaAreNamed)
         package.writeDocument(ProjectPackageFixture::project("media/clip.mov", { "backgrounds/sky.png" }));
         testCase.prepare(package);
         try {
-            ProjectBundleIO::load(package.bundleURL());
+            ProjectBundleIO::load(package.bundleURL(), package.preferences());
             ADD_FAILURE() << "the load succeeded";
         } catch (const ProjectBundleError& error) {
             EXPECT_EQ(error.kind(), testCase.kind);
@@ -143,7 +143,7 @@ TEST(ProjectBundleLoad, DamagedDocumentsAndReferencesAreInvalidPackages)
     ProjectPackageFixture package;
     package.write("project.json", newer.dump());
     try {
-        ProjectBundleIO::load(package.bundleURL());
+        ProjectBundleIO::load(package.bundleURL(), package.preferences());
     } catch (const ProjectBundleError& error) {
         EXPECT_EQ(error.version(), 7);
     }
@@ -158,9 +158,9 @@ TEST(ProjectBundleLoad, APackageUrlNamingNoLocalAbsolutePathIsRefusedThoughItsPa
     // Read with "a" or "server" as a host, each would name the package above.
     for (const auto& text : { "file:a" + encoded, "file://server" + encoded }) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::load(*Url::fromString(text)); }), Kind::invalidProjectBundle);
+        EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::load(*Url::fromString(text), package.preferences()); }), Kind::invalidProjectBundle);
     }
-    EXPECT_EQ(ProjectBundleIO::load(package.bundleURL()).project.sourceVideoURL.path(), (package.bundle() / "media/clip.mov").native());
+    EXPECT_EQ(ProjectBundleIO::load(package.bundleURL(), package.preferences()).project.sourceVideoURL.path(), (package.bundle() / "media/clip.mov").native());
 }
 
 TEST(ProjectBundleLoad, LinksAnywhereInThePathOfAFileAreRefused)
@@ -207,7 +207,7 @@ TEST(ProjectBundleLoad, LinksAnywhereInThePathOfAFileAreRefused)
         package.write("media/clip.mov", "video");
         package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
         auto url = testCase.prepare(package);
-        EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::load(url); }), Kind::invalidProjectBundle);
+        EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::load(url, package.preferences()); }), Kind::invalidProjectBundle);
     }
 }
 
@@ -217,7 +217,7 @@ TEST(ProjectBundleLoad, AManagedEntryOfTheWrongKindIsASystemErrorInsideTheRead)
     std::filesystem::remove_all(package.bundle() / "media");
     package.write("media", "not a folder");
     package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
-    EXPECT_EQ(posixErrorNumber([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt); }), ENOTDIR);
+    EXPECT_EQ(posixErrorNumber([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt, package.preferences()); }), ENOTDIR);
 }
 
 TEST(ProjectBundleLoad, ExpectedBytesMustMatchExactly)
@@ -226,11 +226,11 @@ TEST(ProjectBundleLoad, ExpectedBytesMustMatchExactly)
     package.write("media/clip.mov", "video");
     auto text = ProjectPackageFixture::documentText(ProjectPackageFixture::project("media/clip.mov"));
     package.write("project.json", text);
-    auto [document, provenance] = ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), text);
+    auto [document, provenance] = ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), text, package.preferences());
     EXPECT_EQ(*document.project.bundleSourceProvenance, provenance);
     auto changed = text;
     changed.back() = changed.back() == ' ' ? '\n' : ' ';
-    EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), changed); }));
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), changed, package.preferences()); }));
 }
 
 TEST(ProjectBundleLoad, ChangesWhileReadingAreRefused)
@@ -263,7 +263,7 @@ TEST(ProjectBundleLoad, ChangesWhileReadingAreRefused)
             hooks.afterProjectFileRead = [&](const Url&) { testCase.afterProjectFileRead(package); };
         if (testCase.afterManagedAssetsOpened)
             hooks.afterManagedAssetsOpened = [&](const Url&) { testCase.afterManagedAssetsOpened(package); };
-        EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt, hooks); }));
+        EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt, package.preferences(), hooks); }));
         EXPECT_EQ(loadFailure(package, hooks), Kind::invalidProjectBundle);
     }
 }
@@ -273,7 +273,7 @@ TEST(ProjectBundleLoad, LimitsAreCheckedBeforeAnythingIsRead)
     ProjectPackageFixture package;
     auto path = package.write("project.json", "");
     std::filesystem::resize_file(path, IO::maximumProjectFileBytes + 1); // sparse: nothing is written
-    EXPECT_EQ(fileErrorCode([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt); }),
+    EXPECT_EQ(fileErrorCode([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt, package.preferences()); }),
         FileError::Code::fileReadTooLarge);
     EXPECT_EQ(loadFailure(package), Kind::invalidProjectBundle);
 
@@ -294,7 +294,7 @@ TEST(ProjectBundleLoad, EveryDescriptorIsClosedOnEveryWayOut)
     package.write("media/clip.mov", "video");
     package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
     auto before = openDescriptorCount();
-    ProjectBundleIO::load(package.bundleURL());
+    ProjectBundleIO::load(package.bundleURL(), package.preferences());
     EXPECT_EQ(openDescriptorCount(), before);
     IO::ReadHooks hooks;
     hooks.afterManagedAssetsOpened = [&](const Url&) { std::filesystem::remove(package.bundle() / "media/clip.mov"); };
@@ -309,7 +309,7 @@ TEST(ProjectBundleLoad, ALoadIsLoggedWithThePackageNameKeptPrivateAndTimed)
     package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
     std::vector<LogRecord> records;
     ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
-    ProjectBundleIO::load(package.bundleURL());
+    ProjectBundleIO::load(package.bundleURL(), package.preferences());
     EXPECT_EQ(loadFailure(package, { {}, [&](const Url&) { std::filesystem::remove_all(package.bundle() / "media"); } }),
         Kind::missingMedia);
 

@@ -24,6 +24,7 @@ struct CopyFixture {
     TemporaryDirectory folder;
     std::filesystem::path package = folder / "package";
     UserDefaults defaults { folder / "defaults.json" };
+    UserDefaults preferences { folder / "preferences.json" };
 
     CopyFixture()
     {
@@ -96,7 +97,7 @@ TEST(ProjectBundleSaveCopies, AVideoWithAStillGetsBothFilesAndOneFileUsedTwiceLa
     CopyFixture fixture;
     auto video = fixture.source("take/clip.mov", "video");
     auto still = fixture.source("still/clip.mov", "still");
-    auto document = ProjectDocument::forSaving(Project::make(fileURL(video), 4), {});
+    auto document = ProjectDocument::forSaving(Project(fileURL(video), 4, fixture.preferences), {});
     document.project.sourceImageURL = fileURL(still);
     document.project.look.canvasCustomBackgroundURL = fileURL(video);
     auto copies = fixture.copies();
@@ -124,7 +125,7 @@ TEST(ProjectBundleSaveCopies, ScreenshotsNameTheirCopyInBothSourceFields)
         SCOPED_TRACE(testCase.name);
         CopyFixture fixture;
         auto image = fixture.source("Shot.png", "png");
-        auto document = ProjectDocument::forSaving(Project::make(fileURL(image), 0), {});
+        auto document = ProjectDocument::forSaving(Project(fileURL(image), 0, fixture.preferences), {});
         document.project.mediaKind = MediaKind::screenshot;
         if (testCase.hasImageField)
             document.project.sourceImageURL = fileURL(image);
@@ -142,7 +143,7 @@ TEST(ProjectBundleSaveCopies, AnEditedScreenshotIsWrittenAsTheScreenshotImage)
 {
     CopyFixture fixture;
     auto original = fixture.source("Shot.png", "png");
-    auto document = ProjectDocument::forSaving(Project::make(fileURL(original), 0), {});
+    auto document = ProjectDocument::forSaving(Project(fileURL(original), 0, fixture.preferences), {});
     document.project.mediaKind = MediaKind::screenshot;
     document.project.sourceImageURL = fileURL(original);
     document.editorState.screenshotImageModified = true;
@@ -177,7 +178,7 @@ TEST(ProjectBundleSaveCopies, BackgroundsAreCopiedOnceListedOnceAndTheSelectedOn
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         CopyFixture fixture;
-        Project project = Project::make(fileURL(fixture.source("clip.mov")), 1);
+        Project project = Project(fileURL(fixture.source("clip.mov")), 1, fixture.preferences);
         for (const auto& name : testCase.listed)
             project.look.canvasCustomBackgroundURLs.push_back(fileURL(fixture.source("bg/" + name)));
         if (testCase.selected)

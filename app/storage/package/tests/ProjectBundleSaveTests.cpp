@@ -34,6 +34,7 @@ struct SaveFixture : JournalFixture {
     std::filesystem::path projects = folder / "projects";
     std::filesystem::path sources = folder / "sources";
     UserDefaults defaults { folder / "recovery-defaults.json" };
+    UserDefaults preferences { folder / "preferences.json" };
 
     SaveFixture()
     {
@@ -140,7 +141,7 @@ TEST(ProjectBundleSave, ANewPackageHoldsPrivateCopiesAndReadsBackFromItsOwnFolde
 {
     SaveFixture fixture;
     ScopedUmask umask(002);
-    auto project = Project::make(fileURL(fixture.source("take/clip.mov", "video")), 3);
+    auto project = Project(fileURL(fixture.source("take/clip.mov", "video")), 3, fixture.preferences);
     project.look.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")) };
     std::vector<std::string> logged;
     ScopedLogCapture capture([&](const LogRecord& record) {
@@ -154,7 +155,7 @@ TEST(ProjectBundleSave, ANewPackageHoldsPrivateCopiesAndReadsBackFromItsOwnFolde
     EXPECT_EQ(namesIn(bundle), (std::vector<std::string> { "backgrounds", "media", "project.json" }));
     EXPECT_EQ(fileModes(bundle), (std::vector<std::pair<std::string, mode_t>> {
                                      { "backgrounds/sky.png", 0600 }, { "media/clip.mov", 0600 }, { "project.json", 0600 } }));
-    auto loaded = ProjectBundleIO::load(fixture.package());
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
     EXPECT_EQ(loaded.project.sourceVideoURL.path(), (bundle / "media/clip.mov").native());
     EXPECT_EQ(loaded.project.look.canvasCustomBackgroundURLs.front().path(), (bundle / "backgrounds/sky.png").native());
     EXPECT_EQ(saved.sourceVideoURL.path(), (bundle / "media/clip.mov").native());
@@ -170,7 +171,7 @@ TEST(ProjectBundleSave, ANewPackageHoldsPrivateCopiesAndReadsBackFromItsOwnFolde
 TEST(ProjectBundleSave, SameNamedSourcesGetTheirOwnFilesAndFields)
 {
     SaveFixture fixture;
-    auto project = Project::make(fileURL(fixture.source("a/clip.mov", "video")), 3);
+    auto project = Project(fileURL(fixture.source("a/clip.mov", "video")), 3, fixture.preferences);
     project.sourceImageURL = fileURL(fixture.source("b/clip.mov", "still"));
     project.look.canvasCustomBackgroundURL = project.sourceVideoURL;
 
@@ -190,7 +191,7 @@ TEST(ProjectBundleSave, SavingOverAPackageCarriesItsOtherFilesAndMovesEveryInput
 {
     SaveFixture fixture;
     ProjectPackageFixture::project("media/clip.mov");
-    auto first = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    auto first = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
     first.look.canvasCustomBackgroundURLs = { fileURL(fixture.source("sky.png", "sky")), fileURL(fixture.source("sea.png", "sea")) };
     fixture.save(documentFor(first), fixture.package());
     auto bundle = fixture.projects / "Demo.kestrovane";
@@ -198,7 +199,7 @@ TEST(ProjectBundleSave, SavingOverAPackageCarriesItsOtherFilesAndMovesEveryInput
     std::ofstream(bundle / "README") << "also kept";
 
     // The editor opens it, drops a background and keeps a still image from elsewhere.
-    auto loaded = ProjectBundleIO::load(fixture.package());
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
     auto project = loaded.project;
     project.look.canvasCustomBackgroundURLs.pop_back();
     auto leases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(project);
@@ -221,10 +222,10 @@ TEST(ProjectBundleSave, SavingOverAPackageCarriesItsOtherFilesAndMovesEveryInput
 TEST(ProjectBundleSave, ACarriedMediaAssetIsOnlyAManagedAsset)
 {
     SaveFixture fixture;
-    auto first = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    auto first = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
     first.sourceImageURL = fileURL(fixture.source("still.png", "still"));
     fixture.save(documentFor(first), fixture.package());
-    auto loaded = ProjectBundleIO::load(fixture.package()).project;
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences).project;
     auto stillBefore = loaded.sourceImageURL->standardizedFileUrl();
     loaded.sourceImageURL.reset();
 
@@ -239,7 +240,7 @@ TEST(ProjectBundleSave, ACarriedMediaAssetIsOnlyAManagedAsset)
 TEST(ProjectBundleSave, AnUnsupportedTopLevelEntryLeavesTheDestinationAsItWas)
 {
     SaveFixture fixture;
-    auto project = Project::make(fileURL(fixture.source("clip.mov")), 3);
+    auto project = Project(fileURL(fixture.source("clip.mov")), 3, fixture.preferences);
     fixture.save(documentFor(project), fixture.package());
     auto bundle = fixture.projects / "Demo.kestrovane";
     auto prepared = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
@@ -268,7 +269,7 @@ TEST(ProjectBundleSave, FailuresWhileBuildingRemoveTheTemporaryPackageAndItsReco
 {
     SaveFixture fixture;
     auto outside = fixture.source("clip.mov");
-    auto project = Project::make(fileURL(outside), 3);
+    auto project = Project(fileURL(outside), 3, fixture.preferences);
     auto prepared = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
     std::filesystem::remove(outside);
     try {
@@ -282,7 +283,7 @@ TEST(ProjectBundleSave, FailuresWhileBuildingRemoveTheTemporaryPackageAndItsReco
     EXPECT_EQ(fixture.journalRecords(), 0u);
 
     // An edited screenshot without its image.
-    auto shot = Project::make(fileURL(fixture.source("shot.png")), 0);
+    auto shot = Project(fileURL(fixture.source("shot.png")), 0, fixture.preferences);
     shot.mediaKind = MediaKind::screenshot;
     auto document = documentFor(shot);
     document.editorState.screenshotImageModified = true;
@@ -294,14 +295,14 @@ TEST(ProjectBundleSave, FailuresWhileBuildingRemoveTheTemporaryPackageAndItsReco
 TEST(ProjectBundleSave, AFullVolumeFailsWithTheOutOfSpaceErrorAboutThePackageAndKeepsThePreviousOne)
 {
     SaveFixture fixture;
-    auto small = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
-    auto large = Project::make(fileURL(fixture.source("long take.mov", std::string(1 << 20, 'v'))), 3);
+    auto small = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
+    auto large = Project(fileURL(fixture.source("long take.mov", std::string(1 << 20, 'v'))), 3, fixture.preferences);
     auto run = TmpfsVolumeRun::run(256 * 1024, [&](const std::filesystem::path& volume, VolumeObservations& seen) {
         auto package = fileURL(volume / "Demo.kestrovane");
         fixture.save(documentFor(small), package);
         noteWriteOutcome(seen, [&] { fixture.save(documentFor(large), package); });
         seen["package"] = package.path();
-        seen["reopened"] = contentOf(ProjectBundleIO::load(package).project.sourceVideoURL.path());
+        seen["reopened"] = contentOf(ProjectBundleIO::load(package, fixture.preferences).project.sourceVideoURL.path());
         auto names = namesIn(volume);
         seen["entries"] = std::accumulate(names.begin(), names.end(), std::string(), [](std::string all, const std::string& name) {
             return all.empty() ? name : all + "," + name;
@@ -338,7 +339,7 @@ TEST(ProjectBundleSave, WriteErrorsNameTheirFileAndRunningOutOfRoomIsAlwaysTheOu
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         SaveFixture fixture;
-        auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+        auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
         fixture.save(documentFor(project), fixture.package());
         FaultInjectingFileSystem fileSystem;
         fileSystem.fail(FileCall::write, testCase.errorNumber, -1);
@@ -355,7 +356,7 @@ TEST(ProjectBundleSave, WriteErrorsNameTheirFileAndRunningOutOfRoomIsAlwaysTheOu
             EXPECT_EQ(error.errorNumber(), testCase.errorNumber);
             EXPECT_NE(error.message().find(fixture.projects.native() + "/"), std::string::npos) << error.message();
         }
-        EXPECT_EQ(contentOf(ProjectBundleIO::load(fixture.package()).project.sourceVideoURL.path()), "video");
+        EXPECT_EQ(contentOf(ProjectBundleIO::load(fixture.package(), fixture.preferences).project.sourceVideoURL.path()), "video");
         EXPECT_TRUE(fixture.leftovers().empty());
         EXPECT_EQ(fixture.journalRecords(), 0u);
     }
@@ -367,7 +368,7 @@ TEST(ProjectBundleSave, ARootlessMediaUrlIsRefusedAndTheFileItsPathSpellsIsNever
     auto clip = fixture.source("clip.mov", "video");
     // "file:a" followed by the clip's absolute path: read with a host, it would name the clip itself.
     auto rootless = *Url::fromString("file:a" + fileURL(clip).encodedPath());
-    EXPECT_EQ(bundleErrorKind([&] { fixture.save(documentFor(Project::make(rootless, 3)), fixture.package()); }),
+    EXPECT_EQ(bundleErrorKind([&] { fixture.save(documentFor(Project(rootless, 3, fixture.preferences)), fixture.package()); }),
         Kind::invalidSaveDestination);
     EXPECT_TRUE(namesIn(fixture.projects).empty());
     EXPECT_EQ(fixture.journalRecords(), 0u);
@@ -376,7 +377,7 @@ TEST(ProjectBundleSave, ARootlessMediaUrlIsRefusedAndTheFileItsPathSpellsIsNever
 TEST(ProjectBundleSave, AnEditedScreenshotIsSavedAsTheScreenshotImage)
 {
     SaveFixture fixture;
-    auto shot = Project::make(fileURL(fixture.source("shot.png")), 0);
+    auto shot = Project(fileURL(fixture.source("shot.png")), 0, fixture.preferences);
     shot.mediaKind = MediaKind::screenshot;
     shot.sourceImageURL = shot.sourceVideoURL;
     auto document = documentFor(shot);
@@ -395,9 +396,9 @@ TEST(ProjectBundleSave, AnEditedScreenshotIsSavedAsTheScreenshotImage)
 TEST(ProjectBundleSave, AnAssetChangedSinceTheLoadIsRefused)
 {
     SaveFixture fixture;
-    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
     fixture.save(documentFor(project), fixture.package());
-    auto loaded = ProjectBundleIO::load(fixture.package()).project;
+    auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences).project;
     auto bundle = fixture.projects / "Demo.kestrovane";
     auto prepared = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
     std::ofstream(bundle / "media/clip.mov", std::ios::app) << "changed";
@@ -412,7 +413,7 @@ TEST(ProjectBundleSave, AnAssetChangedSinceTheLoadIsRefused)
 TEST(ProjectBundleSave, QueuedSavesProceedOnlyOverWhatTheyWereQueuedAgainstOrTheirPredecessor)
 {
     SaveFixture fixture;
-    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
     fixture.save(documentFor(project), fixture.package());
     auto first = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
     auto second = ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt);
@@ -449,7 +450,7 @@ TEST(ProjectBundleSave, APreparedDestinationWhoseFolderWasRepointedIsRefusedBefo
     auto prepared = ProjectBundleIO::prepareSaveDestination(requested, std::nullopt);
     std::filesystem::remove(link);
     std::filesystem::create_directory_symlink(other, link);
-    auto project = Project::make(fileURL(fixture.source("clip.mov")), 3);
+    auto project = Project(fileURL(fixture.source("clip.mov")), 3, fixture.preferences);
 
     EXPECT_TRUE(refusesAsInvalidDestination([&] {
         fixture.save(documentFor(project), requested, ProjectBundleSaveIntent::independentCopy, prepared);
@@ -462,7 +463,7 @@ TEST(ProjectBundleSave, APreparedDestinationWhoseFolderWasRepointedIsRefusedBefo
 TEST(ProjectBundleSave, InPlaceSavesOfTheLoadedPackageTryToCloneItsAssetsAndCopiesNever)
 {
     SaveFixture fixture;
-    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
     fixture.save(documentFor(project), fixture.package());
     struct Case {
         const char* name;
@@ -472,7 +473,7 @@ TEST(ProjectBundleSave, InPlaceSavesOfTheLoadedPackageTryToCloneItsAssetsAndCopi
     for (const auto& testCase : { Case { "in place", ProjectBundleSaveIntent::inPlace, true },
              Case { "independent copy", ProjectBundleSaveIntent::independentCopy, false } }) {
         SCOPED_TRACE(testCase.name);
-        auto loaded = ProjectBundleIO::load(fixture.package()).project;
+        auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences).project;
         FaultInjectingFileSystem fileSystem;
         auto saved = fixture.save(documentFor(loaded), fixture.package(), testCase.intent, std::nullopt, std::nullopt,
             ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(loaded), nullptr, fileSystem);
@@ -484,7 +485,7 @@ TEST(ProjectBundleSave, InPlaceSavesOfTheLoadedPackageTryToCloneItsAssetsAndCopi
 TEST(ProjectBundleSave, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)
 {
     SaveFixture fixture;
-    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 12);
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 12, fixture.preferences);
     // The pointer stops two seconds into a twelve-second clip; opening holds it there two seconds more.
     std::vector<CursorSample> samples;
     for (int index = 0; index <= 120; ++index)
@@ -497,7 +498,7 @@ TEST(ProjectBundleSave, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)
     // Each save syncs a whole package: three rounds show what five would (the readers' own tests run five).
     for (int cycle = 1; cycle <= 3; ++cycle) {
         SCOPED_TRACE(cycle);
-        auto loaded = ProjectBundleIO::load(fixture.package());
+        auto loaded = ProjectBundleIO::load(fixture.package(), fixture.preferences);
         ASSERT_TRUE(loaded.project.cursorRecording);
         EXPECT_EQ(loaded.project.cursorRecording->samples().back().timestamp, 4.0);
         fixture.save(documentFor(loaded.project), fixture.package(), ProjectBundleSaveIntent::inPlace, std::nullopt, std::nullopt,
@@ -511,7 +512,7 @@ TEST(ProjectBundleSave, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)
 TEST(ProjectBundleSave, TheDurabilityHookSeesTheTemporaryPackageInItsFixedOrder)
 {
     SaveFixture fixture;
-    auto project = Project::make(fileURL(fixture.source("clip.mov")), 3);
+    auto project = Project(fileURL(fixture.source("clip.mov")), 3, fixture.preferences);
     std::vector<Target> seen;
     auto environment = fixture.environment();
     environment.beforeBundleDurabilitySync = [&](const Target& target) { seen.push_back(target); };
@@ -525,7 +526,7 @@ TEST(ProjectBundleSave, TheDurabilityHookSeesTheTemporaryPackageInItsFixedOrder)
 TEST(ProjectBundleSave, AFailureAfterTheInstallLeavesThePackageAndReportsAnUnknownOutcome)
 {
     SaveFixture fixture;
-    auto project = Project::make(fileURL(fixture.source("clip.mov", "video")), 3);
+    auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
     fixture.save(documentFor(project), fixture.package());
     auto seams = fixture.seams();
     auto bundle = fixture.projects / "Demo.kestrovane";

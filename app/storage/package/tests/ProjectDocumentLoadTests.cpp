@@ -45,7 +45,7 @@ private:
 TEST(ProjectDocumentLoad, AnUnchangedPackageCarriesItsOpenedVersion)
 {
     LoadedPackage package;
-    auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL());
+    auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL(), package.preferences());
     ASSERT_TRUE(document.openedVersion);
     EXPECT_EQ(document.openedVersion->fileURL, package.bundleURL());
     EXPECT_EQ(document.openedVersion->stamp, EditDraftOpenedBundleStamp::read(package.bundleURL()));
@@ -61,7 +61,7 @@ TEST(ProjectDocumentLoad, APackageThatChangedAroundTheReadHasNoOpenedVersion)
     TouchingFileSystem fileSystem([&] {
         std::filesystem::last_write_time(projectFile, std::filesystem::last_write_time(projectFile) - std::chrono::seconds(5));
     });
-    auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL(), {}, fileSystem);
+    auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL(), package.preferences(), {}, fileSystem);
     EXPECT_FALSE(document.openedVersion);
     EXPECT_TRUE(document.project.bundleSourceProvenance);
 }
@@ -70,5 +70,5 @@ TEST(ProjectDocumentLoad, ReadErrorsReachTheCaller)
 {
     LoadedPackage package;
     std::filesystem::remove(package.bundle() / "media/clip.mov");
-    EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::loadProjectDocument(package.bundleURL()); }), ProjectBundleError::Kind::missingMedia);
+    EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::loadProjectDocument(package.bundleURL(), package.preferences()); }), ProjectBundleError::Kind::missingMedia);
 }

@@ -51,7 +51,8 @@ Rebase sameNames(const ProjectBundleSourceProvenance& from, const ProjectBundleS
 
 Project projectIn(const std::string& package, const ProjectBundleSourceProvenance& provenance)
 {
-    auto project = Project::make(inPackage(package, "media/clip.mov"), 3);
+    TemporaryPreferences preferences;
+    auto project = Project(inPackage(package, "media/clip.mov"), 3, *preferences.defaults);
     project.look.canvasCustomBackgroundURLs = { inPackage(package, "backgrounds/sky.png"), Url::fileUrl("/pictures/sea.png") };
     project.look.canvasCustomBackgroundURL = inPackage(package, "backgrounds/sky.png");
     project.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(provenance);
@@ -69,8 +70,9 @@ const std::vector<std::string> assets { "backgrounds/sky.png", "media/clip.mov" 
 
 TEST(ProjectSaveInputLeaseHandoff, InputSpecsFollowTheSaveInputsWithoutMergingDuplicates)
 {
+    TemporaryPreferences preferences;
     auto queue = Uuid::random();
-    auto project = Project::make(Url::fileUrl("/movies/clip.mov"), 2);
+    auto project = Project(Url::fileUrl("/movies/clip.mov"), 2, *preferences.defaults);
     EXPECT_EQ(Handoff::inputSpecs(project, queue).size(), 1u);
 
     project.look.canvasCustomBackgroundURLs = { Url::fileUrl("/pictures/sky.png"), Url::fileUrl("/pictures/sky.png") };
@@ -83,7 +85,7 @@ TEST(ProjectSaveInputLeaseHandoff, InputSpecsFollowTheSaveInputsWithoutMergingDu
     }
     EXPECT_EQ(specs.front().url, project.sourceVideoURL);
 
-    auto screenshot = Project::make(Url::fileUrl("/pictures/shot.png"), 0);
+    auto screenshot = Project(Url::fileUrl("/pictures/shot.png"), 0, *preferences.defaults);
     screenshot.mediaKind = MediaKind::screenshot;
     EXPECT_TRUE(Handoff::inputSpecs(screenshot, queue).empty()) << "the legacy still is not an input here";
 }
@@ -120,6 +122,7 @@ TEST(ProjectSaveInputLeaseHandoff, AQueuedRequestIsRewrittenOntoTheNewestPackage
 
 TEST(ProjectSaveInputLeaseHandoff, RequestsWithoutAMatchingCompleteRebaseStayAsCaptured)
 {
+    TemporaryPreferences preferences;
     auto queue = Uuid::random();
     auto a = provenanceOf("A", assets);
     auto c = provenanceOf("C", assets);
@@ -133,7 +136,7 @@ TEST(ProjectSaveInputLeaseHandoff, RequestsWithoutAMatchingCompleteRebaseStayAsC
     lacking.installedURLBySourcePath.erase("/projects/A.kestrovane/media/clip.mov");
     EXPECT_FALSE(Handoff::rebasedContent(request, { lacking, sameNames(a, c) }, queue));
 
-    ProjectSaveRequestSnapshot outside { ProjectDocument::forSaving(Project::make(Url::fileUrl("/movies/clip.mov"), 1), {}) };
+    ProjectSaveRequestSnapshot outside { ProjectDocument::forSaving(Project(Url::fileUrl("/movies/clip.mov"), 1, *preferences.defaults), {}) };
     EXPECT_FALSE(Handoff::rebasedContent(outside, { sameNames(a, c) }, queue));
 }
 
@@ -212,7 +215,7 @@ TEST(ProjectSaveInputLeaseHandoff, ReleasingTwiceClosesEachDescriptorOnce)
     ProjectPackageFixture package;
     package.write("media/clip.mov", "recording");
     package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
-    auto project = ProjectBundleIO::load(package.bundleURL()).project;
+    auto project = ProjectBundleIO::load(package.bundleURL(), package.preferences()).project;
     auto descriptorsBefore = openDescriptorCount();
     ProjectSaveRequestSnapshot request { ProjectDocument::forSaving(project, {}), nullptr, 0, {}, Handoff::bundleAssetReadLeases(project) };
     auto copy = request;
@@ -255,6 +258,7 @@ ProjectBundleIO::SavedBundleURLs savedInto(const ProjectBundleSourceProvenance& 
 
 TEST(ProjectSaveInputLeaseHandoff, ARebaseNeedsEveryOldAssetMovedOntoAnInstalledAsset)
 {
+    TemporaryPreferences preferences;
     auto a = provenanceOf("A", assets);
     auto b = provenanceOf("B", assets);
     auto project = projectIn("A", a);
@@ -281,7 +285,7 @@ TEST(ProjectSaveInputLeaseHandoff, ARebaseNeedsEveryOldAssetMovedOntoAnInstalled
         << "two moves of one asset disagree";
 
     auto empty = provenanceOf("E", {});
-    auto emptyProject = Project::make(Url::fileUrl("/movies/clip.mov"), 1);
+    auto emptyProject = Project(Url::fileUrl("/movies/clip.mov"), 1, *preferences.defaults);
     emptyProject.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(empty);
     auto onlyOutside = Handoff::bundleInputRebase(emptyProject, savedInto(b, { { Url::fileUrl("/movies/clip.mov"), video.second } }));
     ASSERT_TRUE(onlyOutside);
