@@ -56,11 +56,10 @@ struct SaveBench {
         environment.sharedRecoveryProcessLease = lease.get();
         environment.recoveryDefaults = &defaults;
         environment.onMainThread = [](const std::function<void()>& call) { call(); };
-        ProjectBundleIO::SaveTestSeams seams;
-        seams.durableTemporaryJournal = journal.get();
+        environment.durableTemporaryJournal = journal.get();
         auto prepared = ProjectBundleIO::prepareSaveDestination(to, std::nullopt);
         return ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, to, intent, prepared, std::nullopt, leases,
-            environment, seams);
+            environment);
     }
 };
 

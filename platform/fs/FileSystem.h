@@ -97,7 +97,9 @@ public:
     // Swaps two existing entries atomically.
     void renameExchange(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
     void linkAt(int fromDirectory, const std::string& fromName, int toDirectory, const std::string& toName);
-    void sync(int fd);
+    // Virtual so that a test can act at the moment a chosen file or folder is flushed: the descriptor
+    // tells it which.
+    virtual void sync(int fd);
     FileDescriptor duplicate(int fd);
     // flock(2). With LOCK_NB, answers false when another open file description holds the lock; a
     // blocking request waits without time limit, repeating the call when a signal interrupts it.

@@ -5,6 +5,7 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "app/storage/package/ProjectBundleSave.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/ProjectBundleCommitFixture.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/RegularCommitFixture.h"
@@ -25,7 +26,6 @@ using namespace kestrovane;
 using namespace kestrovane::test;
 using Path = std::filesystem::path;
 using PathList = std::vector<std::string>;
-using TestingPhase = ProjectBundleIO::AtomicRenameTestingPhase;
 
 namespace {
 
@@ -158,12 +158,6 @@ TEST(SharedRecoveryStartupAfterCrash, ARegularCommitStoppedAtAnyStepLeavesNoUnre
 
 TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnreportedReplacementFolder)
 {
-    auto atPhase = [](TestingPhase stop) {
-        return [stop](const Url&, TestingPhase phase) {
-            if (phase == stop)
-                crash();
-        };
-    };
     struct Case {
         const char* name;
         bool replacing;
@@ -179,16 +173,20 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
         AtomicRenameCapabilityProbe().capabilities(destinationFolder.get(), scratch.get(), crashing);
     };
     auto beforeJournalHearsOfInstall = [](ProjectBundleCommitFixture& fixture) {
-        fixture.seams.beforeFinalCommitForTesting = [] { crash(); };
-        fixture.commit();
+        CallHookFileSystem fileSystem;
+        fixture.moments(fileSystem).beforeTheInstallIsRecorded([] { crash(); });
+        fixture.commit(fileSystem);
     };
-    auto afterRename = [&](ProjectBundleCommitFixture& fixture) {
-        fixture.seams.atomicRenameHookForTesting = atPhase(TestingPhase::afterRename);
-        fixture.commit();
+    auto afterRename = [](ProjectBundleCommitFixture& fixture) {
+        CallHookFileSystem fileSystem;
+        auto rename = std::filesystem::exists(fixture.destination) ? FileCall::renameExchange : FileCall::renameNoReplace;
+        fixture.moments(fileSystem).afterTheInstallRename(rename, [] { crash(); });
+        fixture.commit(fileSystem);
     };
-    auto beforeCleanup = [&](ProjectBundleCommitFixture& fixture) {
-        fixture.seams.atomicRenameHookForTesting = atPhase(TestingPhase::afterInstalledValidationBeforeCleanup);
-        fixture.commit();
+    auto beforeCleanup = [](ProjectBundleCommitFixture& fixture) {
+        CallHookFileSystem fileSystem;
+        fixture.moments(fileSystem).beforeTheCleanUp([] { crash(); });
+        fixture.commit(fileSystem);
     };
     auto beforeTheNewPackageMovesIn = [](ProjectBundleCommitFixture& fixture) {
         CrashingFileSystem crashing(FileCall::renameNoReplace, fixture.temporary.filename().string());
@@ -211,7 +209,7 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
             fixture.writeEarlierPackage();
         fixture.buildTemporary();
         if (testCase.fallback)
-            fixture.seams.atomicRenameCapabilitiesForTesting = AtomicRenameCapabilities::none();
+            fixture.volumeRenames(AtomicRenameCapabilities::none());
         ASSERT_TRUE(runInChild([&] { testCase.crashingCommit(fixture); }).killed);
 
         auto outcome = nextLaunch(fixture, *fixture.temporaryJournal, fixture.defaults.file());
@@ -258,12 +256,11 @@ struct RepeatedSaveFixture : JournalFixture {
             environment.sharedRecoveryProcessLease = &lease;
             environment.recoveryDefaults = &defaults;
             environment.onMainThread = [](const std::function<void()>& call) { call(); };
-            ProjectBundleIO::SaveTestSeams seams;
-            seams.durableTemporaryJournal = &childJournal;
+            environment.durableTemporaryJournal = &childJournal;
             auto project = Project(fileURL(media), 3, *preferences.defaults);
             project.zoomDefaultLevel = generation;
             ProjectBundleIO::save(ProjectDocument::forSaving(project, {}), nullptr, package, ProjectBundleSaveIntent::independentCopy,
-                std::nullopt, std::nullopt, {}, environment, seams, crashing);
+                std::nullopt, std::nullopt, {}, environment, crashing);
             writeFile(callCount, std::to_string(crashing.calls()));
         });
     }

@@ -10,10 +10,10 @@
 
 namespace kestrovane::ProjectBundleIO::CommitSteps {
 
-UserDefaults& recoveryDefaults(const ProjectBundleCommitSeams& seams)
+UserDefaults& recoveryDefaults(const ProjectBundleCommitEnvironment& environment)
 {
-    if (seams.recoveryDefaultsForTesting)
-        return *seams.recoveryDefaultsForTesting;
+    if (environment.recoveryDefaults)
+        return *environment.recoveryDefaults;
     // The store lives for the process; the shared pointer only keeps its creation lazy.
     static const auto defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
     return *defaults;

@@ -23,7 +23,7 @@ struct Context {
     const FileIdentity& temporaryBundleIdentity;
     const StoredBytes& expectedFingerprint;
     DurableTemporaryJournal& journal;
-    const ProjectBundleCommitSeams& seams;
+    const ProjectBundleCommitEnvironment& environment;
     FileSystem& fileSystem;
     UserDefaults& defaults;
 
@@ -34,7 +34,7 @@ struct Context {
     bool isNewPackage() const { return !matching.identity.has_value(); }
 };
 
-UserDefaults& recoveryDefaults(const ProjectBundleCommitSeams&);
+UserDefaults& recoveryDefaults(const ProjectBundleCommitEnvironment&);
 Url parentURL(const Url&);
 Url fileURL(const std::filesystem::path&);
 

@@ -28,36 +28,28 @@ void requireUnchanged(const ProjectBundleDescriptorSnapshot& now, const ProjectB
 }
 
 // The file's descriptor and its name must both still be the entry that was opened.
-void syncEntry(const std::string& name, int parent, const SyncTarget& target, const SyncHook& hook, FileSystem& fileSystem)
+void syncEntry(const std::string& name, int parent, FileSystem& fileSystem)
 {
     auto file = IO::openRegularEntry(name, parent, fileSystem);
-    synchronize(file.descriptor.get(), target, hook, fileSystem);
+    fileSystem.sync(file.descriptor.get());
     requireUnchanged(IO::snapshot(file.descriptor.get(), fileSystem), file.snapshot);
     requireUnchanged(IO::entrySnapshot(name, parent, fileSystem), file.snapshot);
 }
 
 // Flushes the folder's files in name order and then the folder; answers how many names it listed.
-std::int64_t syncManagedDirectory(const std::string& name, int root, std::int64_t listedSoFar, const SyncHook& hook,
-    FileSystem& fileSystem)
+std::int64_t syncManagedDirectory(const std::string& name, int root, std::int64_t listedSoFar, FileSystem& fileSystem)
 {
     auto directory = IO::openDirectoryEntry(name, root, fileSystem);
     auto names = boundedEntryNames(directory.descriptor.get(), entryBudget - listedSoFar, fileSystem);
     std::sort(names.begin(), names.end());
     for (const auto& fileName : names)
-        syncEntry(fileName, directory.descriptor.get(), SyncTarget::regularFile(name + "/" + fileName), hook, fileSystem);
-    synchronize(directory.descriptor.get(), SyncTarget::managedDirectory(name), hook, fileSystem);
+        syncEntry(fileName, directory.descriptor.get(), fileSystem);
+    fileSystem.sync(directory.descriptor.get());
     requireUnchanged(IO::snapshot(directory.descriptor.get(), fileSystem), directory.snapshot);
     requireUnchanged(IO::entrySnapshot(name, root, fileSystem), directory.snapshot);
     return static_cast<std::int64_t>(names.size());
 }
 
-}
-
-void synchronize(int descriptor, const SyncTarget& target, const SyncHook& beforeSyncForTesting, FileSystem& fileSystem)
-{
-    if (beforeSyncForTesting)
-        beforeSyncForTesting(target);
-    fileSystem.sync(descriptor);
 }
 
 std::vector<std::string> boundedEntryNames(int directory, std::int64_t remainingBudget, FileSystem& fileSystem)
@@ -78,8 +70,7 @@ std::vector<std::string> boundedEntryNames(int directory, std::int64_t remaining
     return names;
 }
 
-void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::FileIdentity& expectedRootIdentity,
-    const SyncHook& beforeSyncForTesting, FileSystem& fileSystem)
+void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::FileIdentity& expectedRootIdentity, FileSystem& fileSystem)
 {
     std::filesystem::path bundlePath = bundleURL.path();
     auto root = IO::openRootDirectory(bundlePath, fileSystem);
@@ -87,12 +78,12 @@ void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::File
         refuse();
     int rootDescriptor = root.descriptor.get();
 
-    syncEntry(IO::projectFileName, rootDescriptor, SyncTarget::regularFile(IO::projectFileName), beforeSyncForTesting, fileSystem);
+    syncEntry(IO::projectFileName, rootDescriptor, fileSystem);
     std::int64_t listed = 0;
     for (const char* directory : managedDirectories)
-        listed += syncManagedDirectory(directory, rootDescriptor, listed, beforeSyncForTesting, fileSystem);
+        listed += syncManagedDirectory(directory, rootDescriptor, listed, fileSystem);
 
-    synchronize(rootDescriptor, SyncTarget::root(), beforeSyncForTesting, fileSystem);
+    fileSystem.sync(rootDescriptor);
     // The system may move the root's change time and bookkeeping flags by itself meanwhile.
     if (!IO::snapshot(rootDescriptor, fileSystem).matchesRootAllowingSystemBookkeeping(root.snapshot))
         refuse();

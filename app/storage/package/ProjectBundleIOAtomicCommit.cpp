@@ -23,22 +23,6 @@ struct ParentFolders {
     FileIdentity destinationIdentity;
 };
 
-void runHook(const Context& context, AtomicRenameTestingPhase phase)
-{
-    if (context.seams.atomicRenameHookForTesting)
-        context.seams.atomicRenameHookForTesting(context.temporaryURL, phase);
-}
-
-// A hook whose failure must not change the outcome: logged at error level and ignored.
-void runHookLoggingFailure(const Context& context, AtomicRenameTestingPhase phase, std::string_view failureMessage)
-{
-    try {
-        runHook(context, phase);
-    } catch (const std::exception& error) {
-        projectBundleAtomicLogger().error(failureMessage, { privateField("error", error.what()) });
-    }
-}
-
 // Whether a read says the name holds the expected folder; a failing read says no.
 bool isEntry(const Context& context, const std::string& name, int directory, const FileIdentity& expected)
 {
@@ -69,13 +53,10 @@ std::optional<Url> recoveryAtTemporaryURL(const Context& context, int temporaryP
     return std::nullopt;
 }
 
-VerifiedProjectBundleInstallation fallBack(const Context& context, const ParentFolders& parents, bool runsBeforeFinalCommitHook)
+VerifiedProjectBundleInstallation fallBack(const Context& context, const ParentFolders& parents)
 {
-    auto seams = context.seams;
-    if (!runsBeforeFinalCommitHook)
-        seams.beforeFinalCommitForTesting = nullptr;
     return fallbackCommitTemporaryBundle(context.temporaryURL, context.destination, context.matching, context.temporaryBundleIdentity,
-        parents.temporary.get(), parents.destination.get(), context.expectedFingerprint, context.journal, seams, context.fileSystem);
+        parents.temporary.get(), parents.destination.get(), context.expectedFingerprint, context.journal, context.environment, context.fileSystem);
 }
 
 VerifiedProjectBundleInstallation afterRenameFailure(const Context& context, const ParentFolders& parents, const std::exception& renameError,
@@ -91,8 +72,7 @@ VerifiedProjectBundleInstallation afterRenameFailure(const Context& context, con
     if (isUnsupportedAtomicRenameError(renameError)) {
         if (!restored)
             throw ProjectBundleError::invalidSaveDestination();
-        // The hook ran before the journal was told of the rename; it must not run twice.
-        return fallBack(context, parents, false);
+        return fallBack(context, parents);
     }
     if (context.isNewPackage() && !restored)
         throw ProjectBundleError::invalidSaveDestination();
@@ -102,7 +82,6 @@ VerifiedProjectBundleInstallation afterRenameFailure(const Context& context, con
 [[noreturn]] void failAfterNewInstall(const Context& context, const ParentFolders& parents, const std::exception& validationError)
 {
     bool installed = isEntry(context, context.destinationName(), parents.destination.get(), context.temporaryBundleIdentity);
-    runHookLoggingFailure(context, AtomicRenameTestingPhase::afterValidationFailureOwnershipInspection, "Atomic rename failure test hook failed");
     auto recovery = recoveryAtTemporaryURL(context, parents.temporary.get());
     CommitSteps::preserveRecovery(context, recovery);
     projectBundleAtomicLogger().fault("New project bundle validation failed after atomic install; destination left untouched, partial commit retained.",
@@ -114,7 +93,6 @@ VerifiedProjectBundleInstallation afterRenameFailure(const Context& context, con
     const std::optional<FileIdentity>& displacedEntry, const std::exception& validationError)
 {
     bool installed = isEntry(context, context.destinationName(), parents.destination.get(), context.temporaryBundleIdentity);
-    runHookLoggingFailure(context, AtomicRenameTestingPhase::afterValidationFailureOwnershipInspection, "Atomic swap failure test hook failed");
     auto recovery = recoveryAtTemporaryURL(context, parents.temporary.get());
     CommitSteps::preserveRecovery(context, recovery);
     bool displacedMatchedExpected = displacedEntry && displacedEntry == context.matching.identity;
@@ -128,11 +106,9 @@ VerifiedProjectBundleInstallation afterRenameFailure(const Context& context, con
 VerifiedProjectBundleInstallation commitNewPackage(const Context& context, const ParentFolders& parents, AtomicRenameCapabilities capabilities)
 {
     if (!capabilities.contains(AtomicRenameCapabilities::exclusive))
-        return fallBack(context, parents, true);
+        return fallBack(context, parents);
     if (entryIdentity(context.destinationName(), parents.destination.get(), context.fileSystem))
         throw ProjectBundleError::invalidSaveDestination();
-    if (context.seams.beforeFinalCommitForTesting)
-        context.seams.beforeFinalCommitForTesting();
 
     auto displaced = CommitSteps::prepareInstall(context, Operation::atomicExclusive, std::nullopt);
 
@@ -145,13 +121,12 @@ VerifiedProjectBundleInstallation commitNewPackage(const Context& context, const
 
     SaveDestinationSnapshot installed;
     try {
-        runHook(context, AtomicRenameTestingPhase::afterRename);
         synchronizeDirectoryDescriptor(parents.destination.get(), context.fileSystem);
         if (entryIdentity(context.destinationName(), parents.destination.get(), context.fileSystem) != context.temporaryBundleIdentity)
             throw ProjectBundleError::invalidSaveDestination();
         requireParentStillAtItsPath(context, parents.destinationIdentity);
         installed = verifiedInstalledDestinationSnapshot(context.destination, context.expectedFingerprint, true,
-            context.seams.installedDestinationSnapshotForTesting, context.fileSystem);
+            context.environment.installedDestinationSnapshot, context.fileSystem);
     } catch (const std::exception& error) {
         failAfterNewInstall(context, parents, error);
     }
@@ -163,7 +138,6 @@ VerifiedProjectBundleInstallation commitNewPackage(const Context& context, const
 SaveDestinationSnapshot verifySwap(const Context& context, const ParentFolders& parents, const Displaced& displaced, std::string_view& phase)
 {
     phase = "directory-sync";
-    runHook(context, AtomicRenameTestingPhase::afterRename);
     synchronizeDirectoryDescriptor(parents.destination.get(), context.fileSystem);
     synchronizeDirectoryDescriptor(parents.temporary.get(), context.fileSystem);
 
@@ -182,7 +156,7 @@ SaveDestinationSnapshot verifySwap(const Context& context, const ParentFolders& 
 
     phase = "installed-snapshot";
     return verifiedInstalledDestinationSnapshot(context.destination, context.expectedFingerprint, false,
-        context.seams.installedDestinationSnapshotForTesting, context.fileSystem);
+        context.environment.installedDestinationSnapshot, context.fileSystem);
 }
 
 VerifiedProjectBundleInstallation commitReplacement(const Context& context, const ParentFolders& parents, AtomicRenameCapabilities capabilities)
@@ -190,9 +164,7 @@ VerifiedProjectBundleInstallation commitReplacement(const Context& context, cons
     if (entryIdentity(context.destinationName(), parents.destination.get(), context.fileSystem) != context.matching.identity)
         throw ProjectBundleError::invalidSaveDestination();
     if (!capabilities.contains(AtomicRenameCapabilities::swap))
-        return fallBack(context, parents, true);
-    if (context.seams.beforeFinalCommitForTesting)
-        context.seams.beforeFinalCommitForTesting();
+        return fallBack(context, parents);
 
     auto displaced = CommitSteps::prepareInstall(context, Operation::atomicSwap, std::nullopt);
     // The package vanished after its entry check: the prepared record and the protection stay for
@@ -223,7 +195,6 @@ VerifiedProjectBundleInstallation commitReplacement(const Context& context, cons
         failAfterSwap(context, parents, phase, displacedEntry, error);
     }
 
-    runHookLoggingFailure(context, AtomicRenameTestingPhase::afterInstalledValidationBeforeCleanup, "Atomic cleanup test hook failed");
     if (verifyDisplacedRecoveryForCleanup(context.temporaryURL, context.matching, *evidence, context.fileSystem)
         == DisplacedRecoveryVerification::changed) {
         projectBundleAtomicLogger().error("Displaced project changed after installed validation; preserving recovery instead of cleaning it.");
@@ -238,10 +209,10 @@ VerifiedProjectBundleInstallation commitReplacement(const Context& context, cons
 
 VerifiedProjectBundleInstallation atomicCommitTemporaryBundle(const Url& temporaryBundle, const Url& destination,
     const SaveDestinationSnapshot& matching, const FileIdentity& temporaryBundleIdentity, const StoredBytes& expectedInstalledManifestFingerprint,
-    DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitSeams& seams, FileSystem& fileSystem)
+    DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitEnvironment& environment, FileSystem& fileSystem)
 {
     Context context { temporaryBundle, destination, matching, temporaryBundleIdentity, expectedInstalledManifestFingerprint, durableTemporaryJournal,
-        seams, fileSystem, CommitSteps::recoveryDefaults(seams) };
+        environment, fileSystem, CommitSteps::recoveryDefaults(environment) };
 
     ParentFolders parents;
     parents.temporary = openDirectoryDescriptor(CommitSteps::parentURL(temporaryBundle), fileSystem);
@@ -253,8 +224,8 @@ VerifiedProjectBundleInstallation atomicCommitTemporaryBundle(const Url& tempora
     if (entryIdentity(context.temporaryName(), parents.temporary.get(), fileSystem) != temporaryBundleIdentity)
         throw ProjectBundleError::invalidSaveDestination();
 
-    auto capabilities = seams.atomicRenameCapabilitiesForTesting
-        ? *seams.atomicRenameCapabilitiesForTesting
+    auto capabilities = environment.volumeRenameCapabilities
+        ? environment.volumeRenameCapabilities(parents.destination.get(), parents.temporary.get(), fileSystem)
         : AtomicRenameCapabilityProbe::shared().capabilities(parents.destination.get(), parents.temporary.get(), fileSystem);
     if (context.isNewPackage())
         return commitNewPackage(context, parents, capabilities);
@@ -264,18 +235,17 @@ VerifiedProjectBundleInstallation atomicCommitTemporaryBundle(const Url& tempora
 VerifiedProjectBundleInstallation coordinatedCommitTemporaryBundle(const Url& temporaryBundle, const Url& destination,
     const SaveDestinationSnapshot& matching, const FileIdentity& temporaryBundleIdentity,
     const std::function<void(const Url&)>& authorizeCoordinatedDestination, const StoredBytes& expectedInstalledManifestFingerprint,
-    DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitSeams& seams, FileSystem& fileSystem)
+    DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitEnvironment& environment, FileSystem& fileSystem)
 {
     std::optional<VerifiedProjectBundleInstallation> installation;
     std::exception_ptr failure;
     std::exception_ptr coordinationFailure;
     FileCoordinator processCoordinator;
-    auto& coordinator = seams.fileCoordinatorForTesting ? *seams.fileCoordinatorForTesting : processCoordinator;
+    auto& coordinator = environment.fileCoordinator ? *environment.fileCoordinator : processCoordinator;
     try {
         coordinator.coordinateWritingForReplacing(destination.path(), [&](const std::filesystem::path& grantedPath) {
             try {
-                auto granted = seams.coordinatedDestinationURLForTesting ? *seams.coordinatedDestinationURLForTesting : CommitSteps::fileURL(grantedPath);
-                auto canonical = canonicalDestinationURL(granted);
+                auto canonical = canonicalDestinationURL(CommitSteps::fileURL(grantedPath));
                 if (authorizeCoordinatedDestination)
                     authorizeCoordinatedDestination(canonical);
                 if (saveDestinationSnapshot(canonical, false, fileSystem) != matching)
@@ -284,7 +254,7 @@ VerifiedProjectBundleInstallation coordinatedCommitTemporaryBundle(const Url& te
                 if (!temporary || !temporary->isDirectory() || FileIdentity::of(*temporary) != temporaryBundleIdentity)
                     throw ProjectBundleError::invalidSaveDestination();
                 installation = atomicCommitTemporaryBundle(temporaryBundle, canonical, matching, temporaryBundleIdentity,
-                    expectedInstalledManifestFingerprint, durableTemporaryJournal, seams, fileSystem);
+                    expectedInstalledManifestFingerprint, durableTemporaryJournal, environment, fileSystem);
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -9,9 +9,7 @@
 
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace kestrovane {
 
@@ -24,14 +22,6 @@ class UserDefaults;
 namespace ProjectBundleIO {
 
 using AtomicRenameCapabilities = kestrovane::AtomicRenameCapabilities;
-
-// The stages at which a commit hands control to a test hook, in the order a commit reaches them.
-enum class AtomicRenameTestingPhase {
-    afterRename,
-    afterInstalledValidationBeforeCleanup,
-    afterValidationFailureOwnershipInspection,
-};
-std::string_view atomicRenameTestingPhaseName(AtomicRenameTestingPhase);
 
 // The logger of the commits (category "ProjectBundleAtomicCommit").
 const Log& projectBundleAtomicLogger();
@@ -57,21 +47,24 @@ FileDescriptor openDirectoryDescriptor(const Url&, FileSystem&);
 // renameat2), so that the commit may fall back to non-atomic moves.
 bool isUnsupportedAtomicRenameError(const std::exception&);
 
-// The seams through which tests steer a commit; production passes none.
-struct ProjectBundleCommitSeams {
-    // Runs just before the journal is told of the install; may fail.
-    std::function<void()> beforeFinalCommitForTesting;
-    // Runs with the temporary package's URL at each phase of the atomic commit; may fail.
-    std::function<void(const Url&, AtomicRenameTestingPhase)> atomicRenameHookForTesting;
-    // Stands in for the probed capabilities of the destination's mount.
-    std::optional<AtomicRenameCapabilities> atomicRenameCapabilitiesForTesting;
-    // Stands in for the URL the coordinator grants.
-    std::optional<Url> coordinatedDestinationURLForTesting;
-    // Stands in for the snapshot of the installed package.
-    std::function<SaveDestinationSnapshot(const Url&)> installedDestinationSnapshotForTesting;
-    // Stand in for the recovery defaults store and the process's coordinator.
-    UserDefaults* recoveryDefaultsForTesting = nullptr;
-    FileCoordinator* fileCoordinatorForTesting = nullptr;
+// What the destination's volume can rename atomically, asked with a folder on that volume and a
+// folder on the same volume in which renames may be tried.
+using VolumeRenameCapabilities = std::function<AtomicRenameCapabilities(int volumeDirectory, int scratchDirectory, FileSystem&)>;
+
+// What a commit works with besides the packages, the journal and the file system. A member left
+// empty is the process's own.
+struct ProjectBundleCommitEnvironment {
+    // The recovery defaults store; the current recovery namespace's store when none.
+    UserDefaults* recoveryDefaults = nullptr;
+    // Coordinates the write of the destination with the process's other writers and grants the URL
+    // to write; a coordinator of the commit's own when none.
+    FileCoordinator* fileCoordinator = nullptr;
+    // What the destination's volume can rename atomically; the process's probe, which tries each
+    // mount once, when none.
+    VolumeRenameCapabilities volumeRenameCapabilities;
+    // Describes the package a commit installed; the package read from disk with app-owned files
+    // required when none.
+    std::function<SaveDestinationSnapshot(const Url&)> installedDestinationSnapshot;
 };
 
 // Installs a finished temporary package at its canonical destination under coordinated writing of
@@ -83,7 +76,7 @@ struct ProjectBundleCommitSeams {
 VerifiedProjectBundleInstallation coordinatedCommitTemporaryBundle(const Url& temporaryBundle, const Url& destination,
     const SaveDestinationSnapshot& matching, const FileIdentity& temporaryBundleIdentity,
     const std::function<void(const Url&)>& authorizeCoordinatedDestination, const StoredBytes& expectedInstalledManifestFingerprint,
-    DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitSeams& = {}, FileSystem& = FileSystem::real());
+    DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitEnvironment& = {}, FileSystem& = FileSystem::real());
 
 // The journaled atomic install: an exclusive rename for a new package, an exchange with the earlier
 // package for a replacement, flushed and verified afterwards; the earlier package is removed only when
@@ -92,17 +85,16 @@ VerifiedProjectBundleInstallation coordinatedCommitTemporaryBundle(const Url& te
 // lacks the mode the case needs, or the rename reports it unsupported, the fallback commit runs.
 VerifiedProjectBundleInstallation atomicCommitTemporaryBundle(const Url& temporaryBundle, const Url& destination,
     const SaveDestinationSnapshot& matching, const FileIdentity& temporaryBundleIdentity, const StoredBytes& expectedInstalledManifestFingerprint,
-    DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitSeams& = {}, FileSystem& = FileSystem::real());
+    DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitEnvironment& = {}, FileSystem& = FileSystem::real());
 
 // The install without atomic renames: a move that never replaces for a new package; for a
 // replacement, the earlier package moved aside to ".kestrovane-displaced-<UUID>.kestrovane" beside the
 // destination and the temporary package moved into its place. The parent descriptors are borrowed.
-// Only `beforeFinalCommitForTesting` and `installedDestinationSnapshotForTesting` of the seams (and the
-// recovery defaults) are used.
+// The environment's coordinator and rename capabilities are not used.
 VerifiedProjectBundleInstallation fallbackCommitTemporaryBundle(const Url& temporaryBundle, const Url& destination,
     const SaveDestinationSnapshot& matching, const FileIdentity& temporaryBundleIdentity, int temporaryParentFD, int destinationParentFD,
     const StoredBytes& expectedInstalledManifestFingerprint, DurableTemporaryJournal& durableTemporaryJournal,
-    const ProjectBundleCommitSeams& = {}, FileSystem& = FileSystem::real());
+    const ProjectBundleCommitEnvironment& = {}, FileSystem& = FileSystem::real());
 
 // The name of the fallback's displaced package: ".kestrovane-displaced-", a new upper-case UUID and
 // ".kestrovane" (69 characters).

@@ -9,30 +9,6 @@
 
 namespace kestrovane::ProjectBundleIO {
 
-namespace {
-
-struct PhaseName {
-    AtomicRenameTestingPhase phase;
-    std::string_view name;
-};
-
-constexpr PhaseName phaseNames[] = {
-    { AtomicRenameTestingPhase::afterRename, "afterRename" },
-    { AtomicRenameTestingPhase::afterInstalledValidationBeforeCleanup, "afterInstalledValidationBeforeCleanup" },
-    { AtomicRenameTestingPhase::afterValidationFailureOwnershipInspection, "afterValidationFailureOwnershipInspection" },
-};
-
-}
-
-std::string_view atomicRenameTestingPhaseName(AtomicRenameTestingPhase phase)
-{
-    for (const auto& entry : phaseNames) {
-        if (entry.phase == phase)
-            return entry.name;
-    }
-    return "unknown";
-}
-
 const Log& projectBundleAtomicLogger()
 {
     static const Log log("ProjectBundleAtomicCommit");

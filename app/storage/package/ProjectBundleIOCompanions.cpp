@@ -46,7 +46,7 @@ Url copyManagedInput(const ProjectBundleSourceProvenance* provenance, const Url&
             lease->release();
             return copy;
         }
-        return ProjectBundleSecureFileAccess::copyStableRegularFile(sourceURL, targetURL, {}, fileSystem);
+        return ProjectBundleSecureFileAccess::copyStableRegularFile(sourceURL, targetURL, fileSystem);
     } catch (const PosixError& error) {
         if (error.errorNumber() == ENOENT)
             throw ProjectBundleError::missingMedia(sourceURL.lastPathComponent());

@@ -124,13 +124,11 @@ std::string makeDisplacedBundleName()
 
 VerifiedProjectBundleInstallation fallbackCommitTemporaryBundle(const Url& temporaryBundle, const Url& destination,
     const SaveDestinationSnapshot& matching, const FileIdentity& temporaryBundleIdentity, int temporaryParentFD, int destinationParentFD,
-    const StoredBytes& expectedInstalledManifestFingerprint, DurableTemporaryJournal& durableTemporaryJournal, const ProjectBundleCommitSeams& seams,
-    FileSystem& fileSystem)
+    const StoredBytes& expectedInstalledManifestFingerprint, DurableTemporaryJournal& durableTemporaryJournal,
+    const ProjectBundleCommitEnvironment& environment, FileSystem& fileSystem)
 {
     Context context { temporaryBundle, destination, matching, temporaryBundleIdentity, expectedInstalledManifestFingerprint, durableTemporaryJournal,
-        seams, fileSystem, CommitSteps::recoveryDefaults(seams) };
-    if (seams.beforeFinalCommitForTesting)
-        seams.beforeFinalCommitForTesting();
+        environment, fileSystem, CommitSteps::recoveryDefaults(environment) };
 
     auto temporaryIdentity = DurableTemporaryIdentity::capture(context.temporaryPath(), fileSystem);
     if (!temporaryIdentity)
@@ -159,7 +157,7 @@ VerifiedProjectBundleInstallation fallbackCommitTemporaryBundle(const Url& tempo
     SaveDestinationSnapshot installed;
     try {
         installed = verifiedInstalledDestinationSnapshot(installedURL, expectedInstalledManifestFingerprint, context.isNewPackage(),
-            seams.installedDestinationSnapshotForTesting, fileSystem);
+            environment.installedDestinationSnapshot, fileSystem);
     } catch (const std::exception&) {
         std::optional<Url> recovery;
         if (!context.isNewPackage() && readSays([&] { return fileSystem.statusAtIfPresent(AT_FDCWD, fallback.displacedURL.path()).has_value(); }, false))

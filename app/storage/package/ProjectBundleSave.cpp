@@ -10,6 +10,8 @@
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "app/storage/package/ProjectBundleDurability.h"
+#include "app/storage/package/ProjectBundleIOCommit.h"
 #include "app/storage/package/ProjectBundleNewPackageFlag.h"
 #include "app/storage/package/ProjectBundleRootMetadata.h"
 #include "app/storage/package/ProjectBundleSecureFileAccess.h"
@@ -68,7 +70,7 @@ SaveDestinationSnapshot destinationSnapshot(const Url& destination, const std::o
     }
     std::optional<SaveDestinationSnapshot> validated;
     auto invoke = onMainThread ? onMainThread : mainExecutorInvoker(MainExecutor::shared());
-    invoke([&] { validated = validatedSaveDestinationSnapshot(destination, std::nullopt, {}, fileSystem); });
+    invoke([&] { validated = validatedSaveDestinationSnapshot(destination, std::nullopt, fileSystem); });
     if (!validated)
         refuse();
     return *validated;
@@ -170,8 +172,8 @@ struct BuiltPackage {
 // backgrounds, the document, bookkeeping, then flushed and proven unchanged by a reload.
 BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDocument& source, const QImage* sourceImage,
     const Url& destination, const SaveDestinationSnapshot& snapshot, const std::optional<ProjectBundleRootMetadata>& rootMetadata,
-    ProjectBundleSaveIntent intent, const AssetReadLeases& leases, const SaveEnvironment& environment, const SaveTestSeams& seams,
-    UserDefaults& defaults, SharedRecoveryProcessLease& lease, DurableTemporaryJournal& journal, FileSystem& fileSystem)
+    ProjectBundleSaveIntent intent, const AssetReadLeases& leases, UserDefaults& defaults, SharedRecoveryProcessLease& lease,
+    DurableTemporaryJournal& journal, FileSystem& fileSystem)
 {
     const auto& path = temporary.path();
     fileSystem.makeDirectoryAt(AT_FDCWD, path.native(), directoryMode);
@@ -214,8 +216,6 @@ BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDoc
 
     const std::string bytes = ProjectDocument::encodeText(built.document);
     writeNewPrivateFile(path / IO::projectFileName, bytes, fileSystem);
-    if (seams.afterTemporaryBundleWritten)
-        seams.afterTemporaryBundleWritten(temporaryURL);
     ProjectBundleSecureFileAccess::validateManagedLayout(temporaryURL, IO::projectFileName,
         { IO::mediaDirectoryName, IO::backgroundsDirectoryName }, true, true, fileSystem);
     if (directoryIdentityAt(path, fileSystem) != rootIdentity)
@@ -225,7 +225,7 @@ BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDoc
         rootMetadata->apply(temporaryURL, rootIdentity, fileSystem);
     else
         ProjectBundleRootBookkeeping::initializeNewPackageFlag(temporaryURL, rootIdentity, fileSystem);
-    ProjectBundleDurability::synchronizeCompleteBundle(temporaryURL, rootIdentity, environment.beforeBundleDurabilitySync, fileSystem);
+    ProjectBundleDurability::synchronizeCompleteBundle(temporaryURL, rootIdentity, fileSystem);
 
     auto fingerprintA = bundleManifestFingerprint(temporaryURL, true, !existing, fileSystem);
     securelyLoadProjectDocument(temporaryURL, bytes, proofReadPreferences(), {}, fileSystem);
@@ -299,7 +299,7 @@ MainThreadInvoker mainExecutorInvoker(MainExecutor& executor)
 SavedBundleURLs save(const ProjectDocument& document, const QImage* sourceImage, const Url& to, ProjectBundleSaveIntent intent,
     const std::optional<PreparedSaveDestination>& preparedDestination,
     const std::optional<SaveDestinationSnapshot>& predecessorDestinationSnapshot, const AssetReadLeases& bundleAssetReadLeasesByPath,
-    const SaveEnvironment& environment, const SaveTestSeams& seams, FileSystem& fileSystem)
+    const SaveEnvironment& environment, FileSystem& fileSystem)
 {
     auto& lease = environment.sharedRecoveryProcessLease ? *environment.sharedRecoveryProcessLease : SharedRecoveryProcessLease::shared();
     lease.requireReadyForNewOperation();
@@ -310,10 +310,8 @@ SavedBundleURLs save(const ProjectDocument& document, const QImage* sourceImage,
     std::optional<ProjectBundleRootMetadata> rootMetadata;
     if (snapshot.identity)
         rootMetadata = ProjectBundleRootMetadata::capture(destination, *snapshot.identity, fileSystem);
-    if (seams.afterRootMetadataCapture)
-        seams.afterRootMetadataCapture(destination);
 
-    auto& journal = seams.durableTemporaryJournal ? *seams.durableTemporaryJournal : DurableTemporaryJournal::shared();
+    auto& journal = environment.durableTemporaryJournal ? *environment.durableTemporaryJournal : DurableTemporaryJournal::shared();
     auto productionDefaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
     auto& defaults = environment.recoveryDefaults ? *environment.recoveryDefaults : *productionDefaults;
     // A full volume is reported about the package the user saves, not about the file beside it or inside
@@ -326,12 +324,11 @@ SavedBundleURLs save(const ProjectDocument& document, const QImage* sourceImage,
     std::optional<VerifiedProjectBundleInstallation> installation;
     try {
         built = buildTemporaryPackage(temporary, document, sourceImage, destination, snapshot, rootMetadata, intent,
-            bundleAssetReadLeasesByPath, environment, seams, defaults, lease, journal, fileSystem);
-        auto commitSeams = seams.commit;
-        if (!commitSeams.recoveryDefaultsForTesting)
-            commitSeams.recoveryDefaultsForTesting = environment.recoveryDefaults;
+            bundleAssetReadLeasesByPath, defaults, lease, journal, fileSystem);
+        ProjectBundleCommitEnvironment commitEnvironment;
+        commitEnvironment.recoveryDefaults = environment.recoveryDefaults;
         installation = coordinatedCommitTemporaryBundle(temporary.url(), destination, snapshot, built->rootIdentity,
-            environment.authorizeCoordinatedDestination, built->fingerprint, journal, commitSeams, fileSystem);
+            environment.authorizeCoordinatedDestination, built->fingerprint, journal, commitEnvironment, fileSystem);
     } catch (...) {
         temporary.cleanUpAfterFailure();
         rethrowNamingOutOfSpace(pathOf(destination));

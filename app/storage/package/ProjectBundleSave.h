@@ -1,9 +1,7 @@
 #pragma once
 
 #include "app/model/project/ProjectBundleSourceProvenance.h"
-#include "app/storage/package/ProjectBundleDurability.h"
 #include "app/storage/package/ProjectBundleIO.h"
-#include "app/storage/package/ProjectBundleIOCommit.h"
 #include "app/storage/package/ProjectBundleSavedBundleURLs.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "app/storage/package/ProjectBundleSaveIntent.h"
@@ -30,24 +28,16 @@ using MainThreadInvoker = std::function<void(const std::function<void()>&)>;
 // thread the call runs at once.
 MainThreadInvoker mainExecutorInvoker(MainExecutor&);
 
-// Seams for tests; production passes none.
-struct SaveTestSeams {
-    std::function<void(const Url& canonicalDestination)> afterRootMetadataCapture;
-    std::function<void(const Url& temporaryBundleURL)> afterTemporaryBundleWritten;
-    ProjectBundleCommitSeams commit;
-    DurableTemporaryJournal* durableTemporaryJournal = nullptr;
-};
-
 // What the editor hands every save besides the request itself.
 struct SaveEnvironment {
     // Called inside the coordinated write with the destination that will really be written; a throw
     // aborts the commit (the editor reserves the destination there).
     std::function<void(const Url&)> authorizeCoordinatedDestination;
-    // The process-wide lease and the recovery defaults store in production.
+    // The process-wide lease, the recovery defaults store and the shared journal of temporary items
+    // when none.
     SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr;
     UserDefaults* recoveryDefaults = nullptr;
-    // The editor's durability hook property; empty outside tests.
-    ProjectBundleDurability::SyncHook beforeBundleDurabilitySync;
+    DurableTemporaryJournal* durableTemporaryJournal = nullptr;
     // Validates a destination that was not prepared when the save was queued; the main executor's by default.
     MainThreadInvoker onMainThread;
 };
@@ -61,7 +51,7 @@ struct SaveEnvironment {
 SavedBundleURLs save(const ProjectDocument&, const QImage* sourceImage, const Url& to, ProjectBundleSaveIntent intent,
     const std::optional<PreparedSaveDestination>& preparedDestination,
     const std::optional<SaveDestinationSnapshot>& predecessorDestinationSnapshot, const AssetReadLeases& bundleAssetReadLeasesByPath,
-    const SaveEnvironment&, const SaveTestSeams& = {}, FileSystem& = FileSystem::real());
+    const SaveEnvironment&, FileSystem& = FileSystem::real());
 
 }
 

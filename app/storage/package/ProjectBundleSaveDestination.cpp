@@ -117,7 +117,7 @@ StoredBytes bundleManifestFingerprint(const Url& bundleURL, bool requireAppOwned
     FileSystem& fileSystem)
 {
     auto manifest = ProjectBundleSecureFileAccess::manifestFingerprint(bundleURL, ProjectBundleDescriptorIO::projectFileName,
-        managedDirectoryNames(), requireAppOwnedFiles, excludingNewPackageAccessGrant, {}, fileSystem);
+        managedDirectoryNames(), requireAppOwnedFiles, excludingNewPackageAccessGrant, fileSystem);
     auto root = ProjectBundleRootMetadata::stableFingerprint(bundleURL, excludingNewPackageAccessGrant, fileSystem);
     Sha256 digest;
     digest.update(bundleFingerprintTag);

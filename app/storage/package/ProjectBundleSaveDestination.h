@@ -99,20 +99,13 @@ StoredBytes bundleManifestFingerprint(const Url& bundleURL, bool requireAppOwned
 // other failures pass on.
 SaveDestinationSnapshot saveDestinationSnapshot(const Url& destination, bool requireAppOwnedFiles, FileSystem& = FileSystem::real());
 
-// Test seams of the validation; production passes none. The first runs with the canonical URL after
-// the first snapshot of an existing package and may fail; the second runs before the package is loaded.
-struct SaveDestinationValidationHooks {
-    std::function<void(const Url&)> afterInitialSnapshotForTesting;
-    std::function<void()> willLoadForTesting;
-};
-
 // Whether a save may write at the URL: a new location in an existing directory, or an existing
 // package of this application that opens as a valid project (not loaded again when it is still the
 // version given as previously validated). Answers the snapshot of the canonical destination.
 // A top-level folder or link in the package is unsupportedTopLevelEntry; every other failure,
 // whatever its kind, is invalidSaveDestination.
 SaveDestinationSnapshot validatedSaveDestinationSnapshot(const Url&, const std::optional<ValidatedProjectBundleVersion>& previouslyValidated,
-    const SaveDestinationValidationHooks& = {}, FileSystem& = FileSystem::real());
+    FileSystem& = FileSystem::real());
 
 // The canonical form of the requested URL validated as above, kept with the URL as given.
 PreparedSaveDestination prepareSaveDestination(const Url& requestedURL, const std::optional<ValidatedProjectBundleVersion>& previouslyValidated,
@@ -123,10 +116,11 @@ void validateSaveDestination(const Url&, FileSystem& = FileSystem::real());
 
 // The snapshot of a package a commit just installed (app-owned files required), which must carry the
 // expected fingerprint; invalidSaveDestination otherwise. With allowNewPackageAccessGrant a
-// fingerprint that differs only by the system's access grant is accepted too. The seam stands in
-// for the snapshot read.
+// fingerprint that differs only by the system's access grant is accepted too, when the package read
+// again still gives the same snapshot. `describeInstalled` reads the snapshot; saveDestinationSnapshot
+// with app-owned files required when empty.
 SaveDestinationSnapshot verifiedInstalledDestinationSnapshot(const Url& installedURL, const StoredBytes& expectedManifestFingerprint,
-    bool allowNewPackageAccessGrant, const std::function<SaveDestinationSnapshot(const Url&)>& installedDestinationSnapshotForTesting = {},
+    bool allowNewPackageAccessGrant, const std::function<SaveDestinationSnapshot(const Url&)>& describeInstalled = {},
     FileSystem& = FileSystem::real());
 
 // Whether the earlier package at the location is still exactly the one the save displaced: the same

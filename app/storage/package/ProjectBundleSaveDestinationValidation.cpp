@@ -66,7 +66,7 @@ auto mappingErrors(Step&& step) -> decltype(step())
 }
 
 SaveDestinationSnapshot validatedSaveDestinationSnapshot(const Url& url, const std::optional<ValidatedProjectBundleVersion>& previouslyValidated,
-    const SaveDestinationValidationHooks& hooks, FileSystem& fileSystem)
+    FileSystem& fileSystem)
 {
     auto candidate = canonicalDestinationURL(url);
     if (!hasPackageExtension(candidate) || !isExistingDirectory(parentPath(candidate)))
@@ -75,13 +75,9 @@ SaveDestinationSnapshot validatedSaveDestinationSnapshot(const Url& url, const s
     if (!snapshot.identity)
         return snapshot;
     mappingErrors([&] {
-        if (hooks.afterInitialSnapshotForTesting)
-            hooks.afterInitialSnapshotForTesting(candidate);
         bool installedByUs = previouslyValidated && previouslyValidated->bundleURL == candidate && previouslyValidated->snapshot == snapshot;
         if (installedByUs)
             return;
-        if (hooks.willLoadForTesting)
-            hooks.willLoadForTesting();
         (void)load(candidate, proofReadPreferences(), {}, fileSystem);
     });
     std::optional<SaveDestinationSnapshot> second;
@@ -99,7 +95,7 @@ PreparedSaveDestination prepareSaveDestination(const Url& requestedURL, const st
     FileSystem& fileSystem)
 {
     auto canonicalURL = canonicalDestinationURL(requestedURL);
-    auto snapshot = validatedSaveDestinationSnapshot(canonicalURL, previouslyValidated, {}, fileSystem);
+    auto snapshot = validatedSaveDestinationSnapshot(canonicalURL, previouslyValidated, fileSystem);
     return { requestedURL, canonicalURL, std::move(snapshot) };
 }
 
@@ -109,18 +105,16 @@ void validateSaveDestination(const Url& url, FileSystem& fileSystem)
 }
 
 SaveDestinationSnapshot verifiedInstalledDestinationSnapshot(const Url& installedURL, const StoredBytes& expectedManifestFingerprint,
-    bool allowNewPackageAccessGrant, const std::function<SaveDestinationSnapshot(const Url&)>& installedDestinationSnapshotForTesting,
-    FileSystem& fileSystem)
+    bool allowNewPackageAccessGrant, const std::function<SaveDestinationSnapshot(const Url&)>& describeInstalled, FileSystem& fileSystem)
 {
-    auto snapshot = installedDestinationSnapshotForTesting ? installedDestinationSnapshotForTesting(installedURL)
-                                                           : saveDestinationSnapshot(installedURL, true, fileSystem);
+    auto snapshot = describeInstalled ? describeInstalled(installedURL) : saveDestinationSnapshot(installedURL, true, fileSystem);
     if (!snapshot.identity)
         refuse();
     if (snapshot.manifestFingerprint == expectedManifestFingerprint)
         return snapshot;
     // A package created at a new location may have been given an access grant by the system; a
     // package that replaced another must match exactly.
-    if (!installedDestinationSnapshotForTesting && allowNewPackageAccessGrant
+    if (allowNewPackageAccessGrant
         && bundleManifestFingerprint(installedURL, true, true, fileSystem) == expectedManifestFingerprint
         && saveDestinationSnapshot(installedURL, true, fileSystem) == snapshot)
         return snapshot;

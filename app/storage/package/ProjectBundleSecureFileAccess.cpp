@@ -331,14 +331,11 @@ void removeCreatedEntry(const std::string& name, int directory, int createdDescr
     }
 }
 
-Url copyStableRegularFile(const Url& from, const Url& to, const std::function<void(const Url&)>& afterSourceOpenForTesting,
-    FileSystem& fileSystem)
+Url copyStableRegularFile(const Url& from, const Url& to, FileSystem& fileSystem)
 {
     auto source = ProjectBundleEntryName::folderAndName(from);
     auto sourceFolder = openVerifiedDirectory(source.folder, fileSystem);
     auto opened = openRegularEntry(source.name, sourceFolder.get(), ProjectBundleRegularFileValidation::anyRegularFile, fileSystem);
-    if (afterSourceOpenForTesting)
-        afterSourceOpenForTesting(from);
     requireSameIdentity(entrySnapshot(source.name, sourceFolder.get(), fileSystem), opened.snapshot);
 
     auto destination = ProjectBundleEntryName::folderAndName(to);

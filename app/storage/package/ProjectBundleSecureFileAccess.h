@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -116,11 +115,10 @@ void appendManifestLine(std::string_view line, std::string& manifest);
 // file's signature and content, and the signatures of every other top-level file, managed directory
 // and asset, names in text order, all read once under identity and stability checks. A top-level
 // entry that is not a regular file is ProjectBundleError::unsupportedTopLevelEntry naming it; a
-// project file over 256 MiB is FileError fileReadTooLarge. The hook runs with the project file's URL
-// after the file was opened and before its name is checked again.
+// project file over 256 MiB is FileError fileReadTooLarge.
 StoredBytes manifestFingerprint(const Url& root, const std::string& projectJSONName,
     const std::vector<std::string>& managedDirectoryNames, bool requireAppOwnedFiles, bool excludingNewPackageAccessGrant,
-    const std::function<void(const Url&)>& afterProjectOpenForTesting = {}, FileSystem& = FileSystem::real());
+    FileSystem& = FileSystem::real());
 
 // Proves that the project file and every entry of every managed directory are regular files (or
 // app-owned ones) and that the root did not change meanwhile. Other top-level entries are not looked at.
@@ -137,9 +135,8 @@ void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBun
 
 // Copies the regular file `from` into the folder of `to`, under the last component of `to` or its
 // first free numbered variant, proving that neither the source nor the copy changed; returns the
-// copy's URL. The hook runs after the source is opened and before its name is checked again.
-Url copyStableRegularFile(const Url& from, const Url& to,
-    const std::function<void(const Url&)>& afterSourceOpenForTesting = {}, FileSystem& = FileSystem::real());
+// copy's URL.
+Url copyStableRegularFile(const Url& from, const Url& to, FileSystem& = FileSystem::real());
 
 }
 

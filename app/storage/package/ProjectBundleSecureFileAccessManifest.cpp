@@ -62,12 +62,10 @@ void requireRootUnchanged(const std::filesystem::path& path, int root, const Sna
         refuse();
 }
 
-void appendProjectFile(int root, const Url& rootURL, const std::string& name, ProjectBundleRegularFileValidation validation,
-    const std::function<void(const Url&)>& afterProjectOpenForTesting, std::string& manifest, FileSystem& fileSystem)
+void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFileValidation validation, std::string& manifest,
+    FileSystem& fileSystem)
 {
     auto project = openRegularEntry(name, root, validation, fileSystem);
-    if (afterProjectOpenForTesting)
-        afterProjectOpenForTesting(rootURL.appendingPathComponent(name));
     requireSameIdentity(name, root, project.snapshot, fileSystem);
     // A negative size reads as a huge unsigned one and is refused with the rest.
     if (static_cast<std::uint64_t>(project.snapshot.size) > static_cast<std::uint64_t>(ProjectBundleDescriptorIO::maximumProjectFileBytes))
@@ -128,8 +126,7 @@ void appendManifestLine(std::string_view line, std::string& manifest)
 }
 
 StoredBytes manifestFingerprint(const Url& rootURL, const std::string& projectJSONName, const std::vector<std::string>& managedDirectoryNames,
-    bool requireAppOwnedFiles, bool excludingNewPackageAccessGrant, const std::function<void(const Url&)>& afterProjectOpenForTesting,
-    FileSystem& fileSystem)
+    bool requireAppOwnedFiles, bool excludingNewPackageAccessGrant, FileSystem& fileSystem)
 {
     std::filesystem::path path = rootURL.path();
     auto validation = validationFor(requireAppOwnedFiles);
@@ -142,7 +139,7 @@ StoredBytes manifestFingerprint(const Url& rootURL, const std::string& projectJS
     appendManifestLine("root-metadata", manifest);
     manifest += metadataBefore.canonicalRecord();
     manifest.push_back('\0');
-    appendProjectFile(root.get(), rootURL, projectJSONName, validation, afterProjectOpenForTesting, manifest, fileSystem);
+    appendProjectFile(root.get(), projectJSONName, validation, manifest, fileSystem);
 
     std::vector<std::string> reserved { projectJSONName };
     reserved.insert(reserved.end(), managedDirectoryNames.begin(), managedDirectoryNames.end());

@@ -6,6 +6,8 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/package/ProjectBundleIOCommit.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
+#include "app/storage/tests/CallHookFileSystem.h"
+#include "app/storage/tests/ProjectBundleCommitMoments.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrovane::test {
@@ -34,7 +37,7 @@ struct ProjectBundleCommitFixture : JournalFixture {
     std::filesystem::path projects;
     std::filesystem::path destination;
     std::filesystem::path temporary;
-    ProjectBundleIO::ProjectBundleCommitSeams seams;
+    ProjectBundleIO::ProjectBundleCommitEnvironment environment;
 
     explicit ProjectBundleCommitFixture(const std::optional<std::filesystem::path>& volume = std::nullopt)
     {
@@ -46,7 +49,20 @@ struct ProjectBundleCommitFixture : JournalFixture {
             std::filesystem::create_directory(projects);
         }
         destination = projects / "Demo.kestrovane";
-        seams.recoveryDefaultsForTesting = &defaults;
+        environment.recoveryDefaults = &defaults;
+    }
+
+    // The volume answers that it renames in these modes, whatever it really does.
+    void volumeRenames(AtomicRenameCapabilities capabilities)
+    {
+        environment.volumeRenameCapabilities = [capabilities](int, int, FileSystem&) { return capabilities; };
+    }
+
+    // The moments of this fixture's commit through the file system; valid once the temporary package is built.
+    ProjectBundleCommitMoments moments(CallHookFileSystem& fileSystem) const
+    {
+        auto name = temporary.filename().native();
+        return { fileSystem, [name](std::string_view made) { return made.ends_with(name); }, destination };
     }
 
     static Url urlOf(const std::filesystem::path& path) { return Url::fileUrl(path.native()); }
@@ -83,7 +99,7 @@ struct ProjectBundleCommitFixture : JournalFixture {
         FileSystem& fileSystem = FileSystem::real(), const std::function<void(const Url&)>& authorize = {})
     {
         return ProjectBundleIO::coordinatedCommitTemporaryBundle(urlOf(temporary), urlOf(destination), matching, temporaryIdentity(), authorize,
-            expectedFingerprint(), *temporaryJournal, seams, fileSystem);
+            expectedFingerprint(), *temporaryJournal, environment, fileSystem);
     }
     ProjectBundleIO::VerifiedProjectBundleInstallation commit(FileSystem& fileSystem = FileSystem::real()) { return commit(snapshot(), fileSystem); }
 

@@ -1,4 +1,5 @@
 #include "app/model/project/ProjectBundleError.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/ProjectBundleCommitFixture.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "platform/fs/FileCoordinator.h"
@@ -44,12 +45,12 @@ TEST(ProjectBundleAtomicCommit, AFolderThatAppearsAtANewDestinationBeforeTheRena
 {
     ProjectBundleCommitFixture fixture;
     fixture.buildTemporary();
-    fixture.seams.beforeFinalCommitForTesting = [&] {
+    fixture.volumeRenames(AtomicRenameCapabilities::all());
+    CallHookFileSystem countingFileSystem;
+    fixture.moments(countingFileSystem).atTheInstallRename(FileCall::renameNoReplace, [&] {
         std::filesystem::create_directory(fixture.destination);
         writeFile(fixture.destination / "theirs.txt", "someone else's");
-    };
-    fixture.seams.atomicRenameCapabilitiesForTesting = AtomicRenameCapabilities::all();
-    test::FaultInjectingFileSystem countingFileSystem;
+    });
 
     EXPECT_TRUE(refusesAsInvalidDestination([&] { fixture.commit(countingFileSystem); }));
     EXPECT_EQ(countingFileSystem.calls(FileCall::renameNoReplace), 1) << "the exclusive rename itself must meet the folder";
@@ -71,12 +72,10 @@ TEST(ProjectBundleAtomicCommit, AReplacementSwapsAndRemovesTheUnchangedEarlierPa
         fixture.buildTemporary();
         auto matching = fixture.snapshot();
         std::optional<DurableTemporaryRecord> recordAfterSwap;
-        fixture.seams.atomicRenameHookForTesting = [&](const Url&, AtomicRenameTestingPhase phase) {
-            if (phase == AtomicRenameTestingPhase::afterRename)
-                recordAfterSwap = fixture.record();
-        };
+        CallHookFileSystem fileSystem;
+        fixture.moments(fileSystem).afterTheInstallRename(FileCall::renameExchange, [&] { recordAfterSwap = fixture.record(); });
 
-        auto installation = fixture.commit(matching);
+        auto installation = fixture.commit(matching, fileSystem);
 
         ASSERT_TRUE(recordAfterSwap);
         EXPECT_EQ(recordAfterSwap->phase, Phase::displacedRecovery);
@@ -93,13 +92,11 @@ TEST(ProjectBundleAtomicCommit, AnEarlierPackageEditedBeforeCleanupIsPreservedAn
     ProjectBundleCommitFixture fixture;
     fixture.writeEarlierPackage();
     fixture.buildTemporary();
-    fixture.seams.atomicRenameHookForTesting = [&](const Url& temporaryURL, AtomicRenameTestingPhase phase) {
-        if (phase == AtomicRenameTestingPhase::afterInstalledValidationBeforeCleanup)
-            writeFile(std::filesystem::path(temporaryURL.path()) / "notes.txt", "edited meanwhile");
-    };
+    CallHookFileSystem fileSystem;
+    fixture.moments(fileSystem).beforeTheCleanUp([&] { writeFile(fixture.temporary / "notes.txt", "edited meanwhile"); });
     CategoryLog log("ProjectBundleAtomicCommit");
 
-    auto installation = fixture.commit();
+    auto installation = fixture.commit(fileSystem);
 
     EXPECT_EQ(installation.installedURL, ProjectBundleCommitFixture::urlOf(fixture.destination));
     EXPECT_EQ(readFile(fixture.temporary / "project.json"), R"({"saved":"earlier"})");
@@ -118,18 +115,18 @@ TEST(ProjectBundleAtomicCommit, AnEarlierPackageRemovedBeforeCleanupOnlyClearsTh
     ProjectBundleCommitFixture fixture;
     fixture.writeEarlierPackage();
     fixture.buildTemporary();
-    fixture.seams.atomicRenameHookForTesting = [&](const Url& temporaryURL, AtomicRenameTestingPhase phase) {
-        if (phase == AtomicRenameTestingPhase::afterInstalledValidationBeforeCleanup)
-            std::filesystem::remove_all(temporaryURL.path());
-    };
+    CallHookFileSystem fileSystem;
+    bool removed = false;
+    fixture.moments(fileSystem).beforeTheCleanUp([&] { removed = std::filesystem::remove_all(fixture.temporary) > 0; });
 
-    fixture.commit();
+    fixture.commit(fileSystem);
 
     EXPECT_EQ(readFile(fixture.destination / "project.json"), R"({"saved":"new"})");
     EXPECT_FALSE(fixture.record());
     EXPECT_FALSE(fixture.isProtected());
     EXPECT_FALSE(fixture.isPending());
     EXPECT_EQ(fixture.projectEntries(), std::vector<std::string> { "Demo.kestrovane" }) << "the emptied replacement folder goes too";
+    EXPECT_TRUE(removed);
 }
 
 TEST(ProjectBundleAtomicCommit, AFailedVerificationAfterASwapKeepsBothPackagesAndReportsTheOutcomeUnknown)
@@ -137,7 +134,7 @@ TEST(ProjectBundleAtomicCommit, AFailedVerificationAfterASwapKeepsBothPackagesAn
     ProjectBundleCommitFixture fixture;
     fixture.writeEarlierPackage();
     fixture.buildTemporary();
-    fixture.seams.installedDestinationSnapshotForTesting = [&](const Url& installedURL) {
+    fixture.environment.installedDestinationSnapshot = [&](const Url& installedURL) {
         auto snapshot = saveDestinationSnapshot(installedURL, true);
         snapshot.manifestFingerprint = StoredBytes(32, 1);
         return snapshot;
@@ -195,7 +192,7 @@ TEST(ProjectBundleAtomicCommit, TheAccessorRefusesAChangedDestinationOrTemporary
 
         EXPECT_TRUE(refusesAsInvalidDestination([&] {
             coordinatedCommitTemporaryBundle(ProjectBundleCommitFixture::urlOf(fixture.temporary), ProjectBundleCommitFixture::urlOf(fixture.destination),
-                matching, identity, {}, fingerprint, *fixture.temporaryJournal, fixture.seams, fileSystem);
+                matching, identity, {}, fingerprint, *fixture.temporaryJournal, fixture.environment, fileSystem);
         }));
         EXPECT_EQ(fileSystem.calls(FileCall::renameNoReplace) + fileSystem.calls(FileCall::renameExchange), 0);
         EXPECT_EQ(fixture.projectEntries(), entriesBefore);
@@ -212,7 +209,16 @@ TEST(ProjectBundleAtomicCommit, AGrantedURLUnderALinkedParentIsUsedInItsCanonica
     fixture.buildTemporary();
     auto linked = fixture.folder / "linked-projects";
     std::filesystem::create_directory_symlink(fixture.projects, linked);
-    fixture.seams.coordinatedDestinationURLForTesting = ProjectBundleCommitFixture::urlOf(linked / "Demo.kestrovane");
+    // The coordinator grants the destination as another spelling reaches it.
+    struct GrantingCoordinator : FileCoordinator {
+        std::filesystem::path granted;
+        void coordinateWritingForReplacing(const std::filesystem::path& url, const Accessor& accessor) override
+        {
+            FileCoordinator::coordinateWritingForReplacing(url, [&](const std::filesystem::path&) { accessor(granted); });
+        }
+    } coordinator;
+    coordinator.granted = linked / "Demo.kestrovane";
+    fixture.environment.fileCoordinator = &coordinator;
     std::vector<Url> authorized;
 
     auto installation = fixture.commit(fixture.snapshot(), FileSystem::real(), [&](const Url& url) { authorized.push_back(url); });
@@ -242,12 +248,12 @@ TEST(ProjectBundleAtomicCommit, ACoordinationWithNeitherResultNorErrorFailsAsAnU
     } coordinator;
     ProjectBundleCommitFixture fixture;
     fixture.buildTemporary();
-    fixture.seams.fileCoordinatorForTesting = &coordinator;
+    fixture.environment.fileCoordinator = &coordinator;
     EXPECT_EQ(fileErrorCode([&] { fixture.commit(); }), FileError::Code::fileWriteUnknown);
     EXPECT_FALSE(std::filesystem::exists(fixture.destination));
 }
 
-TEST(ProjectBundleAtomicCommit, ARenameReportedUnsupportedRestoresTheJournalAndFallsBackWithoutTheHookAgain)
+TEST(ProjectBundleAtomicCommit, ARenameReportedUnsupportedRestoresTheJournalAndFallsBack)
 {
     struct Case {
         const char* name;
@@ -267,21 +273,27 @@ TEST(ProjectBundleAtomicCommit, ARenameReportedUnsupportedRestoresTheJournalAndF
         if (testCase.earlierPackage)
             fixture.writeEarlierPackage();
         fixture.buildTemporary();
-        int beforeFinalCalls = 0;
-        fixture.seams.beforeFinalCommitForTesting = [&] { ++beforeFinalCalls; };
-        fixture.seams.atomicRenameCapabilitiesForTesting = AtomicRenameCapabilities::all();
+        fixture.volumeRenames(AtomicRenameCapabilities::all());
         std::optional<DurableTemporaryRecord> recordAtVerification;
-        fixture.seams.installedDestinationSnapshotForTesting = [&](const Url& installedURL) {
+        fixture.environment.installedDestinationSnapshot = [&](const Url& installedURL) {
             recordAtVerification = fixture.record();
             return saveDestinationSnapshot(installedURL, true);
         };
-        test::FaultInjectingFileSystem fileSystem;
+        CallHookFileSystem fileSystem;
+        // The journal's phase each time the commit is about to record the install in it.
+        std::vector<Phase> phasesWhenRecorded;
+        auto moments = fixture.moments(fileSystem);
+        fileSystem.onCall = [&](FileCall call, std::string_view name) {
+            if (moments.recordsTheInstall(call, name))
+                phasesWhenRecorded.push_back(fixture.record()->phase);
+        };
         // Only the commit's own rename of the temporary package; the fallback's moves keep working.
         fileSystem.fail(testCase.call, testCase.errorNumber, 1);
 
         fixture.commit(fileSystem);
 
-        EXPECT_EQ(beforeFinalCalls, 1);
+        // Once for the rename, once more for the fallback, from the journal restored to `building`.
+        EXPECT_EQ(phasesWhenRecorded, (std::vector<Phase> { Phase::building, Phase::building }));
         ASSERT_TRUE(recordAtVerification);
         EXPECT_EQ(recordAtVerification->operation, testCase.fallbackOperation);
         fixture.expectInstalledAndReleased();
@@ -293,7 +305,7 @@ TEST(ProjectBundleAtomicCommit, AnyOtherRenameErrorRestoresTheJournalAndIsTheRes
     ProjectBundleCommitFixture fixture;
     fixture.writeEarlierPackage();
     fixture.buildTemporary();
-    fixture.seams.atomicRenameCapabilitiesForTesting = AtomicRenameCapabilities::all();
+    fixture.volumeRenames(AtomicRenameCapabilities::all());
     test::FaultInjectingFileSystem fileSystem;
     fileSystem.fail(FileCall::renameExchange, EIO, 1);
 

@@ -1,8 +1,9 @@
 #include "app/storage/package/ProjectBundleDurability.h"
 
 #include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
-#include "tests/support/FaultInjectingFileSystem.h"
+#include "app/storage/tests/SyncTarget.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <fstream>
@@ -11,7 +12,7 @@
 
 using namespace kestrovane;
 using namespace kestrovane::test;
-using Target = ProjectBundleDurability::SyncTarget;
+using Target = SyncTarget;
 
 namespace {
 
@@ -54,15 +55,28 @@ struct SyncFixture {
 
     Url url() const { return Url::fileUrl(package.native()); }
 
-    // The targets the hook saw, and the error the sync ended with (none when it succeeded).
-    std::vector<Target> sync(const std::function<void(const Target&)>& also = {}, FileSystem& fileSystem = FileSystem::real()) const
+    // The entries flushed, in order; `also` sees each just before its flush and may change the disk
+    // then or fail the flush.
+    std::vector<Target> sync(const std::function<void(const Target&)>& also = {}) const
+    {
+        CallHookFileSystem fileSystem;
+        return sync(fileSystem, also);
+    }
+
+    std::vector<Target> sync(CallHookFileSystem& fileSystem, const std::function<void(const Target&)>& also = {}) const
     {
         std::vector<Target> seen;
-        ProjectBundleDurability::synchronizeCompleteBundle(url(), identity(), [&](const Target& target) {
-            seen.push_back(target);
+        fileSystem.onSync = [&](const std::filesystem::path& flushed) {
+            auto target = Target::within(package, flushed);
+            if (!target) {
+                ADD_FAILURE() << "flushed outside the package: " << flushed;
+                return;
+            }
+            seen.push_back(*target);
             if (also)
-                also(target);
-        }, fileSystem);
+                also(*target);
+        };
+        ProjectBundleDurability::synchronizeCompleteBundle(url(), identity(), fileSystem);
         return seen;
     }
 };
@@ -159,9 +173,9 @@ TEST(ProjectBundleDurability, AReplacedPackageFailsBeforeAnythingIsFlushed)
     std::filesystem::create_directories(fixture.package / "backgrounds");
     fixture.write("project.json", "{}");
     int calls = 0;
-    EXPECT_TRUE(refusesAsInvalidDestination([&] {
-        ProjectBundleDurability::synchronizeCompleteBundle(fixture.url(), recorded, [&](const Target&) { ++calls; });
-    }));
+    CallHookFileSystem fileSystem;
+    fileSystem.onSync = [&](const std::filesystem::path&) { ++calls; };
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleDurability::synchronizeCompleteBundle(fixture.url(), recorded, fileSystem); }));
     EXPECT_EQ(calls, 0);
 }
 
@@ -209,9 +223,9 @@ TEST(ProjectBundleDurability, OnlyTheRootsChangeTimeMayMove)
 TEST(ProjectBundleDurability, AFailedFlushReportsItsSystemError)
 {
     SyncFixture fixture;
-    FaultInjectingFileSystem fileSystem;
+    CallHookFileSystem fileSystem;
     fileSystem.fail(FileCall::sync, EIO);
-    EXPECT_EQ(posixErrorNumber([&] { fixture.sync({}, fileSystem); }), EIO);
+    EXPECT_EQ(posixErrorNumber([&] { fixture.sync(fileSystem); }), EIO);
 
     struct HookFailure : std::runtime_error {
         using std::runtime_error::runtime_error;

@@ -21,7 +21,7 @@ struct FallbackFixture : ProjectBundleCommitFixture {
         if (earlierPackage)
             writeEarlierPackage();
         buildTemporary();
-        seams.atomicRenameCapabilitiesForTesting = AtomicRenameCapabilities::none();
+        volumeRenames(AtomicRenameCapabilities::none());
     }
 
     // The displaced package's name in the projects folder, when one is there.
@@ -58,17 +58,18 @@ TEST(ProjectBundleFallbackCommit, ANewPackageIsMovedWhenTheMountHasNoExclusiveRe
 {
     FallbackFixture fixture(false);
     std::optional<DurableTemporaryRecord> recordAtVerification;
-    int beforeFinalCalls = 0;
-    fixture.seams.beforeFinalCommitForTesting = [&] { ++beforeFinalCalls; };
-    fixture.seams.installedDestinationSnapshotForTesting = [&](const Url& installedURL) {
+    fixture.environment.installedDestinationSnapshot = [&](const Url& installedURL) {
         recordAtVerification = fixture.record();
         return saveDestinationSnapshot(installedURL, true);
     };
-    test::FaultInjectingFileSystem fileSystem;
+    CallHookFileSystem fileSystem;
+    int recordings = 0;
+    auto moments = fixture.moments(fileSystem);
+    fileSystem.onCall = [&](FileCall call, std::string_view name) { recordings += moments.recordsTheInstall(call, name) ? 1 : 0; };
 
     auto installation = fixture.commit(fileSystem);
 
-    EXPECT_EQ(beforeFinalCalls, 1);
+    EXPECT_EQ(recordings, 1);
     EXPECT_EQ(installation.installedURL, ProjectBundleCommitFixture::urlOf(fixture.destination));
     ASSERT_TRUE(recordAtVerification);
     EXPECT_EQ(recordAtVerification->operation, Operation::foundationMove);
@@ -83,7 +84,7 @@ TEST(ProjectBundleFallbackCommit, AReplacementKeepsTheEarlierPackageAsideUntilIt
     FallbackFixture fixture(true);
     std::optional<DurableTemporaryRecord> recordAtVerification;
     std::optional<std::string> displacedAtVerification;
-    fixture.seams.installedDestinationSnapshotForTesting = [&](const Url& installedURL) {
+    fixture.environment.installedDestinationSnapshot = [&](const Url& installedURL) {
         recordAtVerification = fixture.record();
         displacedAtVerification = fixture.displacedName();
         return saveDestinationSnapshot(installedURL, true);
@@ -103,7 +104,7 @@ TEST(ProjectBundleFallbackCommit, AReplacementKeepsTheEarlierPackageAsideUntilIt
 TEST(ProjectBundleFallbackCommit, AnEarlierPackageEditedBeforeTheCleanupDecisionStaysAsRecovery)
 {
     FallbackFixture fixture(true);
-    fixture.seams.installedDestinationSnapshotForTesting = [&](const Url& installedURL) {
+    fixture.environment.installedDestinationSnapshot = [&](const Url& installedURL) {
         writeFile(fixture.projects / *fixture.displacedName() / "notes.txt", "edited meanwhile");
         return saveDestinationSnapshot(installedURL, true);
     };
@@ -185,7 +186,7 @@ TEST(ProjectBundleFallbackCommit, AReplacementStoppedHalfWayKeepsEverythingAndNa
 TEST(ProjectBundleFallbackCommit, AFailedVerificationKeepsBothPackagesAndNamesTheDisplacedOne)
 {
     FallbackFixture fixture(true);
-    fixture.seams.installedDestinationSnapshotForTesting = [&](const Url& installedURL) {
+    fixture.environment.installedDestinationSnapshot = [&](const Url& installedURL) {
         auto snapshot = saveDestinationSnapshot(installedURL, true);
         snapshot.manifestFingerprint = StoredBytes(32, 1);
         return snapshot;
@@ -208,9 +209,10 @@ TEST(ProjectBundleFallbackCommit, AChangeFoundByTheChecksBeforeTheInstallRestore
 {
     FallbackFixture fixture(true);
     auto matching = fixture.snapshot();
-    fixture.seams.beforeFinalCommitForTesting = [&] { writeFile(fixture.destination / "project.json", R"({"edited":1})"); };
+    CallHookFileSystem fileSystem;
+    fixture.moments(fileSystem).beforeTheInstallIsRecorded([&] { writeFile(fixture.destination / "project.json", R"({"edited":1})"); });
 
-    EXPECT_TRUE(refusesAsInvalidDestination([&] { fixture.commit(matching); }));
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { fixture.commit(matching, fileSystem); }));
     EXPECT_EQ(readFile(fixture.destination / "project.json"), R"({"edited":1})");
     EXPECT_FALSE(fixture.displacedName());
     EXPECT_EQ(fixture.record()->phase, Phase::building);
@@ -228,7 +230,7 @@ TEST(ProjectBundleFallbackCommit, MountsWithoutNonReplacingRenamesInstallThrough
                 fixture.writeEarlierPackage();
             fixture.buildTemporary();
             auto temporaryIdentity = fixture.temporaryIdentity();
-            fixture.seams.atomicRenameCapabilitiesForTesting = AtomicRenameCapabilities::none();
+            fixture.volumeRenames(AtomicRenameCapabilities::none());
             test::FaultInjectingFileSystem fileSystem;
             fileSystem.fail(FileCall::renameNoReplace, EINVAL, -1);
 

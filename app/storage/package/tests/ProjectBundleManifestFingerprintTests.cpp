@@ -18,7 +18,7 @@ const std::vector<std::string> managed { "media", "backgrounds" };
 
 StoredBytes fingerprint(const ProjectPackageFixture& package, FileSystem& fileSystem = FileSystem::real())
 {
-    return Secure::manifestFingerprint(package.bundleURL(), "project.json", managed, false, false, {}, fileSystem);
+    return Secure::manifestFingerprint(package.bundleURL(), "project.json", managed, false, false, fileSystem);
 }
 
 void validate(const ProjectPackageFixture& package, bool requireManagedDirectories, FileSystem& fileSystem = FileSystem::real())
@@ -182,15 +182,14 @@ TEST(ProjectBundleManifestFingerprint, AFileWrittenIntoMediaWhileItIsListedIsRef
 
     writeDuringListing();
     bool projectOpened = false;
-    EXPECT_TRUE(refusesAsInvalidDestination([&] {
-        Secure::manifestFingerprint(package.bundleURL(), "project.json", managed, false, false,
-            [&](const Url& url) {
-                EXPECT_FALSE(hookRan) << "the document hook runs before the listing";
-                EXPECT_EQ(url.path(), (package.bundle() / "project.json").native());
-                projectOpened = true;
-            },
-            fileSystem);
-    }));
+    // The document opened, before its name is checked again.
+    fileSystem.once(FileCall::open, "project.json", [&] {
+        fileSystem.once(FileCall::status, "project.json", [&] {
+            EXPECT_FALSE(hookRan) << "the document is opened before the listing";
+            projectOpened = true;
+        });
+    });
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { fingerprint(package, fileSystem); }));
     EXPECT_TRUE(projectOpened);
     EXPECT_TRUE(hookRan);
 
@@ -205,10 +204,16 @@ TEST(ProjectBundleManifestFingerprint, ADocumentReplacedAfterItWasOpenedIsRefuse
 {
     ProjectPackageFixture package;
     package.write("project.json", "{}");
-    EXPECT_TRUE(refusesAsInvalidDestination([&] {
-        Secure::manifestFingerprint(package.bundleURL(), "project.json", managed, false, false, [&](const Url&) {
+    CallHookFileSystem fileSystem;
+    bool replaced = false;
+    // The document opened, before its name is checked again.
+    fileSystem.once(FileCall::open, "project.json", [&] {
+        fileSystem.once(FileCall::status, "project.json", [&] {
             std::filesystem::remove(package.bundle() / "project.json");
             package.write("project.json", "{}");
+            replaced = true;
         });
-    }));
+    });
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { fingerprint(package, fileSystem); }));
+    EXPECT_TRUE(replaced);
 }

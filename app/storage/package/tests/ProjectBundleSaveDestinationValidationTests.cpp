@@ -2,8 +2,10 @@
 
 #include "app/storage/durable/DurableTemporaryIdentity.h"
 #include "app/storage/durable/ProjectBundleDurableVersion.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
+#include "platform/log/Log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,10 +27,13 @@ struct ValidPackage : ProjectPackageFixture {
     Url canonicalURL() const { return canonicalDestinationURL(bundleURL()); }
 };
 
-// Counts the loads the validation makes.
+// Counts the loads the validation makes: each load logs its duration when it ends, however it ends.
 struct LoadCounter {
     int loads = 0;
-    SaveDestinationValidationHooks hooks() { return { {}, [this] { ++loads; } }; }
+    ScopedLogCapture capture { [this](const LogRecord& record) {
+        if (record.category == "Performance" && record.message == "ProjectBundleLoad")
+            ++loads;
+    } };
 };
 
 }
@@ -37,7 +42,7 @@ TEST(ProjectBundleSaveDestinationValidation, ANewLocationIsAcceptedWithoutLoadin
 {
     ValidPackage package;
     LoadCounter counter;
-    auto snapshot = validatedSaveDestinationSnapshot(fileURL(package.folder() / "New.kestrovane"), std::nullopt, counter.hooks());
+    auto snapshot = validatedSaveDestinationSnapshot(fileURL(package.folder() / "New.kestrovane"), std::nullopt);
     EXPECT_EQ(snapshot.identity, std::nullopt);
     EXPECT_EQ(snapshot.manifestFingerprint, std::nullopt);
     EXPECT_EQ(snapshot.parentIdentity, FileIdentity::of(*fileInfoWithoutFollowingSymlinks(fileURL(package.folder()))));
@@ -94,7 +99,7 @@ TEST(ProjectBundleSaveDestinationValidation, AValidPackageIsLoadedAndAccepted)
     ValidPackage package;
     package.write("notes.txt", "an extra top-level file");
     LoadCounter counter;
-    auto snapshot = validatedSaveDestinationSnapshot(package.bundleURL(), std::nullopt, counter.hooks());
+    auto snapshot = validatedSaveDestinationSnapshot(package.bundleURL(), std::nullopt);
     EXPECT_EQ(counter.loads, 1);
     EXPECT_EQ(snapshot, saveDestinationSnapshot(package.canonicalURL(), false));
 }
@@ -137,15 +142,15 @@ TEST(ProjectBundleSaveDestinationValidation, APreviouslyValidatedVersionIsNotLoa
     ValidatedProjectBundleVersion validated { package.canonicalURL(), first };
 
     LoadCounter counter;
-    EXPECT_EQ(validatedSaveDestinationSnapshot(package.bundleURL(), validated, counter.hooks()), first);
+    EXPECT_EQ(validatedSaveDestinationSnapshot(package.bundleURL(), validated), first);
     EXPECT_EQ(counter.loads, 0);
 
     ValidatedProjectBundleVersion elsewhere { fileURL(package.folder() / "Other.kestrovane"), first };
-    validatedSaveDestinationSnapshot(package.bundleURL(), elsewhere, counter.hooks());
+    validatedSaveDestinationSnapshot(package.bundleURL(), elsewhere);
     EXPECT_EQ(counter.loads, 1);
 
     touch(package.bundle() / "media/clip.mov", 1'000'000);
-    auto after = validatedSaveDestinationSnapshot(package.bundleURL(), validated, counter.hooks());
+    auto after = validatedSaveDestinationSnapshot(package.bundleURL(), validated);
     EXPECT_EQ(counter.loads, 2);
     EXPECT_NE(after, first);
 }
@@ -163,13 +168,20 @@ TEST(ProjectBundleSaveDestinationValidation, AChangeBetweenTheTwoSnapshotsIsRefu
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         ValidPackage package;
-        Url seen;
-        SaveDestinationValidationHooks hooks { [&](const Url& url) {
-            seen = url;
-            testCase.afterInitialSnapshot(url);
-        } };
-        EXPECT_TRUE(refusesAsInvalidDestination([&] { validatedSaveDestinationSnapshot(package.bundleURL(), std::nullopt, hooks); }));
-        EXPECT_EQ(seen, package.canonicalURL());
+        auto canonical = package.canonicalURL();
+        auto parent = std::filesystem::path(canonical.path()).parent_path().native();
+        CallHookFileSystem fileSystem;
+        bool reached = false;
+        // The initial snapshot ends by looking at the canonical destination's parent folder again,
+        // once the package was read.
+        fileSystem.once(FileCall::status, parent, [&] {
+            fileSystem.once(FileCall::status, parent, [&] {
+                reached = true;
+                testCase.afterInitialSnapshot(canonical);
+            });
+        });
+        EXPECT_TRUE(refusesAsInvalidDestination([&] { validatedSaveDestinationSnapshot(package.bundleURL(), std::nullopt, fileSystem); }));
+        EXPECT_TRUE(reached);
     }
 }
 
@@ -186,11 +198,11 @@ TEST(ProjectBundleSaveDestinationValidation, AnInstalledPackageMustCarryTheExpec
         EXPECT_TRUE(refusesAsInvalidDestination([&] { verifiedInstalledDestinationSnapshot(package.bundleURL(), other, allowGrant); }));
     }
 
-    auto seamWithoutPackage = [&](const Url&) { return SaveDestinationSnapshot { expected.parentIdentity, std::nullopt, std::nullopt }; };
+    auto describedWithoutPackage = [&](const Url&) { return SaveDestinationSnapshot { expected.parentIdentity, std::nullopt, std::nullopt }; };
     EXPECT_TRUE(refusesAsInvalidDestination(
-        [&] { verifiedInstalledDestinationSnapshot(package.bundleURL(), *expected.manifestFingerprint, true, seamWithoutPackage); }));
-    auto seamAsInstalled = [&](const Url&) { return expected; };
-    EXPECT_EQ(verifiedInstalledDestinationSnapshot(package.bundleURL(), *expected.manifestFingerprint, false, seamAsInstalled), expected);
+        [&] { verifiedInstalledDestinationSnapshot(package.bundleURL(), *expected.manifestFingerprint, true, describedWithoutPackage); }));
+    auto describedAsInstalled = [&](const Url&) { return expected; };
+    EXPECT_EQ(verifiedInstalledDestinationSnapshot(package.bundleURL(), *expected.manifestFingerprint, false, describedAsInstalled), expected);
 }
 
 TEST(ProjectBundleSaveDestinationValidation, ADisplacedPackageMayBeRemovedOnlyWhileItIsUnchanged)

@@ -4,9 +4,12 @@
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/package/ProjectBundleAssetReadLease.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
+#include "app/storage/tests/CallHookFileSystem.h"
+#include "app/storage/tests/ProjectBundleCommitMoments.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
+#include "app/storage/tests/SyncTarget.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -24,7 +27,7 @@
 using namespace kestrovane;
 using namespace kestrovane::test;
 using Kind = ProjectBundleError::Kind;
-using Target = ProjectBundleDurability::SyncTarget;
+using Target = SyncTarget;
 
 namespace {
 
@@ -58,14 +61,8 @@ struct SaveFixture : JournalFixture {
         environment.sharedRecoveryProcessLease = &lease;
         environment.recoveryDefaults = &defaults;
         environment.onMainThread = [](const std::function<void()>& call) { call(); };
+        environment.durableTemporaryJournal = journalObject.get();
         return environment;
-    }
-
-    ProjectBundleIO::SaveTestSeams seams()
-    {
-        ProjectBundleIO::SaveTestSeams seams;
-        seams.durableTemporaryJournal = journalObject.get();
-        return seams;
     }
 
     // A save as the queue runs it: with a destination prepared when it was queued.
@@ -77,7 +74,7 @@ struct SaveFixture : JournalFixture {
     {
         if (!prepared)
             prepared = ProjectBundleIO::prepareSaveDestination(to, std::nullopt);
-        return ProjectBundleIO::save(document, image, to, intent, prepared, predecessor, leases, environment(), seams(), fileSystem);
+        return ProjectBundleIO::save(document, image, to, intent, prepared, predecessor, leases, environment(), fileSystem);
     }
 
     // What is left beside the packages besides the packages themselves: temporaries, replacement folders.
@@ -134,6 +131,23 @@ std::vector<std::string> treeState(const std::filesystem::path& folder)
     return entries;
 }
 
+// Whether the name ends in the temporary package a save builds, the name alone or its full path.
+bool namesTemporaryPackage(std::string_view name)
+{
+    return name.ends_with(".tmp.kestrovane");
+}
+
+// The entry of the temporary package that a flushed path names; nothing outside it.
+std::optional<Target> temporaryPackageEntry(const std::filesystem::path& flushed)
+{
+    std::filesystem::path package;
+    for (const auto& component : flushed) {
+        package /= component;
+        if (namesTemporaryPackage(component.native()))
+            return Target::within(package, flushed);
+    }
+    return std::nullopt;
+}
 
 }
 
@@ -509,18 +523,26 @@ TEST(ProjectBundleSave, OpeningAndSavingWithoutEditsLeavesTheCursorTrackAsItWas)
     }
 }
 
-TEST(ProjectBundleSave, TheDurabilityHookSeesTheTemporaryPackageInItsFixedOrder)
+TEST(ProjectBundleSave, TheTemporaryPackageIsFlushedInItsFixedOrder)
 {
     SaveFixture fixture;
     auto project = Project(fileURL(fixture.source("clip.mov")), 3, fixture.preferences);
     std::vector<Target> seen;
-    auto environment = fixture.environment();
-    environment.beforeBundleDurabilitySync = [&](const Target& target) { seen.push_back(target); };
+    CallHookFileSystem fileSystem;
+    fileSystem.onSync = [&](const std::filesystem::path& flushed) {
+        if (auto target = temporaryPackageEntry(flushed))
+            seen.push_back(*target);
+    };
     auto to = fixture.package();
     ProjectBundleIO::save(documentFor(project), nullptr, to, ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {},
-        environment, fixture.seams());
-    EXPECT_EQ(seen, (std::vector<Target> { Target::regularFile("project.json"), Target::regularFile("media/clip.mov"),
-                        Target::managedDirectory("media"), Target::managedDirectory("backgrounds"), Target::root() }));
+        fixture.environment(), fileSystem);
+    // Copying flushes each copy on its own first; the package is flushed whole from its project file to its root.
+    auto projectFile = std::find(seen.begin(), seen.end(), Target::regularFile("project.json"));
+    auto root = std::find(projectFile, seen.end(), Target::root());
+    ASSERT_NE(root, seen.end());
+    EXPECT_EQ(std::vector<Target>(projectFile, root + 1), (std::vector<Target> { Target::regularFile("project.json"),
+                                                              Target::regularFile("media/clip.mov"), Target::managedDirectory("media"),
+                                                              Target::managedDirectory("backgrounds"), Target::root() }));
 }
 
 TEST(ProjectBundleSave, AFailureAfterTheInstallLeavesThePackageAndReportsAnUnknownOutcome)
@@ -528,19 +550,20 @@ TEST(ProjectBundleSave, AFailureAfterTheInstallLeavesThePackageAndReportsAnUnkno
     SaveFixture fixture;
     auto project = Project(fileURL(fixture.source("clip.mov", "video")), 3, fixture.preferences);
     fixture.save(documentFor(project), fixture.package());
-    auto seams = fixture.seams();
     auto bundle = fixture.projects / "Demo.kestrovane";
-    std::vector<ProjectBundleIO::AtomicRenameTestingPhase> phases;
-    seams.commit.atomicRenameHookForTesting = [&](const Url&, ProjectBundleIO::AtomicRenameTestingPhase phase) {
-        phases.push_back(phase);
+    CallHookFileSystem fileSystem;
+    ProjectBundleCommitMoments commit { fileSystem, namesTemporaryPackage, bundle };
+    std::vector<std::string> phases;
+    commit.afterTheInstallRename(FileCall::renameExchange, [&] { phases.push_back("after the swap"); });
+    commit.beforeTheCleanUp([&] {
+        phases.push_back("verified, before the clean-up");
         // The installed package loses a file once the commit has verified it.
-        if (phase == ProjectBundleIO::AtomicRenameTestingPhase::afterInstalledValidationBeforeCleanup)
-            std::filesystem::remove(bundle / "media/clip.mov");
-    };
+        std::filesystem::remove(bundle / "media/clip.mov");
+    });
     auto to = fixture.package();
     try {
         ProjectBundleIO::save(documentFor(project), nullptr, to, ProjectBundleSaveIntent::independentCopy, std::nullopt, std::nullopt, {},
-            fixture.environment(), seams);
+            fixture.environment(), fileSystem);
         ADD_FAILURE() << "the save succeeded";
     } catch (const ProjectBundleError& error) {
         EXPECT_EQ(error.kind(), Kind::saveOutcomeUnknown);

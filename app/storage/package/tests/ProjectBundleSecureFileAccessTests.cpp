@@ -1,6 +1,7 @@
 #include "app/storage/package/ProjectBundleSecureFileAccess.h"
 
 #include "app/storage/durable/DurableTemporaryIdentity.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -228,10 +229,19 @@ TEST(ProjectBundleSecureFileAccess, ASourceChangedDuringTheCopyLeavesNoCopy)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         source.write("clip.mov", "recorded bytes");
+        CallHookFileSystem fileSystem;
+        bool changed = false;
+        // The source opened, before its name is checked again.
+        fileSystem.once(FileCall::open, "clip.mov", [&] {
+            fileSystem.once(FileCall::status, "clip.mov", [&] {
+                testCase.change();
+                changed = true;
+            });
+        });
         EXPECT_TRUE(refusesAsInvalidDestination([&] {
-            Secure::copyStableRegularFile(Url::fileUrl(sourcePath.native()), Url::fileUrl((destination / "clip.mov").native()),
-                [&](const Url&) { testCase.change(); });
+            Secure::copyStableRegularFile(Url::fileUrl(sourcePath.native()), Url::fileUrl((destination / "clip.mov").native()), fileSystem);
         }));
+        EXPECT_TRUE(changed);
         EXPECT_TRUE(namesIn(destination.path()).empty());
     }
 }
