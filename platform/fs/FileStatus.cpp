@@ -1,5 +1,7 @@
 #include "platform/fs/FileStatus.h"
 
+#include "platform/fs/FileSnapshot.h"
+
 #include <sys/stat.h>
 
 namespace kestrovane {
@@ -31,8 +33,7 @@ bool FileStatus::isSymbolicLink() const
 
 bool FileStatus::sameIdentity(const FileStatus& other) const
 {
-    return device == other.device && inode == other.inode && generation == other.generation
-        && fileType() == other.fileType();
+    return FileSnapshot::from(*this).sameIdentity(FileSnapshot::from(other));
 }
 
 }
