@@ -1,29 +1,13 @@
 #include "app/storage/durable/DurableFileContentProofCache.h"
 
 #include "app/storage/durable/DurableFileMetadataVersion.h"
-#include "app/storage/durable/RegularCommitFileVersion.h"
 
 #include <functional>
 
 namespace kestrovane {
 
-DurableFileContentProofCache::Key::Key(const RegularCommitFileVersion& version, const DurableFileMetadataVersion& metadata)
-    : device(version.identity.device)
-    , inode(version.identity.inode)
-    , generation(version.identity.generation)
-    , fileType(version.identity.fileType)
-    , mode(version.mode)
-    , flags(version.flags)
-    , owner(version.owner)
-    , group(version.group)
-    , linkCount(version.linkCount)
-    , size(version.size)
-    , birthSeconds(version.birthSeconds)
-    , birthNanoseconds(version.birthNanoseconds)
-    , modificationSeconds(version.modificationSeconds)
-    , modificationNanoseconds(version.modificationNanoseconds)
-    , changeSeconds(version.changeSeconds)
-    , changeNanoseconds(version.changeNanoseconds)
+DurableFileContentProofCache::Key::Key(const FileSnapshot& snapshot, const DurableFileMetadataVersion& metadata)
+    : file(snapshot)
     , extendedAttributeCount(metadata.extendedAttributeCount)
     , extendedAttributeDigest(metadata.extendedAttributeDigest)
     , aclEntryCount(metadata.aclEntryCount)
@@ -34,13 +18,14 @@ DurableFileContentProofCache::Key::Key(const RegularCommitFileVersion& version, 
 std::size_t DurableFileContentProofCache::KeyHash::operator()(const Key& key) const noexcept
 {
     // Equal keys must hash alike; the fields that tell file states apart in practice are enough.
-    std::size_t hash = std::hash<std::uint64_t> {}(key.inode);
+    const auto& file = key.file;
+    std::size_t hash = std::hash<std::uint64_t> {}(file.inode);
     auto mix = [&](std::uint64_t value) { hash ^= std::hash<std::uint64_t> {}(value) + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
-    mix(key.device);
-    mix(key.generation);
-    mix(static_cast<std::uint64_t>(key.size));
-    mix(static_cast<std::uint64_t>(key.modificationNanoseconds));
-    mix(static_cast<std::uint64_t>(key.changeNanoseconds));
+    mix(file.device);
+    mix(file.generation);
+    mix(static_cast<std::uint64_t>(file.size));
+    mix(static_cast<std::uint64_t>(file.modification.nanoseconds));
+    mix(static_cast<std::uint64_t>(file.change.nanoseconds));
     return hash;
 }
 

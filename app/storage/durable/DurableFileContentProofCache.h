@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/durable/StoredBytes.h"
+#include "platform/fs/FileSnapshot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,6 @@
 namespace kestrovane {
 
 struct DurableFileMetadataVersion;
-struct RegularCommitFileVersion;
 
 // The content digests of the last 64 file states this process proved, keyed by the whole status
 // record and metadata digests, so that an unchanged file's bytes are read once. Evicts by age of first
@@ -20,29 +20,14 @@ struct RegularCommitFileVersion;
 class DurableFileContentProofCache {
 public:
     struct Key {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::uint64_t generation = 0;
-        std::uint32_t fileType = 0;
-        std::uint32_t mode = 0;
-        std::optional<std::uint32_t> flags;
-        std::uint32_t owner = 0;
-        std::uint32_t group = 0;
-        std::uint64_t linkCount = 0;
-        std::int64_t size = 0;
-        std::optional<std::int64_t> birthSeconds;
-        std::optional<std::int64_t> birthNanoseconds;
-        std::int64_t modificationSeconds = 0;
-        std::int64_t modificationNanoseconds = 0;
-        std::int64_t changeSeconds = 0;
-        std::int64_t changeNanoseconds = 0;
+        FileSnapshot file;
         std::uint64_t extendedAttributeCount = 0;
         StoredBytes extendedAttributeDigest;
         std::uint64_t aclEntryCount = 0;
         StoredBytes aclDigest;
 
         Key() = default;
-        Key(const RegularCommitFileVersion&, const DurableFileMetadataVersion&);
+        Key(const FileSnapshot&, const DurableFileMetadataVersion&);
         bool operator==(const Key&) const = default;
     };
 

@@ -2,6 +2,7 @@
 
 #include "app/storage/durable/DurableFileReadbackError.h"
 #include "platform/crypto/Sha256.h"
+#include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/text/UnicodeScalars.h"
@@ -29,14 +30,6 @@ std::vector<std::string> filtered(std::vector<std::string> names, const DurableF
     return names;
 }
 
-}
-
-bool matchesContentIdentity(const FileStatus& first, const FileStatus& second)
-{
-    return first.device == second.device && first.inode == second.inode && first.generation == second.generation
-        && first.mode == second.mode && first.owner == second.owner && first.group == second.group
-        && first.linkCount == second.linkCount && first.size == second.size
-        && first.modification == second.modification && first.birth == second.birth;
 }
 
 std::vector<std::string> attributeNames(int fd, FileSystem& fileSystem)
@@ -133,7 +126,8 @@ DurableFileMetadataVersion capture(int fd, const DurableFileMetadataVersion::Nam
     // even when the name list stayed the same.
     if (namesBefore == namesAfter && before == after)
         return { 1, attributes.count, attributes.digest, acl.isPresent, acl.entryCount, acl.digest };
-    if (matchesContentIdentity(before, after))
+    // Only metadata moved when every field a write would move stayed put.
+    if (FileSnapshot::from(before).sameExceptChangeTimeAndFlags(FileSnapshot::from(after)))
         throw DurableFileReadbackError(DurableFileReadbackError::Phase::metadataRead);
     failWithInputOutputError("read metadata of a file that changed");
 }

@@ -10,8 +10,6 @@
 
 namespace kestrovane {
 
-struct FileStatus;
-
 // The single attempt of a metadata capture and its steps.
 namespace DurableFileMetadataCapture {
 
@@ -41,9 +39,6 @@ struct ACLVersion {
     StoredBytes digest;
     std::uint64_t capturedBytes = 0;
 };
-
-// Every field but the change time and the flags: what a write to the file would move.
-bool matchesContentIdentity(const FileStatus&, const FileStatus&);
 
 // The checked name list, sorted by unsigned bytes.
 std::vector<std::string> attributeNames(int fd, FileSystem&);

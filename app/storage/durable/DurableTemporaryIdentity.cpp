@@ -1,5 +1,6 @@
 #include "app/storage/durable/DurableTemporaryIdentity.h"
 
+#include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/KeyedReader.h"
@@ -11,7 +12,12 @@ namespace kestrovane {
 
 DurableTemporaryIdentity DurableTemporaryIdentity::of(const FileStatus& status)
 {
-    return { status.device, status.inode, status.generation, status.fileType() };
+    return of(FileSnapshot::from(status));
+}
+
+DurableTemporaryIdentity DurableTemporaryIdentity::of(const FileSnapshot& snapshot)
+{
+    return { snapshot.device, snapshot.inode, snapshot.generation, snapshot.fileType() };
 }
 
 std::optional<DurableTemporaryIdentity> DurableTemporaryIdentity::capture(const std::filesystem::path& path, FileSystem& fileSystem)

@@ -10,6 +10,7 @@
 namespace kestrovane {
 
 class FileSystem;
+struct FileSnapshot;
 struct FileStatus;
 
 // Names one file-system object independently of its path, so that a step can prove the object at a
@@ -23,6 +24,7 @@ struct DurableTemporaryIdentity {
     bool operator==(const DurableTemporaryIdentity&) const = default;
 
     static DurableTemporaryIdentity of(const FileStatus&);
+    static DurableTemporaryIdentity of(const FileSnapshot&);
 
     // The identity of whatever is at the path, without following a final symbolic link (a link gives
     // its own identity). Nothing when nothing is there; PosixError for any other failure.

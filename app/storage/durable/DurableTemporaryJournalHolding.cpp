@@ -1,6 +1,7 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 
 #include "platform/fs/FileError.h"
+#include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/uuid/Uuid.h"
@@ -55,7 +56,7 @@ bool DurableTemporaryJournal::isSecureHoldingDirectory(const FileStatus& opened,
 {
     // btrfs reports one link for every folder; a folder removed while open has none.
     return opened.isDirectory() && opened.owner == ::getuid() && opened.linkCount >= 1 && (opened.mode & 0777) == 0700
-        && opened.device == named.device && opened.inode == named.inode && opened.generation == named.generation;
+        && FileSnapshot::from(opened).sameInodeAndGeneration(FileSnapshot::from(named));
 }
 
 void DurableTemporaryJournal::validateSecureCleanupHoldingDirectory(int fd, const std::filesystem::path& url, FileSystem& fileSystem)

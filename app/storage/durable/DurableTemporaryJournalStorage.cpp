@@ -5,6 +5,7 @@
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileError.h"
+#include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/json/JsonParsing.h"
@@ -35,16 +36,14 @@ bool isSameOrBelow(const std::string& path, const std::string& base)
 
 bool sameEntry(const FileStatus& first, const FileStatus& second)
 {
-    return first.device == second.device && first.inode == second.inode && first.generation == second.generation;
+    return FileSnapshot::from(first).sameInodeAndGeneration(FileSnapshot::from(second));
 }
 
 // The fields a journal file must keep while it is read: identity, owner, links, permissions, size
 // and times.
 bool sameSnapshot(const FileStatus& first, const FileStatus& second)
 {
-    return first.sameIdentity(second) && first.owner == second.owner && first.linkCount == second.linkCount
-        && (first.mode & 0777) == (second.mode & 0777) && first.size == second.size
-        && first.modification == second.modification && first.change == second.change;
+    return FileSnapshot::from(first).sameOwnerLinksPermissionsSizeAndTimes(FileSnapshot::from(second));
 }
 
 // Releases the flock when the section ends, on every path.

@@ -6,6 +6,7 @@
 #include "app/storage/durable/ProjectBundleContentSignaturePolicy.h"
 #include "app/storage/durable/ProjectBundleRootBookkeeping.h"
 #include "platform/crypto/Sha256.h"
+#include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/text/TextOrder.h"
@@ -35,12 +36,7 @@ constexpr std::uint32_t bookkeepingFlags = FileFlags::tracked | FileFlags::hidde
 
 bool matchesRootAllowingSystemBookkeeping(const FileStatus& expected, const FileStatus& actual)
 {
-    auto comparable = [](FileStatus status) {
-        status.change = {};
-        status.flags &= ~bookkeepingFlags;
-        return status;
-    };
-    return comparable(expected) == comparable(actual);
+    return FileSnapshot::from(expected).sameExceptSystemBookkeeping(FileSnapshot::from(actual));
 }
 
 using DirectoryKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>; // device, inode, generation

@@ -22,10 +22,7 @@ bool hasFlagsAndBirth(const Version& version)
 // metadata change leaves alone and a write or a replacement does not.
 bool sameContentFields(const Version& left, const Version& right)
 {
-    return left.identity == right.identity && left.mode == right.mode && left.owner == right.owner
-        && left.group == right.group && left.linkCount == right.linkCount && left.size == right.size
-        && left.birthSeconds == right.birthSeconds && left.birthNanoseconds == right.birthNanoseconds
-        && left.modificationSeconds == right.modificationSeconds && left.modificationNanoseconds == right.modificationNanoseconds;
+    return Version::ContentFingerprint(left) == Version::ContentFingerprint(right);
 }
 
 bool sameAttributes(const std::optional<DurableFileMetadataVersion>& left, const std::optional<DurableFileMetadataVersion>& right)

@@ -42,7 +42,7 @@ struct RegularCommitFileVersion {
     bool operator==(const RegularCommitFileVersion&) const = default;
 
     // The part that stays the same while the file and its content do: no flags, no change time, no
-    // metadata version, no proof. Only ever encoded.
+    // metadata version, no proof. Every comparison of two versions' content fields compares these.
     struct ContentFingerprint {
         DurableTemporaryIdentity identity;
         std::uint32_t mode = 0;

@@ -38,13 +38,13 @@ bool changeTimeIsSettled(const FileStatus& status, const FileTime& captureBegan)
         || (status.change.seconds == captureBegan.seconds - 1 && status.change.nanoseconds <= captureBegan.nanoseconds);
 }
 
-DurableFileContentProof proveContent(int fd, const FileStatus& status, const Version& first,
-    const DurableFileMetadataVersion& metadata, const FileTime& captureBegan, FileSystem& fileSystem)
+DurableFileContentProof proveContent(int fd, const FileStatus& status, const DurableFileMetadataVersion& metadata,
+    const FileTime& captureBegan, FileSystem& fileSystem)
 {
     // Reading a dataless file would fetch it from its provider; its bytes are not proved at all.
     if (status.flags & FileFlags::dataless)
         return DurableFileContentProof::datalessUnread();
-    DurableFileContentProofCache::Key key(first, metadata);
+    DurableFileContentProofCache::Key key(FileSnapshot::from(status), metadata);
     auto& cache = DurableFileContentProofCache::shared();
     if (auto cached = cache.digest(key))
         return DurableFileContentProof::digestProof(std::move(*cached));
@@ -94,7 +94,7 @@ Version Version::captureOnce(int fd, bool readsContent, FileSystem& fileSystem)
     auto first = from(before);
     std::optional<DurableFileContentProof> proof;
     if (readsContent)
-        proof = proveContent(fd, before, first, *metadata, captureBegan, fileSystem);
+        proof = proveContent(fd, before, *metadata, captureBegan, fileSystem);
 
     auto second = from(fileSystem.status(fd), std::move(metadata), std::move(proof));
     if (first.matchesStatExactly(second))
@@ -151,10 +151,7 @@ void Version::requireStableReadback(const Version& initial, const Version& final
 std::exception_ptr Version::readbackFailure(const Version& from, Phase phase) const
 {
     bool bothHaveBirth = birthSeconds && birthNanoseconds && from.birthSeconds && from.birthNanoseconds;
-    bool onlyMetadataMoved = bothHaveBirth && identity == from.identity && mode == from.mode && owner == from.owner
-        && group == from.group && linkCount == from.linkCount && size == from.size && birthSeconds == from.birthSeconds
-        && birthNanoseconds == from.birthNanoseconds && modificationSeconds == from.modificationSeconds
-        && modificationNanoseconds == from.modificationNanoseconds;
+    bool onlyMetadataMoved = bothHaveBirth && ContentFingerprint(*this) == ContentFingerprint(from);
     if (onlyMetadataMoved)
         return std::make_exception_ptr(DurableFileReadbackError(phase));
     return std::make_exception_ptr(ExportError::invalidOutputDestination());

@@ -42,7 +42,7 @@ FileDescriptor openFile(const std::filesystem::path& path)
 DurableFileContentProofCache::Key keyNumber(std::uint64_t number)
 {
     DurableFileContentProofCache::Key key;
-    key.inode = number;
+    key.file.inode = number;
     return key;
 }
 
