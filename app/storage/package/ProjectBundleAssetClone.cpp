@@ -27,17 +27,11 @@ constexpr std::size_t maximumAttributeListBytes = 1'048'576;
     throw ProjectBundleError::invalidSaveDestination();
 }
 
-bool sameIdentity(const Snapshot& left, const Snapshot& right)
-{
-    return left.device == right.device && left.inode == right.inode && left.generation == right.generation
-        && left.fileType == right.fileType;
-}
-
 // What makes a clone pointless or unsafe to try; the caller copies the bytes instead.
 bool isEligible(const Snapshot& source, const Snapshot& expected, const Snapshot& parent, int sourceDescriptor, int parentDescriptor,
     FileSystem& fileSystem)
 {
-    return source.device == parent.device && source == expected && source.owner == ::getuid() && source.permissions == 0600
+    return source.device == parent.device && source == expected && source.owner == ::getuid() && source.permissions() == 0600
         && source.flags == 0 && source.linkCount == 1 && !fileSystem.hasExtendedAcl(sourceDescriptor)
         && !fileSystem.hasExtendedAcl(parentDescriptor);
 }
@@ -107,7 +101,7 @@ void stage(const Hooks& hooks, int number, const Url& url)
 std::optional<Url> finishClone(CloneSite& site, const Hooks& hooks, FileSystem& fileSystem)
 {
     auto created = IO::snapshot(site.clone.get(), fileSystem);
-    if (IO::entrySnapshot(site.name, site.parent, fileSystem) != created || sameIdentity(created, site.initialSource))
+    if (IO::entrySnapshot(site.name, site.parent, fileSystem) != created || created.sameIdentity(site.initialSource))
         refuse();
     auto url = site.parentURL.appendingPathComponent(site.name);
     stage(hooks, 1, url);
@@ -120,14 +114,14 @@ std::optional<Url> finishClone(CloneSite& site, const Hooks& hooks, FileSystem& 
             throw;
         if (IO::snapshot(site.source, fileSystem) != site.initialSource)
             refuse();
-        if (!sameIdentity(IO::entrySnapshot(site.name, site.parent, fileSystem), created))
+        if (!IO::entrySnapshot(site.name, site.parent, fileSystem).sameIdentity(created))
             refuse();
         removeClone(site, fileSystem);
         return std::nullopt;
     }
     auto secure = ProjectBundleSecureFileAccess::snapshot(site.clone.get(), fileSystem);
     bool hasACL = ProjectBundleSecureFileAccess::descriptorHasExtendedACL(site.clone.get(), fileSystem);
-    if (!secure.isRegularFile() || secure.owner != ::getuid() || secure.linkCount != 1 || (secure.permissions & 0022) != 0 || hasACL
+    if (!secure.isRegularFile() || secure.owner != ::getuid() || secure.linkCount != 1 || (secure.permissions() & 0022) != 0 || hasACL
         || secure.size != site.initialSource.size)
         refuse();
     if (IO::snapshot(site.source, fileSystem) != site.initialSource)

@@ -12,12 +12,7 @@ bool permitsMetadataRefresh(const ProjectBundleSourceProvenance::Asset& recorded
 {
     if (!recorded.dataGeneration || *recorded.dataGeneration == 0)
         return false;
-    auto withoutChangeTime = [](ProjectBundleDescriptorSnapshot snapshot) {
-        snapshot.changedSeconds = 0;
-        snapshot.changedNanoseconds = 0;
-        return snapshot;
-    };
-    if (withoutChangeTime(recorded.snapshot) != withoutChangeTime(current))
+    if (!recorded.snapshot.sameExceptChangeTime(current))
         return false;
     auto version = capture(descriptor, current, fileSystem);
     return version && *version == *recorded.dataGeneration;

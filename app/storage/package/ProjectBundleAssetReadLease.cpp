@@ -53,7 +53,7 @@ namespace {
 
 void requireHeldVersion(const ProjectBundleAssetReadLease& lease, int descriptor, FileSystem& fileSystem)
 {
-    if (!lease.snapshot().matchesHeldLeaseVersion(snapshot(descriptor, fileSystem)))
+    if (!lease.snapshot().sameHeldVersion(snapshot(descriptor, fileSystem)))
         refuse();
 }
 
@@ -88,7 +88,7 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url& ur
         refuse();
     std::filesystem::path bundlePath = provenance.bundleURL.path();
     auto bundle = openRootDirectory(bundlePath, fileSystem);
-    if (!provenance.rootSnapshot.matchesRootAllowingSystemBookkeeping(bundle.snapshot))
+    if (!provenance.rootSnapshot.sameExceptSystemBookkeeping(bundle.snapshot))
         refuse();
     auto directory = openDirectoryEntry(asset->directoryName, bundle.descriptor.get(), fileSystem);
     auto recordedDirectory = provenance.directorySnapshots.find(asset->directoryName);
@@ -102,8 +102,8 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url& ur
         refuse();
     if (snapshot(directory.descriptor.get(), fileSystem) != recordedDirectory->second)
         refuse();
-    if (!provenance.rootSnapshot.matchesRootAllowingSystemBookkeeping(snapshot(bundle.descriptor.get(), fileSystem))
-        || !provenance.rootSnapshot.matchesRootAllowingSystemBookkeeping(pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem)))
+    if (!provenance.rootSnapshot.sameExceptSystemBookkeeping(snapshot(bundle.descriptor.get(), fileSystem))
+        || !provenance.rootSnapshot.sameExceptSystemBookkeeping(pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem)))
         refuse();
     return std::make_shared<ProjectBundleAssetReadLease>(url.standardizedFileUrl(), file.snapshot, std::move(file.descriptor));
 }

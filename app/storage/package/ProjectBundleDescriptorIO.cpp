@@ -30,7 +30,7 @@ OpenedEntry openEntry(const std::string& name, int parent, int flags, std::uint3
     requireSafeEntryName(name);
     auto descriptor = fileSystem.openAt(parent, name, flags);
     auto opened = snapshot(descriptor.get(), fileSystem);
-    if (opened.fileType != requiredType)
+    if (opened.fileType() != requiredType)
         refuse();
     if (entrySnapshot(name, parent, fileSystem) != opened)
         refuse();
@@ -79,7 +79,7 @@ OpenedEntry openRootDirectory(const std::filesystem::path& path, FileSystem& fil
     auto opened = snapshot(descriptor.get(), fileSystem);
     if (!opened.isDirectory())
         refuse();
-    if (!opened.matchesRootAllowingSystemBookkeeping(pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
+    if (!opened.sameExceptSystemBookkeeping(pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
         refuse();
     return { std::move(descriptor), opened };
 }

@@ -74,7 +74,7 @@ void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::File
 {
     std::filesystem::path bundlePath = bundleURL.path();
     auto root = IO::openRootDirectory(bundlePath, fileSystem);
-    if (root.snapshot.device != expectedRootIdentity.device || root.snapshot.inode != expectedRootIdentity.inode)
+    if (ProjectBundleIO::FileIdentity::of(root.snapshot) != expectedRootIdentity)
         refuse();
     int rootDescriptor = root.descriptor.get();
 
@@ -85,9 +85,9 @@ void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::File
 
     fileSystem.sync(rootDescriptor);
     // The system may move the root's change time and bookkeeping flags by itself meanwhile.
-    if (!IO::snapshot(rootDescriptor, fileSystem).matchesRootAllowingSystemBookkeeping(root.snapshot))
+    if (!IO::snapshot(rootDescriptor, fileSystem).sameExceptSystemBookkeeping(root.snapshot))
         refuse();
-    if (!IO::pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem).matchesRootAllowingSystemBookkeeping(root.snapshot))
+    if (!IO::pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem).sameExceptSystemBookkeeping(root.snapshot))
         refuse();
 }
 

@@ -11,12 +11,11 @@ void initializeNewPackageFlag(const Url& url, const ProjectBundleIO::FileIdentit
 {
     auto root = ProjectBundleDescriptorIO::openRootDirectory(url.path(), fileSystem);
     const auto& opened = root.snapshot;
-    if (opened.device != matching.device || opened.inode != matching.inode || opened.owner != ::geteuid())
+    if (ProjectBundleIO::FileIdentity::of(opened) != matching || opened.owner != ::geteuid())
         throw ProjectBundleError::invalidSaveDestination();
     // Linux has no package bit to set: the file manager recognises a package by its extension.
     auto now = ProjectBundleDescriptorIO::pathSnapshotWithoutFollowingSymlink(url.path(), fileSystem);
-    if (now.device != matching.device || now.inode != matching.inode || now.generation != opened.generation
-        || now.fileType != opened.fileType)
+    if (!now.sameIdentity(opened))
         throw ProjectBundleError::invalidSaveDestination();
 }
 

@@ -15,7 +15,7 @@ void requireEqual(const ProjectBundleDescriptorSnapshot& left, const ProjectBund
 
 void requireRootMatches(const ProjectBundleDescriptorSnapshot& recorded, const ProjectBundleDescriptorSnapshot& current)
 {
-    if (!recorded.matchesRootAllowingSystemBookkeeping(current))
+    if (!recorded.sameExceptSystemBookkeeping(current))
         throw ProjectBundleError::invalidSaveDestination();
 }
 

@@ -30,9 +30,9 @@ using Metadata = ProjectBundleRootMetadata;
 void requireRootMatches(int descriptor, const std::filesystem::path& path, const ProjectBundleDescriptorSnapshot& expected,
     FileSystem& fileSystem)
 {
-    if (!expected.matchesRootAllowingSystemBookkeeping(ProjectBundleDescriptorIO::snapshot(descriptor, fileSystem)))
+    if (!expected.sameExceptSystemBookkeeping(ProjectBundleDescriptorIO::snapshot(descriptor, fileSystem)))
         refuse();
-    if (!expected.matchesRootAllowingSystemBookkeeping(ProjectBundleDescriptorIO::pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
+    if (!expected.sameExceptSystemBookkeeping(ProjectBundleDescriptorIO::pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
         refuse();
 }
 
@@ -94,7 +94,7 @@ Metadata Metadata::capture(const Url& url, const ProjectBundleIO::FileIdentity& 
     const auto& opened = root.snapshot;
     // Such a root could be neither replaced nor moved aside by the commit.
     bool locked = (opened.flags & (FileFlags::immutable | FileFlags::appendOnly)) != 0;
-    if (opened.device != expectedIdentity.device || opened.inode != expectedIdentity.inode || locked)
+    if (ProjectBundleIO::FileIdentity::of(opened) != expectedIdentity || locked)
         refuse();
     std::uint64_t used = 0;
     auto attributes = captureAttributes(root.descriptor.get(), used, fileSystem);
@@ -109,7 +109,7 @@ void Metadata::requireSourceUnchanged(FileSystem& fileSystem) const
 {
     std::filesystem::path path = sourceURL.path();
     auto root = ProjectBundleDescriptorIO::openRootDirectory(path, fileSystem);
-    if (!sourceSnapshot.matchesRootAllowingSystemBookkeeping(root.snapshot))
+    if (!sourceSnapshot.sameExceptSystemBookkeeping(root.snapshot))
         refuse();
     if (ProjectBundleRootBookkeeping::metadataVersion(root.descriptor.get(), false, fileSystem) != metadataVersion)
         refuse();
@@ -126,14 +126,13 @@ void Metadata::apply(const Url& url, const ProjectBundleIO::FileIdentity& expect
     auto root = ProjectBundleDescriptorIO::openRootDirectory(path, fileSystem);
     int fd = root.descriptor.get();
     const auto& created = root.snapshot;
-    if (created.device != expectedDestinationIdentity.device || created.inode != expectedDestinationIdentity.inode
-        || created.owner != ::geteuid())
+    if (ProjectBundleIO::FileIdentity::of(created) != expectedDestinationIdentity || created.owner != ::geteuid())
         refuse();
 
     auto group = ProjectBundleRootOwnershipPolicy::installedGroup(sourceSnapshot.group, created.group);
     if (group != created.group)
         fileSystem.changeGroup(fd, group);
-    fileSystem.changeMode(fd, sourceSnapshot.permissions);
+    fileSystem.changeMode(fd, sourceSnapshot.permissions());
     for (const auto& name : carriedNames(fd, fileSystem))
         fileSystem.removeExtendedAttribute(fd, name);
     for (const auto& attribute : attributes)
@@ -150,15 +149,14 @@ void Metadata::apply(const Url& url, const ProjectBundleIO::FileIdentity& expect
 
     auto now = ProjectBundleDescriptorIO::snapshot(fd, fileSystem);
     bool noDumpMatches = !noDumpCarried || ((now.flags & FileFlags::noDump) != 0) == sourceNoDump;
-    if (now.device != expectedDestinationIdentity.device || now.inode != expectedDestinationIdentity.inode
-        || now.generation != created.generation || now.fileType != created.fileType || now.owner != created.owner || now.group != group
-        || now.permissions != sourceSnapshot.permissions || !noDumpMatches)
+    if (!now.sameIdentity(created) || now.owner != created.owner || now.group != group
+        || now.permissions() != sourceSnapshot.permissions() || !noDumpMatches)
         refuse();
     if (ProjectBundleRootBookkeeping::metadataVersion(fd, false, fileSystem) != metadataVersion)
         refuse();
     if (fileSystem.defaultAccessList(fd, carriedBytesBudget) != serializedDefaultACL)
         refuse();
-    if (!now.matchesRootAllowingSystemBookkeeping(ProjectBundleDescriptorIO::pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
+    if (!now.sameExceptSystemBookkeeping(ProjectBundleDescriptorIO::pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
         refuse();
     requireSourceUnchanged(fileSystem);
 }
@@ -174,10 +172,10 @@ StoredBytes Metadata::stableFingerprint(const Url& url, bool excludingNewPackage
     constexpr std::uint32_t withoutBookkeeping = ~(FileFlags::tracked | FileFlags::hidden);
     Sha256 digest;
     digest.update(stableFingerprintTag);
-    for (std::uint64_t value : { s.device, s.inode, s.generation, std::uint64_t { s.fileType }, std::uint64_t { s.owner },
-             std::uint64_t { s.group }, s.linkCount, std::uint64_t { s.permissions }, static_cast<std::uint64_t>(s.size),
-             static_cast<std::uint64_t>(s.modifiedSeconds), static_cast<std::uint64_t>(s.modifiedNanoseconds),
-             static_cast<std::uint64_t>(s.birthSeconds), static_cast<std::uint64_t>(s.birthNanoseconds),
+    for (std::uint64_t value : { s.device, s.inode, s.generation, std::uint64_t { s.fileType() }, std::uint64_t { s.owner },
+             std::uint64_t { s.group }, s.linkCount, std::uint64_t { s.permissions() }, static_cast<std::uint64_t>(s.size),
+             static_cast<std::uint64_t>(s.modification.seconds), static_cast<std::uint64_t>(s.modification.nanoseconds),
+             static_cast<std::uint64_t>(s.birth.seconds), static_cast<std::uint64_t>(s.birth.nanoseconds),
              std::uint64_t { s.flags & withoutBookkeeping } })
         updateUInt64BigEndian(digest, value);
     digest.update(version.canonicalRecord());

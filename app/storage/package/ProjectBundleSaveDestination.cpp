@@ -53,7 +53,12 @@ void requireSameDirectory(const Url& url, const FileIdentity& expected, FileSyst
 
 FileIdentity FileIdentity::of(const FileStatus& status)
 {
-    return { status.device, status.inode };
+    return of(FileSnapshot::from(status));
+}
+
+FileIdentity FileIdentity::of(const FileSnapshot& snapshot)
+{
+    return { snapshot.device, snapshot.inode };
 }
 
 Url canonicalDestinationURL(const Url& url)

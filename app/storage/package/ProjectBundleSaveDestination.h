@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/durable/StoredBytes.h"
+#include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileStatus.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Url.h"
@@ -22,6 +23,7 @@ struct FileIdentity {
     std::uint64_t inode = 0;
 
     static FileIdentity of(const FileStatus&);
+    static FileIdentity of(const FileSnapshot&);
 
     bool operator==(const FileIdentity&) const = default;
 };

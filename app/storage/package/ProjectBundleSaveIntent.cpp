@@ -12,12 +12,11 @@ bool permitsManagedCloning(ProjectBundleSaveIntent intent, const std::optional<P
     if (ProjectBundleIO::canonicalDestinationURL(provenance->bundleURL) != destination)
         return false;
     const auto& source = provenance->rootSnapshot;
-    if (!snapshot.identity || snapshot.identity->device != source.device || snapshot.identity->inode != source.inode)
+    if (!snapshot.identity || *snapshot.identity != ProjectBundleIO::FileIdentity::of(source))
         return false;
     try {
         auto now = ProjectBundleDescriptorIO::pathSnapshotWithoutFollowingSymlink(destination.path(), fileSystem);
-        return now.device == snapshot.identity->device && now.inode == snapshot.identity->inode && now.generation == source.generation
-            && now.fileType == source.fileType;
+        return now.sameIdentity(source);
     } catch (...) {
         return false;
     }

@@ -33,7 +33,7 @@ constexpr const char* quarantinePrefix = ".kestrovane-partial-";
 
 void requireSameIdentity(const std::optional<Snapshot>& entry, const Snapshot& opened)
 {
-    if (!entry || entry->identity() != opened.identity())
+    if (!entry || !entry->sameIdentity(opened))
         refuse();
 }
 
@@ -47,7 +47,7 @@ void requireCreatableName(const std::string& name)
 bool isAppOwned(const Snapshot& snapshot, bool hasExtendedACL)
 {
     return snapshot.isRegularFile() && snapshot.owner == ::getuid() && snapshot.linkCount == 1
-        && (snapshot.permissions & 0022) == 0 && !hasExtendedACL;
+        && (snapshot.permissions() & 0022) == 0 && !hasExtendedACL;
 }
 
 // One top-level file of an old package copied byte for byte into the new one under the same name,
@@ -60,12 +60,12 @@ void copyPreservedItem(const std::string& name, int sourceRoot, int destinationR
         refuse();
     auto copy = createExclusiveRegularEntry(name, destinationRoot, fileSystem);
     total += opened.size;
-    auto cleanupIdentity = snapshot(copy.get(), fileSystem).identity();
+    auto cleanupIdentity = DurableTemporaryIdentity::of(snapshot(copy.get(), fileSystem));
     try {
         copyBytes(source.descriptor.get(), copy.get(), fileSystem);
         fileSystem.sync(copy.get());
         auto sourceAfter = snapshot(source.descriptor.get(), fileSystem);
-        if (!sourceAfter.isRegularFile() || sourceAfter != opened)
+        if (!sourceAfter.isRegularFile() || !sourceAfter.sameOwnerLinksPermissionsSizeAndTimes(opened))
             refuse();
         requireSameIdentity(entrySnapshot(name, sourceRoot, fileSystem), sourceAfter);
         auto copied = snapshot(copy.get(), fileSystem);
@@ -81,50 +81,7 @@ void copyPreservedItem(const std::string& name, int sourceRoot, int destinationR
 
 }
 
-Snapshot Snapshot::from(const FileStatus& status)
-{
-    return {
-        .device = status.device,
-        .inode = status.inode,
-        .generation = status.generation,
-        .fileType = status.fileType(),
-        .owner = status.owner,
-        .linkCount = status.linkCount,
-        .permissions = static_cast<std::uint16_t>(status.mode & 0777),
-        .size = status.size,
-        .modifiedSeconds = status.modification.seconds,
-        .modifiedNanoseconds = status.modification.nanoseconds,
-        .changedSeconds = status.change.seconds,
-        .changedNanoseconds = status.change.nanoseconds,
-    };
-}
-
-bool Snapshot::isRegularFile() const
-{
-    return fileType == S_IFREG;
-}
-
-bool Snapshot::isDirectory() const
-{
-    return fileType == S_IFDIR;
-}
-
-DurableTemporaryIdentity Snapshot::identity() const
-{
-    return { device, inode, generation, fileType };
-}
-
-bool Snapshot::matchesRootAllowingSystemBookkeeping(const Snapshot& other) const
-{
-    auto withoutChange = [](Snapshot snapshot) {
-        snapshot.changedSeconds = 0;
-        snapshot.changedNanoseconds = 0;
-        return snapshot;
-    };
-    return withoutChange(*this) == withoutChange(other);
-}
-
-std::string Snapshot::manifestSignature() const
+std::string manifestSignature(const Snapshot& snapshot)
 {
     std::string text;
     auto append = [&](auto value) {
@@ -132,17 +89,17 @@ std::string Snapshot::manifestSignature() const
             text += ':';
         text += std::to_string(value);
     };
-    append(device);
-    append(inode);
-    append(fileType);
-    append(owner);
-    append(linkCount);
-    append(permissions);
-    append(size);
-    append(modifiedSeconds);
-    append(modifiedNanoseconds);
-    append(changedSeconds);
-    append(changedNanoseconds);
+    append(snapshot.device);
+    append(snapshot.inode);
+    append(snapshot.fileType());
+    append(snapshot.owner);
+    append(snapshot.linkCount);
+    append(snapshot.permissions() & 0777);
+    append(snapshot.size);
+    append(snapshot.modification.seconds);
+    append(snapshot.modification.nanoseconds);
+    append(snapshot.change.seconds);
+    append(snapshot.change.nanoseconds);
     return text;
 }
 
@@ -168,7 +125,7 @@ FileDescriptor openVerifiedDirectory(const std::filesystem::path& path, FileSyst
     if (!opened.isDirectory())
         refuse();
     auto identity = DurableTemporaryIdentity::capture(path, fileSystem);
-    if (!identity || *identity != opened.identity())
+    if (!identity || *identity != DurableTemporaryIdentity::of(opened))
         refuse();
     return descriptor;
 }
@@ -248,7 +205,7 @@ std::string readStableData(int descriptor, const Snapshot& expected, FileSystem&
     }
     if (beyond != 0)
         refuse();
-    if (snapshot(descriptor, fileSystem) != expected)
+    if (!snapshot(descriptor, fileSystem).sameOwnerLinksPermissionsSizeAndTimes(expected))
         refuse();
     return bytes;
 }
@@ -267,7 +224,7 @@ FileDescriptor createExclusiveRegularEntry(const std::string& name, int director
             refuse();
     } catch (...) {
         descriptor.reset();
-        unlinkEntryIfIdentityMatches(name, directory, created.identity(), fileSystem);
+        unlinkEntryIfIdentityMatches(name, directory, DurableTemporaryIdentity::of(created), fileSystem);
         throw;
     }
     return descriptor;
@@ -341,12 +298,12 @@ Url copyStableRegularFile(const Url& from, const Url& to, FileSystem& fileSystem
     auto destination = ProjectBundleEntryName::folderAndName(to);
     auto destinationFolder = openVerifiedDirectory(destination.folder, fileSystem);
     auto created = createUniqueRegularEntry(destination.name, destinationFolder.get(), fileSystem);
-    auto copyIdentity = snapshot(created.descriptor.get(), fileSystem).identity();
+    auto copyIdentity = DurableTemporaryIdentity::of(snapshot(created.descriptor.get(), fileSystem));
     try {
         copyBytes(opened.descriptor.get(), created.descriptor.get(), fileSystem);
         fileSystem.sync(created.descriptor.get());
         auto sourceAfter = snapshot(opened.descriptor.get(), fileSystem);
-        if (!sourceAfter.isRegularFile() || sourceAfter != opened.snapshot)
+        if (!sourceAfter.isRegularFile() || !sourceAfter.sameOwnerLinksPermissionsSizeAndTimes(opened.snapshot))
             refuse();
         requireSameIdentity(entrySnapshot(source.name, sourceFolder.get(), fileSystem), sourceAfter);
         auto copy = snapshot(created.descriptor.get(), fileSystem);
@@ -372,8 +329,7 @@ void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBun
     auto sourceRoot = openVerifiedDirectory(sourcePath, fileSystem);
     auto sourceBefore = snapshot(sourceRoot.get(), fileSystem);
     // The package must be the one recorded before anything is opened at the destination.
-    if (!sourceBefore.isDirectory() || sourceBefore.device != expectedBundleIdentity.device
-        || sourceBefore.inode != expectedBundleIdentity.inode)
+    if (!sourceBefore.isDirectory() || ProjectBundleIO::FileIdentity::of(sourceBefore) != expectedBundleIdentity)
         refuse();
     auto destinationRoot = openVerifiedDirectory(destinationPath, fileSystem);
     auto destinationBefore = snapshot(destinationRoot.get(), fileSystem);
@@ -390,16 +346,13 @@ void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBun
         copyPreservedItem(name, sourceRoot.get(), destinationRoot.get(), total, fileSystem);
     }
 
-    if (snapshot(sourceRoot.get(), fileSystem) != sourceBefore)
+    if (!snapshot(sourceRoot.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(sourceBefore))
         refuse();
     auto sourceIdentity = DurableTemporaryIdentity::capture(sourcePath, fileSystem);
-    if (!sourceIdentity
-        || *sourceIdentity
-            != DurableTemporaryIdentity { expectedBundleIdentity.device, expectedBundleIdentity.inode, sourceBefore.generation,
-                sourceBefore.fileType })
+    if (!sourceIdentity || *sourceIdentity != DurableTemporaryIdentity::of(sourceBefore))
         refuse();
     auto destinationIdentity = DurableTemporaryIdentity::capture(destinationPath, fileSystem);
-    if (!destinationIdentity || *destinationIdentity != destinationBefore.identity())
+    if (!destinationIdentity || *destinationIdentity != DurableTemporaryIdentity::of(destinationBefore))
         refuse();
     fileSystem.sync(destinationRoot.get());
 }

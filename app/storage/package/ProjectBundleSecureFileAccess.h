@@ -2,6 +2,7 @@
 
 #include "app/storage/durable/StoredBytes.h"
 #include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Url.h"
 
@@ -27,7 +28,7 @@ enum class ProjectBundleRegularFileValidation { anyRegularFile, appOwned };
 // The writer's side of the package layer: reading, creating and copying files inside packages and
 // the folders next to them relative to verified folder descriptors, never following a final
 // symbolic link and never trusting a path twice. Separate from the reader's
-// ProjectBundleDescriptorIO on purpose: each has its own snapshot type.
+// ProjectBundleDescriptorIO on purpose: each compares snapshots its own way.
 //
 // A failing system call throws PosixError; a failed check ProjectBundleError::invalidSaveDestination.
 // Files this namespace creates are private single-link regular files of the current user, and they
@@ -37,34 +38,15 @@ namespace ProjectBundleSecureFileAccess {
 inline constexpr std::size_t copyBufferSize = 262'144;
 inline constexpr std::size_t maximumDirectoryEntries = 4096;
 
-// Twelve fields of one status record; group, access and birth time and flags are not part of it.
-struct Snapshot {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t generation = 0;
-    std::uint32_t fileType = 0;
-    std::uint32_t owner = 0;
-    std::uint64_t linkCount = 0;
-    std::uint16_t permissions = 0; // the nine permission bits only
-    std::int64_t size = 0;
-    std::int64_t modifiedSeconds = 0;
-    std::int64_t modifiedNanoseconds = 0;
-    std::int64_t changedSeconds = 0;
-    std::int64_t changedNanoseconds = 0;
+// The writer's snapshot of an entry. A file it reads or copies must keep its identity, owner, link
+// count, permission bits, size and times (sameOwnerLinksPermissionsSizeAndTimes); group, birth time,
+// flags and the set-id and sticky bits may move meanwhile.
+using Snapshot = FileSnapshot;
 
-    static Snapshot from(const FileStatus&);
-
-    bool isRegularFile() const;
-    bool isDirectory() const;
-    // Device, inode, generation and file type.
-    DurableTemporaryIdentity identity() const;
-    bool matchesRootAllowingSystemBookkeeping(const Snapshot&) const;
-    // Eleven decimal fields joined by ":" (the generation is left out): device, inode, file type,
-    // owner, link count, permissions, size and the modification and change times.
-    std::string manifestSignature() const;
-
-    bool operator==(const Snapshot&) const = default;
-};
+// Eleven decimal fields joined by ":" (the generation is left out): device, inode, file type, owner,
+// link count, permission bits (the set-id and sticky bits aside), size and the modification and
+// change times.
+std::string manifestSignature(const Snapshot&);
 
 struct OpenedFile {
     FileDescriptor descriptor;

@@ -31,7 +31,7 @@ ProjectBundleRegularFileValidation validationFor(bool requireAppOwnedFiles)
 void requireSameIdentity(const std::string& name, int directory, const Snapshot& expected, FileSystem& fileSystem)
 {
     auto entry = entrySnapshot(name, directory, fileSystem);
-    if (!entry || entry->identity() != expected.identity())
+    if (!entry || !entry->sameIdentity(expected))
         refuse();
 }
 
@@ -55,10 +55,10 @@ std::optional<Snapshot> managedDirectorySnapshot(const std::string& name, int ro
 // The root is the same object it was and changed only as the system's own bookkeeping does.
 void requireRootUnchanged(const std::filesystem::path& path, int root, const Snapshot& before, FileSystem& fileSystem)
 {
-    if (!before.matchesRootAllowingSystemBookkeeping(snapshot(root, fileSystem)))
+    if (!before.sameOwnerLinksPermissionsSizeAndModification(snapshot(root, fileSystem)))
         refuse();
     auto identity = DurableTemporaryIdentity::capture(path, fileSystem);
-    if (!identity || *identity != before.identity())
+    if (!identity || *identity != DurableTemporaryIdentity::of(before))
         refuse();
 }
 
@@ -73,10 +73,10 @@ void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFi
     auto content = readStableData(project.descriptor.get(), project.snapshot, fileSystem);
     auto after = snapshot(project.descriptor.get(), fileSystem);
     requireRegularFile(after, project.descriptor.get(), validation, fileSystem);
-    if (after != project.snapshot)
+    if (!after.sameOwnerLinksPermissionsSizeAndTimes(project.snapshot))
         refuse();
     requireSameIdentity(name, root, project.snapshot, fileSystem);
-    appendManifestLine(name + ":" + project.snapshot.manifestSignature(), manifest);
+    appendManifestLine(name + ":" + manifestSignature(project.snapshot), manifest);
     manifest += content;
     manifest.push_back('\0');
 }
@@ -91,7 +91,7 @@ void appendOtherTopLevelFiles(int root, const std::vector<std::string>& reserved
         if (!entry || !entry->isRegularFile())
             throw ProjectBundleError::unsupportedTopLevelEntry(name);
         auto file = openRegularEntry(name, root, validation, fileSystem);
-        appendManifestLine("top:" + name + ":" + file.snapshot.manifestSignature(), manifest);
+        appendManifestLine("top:" + name + ":" + manifestSignature(file.snapshot), manifest);
     }
 }
 
@@ -105,14 +105,14 @@ void appendManagedDirectory(int root, const std::string& name, ProjectBundleRegu
     }
     auto directory = openDirectoryEntry(name, root, fileSystem);
     auto opened = snapshot(directory.get(), fileSystem);
-    if (opened != *entry)
+    if (!opened.sameOwnerLinksPermissionsSizeAndTimes(*entry))
         refuse();
-    appendManifestLine("dir:" + name + ":" + opened.manifestSignature(), manifest);
+    appendManifestLine("dir:" + name + ":" + manifestSignature(opened), manifest);
     for (const auto& assetName : sortedEntryNames(directory.get(), fileSystem)) {
         auto asset = openRegularEntry(assetName, directory.get(), validation, fileSystem);
-        appendManifestLine("asset:" + name + "/" + assetName + ":" + asset.snapshot.manifestSignature(), manifest);
+        appendManifestLine("asset:" + name + "/" + assetName + ":" + manifestSignature(asset.snapshot), manifest);
     }
-    if (snapshot(directory.get(), fileSystem) != opened)
+    if (!snapshot(directory.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(opened))
         refuse();
     requireSameIdentity(name, root, opened, fileSystem);
 }
@@ -173,7 +173,7 @@ void validateManagedLayout(const Url& rootURL, const std::string& projectJSONNam
         auto opened = snapshot(directory.get(), fileSystem);
         for (const auto& assetName : directoryEntryNames(directory.get(), fileSystem))
             (void)openRegularEntry(assetName, directory.get(), validation, fileSystem);
-        if (snapshot(directory.get(), fileSystem) != opened)
+        if (!snapshot(directory.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(opened))
             refuse();
     }
     requireRootUnchanged(path, root.get(), rootBefore, fileSystem);

@@ -14,9 +14,8 @@ ProjectBundleDescriptorSnapshot fileSnapshot(std::uint64_t inode)
     ProjectBundleDescriptorSnapshot snapshot;
     snapshot.device = 0x1234567890ull;
     snapshot.inode = inode;
-    snapshot.fileType = S_IFREG;
+    snapshot.mode = S_IFREG | 0600;
     snapshot.linkCount = 1;
-    snapshot.permissions = 0600;
     return snapshot;
 }
 
@@ -37,7 +36,7 @@ ProjectBundleSourceProvenance provenanceWith(const std::vector<std::pair<std::st
 TEST(ProjectBundleDescriptorSnapshot, RootsMatchDespiteChangeTimeAndBookkeepingFlagsOnly)
 {
     ProjectBundleDescriptorSnapshot root = fileSnapshot(2);
-    root.fileType = S_IFDIR;
+    root.mode = S_IFDIR | root.permissions();
     root.flags = FileFlags::noDump;
     struct Case {
         const char* name;
@@ -45,14 +44,14 @@ TEST(ProjectBundleDescriptorSnapshot, RootsMatchDespiteChangeTimeAndBookkeepingF
         bool matches;
     };
     const Case cases[] = {
-        { "change time", [](auto& s) { s.changedSeconds += 5; s.changedNanoseconds = 7; }, true },
+        { "change time", [](auto& s) { s.change.seconds += 5; s.change.nanoseconds = 7; }, true },
         { "tracked flag", [](auto& s) { s.flags |= FileFlags::tracked; }, true },
         { "hidden flag", [](auto& s) { s.flags |= FileFlags::hidden; }, true },
         { "immutable flag", [](auto& s) { s.flags |= FileFlags::immutable; }, false },
-        { "permissions", [](auto& s) { s.permissions = 0755; }, false },
+        { "permissions", [](auto& s) { s.mode = s.fileType() | 0755; }, false },
         { "link count", [](auto& s) { s.linkCount = 3; }, false },
-        { "birth time", [](auto& s) { s.birthNanoseconds = 1; }, false },
-        { "modification time", [](auto& s) { s.modifiedSeconds = 1; }, false },
+        { "birth time", [](auto& s) { s.birth.nanoseconds = 1; }, false },
+        { "modification time", [](auto& s) { s.modification.seconds = 1; }, false },
         { "group", [](auto& s) { s.group = 44; }, false },
         { "generation", [](auto& s) { s.generation = 9; }, false },
     };
@@ -60,8 +59,8 @@ TEST(ProjectBundleDescriptorSnapshot, RootsMatchDespiteChangeTimeAndBookkeepingF
         SCOPED_TRACE(testCase.name);
         auto other = root;
         testCase.change(other);
-        EXPECT_EQ(root.matchesRootAllowingSystemBookkeeping(other), testCase.matches);
-        EXPECT_EQ(other.matchesRootAllowingSystemBookkeeping(root), testCase.matches);
+        EXPECT_EQ(root.sameExceptSystemBookkeeping(other), testCase.matches);
+        EXPECT_EQ(other.sameExceptSystemBookkeeping(root), testCase.matches);
         EXPECT_NE(root, other);
     }
 }
@@ -83,11 +82,11 @@ TEST(ProjectBundleDescriptorSnapshot, TakesEveryFieldOfTheStatusRecord)
     status.flags = FileFlags::immutable;
     auto snapshot = ProjectBundleDescriptorSnapshot::from(status);
     EXPECT_EQ(snapshot.device, 0xFFFF'0000'1234'5678ull);
-    EXPECT_EQ(snapshot.fileType, static_cast<std::uint32_t>(S_IFREG));
-    EXPECT_EQ(snapshot.permissions, 04755);
-    EXPECT_EQ(snapshot.birthSeconds, 5);
-    EXPECT_EQ(snapshot.birthNanoseconds, 6);
-    EXPECT_EQ(snapshot.changedNanoseconds, 4);
+    EXPECT_EQ(snapshot.fileType(), static_cast<std::uint32_t>(S_IFREG));
+    EXPECT_EQ(snapshot.permissions(), 04755u);
+    EXPECT_EQ(snapshot.birth.seconds, 5);
+    EXPECT_EQ(snapshot.birth.nanoseconds, 6);
+    EXPECT_EQ(snapshot.change.nanoseconds, 4);
     EXPECT_EQ(snapshot.flags, FileFlags::immutable);
     EXPECT_TRUE(snapshot.isRegularFile());
 }
@@ -144,7 +143,7 @@ TEST(ProjectBundleSourceProvenance, EqualityCoversTheDataGeneration)
 TEST(ProjectBundleDescriptorSnapshot, AHeldLeaseVersionSurvivesOnlyTheRemovalOfItsName)
 {
     auto held = fileSnapshot(7);
-    held.changedSeconds = 100;
+    held.change.seconds = 100;
     struct Case {
         const char* name;
         void (*change)(ProjectBundleDescriptorSnapshot&);
@@ -152,18 +151,18 @@ TEST(ProjectBundleDescriptorSnapshot, AHeldLeaseVersionSurvivesOnlyTheRemovalOfI
     };
     const Case cases[] = {
         { "unchanged", [](auto&) {}, true },
-        { "name removed: fewer links and a new change time", [](auto& s) { s.linkCount = 0; s.changedSeconds = 200; }, true },
-        { "change time alone", [](auto& s) { s.changedNanoseconds = 5; }, false },
-        { "second hard link", [](auto& s) { s.linkCount = 2; s.changedSeconds = 200; }, false },
-        { "same-size rewrite", [](auto& s) { s.modifiedSeconds = 9; }, false },
+        { "name removed: fewer links and a new change time", [](auto& s) { s.linkCount = 0; s.change.seconds = 200; }, true },
+        { "change time alone", [](auto& s) { s.change.nanoseconds = 5; }, false },
+        { "second hard link", [](auto& s) { s.linkCount = 2; s.change.seconds = 200; }, false },
+        { "same-size rewrite", [](auto& s) { s.modification.seconds = 9; }, false },
         { "size", [](auto& s) { s.size = 1; }, false },
-        { "permissions", [](auto& s) { s.permissions = 0644; }, false },
+        { "permissions", [](auto& s) { s.mode = s.fileType() | 0644; }, false },
         { "flags", [](auto& s) { s.flags = FileFlags::immutable; }, false },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         auto current = held;
         testCase.change(current);
-        EXPECT_EQ(held.matchesHeldLeaseVersion(current), testCase.matches);
+        EXPECT_EQ(held.sameHeldVersion(current), testCase.matches);
     }
 }

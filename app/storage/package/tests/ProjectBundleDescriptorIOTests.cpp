@@ -52,8 +52,8 @@ TEST(ProjectBundleDescriptorIO, LinksAreDescribedAndNeverFollowed)
     std::filesystem::create_directory_symlink("realdir", folder / "linkdir");
     auto parent = openFolder(folder.path());
 
-    EXPECT_EQ(IO::entrySnapshot("link.mov", parent.get()).fileType, static_cast<std::uint32_t>(S_IFLNK));
-    EXPECT_EQ(IO::pathSnapshotWithoutFollowingSymlink(folder / "linkdir").fileType, static_cast<std::uint32_t>(S_IFLNK));
+    EXPECT_EQ(IO::entrySnapshot("link.mov", parent.get()).fileType(), static_cast<std::uint32_t>(S_IFLNK));
+    EXPECT_EQ(IO::pathSnapshotWithoutFollowingSymlink(folder / "linkdir").fileType(), static_cast<std::uint32_t>(S_IFLNK));
     EXPECT_EQ(posixErrorNumber([&] { IO::openRegularEntry("link.mov", parent.get()); }), ELOOP);
     EXPECT_EQ(posixErrorNumber([&] { IO::openDirectoryEntry("linkdir", parent.get()); }), ENOTDIR);
     EXPECT_EQ(posixErrorNumber([&] { IO::openRootDirectory(folder / "linkdir"); }), ENOTDIR);
@@ -202,7 +202,7 @@ TEST(ProjectBundleDescriptorIO, CreatedFilesArePrivateWhateverTheUmask)
     ScopedUmask umask(0777);
     auto created = IO::createUniqueRegularEntry("clip.mov", parent.get());
     auto snapshot = IO::snapshot(created.descriptor.get());
-    EXPECT_EQ(snapshot.permissions, 0600);
+    EXPECT_EQ(snapshot.permissions(), 0600u);
     EXPECT_EQ(snapshot.linkCount, 1u);
 }
 

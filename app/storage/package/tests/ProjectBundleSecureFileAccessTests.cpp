@@ -15,20 +15,33 @@ using namespace kestrovane::test;
 namespace Secure = ProjectBundleSecureFileAccess;
 using Validation = ProjectBundleRegularFileValidation;
 
+namespace {
+
+std::vector<std::string> signatureFields(const std::string& signature)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (auto end = signature.find(':'); end != std::string::npos; start = end + 1, end = signature.find(':', start))
+        fields.push_back(signature.substr(start, end - start));
+    fields.push_back(signature.substr(start));
+    return fields;
+}
+
+}
+
 TEST(ProjectBundleSecureFileAccess, SnapshotSignatureWritesElevenDecimalFields)
 {
     Secure::Snapshot snapshot {
-        .device = 2049, .inode = 77, .generation = 5, .fileType = S_IFREG, .owner = 501, .linkCount = 1,
-        .permissions = 0644, .size = 12, .modifiedSeconds = -3, .modifiedNanoseconds = 9,
-        .changedSeconds = 1700000000, .changedNanoseconds = 0,
+        .device = 2049, .inode = 77, .generation = 5, .mode = S_IFREG | 0644, .owner = 501, .linkCount = 1, .size = 12,
+        .modification = { -3, 9 }, .change = { 1700000000, 0 },
     };
-    EXPECT_EQ(snapshot.manifestSignature(), "2049:77:32768:501:1:420:12:-3:9:1700000000:0");
-    snapshot.fileType = S_IFDIR;
+    EXPECT_EQ(Secure::manifestSignature(snapshot), "2049:77:32768:501:1:420:12:-3:9:1700000000:0");
+    snapshot.mode = S_IFDIR | 0644;
     snapshot.generation = 99;
-    EXPECT_EQ(snapshot.manifestSignature(), "2049:77:16384:501:1:420:12:-3:9:1700000000:0");
+    EXPECT_EQ(Secure::manifestSignature(snapshot), "2049:77:16384:501:1:420:12:-3:9:1700000000:0");
 }
 
-TEST(ProjectBundleSecureFileAccess, SnapshotsKeepOnlyThePermissionBitsAndIgnoreTheRest)
+TEST(ProjectBundleSecureFileAccess, SnapshotsCountOnlyThePermissionBitsAndIgnoreTheRest)
 {
     TemporaryDirectory folder;
     auto file = folder.write("clip.mov", "abc");
@@ -36,17 +49,24 @@ TEST(ProjectBundleSecureFileAccess, SnapshotsKeepOnlyThePermissionBitsAndIgnoreT
     auto parent = openFolder(folder.path());
     auto snapshot = Secure::entrySnapshot("clip.mov", parent.get());
     ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->permissions, 0755);
+    // The sixth field of the signature holds the permission bits: 0755, without the set-user-ID bit.
+    auto fields = signatureFields(Secure::manifestSignature(*snapshot));
+    ASSERT_EQ(fields.size(), 11u);
+    EXPECT_EQ(fields[5], std::to_string(0755));
+    auto withoutSetID = *snapshot;
+    withoutSetID.mode &= ~std::uint32_t { S_ISUID };
+    EXPECT_TRUE(snapshot->sameOwnerLinksPermissionsSizeAndTimes(withoutSetID));
+
     EXPECT_EQ(Secure::entrySnapshot("absent", parent.get()), std::nullopt);
     std::filesystem::create_symlink("clip.mov", folder / "link");
-    EXPECT_EQ(Secure::entrySnapshot("link", parent.get())->fileType, static_cast<std::uint32_t>(S_IFLNK));
+    EXPECT_EQ(Secure::entrySnapshot("link", parent.get())->fileType(), static_cast<std::uint32_t>(S_IFLNK));
 
     auto root = *Secure::entrySnapshot("clip.mov", parent.get());
     auto changed = root;
-    changed.changedSeconds += 1;
-    EXPECT_TRUE(root.matchesRootAllowingSystemBookkeeping(changed));
+    changed.change.seconds += 1;
+    EXPECT_TRUE(root.sameOwnerLinksPermissionsSizeAndModification(changed));
     changed.size += 1;
-    EXPECT_FALSE(root.matchesRootAllowingSystemBookkeeping(changed));
+    EXPECT_FALSE(root.sameOwnerLinksPermissionsSizeAndModification(changed));
 }
 
 TEST(ProjectBundleSecureFileAccess, LinksAreRefusedByTheOpen)
@@ -150,7 +170,7 @@ TEST(ProjectBundleSecureFileAccess, ExclusiveCreationNeverTouchesAnExistingEntry
     auto created = Secure::createUniqueRegularEntry("taken.mov", parent.get());
     EXPECT_EQ(created.name, "taken_1.mov");
     auto snapshot = Secure::snapshot(created.descriptor.get());
-    EXPECT_EQ(snapshot.permissions, 0600);
+    EXPECT_EQ(snapshot.permissions(), 0600u);
     EXPECT_EQ(snapshot.owner, ::getuid());
 }
 
@@ -169,12 +189,12 @@ TEST(ProjectBundleSecureFileAccess, UnlinksOnlyTheObjectItCreated)
     TemporaryDirectory folder;
     auto parent = openFolder(folder.path());
     auto created = Secure::createExclusiveRegularEntry("own.mov", parent.get());
-    auto identity = Secure::snapshot(created.get()).identity();
+    auto identity = DurableTemporaryIdentity::of(Secure::snapshot(created.get()));
     Secure::unlinkEntryIfIdentityMatches("own.mov", parent.get(), identity);
     EXPECT_TRUE(namesIn(folder.path()).empty());
 
     auto replaced = Secure::createExclusiveRegularEntry("swap.mov", parent.get());
-    auto replacedIdentity = Secure::snapshot(replaced.get()).identity();
+    auto replacedIdentity = DurableTemporaryIdentity::of(Secure::snapshot(replaced.get()));
     std::filesystem::remove(folder / "swap.mov");
     folder.write("other.mov", "someone else's");
     std::filesystem::rename(folder / "other.mov", folder / "swap.mov");
@@ -186,7 +206,7 @@ TEST(ProjectBundleSecureFileAccess, UnlinksOnlyTheObjectItCreated)
     FaultInjectingFileSystem refusing;
     refusing.fail(FileCall::renameNoReplace, EINVAL);
     auto kept = Secure::createExclusiveRegularEntry("kept.mov", parent.get());
-    Secure::unlinkEntryIfIdentityMatches("kept.mov", parent.get(), Secure::snapshot(kept.get()).identity(), refusing);
+    Secure::unlinkEntryIfIdentityMatches("kept.mov", parent.get(), DurableTemporaryIdentity::of(Secure::snapshot(kept.get())), refusing);
     EXPECT_TRUE(std::filesystem::exists(folder / "kept.mov"));
 }
 
