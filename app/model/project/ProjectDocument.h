@@ -3,6 +3,7 @@
 #include "app/model/project/EditDraftOpenedBundleStamp.h"
 #include "app/model/project/EditorStateSnapshot.h"
 #include "app/model/project/Project.h"
+#include "platform/fs/Url.h"
 
 #include <array>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/package/EditDraftOpenedBundleStampCapture.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "app/storage/tests/EditDraftTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
@@ -483,7 +484,7 @@ TEST_F(SavedDraftTest, AnUnchangedPackageOpensBoundWithItsOpenedVersionAndProven
     ASSERT_TRUE(opened.fileURL);
     EXPECT_EQ(opened.fileURL->standardizedPath(), package.bundle().string());
     ASSERT_TRUE(opened.document.openedVersion);
-    EXPECT_EQ(opened.document.openedVersion->stamp, EditDraftOpenedBundleStamp::read(package.bundleURL()));
+    EXPECT_EQ(opened.document.openedVersion->stamp, EditDraftOpenedBundleStampCapture::capture(package.bundleURL()));
     ASSERT_TRUE(opened.document.project.bundleSourceProvenance);
     EXPECT_EQ(opened.document.project.bundleSourceProvenance->bundleURL.path(), package.bundle().string());
     // The edits are the draft's, not the package's.

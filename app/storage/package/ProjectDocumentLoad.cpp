@@ -1,5 +1,6 @@
 #include "app/storage/package/ProjectDocumentLoad.h"
 
+#include "app/storage/package/EditDraftOpenedBundleStampCapture.h"
 #include "app/storage/package/ProjectBundleIO.h"
 
 namespace kestrovane::ProjectBundleIO {
@@ -7,9 +8,9 @@ namespace kestrovane::ProjectBundleIO {
 ProjectDocument loadProjectDocument(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& hooks,
     FileSystem& fileSystem)
 {
-    auto before = EditDraftOpenedBundleStamp::read(bundleURL);
+    auto before = EditDraftOpenedBundleStampCapture::capture(bundleURL, fileSystem);
     auto document = load(bundleURL, preferences, hooks, fileSystem);
-    auto after = EditDraftOpenedBundleStamp::read(bundleURL);
+    auto after = EditDraftOpenedBundleStampCapture::capture(bundleURL, fileSystem);
     if (before && after && *before == *after)
         document.openedVersion = ProjectDocument::OpenedVersion { bundleURL, *after };
     else

@@ -1,57 +1,48 @@
 #include "app/model/project/EditDraftOpenedBundleStamp.h"
-#include "tests/support/TemporaryDirectory.h"
 
-#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kestrovane {
 namespace {
 
-Url urlOf(const std::filesystem::path& path)
+EditDraftOpenedBundleStamp sampleStamp()
 {
-    return Url::fileUrl(path.string());
+    EditDraftOpenedBundleStamp stamp;
+    stamp.bundle = { .device = 2049, .inode = 10, .generation = 1, .mode = S_IFDIR | 0755, .linkCount = 3, .size = 4096,
+        .modification = { 100, 1 }, .change = { 100, 2 } };
+    stamp.project = { .device = 2049, .inode = 11, .generation = 2, .mode = S_IFREG | 0600, .linkCount = 1, .size = 2,
+        .modification = { 200, 3 }, .change = { 200, 4 } };
+    return stamp;
 }
 
-TEST(EditDraftOpenedBundleStampTest, StampsAPackageAndNoticesARewrite)
+TEST(EditDraftOpenedBundleStamp, ComparesTheFolderObjectAndTheProjectFileVersion)
 {
-    test::TemporaryDirectory directory;
-    auto package = directory / "Demo.kestrovane";
-    directory.write("Demo.kestrovane/project.json", "{}");
-    auto stamp = EditDraftOpenedBundleStamp::read(urlOf(package));
-    ASSERT_TRUE(stamp);
-    EXPECT_EQ(stamp->projectSize, 2);
-    EXPECT_EQ(EditDraftOpenedBundleStamp::read(urlOf(package)), stamp);
-
-    directory.write("Demo.kestrovane/project.json.new", "{\"a\": 1}");
-    std::filesystem::rename(package / "project.json.new", package / "project.json");
-    auto rewritten = EditDraftOpenedBundleStamp::read(urlOf(package));
-    ASSERT_TRUE(rewritten);
-    EXPECT_NE(rewritten, stamp);
-    EXPECT_EQ(rewritten->bundleInode, stamp->bundleInode);
-}
-
-TEST(EditDraftOpenedBundleStampTest, GivesNoneForWhatIsNotAPackage)
-{
-    test::TemporaryDirectory directory;
-    directory.write("file.kestrovane", "{}");
-    directory.write("empty.kestrovane/media/x", "");
-    directory.write("folder.kestrovane/project.json/inner", "");
-    directory.write("real.kestrovane/project.json", "{}");
-    std::filesystem::create_directory_symlink(directory / "real.kestrovane", directory / "link.kestrovane");
-    std::filesystem::create_directory(directory / "linked.kestrovane");
-    std::filesystem::create_symlink(directory / "real.kestrovane/project.json", directory / "linked.kestrovane/project.json");
-    for (const char* name : { "file.kestrovane", "empty.kestrovane", "folder.kestrovane", "link.kestrovane", "linked.kestrovane", "absent.kestrovane" }) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(EditDraftOpenedBundleStamp::read(urlOf(directory / name)));
+    struct Case {
+        const char* name;
+        std::function<void(EditDraftOpenedBundleStamp&)> change;
+        bool equal;
+    };
+    const std::vector<Case> cases {
+        { "same", [](auto&) {}, true },
+        { "folder on another device", [](auto& s) { s.bundle.device += 1; }, false },
+        { "another folder", [](auto& s) { s.bundle.inode += 1; }, false },
+        { "folder content changed", [](auto& s) { s.bundle.modification.seconds += 1; s.bundle.linkCount += 1; }, true },
+        { "project file on another device", [](auto& s) { s.project.device += 1; }, false },
+        { "another project file", [](auto& s) { s.project.inode += 1; }, false },
+        { "project file resized", [](auto& s) { s.project.size += 1; }, false },
+        { "project file written", [](auto& s) { s.project.modification.nanoseconds += 1; }, false },
+        { "project file metadata changed", [](auto& s) { s.project.change.seconds += 1; s.project.mode = S_IFREG | 0644; }, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto stamp = sampleStamp();
+        auto other = stamp;
+        testCase.change(other);
+        EXPECT_EQ(stamp == other, testCase.equal);
+        EXPECT_EQ(other == stamp, testCase.equal);
     }
-    EXPECT_FALSE(EditDraftOpenedBundleStamp::read(*Url::fromString("https://example.com/real.kestrovane")));
-    // Read with "a" or "server" as a host, these would name the real package.
-    auto encoded = urlOf(directory / "real.kestrovane").encodedPath();
-    for (const auto& text : { "file:a" + encoded, "file://server" + encoded }) {
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(EditDraftOpenedBundleStamp::read(*Url::fromString(text)));
-    }
-    EXPECT_TRUE(EditDraftOpenedBundleStamp::read(urlOf(directory / "real.kestrovane")));
 }
 
 }

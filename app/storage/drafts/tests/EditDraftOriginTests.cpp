@@ -1,5 +1,6 @@
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/drafts/EditDraftOpenedBundleSnapshot.h"
+#include "app/storage/package/EditDraftOpenedBundleStampCapture.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
 
 #include "app/storage/tests/ProjectPackageFixture.h"
@@ -22,7 +23,7 @@ struct SmallPackage : test::ProjectPackageFixture {
         write("media/clip.mov", "movie bytes");
     }
 
-    EditDraftOpenedBundleStamp stamp() const { return *EditDraftOpenedBundleStamp::read(bundleURL()); }
+    EditDraftOpenedBundleStamp stamp() const { return *EditDraftOpenedBundleStampCapture::capture(bundleURL()); }
 };
 
 TEST(EditDraftOriginTest, WithoutASnapshotOnlyThePathIsKnown)
@@ -103,7 +104,7 @@ TEST(EditDraftOpenedBundleSnapshotTest, APackageReachedThroughALinkGivesNone)
     auto link = package.folder() / "Link.kestrovane";
     std::filesystem::create_directory_symlink(package.bundle(), link);
     auto linkURL = Url::fileUrl(link.native());
-    EXPECT_FALSE(EditDraftOpenedBundleStamp::read(linkURL));
+    EXPECT_FALSE(EditDraftOpenedBundleStampCapture::capture(linkURL));
     EXPECT_FALSE(EditDraftOpenedBundleSnapshot::destinationSnapshot(linkURL, package.stamp()));
 }
 

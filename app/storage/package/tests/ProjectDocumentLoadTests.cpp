@@ -1,5 +1,7 @@
 #include "app/storage/package/ProjectDocumentLoad.h"
 
+#include "app/storage/package/EditDraftOpenedBundleStampCapture.h"
+
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
 
@@ -20,7 +22,7 @@ struct LoadedPackage : ProjectPackageFixture {
     }
 };
 
-// Runs an action of the test's at the first file call the reader makes.
+// Runs an action of the test's at the first file the reader opens.
 class TouchingFileSystem : public FileSystem {
 public:
     explicit TouchingFileSystem(std::function<void()> action)
@@ -29,8 +31,10 @@ public:
     }
 
 protected:
-    int injectedError(FileCall, std::string_view) override
+    int injectedError(FileCall call, std::string_view) override
     {
+        if (call != FileCall::open)
+            return 0;
         if (auto action = std::exchange(m_action, {}))
             action();
         return 0;
@@ -48,7 +52,7 @@ TEST(ProjectDocumentLoad, AnUnchangedPackageCarriesItsOpenedVersion)
     auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL(), package.preferences());
     ASSERT_TRUE(document.openedVersion);
     EXPECT_EQ(document.openedVersion->fileURL, package.bundleURL());
-    EXPECT_EQ(document.openedVersion->stamp, EditDraftOpenedBundleStamp::read(package.bundleURL()));
+    EXPECT_EQ(document.openedVersion->stamp, EditDraftOpenedBundleStampCapture::capture(package.bundleURL()));
     EXPECT_TRUE(document.project.bundleSourceProvenance);
 }
 
