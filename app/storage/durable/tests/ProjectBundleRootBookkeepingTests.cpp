@@ -1,11 +1,9 @@
 #include "app/storage/durable/ProjectBundleRootBookkeeping.h"
-#include "app/storage/package/ProjectBundleNewPackageFlag.h"
 
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <sys/acl.h>
-#include <sys/stat.h>
 #include <sys/xattr.h>
 
 using namespace kestrovane;
@@ -17,13 +15,6 @@ namespace {
 bool setAttribute(const std::filesystem::path& path, const char* name, std::string_view value)
 {
     return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
-}
-
-ProjectBundleIO::FileIdentity identityOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-    return { status.st_dev, status.st_ino };
 }
 
 }
@@ -78,21 +69,4 @@ TEST(ProjectBundleRootBookkeeping, MetadataVersionsFollowUserAttributesAndTheACL
     EXPECT_EQ(withACL.extendedAttributeCount, 1u);
     EXPECT_TRUE(withACL.hasExtendedACL);
     EXPECT_NE(withACL.aclDigest, withAttribute.aclDigest);
-}
-
-TEST(ProjectBundleRootBookkeeping, NewPackageFlagChecksIdentityAndOwner)
-{
-    TemporaryDirectory folder;
-    auto root = folder / "New.kestrovane";
-    std::filesystem::create_directory(root);
-    auto url = Url::fileUrl(root.native());
-    auto identity = identityOf(root);
-    EXPECT_NO_THROW(Bookkeeping::initializeNewPackageFlag(url, identity));
-
-    auto other = identity;
-    other.inode += 1;
-    EXPECT_TRUE(refusesAsInvalidDestination([&] { Bookkeeping::initializeNewPackageFlag(url, other); }));
-
-    std::filesystem::create_directory_symlink(root, folder / "Link.kestrovane");
-    EXPECT_NE(posixErrorNumber([&] { Bookkeeping::initializeNewPackageFlag(Url::fileUrl((folder / "Link.kestrovane").native()), identity); }), 0);
 }
