@@ -51,40 +51,7 @@ FileSnapshot withoutLinksAndChangeTime(FileSnapshot snapshot)
 
 FileSnapshot FileSnapshot::from(const FileStatus& status)
 {
-    return {
-        .device = status.device,
-        .inode = status.inode,
-        .generation = status.generation,
-        .mode = status.mode,
-        .owner = status.owner,
-        .group = status.group,
-        .linkCount = status.linkCount,
-        .size = status.size,
-        .modification = status.modification,
-        .change = status.change,
-        .birth = status.birth,
-        .flags = status.flags,
-    };
-}
-
-std::uint32_t FileSnapshot::fileType() const
-{
-    return mode & S_IFMT;
-}
-
-std::uint32_t FileSnapshot::permissions() const
-{
-    return mode & 07777;
-}
-
-bool FileSnapshot::isDirectory() const
-{
-    return fileType() == S_IFDIR;
-}
-
-bool FileSnapshot::isRegularFile() const
-{
-    return fileType() == S_IFREG;
+    return FileSnapshot { status };
 }
 
 bool FileSnapshot::sameInode(const FileSnapshot& other) const

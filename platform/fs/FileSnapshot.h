@@ -10,26 +10,8 @@ namespace kestrovane {
 // a descriptor can be compared with it. Equality covers every field. Each named comparison leaves
 // out only what its check allows to move, and every one of them compares the device and the inode,
 // so none ever accepts another object.
-struct FileSnapshot {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t generation = 0;
-    std::uint32_t mode = 0; // file type and permission bits
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-    std::uint64_t linkCount = 0;
-    std::int64_t size = 0;
-    FileTime modification;
-    FileTime change;
-    FileTime birth;
-    std::uint32_t flags = 0;
-
+struct FileSnapshot : FileStatus {
     static FileSnapshot from(const FileStatus&);
-
-    std::uint32_t fileType() const; // mode & S_IFMT
-    std::uint32_t permissions() const; // mode & 07777
-    bool isDirectory() const;
-    bool isRegularFile() const;
 
     // Same device and inode: the same object while both exist (a freed inode number is used again).
     bool sameInode(const FileSnapshot&) const;

@@ -10,10 +10,10 @@ namespace {
 EditDraftOpenedBundleStamp sampleStamp()
 {
     EditDraftOpenedBundleStamp stamp;
-    stamp.bundle = { .device = 2049, .inode = 10, .generation = 1, .mode = S_IFDIR | 0755, .linkCount = 3, .size = 4096,
-        .modification = { 100, 1 }, .change = { 100, 2 } };
-    stamp.project = { .device = 2049, .inode = 11, .generation = 2, .mode = S_IFREG | 0600, .linkCount = 1, .size = 2,
-        .modification = { 200, 3 }, .change = { 200, 4 } };
+    stamp.bundle = FileSnapshot::from({ .device = 2049, .inode = 10, .generation = 1, .mode = S_IFDIR | 0755, .linkCount = 3, .size = 4096,
+        .modification = { 100, 1 }, .change = { 100, 2 } });
+    stamp.project = FileSnapshot::from({ .device = 2049, .inode = 11, .generation = 2, .mode = S_IFREG | 0600, .linkCount = 1, .size = 2,
+        .modification = { 200, 3 }, .change = { 200, 4 } });
     return stamp;
 }
 

@@ -31,10 +31,10 @@ std::vector<std::string> signatureFields(const std::string& signature)
 
 TEST(ProjectBundleSecureFileAccess, SnapshotSignatureWritesElevenDecimalFields)
 {
-    Secure::Snapshot snapshot {
+    auto snapshot = Secure::Snapshot::from({
         .device = 2049, .inode = 77, .generation = 5, .mode = S_IFREG | 0644, .owner = 501, .linkCount = 1, .size = 12,
         .modification = { -3, 9 }, .change = { 1700000000, 0 },
-    };
+    });
     EXPECT_EQ(Secure::manifestSignature(snapshot), "2049:77:32768:501:1:420:12:-3:9:1700000000:0");
     snapshot.mode = S_IFDIR | 0644;
     snapshot.generation = 99;
