@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,6 +39,20 @@ public:
         m_waiting.push_back({ call, std::move(matches), std::move(action) });
     }
 
+    // Runs the action once, just after the first later call of that kind whose name equals `name`
+    // was made: at the next call of any kind, so never when no call follows.
+    void onceAfter(FileCall call, std::string name, std::function<void()> action)
+    {
+        onceAfterWhere(call, [name = std::move(name)](std::string_view made) { return made == name; }, std::move(action));
+    }
+
+    // As onceAfter, after the first later call of that kind whose name the test accepts.
+    void onceAfterWhere(FileCall call, NameMatch matches, std::function<void()> action)
+    {
+        onceWhere(call, std::move(matches),
+            [this, action = std::move(action)]() mutable { m_waiting.push_back({ std::nullopt, {}, std::move(action) }); });
+    }
+
     void sync(int fd) override
     {
         if (onSync)
@@ -56,7 +71,7 @@ protected:
 
 private:
     struct Waiting {
-        FileCall call;
+        std::optional<FileCall> call; // nothing: the next call of any kind
         NameMatch matches;
         std::function<void()> action;
     };
@@ -74,7 +89,8 @@ private:
     {
         std::size_t waitedBefore = m_waiting.size();
         for (std::size_t index = 0; index < waitedBefore;) {
-            if (m_waiting[index].call != call || !m_waiting[index].matches(name)) {
+            const auto& waiting = m_waiting[index];
+            if (waiting.call && (*waiting.call != call || !waiting.matches(name))) {
                 ++index;
                 continue;
             }
