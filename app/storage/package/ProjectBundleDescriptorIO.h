@@ -77,13 +77,6 @@ inline constexpr const char* backgroundsDirectoryName = "backgrounds";
 
 using ReferenceSet = std::unordered_set<ProjectBundleManagedURLPolicy::Reference>;
 
-// Test seams: they run after "project.json" was read (with its URL) and after the managed assets
-// were opened (with the package URL). Production passes none.
-struct ReadHooks {
-    std::function<void(const Url&)> afterProjectFileRead;
-    std::function<void(const Url&)> afterManagedAssetsOpened;
-};
-
 // Turns the bytes of "project.json" into the caller's value (kept by the step itself) and answers
 // the managed files to capture.
 using DecodeStep = std::function<ReferenceSet(const std::string& projectFileBytes)>;
@@ -91,8 +84,7 @@ using DecodeStep = std::function<ReferenceSet(const std::string& projectFileByte
 // The secure read of a package: the root and "project.json" opened without following links,
 // the file read stably (at most maximumProjectFileBytes), decoded, every referenced managed file
 // captured and checked again, and the package checked once more at the end. Nothing is narrowed.
-ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep&, const ReadHooks& = {},
-    FileSystem& = FileSystem::real());
+ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep&, FileSystem& = FileSystem::real());
 // The provenance of a package whose references the caller already knows; the bytes are not decoded.
 ProjectBundleSourceProvenance captureProvenance(const Url& bundleURL, const ReferenceSet& references,
     FileSystem& = FileSystem::real());

@@ -71,8 +71,7 @@ ProjectBundleDescriptorIO::ReferenceSet managedReferences(const Project& project
 }
 
 std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDocument(const Url& bundleURL,
-    const std::optional<std::string>& expectedProjectData, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& hooks,
-    FileSystem& fileSystem)
+    const std::optional<std::string>& expectedProjectData, const DefaultsReading& preferences, FileSystem& fileSystem)
 {
     std::optional<ProjectDocument> document;
     auto provenance = ProjectBundleDescriptorIO::readBundle(bundleURL, [&](const std::string& bytes) {
@@ -80,7 +79,7 @@ std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDoc
             throw ProjectBundleError::invalidSaveDestination();
         document = ProjectDocument::decodeText(bytes, preferences);
         return managedReferences(document->project);
-    }, hooks, fileSystem);
+    }, fileSystem);
 
     document->project.rewriteMediaFields([&](const ProjectMediaReference& field) {
         auto reference = referenceOf(field);
@@ -90,13 +89,13 @@ std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDoc
     return { std::move(*document), std::move(provenance) };
 }
 
-ProjectDocument load(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& hooks, FileSystem& fileSystem)
+ProjectDocument load(const Url& bundleURL, const DefaultsReading& preferences, FileSystem& fileSystem)
 {
     LoadInterval interval;
     if (isICloudOffloaded(bundleURL.appendingPathComponent(ProjectBundleDescriptorIO::projectFileName)))
         throw ProjectBundleError::iCloudOffloaded(bundleURL.lastPathComponent());
     try {
-        auto document = securelyLoadProjectDocument(bundleURL, std::nullopt, preferences, hooks, fileSystem).first;
+        auto document = securelyLoadProjectDocument(bundleURL, std::nullopt, preferences, fileSystem).first;
         Log("ProjectBundleIO").info("Loaded project bundle from", { privateField("name", bundleURL.lastPathComponent()) });
         return document;
     } catch (const ProjectBundleError& error) {

@@ -45,15 +45,13 @@ const UniformType& projectUTType();
 // iCloudOffloaded and invalidProjectBundle reach the caller; every other failure is reported as
 // invalidProjectBundle. Nothing on disk changes, whatever fails. `preferences` names a blank project
 // as a new one would be named.
-ProjectDocument load(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& = {},
-    FileSystem& = FileSystem::real());
+ProjectDocument load(const Url& bundleURL, const DefaultsReading& preferences, FileSystem& = FileSystem::real());
 
 // The secure read with the document step: with expected bytes the file must hold exactly them. The
 // document comes back with every media field pointing into the package and the provenance stored in
 // its project. Errors are not narrowed.
 std::pair<ProjectDocument, ProjectBundleSourceProvenance> securelyLoadProjectDocument(const Url& bundleURL,
-    const std::optional<std::string>& expectedProjectData, const DefaultsReading& preferences,
-    const ProjectBundleDescriptorIO::ReadHooks& = {}, FileSystem& = FileSystem::real());
+    const std::optional<std::string>& expectedProjectData, const DefaultsReading& preferences, FileSystem& = FileSystem::real());
 
 // The preferences of a read that only proves a package opens and drops the document: none at all,
 // since all they decide in a read is the name of a blank project.

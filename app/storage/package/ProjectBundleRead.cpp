@@ -21,7 +21,7 @@ void requireRootMatches(const ProjectBundleDescriptorSnapshot& recorded, const P
 
 }
 
-ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep& decode, const ReadHooks& hooks, FileSystem& fileSystem)
+ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep& decode, FileSystem& fileSystem)
 {
     if (!bundleURL.localFilePath())
         throw ProjectBundleError::invalidSaveDestination();
@@ -33,16 +33,12 @@ ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep&
     if (project.snapshot.size > maximumProjectFileBytes)
         throw FileError(FileError::Code::fileReadTooLarge);
     auto bytes = readStableData(project.descriptor.get(), project.snapshot, fileSystem);
-    if (hooks.afterProjectFileRead)
-        hooks.afterProjectFileRead(standardized.appendingPathComponent(projectFileName));
     requireEqual(entrySnapshot(projectFileName, root.descriptor.get(), fileSystem), project.snapshot);
 
     auto references = decode(bytes);
     if (references.size() > maximumManagedReferences)
         throw ProjectBundleError::invalidSaveDestination();
     auto captured = captureManagedDirectories(root.descriptor.get(), standardized, references, fileSystem);
-    if (hooks.afterManagedAssetsOpened)
-        hooks.afterManagedAssetsOpened(standardized);
     validateCapturedManagedAssets(captured, root.descriptor.get(), standardized, fileSystem);
 
     requireEqual(snapshot(project.descriptor.get(), fileSystem), project.snapshot);
@@ -55,7 +51,7 @@ ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep&
 
 ProjectBundleSourceProvenance captureProvenance(const Url& bundleURL, const ReferenceSet& references, FileSystem& fileSystem)
 {
-    return readBundle(bundleURL, [&](const std::string&) { return references; }, {}, fileSystem);
+    return readBundle(bundleURL, [&](const std::string&) { return references; }, fileSystem);
 }
 
 }

@@ -228,7 +228,7 @@ BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDoc
     ProjectBundleDurability::synchronizeCompleteBundle(temporaryURL, rootIdentity, fileSystem);
 
     auto fingerprintA = bundleManifestFingerprint(temporaryURL, true, !existing, fileSystem);
-    securelyLoadProjectDocument(temporaryURL, bytes, proofReadPreferences(), {}, fileSystem);
+    securelyLoadProjectDocument(temporaryURL, bytes, proofReadPreferences(), fileSystem);
     auto fingerprintB = bundleManifestFingerprint(temporaryURL, true, !existing, fileSystem);
     if (fingerprintA != fingerprintB)
         refuse();

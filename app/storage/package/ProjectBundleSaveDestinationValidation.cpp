@@ -78,7 +78,7 @@ SaveDestinationSnapshot validatedSaveDestinationSnapshot(const Url& url, const s
         bool installedByUs = previouslyValidated && previouslyValidated->bundleURL == candidate && previouslyValidated->snapshot == snapshot;
         if (installedByUs)
             return;
-        (void)load(candidate, proofReadPreferences(), {}, fileSystem);
+        (void)load(candidate, proofReadPreferences(), fileSystem);
     });
     std::optional<SaveDestinationSnapshot> second;
     try {

@@ -5,11 +5,10 @@
 
 namespace kestrovane::ProjectBundleIO {
 
-ProjectDocument loadProjectDocument(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& hooks,
-    FileSystem& fileSystem)
+ProjectDocument loadProjectDocument(const Url& bundleURL, const DefaultsReading& preferences, FileSystem& fileSystem)
 {
     auto before = EditDraftOpenedBundleStampCapture::capture(bundleURL, fileSystem);
-    auto document = load(bundleURL, preferences, hooks, fileSystem);
+    auto document = load(bundleURL, preferences, fileSystem);
     auto after = EditDraftOpenedBundleStampCapture::capture(bundleURL, fileSystem);
     if (before && after && *before == *after)
         document.openedVersion = ProjectDocument::OpenedVersion { bundleURL, *after };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/model/project/ProjectDocument.h"
-#include "app/storage/package/ProjectBundleDescriptorIO.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Url.h"
 
@@ -11,7 +10,6 @@ namespace kestrovane::ProjectBundleIO {
 // only when the package's stamp could be read both before and after the read and did not change in
 // between. A document without it was read from a package that may have moved under it, so nothing
 // may later treat the package as exactly the version the editor shows. Throws load()'s errors.
-ProjectDocument loadProjectDocument(const Url& bundleURL, const DefaultsReading& preferences, const ProjectBundleDescriptorIO::ReadHooks& = {},
-    FileSystem& = FileSystem::real());
+ProjectDocument loadProjectDocument(const Url& bundleURL, const DefaultsReading& preferences, FileSystem& = FileSystem::real());
 
 }

@@ -1,10 +1,13 @@
 #include "app/storage/package/ProjectBundleIO.h"
 
 #include "app/model/project/ProjectDocument.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
 #include "platform/log/Log.h"
 
+#include <memory>
+#include <set>
 #include <unistd.h>
 
 using namespace kestrovane;
@@ -14,10 +17,37 @@ namespace IO = ProjectBundleDescriptorIO;
 
 namespace {
 
-std::optional<Kind> loadFailure(const ProjectPackageFixture& package, const IO::ReadHooks& hooks = {})
+std::optional<Kind> loadFailure(const ProjectPackageFixture& package, FileSystem& fileSystem = FileSystem::real())
 {
-    return bundleErrorKind([&] { ProjectBundleIO::load(package.bundleURL(), package.preferences(), hooks); });
+    return bundleErrorKind([&] { ProjectBundleIO::load(package.bundleURL(), package.preferences(), fileSystem); });
 }
+
+// The moments of a package read at which a test changes the package, told by the calls the read
+// makes through its file system. Each action runs before the call that tells its moment is made.
+struct ReadMoments {
+    CallHookFileSystem& fileSystem;
+
+    // "project.json" read whole, before its name is checked again: the first look at its name after
+    // its first read.
+    void afterTheProjectFileIsRead(std::function<void()> action)
+    {
+        fileSystem.once(FileCall::open, IO::projectFileName, [&fileSystem = fileSystem, action = std::move(action)] {
+            fileSystem.once(FileCall::read, "", [&fileSystem, action] { fileSystem.once(FileCall::status, IO::projectFileName, action); });
+        });
+    }
+
+    // Every referenced managed file opened and captured, before they are all proved once more: the
+    // read opens a managed folder for the second time.
+    void afterTheManagedAssetsAreOpened(std::function<void()> action)
+    {
+        auto opened = std::make_shared<std::set<std::string, std::less<>>>();
+        fileSystem.onceWhere(FileCall::open, [opened](std::string_view name) {
+            if (name != IO::mediaDirectoryName && name != IO::backgroundsDirectoryName)
+                return false;
+            return !opened->emplace(name).second;
+        }, std::move(action));
+    }
+};
 
 }
 
@@ -253,18 +283,40 @@ TEST(ProjectBundleLoad, ChangesWhileReadingAreRefused)
          } },
         { "media folder permissions changed", {}, [](const auto& p) { std::filesystem::permissions(p.bundle() / "media", std::filesystem::perms::owner_all); } },
     };
+    // A fresh package whose read changes it at the case's moment.
+    struct ChangingRead {
+        ProjectPackageFixture package;
+        CallHookFileSystem fileSystem;
+        bool changed = false;
+
+        explicit ChangingRead(const Case& testCase)
+        {
+            package.write("media/clip.mov", "video");
+            package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+            ReadMoments moments { fileSystem };
+            if (testCase.afterProjectFileRead)
+                moments.afterTheProjectFileIsRead([this, &testCase] {
+                    testCase.afterProjectFileRead(package);
+                    changed = true;
+                });
+            if (testCase.afterManagedAssetsOpened)
+                moments.afterTheManagedAssetsAreOpened([this, &testCase] {
+                    testCase.afterManagedAssetsOpened(package);
+                    changed = true;
+                });
+        }
+    };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        ProjectPackageFixture package;
-        package.write("media/clip.mov", "video");
-        package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
-        IO::ReadHooks hooks;
-        if (testCase.afterProjectFileRead)
-            hooks.afterProjectFileRead = [&](const Url&) { testCase.afterProjectFileRead(package); };
-        if (testCase.afterManagedAssetsOpened)
-            hooks.afterManagedAssetsOpened = [&](const Url&) { testCase.afterManagedAssetsOpened(package); };
-        EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleIO::securelyLoadProjectDocument(package.bundleURL(), std::nullopt, package.preferences(), hooks); }));
-        EXPECT_EQ(loadFailure(package, hooks), Kind::invalidProjectBundle);
+        ChangingRead secureRead(testCase);
+        EXPECT_TRUE(refusesAsInvalidDestination([&] {
+            ProjectBundleIO::securelyLoadProjectDocument(secureRead.package.bundleURL(), std::nullopt, secureRead.package.preferences(),
+                secureRead.fileSystem);
+        }));
+        EXPECT_TRUE(secureRead.changed);
+        ChangingRead load(testCase);
+        EXPECT_EQ(loadFailure(load.package, load.fileSystem), Kind::invalidProjectBundle);
+        EXPECT_TRUE(load.changed);
     }
 }
 
@@ -296,9 +348,11 @@ TEST(ProjectBundleLoad, EveryDescriptorIsClosedOnEveryWayOut)
     auto before = openDescriptorCount();
     ProjectBundleIO::load(package.bundleURL(), package.preferences());
     EXPECT_EQ(openDescriptorCount(), before);
-    IO::ReadHooks hooks;
-    hooks.afterManagedAssetsOpened = [&](const Url&) { std::filesystem::remove(package.bundle() / "media/clip.mov"); };
-    EXPECT_EQ(loadFailure(package, hooks), Kind::invalidProjectBundle);
+    CallHookFileSystem fileSystem;
+    bool removed = false;
+    ReadMoments { fileSystem }.afterTheManagedAssetsAreOpened([&] { removed = std::filesystem::remove(package.bundle() / "media/clip.mov"); });
+    EXPECT_EQ(loadFailure(package, fileSystem), Kind::invalidProjectBundle);
+    EXPECT_TRUE(removed);
     EXPECT_EQ(openDescriptorCount(), before);
 }
 
@@ -310,8 +364,11 @@ TEST(ProjectBundleLoad, ALoadIsLoggedWithThePackageNameKeptPrivateAndTimed)
     std::vector<LogRecord> records;
     ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
     ProjectBundleIO::load(package.bundleURL(), package.preferences());
-    EXPECT_EQ(loadFailure(package, { {}, [&](const Url&) { std::filesystem::remove_all(package.bundle() / "media"); } }),
-        Kind::missingMedia);
+    CallHookFileSystem fileSystem;
+    bool removed = false;
+    ReadMoments { fileSystem }.afterTheManagedAssetsAreOpened([&] { removed = std::filesystem::remove_all(package.bundle() / "media") > 0; });
+    EXPECT_EQ(loadFailure(package, fileSystem), Kind::missingMedia);
+    EXPECT_TRUE(removed);
 
     std::vector<std::string> loaded;
     int intervals = 0;

@@ -65,7 +65,7 @@ TEST(ProjectDocumentLoad, APackageThatChangedAroundTheReadHasNoOpenedVersion)
     TouchingFileSystem fileSystem([&] {
         std::filesystem::last_write_time(projectFile, std::filesystem::last_write_time(projectFile) - std::chrono::seconds(5));
     });
-    auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL(), package.preferences(), {}, fileSystem);
+    auto document = ProjectBundleIO::loadProjectDocument(package.bundleURL(), package.preferences(), fileSystem);
     EXPECT_FALSE(document.openedVersion);
     EXPECT_TRUE(document.project.bundleSourceProvenance);
 }
