@@ -53,10 +53,8 @@ bool isSystemAttribute(const std::string& name)
 }
 
 // Private mode, no access list (an inherited one included) and no user attributes.
-void normalizeMetadata(int clone, const Hooks& hooks, FileSystem& fileSystem)
+void normalizeMetadata(int clone, FileSystem& fileSystem)
 {
-    if (hooks.forcedNormalizationError)
-        throw PosixError(*hooks.forcedNormalizationError, "reset clone metadata");
     fileSystem.changeMode(clone, 0600);
     fileSystem.removeAccessAcl(clone);
     if (fileSystem.extendedAttributeListSize(clone) > maximumAttributeListBytes)
@@ -92,23 +90,16 @@ void removeClone(CloneSite& site, FileSystem& fileSystem)
     site.clone.reset();
 }
 
-void stage(const Hooks& hooks, int number, const Url& url)
-{
-    if (hooks.stage)
-        hooks.stage(number, url);
-}
-
-std::optional<Url> finishClone(CloneSite& site, const Hooks& hooks, FileSystem& fileSystem)
+std::optional<Url> finishClone(CloneSite& site, FileSystem& fileSystem)
 {
     auto created = IO::snapshot(site.clone.get(), fileSystem);
     if (IO::entrySnapshot(site.name, site.parent, fileSystem) != created || created.sameIdentity(site.initialSource))
         refuse();
     auto url = site.parentURL.appendingPathComponent(site.name);
-    stage(hooks, 1, url);
     if (IO::entrySnapshot(site.name, site.parent, fileSystem) != created)
         refuse();
     try {
-        normalizeMetadata(site.clone.get(), hooks, fileSystem);
+        normalizeMetadata(site.clone.get(), fileSystem);
     } catch (const PosixError& error) {
         if (!isRefusedNormalization(error.errorNumber()))
             throw;
@@ -128,11 +119,9 @@ std::optional<Url> finishClone(CloneSite& site, const Hooks& hooks, FileSystem& 
         refuse();
     auto cloneSnapshot = IO::snapshot(site.clone.get(), fileSystem);
     fileSystem.sync(site.clone.get());
-    stage(hooks, 2, url);
     if (IO::entrySnapshot(site.name, site.parent, fileSystem) != cloneSnapshot)
         refuse();
     fileSystem.sync(site.parent);
-    stage(hooks, 3, url);
     if (IO::snapshot(site.source, fileSystem) != site.initialSource || IO::entrySnapshot(site.name, site.parent, fileSystem) != cloneSnapshot)
         refuse();
     site.clone.reset();
@@ -153,7 +142,7 @@ std::string candidateName(const std::string& preferred, int attempt)
 }
 
 std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination,
-    const Hooks& hooks, FileSystem& fileSystem)
+    FileSystem& fileSystem)
 {
     auto [folder, preferred] = ProjectBundleEntryName::folderAndName(destination);
     auto parentURL = Url::fileUrl(folder.native());
@@ -162,7 +151,6 @@ std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnap
     if (!isEligible(initialSource, expected, parent.snapshot, source, parent.descriptor.get(), fileSystem))
         return std::nullopt;
     fileSystem.sync(source);
-    stage(hooks, 0, destination);
     if (IO::snapshot(source, fileSystem) != initialSource)
         refuse();
 
@@ -178,8 +166,6 @@ std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnap
             throw;
         }
         try {
-            if (hooks.forcedCloneError)
-                throw PosixError(*hooks.forcedCloneError, "clone");
             fileSystem.cloneFile(site.clone.get(), source);
         } catch (const PosixError& error) {
             removeClone(site, fileSystem);
@@ -188,7 +174,7 @@ std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnap
             throw;
         }
         try {
-            return finishClone(site, hooks, fileSystem);
+            return finishClone(site, fileSystem);
         } catch (...) {
             if (site.clone)
                 removeClone(site, fileSystem);

@@ -4,7 +4,6 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Url.h"
 
-#include <functional>
 #include <optional>
 
 namespace kestrovane {
@@ -15,18 +14,8 @@ namespace kestrovane {
 // caller copies the bytes; where something changed, it fails and removes what it made.
 namespace ProjectBundleAssetClone {
 
-// Test seams; production passes none.
-struct Hooks {
-    // Called at stage 0 (source checked, before the clone), 1 (clone opened), 2 (clone flushed)
-    // and 3 (folder flushed) with the clone's URL (the destination at stage 0); may throw.
-    std::function<void(int stage, const Url&)> stage;
-    // errno values that replace the clone call and the metadata reset.
-    std::optional<int> forcedCloneError;
-    std::optional<int> forcedNormalizationError;
-};
-
 std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnapshot& expected, const Url& destination,
-    const Hooks& = {}, FileSystem& = FileSystem::real());
+    FileSystem& = FileSystem::real());
 
 }
 

@@ -1,6 +1,7 @@
 #include "app/storage/package/ProjectBundleAssetReadLease.h"
 
 #include "app/model/project/ProjectBundleError.h"
+#include "app/storage/package/ProjectBundleAssetClone.h"
 #include "app/storage/package/ProjectBundleAssetContentVersion.h"
 #include "app/storage/package/ProjectBundleDescriptorIO.h"
 #include "app/storage/package/ProjectBundleEntryName.h"
@@ -108,8 +109,7 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url& ur
     return std::make_shared<ProjectBundleAssetReadLease>(url.standardizedFileUrl(), file.snapshot, std::move(file.descriptor));
 }
 
-Url copyLeasedAsset(ProjectBundleAssetReadLease& lease, const Url& destination, bool permitsCloning,
-    const ProjectBundleAssetClone::Hooks& hooks, FileSystem& fileSystem)
+Url copyLeasedAsset(ProjectBundleAssetReadLease& lease, const Url& destination, bool permitsCloning, FileSystem& fileSystem)
 {
     return lease.withDescriptor([&](int descriptor) {
         requireHeldVersion(lease, descriptor, fileSystem);
@@ -119,7 +119,7 @@ Url copyLeasedAsset(ProjectBundleAssetReadLease& lease, const Url& destination, 
         }
         std::optional<Url> copy;
         if (permitsCloning)
-            copy = ProjectBundleAssetClone::copyIfSupported(descriptor, lease.snapshot(), destination, hooks, fileSystem);
+            copy = ProjectBundleAssetClone::copyIfSupported(descriptor, lease.snapshot(), destination, fileSystem);
         if (!copy)
             copy = copyBytesOfLease(descriptor, lease.snapshot(), destination, fileSystem);
         requireHeldVersion(lease, descriptor, fileSystem);

@@ -2,7 +2,6 @@
 
 #include "app/model/project/ProjectBundleDescriptorSnapshot.h"
 #include "app/model/project/ProjectBundleSourceProvenance.h"
-#include "app/storage/package/ProjectBundleAssetClone.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Url.h"
@@ -52,8 +51,7 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url&, c
 // Copies the held version to the destination (or its first free numbered variant), by a clone where
 // permitted and possible, else byte by byte; answers the copy's URL. The held file must be the held
 // version before and after.
-Url copyLeasedAsset(ProjectBundleAssetReadLease&, const Url& destination, bool permitsCloning,
-    const ProjectBundleAssetClone::Hooks& = {}, FileSystem& = FileSystem::real());
+Url copyLeasedAsset(ProjectBundleAssetReadLease&, const Url& destination, bool permitsCloning, FileSystem& = FileSystem::real());
 
 }
 

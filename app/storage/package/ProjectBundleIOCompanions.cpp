@@ -39,10 +39,10 @@ Url copyManagedInput(const ProjectBundleSourceProvenance* provenance, const Url&
     try {
         bool recorded = provenance && provenance->asset(sourceURL).has_value();
         if (auto held = leases.find(sourceURL.standardizedPath()); held != leases.end() && held->second)
-            return ProjectBundleDescriptorIO::copyLeasedAsset(*held->second, targetURL, permitsManagedCloning && recorded, {}, fileSystem);
+            return ProjectBundleDescriptorIO::copyLeasedAsset(*held->second, targetURL, permitsManagedCloning && recorded, fileSystem);
         if (recorded) {
             auto lease = ProjectBundleDescriptorIO::leaseProvenancedAsset(sourceURL, *provenance, fileSystem);
-            auto copy = ProjectBundleDescriptorIO::copyLeasedAsset(*lease, targetURL, permitsManagedCloning, {}, fileSystem);
+            auto copy = ProjectBundleDescriptorIO::copyLeasedAsset(*lease, targetURL, permitsManagedCloning, fileSystem);
             lease->release();
             return copy;
         }

@@ -1,6 +1,7 @@
 #include "app/storage/package/ProjectBundleAssetClone.h"
 
 #include "app/storage/package/ProjectBundleDescriptorIO.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/ReflinkVolume.h"
 #include "tests/support/FaultInjectingFileSystem.h"
@@ -15,7 +16,6 @@
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace IO = ProjectBundleDescriptorIO;
-using Hooks = ProjectBundleAssetClone::Hooks;
 
 namespace {
 
@@ -39,9 +39,47 @@ struct CloneSite {
 
     Url target(const std::string& name = "clip.mov") const { return Url::fileUrl((destination / name).native()); }
 
-    std::optional<Url> clone(const Hooks& hooks = {}, FileSystem& fileSystem = FileSystem::real())
+    std::optional<Url> clone(FileSystem& fileSystem = FileSystem::real())
     {
-        return ProjectBundleAssetClone::copyIfSupported(opened.descriptor.get(), opened.snapshot, target(), hooks, fileSystem);
+        return ProjectBundleAssetClone::copyIfSupported(opened.descriptor.get(), opened.snapshot, target(), fileSystem);
+    }
+};
+
+// The stages of a clone at which a test acts, told by the calls the clone makes through its file
+// system: it flushes the source, the clone and the clone's folder, in that order, and looks at the
+// clone's name again after each step. Each action runs just before the call that tells its stage.
+struct CloneStages {
+    using Stage = void (CloneStages::*)(std::function<void()>);
+
+    CallHookFileSystem& fileSystem;
+    std::string cloneName = "clip.mov";
+
+    // The source checked and flushed, before it is looked at once more and the clone is made.
+    void sourceChecked(std::function<void()> action) { fileSystem.onceAfter(FileCall::sync, "", std::move(action)); }
+
+    // The clone made and checked, before its name is checked again: the second look at its name
+    // after the clone call.
+    void cloneOpened(std::function<void()> action)
+    {
+        fileSystem.once(FileCall::clone, "", [&fileSystem = fileSystem, name = cloneName, action = std::move(action)] {
+            fileSystem.once(FileCall::status, name, [&fileSystem, name, action] { fileSystem.once(FileCall::status, name, action); });
+        });
+    }
+
+    // The clone flushed (the second flush), before its name is checked again.
+    void cloneFlushed(std::function<void()> action)
+    {
+        fileSystem.once(FileCall::sync, "", [&fileSystem = fileSystem, action = std::move(action)] {
+            fileSystem.onceAfter(FileCall::sync, "", action);
+        });
+    }
+
+    // The clone's folder flushed (the third flush), before the source and the clone are checked a last time.
+    void folderFlushed(std::function<void()> action)
+    {
+        fileSystem.once(FileCall::sync, "", [&fileSystem = fileSystem, action = std::move(action)] {
+            fileSystem.once(FileCall::sync, "", [&fileSystem, action] { fileSystem.onceAfter(FileCall::sync, "", action); });
+        });
     }
 };
 
@@ -84,13 +122,14 @@ TEST(ProjectBundleAssetClone, WhereFilesCannotShareExtentsTheCallerCopiesInstead
 
     for (int forced : { EXDEV, EOPNOTSUPP, EINVAL, ENOTTY }) {
         SCOPED_TRACE(forced);
-        Hooks hooks;
-        hooks.forcedCloneError = forced;
-        EXPECT_EQ(site.clone(hooks), std::nullopt);
+        FaultInjectingFileSystem fileSystem;
+        fileSystem.fail(FileCall::clone, forced);
+        EXPECT_EQ(site.clone(fileSystem), std::nullopt);
+        EXPECT_EQ(fileSystem.calls(FileCall::clone), 1);
         EXPECT_TRUE(namesIn(site.destination).empty());
     }
-    Hooks failing;
-    failing.forcedCloneError = EIO;
+    FaultInjectingFileSystem failing;
+    failing.fail(FileCall::clone, EIO);
     EXPECT_EQ(posixErrorNumber([&] { site.clone(failing); }), EIO);
     EXPECT_TRUE(namesIn(site.destination).empty());
 }
@@ -117,7 +156,7 @@ TEST(ProjectBundleAssetClone, OnlyPrivateSingleLinkFilesOfThisUserAreCloned)
             site.opened.snapshot = IO::snapshot(site.opened.descriptor.get());
         }
         FaultInjectingFileSystem fileSystem;
-        EXPECT_EQ(site.clone({}, fileSystem), std::nullopt);
+        EXPECT_EQ(site.clone(fileSystem), std::nullopt);
         EXPECT_EQ(fileSystem.calls(FileCall::clone), 0);
         EXPECT_EQ(fileSystem.calls(FileCall::sync), 0);
         EXPECT_TRUE(namesIn(site.destination).empty());
@@ -128,12 +167,9 @@ TEST(ProjectBundleAssetClone, ASourceThatChangedAfterItsChecksFailsAndLeavesNoCl
 {
     TemporaryDirectory folder;
     CloneSite site(folder.path(), folder.path());
-    Hooks hooks;
-    hooks.stage = [&](int stage, const Url&) {
-        if (stage == 0)
-            ::link((site.source / "clip.mov").c_str(), (site.source / "second").c_str());
-    };
-    EXPECT_TRUE(refusesAsInvalidDestination([&] { site.clone(hooks); }));
+    CallHookFileSystem fileSystem;
+    CloneStages { fileSystem }.sourceChecked([&] { ::link((site.source / "clip.mov").c_str(), (site.source / "second").c_str()); });
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { site.clone(fileSystem); }));
     EXPECT_TRUE(namesIn(site.destination).empty());
 
     TemporaryDirectory other;
@@ -146,15 +182,17 @@ TEST_F(ProjectBundleAssetCloneOnReflinkVolume, TheCloneIsAPrivateCopyOfTheHeldBy
 {
     CloneSite site(root(), root());
     std::vector<int> stages;
-    Hooks hooks;
-    hooks.stage = [&](int stage, const Url&) {
-        stages.push_back(stage);
+    CallHookFileSystem fileSystem;
+    CloneStages moments { fileSystem };
+    moments.sourceChecked([&] {
+        stages.push_back(0);
         // A folder that gains a default access list after the checks hands it to the new clone.
-        if (stage == 0) {
-            ASSERT_TRUE(setAccessList(site.destination, "u::rwx,u:12345:rwx,g::r-x,m::rwx,o::r-x", ACL_TYPE_DEFAULT));
-        }
-    };
-    auto clone = site.clone(hooks);
+        ASSERT_TRUE(setAccessList(site.destination, "u::rwx,u:12345:rwx,g::r-x,m::rwx,o::r-x", ACL_TYPE_DEFAULT));
+    });
+    moments.cloneOpened([&] { stages.push_back(1); });
+    moments.cloneFlushed([&] { stages.push_back(2); });
+    moments.folderFlushed([&] { stages.push_back(3); });
+    auto clone = site.clone(fileSystem);
     ASSERT_TRUE(clone);
     EXPECT_EQ(clone->path(), (site.destination / "clip.mov").native());
     EXPECT_EQ(stages, (std::vector<int> { 0, 1, 2, 3 }));
@@ -187,35 +225,44 @@ TEST_F(ProjectBundleAssetCloneOnReflinkVolume, ATakenNameGivesTheNextNumberedNam
 TEST_F(ProjectBundleAssetCloneOnReflinkVolume, RefusedNormalizationFallsBackToACopyWithNoEntryLeft)
 {
     CloneSite site(root(), root());
-    Hooks hooks;
-    hooks.forcedNormalizationError = EACCES;
-    EXPECT_EQ(site.clone(hooks), std::nullopt);
+    FaultInjectingFileSystem fileSystem;
+    fileSystem.fail(FileCall::changeMode, EACCES);
+    EXPECT_EQ(site.clone(fileSystem), std::nullopt);
     EXPECT_TRUE(namesIn(site.destination).empty());
 }
 
 TEST_F(ProjectBundleAssetCloneOnReflinkVolume, AChangeOfTheCloneBeforeItsResetFailsAndRemovesIt)
 {
     CloneSite site(root(), root());
-    Hooks hooks;
-    hooks.stage = [&](int stage, const Url& clone) {
-        if (stage == 1)
-            ::chmod(clone.path().c_str(), 0666);
-    };
-    EXPECT_TRUE(refusesAsInvalidDestination([&] { site.clone(hooks); }));
+    CallHookFileSystem fileSystem;
+    CloneStages { fileSystem }.cloneOpened([&] { ::chmod((site.destination / "clip.mov").c_str(), 0666); });
+    EXPECT_TRUE(refusesAsInvalidDestination([&] { site.clone(fileSystem); }));
     EXPECT_TRUE(namesIn(site.destination).empty());
 }
 
 TEST_F(ProjectBundleAssetCloneOnReflinkVolume, AFailureAfterTheCloneRemovesIt)
 {
-    for (int failingStage : { 1, 2, 3 }) {
-        SCOPED_TRACE(failingStage);
-        CloneSite site(root() / std::to_string(failingStage), root() / std::to_string(failingStage));
-        Hooks hooks;
-        hooks.stage = [&](int stage, const Url&) {
-            if (stage == failingStage)
-                throw PosixError(EIO, "test stage");
-        };
-        EXPECT_EQ(posixErrorNumber([&] { site.clone(hooks); }), EIO);
+    struct Case {
+        const char* name;
+        CloneStages::Stage stage;
+    };
+    const std::vector<Case> cases {
+        { "clone opened", &CloneStages::cloneOpened },
+        { "clone flushed", &CloneStages::cloneFlushed },
+        { "folder flushed", &CloneStages::folderFlushed },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CloneSite site(root() / testCase.name, root() / testCase.name);
+        CallHookFileSystem fileSystem;
+        bool failed = false;
+        // The look that follows the stage, which tells it, fails.
+        (CloneStages { fileSystem }.*testCase.stage)([&] {
+            fileSystem.fail(FileCall::status, EIO);
+            failed = true;
+        });
+        EXPECT_EQ(posixErrorNumber([&] { site.clone(fileSystem); }), EIO);
+        EXPECT_TRUE(failed);
         EXPECT_TRUE(namesIn(site.destination).empty());
     }
 }
@@ -225,7 +272,7 @@ TEST_F(ProjectBundleAssetCloneOnReflinkVolume, ASourceOnAnotherVolumeIsCopiedIns
     TemporaryDirectory elsewhere;
     CloneSite site(elsewhere.path(), root());
     FaultInjectingFileSystem fileSystem;
-    EXPECT_EQ(site.clone({}, fileSystem), std::nullopt);
+    EXPECT_EQ(site.clone(fileSystem), std::nullopt);
     EXPECT_EQ(fileSystem.calls(FileCall::clone), 0);
     EXPECT_TRUE(namesIn(site.destination).empty());
 }

@@ -153,7 +153,7 @@ TEST(ProjectBundleAssetReadLease, AFailedByteCopyRemovesItsFileAndKeepsTheLeaseU
     auto lease = IO::leaseProvenancedAsset(fixture.clipURL, fixture.provenance);
     FaultInjectingFileSystem failing;
     failing.fail(FileCall::write, ENOSPC);
-    EXPECT_EQ(posixErrorNumber([&] { IO::copyLeasedAsset(*lease, fixture.targetURL("clip.mov"), false, {}, failing); }), ENOSPC);
+    EXPECT_EQ(posixErrorNumber([&] { IO::copyLeasedAsset(*lease, fixture.targetURL("clip.mov"), false, failing); }), ENOSPC);
     EXPECT_TRUE(std::filesystem::is_empty(fixture.target.path()));
     auto copy = IO::copyLeasedAsset(*lease, fixture.targetURL("clip.mov"), false);
     EXPECT_EQ(contentOf(copy.path()), "held recording bytes");
