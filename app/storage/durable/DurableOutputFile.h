@@ -127,13 +127,8 @@ struct RegularOutputPublication {
     RegularCommitFileVersion version;
 };
 
-// Called after each journal step and around each rename of a commit, for tests that stop a commit
-// at a chosen step (a forked child calls _exit there) or change files between steps.
-using CommitStepHook = std::function<void(std::string_view step)>;
-
 ExportedFile commitTemporaryRegularFile(const std::filesystem::path& temporaryURL, const std::filesystem::path& destination, FileSystem&,
-    UserDefaults&, DurableTemporaryJournal&, const std::function<void()>& validateBeforeCommit, SharedRecoveryProcessLease*,
-    const CommitStepHook& hook = {});
+    UserDefaults&, DurableTemporaryJournal&, const std::function<void()>& validateBeforeCommit, SharedRecoveryProcessLease*);
 std::string regularRecoveryName(const std::filesystem::path& destination);
 void validateRegularFileDestination(const std::filesystem::path& url, FileSystem&);
 // Runs the check away from the caller's thread, on the runner given or else on the shared worker pool,
@@ -181,15 +176,10 @@ void removeProjectJournalRecord(const std::filesystem::path& temporaryURL, Durab
 inline constexpr std::string_view cleanupHoldingPrefix = ".kestrovane-cleanup-";
 inline constexpr const char* cleanupArtifactName = "artifact";
 
-// Called between the steps of a removal, for tests that change files meanwhile: "beforeClaim" just
-// before the file is moved into the claim, "beforeUnlink" just before the claimed file is unlinked.
-using CleanupStepHook = std::function<void(std::string_view step)>;
-
 std::filesystem::path makeRegularCleanupClaimURL(const std::string& besideName, int directory,
     const std::filesystem::path& fallbackParent, FileSystem&);
 void removeQuarantinedRegularFile(const std::string& name, const RegularCommitFileVersion& expectedVersion,
-    const std::filesystem::path& claimURL, int directory, const std::filesystem::path& fallbackParent, FileSystem&,
-    const CleanupStepHook& hook = {});
+    const std::filesystem::path& claimURL, int directory, const std::filesystem::path& fallbackParent, FileSystem&);
 FileDescriptor openOrCreateRegularCleanupHoldingDirectory(const std::string& name, int directory, FileSystem&);
 void validateRegularCleanupHoldingDirectory(int holding, const std::string& name, int directory, FileSystem&);
 void removeRegularCleanupHoldingDirectoryIfEmpty(const std::string& name, int directory, FileSystem&);

@@ -62,13 +62,12 @@ bool isHoldingName(const std::string& name)
 class QuarantinedRemoval {
 public:
     QuarantinedRemoval(const std::string& name, const Version& expected, const std::string& holdingName, int directory,
-        const std::filesystem::path& folderURL, FileSystem& fileSystem, const CleanupStepHook& hook)
+        const std::filesystem::path& folderURL, FileSystem& fileSystem)
         : m_name(name)
         , m_expected(expected)
         , m_holdingName(holdingName)
         , m_directory(directory)
         , m_fileSystem(fileSystem)
-        , m_hook(hook)
         , m_sourceURL(folderURL / name)
         , m_holdingURL(folderURL / holdingName)
         , m_claimURL(m_holdingURL / cleanupArtifactName)
@@ -96,12 +95,6 @@ private:
     std::optional<Version> source() { return regularEntryVersion(m_name, m_directory, true, m_fileSystem); }
     std::optional<Version> claimed() { return regularEntryVersion(cleanupArtifactName, m_holding.get(), true, m_fileSystem); }
 
-    void step(std::string_view name)
-    {
-        if (m_hook)
-            m_hook(name);
-    }
-
     std::vector<std::filesystem::path> recoveryURLs() { return regularCleanupRecoveryURLs(m_sourceURL, m_claimURL, m_holdingURL, m_fileSystem); }
 
     void claimAndRemove()
@@ -114,7 +107,6 @@ private:
         }
         if (matches(displaced, m_expected) && !claim) {
             validateRegularCleanupEntry(m_name, m_expected, m_directory, m_fileSystem);
-            step("beforeClaim");
             regularRenameExclusive(m_name, m_directory, cleanupArtifactName, m_holding.get(), m_fileSystem);
             regularSyncDirectory(m_directory, m_fileSystem);
             regularSyncDirectory(m_holding.get(), m_fileSystem);
@@ -123,7 +115,6 @@ private:
         }
         if (!displaced && matches(claim, m_expected)) {
             validateRegularCleanupEntry(cleanupArtifactName, *claim, m_holding.get(), m_fileSystem);
-            step("beforeUnlink");
             displaced = source();
             if (!displaced) {
                 removeClaimedArtifact();
@@ -169,7 +160,6 @@ private:
     std::string m_holdingName;
     int m_directory;
     FileSystem& m_fileSystem;
-    const CleanupStepHook& m_hook;
     std::filesystem::path m_sourceURL;
     std::filesystem::path m_holdingURL;
     std::filesystem::path m_claimURL;
@@ -193,7 +183,7 @@ std::filesystem::path makeRegularCleanupClaimURL(const std::string& besideName, 
 }
 
 void removeQuarantinedRegularFile(const std::string& name, const RegularCommitFileVersion& expectedVersion, const std::filesystem::path& claimURL,
-    int directory, const std::filesystem::path& fallbackParent, FileSystem& fileSystem, const CleanupStepHook& hook)
+    int directory, const std::filesystem::path& fallbackParent, FileSystem& fileSystem)
 {
     // Everything is checked before anything on disk is touched.
     if (expectedVersion.identity.fileType != S_IFREG)
@@ -206,7 +196,7 @@ void removeQuarantinedRegularFile(const std::string& name, const RegularCommitFi
     auto folderURL = fileSystem.fdPath(directory).value_or(fallbackParent);
     if (DurableTemporaryJournal::standardizedPath(claimURL.parent_path()) != DurableTemporaryJournal::standardizedPath(folderURL / holdingName))
         throw ExportError::invalidOutputDestination();
-    QuarantinedRemoval(name, expectedVersion, holdingName, directory, folderURL, fileSystem, hook).run();
+    QuarantinedRemoval(name, expectedVersion, holdingName, directory, folderURL, fileSystem).run();
 }
 
 FileDescriptor openOrCreateRegularCleanupHoldingDirectory(const std::string& name, int directory, FileSystem& fileSystem)

@@ -50,13 +50,12 @@ auto withError(const std::exception_ptr& pointer, Body&& body)
 class RegularCommit {
 public:
     RegularCommit(const std::filesystem::path& temporaryURL, const std::filesystem::path& destination, FileSystem& fileSystem,
-        UserDefaults& defaults, DurableTemporaryJournal& journal, const CommitStepHook& hook)
+        UserDefaults& defaults, DurableTemporaryJournal& journal)
         : m_temporaryURL(temporaryURL)
         , m_destination(destination)
         , m_fileSystem(fileSystem)
         , m_defaults(defaults)
         , m_journal(journal)
-        , m_hook(hook)
     {
     }
 
@@ -70,12 +69,6 @@ public:
     }
 
 private:
-    void step(std::string_view name)
-    {
-        if (m_hook)
-            m_hook(name);
-    }
-
     ExportError recoveryError(const std::optional<std::string>& recoveryName, const std::vector<std::filesystem::path>& additional,
         const std::exception& cause, bool published)
     {
@@ -159,7 +152,6 @@ private:
 
     ExportedFile publishNewOutput()
     {
-        step("beforePublish");
         try {
             regularRenameExclusive(m_temporaryName, m_temporaryFD.get(), m_outputName, m_outputFD.get(), m_fileSystem);
         } catch (const std::exception& error) {
@@ -171,7 +163,6 @@ private:
             }
             throw recoveryError(std::nullopt, {}, error, false);
         }
-        step("published");
         RegularOutputPublication publication;
         try {
             publication = finish();
@@ -194,10 +185,8 @@ private:
         auto preparedRecoveryURL = m_outputParent / m_recoveryName;
         try {
             m_journal.registerBuilding(m_journalTemporaryURL, m_journalOutputURL, m_flushedTemporary.identity, m_flushedTemporary, std::nullopt);
-            step("registered");
             m_journal.prepareRename(m_journalTemporaryURL, m_journalOutputURL, preparedRecoveryURL, Operation::regularFileQuarantine,
                 m_flushedOutput->identity, m_flushedOutput, std::nullopt, std::nullopt);
-            step("renamePrepared");
         } catch (const std::exception& error) {
             throw recoveryError(std::nullopt, {}, error, false);
         }
@@ -218,7 +207,6 @@ private:
 
     void displaceOutput()
     {
-        step("beforeDisplace");
         try {
             regularRenameExclusive(m_outputName, m_outputFD.get(), m_recoveryName, m_outputFD.get(), m_fileSystem);
         } catch (const std::exception& error) {
@@ -239,7 +227,6 @@ private:
                 kept = rollBack(*identity);
             throw recoveryError(kept, {}, error, false);
         }
-        step("displaced");
         try {
             regularSyncDirectory(m_outputFD.get(), m_fileSystem);
         } catch (const std::exception& error) {
@@ -263,7 +250,6 @@ private:
         }
         try {
             m_journal.markDisplacedRecovery(m_journalTemporaryURL, m_journalRecoveryURL, recovery->identity, recovery);
-            step("displacedRecorded");
         } catch (const std::exception& error) {
             auto kept = rollBack(recovery->identity);
             throw recoveryError(kept, {}, error, false);
@@ -273,14 +259,12 @@ private:
 
     void publishOverDisplaced(const Version&)
     {
-        step("beforePublish");
         try {
             regularRenameExclusive(m_temporaryName, m_temporaryFD.get(), m_outputName, m_outputFD.get(), m_fileSystem);
         } catch (const std::exception& error) {
             auto kept = rollBack(m_flushedOutput->identity);
             throw recoveryError(kept, {}, error, false);
         }
-        step("published");
     }
 
     ExportedFile cleanUp(RegularOutputPublication& publication, const Version& recovery)
@@ -288,16 +272,12 @@ private:
         std::exception_ptr failure;
         try {
             m_journal.markCleanupPending(m_journalTemporaryURL, m_journalRecoveryURL, recovery.identity, recovery, std::nullopt);
-            step("cleanupPending");
             publication.version = verify(publication);
             auto claimURL = makeRegularCleanupClaimURL(m_recoveryName, m_outputFD.get(), m_outputParent, m_fileSystem);
             m_journal.markRegularCleanupClaim(m_journalTemporaryURL, m_journalRecoveryURL, claimURL, recovery, std::nullopt);
-            step("claimRecorded");
-            removeQuarantinedRegularFile(m_recoveryName, recovery, claimURL, m_outputFD.get(), m_outputParent, m_fileSystem, m_hook);
-            step("displacedRemoved");
+            removeQuarantinedRegularFile(m_recoveryName, recovery, claimURL, m_outputFD.get(), m_outputParent, m_fileSystem);
             publication.version = verify(publication);
             m_journal.removeRecord(m_journalTemporaryURL);
-            step("recordRemoved");
             makeUserOutputVisible(publication.outputURL);
             return { publication.outputURL, std::nullopt };
         } catch (...) {
@@ -337,7 +317,6 @@ private:
     FileSystem& m_fileSystem;
     UserDefaults& m_defaults;
     DurableTemporaryJournal& m_journal;
-    const CommitStepHook& m_hook;
 
     std::string m_temporaryName;
     std::string m_outputName;
@@ -360,12 +339,11 @@ private:
 }
 
 ExportedFile commitTemporaryRegularFile(const std::filesystem::path& temporaryURL, const std::filesystem::path& destination, FileSystem& fileSystem,
-    UserDefaults& defaults, DurableTemporaryJournal& journal, const std::function<void()>& validateBeforeCommit, SharedRecoveryProcessLease* lease,
-    const CommitStepHook& hook)
+    UserDefaults& defaults, DurableTemporaryJournal& journal, const std::function<void()>& validateBeforeCommit, SharedRecoveryProcessLease* lease)
 {
     if (lease)
         lease->requireReadyForNewOperation();
-    return RegularCommit(temporaryURL, destination, fileSystem, defaults, journal, hook).run(validateBeforeCommit);
+    return RegularCommit(temporaryURL, destination, fileSystem, defaults, journal).run(validateBeforeCommit);
 }
 
 std::string regularRecoveryName(const std::filesystem::path& destination)

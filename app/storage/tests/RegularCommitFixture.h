@@ -2,7 +2,9 @@
 
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/ExportError.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
+#include "app/storage/tests/RegularCommitMoments.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
 
@@ -37,23 +39,33 @@ struct CommitFixture : JournalFixture {
     }
 
     ExportedFile commit(const std::filesystem::path& temporary, const std::string& destination, FileSystem& fileSystem = FileSystem::real(),
-        const std::function<void()>& validate = {}, const DurableOutputFile::CommitStepHook& hook = {})
+        const std::function<void()>& validate = {})
     {
         return DurableOutputFile::commitTemporaryRegularFile(temporary, outputs / destination, fileSystem, defaults, *sharedJournal, validate,
-            &lease, hook);
+            &lease);
     }
 
-    // Runs the commit in a child process that ends abruptly right after the named step, as a crash
-    // there would; answers whether the child got that far.
+    // Commits with the journal reached through the commit's own file system, so that the moments of
+    // both are told apart in one sequence of calls, and runs the action at the named step (see
+    // RegularCommitMoments::at).
+    ExportedFile commitActingAt(const std::filesystem::path& temporary, const std::string& destination, std::string_view step,
+        std::function<void()> action)
+    {
+        CallHookFileSystem fileSystem;
+        DurableTemporaryJournal journal(journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease, fileSystem);
+        RegularCommitMoments moments { fileSystem, temporary.filename().string(), destination, journalFile().filename().string() };
+        moments.at(step, std::move(action));
+        return DurableOutputFile::commitTemporaryRegularFile(temporary, outputs / destination, fileSystem, defaults, journal, {}, &lease);
+    }
+
+    // Runs the commit in a child process that ends abruptly at the named step, as a crash there
+    // would; answers whether the child got that far.
     bool commitStoppedAt(const std::filesystem::path& temporary, const std::string& destination, std::string_view stopStep)
     {
         pid_t child = ::fork();
         if (child == 0) {
             try {
-                commit(temporary, destination, FileSystem::real(), {}, [stopStep](std::string_view step) {
-                    if (step == stopStep)
-                        ::_exit(0);
-                });
+                commitActingAt(temporary, destination, stopStep, [] { ::_exit(0); });
             } catch (...) {
             }
             ::_exit(1);

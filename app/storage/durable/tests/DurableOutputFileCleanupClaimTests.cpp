@@ -1,5 +1,6 @@
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/ExportError.h"
+#include "app/storage/tests/RegularCommitMoments.h"
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
@@ -33,9 +34,15 @@ struct ClaimFixture {
     std::filesystem::path holding() const { return claimURL.parent_path(); }
     std::filesystem::path source() const { return std::filesystem::canonical(folder.path()) / name; }
 
-    void remove(const Output::CleanupStepHook& hook = {})
+    void remove(FileSystem& fileSystem = FileSystem::real())
     {
-        Output::removeQuarantinedRegularFile(name, expected, claimURL, directory.get(), folder.path(), FileSystem::real(), hook);
+        Output::removeQuarantinedRegularFile(name, expected, claimURL, directory.get(), folder.path(), fileSystem);
+    }
+
+    // The moments of this fixture's removal through the file system.
+    test::CleanupClaimMoments moments(test::CallHookFileSystem& fileSystem) const
+    {
+        return { fileSystem, [name = name](std::string_view made) { return made == name; } };
     }
 
     // The removal's claim error, checked to carry the given underlying error type.
@@ -113,11 +120,10 @@ TEST(DurableOutputFileCleanupClaim, AnInterruptedClaimIsFinishedByTheNextCall)
 TEST(DurableOutputFileCleanupClaim, AFileReplacedJustBeforeTheUnlinkIsPutBack)
 {
     ClaimFixture fixture;
+    test::CallHookFileSystem fileSystem;
+    fixture.moments(fileSystem).beforeTheUnlink([&] { fixture.folder.write(fixture.name, "a new file appeared"); });
     try {
-        fixture.remove([&](std::string_view step) {
-            if (step == "beforeUnlink")
-                fixture.folder.write(fixture.name, "a new file appeared");
-        });
+        fixture.remove(fileSystem);
         FAIL() << "a file appearing at the name must stop the removal";
     } catch (const RegularCleanupClaimError& error) {
         EXPECT_EQ(error.recoveryURLs().front(), fixture.source());
@@ -177,11 +183,10 @@ TEST(DurableOutputFileCleanupClaim, UnsafeHoldingFoldersAreRefusedWithNothingMov
 TEST(DurableOutputFileCleanupClaim, AnExtraEntryKeepsTheHoldingFolder)
 {
     ClaimFixture fixture;
+    test::CallHookFileSystem fileSystem;
+    fixture.moments(fileSystem).beforeTheUnlink([&] { test::writeFile(fixture.holding() / "extra", ""); });
     try {
-        fixture.remove([&](std::string_view step) {
-            if (step == "beforeUnlink")
-                test::writeFile(fixture.holding() / "extra", "");
-        });
+        fixture.remove(fileSystem);
         FAIL() << "a holding folder with another entry cannot be removed";
     } catch (const RegularCleanupClaimError& error) {
         try {

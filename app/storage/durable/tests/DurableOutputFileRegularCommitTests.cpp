@@ -65,13 +65,10 @@ TEST(DurableOutputFileRegularCommit, AReplacementKeepsTheOldFileUntilTheNewOneIs
     CommitFixture fixture;
     test::writeFile(fixture.outputs / "movie.mp4", "old frames");
     std::vector<std::string> recoveryNamesSeen;
-    auto watch = [&](std::string_view step) {
-        if (step == "displaced")
-            recoveryNamesSeen.push_back(fixture.recoveryNames().at(0));
-    };
+    auto watch = [&] { recoveryNamesSeen.push_back(fixture.recoveryNames().at(0)); };
     for (const char* content : { "new frames", "newer frames" }) {
         auto temporary = fixture.temporaryWith("movie.mp4", content);
-        auto result = fixture.commit(temporary, "movie.mp4", FileSystem::real(), {}, watch);
+        auto result = fixture.commitActingAt(temporary, "movie.mp4", "displaced", watch);
         EXPECT_FALSE(result.recoveryWarning);
         EXPECT_EQ(test::readFile(fixture.outputs / "movie.mp4"), content);
     }
@@ -191,10 +188,9 @@ TEST(DurableOutputFileRegularCommit, ANameTakenWhileTheOldFileIsAsideKeepsBoth)
     CommitFixture fixture;
     test::writeFile(fixture.outputs / "movie.mp4", "old frames");
     auto temporary = fixture.temporaryWith("movie.mp4", "new frames");
-    auto error = exportErrorOf([&] { fixture.commit(temporary, "movie.mp4", FileSystem::real(), {}, [&](std::string_view step) {
-        if (step == "displacedRecorded")
-            test::writeFile(fixture.outputs / "movie.mp4", "squatter");
-    }); });
+    auto error = exportErrorOf([&] {
+        fixture.commitActingAt(temporary, "movie.mp4", "displacedRecorded", [&] { test::writeFile(fixture.outputs / "movie.mp4", "squatter"); });
+    });
     EXPECT_EQ(error.kind(), ExportError::Kind::outputRecoveryRequired);
     EXPECT_EQ(test::readFile(fixture.outputs / "movie.mp4"), "squatter");
     auto recovery = fixture.recoveryNames();
@@ -210,10 +206,8 @@ TEST(DurableOutputFileRegularCommit, AFailedCleanupStillSavesWithAWarning)
     CommitFixture fixture;
     test::writeFile(fixture.outputs / "movie.mp4", "old frames");
     auto temporary = fixture.temporaryWith("movie.mp4", "new frames");
-    auto result = fixture.commit(temporary, "movie.mp4", FileSystem::real(), {}, [&](std::string_view step) {
-        if (step == "claimRecorded")
-            test::writeFile(fixture.outputs / fixture.recoveryNames().at(0), "changed behind our back");
-    });
+    auto result = fixture.commitActingAt(temporary, "movie.mp4", "claimRecorded",
+        [&] { test::writeFile(fixture.outputs / fixture.recoveryNames().at(0), "changed behind our back"); });
     EXPECT_EQ(test::readFile(result.outputURL), "new frames");
     ASSERT_TRUE(result.recoveryWarning);
     EXPECT_EQ(result.recoveryWarning->code, "cleanup_incomplete");
@@ -233,10 +227,9 @@ TEST(DurableOutputFileRegularCommit, ATemporaryNameStillPresentAfterPublishingFa
     auto temporary = fixture.temporaryWith("movie.mp4", "frames");
     std::vector<LogRecord> records;
     ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
-    auto error = exportErrorOf([&] { fixture.commit(temporary, "movie.mp4", FileSystem::real(), {}, [&](std::string_view step) {
-        if (step == "published")
-            std::filesystem::create_hard_link(fixture.outputs / "movie.mp4", temporary);
-    }); });
+    auto error = exportErrorOf([&] {
+        fixture.commitActingAt(temporary, "movie.mp4", "published", [&] { std::filesystem::create_hard_link(fixture.outputs / "movie.mp4", temporary); });
+    });
     EXPECT_EQ(error.kind(), ExportError::Kind::outputRecoveryRequired);
     EXPECT_EQ(error.unverifiedDestination(), (fixture.outputs / "movie.mp4").string());
     EXPECT_EQ(error.paths(), std::vector<std::string> { (fixture.outputs / "movie.mp4").string() });
@@ -290,10 +283,7 @@ TEST(DurableOutputFileRegularCommit, ACommitStoppedHalfWayLeavesItsRecordAndTheO
     pid_t child = ::fork();
     if (child == 0) {
         try {
-            fixture.commit(temporary, "movie.mp4", FileSystem::real(), {}, [](std::string_view step) {
-                if (step == "displaced")
-                    ::_exit(0);
-            });
+            fixture.commitActingAt(temporary, "movie.mp4", "displaced", [] { ::_exit(0); });
         } catch (...) {
         }
         ::_exit(1);
