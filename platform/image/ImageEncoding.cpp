@@ -9,13 +9,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-// Far above any picture we make or ship; a damaged header cannot make the reader allocate more.
-constexpr int maximumImageMegabytes = 256;
-
-}
-
 std::optional<std::string> encodedPng(const QImage& image)
 {
     if (image.isNull())

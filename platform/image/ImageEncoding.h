@@ -9,6 +9,10 @@ class QImageReader;
 
 namespace kestrovane {
 
+// The most memory one decoded image may take, far above any picture we make or ship, so that a
+// damaged or hostile header cannot make the decoder allocate more.
+inline constexpr int maximumImageMegabytes = 256;
+
 // The image as PNG file bytes; nothing for a null image or when the encoder fails.
 std::optional<std::string> encodedPng(const QImage&);
 

@@ -1,10 +1,9 @@
 #include "platform/image/ImageResource.h"
 
-#include "platform/image/ImageEncoding.h"
+#include "platform/image/ImageFileReader.h"
 #include "platform/paths/Paths.h"
 
-#include <QImageReader>
-#include <QString>
+#include <string>
 
 namespace kestrovane::ImageResource {
 
@@ -25,11 +24,7 @@ std::filesystem::path directory()
 
 std::optional<QImage> loadFile(const std::filesystem::path& file)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        return std::nullopt;
-    QImageReader reader(QString::fromStdString(file.string()));
-    return readFirstImage(reader);
+    return ImageFileReader::readPicture(file);
 }
 
 std::optional<QImage> load(std::string_view name)

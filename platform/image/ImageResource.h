@@ -17,7 +17,8 @@ std::filesystem::path directory();
 // or the name is not a plain file name.
 std::optional<QImage> load(std::string_view name);
 
-// The same for a file of the caller's; none when it is missing or damaged.
+// The same for a file of the caller's, read as ImageFileReader::readPicture reads it: none when it is
+// missing, damaged, not a regular file or too large.
 std::optional<QImage> loadFile(const std::filesystem::path&);
 
 }

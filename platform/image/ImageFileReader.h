@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace kestrovane {
+
+// Reads a picture from a path that came from outside (a project document, possibly someone else's),
+// safely on the main thread: whatever the path names, the call returns promptly and within bounded
+// memory.
+namespace ImageFileReader {
+
+// The largest file read at all: far above any photograph or screenshot a person would pick (an 8K PNG
+// stays well below it), low enough that holding the file's bytes cannot exhaust memory.
+inline constexpr std::uint64_t maximumFileBytes = std::uint64_t { 256 } * 1024 * 1024;
+
+// The picture in our pixel layout. None, with a log line giving the reason, when the path names nothing
+// readable, anything but a regular file (links are followed; the file they end at is what counts), a
+// file above maximumFileBytes, bytes that are no picture or a damaged one, or a picture whose decoded
+// pixels would take more than maximumImageMegabytes.
+std::optional<QImage> readPicture(const std::filesystem::path&);
+
+}
+
+}
