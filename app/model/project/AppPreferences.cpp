@@ -19,4 +19,18 @@ bool AppPreferences::followCameraZoomEnabled(const DefaultsReading& defaults)
     return defaults.boolValue("FollowCameraZoomEnabled").value_or(true);
 }
 
+VideoAnnotationTiming::Entrance AppPreferences::videoAnnotationEntrance(const DefaultsReading& defaults)
+{
+    using Entrance = VideoAnnotationTiming::Entrance;
+    auto stored = defaults.stringValue("annotation.video.entrance");
+    if (!stored)
+        return Entrance::automatic;
+    return enumFromRawValue<Entrance>(*stored).value_or(Entrance::automatic);
+}
+
+std::string_view AppPreferences::annotationColorKey(AnnotationColorSlot slot)
+{
+    return rawValue(slot);
+}
+
 }

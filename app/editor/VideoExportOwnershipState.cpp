@@ -1,0 +1,28 @@
+#include "app/editor/VideoExportOwnershipState.h"
+
+namespace kestrovane {
+
+std::optional<VideoExportLease> VideoExportOwnershipState::begin(const VideoExportOwner& owner)
+{
+    if (m_activeLease)
+        return std::nullopt;
+    // A refused begin leaves the generation alone: the counter counts exports, not attempts.
+    ++m_generation;
+    m_activeLease = VideoExportLease { owner, m_generation };
+    return m_activeLease;
+}
+
+bool VideoExportOwnershipState::release(const VideoExportLease& lease)
+{
+    if (!owns(lease))
+        return false;
+    m_activeLease.reset();
+    return true;
+}
+
+bool VideoExportOwnershipState::owns(const VideoExportLease& lease) const
+{
+    return m_activeLease == lease;
+}
+
+}
