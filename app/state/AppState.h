@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/state/AppStateHooks.h"
-#include "app/state/EditDraftRestoredNotice.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/drafts/EditDraftRestorePlanner.h"
+#include "app/storage/drafts/EditDraftRestoredNotice.h"
 
 #include <filesystem>
 #include <functional>

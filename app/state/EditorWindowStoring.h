@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/EditDraftRestoredNotice.h"
+#include "app/storage/drafts/EditDraftRestoredNotice.h"
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 

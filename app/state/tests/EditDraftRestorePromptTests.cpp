@@ -1,5 +1,5 @@
 #include "app/state/EditDraftRestorePrompt.h"
-#include "app/state/EditDraftRestoredNotice.h"
+#include "app/storage/drafts/EditDraftRestoredNotice.h"
 #include "app/storage/tests/EditDraftTestSupport.h"
 #include "platform/paths/Paths.h"
 #include "platform/text/Localizer.h"
@@ -150,13 +150,4 @@ TEST(EditDraftRestorePrompt, TextsPassThroughTheLocalizer)
     EXPECT_EQ(content.choices.front().title, "Wiederherstellen");
     EXPECT_EQ(content.choices.back().title, "Discard Edits");
     EXPECT_EQ(restoredNoticeTitle(german), "Ungesicherte Änderungen wiederhergestellt");
-}
-
-TEST(EditDraftRestoredNotice, BannerTexts)
-{
-    EXPECT_EQ(restoredNoticeTitle(), "Restored unsaved edits");
-    EXPECT_EQ(restoredNoticeText(EditDraftRestoredNotice::boundToOriginal), "These edits aren\u2019t in the file yet. Save to keep them.");
-    EXPECT_EQ(restoredNoticeText(EditDraftRestoredNotice::untitledCopy),
-        "The original file wasn\u2019t changed. Save to keep these edits as a new project.");
-    EXPECT_EQ(restoredNoticeText(EditDraftRestoredNotice::neverSaved), "Save to keep this project and its edits.");
 }

@@ -1,4 +1,4 @@
-#include "app/state/EditDraftRestoredNotice.h"
+#include "app/storage/drafts/EditDraftRestoredNotice.h"
 
 #include "platform/text/Localizer.h"
 
