@@ -1,6 +1,6 @@
 #include "app/model/project/AppPreferences.h"
 
-#include "platform/defaults/DefaultsReading.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/text/TextTrimming.h"
 
 namespace kestrovane {
@@ -22,10 +22,15 @@ bool AppPreferences::followCameraZoomEnabled(const DefaultsReading& defaults)
 VideoAnnotationTiming::Entrance AppPreferences::videoAnnotationEntrance(const DefaultsReading& defaults)
 {
     using Entrance = VideoAnnotationTiming::Entrance;
-    auto stored = defaults.stringValue("annotation.video.entrance");
+    auto stored = defaults.stringValue(videoAnnotationEntranceKey);
     if (!stored)
         return Entrance::automatic;
     return enumFromRawValue<Entrance>(*stored).value_or(Entrance::automatic);
+}
+
+void AppPreferences::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance, UserDefaults& defaults)
+{
+    defaults.set(videoAnnotationEntranceKey, std::string(rawValue(entrance)));
 }
 
 std::string_view AppPreferences::annotationColorKey(AnnotationColorSlot slot)

@@ -9,6 +9,7 @@
 namespace kestrovane {
 
 class DefaultsReading;
+class UserDefaults;
 
 // Typed access to the application's preferences. This folder holds the reads that the models and the
 // editor need; the application state adds the rest.
@@ -27,7 +28,10 @@ struct AppPreferences {
 
     // The entrance new video annotations get ("annotation.video.entrance"): "fade" and "none" read as
     // themselves; a missing key, a value of another kind and every other string read as `automatic`.
+    static constexpr const char* videoAnnotationEntranceKey = "annotation.video.entrance";
     static VideoAnnotationTiming::Entrance videoAnnotationEntrance(const DefaultsReading&);
+    // Stores the entrance as its raw value ("auto", "fade" or "none").
+    static void setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance, UserDefaults&);
 
     // The slot of each default annotation colour. Rectangles and rounded rectangles share a slot.
     enum class AnnotationColorSlot {

@@ -42,7 +42,7 @@ class OpenedURLs : public QObject {
 public:
     QList<QUrl> urls;
 
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
 };
 

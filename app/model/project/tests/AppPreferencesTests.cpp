@@ -52,6 +52,22 @@ TEST(AppPreferences, VideoAnnotationEntranceReadsOnlyTheExactNames)
     }
 }
 
+TEST(AppPreferences, AStoredEntranceIsItsRawValueAndReadsBack)
+{
+    using Entrance = VideoAnnotationTiming::Entrance;
+    const std::pair<Entrance, const char*> cases[] = {
+        { Entrance::automatic, "auto" }, { Entrance::fade, "fade" }, { Entrance::none, "none" } };
+    for (const auto& [entrance, raw] : cases) {
+        SCOPED_TRACE(raw);
+        test::TemporaryDirectory folder;
+        UserDefaults defaults(folder / "standard.json");
+        AppPreferences::setVideoAnnotationEntrance(entrance, defaults);
+
+        EXPECT_EQ(defaults.stringValue("annotation.video.entrance"), std::optional<std::string>(raw));
+        EXPECT_EQ(AppPreferences::videoAnnotationEntrance(UserDefaults(folder / "standard.json")), entrance);
+    }
+}
+
 TEST(AppPreferences, EachAnnotationColorSlotReadsItsOwnStoredColor)
 {
     using Slot = AppPreferences::AnnotationColorSlot;
