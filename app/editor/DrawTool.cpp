@@ -1,6 +1,8 @@
 #include "app/editor/DrawTool.h"
 
+#include <iterator>
 #include <string_view>
+#include <variant>
 
 namespace kestrovane {
 
@@ -64,6 +66,26 @@ bool isShapeTool(DrawTool tool)
     default:
         return false;
     }
+}
+
+DrawTool drawToolFor(const Annotation::Kind& kind)
+{
+    // In the order of the kind's alternatives.
+    static constexpr DrawTool tools[] = {
+        DrawTool::text,
+        DrawTool::number,
+        DrawTool::arrow,
+        DrawTool::rectangle,
+        DrawTool::roundedRectangle,
+        DrawTool::ellipse,
+        DrawTool::line,
+        DrawTool::highlight,
+        DrawTool::loupe,
+        DrawTool::freehand,
+        DrawTool::mosaic,
+    };
+    static_assert(std::size(tools) == std::variant_size_v<Annotation::Kind>);
+    return tools[kind.index()];
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/annotations/Annotation.h"
 #include "platform/text/Localizer.h"
 
 #include <string>
@@ -36,5 +37,8 @@ std::string helpLabel(DrawTool, const Localizer& = Localizer::shared());
 // Rectangle, rounded rectangle, circle, line, spotlight and loupe: the tools that share one picker and
 // that the editor remembers as the last shape used.
 bool isShapeTool(DrawTool);
+
+// The tool that draws annotations of this kind: kinds and tools share their names.
+DrawTool drawToolFor(const Annotation::Kind&);
 
 }

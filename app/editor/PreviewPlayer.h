@@ -35,6 +35,8 @@ public:
     virtual double currentTime() const = 0;
 
     virtual bool hasItem() const = 0;
+    // Stops and lets go of every queued item; hasItem() is false afterwards.
+    virtual void removeAllItems() = 0;
 };
 
 }

@@ -65,3 +65,24 @@ TEST(DrawTool, OnlyTheSixShapesAreShapeTools)
         EXPECT_EQ(isShapeTool(testCase.tool), testCase.isShape);
     }
 }
+
+TEST(DrawTool, EachAnnotationKindIsDrawnByTheToolOfItsName)
+{
+    const std::pair<Annotation::Kind, DrawTool> cases[] = {
+        { Annotation::Text {}, DrawTool::text },
+        { Annotation::Number {}, DrawTool::number },
+        { Annotation::Arrow {}, DrawTool::arrow },
+        { Annotation::Rectangle {}, DrawTool::rectangle },
+        { Annotation::RoundedRectangle {}, DrawTool::roundedRectangle },
+        { Annotation::Ellipse {}, DrawTool::ellipse },
+        { Annotation::Line {}, DrawTool::line },
+        { Annotation::Highlight {}, DrawTool::highlight },
+        { Annotation::Loupe {}, DrawTool::loupe },
+        { Annotation::Freehand {}, DrawTool::freehand },
+        { Annotation::Mosaic {}, DrawTool::mosaic },
+    };
+    for (const auto& [kind, tool] : cases) {
+        SCOPED_TRACE(kind.index());
+        EXPECT_EQ(drawToolFor(kind), tool);
+    }
+}

@@ -1,0 +1,240 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/EditorTaskStore.h"
+#include "app/editor/PreviewPlayer.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/model/export/VideoExportDefaults.h"
+#include "app/recovery/EditDraftAutosaverEnvironment.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/image/ImageFileReader.h"
+#include "platform/log/Log.h"
+#include "platform/text/Localizer.h"
+
+namespace kestrovane {
+
+namespace {
+
+const Log& editorLog()
+{
+    static const Log log("EditorViewModel");
+    return log;
+}
+
+std::optional<QImage> customBackgroundImage(const Project& project)
+{
+    const auto& url = project.look.canvasCustomBackgroundURL;
+    if (!url)
+        return std::nullopt;
+    const auto path = url->localFilePath();
+    if (!path)
+        return std::nullopt;
+    return ImageFileReader::readPicture(*path);
+}
+
+}
+
+EditorViewModel::Services EditorViewModel::Services::live()
+{
+    return {
+        .userDefaults = UserDefaults::standard(),
+        .mainExecutor = &MainExecutor::shared(),
+        .makePlayer = {},
+        .makeDraftAutosaver = [] {
+            return EditDraftAutosaver::create(EditDraftAutosaverEnvironment::live(), EditDraftAutosaver::Threads::live());
+        },
+        .bootstraps = {},
+    };
+}
+
+std::shared_ptr<EditorViewModel> EditorViewModel::make(Project project, Uuid projectSaveQueueID,
+    std::optional<Uuid> editorSessionID, bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia,
+    bool useSavedPreferences, Services services)
+{
+    auto editor = std::make_shared<EditorViewModel>(Passkey {}, std::move(project), projectSaveQueueID,
+        editorSessionID, useSavedPreferences, std::move(services));
+    editor->completeConstruction(scheduleDeferredWindowCornerAnalysis, bootstrapMedia);
+    return editor;
+}
+
+// Every property starts at its declared value; the steps below replace what the project and the saved
+// preferences decide. No observer is installed yet, so none of these assignments runs one.
+EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueueID, std::optional<Uuid> sessionID,
+    bool useSavedPreferences, Services services)
+    : project(m_objectWillChange, normalizedProject(std::move(initialProject), *services.userDefaults))
+    , usesSavedPreferences(useSavedPreferences)
+    , projectSaveQueueID(saveQueueID)
+    , editorSessionID(sessionID.value_or(project->id))
+    , m_services(std::move(services))
+    , m_transcriptSession(std::make_shared<TranscriptEditorSession>())
+    , m_pendingInputCommit(std::make_shared<EditorPendingInputCommit>())
+    , m_editDraftAutosaver(m_services.makeDraftAutosaver ? m_services.makeDraftAutosaver() : nullptr)
+    , m_player(m_services.makePlayer ? m_services.makePlayer() : nullptr)
+    , m_backgroundTaskStore(std::make_shared<EditorTaskStore>())
+    , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>(m_services.bootstraps))
+{
+    if (usesSavedPreferences)
+        defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
+    synchronizeLastDeviceFrameSelectionFromProject();
+    sourceImage.set(project->transientSourceImage);
+    cachedCustomBackgroundImage = customBackgroundImage(*project);
+    selectedSpeed.set(project->clips.empty() ? project->speedMultiplier : project->clips.front().speedMultiplier);
+    takeExportSettings();
+    if (m_player)
+        m_player->setVolume(project->isMuted ? 0.0f : static_cast<float>(project->volume));
+    if (usesSavedPreferences)
+        restoreStoredAnnotationColors(*m_services.userDefaults);
+    exportFilename.set(project->resolvedName(*m_services.userDefaults));
+}
+
+// The window store releases the editor on the main thread, but a worker that locked a weak reference
+// may be the last owner. So nothing main-thread-bound is torn down here: one task on the main executor
+// keeps the caption session, the coordinator, the player and the task store alive until it has run.
+EditorViewModel::~EditorViewModel()
+{
+    if (textRecognitionTask)
+        textRecognitionTask->request_stop();
+    if (editCommitWorkItem)
+        editCommitWorkItem->cancel();
+    if (!m_services.mainExecutor)
+        return;
+    m_services.mainExecutor->post([session = m_transcriptSession, coordinator = m_sessionCoordinator, player = m_player,
+                                      taskStore = m_backgroundTaskStore] {
+        session->cancel(TranscriptGenerationCancellation::editorClosed);
+        coordinator->tearDown(player.get(), *taskStore);
+    });
+}
+
+Project EditorViewModel::normalizedProject(Project project, const DefaultsReading& preferences)
+{
+    ClipTimelineLayout::normalizeTimelinePositions(project);
+    project.name = project.resolvedName(preferences);
+    project.ensureFramePadding(CanvasPaddingPolicy::RevealTrigger::frame);
+    return project;
+}
+
+// The project's own last choices come first; then, for a video, the defaults the user last chose by
+// hand; then the built-in values.
+void EditorViewModel::takeExportSettings()
+{
+    const Project& current = *project;
+    std::optional<StoredVideoExportDefaults> saved;
+    if (usesSavedPreferences && current.mediaKind == MediaKind::video)
+        saved = VideoExportDefaultsStore::load(*m_services.userDefaults);
+
+    exportPreset.set(current.lastExportPreset.value_or(ExportPreset::automatic));
+    exportFormat.set(current.lastExportFormat.value_or(ExportFormat::mp4));
+    exportVideoQualityPercent.set(current.lastExportVideoQualityPercent
+            .value_or(saved && saved->videoQualityPercent ? *saved->videoQualityPercent : 70));
+    exportGifQualityPercent.set(current.lastGifQualityPercent
+            .value_or(saved && saved->gifQualityPercent ? *saved->gifQualityPercent : 55));
+    // Half resolution is offered only as a saved default, never carried over from a project.
+    if (current.lastExportResolution)
+        exportResolution.set(*current.lastExportResolution == ExportResolution::half ? ExportResolution::one : *current.lastExportResolution);
+    else
+        exportResolution.set(saved && saved->resolution ? *saved->resolution : ExportResolution::one);
+    if (current.lastImageExportScalePreset)
+        imageExportScalePreset.set(*current.lastImageExportScalePreset);
+    if (current.lastImageExportWidthPx)
+        imageExportWidthPx.set(*current.lastImageExportWidthPx);
+    if (current.lastExportJpegQuality)
+        jpegQuality.set(*current.lastExportJpegQuality);
+}
+
+void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia)
+{
+    playbackIntent = PlaybackIntent::paused;
+    m_sessionCoordinator->attach(weak_from_this(), m_services.mainExecutor->clock().continuousNow());
+    if (bootstrapMedia)
+        startMediaBootstrap();
+    if (const auto& recording = project->cursorRecording) {
+        cachedClickEvents = recording->visualClickEvents(true);
+        cachedRawClickEvents = recording->clickEvents();
+    }
+    synchronizeBorderPresetFromProject();
+    configurePendingEditRegistry();
+    setupDirtyTracking();
+    scheduleInitialAutoZoomAnalysisIfNeeded();
+    migrateStaleCameraPlansIfNeeded();
+    if (scheduleDeferredWindowCornerAnalysis)
+        scheduleDeferredWindowCornerAnalysisIfNeeded();
+    editorLog().info("EditorViewModel initialized for: %s", { privateField("source", logName(*project)) });
+    installChangeObservers();
+}
+
+void EditorViewModel::startMediaBootstrap()
+{
+    if (project->mediaKind == MediaKind::screenshot) {
+        m_sessionCoordinator->bootstrapScreenshot();
+        return;
+    }
+    // A later turn, so the window shows before the media is probed; the coordinator may be gone by then.
+    m_services.mainExecutor->post([coordinator = std::weak_ptr(m_sessionCoordinator), project = *project] {
+        if (auto bound = coordinator.lock())
+            bound->bootstrapInitialVideoPreview(project);
+    });
+}
+
+std::string EditorViewModel::logName(const Project& project)
+{
+    if (project.mediaKind == MediaKind::screenshot)
+        return project.sourceImageURL ? project.sourceImageURL->lastPathComponent() : "screenshot";
+    return project.sourceVideoURL.lastPathComponent();
+}
+
+void EditorViewModel::installChangeObservers()
+{
+    project.observe([this](const Project& old) { projectDidChange(old); });
+    activeDrawTool.observe([this](const auto&) { activeDrawToolDidChange(); });
+    defaultVideoAnnotationEntrance.observe([this](const auto& old) { defaultVideoAnnotationEntranceDidChange(old); });
+    selectedClipId.observe([this](const auto&) { selectedClipIdDidChange(); });
+    selectedZoomSpanId.observe([this](const auto&) { selectedZoomSpanIdDidChange(); });
+    selectedAnnotationId.observe([this](const auto& previous) { annotationSelectionDidChange(previous); });
+    selectedVideoAnnotationChipMemberIDs.observe([this](const auto&) { selectedVideoAnnotationChipMemberIDsDidChange(); });
+}
+
+// A running caption generation belongs to a source and a baseline transcript: it goes on only while both
+// still hold for the new project.
+void EditorViewModel::projectDidChange(const Project& old)
+{
+    const Project& now = *project;
+    const bool sourceUnchanged = now.id == old.id && (now.sourceVideoURL == old.sourceVideoURL || isRebasingSavedSourceURL);
+    if (transcriptGenerationTicket) {
+        const bool continues = sourceUnchanged
+            && (now.transcript == old.transcript || transcriptGenerationTicket->canStage(now.transcript));
+        if (!continues) {
+            transcriptGenerationTicket.reset();
+            transcriptSession().cancel(Localizer::shared().localizedString("Stopped because the project changed."));
+            if (!sourceUnchanged)
+                transcriptSession().sourceDidChange();
+        }
+    } else if (!sourceUnchanged) {
+        transcriptSession().sourceDidChange();
+    }
+
+    const auto recognitionID = [](const Project& of) -> std::optional<Uuid> {
+        return of.transcript ? std::optional(of.transcript->recognition().id()) : std::nullopt;
+    };
+    if (recognitionID(now) != recognitionID(old))
+        transcriptSession().recognitionDidChange();
+    else if (now.clips != old.clips)
+        resolveCaptionSelectionAfterClipChange();
+    rememberActiveDeviceFrameSelection();
+}
+
+void EditorViewModel::recalculateTimelinePositions()
+{
+    Project laidOut = *project;
+    ClipTimelineLayout::normalizeTimelinePositions(laidOut);
+    project.set(std::move(laidOut));
+}
+
+bool EditorViewModel::isVideoExportBusy() const
+{
+    return videoExportOwnership.activeLease().has_value();
+}
+
+}

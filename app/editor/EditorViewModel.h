@@ -1,0 +1,379 @@
+#pragma once
+
+#include "app/editor/AnnotationSelectionOrigin.h"
+#include "app/editor/BorderPreset.h"
+#include "app/editor/CanvasClipboardItem.h"
+#include "app/editor/DrawTool.h"
+#include "app/editor/EditorPendingEditRegistry.h"
+#include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/ImageExportOwnershipState.h"
+#include "app/editor/PendingPlayerSeek.h"
+#include "app/editor/PlaybackIntent.h"
+#include "app/editor/RecognizedTextLine.h"
+#include "app/editor/RecognizedTextSelectionRange.h"
+#include "app/editor/TranscriptGenerationTicket.h"
+#include "app/editor/VideoExportDefaultField.h"
+#include "app/editor/VideoExportLease.h"
+#include "app/editor/VideoExportOwnershipState.h"
+#include "app/model/annotations/Annotation.h"
+#include "app/model/annotations/MosaicStyle.h"
+#include "app/model/annotations/VideoAnnotationTiming.h"
+#include "app/model/coding/RGBAColor.h"
+#include "app/model/export/ExportSettings.h"
+#include "app/model/look/CanvasMeshGradient.h"
+#include "app/model/look/DeviceFrameColorway.h"
+#include "app/model/look/DeviceFrameStyle.h"
+#include "app/model/project/AppPreferences.h"
+#include "app/model/project/Project.h"
+#include "app/model/recording/ClickEvent.h"
+#include "app/model/recording/CursorRecording.h"
+#include "app/storage/drafts/EditDraftRestoredNotice.h"
+#include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "app/storage/package/ProjectSaveCommitToken.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/fs/Url.h"
+#include "platform/geometry/Rect.h"
+#include "platform/geometry/Size.h"
+#include "platform/signal/Connection.h"
+#include "platform/signal/PublishedProperty.h"
+#include "platform/uuid/Uuid.h"
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace kestrovane {
+
+class DefaultsReading;
+class EditDraftAutosaver;
+class EditorPendingInputCommit;
+class EditorTaskStore;
+class PreviewPlayer;
+class TranscriptEditorSession;
+class UserDefaults;
+
+// The state of one open editor window: the project being edited, the playhead, every selection, the
+// draw tools and their defaults, the export sheet settings, captions, saving and drafts. Views follow
+// its published properties and call its operations; automation calls the same operations.
+//
+// Published properties are PublishedProperty members: reading one gives its value, set() announces the
+// change (objectWillChange(), then the property's own stream) and then runs the property's change
+// observer with the old value. The plain members beside them change silently. Both are public because
+// the editor's operations live in many files by concern and its window, inspector and automation
+// handlers read and write them as the editor's own state; the objects the editor owns for its whole
+// life are reached through accessors.
+//
+// Confined to the main thread, and always held by a shared pointer (make()): callbacks hold it weakly,
+// so the last release may happen on a worker. The destructor therefore only posts the teardown of the
+// main-thread objects to the main executor.
+class EditorViewModel : public std::enable_shared_from_this<EditorViewModel> {
+public:
+    // What the editor needs of the machine, each with the application's own by default.
+    struct Services {
+        std::shared_ptr<UserDefaults> userDefaults;
+        MainExecutor* mainExecutor = nullptr;
+        // The preview player of the playback backend; an editor without one has no preview playback.
+        std::function<std::shared_ptr<PreviewPlayer>()> makePlayer;
+        std::function<std::shared_ptr<EditDraftAutosaver>()> makeDraftAutosaver;
+        EditorSessionCoordinator::Bootstraps bootstraps;
+
+        // The standard preferences, the application's main executor and the live draft environment.
+        static Services live();
+    };
+
+    // Makes the editor of a project on the main thread; cannot fail. Without an editor session
+    // identifier the project's own identifier is used. The flags schedule the window-corner analysis,
+    // start loading the media, and let the editor read (and write back) the saved preferences.
+    static std::shared_ptr<EditorViewModel> make(Project, Uuid projectSaveQueueID, std::optional<Uuid> editorSessionID,
+        bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia, bool useSavedPreferences,
+        Services = Services::live());
+    ~EditorViewModel();
+    EditorViewModel(const EditorViewModel&) = delete;
+    EditorViewModel& operator=(const EditorViewModel&) = delete;
+
+    // Announced before every change of a published property.
+    const Signal<>& objectWillChange() const { return m_objectWillChange; }
+
+private:
+    Signal<> m_objectWillChange;
+
+public:
+    // Project and playback position. Times are composition seconds unless said otherwise.
+    PublishedProperty<Project> project;
+    PublishedProperty<double> currentTime { m_objectWillChange, 0 };
+    PublishedProperty<bool> isPlaying { m_objectWillChange, false };
+    PublishedProperty<std::optional<Uuid>> selectedClipId { m_objectWillChange };
+    PublishedProperty<double> selectedSpeed { m_objectWillChange, 1 };
+
+    // Captions.
+    std::optional<TranscriptGenerationTicket> transcriptGenerationTicket;
+    // While a save moves the source video into the package, the project's change is not a new source.
+    bool isRebasingSavedSourceURL = false;
+
+    PublishedProperty<bool> isSplitModeEnabled { m_objectWillChange, false };
+    PublishedProperty<std::optional<Uuid>> selectedZoomSpanId { m_objectWillChange };
+
+    // Export sheet.
+    PublishedProperty<bool> showExportSheet { m_objectWillChange, false };
+    PublishedProperty<ExportPreset> exportPreset { m_objectWillChange, ExportPreset::automatic };
+    PublishedProperty<ExportFormat> exportFormat { m_objectWillChange, ExportFormat::mp4 };
+    PublishedProperty<double> jpegQuality { m_objectWillChange, 0.85 };
+    PublishedProperty<GIFLoopMode> gifLoopMode { m_objectWillChange, GIFLoopMode::infinite };
+    PublishedProperty<double> exportVideoQualityPercent { m_objectWillChange, 70 };
+    PublishedProperty<double> exportGifQualityPercent { m_objectWillChange, 55 };
+    PublishedProperty<ExportResolution> exportResolution { m_objectWillChange, ExportResolution::one };
+    PublishedProperty<ImageExportScalePreset> imageExportScalePreset { m_objectWillChange, ImageExportScalePreset::one };
+    PublishedProperty<std::int64_t> imageExportWidthPx { m_objectWillChange, 1920 };
+    PublishedProperty<std::string> exportFilename { m_objectWillChange };
+    PublishedProperty<std::optional<Size>> sourcePixelSize { m_objectWillChange };
+    PublishedProperty<bool> isCopyingToClipboard { m_objectWillChange, false };
+    PublishedProperty<std::optional<std::string>> copyFeedback { m_objectWillChange };
+    Uuid exportSheetSessionID = Uuid::random();
+    std::optional<Uuid> exportSheetManuallyEditedSessionID;
+    std::set<VideoExportDefaultField> exportSheetEditedVideoDefaultFields;
+    std::optional<VideoExportLease> automationVideoExportLease;
+    std::uint64_t automationExportRunID = 0;
+
+    // Look.
+    PublishedProperty<std::vector<RGBAColor>> recommendedBackgrounds { m_objectWillChange };
+    PublishedProperty<std::vector<std::vector<RGBAColor>>> recommendedGradients { m_objectWillChange };
+    PublishedProperty<std::vector<CanvasMeshGradient>> recommendedMeshGradients { m_objectWillChange };
+    // Decoded once from the project's custom background file.
+    std::optional<QImage> cachedCustomBackgroundImage;
+    bool hasHandledBackgroundReveal = false;
+    // The device frame offered when a frame is switched on again.
+    DeviceFrameStyle lastDeviceFrameStyle = DeviceFrameStyle::macBook;
+    DeviceFrameColorway lastDeviceFrameColorway = DeviceFrameColorway::standard;
+    DeviceFrameOrientation lastDeviceFrameOrientation = DeviceFrameOrientation::portrait;
+
+    // Draw tools, crop and mosaic. Setting a shape tool also remembers it in lastShapeTool.
+    PublishedProperty<std::optional<DrawTool>> activeDrawTool { m_objectWillChange };
+    DrawTool lastShapeTool = DrawTool::rectangle;
+    PublishedProperty<std::optional<Rect>> cropRect { m_objectWillChange };
+    // Width to height; none is free.
+    PublishedProperty<std::optional<double>> cropAspectRatio { m_objectWillChange };
+    PublishedProperty<std::vector<Rect>> mosaicRegions { m_objectWillChange };
+    PublishedProperty<double> mosaicBlockSize { m_objectWillChange, 12 };
+    PublishedProperty<MosaicStyle> mosaicStyle { m_objectWillChange, MosaicStyle::pixelate };
+    PublishedProperty<std::shared_ptr<const QImage>> pixelatedImage { m_objectWillChange };
+    PublishedProperty<bool> isTransforming { m_objectWillChange, false };
+
+    // Annotation defaults, one per tool; sizes are fractions of the content height.
+    static constexpr RGBAColor defaultAnnotationColor { 1, 0.18, 0.18, 1 };
+    PublishedProperty<RGBAColor> textColor { m_objectWillChange, defaultAnnotationColor };
+    PublishedProperty<RGBAColor> numberColor { m_objectWillChange, defaultAnnotationColor };
+    PublishedProperty<RGBAColor> arrowColor { m_objectWillChange, defaultAnnotationColor };
+    PublishedProperty<RGBAColor> rectangleColor { m_objectWillChange, defaultAnnotationColor };
+    PublishedProperty<RGBAColor> ellipseColor { m_objectWillChange, defaultAnnotationColor };
+    PublishedProperty<RGBAColor> lineColor { m_objectWillChange, defaultAnnotationColor };
+    PublishedProperty<RGBAColor> freehandColor { m_objectWillChange, defaultAnnotationColor };
+    PublishedProperty<double> arrowLineWidth { m_objectWillChange, 0.007 };
+    PublishedProperty<double> rectangleLineWidth { m_objectWillChange, 0.007 };
+    PublishedProperty<double> ellipseLineWidth { m_objectWillChange, 0.007 };
+    PublishedProperty<double> lineLineWidth { m_objectWillChange, 0.007 };
+    PublishedProperty<double> freehandLineWidth { m_objectWillChange, 0.007 };
+    PublishedProperty<double> annotationFontSize { m_objectWillChange, 0.05 };
+    PublishedProperty<double> annotationNumberSize { m_objectWillChange, 0.034 };
+    PublishedProperty<bool> annotationTextBackground { m_objectWillChange, true };
+
+    // Annotation selection and editing.
+    PublishedProperty<std::optional<Uuid>> selectedAnnotationId { m_objectWillChange };
+    PublishedProperty<AnnotationSelectionOrigin> selectedAnnotationOrigin { m_objectWillChange, AnnotationSelectionOrigin::placed };
+    PublishedProperty<std::optional<Uuid>> videoAnnotationEditingID { m_objectWillChange };
+    PublishedProperty<std::optional<Uuid>> videoAnnotationTextEditRequest { m_objectWillChange };
+    PublishedProperty<std::optional<Annotation>> videoLoupeDragPreview { m_objectWillChange };
+    // The annotations of the selected lane chip; never together with a single selection.
+    PublishedProperty<std::unordered_set<Uuid>> selectedVideoAnnotationChipMemberIDs { m_objectWillChange };
+    // Whether this editor reads the saved preferences and saves a changed default entrance.
+    const bool usesSavedPreferences;
+    PublishedProperty<VideoAnnotationTiming::Entrance> defaultVideoAnnotationEntrance { m_objectWillChange,
+        VideoAnnotationTiming::Entrance::automatic };
+    PublishedProperty<bool> isVideoAnnotationMotionScopeShown { m_objectWillChange, false };
+    bool isAnnotationControlPopoverPresented = false;
+    std::optional<Uuid> annotationControlKeyboardFocusID;
+    double annotationControlPopoverDismissedAt = -std::numeric_limits<double>::infinity();
+    // Installed by the canvas while a text field is open; commits the typed text.
+    std::function<void()> commitAnnotationTextInput;
+    std::optional<CanvasClipboardItem> copiedCanvasItem;
+    // The selected annotation as it was before the edit that waits to be committed.
+    std::optional<Annotation> editSnapshot;
+    std::optional<MainExecutor::Scheduled> editCommitWorkItem;
+
+    std::optional<Uuid> activeVideoAnnotationTimingEditID;
+    // Durations of the source media as measured, in seconds.
+    std::optional<double> reconciledSourceDuration;
+    std::optional<double> sourceMediaDurationSeconds;
+    PublishedProperty<BorderPreset> borderPreset { m_objectWillChange, BorderPreset::none };
+    std::optional<std::pair<double, double>> deviceFrameOffsetDragStart;
+
+    // Saving and drafts.
+    const Uuid projectSaveQueueID;
+    const Uuid editorSessionID;
+    PublishedProperty<std::optional<Url>> projectFileURL { m_objectWillChange };
+    PublishedProperty<bool> needsSave { m_objectWillChange, false };
+    std::uint64_t dirtyGeneration = 0;
+    PublishedProperty<std::optional<EditDraftRestoredNotice>> restoredDraftNotice { m_objectWillChange };
+    std::uint64_t projectSaveRequestSequence = 0;
+    std::unordered_map<std::string, ProjectSaveCommitToken> projectSaveCommitTokensByPath;
+    std::unordered_map<Url, Url> projectSaveBackgroundSourceByLiveURL;
+    std::int64_t projectSaveActivityCount = 0;
+    // Changes made while set do not make the project dirty.
+    bool suppressDirtyTracking = true;
+    bool screenshotImageModified = false;
+
+    // The screenshot and its recognised text.
+    PublishedProperty<std::shared_ptr<const QImage>> sourceImage { m_objectWillChange };
+    PublishedProperty<double> transformAngle { m_objectWillChange, 0 };
+    PublishedProperty<double> transformScaleX { m_objectWillChange, 1 };
+    PublishedProperty<double> transformScaleY { m_objectWillChange, 1 };
+    PublishedProperty<std::optional<std::string>> imageLoadError { m_objectWillChange };
+    PublishedProperty<std::vector<RecognizedTextLine>> recognizedTextLines { m_objectWillChange };
+    PublishedProperty<bool> recognizedTextIsLoading { m_objectWillChange, false };
+    PublishedProperty<bool> recognizedTextScanCompleted { m_objectWillChange, false };
+    PublishedProperty<std::optional<RecognizedTextSelectionRange>> recognizedTextSelectionRange { m_objectWillChange };
+    PublishedProperty<std::unordered_set<Uuid>> recognizedTextSelectedFragmentIDs { m_objectWillChange };
+
+    // Exports.
+    ImageExportOwnershipState imageExportOwnership;
+    VideoExportOwnershipState videoExportOwnership;
+    std::optional<ExportOutputPathRegistry::Lease> exportOutputPathLease;
+    // The running text recognition, cancelled through its stop source.
+    std::optional<std::stop_source> textRecognitionTask;
+
+    // Preview player and playback clock.
+    PublishedProperty<bool> isPlayerReady { m_objectWillChange, false };
+    PublishedProperty<bool> isPreviewHostReady { m_objectWillChange, false };
+    PublishedProperty<bool> hasCompletedInitialPreviewBootstrap { m_objectWillChange, false };
+    PublishedProperty<std::optional<double>> sourceAspectRatio { m_objectWillChange };
+    PublishedProperty<bool> hasAudioTrack { m_objectWillChange, false };
+    // Subscriptions that end with the editor.
+    std::vector<Connection> cancellables;
+    std::int64_t previewItemGeneration = 0;
+    PublishedProperty<bool> isPreviewScrubbing { m_objectWillChange, false };
+    double playbackDisplayClockAnchorCompositionTime = 0;
+    double playbackDisplayClockAnchorHostTime = 0;
+    double playbackDisplayClockRate = 1;
+    bool isPlaybackDisplayClockRunning = false;
+    bool isScrubSeekInFlight = false;
+    std::optional<PendingPlayerSeek> queuedScrubSeek;
+    std::uint64_t scrubSeekSequence = 0;
+    std::uint64_t playbackStartSeekSequence = 0;
+    std::uint64_t playbackInteractionRevision = 0;
+    PlaybackIntent playbackIntent = PlaybackIntent::paused;
+    bool suppressesPlaybackObserverTimeUntilInteraction = false;
+    std::int64_t previewRenderRevision = 0;
+    // The recording's clicks, worked out once: placed on the smoothed track, and raw.
+    std::vector<ClickEvent> cachedClickEvents;
+    std::vector<ClickEvent> cachedRawClickEvents;
+    std::optional<std::pair<Rect, CursorRecording>> cachedCropRemappedCursorRecording;
+    double zoomLevelUndoTimestamp = 0;
+    double zoomManualCenterUndoTimestamp = 0;
+
+    // The objects the editor owns for its whole life.
+    TranscriptEditorSession& transcriptSession() const { return *m_transcriptSession; }
+    EditorPendingEditRegistry& pendingEditRegistry() { return m_pendingEditRegistry; }
+    const std::shared_ptr<EditorPendingInputCommit>& pendingInputCommit() const { return m_pendingInputCommit; }
+    const std::shared_ptr<EditDraftAutosaver>& editDraftAutosaver() const { return m_editDraftAutosaver; }
+    // None when the playback backend offers no player.
+    PreviewPlayer* player() const { return m_player.get(); }
+    EditorTaskStore& backgroundTaskStore() const { return *m_backgroundTaskStore; }
+    EditorSessionCoordinator& sessionCoordinator() const { return *m_sessionCoordinator; }
+    const Services& services() const { return m_services; }
+
+    // Clip layout.
+    // Lays the clips end to end from 0 in one assignment of the project.
+    void recalculateTimelinePositions();
+
+    // Tool defaults. The colour and width of the active tool: reading a tool without its own gives the
+    // arrow's; writing it is ignored.
+    RGBAColor annotationColor() const;
+    void setAnnotationColor(const RGBAColor&);
+    double annotationLineWidth() const;
+    void setAnnotationLineWidth(double);
+    std::map<AppPreferences::AnnotationColorSlot, RGBAColor> annotationColorsBySlot() const;
+    // Sets each slot's colour from its saved value, or the built-in colour when none can be read.
+    void restoreStoredAnnotationColors(const DefaultsReading&);
+    // Saves every slot whose colour is missing from the map or differs from it.
+    void persistStoredAnnotationColors(const std::map<AppPreferences::AnnotationColorSlot, RGBAColor>& changedFrom);
+
+    // Selection.
+    std::optional<Annotation> selectedAnnotation() const;
+    void selectAnnotation(std::optional<Uuid> id, std::optional<AnnotationSelectionOrigin> origin);
+    void annotationSelectionDidChange(const std::optional<Uuid>& previous);
+    void clearVideoAnnotationChipSelectionOnSelection(const std::optional<Uuid>& selected);
+    void clearAnnotationSelectionOnZoomSpanSelection(const std::optional<Uuid>& zoomSpanID);
+    void syncEditSnapshotToSelection();
+    void flushPendingAnnotationEdit();
+    void finishAnnotationTextInput();
+    void commitSelectionEdit(const Uuid& annotationID);
+
+    // Look and device frame.
+    void synchronizeBorderPresetFromProject();
+    void rememberActiveDeviceFrameSelection();
+    void synchronizeLastDeviceFrameSelectionFromProject();
+    void scheduleDeferredWindowCornerAnalysisIfNeeded();
+
+    // Work that construction starts.
+    void scheduleInitialAutoZoomAnalysisIfNeeded();
+    void migrateStaleCameraPlansIfNeeded();
+    void configurePendingEditRegistry();
+    void setupDirtyTracking();
+    void resolveCaptionSelectionAfterClipChange();
+
+    // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
+    void startMediaBootstrap();
+
+    // Exports.
+    bool isVideoExportBusy() const;
+
+    // How the editor's log lines name a project: its media file's name, or "screenshot" for a screenshot
+    // without an image file.
+    static std::string logName(const Project&);
+
+private:
+    struct Passkey { };
+
+public:
+    EditorViewModel(Passkey, Project, Uuid projectSaveQueueID, std::optional<Uuid> editorSessionID,
+        bool useSavedPreferences, Services);
+
+private:
+    static Project normalizedProject(Project, const DefaultsReading&);
+    void takeExportSettings();
+    void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
+    void installChangeObservers();
+
+    void projectDidChange(const Project& old);
+    void activeDrawToolDidChange();
+    void defaultVideoAnnotationEntranceDidChange(VideoAnnotationTiming::Entrance old);
+    void selectedClipIdDidChange();
+    void selectedZoomSpanIdDidChange();
+    void selectedVideoAnnotationChipMemberIDsDidChange();
+
+    PublishedProperty<RGBAColor>& colorProperty(AppPreferences::AnnotationColorSlot);
+    const PublishedProperty<RGBAColor>& colorProperty(AppPreferences::AnnotationColorSlot) const;
+    PublishedProperty<double>* lineWidthProperty();
+    const PublishedProperty<double>* lineWidthProperty() const;
+
+    Services m_services;
+    std::shared_ptr<TranscriptEditorSession> m_transcriptSession;
+    EditorPendingEditRegistry m_pendingEditRegistry;
+    std::shared_ptr<EditorPendingInputCommit> m_pendingInputCommit;
+    std::shared_ptr<EditDraftAutosaver> m_editDraftAutosaver;
+    std::shared_ptr<PreviewPlayer> m_player;
+    std::shared_ptr<EditorTaskStore> m_backgroundTaskStore;
+    std::shared_ptr<EditorSessionCoordinator> m_sessionCoordinator;
+};
+
+}

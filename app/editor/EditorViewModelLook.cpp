@@ -1,0 +1,33 @@
+#include "app/editor/EditorViewModel.h"
+
+namespace kestrovane {
+
+void EditorViewModel::synchronizeBorderPresetFromProject()
+{
+    borderPreset.set(BorderPresets::matching(project->look));
+}
+
+// The remembered frame follows the frame on screen and survives switching the frame off.
+void EditorViewModel::rememberActiveDeviceFrameSelection()
+{
+    const ProjectLook& look = project->look;
+    if (look.deviceFrameStyle == DeviceFrameStyle::none)
+        return;
+    lastDeviceFrameStyle = look.deviceFrameStyle;
+    lastDeviceFrameColorway = look.deviceFrameColorway;
+    lastDeviceFrameOrientation = look.deviceFrameOrientation;
+}
+
+// A document without a frame starts the memory afresh.
+void EditorViewModel::synchronizeLastDeviceFrameSelectionFromProject()
+{
+    if (project->look.deviceFrameStyle != DeviceFrameStyle::none) {
+        rememberActiveDeviceFrameSelection();
+        return;
+    }
+    lastDeviceFrameStyle = DeviceFrameStyle::macBook;
+    lastDeviceFrameColorway = DeviceFrameColorway::standard;
+    lastDeviceFrameOrientation = DeviceFrameOrientation::portrait;
+}
+
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/PreviewPlayer.h"
+#include "app/model/tests/ProjectTestSupport.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
+#include "app/storage/tests/TemporaryPreferences.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrovane::test {
+
+// The player at the edge of the machine: it keeps what the editor asked of it.
+class RecordingPreviewPlayer final : public PreviewPlayer {
+public:
+    float volume() const override { return m_volume; }
+    void setVolume(float volume) override { m_volume = volume; }
+    float rate() const override { return m_rate; }
+    void setRate(float rate) override { m_rate = rate; }
+    void play() override { m_rate = 1; }
+    void pause() override { m_rate = 0; }
+    void seek(double time, double, double, SeekCompletion completion = {}) override
+    {
+        m_time = time;
+        if (completion)
+            completion(true);
+    }
+    double currentTime() const override { return m_hasItem ? m_time : std::nan(""); }
+    bool hasItem() const override { return m_hasItem; }
+    void removeAllItems() override
+    {
+        m_hasItem = false;
+        ++removals;
+    }
+
+    int removals = 0;
+
+private:
+    float m_volume = 1;
+    float m_rate = 0;
+    double m_time = 0;
+    bool m_hasItem = true;
+};
+
+// One editor's surroundings: preferences in a temporary suite, a main executor on a manual clock that
+// the test turns, a recording player, an inert draft autosaver, and bootstraps that count their runs.
+struct EditorSurroundings {
+    TemporaryPreferences preferences;
+    ManualClock clock;
+    MainExecutor executor { clock };
+    std::shared_ptr<RecordingPreviewPlayer> player = std::make_shared<RecordingPreviewPlayer>();
+    int screenshotBootstraps = 0;
+    std::vector<Uuid> videoBootstraps;
+
+    EditorViewModel::Services services()
+    {
+        EditorViewModel::Services services;
+        services.userDefaults = preferences.defaults;
+        services.mainExecutor = &executor;
+        services.makePlayer = [this] { return player; };
+        services.makeDraftAutosaver = [this] {
+            return EditDraftAutosaver::create({}, { &executor, [](std::function<void()> work) { work(); } });
+        };
+        services.bootstraps.screenshot = [this](EditorViewModel&) { ++screenshotBootstraps; };
+        services.bootstraps.initialVideoPreview = [this](EditorViewModel&, const Project& project) {
+            videoBootstraps.push_back(project.id);
+        };
+        return services;
+    }
+
+    std::shared_ptr<EditorViewModel> open(Project project, bool useSavedPreferences = true, bool bootstrapMedia = false,
+        std::optional<Uuid> editorSessionID = std::nullopt)
+    {
+        return EditorViewModel::make(std::move(project), saveQueueID, editorSessionID, false, bootstrapMedia,
+            useSavedPreferences, services());
+    }
+
+    std::shared_ptr<EditorViewModel> open() { return open(makeProject(*preferences.defaults)); }
+
+    Uuid saveQueueID = Uuid::random();
+};
+
+inline Clip clipOver(double sourceStart, double sourceEnd, double speed = 1)
+{
+    return { .id = Uuid::random(), .sourceStart = sourceStart, .sourceEnd = sourceEnd, .availableStart = sourceStart,
+        .availableEnd = sourceEnd, .speedMultiplier = speed };
+}
+
+}

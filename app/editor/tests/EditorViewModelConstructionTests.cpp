@@ -1,0 +1,344 @@
+#include "app/editor/EditorTaskStore.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/tests/EditorTestSupport.h"
+#include "app/model/coding/DefaultsJsonRecord.h"
+#include "app/model/export/VideoExportDefaults.h"
+#include "platform/log/Log.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+void storeExportDefaults(UserDefaults& defaults, const nlohmann::json& record)
+{
+    const auto text = record.dump();
+    defaults.set(VideoExportDefaultsStore::key, DefaultsData(text.begin(), text.end()));
+}
+
+Project screenshotProject(const DefaultsReading& preferences, std::optional<const char*> imageURL)
+{
+    Project project = makeProject(preferences);
+    project.mediaKind = MediaKind::screenshot;
+    if (imageURL)
+        project.sourceImageURL = Url::fromString(*imageURL);
+    return project;
+}
+
+}
+
+TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
+{
+    EditorSurroundings surroundings;
+    const Project project = makeProject(*surroundings.preferences.defaults);
+    const auto editor = surroundings.open(project);
+
+    EXPECT_EQ(editor->project->id, project.id);
+    EXPECT_EQ(editor->editorSessionID, project.id);
+    EXPECT_EQ(editor->projectSaveQueueID, surroundings.saveQueueID);
+    EXPECT_EQ(*editor->currentTime, 0);
+    EXPECT_FALSE(*editor->isPlaying);
+    EXPECT_EQ(editor->playbackIntent, PlaybackIntent::paused);
+    EXPECT_FALSE(editor->selectedClipId->has_value());
+    EXPECT_FALSE(editor->selectedZoomSpanId->has_value());
+    EXPECT_FALSE(editor->selectedAnnotationId->has_value());
+    EXPECT_EQ(*editor->selectedAnnotationOrigin, AnnotationSelectionOrigin::placed);
+    EXPECT_TRUE(editor->selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_FALSE(editor->activeDrawTool->has_value());
+    EXPECT_EQ(editor->lastShapeTool, DrawTool::rectangle);
+    EXPECT_EQ(*editor->mosaicBlockSize, 12);
+    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::pixelate);
+    EXPECT_EQ(*editor->arrowColor, (RGBAColor { 1, 0.18, 0.18, 1 }));
+    EXPECT_EQ(*editor->freehandLineWidth, 0.007);
+    EXPECT_EQ(*editor->annotationFontSize, 0.05);
+    EXPECT_EQ(*editor->annotationNumberSize, 0.034);
+    EXPECT_TRUE(*editor->annotationTextBackground);
+    EXPECT_EQ(*editor->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
+    EXPECT_EQ(editor->annotationControlPopoverDismissedAt, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(*editor->exportPreset, ExportPreset::automatic);
+    EXPECT_EQ(*editor->exportFormat, ExportFormat::mp4);
+    EXPECT_EQ(*editor->jpegQuality, 0.85);
+    EXPECT_EQ(*editor->gifLoopMode, GIFLoopMode::infinite);
+    EXPECT_EQ(*editor->imageExportScalePreset, ImageExportScalePreset::one);
+    EXPECT_EQ(*editor->imageExportWidthPx, 1920);
+    EXPECT_EQ(*editor->exportFilename, project.resolvedName(*surroundings.preferences.defaults));
+    EXPECT_EQ(*editor->borderPreset, BorderPreset::none);
+    EXPECT_EQ(editor->lastDeviceFrameStyle, DeviceFrameStyle::macBook);
+    EXPECT_EQ(editor->lastDeviceFrameColorway, DeviceFrameColorway::standard);
+    EXPECT_EQ(editor->lastDeviceFrameOrientation, DeviceFrameOrientation::portrait);
+    EXPECT_FALSE(editor->cachedCustomBackgroundImage.has_value());
+    EXPECT_FALSE(editor->projectFileURL->has_value());
+    EXPECT_FALSE(editor->isVideoExportBusy());
+    EXPECT_EQ(editor->transcriptSession().phase(), TranscriptEditorSession::Phase::idle);
+    EXPECT_NE(editor->editDraftAutosaver(), nullptr);
+    EXPECT_EQ(editor->sessionCoordinator().editor(), editor);
+    EXPECT_EQ(editor->sessionCoordinator().startTime(), surroundings.clock.continuousNow());
+
+    // Construction is not an edit: dirty tracking starts only on the next turn of the main loop.
+    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_EQ(editor->dirtyGeneration, 0u);
+    EXPECT_TRUE(editor->suppressDirtyTracking);
+    surroundings.executor.runUntilIdle();
+    EXPECT_FALSE(editor->suppressDirtyTracking);
+}
+
+TEST(EditorViewModelConstruction, ExportSettingsComeFromTheProjectThenTheSavedDefaultsThenBuiltInValues)
+{
+    struct Case {
+        const char* name;
+        MediaKind kind;
+        bool useSavedPreferences;
+        std::optional<ExportResolution> projectResolution;
+        std::optional<double> projectVideoQuality;
+        std::optional<nlohmann::json> saved;
+        std::optional<std::string> savedBytes;
+        double videoQuality;
+        double gifQuality;
+        ExportResolution resolution;
+    };
+    const nlohmann::json savedHalf = { { "resolution", "0.5x" }, { "videoQualityPercent", 40 }, { "gifQualityPercent", 30 } };
+    const Case cases[] = {
+        { "neither", MediaKind::video, true, {}, {}, {}, {}, 70, 55, ExportResolution::one },
+        { "a project's half is one", MediaKind::video, true, ExportResolution::half, {}, {}, {}, 70, 55, ExportResolution::one },
+        { "saved half alone", MediaKind::video, true, {}, {}, savedHalf, {}, 40, 30, ExportResolution::half },
+        { "the project before the saved defaults", MediaKind::video, true, ExportResolution::two, 90, savedHalf, {}, 90, 30,
+            ExportResolution::two },
+        { "a saved quality above 100", MediaKind::video, true, {}, {}, nlohmann::json { { "videoQualityPercent", 150 } }, {}, 100,
+            55, ExportResolution::one },
+        { "undecodable saved defaults", MediaKind::video, true, {}, {}, {}, "{not json", 70, 55, ExportResolution::one },
+        { "a screenshot never reads them", MediaKind::screenshot, true, {}, {}, savedHalf, {}, 70, 55, ExportResolution::one },
+        { "without saved preferences", MediaKind::video, false, {}, {}, savedHalf, {}, 70, 55, ExportResolution::one },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        auto& defaults = *surroundings.preferences.defaults;
+        if (testCase.saved)
+            storeExportDefaults(defaults, *testCase.saved);
+        if (testCase.savedBytes)
+            defaults.set(VideoExportDefaultsStore::key, DefaultsData(testCase.savedBytes->begin(), testCase.savedBytes->end()));
+        Project project = makeProject(defaults);
+        project.mediaKind = testCase.kind;
+        project.lastExportResolution = testCase.projectResolution;
+        project.lastExportVideoQualityPercent = testCase.projectVideoQuality;
+
+        const auto editor = surroundings.open(project, testCase.useSavedPreferences);
+
+        EXPECT_EQ(*editor->exportVideoQualityPercent, testCase.videoQuality);
+        EXPECT_EQ(*editor->exportGifQualityPercent, testCase.gifQuality);
+        EXPECT_EQ(*editor->exportResolution, testCase.resolution);
+    }
+}
+
+TEST(EditorViewModelConstruction, TakesTheProjectsOtherExportChoices)
+{
+    EditorSurroundings surroundings;
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.lastExportPreset = ExportPreset::square1x1;
+    project.lastExportFormat = ExportFormat::gif;
+    project.lastImageExportScalePreset = ImageExportScalePreset::custom;
+    project.lastImageExportWidthPx = 800;
+    project.lastExportJpegQuality = 0.6;
+
+    const auto editor = surroundings.open(project);
+
+    EXPECT_EQ(*editor->exportPreset, ExportPreset::square1x1);
+    EXPECT_EQ(*editor->exportFormat, ExportFormat::gif);
+    EXPECT_EQ(*editor->imageExportScalePreset, ImageExportScalePreset::custom);
+    EXPECT_EQ(*editor->imageExportWidthPx, 800);
+    EXPECT_EQ(*editor->jpegQuality, 0.6);
+}
+
+TEST(EditorViewModelConstruction, NormalisesTheProjectItEdits)
+{
+    EditorSurroundings surroundings;
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.name = "  \n ";
+    project.clips = { clipOver(2, 5, 2), clipOver(10, 11, 0.5), clipOver(0, 4) };
+    project.look.deviceFrameStyle = DeviceFrameStyle::iPhone;
+    project.look.deviceFrameColorway = DeviceFrameColorway::black;
+    project.look.deviceFrameOrientation = DeviceFrameOrientation::landscape;
+    project.look.canvasScale = 1;
+
+    const auto editor = surroundings.open(project);
+
+    EXPECT_EQ(editor->project->name, "Demo Take");
+    EXPECT_EQ(*editor->exportFilename, "Demo Take");
+    const std::vector<std::pair<double, double>> expected = { { 0, 3 }, { 3, 4 }, { 4, 8 } };
+    ASSERT_EQ(editor->project->clips.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        EXPECT_EQ(editor->project->clips[index].startTime, expected[index].first);
+        EXPECT_EQ(editor->project->clips[index].endTime, expected[index].second);
+    }
+    EXPECT_LE(editor->project->look.canvasScale, 0.92);
+    EXPECT_EQ(*editor->selectedSpeed, 2);
+    EXPECT_EQ(editor->lastDeviceFrameStyle, DeviceFrameStyle::iPhone);
+    EXPECT_EQ(editor->lastDeviceFrameColorway, DeviceFrameColorway::black);
+    EXPECT_EQ(editor->lastDeviceFrameOrientation, DeviceFrameOrientation::landscape);
+}
+
+TEST(EditorViewModelConstruction, SpeedVolumeAndClickCachesFollowTheProject)
+{
+    EditorSurroundings surroundings;
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.clips.clear();
+    project.speedMultiplier = 3;
+    project.volume = 0.4;
+    std::vector<CursorSample> samples;
+    for (int index = 0; index < 60; ++index)
+        samples.push_back({ .timestamp = index / 60.0, .x = index / 60.0, .y = 0.5, .isPressed = index >= 20 && index < 30 });
+    project.cursorRecording = CursorRecording(60, { 100, 100 }, { 100, 100 }, std::nullopt, samples);
+
+    const auto editor = surroundings.open(project);
+    EXPECT_EQ(*editor->selectedSpeed, 3);
+    EXPECT_FLOAT_EQ(surroundings.player->volume(), 0.4f);
+    EXPECT_EQ(editor->cachedRawClickEvents, project.cursorRecording->clickEvents());
+    EXPECT_EQ(editor->cachedClickEvents, project.cursorRecording->visualClickEvents(true));
+    EXPECT_FALSE(editor->cachedClickEvents.empty());
+
+    EditorSurroundings mutedSurroundings;
+    project.isMuted = true;
+    project.cursorRecording.reset();
+    const auto muted = mutedSurroundings.open(project);
+    EXPECT_EQ(mutedSurroundings.player->volume(), 0.0f);
+    EXPECT_TRUE(muted->cachedClickEvents.empty());
+    EXPECT_TRUE(muted->cachedRawClickEvents.empty());
+}
+
+TEST(EditorViewModelConstruction, ReadsTheCustomBackgroundOnlyFromARegularPictureFile)
+{
+    EditorSurroundings surroundings;
+    const auto picture = surroundings.preferences.folder / "background.png";
+    QImage image(4, 3, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "PNG"));
+    const auto fifo = surroundings.preferences.folder / "fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::optional<Url> url;
+        bool readsImage;
+    };
+    const Case cases[] = {
+        { "a picture", Url::fileUrl(picture.string()), true },
+        { "no background", std::nullopt, false },
+        { "a missing file", Url::fileUrl((surroundings.preferences.folder / "gone.png").string()), false },
+        { "a folder", Url::fileUrl(surroundings.preferences.folder.path().string()), false },
+        { "a FIFO", Url::fileUrl(fifo.string()), false },
+        { "another computer's file", Url::fromString("file://server" + picture.string()), false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Project project = makeProject(*surroundings.preferences.defaults);
+        project.look.canvasCustomBackgroundURL = testCase.url;
+
+        const auto editor = surroundings.open(project);
+
+        ASSERT_EQ(editor->cachedCustomBackgroundImage.has_value(), testCase.readsImage);
+        if (testCase.readsImage)
+            EXPECT_EQ(editor->cachedCustomBackgroundImage->size(), QSize(4, 3));
+    }
+}
+
+TEST(EditorViewModelConstruction, SavedEntranceAndColoursAreReadOnlyWithSavedPreferences)
+{
+    EditorSurroundings surroundings;
+    auto& defaults = *surroundings.preferences.defaults;
+    defaults.set("annotation.video.entrance", "fade");
+    DefaultsJsonRecord::write(defaults, "annotation.color.arrow", [] { return RGBAColor::encode({ 0, 0, 1, 1 }); },
+        [](const DefaultsReading&) { return true; });
+    defaults.set("annotation.color.text", DefaultsData { '{', '}' });
+
+    const auto saved = surroundings.open(makeProject(defaults), true);
+    EXPECT_EQ(*saved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::fade);
+    EXPECT_EQ(*saved->arrowColor, (RGBAColor { 0, 0, 1, 1 }));
+    EXPECT_EQ(*saved->textColor, EditorViewModel::defaultAnnotationColor);
+
+    const auto unsaved = surroundings.open(makeProject(defaults), false);
+    EXPECT_EQ(*unsaved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
+    EXPECT_EQ(*unsaved->arrowColor, EditorViewModel::defaultAnnotationColor);
+}
+
+TEST(EditorViewModelConstruction, MediaBootstrapStartsTheScreenshotAtOnceAndTheVideoOnTheNextTurn)
+{
+    EditorSurroundings surroundings;
+    const auto& defaults = *surroundings.preferences.defaults;
+
+    const auto screenshot = surroundings.open(screenshotProject(defaults, "file:///home/me/shot.png"), true, true);
+    EXPECT_EQ(surroundings.screenshotBootstraps, 1);
+
+    const Project video = makeProject(defaults);
+    const auto editor = surroundings.open(video, true, true);
+    EXPECT_TRUE(surroundings.videoBootstraps.empty());
+    surroundings.executor.runUntilIdle();
+    EXPECT_EQ(surroundings.videoBootstraps, std::vector<Uuid> { video.id });
+
+    // An editor closed before its turn comes loads nothing.
+    auto closed = surroundings.open(makeProject(defaults), true, true);
+    closed.reset();
+    surroundings.executor.runUntilIdle();
+    EXPECT_EQ(surroundings.videoBootstraps.size(), 1u);
+
+    const auto withoutBootstrap = surroundings.open(screenshotProject(defaults, std::nullopt), true, false);
+    surroundings.executor.runUntilIdle();
+    EXPECT_EQ(surroundings.screenshotBootstraps, 1);
+}
+
+TEST(EditorViewModelConstruction, LogsWhichMediaTheEditorOpened)
+{
+    EditorSurroundings surroundings;
+    const auto& defaults = *surroundings.preferences.defaults;
+    std::vector<LogRecord> records;
+    {
+        ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+        surroundings.open(makeProject(defaults));
+    }
+    const auto logged = std::find_if(records.begin(), records.end(),
+        [](const LogRecord& record) { return record.message == "EditorViewModel initialized for: %s"; });
+    ASSERT_NE(logged, records.end());
+    EXPECT_EQ(logged->category, "EditorViewModel");
+    EXPECT_EQ(logged->level, LogLevel::info);
+
+    EXPECT_EQ(EditorViewModel::logName(makeProject(defaults)), "Demo Take.mov");
+    EXPECT_EQ(EditorViewModel::logName(screenshotProject(defaults, "file:///home/me/Shot%201.png")), "Shot 1.png");
+    EXPECT_EQ(EditorViewModel::logName(screenshotProject(defaults, std::nullopt)), "screenshot");
+}
+
+// The last owner may let go on a worker; everything bound to the main thread ends there.
+TEST(EditorViewModelConstruction, ReleasedOnAWorkerItTearsDownOnTheMainLoop)
+{
+    EditorSurroundings surroundings;
+    auto editor = surroundings.open();
+    // The session is gone once the teardown has run, so its cancel action reports the cause.
+    auto* session = &editor->transcriptSession();
+    int generationStops = 0;
+    std::optional<TranscriptGenerationCancellation> cause;
+    session->startGeneration(Uuid::random(), [&] {
+        ++generationStops;
+        cause = session->generationCancellation();
+    });
+    const auto analysis = editor->backgroundTaskStore().start(EditorTaskStore::Slot::autoZoomAnalysis);
+    std::stop_source recognition;
+    editor->textRecognitionTask = recognition;
+
+    std::thread worker([held = std::move(editor)]() mutable { held.reset(); });
+    worker.join();
+
+    EXPECT_TRUE(recognition.stop_requested());
+    EXPECT_EQ(generationStops, 0);
+    EXPECT_FALSE(analysis.stopToken.stop_requested());
+    EXPECT_EQ(surroundings.player->removals, 0);
+
+    surroundings.executor.runUntilIdle();
+    EXPECT_EQ(generationStops, 1);
+    EXPECT_EQ(cause, TranscriptGenerationCancellation::editorClosed);
+    EXPECT_TRUE(analysis.stopToken.stop_requested());
+    EXPECT_EQ(surroundings.player->removals, 1);
+}
