@@ -7,6 +7,22 @@
 
 namespace kestrovane::ClipTimelineLayout {
 
+double compositionLength(const std::vector<Clip>& clips)
+{
+    double length = 0;
+    for (const auto& clip : clips)
+        length += clip.sourceEnd - clip.sourceStart;
+    return length;
+}
+
+double timelineDuration(const std::vector<Clip>& clips)
+{
+    double duration = 0;
+    for (const auto& clip : clips)
+        duration += clip.displayLength();
+    return duration;
+}
+
 void normalizeTimelinePositions(std::vector<Clip>& clips)
 {
     if (clips.empty())

@@ -22,6 +22,11 @@ inline constexpr double durationTolerance = 0.05;
 // The first clip starts at 0 and each further clip at the previous one's end; each clip is as long as
 // its source stretch. Nothing else of a clip changes, the order is kept and a negative source length is
 // left as it is.
+// The composition plays every clip at its source rate: the sum of the clips' source lengths.
+double compositionLength(const std::vector<Clip>&);
+// The timeline plays every clip at its speed: the sum of the clips' display lengths.
+double timelineDuration(const std::vector<Clip>&);
+
 void normalizeTimelinePositions(std::vector<Clip>&);
 void normalizeTimelinePositions(Project&);
 

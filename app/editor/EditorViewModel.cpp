@@ -2,6 +2,7 @@
 
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/PreviewPlayer.h"
 #include "app/editor/TranscriptEditorSession.h"
@@ -74,6 +75,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_editDraftAutosaver(m_services.makeDraftAutosaver ? m_services.makeDraftAutosaver() : nullptr)
     , m_player(m_services.makePlayer ? m_services.makePlayer() : nullptr)
     , m_backgroundTaskStore(std::make_shared<EditorTaskStore>())
+    , m_previewCoordinator(std::make_shared<EditorPreviewCoordinator>())
     , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>(m_services.bootstraps))
 {
     if (usesSavedPreferences)

@@ -9,6 +9,8 @@
 #include "app/editor/ImageExportOwnershipState.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
+#include "app/editor/PreviewItemBuild.h"
+#include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/RecognizedTextLine.h"
 #include "app/editor/RecognizedTextSelectionRange.h"
 #include "app/editor/TranscriptGenerationTicket.h"
@@ -58,6 +60,7 @@ namespace kestrovane {
 class DefaultsReading;
 class EditDraftAutosaver;
 class EditorPendingInputCommit;
+class EditorPreviewCoordinator;
 class EditorTaskStore;
 class PreviewPlayer;
 class TranscriptEditorSession;
@@ -87,6 +90,9 @@ public:
         std::function<std::shared_ptr<PreviewPlayer>()> makePlayer;
         std::function<std::shared_ptr<EditDraftAutosaver>()> makeDraftAutosaver;
         EditorSessionCoordinator::Bootstraps bootstraps;
+        // Builds a preview item of the playback backend and swaps it into the player; an editor without
+        // it keeps the item it has.
+        std::function<void(EditorViewModel&, PreviewItemBuild)> buildPreviewItem;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -259,7 +265,10 @@ public:
     PublishedProperty<bool> hasAudioTrack { m_objectWillChange, false };
     // Subscriptions that end with the editor.
     std::vector<Connection> cancellables;
+    // Raised each time a rebuilt preview item is installed.
     std::int64_t previewItemGeneration = 0;
+    // The structure of the preview item in the player; none before the first.
+    std::optional<PreviewStructureSignature> previewStructureSignature;
     PublishedProperty<bool> isPreviewScrubbing { m_objectWillChange, false };
     double playbackDisplayClockAnchorCompositionTime = 0;
     double playbackDisplayClockAnchorHostTime = 0;
@@ -288,6 +297,7 @@ public:
     // None when the playback backend offers no player.
     PreviewPlayer* player() const { return m_player.get(); }
     EditorTaskStore& backgroundTaskStore() const { return *m_backgroundTaskStore; }
+    EditorPreviewCoordinator& previewCoordinator() const { return *m_previewCoordinator; }
     EditorSessionCoordinator& sessionCoordinator() const { return *m_sessionCoordinator; }
     const Services& services() const { return m_services; }
 
@@ -337,6 +347,19 @@ public:
     // Exports.
     bool isVideoExportBusy() const;
 
+    // Playback clock. Host times are the executor clock's continuous seconds.
+    // The composition time the running display clock shows at the host time, wrapped into the
+    // composition; none while the clock is stopped or unanchored, or the composition is empty.
+    std::optional<double> playbackDisplayClockCompositionTime(double hostTime) const;
+    // The composition time the preview shows at the host time: the display clock's, else the player's,
+    // while playback runs; else the playhead, kept within the composition.
+    double currentPlaybackCompositionTime(double hostTime) const;
+    // While playback runs, moves the playhead to where the preview is at the host time.
+    void commitLivePlaybackPositionIfNeeded(double hostTime);
+    // The player rate for a composition time: the speed of the clip there (at least the clip floor
+    // speed), 1 where no clip is.
+    double playbackRate(double compositionTime) const;
+
     // How the editor's log lines name a project: its media file's name, or "screenshot" for a screenshot
     // without an image file.
     static std::string logName(const Project&);
@@ -373,6 +396,7 @@ private:
     std::shared_ptr<EditDraftAutosaver> m_editDraftAutosaver;
     std::shared_ptr<PreviewPlayer> m_player;
     std::shared_ptr<EditorTaskStore> m_backgroundTaskStore;
+    std::shared_ptr<EditorPreviewCoordinator> m_previewCoordinator;
     std::shared_ptr<EditorSessionCoordinator> m_sessionCoordinator;
 };
 
