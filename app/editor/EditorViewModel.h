@@ -3,9 +3,11 @@
 #include "app/editor/AnnotationSelectionOrigin.h"
 #include "app/editor/BorderPreset.h"
 #include "app/editor/CanvasClipboardItem.h"
+#include "app/editor/ClipsSnapshot.h"
 #include "app/editor/DrawTool.h"
 #include "app/editor/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/EditorUndoManager.h"
 #include "app/editor/ImageExportOwnershipState.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
@@ -216,6 +218,8 @@ public:
     std::optional<Annotation> editSnapshot;
     std::optional<MainExecutor::Scheduled> editCommitWorkItem;
 
+    // The clips as they were when a trim drag began; present exactly while one is live.
+    std::optional<ClipsSnapshot> trimSnapshot;
     std::optional<Uuid> activeVideoAnnotationTimingEditID;
     // Durations of the source media as measured, in seconds.
     std::optional<double> reconciledSourceDuration;
@@ -299,7 +303,24 @@ public:
     EditorTaskStore& backgroundTaskStore() const { return *m_backgroundTaskStore; }
     EditorPreviewCoordinator& previewCoordinator() const { return *m_previewCoordinator; }
     EditorSessionCoordinator& sessionCoordinator() const { return *m_sessionCoordinator; }
+    EditorUndoManager& undoManager() { return m_undoManager; }
+    const EditorUndoManager& undoManager() const { return m_undoManager; }
     const Services& services() const { return m_services; }
+
+    // Undo. Every undoable edit files its step here: pending caption text and coalesced setting changes
+    // are filed first, so they lie below it, and the step renews itself on every undo and redo.
+    using EditorOperation = std::function<void(EditorViewModel&)>;
+    void registerUndoRedo(const std::string& actionName, EditorOperation undo, EditorOperation redo);
+    // Undo and redo as the menus, shortcuts and automation ask for them: pending edits are committed
+    // first, and nothing happens when one cannot be. Answers whether a step was undone or redone.
+    bool performUndo();
+    bool performRedo();
+
+    // Clip edits record the clip state before and after; undo puts back the first, redo the second.
+    ClipsSnapshot captureClipsSnapshot();
+    void registerClipsUndoRedo(const std::string& actionName, ClipsSnapshot old, ClipsSnapshot now);
+    // The selected clip's speed, else the first clip's, else the project's.
+    void syncSelectedSpeedWithSelection();
 
     // Clip layout.
     // Lays the clips end to end from 0 in one assignment of the project.
@@ -326,6 +347,8 @@ public:
     void syncEditSnapshotToSelection();
     void flushPendingAnnotationEdit();
     void finishAnnotationTextInput();
+    // Ends inline text input on a video's annotation canvas; a screenshot has none.
+    void finishVideoAnnotationTextInput();
     void commitSelectionEdit(const Uuid& annotationID);
 
     // Look and device frame.
@@ -340,6 +363,8 @@ public:
     void configurePendingEditRegistry();
     void setupDirtyTracking();
     void resolveCaptionSelectionAfterClipChange();
+    void finishCaptionTextEditing();
+    void pruneZoomSpansToClips();
 
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
@@ -377,6 +402,8 @@ private:
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
     void installChangeObservers();
 
+    void applyClipsSnapshot(const ClipsSnapshot&);
+
     void projectDidChange(const Project& old);
     void activeDrawToolDidChange();
     void defaultVideoAnnotationEntranceDidChange(VideoAnnotationTiming::Entrance old);
@@ -398,6 +425,7 @@ private:
     std::shared_ptr<EditorTaskStore> m_backgroundTaskStore;
     std::shared_ptr<EditorPreviewCoordinator> m_previewCoordinator;
     std::shared_ptr<EditorSessionCoordinator> m_sessionCoordinator;
+    EditorUndoManager m_undoManager;
 };
 
 }

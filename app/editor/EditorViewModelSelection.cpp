@@ -148,6 +148,12 @@ void EditorViewModel::finishAnnotationTextInput()
     commit();
 }
 
+void EditorViewModel::finishVideoAnnotationTextInput()
+{
+    if (project->mediaKind == MediaKind::video)
+        finishAnnotationTextInput();
+}
+
 // An annotation edit is applied to the project as it happens; committing it makes the annotation as it
 // now stands the state the next edit starts from.
 void EditorViewModel::commitSelectionEdit(const Uuid& annotationID)

@@ -1,0 +1,70 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "platform/exec/Clock.h"
+
+#include <algorithm>
+
+namespace kestrovane {
+
+ClipsSnapshot EditorViewModel::captureClipsSnapshot()
+{
+    const Project& current = *project;
+    return {
+        .clips = current.clips,
+        .annotations = current.annotations,
+        .zoomSpans = current.zoomSpans,
+        .autoZoom = current.autoZoomEnabled,
+        .currentTime = *currentTime,
+        .selectedClipId = *selectedClipId,
+        .selectedZoomSpanId = *selectedZoomSpanId,
+        .selectedAnnotationId = *selectedAnnotationId,
+    };
+}
+
+void EditorViewModel::registerClipsUndoRedo(const std::string& actionName, ClipsSnapshot old, ClipsSnapshot now)
+{
+    registerUndoRedo(
+        actionName, [old = std::move(old)](EditorViewModel& editor) { editor.applyClipsSnapshot(old); },
+        [now = std::move(now)](EditorViewModel& editor) { editor.applyClipsSnapshot(now); });
+}
+
+// Each part is its own project write, in this order, so the observers of the project and of the
+// selections see the same sequence as during the edit itself.
+void EditorViewModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
+{
+    const auto write = [this](const std::function<void(Project&)>& change) {
+        Project changed = *project;
+        change(changed);
+        project.set(std::move(changed));
+    };
+    write([&](Project& changed) { changed.clips = snapshot.clips; });
+    write([&](Project& changed) { changed.annotations = snapshot.annotations; });
+    selectedAnnotationId.set(snapshot.selectedAnnotationId);
+    syncEditSnapshotToSelection();
+    write([&](Project& changed) { changed.zoomSpans = snapshot.zoomSpans; });
+    write([&](Project& changed) { changed.autoZoomEnabled = snapshot.autoZoom; });
+    pruneZoomSpansToClips();
+    recalculateTimelinePositions();
+    // Only an upper bound: a playhead past the restored clips goes to their end.
+    currentTime.set(std::min(snapshot.currentTime, project->effectiveDuration()));
+    // An annotation selection excludes a clip selection.
+    selectedClipId.set(snapshot.selectedAnnotationId ? std::nullopt : snapshot.selectedClipId);
+    selectedZoomSpanId.set(snapshot.selectedZoomSpanId);
+    syncSelectedSpeedWithSelection();
+    write([this](Project& changed) { changed.updatedAt = m_services.mainExecutor->clock().wallNow(); });
+}
+
+void EditorViewModel::syncSelectedSpeedWithSelection()
+{
+    const Project& current = *project;
+    const auto selected = std::find_if(current.clips.begin(), current.clips.end(),
+        [&](const Clip& clip) { return selectedClipId.get() == clip.id; });
+    if (selected != current.clips.end())
+        selectedSpeed.set(selected->speedMultiplier);
+    else if (!current.clips.empty())
+        selectedSpeed.set(current.clips.front().speedMultiplier);
+    else
+        selectedSpeed.set(current.speedMultiplier);
+}
+
+}
