@@ -218,8 +218,10 @@ public:
     std::optional<Annotation> editSnapshot;
     std::optional<MainExecutor::Scheduled> editCommitWorkItem;
 
-    // The clips as they were when a trim drag began; present exactly while one is live.
+    // The clips as they were when a trim drag began; present exactly while one is live. Set through
+    // setTrimSnapshot().
     std::optional<ClipsSnapshot> trimSnapshot;
+    // The video annotation whose timing is being dragged. Set through setActiveVideoAnnotationTimingEditID().
     std::optional<Uuid> activeVideoAnnotationTimingEditID;
     // Durations of the source media as measured, in seconds.
     std::optional<double> reconciledSourceDuration;
@@ -307,6 +309,13 @@ public:
     const EditorUndoManager& undoManager() const { return m_undoManager; }
     const Services& services() const { return m_services; }
 
+    // Undo availability, for the menus, the header controls and automation. Both are false during a
+    // live trim or timing drag; edits not yet filed make Undo available and Redo not.
+    bool canUndo() const;
+    bool canRedo() const;
+    // The name of the step Undo would undo.
+    std::string undoActionName() const;
+
     // Undo. Every undoable edit files its step here: pending caption text and coalesced setting changes
     // are filed first, so they lie below it, and the step renews itself on every undo and redo.
     using EditorOperation = std::function<void(EditorViewModel&)>;
@@ -325,6 +334,17 @@ public:
     // Clip layout.
     // Lays the clips end to end from 0 in one assignment of the project.
     void recalculateTimelinePositions();
+    // The length of the edited timeline in seconds, each clip at its speed; during a trim drag, of the
+    // clips as they were when it began.
+    double timelineDuration() const;
+    // Fits the clips to the source duration as measured, without dirtying the project or filing an
+    // undo step; ends a live trim drag when they change. A missing, non-finite or non-positive
+    // duration changes nothing. Answers whether the clips changed.
+    bool applyActualDuration(std::optional<double> actualDuration);
+    // Starting or ending a trim or a timing drag announces a change of the editor; a change within a
+    // drag does not.
+    void setTrimSnapshot(std::optional<ClipsSnapshot>);
+    void setActiveVideoAnnotationTimingEditID(std::optional<Uuid>);
 
     // Tool defaults. The colour and width of the active tool: reading a tool without its own gives the
     // arrow's; writing it is ignored.

@@ -1,0 +1,88 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/EditorTaskStore.h"
+#include "platform/log/Log.h"
+
+#include <cmath>
+#include <utility>
+
+namespace kestrovane {
+
+namespace {
+
+const Log& editorLog()
+{
+    static const Log log("EditorViewModel");
+    return log;
+}
+
+// Holds dirty tracking off for a correction the editor makes on its own, and gives back the previous
+// state also when the correction throws.
+class DirtyTrackingSuppression {
+public:
+    explicit DirtyTrackingSuppression(EditorViewModel& editor)
+        : m_editor(editor)
+        , m_previous(std::exchange(editor.suppressDirtyTracking, true))
+    {
+    }
+    ~DirtyTrackingSuppression() { m_editor.suppressDirtyTracking = m_previous; }
+    DirtyTrackingSuppression(const DirtyTrackingSuppression&) = delete;
+    DirtyTrackingSuppression& operator=(const DirtyTrackingSuppression&) = delete;
+
+private:
+    EditorViewModel& m_editor;
+    bool m_previous;
+};
+
+}
+
+// A trim drag changes the project's clips as it goes; the timeline keeps its length until the drag
+// ends, so the track does not rescale under the pointer.
+double EditorViewModel::timelineDuration() const
+{
+    return ClipTimelineLayout::timelineDuration(trimSnapshot ? trimSnapshot->clips : project->clips);
+}
+
+// Fitting the clips to the media is a correction, not an edit: it neither dirties the project nor
+// files an undo step.
+bool EditorViewModel::applyActualDuration(std::optional<double> actualDuration)
+{
+    DirtyTrackingSuppression suppression(*this);
+    const bool isMeasured = actualDuration && std::isfinite(*actualDuration) && *actualDuration > 0;
+    if (isMeasured)
+        reconciledSourceDuration = actualDuration;
+
+    auto [clips, changed] = ClipTimelineLayout::reconciledClips(project->clips, actualDuration);
+    if (!changed)
+        return false;
+
+    setTrimSnapshot(std::nullopt);
+    Project reconciled = *project;
+    reconciled.clips = std::move(clips);
+    project.set(std::move(reconciled));
+    recalculateTimelinePositions();
+    pruneZoomSpansToClips();
+    editorLog().info("Reconciled project clips to actual asset duration: %fs", { publicField("duration", *actualDuration) });
+    if (m_backgroundTaskStore->holdsTask(EditorTaskStore::Slot::autoZoomAnalysis))
+        scheduleInitialAutoZoomAnalysisIfNeeded();
+    return true;
+}
+
+// Only the start and the end of a drag change what Undo, Redo and the timeline offer; the drag's
+// own moves announce nothing.
+void EditorViewModel::setTrimSnapshot(std::optional<ClipsSnapshot> snapshot)
+{
+    if (trimSnapshot.has_value() != snapshot.has_value())
+        m_objectWillChange.emit();
+    trimSnapshot = std::move(snapshot);
+}
+
+void EditorViewModel::setActiveVideoAnnotationTimingEditID(std::optional<Uuid> editID)
+{
+    if (activeVideoAnnotationTimingEditID.has_value() != editID.has_value())
+        m_objectWillChange.emit();
+    activeVideoAnnotationTimingEditID = std::move(editID);
+}
+
+}

@@ -1,0 +1,188 @@
+#include "app/editor/tests/EditorTestSupport.h"
+#include "platform/log/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+struct TimelineEditor {
+    EditorSurroundings surroundings;
+    std::shared_ptr<EditorViewModel> editor;
+
+    explicit TimelineEditor(std::vector<Clip> clips)
+    {
+        Project project = makeProject(*surroundings.preferences.defaults);
+        project.clips = std::move(clips);
+        editor = surroundings.open(project);
+        surroundings.executor.runUntilIdle();
+    }
+
+    void setClips(std::vector<Clip> clips)
+    {
+        Project project = *editor->project;
+        project.clips = std::move(clips);
+        editor->project.set(project);
+    }
+};
+
+}
+
+TEST(EditorViewModelTimeline, TheTimelineDurationCountsEachClipAtItsSpeed)
+{
+    struct Case {
+        const char* name;
+        std::vector<Clip> clips;
+        double expected;
+    };
+    const Case cases[] = {
+        { "no clips", {}, 0 },
+        { "speeds 2 and 0.5", { clipOver(0, 4, 2), clipOver(10, 16, 0.5) }, 14 },
+        { "a speed of 0 counts at the floor speed", { clipOver(0, 1, 0) }, 1 / Clip::minimumEffectiveSpeed },
+        { "a negative speed counts at the floor speed", { clipOver(0, 2, 1), clipOver(2, 3, -1) }, 2 + 1 / Clip::minimumEffectiveSpeed },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        TimelineEditor timeline(testCase.clips);
+        EXPECT_DOUBLE_EQ(timeline.editor->timelineDuration(), testCase.expected);
+    }
+}
+
+TEST(EditorViewModelTimeline, DuringATrimDragTheTimelineKeepsTheDurationOfTheClipsBeforeIt)
+{
+    TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10, 2) });
+    auto& editor = *timeline.editor;
+    editor.setTrimSnapshot(editor.captureClipsSnapshot());
+
+    timeline.setClips({ clipOver(1, 4), clipOver(6, 9, 2) });
+    EXPECT_DOUBLE_EQ(editor.timelineDuration(), 6);
+
+    editor.setTrimSnapshot(std::nullopt);
+    EXPECT_DOUBLE_EQ(editor.timelineDuration(), 4.5);
+}
+
+TEST(EditorViewModelTimeline, OnlyTheStartAndEndOfADragAnnounceAChange)
+{
+    struct Step {
+        const char* name;
+        std::function<void(EditorViewModel&)> assign;
+        int announcements;
+    };
+    const ClipsSnapshot snapshot;
+    const Uuid timingEdit = Uuid::random();
+    const Step steps[] = {
+        { "no trim drag stays none", [](EditorViewModel& editor) { editor.setTrimSnapshot(std::nullopt); }, 0 },
+        { "a trim drag begins", [&](EditorViewModel& editor) { editor.setTrimSnapshot(snapshot); }, 1 },
+        { "a trim drag goes on", [&](EditorViewModel& editor) { editor.setTrimSnapshot(snapshot); }, 0 },
+        { "a trim drag ends", [](EditorViewModel& editor) { editor.setTrimSnapshot(std::nullopt); }, 1 },
+        { "no timing drag stays none", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(std::nullopt); }, 0 },
+        { "a timing drag begins", [&](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(timingEdit); }, 1 },
+        { "a timing drag moves to another annotation", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); }, 0 },
+        { "a timing drag ends", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(std::nullopt); }, 1 },
+    };
+    TimelineEditor timeline({ clipOver(0, 4) });
+    int announcements = 0;
+    auto connection = timeline.editor->objectWillChange().connect([&] { ++announcements; });
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        announcements = 0;
+        step.assign(*timeline.editor);
+        EXPECT_EQ(announcements, step.announcements);
+    }
+    EXPECT_FALSE(timeline.editor->trimSnapshot.has_value());
+    EXPECT_FALSE(timeline.editor->activeVideoAnnotationTimingEditID.has_value());
+}
+
+TEST(EditorViewModelTimeline, AnUnusableDurationChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> duration;
+    };
+    const Case cases[] = {
+        { "none", std::nullopt },
+        { "not a number", std::nan("") },
+        { "zero", 0.0 },
+        { "negative", -3.0 },
+        { "infinite", std::numeric_limits<double>::infinity() },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        // A measured 8 s would cut the second clip back.
+        TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
+        auto& editor = *timeline.editor;
+        editor.reconciledSourceDuration = 7.5;
+        const auto clipsBefore = editor.project->clips;
+
+        EXPECT_FALSE(editor.applyActualDuration(testCase.duration));
+        EXPECT_EQ(editor.reconciledSourceDuration, 7.5);
+        EXPECT_EQ(editor.project->clips, clipsBefore);
+        EXPECT_FALSE(editor.suppressDirtyTracking);
+    }
+}
+
+TEST(EditorViewModelTimeline, AMeasuredDurationFitsTheClipsAsACorrection)
+{
+    TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
+    auto& editor = *timeline.editor;
+    editor.setTrimSnapshot(editor.captureClipsSnapshot());
+    std::vector<bool> suppressedAtEachProjectChange;
+    auto connection = editor.project.changes().connect(
+        [&](const Project&) { suppressedAtEachProjectChange.push_back(editor.suppressDirtyTracking); });
+    std::vector<LogRecord> records;
+
+    bool changed = false;
+    {
+        ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+        changed = editor.applyActualDuration(8);
+    }
+
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(editor.reconciledSourceDuration, 8);
+    const auto& clips = editor.project->clips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[1].sourceEnd, 8);
+    EXPECT_EQ(clips[1].startTime, 4);
+    EXPECT_EQ(clips[1].endTime, 6);
+    // The fitting ends the live trim drag.
+    EXPECT_FALSE(editor.trimSnapshot.has_value());
+
+    // Dirty tracking is off for every project write of the fitting and back on afterwards; no step is filed.
+    ASSERT_FALSE(suppressedAtEachProjectChange.empty());
+    for (bool suppressed : suppressedAtEachProjectChange)
+        EXPECT_TRUE(suppressed);
+    EXPECT_FALSE(editor.suppressDirtyTracking);
+    EXPECT_FALSE(editor.undoManager().canUndo());
+
+    const LogRecord* line = nullptr;
+    for (const auto& record : records) {
+        if (record.message == "Reconciled project clips to actual asset duration: %fs")
+            line = &record;
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->category, "EditorViewModel");
+    EXPECT_EQ(line->level, LogLevel::info);
+    EXPECT_EQ(line->fields, (std::vector<std::pair<std::string, std::string>> { { "duration", "8" } }));
+}
+
+TEST(EditorViewModelTimeline, AFittingThatChangesNothingLogsNothingAndKeepsTheDrag)
+{
+    TimelineEditor timeline({ clipOver(0, 4), clipOver(6, 10) });
+    auto& editor = *timeline.editor;
+    editor.suppressDirtyTracking = true;
+    editor.setTrimSnapshot(editor.captureClipsSnapshot());
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+
+    EXPECT_FALSE(editor.applyActualDuration(10));
+    EXPECT_EQ(editor.reconciledSourceDuration, 10);
+    EXPECT_TRUE(editor.trimSnapshot.has_value());
+    EXPECT_TRUE(editor.suppressDirtyTracking);
+    EXPECT_TRUE(records.empty());
+}

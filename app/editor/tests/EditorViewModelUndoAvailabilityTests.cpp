@@ -1,0 +1,109 @@
+#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/tests/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+void fileStep(EditorViewModel& editor, const std::string& actionName)
+{
+    editor.registerUndoRedo(actionName, [](EditorViewModel&) { }, [](EditorViewModel&) { });
+}
+
+// An editor with one step to undo and one to redo.
+struct HistoryEditor {
+    EditorSurroundings surroundings;
+    std::shared_ptr<EditorViewModel> editor = surroundings.open();
+
+    HistoryEditor()
+    {
+        surroundings.executor.runUntilIdle();
+        fileStep(*editor, "Split");
+        fileStep(*editor, "Trim");
+        EXPECT_TRUE(editor->performUndo());
+    }
+};
+
+}
+
+TEST(EditorViewModelUndoAvailability, TheHistoryDecidesWhenNothingIsPendingOrLive)
+{
+    EditorSurroundings surroundings;
+    auto editor = surroundings.open();
+    EXPECT_FALSE(editor->canUndo());
+    EXPECT_FALSE(editor->canRedo());
+
+    HistoryEditor history;
+    EXPECT_TRUE(history.editor->canUndo());
+    EXPECT_TRUE(history.editor->canRedo());
+    EXPECT_EQ(history.editor->undoActionName(), "Split");
+}
+
+TEST(EditorViewModelUndoAvailability, ALiveDragMakesNeitherAvailable)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&)> beginDrag;
+    };
+    const Case cases[] = {
+        { "a trim drag", [](EditorViewModel& editor) { editor.setTrimSnapshot(editor.captureClipsSnapshot()); } },
+        { "a timing drag", [](EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); } },
+        { "a timing drag with text pending",
+            [](EditorViewModel& editor) {
+                editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
+                editor.pendingInputCommit()->setPending(true, Uuid::random());
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        HistoryEditor history;
+        testCase.beginDrag(*history.editor);
+        EXPECT_FALSE(history.editor->canUndo());
+        EXPECT_FALSE(history.editor->canRedo());
+    }
+}
+
+TEST(EditorViewModelUndoAvailability, AnEditNotYetFiledMakesUndoAvailableAndRedoNot)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&)> leavePending;
+    };
+    const Case cases[] = {
+        { "uncommitted text in a text field",
+            [](EditorViewModel& editor) { editor.pendingInputCommit()->setPending(true, Uuid::random()); } },
+        { "an annotation edit waiting for its commit",
+            [](EditorViewModel& editor) {
+                editor.editCommitWorkItem = editor.services().mainExecutor->postAfter(1, [] { });
+            } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        auto editor = surroundings.open();
+        testCase.leavePending(*editor);
+        EXPECT_TRUE(editor->canUndo());
+        EXPECT_FALSE(editor->canRedo());
+
+        HistoryEditor history;
+        testCase.leavePending(*history.editor);
+        EXPECT_TRUE(history.editor->canUndo());
+        EXPECT_FALSE(history.editor->canRedo());
+    }
+}
+
+TEST(EditorViewModelUndoAvailability, CommittedTextGivesRedoBack)
+{
+    HistoryEditor history;
+    const Uuid field = Uuid::random();
+    history.editor->pendingInputCommit()->setPending(true, field);
+    EXPECT_FALSE(history.editor->canRedo());
+
+    history.editor->pendingInputCommit()->setPending(false, field);
+    EXPECT_TRUE(history.editor->canRedo());
+}
