@@ -15,6 +15,8 @@
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
+#include <algorithm>
+
 namespace kestrovane {
 
 namespace {
@@ -229,9 +231,33 @@ void EditorViewModel::projectDidChange(const Project& old)
 
 void EditorViewModel::recalculateTimelinePositions()
 {
-    Project laidOut = *project;
-    ClipTimelineLayout::normalizeTimelinePositions(laidOut);
-    project.set(std::move(laidOut));
+    writeProject([](Project& laidOut) { ClipTimelineLayout::normalizeTimelinePositions(laidOut); });
+}
+
+void EditorViewModel::writeProject(const std::function<void(Project&)>& change)
+{
+    Project changed = *project;
+    change(changed);
+    project.set(std::move(changed));
+}
+
+void EditorViewModel::writeClip(Uuid clipID, const std::function<void(Clip&)>& change)
+{
+    writeProject([&](Project& changed) {
+        if (Clip* clip = findClip(changed, clipID))
+            change(*clip);
+    });
+}
+
+void EditorViewModel::stampUpdatedAt()
+{
+    writeProject([this](Project& changed) { changed.updatedAt = m_services.mainExecutor->clock().wallNow(); });
+}
+
+Clip* EditorViewModel::findClip(Project& in, Uuid clipID)
+{
+    const auto found = std::find_if(in.clips.begin(), in.clips.end(), [&](const Clip& clip) { return clip.id == clipID; });
+    return found == in.clips.end() ? nullptr : &*found;
 }
 
 bool EditorViewModel::isVideoExportBusy() const

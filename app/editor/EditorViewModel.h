@@ -331,6 +331,24 @@ public:
     // The selected clip's speed, else the first clip's, else the project's.
     void syncSelectedSpeedWithSelection();
 
+    // Clip trimming. A drag stores captureClipsSnapshot() with setTrimSnapshot(), moves one end of a clip's
+    // source range any number of times (at least 1 s is kept where the media allows) and ends with
+    // endTrim(), which lays the clips out again and files one "Trim" step.
+    void trimClipStart(Uuid clipID, double newSourceStart);
+    void trimClipEnd(Uuid clipID, double newSourceEnd);
+    void endTrim();
+    void finishPendingTrimChangeIfNeeded();
+    void resetClipTrim(Uuid clipID);
+
+    // Clip edits, each one undo step. split() takes a display time and answers whether it split.
+    bool split(double timelineTime);
+    void deleteSelectedClip();
+    // Speeds are kept within 1 to 8.
+    void setClipSpeed(Uuid clipID, double speed);
+    void selectClip(Uuid clipID);
+    // Shows the text on the Copy button for 2 s after the last call.
+    void showCopyFeedback(const std::string& text);
+
     // Clip layout.
     // Lays the clips end to end from 0 in one assignment of the project.
     void recalculateTimelinePositions();
@@ -423,6 +441,14 @@ private:
     void installChangeObservers();
 
     void applyClipsSnapshot(const ClipsSnapshot&);
+    void commitTrimChange(const ClipsSnapshot& before, const std::string& actionName);
+    bool splitAtCompositionTime(double compositionTime);
+    void reanchorPlaybackDisplayClock(double hostTime);
+    static Clip* findClip(Project&, Uuid clipID);
+    // One assignment of the project with the change applied to a copy.
+    void writeProject(const std::function<void(Project&)>& change);
+    void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
+    void stampUpdatedAt();
 
     void projectDidChange(const Project& old);
     void activeDrawToolDidChange();

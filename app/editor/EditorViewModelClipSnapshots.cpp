@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/EditorPreviewCoordinator.h"
 #include "platform/exec/Clock.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@ namespace kestrovane {
 
 ClipsSnapshot EditorViewModel::captureClipsSnapshot()
 {
+    commitLivePlaybackPositionIfNeeded(m_services.mainExecutor->clock().continuousNow());
     const Project& current = *project;
     return {
         .clips = current.clips,
@@ -32,17 +34,15 @@ void EditorViewModel::registerClipsUndoRedo(const std::string& actionName, Clips
 // selections see the same sequence as during the edit itself.
 void EditorViewModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
 {
-    const auto write = [this](const std::function<void(Project&)>& change) {
-        Project changed = *project;
-        change(changed);
-        project.set(std::move(changed));
-    };
-    write([&](Project& changed) { changed.clips = snapshot.clips; });
-    write([&](Project& changed) { changed.annotations = snapshot.annotations; });
+    writeProject([&](Project& changed) { changed.clips = snapshot.clips; });
+    writeProject([&](Project& changed) { changed.annotations = snapshot.annotations; });
     selectedAnnotationId.set(snapshot.selectedAnnotationId);
     syncEditSnapshotToSelection();
-    write([&](Project& changed) { changed.zoomSpans = snapshot.zoomSpans; });
-    write([&](Project& changed) { changed.autoZoomEnabled = snapshot.autoZoom; });
+    // Restored clips are fitted to the media's real duration again.
+    if (reconciledSourceDuration)
+        applyActualDuration(reconciledSourceDuration);
+    writeProject([&](Project& changed) { changed.zoomSpans = snapshot.zoomSpans; });
+    writeProject([&](Project& changed) { changed.autoZoomEnabled = snapshot.autoZoom; });
     pruneZoomSpansToClips();
     recalculateTimelinePositions();
     // Only an upper bound: a playhead past the restored clips goes to their end.
@@ -51,7 +51,8 @@ void EditorViewModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
     selectedClipId.set(snapshot.selectedAnnotationId ? std::nullopt : snapshot.selectedClipId);
     selectedZoomSpanId.set(snapshot.selectedZoomSpanId);
     syncSelectedSpeedWithSelection();
-    write([this](Project& changed) { changed.updatedAt = m_services.mainExecutor->clock().wallNow(); });
+    stampUpdatedAt();
+    previewCoordinator().rebuildPreviewItem(*this, false, nullptr);
 }
 
 void EditorViewModel::syncSelectedSpeedWithSelection()
