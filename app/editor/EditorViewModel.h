@@ -7,7 +7,9 @@
 #include "app/editor/DrawTool.h"
 #include "app/editor/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/EditorSnapshotUndoKey.h"
 #include "app/editor/EditorUndoManager.h"
+#include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/ImageExportOwnershipState.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
@@ -50,6 +52,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -284,6 +287,19 @@ public:
     double zoomLevelUndoTimestamp = 0;
     double zoomManualCenterUndoTimestamp = 0;
 
+    // Coalesced undo of settings groups: a burst of changes to one group becomes one step. A group is
+    // pending exactly while it has a before-snapshot here.
+    std::map<EditorSnapshotUndoKey, EditorUndoSnapshot> propertyUndoSnapshots;
+    std::map<EditorSnapshotUndoKey, MainExecutor::Scheduled> propertyUndoWorkItems;
+    // The action name and the schedule number of each group's latest change.
+    std::map<EditorSnapshotUndoKey, std::string> propertyUndoActionNames;
+    std::map<EditorSnapshotUndoKey, std::uint64_t> propertyUndoOrders;
+    // Counts schedules over the editor's whole life; raised before each use, so the first is 1.
+    std::uint64_t propertyUndoSequence = 0;
+    bool isFlushingEditorSnapshotUndo = false;
+    // Set while an undo or redo applies a snapshot: setters then only apply their change.
+    bool suppressPropertyUndo = false;
+
     // The objects the editor owns for its whole life.
     TranscriptEditorSession& transcriptSession() const { return *m_transcriptSession; }
     EditorPendingEditRegistry& pendingEditRegistry() { return m_pendingEditRegistry; }
@@ -356,6 +372,29 @@ public:
     void finishCaptionTextEditing();
     void pruneZoomSpansToClips();
 
+    // Coalesced undo. Begin takes a group's before-snapshot unless its burst already has one; schedule
+    // (re)arms the group's timer, 0.35 s after which the body runs.
+    void beginStyleSnapshotUndo();
+    void beginCursorSnapshotUndo();
+    void beginAudioSnapshotUndo();
+    void beginMosaicSettingsSnapshotUndo();
+    void beginAnnotationDefaultsSnapshotUndo();
+    void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, std::function<void()> body);
+    // Disarms the group's timer and forgets its name and number; the before-snapshot stays.
+    void cancelScheduledSnapshotUndo(EditorSnapshotUndoKey);
+    // The pending groups, the one whose latest change is oldest first; ties keep the fixed order.
+    std::vector<EditorSnapshotUndoKey> pendingSnapshotKeysInFlushOrder() const;
+    bool hasPendingEditorSnapshotUndo() const;
+    // Restore a group's state without opening a burst; pending groups stay pending.
+    void applyStyleUndoSnapshot(const EditorStyleUndoSnapshot&);
+    void applyCursorUndoSnapshot(const EditorCursorUndoSnapshot&);
+    void applyAudioUndoSnapshot(const EditorAudioUndoSnapshot&);
+    void applyMosaicSettingsUndoSnapshot(const EditorMosaicSettingsUndoSnapshot&);
+    void applyAnnotationDefaultsUndoSnapshot(const EditorAnnotationDefaultsUndoSnapshot&);
+    void applyUndoSnapshot(const EditorUndoSnapshot&);
+    // One assignment of the project, so its change observer runs once for the whole change.
+    void updateProject(const std::function<void(Project&)>& change);
+
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
 
@@ -376,6 +415,11 @@ public:
 private:
     static Project normalizedProject(Project, const DefaultsReading&);
     void takeExportSettings();
+    static std::optional<QImage> customBackgroundImage(const ProjectLook&);
+    void beginSnapshotUndo(EditorSnapshotUndoKey);
+    void stampUpdatedAt();
+    void applyVolumeToPlayer();
+    EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
     void installChangeObservers();
 

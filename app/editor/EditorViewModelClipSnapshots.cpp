@@ -1,7 +1,5 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "platform/exec/Clock.h"
-
 #include <algorithm>
 
 namespace kestrovane {
@@ -32,17 +30,12 @@ void EditorViewModel::registerClipsUndoRedo(const std::string& actionName, Clips
 // selections see the same sequence as during the edit itself.
 void EditorViewModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
 {
-    const auto write = [this](const std::function<void(Project&)>& change) {
-        Project changed = *project;
-        change(changed);
-        project.set(std::move(changed));
-    };
-    write([&](Project& changed) { changed.clips = snapshot.clips; });
-    write([&](Project& changed) { changed.annotations = snapshot.annotations; });
+    updateProject([&](Project& changed) { changed.clips = snapshot.clips; });
+    updateProject([&](Project& changed) { changed.annotations = snapshot.annotations; });
     selectedAnnotationId.set(snapshot.selectedAnnotationId);
     syncEditSnapshotToSelection();
-    write([&](Project& changed) { changed.zoomSpans = snapshot.zoomSpans; });
-    write([&](Project& changed) { changed.autoZoomEnabled = snapshot.autoZoom; });
+    updateProject([&](Project& changed) { changed.zoomSpans = snapshot.zoomSpans; });
+    updateProject([&](Project& changed) { changed.autoZoomEnabled = snapshot.autoZoom; });
     pruneZoomSpansToClips();
     recalculateTimelinePositions();
     // Only an upper bound: a playhead past the restored clips goes to their end.
@@ -51,7 +44,7 @@ void EditorViewModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
     selectedClipId.set(snapshot.selectedAnnotationId ? std::nullopt : snapshot.selectedClipId);
     selectedZoomSpanId.set(snapshot.selectedZoomSpanId);
     syncSelectedSpeedWithSelection();
-    write([this](Project& changed) { changed.updatedAt = m_services.mainExecutor->clock().wallNow(); });
+    stampUpdatedAt();
 }
 
 void EditorViewModel::syncSelectedSpeedWithSelection()
