@@ -53,6 +53,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -392,6 +393,43 @@ public:
     void applyMosaicSettingsUndoSnapshot(const EditorMosaicSettingsUndoSnapshot&);
     void applyAnnotationDefaultsUndoSnapshot(const EditorAnnotationDefaultsUndoSnapshot&);
     void applyUndoSnapshot(const EditorUndoSnapshot&);
+    // Each group's timer flushes it under the name of its latest change, if the editor still exists.
+    void scheduleStyleSnapshotUndo(const std::string& actionName);
+    void scheduleCursorSnapshotUndo(const std::string& actionName);
+    void scheduleAudioSnapshotUndo(const std::string& actionName);
+    void scheduleMosaicSettingsSnapshotUndo(const std::string& actionName);
+    void scheduleAnnotationDefaultsSnapshotUndo(const std::string& actionName);
+    // Files the group's pending step now, if its state changed during the burst.
+    void flushStyleSnapshotUndo(const std::string& actionName);
+    void flushCursorSnapshotUndo(const std::string& actionName);
+    void flushAudioSnapshotUndo(const std::string& actionName);
+    void flushMosaicSettingsSnapshotUndo(const std::string& actionName);
+    void flushAnnotationDefaultsSnapshotUndo(const std::string& actionName);
+    void flushSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
+    // By key text, under the group's latest name or its default one; a text that is no key does nothing.
+    void flushSnapshotUndo(std::string_view key);
+    // Files every pending group now, each as a step of its own, oldest latest change lowest.
+    void flushPendingEditorSnapshotUndos();
+    void flushPendingEditorSnapshotUndosClosingGroup();
+
+    // Runs the body as one undo step and answers its result. The user's pending changes are filed
+    // first, below it; groups the body leaves pending are not. The zoom throttles are reset so that the
+    // first zoom-level or zoom-position change of the body files its step inside this one.
+    template<typename Body>
+    auto performAsSingleUndoStep(Body&& body) -> std::invoke_result_t<Body&>
+    {
+        finishCaptionTextEditing();
+        flushPendingEditorSnapshotUndos();
+        zoomLevelUndoTimestamp = 0;
+        zoomManualCenterUndoTimestamp = 0;
+        return m_undoManager.performDiscreteStep(std::forward<Body>(body));
+    }
+
+    // Look setters; each records its change in its group's coalesced undo.
+    void setCursorScale(double);
+    void setVolume(double);
+    void setCanvasBackgroundBlurRadius(double);
+
     // One assignment of the project, so its change observer runs once for the whole change.
     void updateProject(const std::function<void(Project&)>& change);
 
@@ -417,6 +455,9 @@ private:
     void takeExportSettings();
     static std::optional<QImage> customBackgroundImage(const ProjectLook&);
     void beginSnapshotUndo(EditorSnapshotUndoKey);
+    void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
+    // Applies the change; unless an undo or redo is applying, inside its group's burst.
+    void recordSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, const std::function<void()>& change);
     void stampUpdatedAt();
     void applyVolumeToPlayer();
     EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;

@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "platform/exec/Clock.h"
+#include "platform/text/Localizer.h"
 
 #include <algorithm>
 #include <utility>
@@ -84,6 +85,97 @@ void EditorViewModel::scheduleSnapshotUndo(EditorSnapshotUndoKey key, const std:
     propertyUndoOrders[key] = ++propertyUndoSequence;
     // Undo availability counts pending groups, so the menus must look again.
     m_objectWillChange.emit();
+}
+
+// The timer must not keep a closed editor alive, nor act on one.
+void EditorViewModel::scheduleSnapshotUndo(EditorSnapshotUndoKey key, const std::string& actionName)
+{
+    scheduleSnapshotUndo(key, actionName, [weakEditor = weak_from_this(), key, actionName] {
+        if (const auto editor = weakEditor.lock())
+            editor->flushSnapshotUndo(key, actionName);
+    });
+}
+
+void EditorViewModel::scheduleStyleSnapshotUndo(const std::string& name) { scheduleSnapshotUndo(EditorSnapshotUndoKey::style, name); }
+void EditorViewModel::scheduleCursorSnapshotUndo(const std::string& name) { scheduleSnapshotUndo(EditorSnapshotUndoKey::cursor, name); }
+void EditorViewModel::scheduleAudioSnapshotUndo(const std::string& name) { scheduleSnapshotUndo(EditorSnapshotUndoKey::audio, name); }
+void EditorViewModel::scheduleMosaicSettingsSnapshotUndo(const std::string& name)
+{
+    scheduleSnapshotUndo(EditorSnapshotUndoKey::mosaicSettings, name);
+}
+void EditorViewModel::scheduleAnnotationDefaultsSnapshotUndo(const std::string& name)
+{
+    scheduleSnapshotUndo(EditorSnapshotUndoKey::annotationDefaults, name);
+}
+
+void EditorViewModel::recordSnapshotUndo(EditorSnapshotUndoKey key, const std::string& actionName, const std::function<void()>& change)
+{
+    if (suppressPropertyUndo) {
+        change();
+        return;
+    }
+    beginSnapshotUndo(key);
+    change();
+    scheduleSnapshotUndo(key, actionName);
+}
+
+// A burst that ends where it began files nothing. Otherwise registering files the other pending groups
+// first, unless they are being flushed together, so this step lies above theirs.
+void EditorViewModel::flushSnapshotUndo(EditorSnapshotUndoKey key, const std::string& actionName)
+{
+    cancelScheduledSnapshotUndo(key);
+    auto pending = propertyUndoSnapshots.extract(key);
+    if (pending.empty())
+        return;
+    EditorUndoSnapshot before = std::move(pending.mapped());
+    EditorUndoSnapshot after = makeUndoSnapshot(key);
+    if (before == after)
+        return;
+    registerUndoRedo(
+        actionName, [before](EditorViewModel& editor) { editor.applyUndoSnapshot(before); },
+        [after](EditorViewModel& editor) { editor.applyUndoSnapshot(after); });
+}
+
+void EditorViewModel::flushStyleSnapshotUndo(const std::string& name) { flushSnapshotUndo(EditorSnapshotUndoKey::style, name); }
+void EditorViewModel::flushCursorSnapshotUndo(const std::string& name) { flushSnapshotUndo(EditorSnapshotUndoKey::cursor, name); }
+void EditorViewModel::flushAudioSnapshotUndo(const std::string& name) { flushSnapshotUndo(EditorSnapshotUndoKey::audio, name); }
+void EditorViewModel::flushMosaicSettingsSnapshotUndo(const std::string& name)
+{
+    flushSnapshotUndo(EditorSnapshotUndoKey::mosaicSettings, name);
+}
+void EditorViewModel::flushAnnotationDefaultsSnapshotUndo(const std::string& name)
+{
+    flushSnapshotUndo(EditorSnapshotUndoKey::annotationDefaults, name);
+}
+
+void EditorViewModel::flushSnapshotUndo(std::string_view keyText)
+{
+    const auto key = enumFromRawValue<EditorSnapshotUndoKey>(keyText);
+    if (!key)
+        return;
+    const auto stored = propertyUndoActionNames.find(*key);
+    const std::string actionName = stored != propertyUndoActionNames.end()
+        ? stored->second
+        : Localizer::shared().localizedString(EditorSnapshotUndoKeys::defaultActionName(*key));
+    flushSnapshotUndo(*key, actionName);
+}
+
+// Each group's registration would flush the others again; the flag keeps one pass in charge, so every
+// group becomes its own step in the order computed up front.
+void EditorViewModel::flushPendingEditorSnapshotUndos()
+{
+    if (isFlushingEditorSnapshotUndo)
+        return;
+    ScopedFlag flushing(isFlushingEditorSnapshotUndo);
+    for (auto key : pendingSnapshotKeysInFlushOrder())
+        flushSnapshotUndo(rawValue(key));
+}
+
+void EditorViewModel::flushPendingEditorSnapshotUndosClosingGroup()
+{
+    if (!hasPendingEditorSnapshotUndo())
+        return;
+    flushPendingEditorSnapshotUndos();
 }
 
 void EditorViewModel::cancelScheduledSnapshotUndo(EditorSnapshotUndoKey key)

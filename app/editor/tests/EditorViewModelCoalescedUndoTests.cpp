@@ -300,3 +300,293 @@ TEST(EditorViewModelCoalescedUndo, AnnotationDefaultsApplyRestoresAndSavesChange
     EXPECT_EQ(RGBAColor::decode(*arrow), (RGBAColor { 0, 0, 1, 1 }));
     EXPECT_FALSE(DefaultsJsonRecord::read(defaults, "annotation.color.text"));
 }
+
+namespace {
+
+void settle(EditorSurroundings& surroundings, double seconds)
+{
+    surroundings.clock.advance(seconds);
+    surroundings.executor.runUntilIdle();
+}
+
+// An undo or redo operation that puts the zoom assist back to a value, as an edit's step does.
+EditorViewModel::EditorOperation zoomAssist(double value)
+{
+    return [value](EditorViewModel& target) { editProject(target, [&](Project& project) { project.zoomAssistAmount = value; }); };
+}
+
+}
+
+// A slider drag is one step, filed 0.35 s after its last change; undo and redo jump over the whole drag.
+TEST(EditorViewModelCoalescedUndo, ABurstOfChangesIsOneStep)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    const double before = editor->project->look.canvasBackgroundBlurRadius;
+    for (int change = 1; change <= 20; ++change) {
+        editor->setCanvasBackgroundBlurRadius(change * 5);
+        settle(surroundings, 0.1);
+    }
+    EXPECT_FALSE(editor->undoManager().canUndo());
+    settle(surroundings, 0.23);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+    settle(surroundings, 0.03);
+
+    ASSERT_TRUE(editor->undoManager().canUndo());
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, before);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+    // Restoring a state opens no burst of its own.
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_TRUE(editor->performRedo());
+    EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, 100);
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+}
+
+// A burst that ends where it began leaves no trace; a value that is not a number before and after is
+// still a change.
+TEST(EditorViewModelCoalescedUndo, ABurstFilesAStepOnlyWhenTheStateChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&)> burst;
+        bool filesStep;
+    };
+    const Case cases[] = {
+        { "changed and changed back", [](EditorViewModel& editor) {
+             const double scale = editor.project->cursorScale;
+             editor.setCursorScale(3);
+             editor.setCursorScale(scale);
+         },
+            false },
+        { "changed", [](EditorViewModel& editor) { editor.setCursorScale(3); }, true },
+        { "not a number throughout", [](EditorViewModel& editor) {
+             editProject(editor, [](Project& project) { project.cursorScale = std::nan(""); });
+             editor.beginCursorSnapshotUndo();
+             editor.scheduleCursorSnapshotUndo("Cursor");
+         },
+            true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        testCase.burst(*editor);
+        EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+        settle(surroundings, 0.36);
+        EXPECT_EQ(editor->undoManager().canUndo(), testCase.filesStep);
+        EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    }
+}
+
+// An armed timer neither keeps its editor alive nor acts once the editor is gone.
+TEST(EditorViewModelCoalescedUndo, ATimerAfterTheEditorWasReleasedDoesNothing)
+{
+    EditorSurroundings surroundings;
+    auto editor = surroundings.open();
+    std::weak_ptr<EditorViewModel> weakEditor = editor;
+    editor->setVolume(0.2);
+    editor.reset();
+    EXPECT_TRUE(weakEditor.expired());
+
+    surroundings.clock.advance(1);
+    EXPECT_NO_FATAL_FAILURE(surroundings.executor.runUntilIdle());
+    EXPECT_TRUE(weakEditor.expired());
+}
+
+// When the cursor's timer fires with the style still pending: a changed cursor files the style below it;
+// an unchanged cursor files nothing and the style burst goes on.
+TEST(EditorViewModelCoalescedUndo, AFiringTimerFilesTheOtherPendingGroupsFirstOnlyWhenItFilesItself)
+{
+    for (const bool cursorChanged : { true, false }) {
+        SCOPED_TRACE(cursorChanged ? "cursor changed" : "cursor unchanged");
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        const double blur = editor->project->look.canvasBackgroundBlurRadius;
+        editor->setCursorScale(cursorChanged ? 2 : editor->project->cursorScale);
+        settle(surroundings, 0.2);
+        editor->setCanvasBackgroundBlurRadius(70);
+        settle(surroundings, 0.2);
+
+        if (!cursorChanged) {
+            EXPECT_FALSE(editor->undoManager().canUndo());
+            EXPECT_EQ(keyNames(editor->pendingSnapshotKeysInFlushOrder()), keyNames({ Key::style }));
+            continue;
+        }
+        EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+        EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+        EXPECT_TRUE(editor->performUndo());
+        EXPECT_EQ(editor->project->cursorScale, 1);
+        EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, 70);
+        EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+        EXPECT_TRUE(editor->performUndo());
+        EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, blur);
+        EXPECT_FALSE(editor->undoManager().canUndo());
+    }
+}
+
+// Any other registration files the pending groups first, so one Undo takes back only the new edit.
+TEST(EditorViewModelCoalescedUndo, ARegistrationFilesThePendingCursorChangeFirst)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->setCursorScale(2.5);
+    settle(surroundings, 0.1);
+    const double assist = editor->project->zoomAssistAmount;
+    editProject(*editor, [](Project& project) { project.zoomAssistAmount = 0.7; });
+    editor->registerUndoRedo("Split", zoomAssist(assist), zoomAssist(0.7));
+
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Split");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->zoomAssistAmount, assist);
+    EXPECT_EQ(editor->project->cursorScale, 2.5);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    // The cursor's timer was disarmed when its step was filed.
+    settle(surroundings, 1);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->cursorScale, 1);
+}
+
+// Flushing everything at once files each group as its own step, the group changed least recently lowest.
+TEST(EditorViewModelCoalescedUndo, FlushingAllFilesEachGroupInTheOrderOfItsLatestChange)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->setCursorScale(2);
+    settle(surroundings, 0.1);
+    editor->setCanvasBackgroundBlurRadius(90);
+    settle(surroundings, 0.1);
+    editor->setCursorScale(3);
+
+    editor->flushPendingEditorSnapshotUndosClosingGroup();
+
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_FALSE(editor->isFlushingEditorSnapshotUndo);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->cursorScale, 1);
+    EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, 90);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_FALSE(editor->undoManager().canUndo());
+}
+
+// By key text: the latest name of the burst, else the group's own name; any other text changes nothing.
+TEST(EditorViewModelCoalescedUndo, FlushingByKeyUsesTheStoredOrTheDefaultName)
+{
+    struct Case {
+        const char* key;
+        std::function<void(EditorViewModel&)> change;
+        bool keepsName;
+        std::optional<std::string> expectedName;
+    };
+    const Case cases[] = {
+        { "editor.style", [](EditorViewModel& e) { e.setCanvasBackgroundBlurRadius(3); }, true, "Background" },
+        { "editor.style", [](EditorViewModel& e) { e.setCanvasBackgroundBlurRadius(3); }, false, "Style" },
+        { "editor.cursor", [](EditorViewModel& e) { e.setCursorScale(2); }, false, "Cursor" },
+        { "editor.audio", [](EditorViewModel& e) { e.setVolume(0.5); }, false, "Volume" },
+        { "editor.mosaicSettings", [](EditorViewModel& e) {
+             e.beginMosaicSettingsSnapshotUndo();
+             e.mosaicBlockSize.set(30);
+         },
+            false, "Mosaic Size" },
+        { "editor.annotationDefaults", [](EditorViewModel& e) {
+             e.beginAnnotationDefaultsSnapshotUndo();
+             e.lineLineWidth.set(0.03);
+         },
+            false, "Style" },
+        { "editor.volume", [](EditorViewModel& e) { e.setVolume(0.5); }, true, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.key) + (testCase.keepsName ? " named" : " unnamed"));
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        testCase.change(*editor);
+        if (!testCase.keepsName)
+            for (auto key : EditorSnapshotUndoKeys::all)
+                editor->cancelScheduledSnapshotUndo(key);
+
+        editor->flushSnapshotUndo(std::string_view(testCase.key));
+
+        if (!testCase.expectedName) {
+            EXPECT_FALSE(editor->undoManager().canUndo());
+            EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+            continue;
+        }
+        EXPECT_EQ(editor->undoManager().undoActionName(), *testCase.expectedName);
+        EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    }
+}
+
+// Undoing the mosaic settings restores the size and style from before the burst.
+TEST(EditorViewModelCoalescedUndo, MosaicSettingsStepRestoresBothSettings)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->beginMosaicSettingsSnapshotUndo();
+    editor->mosaicBlockSize.set(30);
+    editor->mosaicStyle.set(MosaicStyle::blur);
+    editor->flushMosaicSettingsSnapshotUndo("Blur Strength");
+
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(*editor->mosaicBlockSize, 12);
+    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::pixelate);
+    EXPECT_TRUE(editor->performRedo());
+    EXPECT_EQ(*editor->mosaicBlockSize, 30);
+    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::blur);
+}
+
+// An undo that reaches the manager directly must not file the pending change on the redo stack: the
+// undone edit stays redoable and the change stays pending.
+TEST(EditorViewModelCoalescedUndo, AnUndoBypassingTheEditorStillRedoesTheUndoneEdit)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->setVolume(0.4);
+    editor->flushPendingEditorSnapshotUndosClosingGroup();
+    editor->setCanvasBackgroundBlurRadius(12);
+
+    EXPECT_TRUE(editor->undoManager().undo());
+    EXPECT_EQ(editor->project->volume, 1);
+    EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_EQ(editor->undoManager().redoActionName(), "Volume");
+    EXPECT_TRUE(editor->undoManager().redo());
+    EXPECT_EQ(editor->project->volume, 0.4);
+}
+
+// The automation's whole operation is one step above the user's own pending changes.
+TEST(EditorViewModelCoalescedUndo, ASingleUndoStepHoldsEverythingTheBodyRegisters)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->setCursorScale(2);
+    editor->zoomLevelUndoTimestamp = 50;
+    editor->zoomManualCenterUndoTimestamp = 60;
+    const double assist = editor->project->zoomAssistAmount;
+
+    const int result = editor->performAsSingleUndoStep([&] {
+        EXPECT_EQ(editor->zoomLevelUndoTimestamp, 0);
+        EXPECT_EQ(editor->zoomManualCenterUndoTimestamp, 0);
+        editor->performAsSingleUndoStep([&] {
+            editProject(*editor, [](Project& project) { project.zoomAssistAmount = 0.2; });
+            editor->registerUndoRedo("Zoom", zoomAssist(assist), zoomAssist(0.2));
+        });
+        editProject(*editor, [](Project& project) { project.zoomAssistAmount = 0.3; });
+        editor->registerUndoRedo("Zoom Level", zoomAssist(0.2), zoomAssist(0.3));
+        return 7;
+    });
+
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Zoom Level");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->zoomAssistAmount, assist);
+    EXPECT_EQ(editor->project->cursorScale, 2);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->cursorScale, 1);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+}
