@@ -11,7 +11,6 @@
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
-#include "platform/image/ImageFileReader.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -25,17 +24,6 @@ const Log& editorLog()
 {
     static const Log log("EditorViewModel");
     return log;
-}
-
-std::optional<QImage> customBackgroundImage(const Project& project)
-{
-    const auto& url = project.look.canvasCustomBackgroundURL;
-    if (!url)
-        return std::nullopt;
-    const auto path = url->localFilePath();
-    if (!path)
-        return std::nullopt;
-    return ImageFileReader::readPicture(*path);
 }
 
 }
@@ -84,14 +72,20 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
     synchronizeLastDeviceFrameSelectionFromProject();
     sourceImage.set(project->transientSourceImage);
-    cachedCustomBackgroundImage = customBackgroundImage(*project);
+    cachedCustomBackgroundImage = customBackgroundImage(project->look);
     selectedSpeed.set(project->clips.empty() ? project->speedMultiplier : project->clips.front().speedMultiplier);
     takeExportSettings();
-    if (m_player)
-        m_player->setVolume(project->isMuted ? 0.0f : static_cast<float>(project->volume));
+    applyVolumeToPlayer();
     if (usesSavedPreferences)
         restoreStoredAnnotationColors(*m_services.userDefaults);
     exportFilename.set(project->resolvedName(*m_services.userDefaults));
+}
+
+// Muting silences the player without touching the volume the project keeps.
+void EditorViewModel::applyVolumeToPlayer()
+{
+    if (m_player)
+        m_player->setVolume(project->isMuted ? 0.0f : static_cast<float>(project->volume));
 }
 
 // The window store releases the editor on the main thread, but a worker that locked a weak reference
@@ -231,10 +225,10 @@ void EditorViewModel::projectDidChange(const Project& old)
 
 void EditorViewModel::recalculateTimelinePositions()
 {
-    writeProject([](Project& laidOut) { ClipTimelineLayout::normalizeTimelinePositions(laidOut); });
+    updateProject([](Project& laidOut) { ClipTimelineLayout::normalizeTimelinePositions(laidOut); });
 }
 
-void EditorViewModel::writeProject(const std::function<void(Project&)>& change)
+void EditorViewModel::updateProject(const std::function<void(Project&)>& change)
 {
     Project changed = *project;
     change(changed);
@@ -243,7 +237,7 @@ void EditorViewModel::writeProject(const std::function<void(Project&)>& change)
 
 void EditorViewModel::writeClip(Uuid clipID, const std::function<void(Clip&)>& change)
 {
-    writeProject([&](Project& changed) {
+    updateProject([&](Project& changed) {
         if (Clip* clip = findClip(changed, clipID))
             change(*clip);
     });
@@ -251,7 +245,7 @@ void EditorViewModel::writeClip(Uuid clipID, const std::function<void(Clip&)>& c
 
 void EditorViewModel::stampUpdatedAt()
 {
-    writeProject([this](Project& changed) { changed.updatedAt = m_services.mainExecutor->clock().wallNow(); });
+    updateProject([this](Project& changed) { changed.updatedAt = m_services.mainExecutor->clock().wallNow(); });
 }
 
 Clip* EditorViewModel::findClip(Project& in, Uuid clipID)

@@ -7,7 +7,9 @@
 #include "app/editor/DrawTool.h"
 #include "app/editor/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
+#include "app/editor/EditorSnapshotUndoKey.h"
 #include "app/editor/EditorUndoManager.h"
+#include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/ImageExportOwnershipState.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
@@ -52,6 +54,8 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -295,6 +299,19 @@ public:
     double zoomLevelUndoTimestamp = 0;
     double zoomManualCenterUndoTimestamp = 0;
 
+    // Coalesced undo of settings groups: a burst of changes to one group becomes one step. A group is
+    // pending exactly while it has a before-snapshot here.
+    std::map<EditorSnapshotUndoKey, EditorUndoSnapshot> propertyUndoSnapshots;
+    std::map<EditorSnapshotUndoKey, MainExecutor::Scheduled> propertyUndoWorkItems;
+    // The action name and the schedule number of each group's latest change.
+    std::map<EditorSnapshotUndoKey, std::string> propertyUndoActionNames;
+    std::map<EditorSnapshotUndoKey, std::uint64_t> propertyUndoOrders;
+    // Counts schedules over the editor's whole life; raised before each use, so the first is 1.
+    std::uint64_t propertyUndoSequence = 0;
+    bool isFlushingEditorSnapshotUndo = false;
+    // Set while an undo or redo applies a snapshot: setters then only apply their change.
+    bool suppressPropertyUndo = false;
+
     // The objects the editor owns for its whole life.
     TranscriptEditorSession& transcriptSession() const { return *m_transcriptSession; }
     EditorPendingEditRegistry& pendingEditRegistry() { return m_pendingEditRegistry; }
@@ -404,6 +421,66 @@ public:
     void finishCaptionTextEditing();
     void pruneZoomSpansToClips();
 
+    // Coalesced undo. Begin takes a group's before-snapshot unless its burst already has one; schedule
+    // (re)arms the group's timer, 0.35 s after which the body runs.
+    void beginStyleSnapshotUndo();
+    void beginCursorSnapshotUndo();
+    void beginAudioSnapshotUndo();
+    void beginMosaicSettingsSnapshotUndo();
+    void beginAnnotationDefaultsSnapshotUndo();
+    void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, std::function<void()> body);
+    // Disarms the group's timer and forgets its name and number; the before-snapshot stays.
+    void cancelScheduledSnapshotUndo(EditorSnapshotUndoKey);
+    // The pending groups, the one whose latest change is oldest first; ties keep the fixed order.
+    std::vector<EditorSnapshotUndoKey> pendingSnapshotKeysInFlushOrder() const;
+    bool hasPendingEditorSnapshotUndo() const;
+    // Restore a group's state without opening a burst; pending groups stay pending.
+    void applyStyleUndoSnapshot(const EditorStyleUndoSnapshot&);
+    void applyCursorUndoSnapshot(const EditorCursorUndoSnapshot&);
+    void applyAudioUndoSnapshot(const EditorAudioUndoSnapshot&);
+    void applyMosaicSettingsUndoSnapshot(const EditorMosaicSettingsUndoSnapshot&);
+    void applyAnnotationDefaultsUndoSnapshot(const EditorAnnotationDefaultsUndoSnapshot&);
+    void applyUndoSnapshot(const EditorUndoSnapshot&);
+    // Each group's timer flushes it under the name of its latest change, if the editor still exists.
+    void scheduleStyleSnapshotUndo(const std::string& actionName);
+    void scheduleCursorSnapshotUndo(const std::string& actionName);
+    void scheduleAudioSnapshotUndo(const std::string& actionName);
+    void scheduleMosaicSettingsSnapshotUndo(const std::string& actionName);
+    void scheduleAnnotationDefaultsSnapshotUndo(const std::string& actionName);
+    // Files the group's pending step now, if its state changed during the burst.
+    void flushStyleSnapshotUndo(const std::string& actionName);
+    void flushCursorSnapshotUndo(const std::string& actionName);
+    void flushAudioSnapshotUndo(const std::string& actionName);
+    void flushMosaicSettingsSnapshotUndo(const std::string& actionName);
+    void flushAnnotationDefaultsSnapshotUndo(const std::string& actionName);
+    void flushSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
+    // By key text, under the group's latest name or its default one; a text that is no key does nothing.
+    void flushSnapshotUndo(std::string_view key);
+    // Files every pending group now, each as a step of its own, oldest latest change lowest.
+    void flushPendingEditorSnapshotUndos();
+    void flushPendingEditorSnapshotUndosClosingGroup();
+
+    // Runs the body as one undo step and answers its result. The user's pending changes are filed
+    // first, below it; groups the body leaves pending are not. The zoom throttles are reset so that the
+    // first zoom-level or zoom-position change of the body files its step inside this one.
+    template<typename Body>
+    auto performAsSingleUndoStep(Body&& body) -> std::invoke_result_t<Body&>
+    {
+        finishCaptionTextEditing();
+        flushPendingEditorSnapshotUndos();
+        zoomLevelUndoTimestamp = 0;
+        zoomManualCenterUndoTimestamp = 0;
+        return m_undoManager.performDiscreteStep(std::forward<Body>(body));
+    }
+
+    // Look setters; each records its change in its group's coalesced undo.
+    void setCursorScale(double);
+    void setVolume(double);
+    void setCanvasBackgroundBlurRadius(double);
+
+    // One assignment of the project, so its change observer runs once for the whole change.
+    void updateProject(const std::function<void(Project&)>& change);
+
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
 
@@ -437,6 +514,14 @@ public:
 private:
     static Project normalizedProject(Project, const DefaultsReading&);
     void takeExportSettings();
+    static std::optional<QImage> customBackgroundImage(const ProjectLook&);
+    void beginSnapshotUndo(EditorSnapshotUndoKey);
+    void scheduleSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName);
+    // Applies the change; unless an undo or redo is applying, inside its group's burst.
+    void recordSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, const std::function<void()>& change);
+    void stampUpdatedAt();
+    void applyVolumeToPlayer();
+    EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
     void installChangeObservers();
 
@@ -445,10 +530,7 @@ private:
     bool splitAtCompositionTime(double compositionTime);
     void reanchorPlaybackDisplayClock(double hostTime);
     static Clip* findClip(Project&, Uuid clipID);
-    // One assignment of the project with the change applied to a copy.
-    void writeProject(const std::function<void(Project&)>& change);
     void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
-    void stampUpdatedAt();
 
     void projectDidChange(const Project& old);
     void activeDrawToolDidChange();

@@ -82,10 +82,10 @@ bool EditorViewModel::splitAtCompositionTime(double compositionTime)
     const Clip second { .id = Uuid::random(), .sourceStart = splitPoint, .sourceEnd = clip.sourceEnd,
         .availableStart = splitPoint, .availableEnd = clip.availableEnd, .speedMultiplier = speed };
     const auto at = static_cast<std::ptrdiff_t>(*index);
-    writeProject([&](Project& changed) { changed.clips.erase(changed.clips.begin() + at); });
-    writeProject([&](Project& changed) { changed.clips.insert(changed.clips.begin() + at, second); });
-    writeProject([&](Project& changed) { changed.clips.insert(changed.clips.begin() + at, first); });
-    writeProject([](Project& changed) {
+    updateProject([&](Project& changed) { changed.clips.erase(changed.clips.begin() + at); });
+    updateProject([&](Project& changed) { changed.clips.insert(changed.clips.begin() + at, second); });
+    updateProject([&](Project& changed) { changed.clips.insert(changed.clips.begin() + at, first); });
+    updateProject([](Project& changed) {
         changed.annotations = VideoAnnotationTiming::reanchored(std::move(changed.annotations), changed.clips);
     });
     syncEditSnapshotToSelection();
@@ -117,8 +117,8 @@ void EditorViewModel::deleteSelectedClip()
 
     flushPendingAnnotationEdit();
     const ClipsSnapshot before = captureClipsSnapshot();
-    writeProject([&](Project& changed) { changed.clips.erase(changed.clips.begin() + static_cast<std::ptrdiff_t>(index)); });
-    writeProject([&](Project& changed) {
+    updateProject([&](Project& changed) { changed.clips.erase(changed.clips.begin() + static_cast<std::ptrdiff_t>(index)); });
+    updateProject([&](Project& changed) {
         changed.annotations = VideoAnnotationTiming::annotationsAfterDeleting(std::move(changed.annotations), removed, changed.clips);
     });
     if (selectedAnnotationId.get() && !selectedAnnotation())

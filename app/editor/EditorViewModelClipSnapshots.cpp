@@ -34,15 +34,15 @@ void EditorViewModel::registerClipsUndoRedo(const std::string& actionName, Clips
 // selections see the same sequence as during the edit itself.
 void EditorViewModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
 {
-    writeProject([&](Project& changed) { changed.clips = snapshot.clips; });
-    writeProject([&](Project& changed) { changed.annotations = snapshot.annotations; });
+    updateProject([&](Project& changed) { changed.clips = snapshot.clips; });
+    updateProject([&](Project& changed) { changed.annotations = snapshot.annotations; });
     selectedAnnotationId.set(snapshot.selectedAnnotationId);
     syncEditSnapshotToSelection();
     // Restored clips are fitted to the media's real duration again.
     if (reconciledSourceDuration)
         applyActualDuration(reconciledSourceDuration);
-    writeProject([&](Project& changed) { changed.zoomSpans = snapshot.zoomSpans; });
-    writeProject([&](Project& changed) { changed.autoZoomEnabled = snapshot.autoZoom; });
+    updateProject([&](Project& changed) { changed.zoomSpans = snapshot.zoomSpans; });
+    updateProject([&](Project& changed) { changed.autoZoomEnabled = snapshot.autoZoom; });
     pruneZoomSpansToClips();
     recalculateTimelinePositions();
     // Only an upper bound: a playhead past the restored clips goes to their end.

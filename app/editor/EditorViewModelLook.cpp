@@ -1,6 +1,20 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "platform/image/ImageFileReader.h"
+
 namespace kestrovane {
+
+// Read at once and kept decoded for the preview; a file that is gone or no picture leaves none.
+std::optional<QImage> EditorViewModel::customBackgroundImage(const ProjectLook& look)
+{
+    const auto& url = look.canvasCustomBackgroundURL;
+    if (!url)
+        return std::nullopt;
+    const auto path = url->localFilePath();
+    if (!path)
+        return std::nullopt;
+    return ImageFileReader::readPicture(*path);
+}
 
 void EditorViewModel::synchronizeBorderPresetFromProject()
 {

@@ -6,8 +6,10 @@ void EditorViewModel::registerUndoRedo(const std::string& actionName, EditorOper
 {
     // While a step is being undone or redone, the registration below is that step's own renewal: filing
     // other pending edits now would put them on the wrong stack.
-    if (!m_undoManager.isUndoing() && !m_undoManager.isRedoing())
+    if (!m_undoManager.isUndoing() && !m_undoManager.isRedoing()) {
         finishCaptionTextEditing();
+        flushPendingEditorSnapshotUndos();
+    }
 
     m_undoManager.registerInverse<EditorViewModel>(weak_from_this(), actionName,
         [actionName, undo, redo](EditorViewModel& target) {

@@ -15,7 +15,8 @@ bool isTimelineDragLive(const EditorViewModel& editor)
 // stale.
 bool hasPendingUndoableEdit(const EditorViewModel& editor)
 {
-    return editor.editCommitWorkItem || editor.pendingInputCommit()->hasPendingEdits().get();
+    return editor.hasPendingEditorSnapshotUndo() || editor.editCommitWorkItem
+        || editor.pendingInputCommit()->hasPendingEdits().get();
 }
 
 }

@@ -81,6 +81,7 @@ TEST(EditorViewModelUndoAvailability, AnEditNotYetFiledMakesUndoAvailableAndRedo
             [](EditorViewModel& editor) {
                 editor.editCommitWorkItem = editor.services().mainExecutor->postAfter(1, [] { });
             } },
+        { "a volume change waiting to become a step", [](EditorViewModel& editor) { editor.setVolume(0.25); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -1,0 +1,592 @@
+#include "app/editor/tests/EditorTestSupport.h"
+#include "app/model/coding/DefaultsJsonRecord.h"
+#include "app/model/project/CanvasPaddingPolicy.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+using Key = EditorSnapshotUndoKey;
+
+std::string keyNames(const std::vector<Key>& keys)
+{
+    std::string names;
+    for (auto key : keys)
+        names += std::string(rawValue(key)) + " ";
+    return names;
+}
+
+void editProject(EditorViewModel& editor, const std::function<void(Project&)>& change)
+{
+    Project project = *editor.project;
+    change(project);
+    editor.project.set(project);
+}
+
+}
+
+// The keys are visited oldest latest-change first; a key pending without a schedule counts as 0, and
+// equal numbers keep the fixed order.
+TEST(EditorViewModelCoalescedUndo, PendingKeysComeInTheOrderOfTheirLatestChange)
+{
+    struct Case {
+        const char* name;
+        std::vector<Key> begun;
+        std::vector<Key> scheduled;
+        std::vector<Key> expected;
+    };
+    const Case cases[] = {
+        { "nothing pending", {}, {}, {} },
+        { "fixed order without schedules", { Key::annotationDefaults, Key::audio, Key::style }, {},
+            { Key::style, Key::audio, Key::annotationDefaults } },
+        { "latest schedule last", { Key::style, Key::cursor, Key::audio }, { Key::cursor, Key::style, Key::audio, Key::cursor },
+            { Key::style, Key::audio, Key::cursor } },
+        { "unscheduled first", { Key::style, Key::mosaicSettings }, { Key::style }, { Key::mosaicSettings, Key::style } },
+        { "scheduled but not begun is not pending", { Key::cursor }, { Key::style, Key::cursor }, { Key::cursor } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        const std::map<Key, void (EditorViewModel::*)()> begins = {
+            { Key::style, &EditorViewModel::beginStyleSnapshotUndo },
+            { Key::cursor, &EditorViewModel::beginCursorSnapshotUndo },
+            { Key::audio, &EditorViewModel::beginAudioSnapshotUndo },
+            { Key::mosaicSettings, &EditorViewModel::beginMosaicSettingsSnapshotUndo },
+            { Key::annotationDefaults, &EditorViewModel::beginAnnotationDefaultsSnapshotUndo },
+        };
+        for (auto key : testCase.begun)
+            ((*editor).*begins.at(key))();
+        for (auto key : testCase.scheduled)
+            editor->scheduleSnapshotUndo(key, "Change", [] { });
+
+        EXPECT_EQ(keyNames(editor->pendingSnapshotKeysInFlushOrder()), keyNames(testCase.expected));
+        EXPECT_EQ(editor->hasPendingEditorSnapshotUndo(), !testCase.expected.empty());
+    }
+}
+
+// A burst keeps the state from before its first change.
+TEST(EditorViewModelCoalescedUndo, BeginKeepsTheFirstBeforeSnapshot)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->beginCursorSnapshotUndo();
+    editProject(*editor, [](Project& project) { project.cursorScale = 3; });
+    editor->beginCursorSnapshotUndo();
+
+    const auto& before = std::get<EditorCursorUndoSnapshot>(editor->propertyUndoSnapshots.at(Key::cursor));
+    EXPECT_EQ(before.cursorScale, 1);
+}
+
+// Each schedule replaces the timer, the name and the number; only the last timer runs, 0.35 s after
+// the last schedule.
+TEST(EditorViewModelCoalescedUndo, ScheduleRearmsTheTimer)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    int willChange = 0;
+    const auto connection = editor->objectWillChange().connect([&] { ++willChange; });
+    std::vector<std::string> fired;
+    editor->beginStyleSnapshotUndo();
+    editor->scheduleSnapshotUndo(Key::style, "Padding", [&] { fired.push_back("first"); });
+    surroundings.clock.advance(0.3);
+    surroundings.executor.runUntilIdle();
+    editor->scheduleSnapshotUndo(Key::style, "Background", [&] { fired.push_back("second"); });
+
+    EXPECT_EQ(willChange, 2);
+    EXPECT_EQ(editor->propertyUndoActionNames.at(Key::style), "Background");
+    EXPECT_EQ(editor->propertyUndoOrders.at(Key::style), 2u);
+    EXPECT_EQ(editor->propertyUndoSequence, 2u);
+    surroundings.clock.advance(0.33);
+    surroundings.executor.runUntilIdle();
+    EXPECT_TRUE(fired.empty());
+    surroundings.clock.advance(0.03);
+    surroundings.executor.runUntilIdle();
+    EXPECT_EQ(fired, std::vector<std::string> { "second" });
+}
+
+TEST(EditorViewModelCoalescedUndo, CancelDisarmsButKeepsTheBeforeSnapshot)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    int fired = 0;
+    editor->beginAudioSnapshotUndo();
+    editor->scheduleSnapshotUndo(Key::audio, "Volume", [&] { ++fired; });
+    editor->cancelScheduledSnapshotUndo(Key::audio);
+    surroundings.clock.advance(1);
+    surroundings.executor.runUntilIdle();
+
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_FALSE(editor->propertyUndoWorkItems.contains(Key::audio));
+    EXPECT_FALSE(editor->propertyUndoActionNames.contains(Key::audio));
+    EXPECT_FALSE(editor->propertyUndoOrders.contains(Key::audio));
+    // The sequence never goes back, so a later schedule still sorts after earlier ones.
+    editor->scheduleSnapshotUndo(Key::audio, "Volume", [] { });
+    EXPECT_EQ(editor->propertyUndoOrders.at(Key::audio), 2u);
+}
+
+// A restored frame at full scale gets the room every frame gets, and the automatic reveal is then done;
+// without a frame the stored reveal flag comes back as it was.
+TEST(EditorViewModelCoalescedUndo, StyleApplyMakesRoomForARestoredFrame)
+{
+    struct Case {
+        const char* name;
+        DeviceFrameStyle frame;
+        double shadowRadius;
+        double canvasScale;
+        bool expectsReveal;
+    };
+    const Case cases[] = {
+        { "frame at full scale", DeviceFrameStyle::macBook, 0, 1.0, true },
+        { "frame with a wide shadow at full scale", DeviceFrameStyle::iPhone, 60, 1.0, true },
+        { "frame already padded", DeviceFrameStyle::macBook, 0, 0.8, false },
+        { "no frame", DeviceFrameStyle::none, 0, 1.0, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        EditorStyleUndoSnapshot snapshot(*editor);
+        snapshot.look.deviceFrameStyle = testCase.frame;
+        snapshot.look.contentShadowEnabled = testCase.shadowRadius > 0;
+        snapshot.look.contentShadowOpacity = testCase.shadowRadius > 0 ? 0.6 : 0;
+        snapshot.look.contentShadowRadius = testCase.shadowRadius;
+        snapshot.look.canvasScale = testCase.canvasScale;
+        snapshot.hasHandledBackgroundReveal = false;
+        snapshot.exportPreset = ExportPreset::vertical9x16;
+        snapshot.lastExportPreset = ExportPreset::vertical9x16;
+        snapshot.borderPreset = BorderPreset::hairline;
+        Project expected = *editor->project;
+        expected.look = snapshot.look;
+        const double safe = std::min(CanvasPaddingPolicy::decorationSafeCanvasScale(expected), 0.92);
+        const auto revision = editor->previewRenderRevision;
+        surroundings.clock.advance(5);
+
+        editor->applyStyleUndoSnapshot(snapshot);
+
+        EXPECT_DOUBLE_EQ(editor->project->look.canvasScale, testCase.expectsReveal ? safe : testCase.canvasScale);
+        EXPECT_EQ(editor->hasHandledBackgroundReveal, testCase.expectsReveal);
+        EXPECT_EQ(editor->project->look.deviceFrameStyle, testCase.frame);
+        EXPECT_EQ(*editor->exportPreset, ExportPreset::vertical9x16);
+        EXPECT_EQ(editor->project->lastExportPreset, ExportPreset::vertical9x16);
+        EXPECT_EQ(*editor->borderPreset, BorderPreset::hairline);
+        EXPECT_EQ(editor->previewRenderRevision, revision + 1);
+        EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
+        EXPECT_FALSE(editor->suppressPropertyUndo);
+        EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    }
+}
+
+TEST(EditorViewModelCoalescedUndo, StyleApplyReloadsTheCustomBackgroundImage)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    const auto picture = surroundings.preferences.folder / "backdrop.png";
+    QImage image(7, 5, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+    struct Case {
+        const char* name;
+        std::optional<Url> url;
+        std::optional<int> width;
+    };
+    const Case cases[] = {
+        { "readable picture", Url::fileUrl(picture.string()), 7 },
+        { "missing file", Url::fileUrl((surroundings.preferences.folder / "gone.png").string()), std::nullopt },
+        { "no custom background", std::nullopt, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorStyleUndoSnapshot snapshot(*editor);
+        snapshot.look.canvasCustomBackgroundURL = testCase.url;
+        editor->cachedCustomBackgroundImage = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+
+        editor->applyStyleUndoSnapshot(snapshot);
+
+        ASSERT_EQ(editor->cachedCustomBackgroundImage.has_value(), testCase.width.has_value());
+        if (testCase.width)
+            EXPECT_EQ(editor->cachedCustomBackgroundImage->width(), *testCase.width);
+    }
+}
+
+// Muted means silent, whatever volume the snapshot keeps.
+TEST(EditorViewModelCoalescedUndo, AudioApplySetsThePlayerVolume)
+{
+    struct Case {
+        const char* name;
+        double volume;
+        bool isMuted;
+        float playerVolume;
+    };
+    const Case cases[] = {
+        { "muted", 0.8, true, 0.0f },
+        { "audible", 0.25, false, 0.25f },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        EditorAudioUndoSnapshot snapshot(*editor);
+        snapshot.volume = testCase.volume;
+        snapshot.isMuted = testCase.isMuted;
+
+        editor->applyAudioUndoSnapshot(snapshot);
+
+        EXPECT_EQ(editor->project->volume, testCase.volume);
+        EXPECT_EQ(editor->project->isMuted, testCase.isMuted);
+        EXPECT_EQ(surroundings.player->volume(), testCase.playerVolume);
+    }
+}
+
+// Every write of an apply happens with undo recording suppressed, and the flag comes back afterwards.
+TEST(EditorViewModelCoalescedUndo, AppliesRunInsideTheSuppressionBracket)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    std::vector<bool> suppressedAtWrite;
+    const auto connection = editor->objectWillChange().connect([&] { suppressedAtWrite.push_back(editor->suppressPropertyUndo); });
+    EditorCursorUndoSnapshot cursor(*editor);
+    cursor.cursorScale = 2;
+    cursor.keystrokeOverlayScale = 1.5;
+    EditorMosaicSettingsUndoSnapshot mosaic(*editor);
+    mosaic.mosaicBlockSize = 40;
+    mosaic.mosaicStyle = MosaicStyle::blur;
+    editor->suppressPropertyUndo = false;
+
+    editor->applyUndoSnapshot(cursor);
+    editor->applyUndoSnapshot(mosaic);
+
+    EXPECT_EQ(editor->project->cursorScale, 2);
+    EXPECT_EQ(editor->project->keystrokeOverlayScale, 1.5);
+    EXPECT_EQ(*editor->mosaicBlockSize, 40);
+    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::blur);
+    ASSERT_FALSE(suppressedAtWrite.empty());
+    EXPECT_TRUE(std::ranges::all_of(suppressedAtWrite, [](bool suppressed) { return suppressed; }));
+    EXPECT_FALSE(editor->suppressPropertyUndo);
+
+    editor->suppressPropertyUndo = true;
+    editor->applyUndoSnapshot(EditorAudioUndoSnapshot(*editor));
+    EXPECT_TRUE(editor->suppressPropertyUndo);
+}
+
+// The saved colours follow the restored defaults; colours the snapshot leaves as they were are not rewritten.
+TEST(EditorViewModelCoalescedUndo, AnnotationDefaultsApplyRestoresAndSavesChangedColours)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    EditorAnnotationDefaultsUndoSnapshot snapshot(*editor);
+    snapshot.arrowColor = { 0, 0, 1, 1 };
+    snapshot.ellipseLineWidth = 0.02;
+    snapshot.annotationTextBackground = false;
+
+    editor->applyAnnotationDefaultsUndoSnapshot(snapshot);
+
+    EXPECT_EQ(*editor->arrowColor, (RGBAColor { 0, 0, 1, 1 }));
+    EXPECT_EQ(*editor->ellipseLineWidth, 0.02);
+    EXPECT_FALSE(*editor->annotationTextBackground);
+    const auto& defaults = *surroundings.preferences.defaults;
+    const auto arrow = DefaultsJsonRecord::read(defaults, "annotation.color.arrow");
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(RGBAColor::decode(*arrow), (RGBAColor { 0, 0, 1, 1 }));
+    EXPECT_FALSE(DefaultsJsonRecord::read(defaults, "annotation.color.text"));
+}
+
+namespace {
+
+void settle(EditorSurroundings& surroundings, double seconds)
+{
+    surroundings.clock.advance(seconds);
+    surroundings.executor.runUntilIdle();
+}
+
+// An undo or redo operation that puts the zoom assist back to a value, as an edit's step does.
+EditorViewModel::EditorOperation zoomAssist(double value)
+{
+    return [value](EditorViewModel& target) { editProject(target, [&](Project& project) { project.zoomAssistAmount = value; }); };
+}
+
+}
+
+// A slider drag is one step, filed 0.35 s after its last change; undo and redo jump over the whole drag.
+TEST(EditorViewModelCoalescedUndo, ABurstOfChangesIsOneStep)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    const double before = editor->project->look.canvasBackgroundBlurRadius;
+    for (int change = 1; change <= 20; ++change) {
+        editor->setCanvasBackgroundBlurRadius(change * 5);
+        settle(surroundings, 0.1);
+    }
+    EXPECT_FALSE(editor->undoManager().canUndo());
+    settle(surroundings, 0.23);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+    settle(surroundings, 0.03);
+
+    ASSERT_TRUE(editor->undoManager().canUndo());
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, before);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+    // Restoring a state opens no burst of its own.
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_TRUE(editor->performRedo());
+    EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, 100);
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+}
+
+// A burst that ends where it began leaves no trace; a value that is not a number before and after is
+// still a change.
+TEST(EditorViewModelCoalescedUndo, ABurstFilesAStepOnlyWhenTheStateChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&)> burst;
+        bool filesStep;
+    };
+    const Case cases[] = {
+        { "changed and changed back", [](EditorViewModel& editor) {
+             const double scale = editor.project->cursorScale;
+             editor.setCursorScale(3);
+             editor.setCursorScale(scale);
+         },
+            false },
+        { "changed", [](EditorViewModel& editor) { editor.setCursorScale(3); }, true },
+        { "not a number throughout", [](EditorViewModel& editor) {
+             editProject(editor, [](Project& project) { project.cursorScale = std::nan(""); });
+             editor.beginCursorSnapshotUndo();
+             editor.scheduleCursorSnapshotUndo("Cursor");
+         },
+            true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        testCase.burst(*editor);
+        EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+        settle(surroundings, 0.36);
+        EXPECT_EQ(editor->undoManager().canUndo(), testCase.filesStep);
+        EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    }
+}
+
+// An armed timer neither keeps its editor alive nor acts once the editor is gone.
+TEST(EditorViewModelCoalescedUndo, ATimerAfterTheEditorWasReleasedDoesNothing)
+{
+    EditorSurroundings surroundings;
+    auto editor = surroundings.open();
+    std::weak_ptr<EditorViewModel> weakEditor = editor;
+    editor->setVolume(0.2);
+    editor.reset();
+    EXPECT_TRUE(weakEditor.expired());
+
+    surroundings.clock.advance(1);
+    EXPECT_NO_FATAL_FAILURE(surroundings.executor.runUntilIdle());
+    EXPECT_TRUE(weakEditor.expired());
+}
+
+// When the cursor's timer fires with the style still pending: a changed cursor files the style below it;
+// an unchanged cursor files nothing and the style burst goes on.
+TEST(EditorViewModelCoalescedUndo, AFiringTimerFilesTheOtherPendingGroupsFirstOnlyWhenItFilesItself)
+{
+    for (const bool cursorChanged : { true, false }) {
+        SCOPED_TRACE(cursorChanged ? "cursor changed" : "cursor unchanged");
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        const double blur = editor->project->look.canvasBackgroundBlurRadius;
+        editor->setCursorScale(cursorChanged ? 2 : editor->project->cursorScale);
+        settle(surroundings, 0.2);
+        editor->setCanvasBackgroundBlurRadius(70);
+        settle(surroundings, 0.2);
+
+        if (!cursorChanged) {
+            EXPECT_FALSE(editor->undoManager().canUndo());
+            EXPECT_EQ(keyNames(editor->pendingSnapshotKeysInFlushOrder()), keyNames({ Key::style }));
+            continue;
+        }
+        EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+        EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+        EXPECT_TRUE(editor->performUndo());
+        EXPECT_EQ(editor->project->cursorScale, 1);
+        EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, 70);
+        EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+        EXPECT_TRUE(editor->performUndo());
+        EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, blur);
+        EXPECT_FALSE(editor->undoManager().canUndo());
+    }
+}
+
+// Any other registration files the pending groups first, so one Undo takes back only the new edit.
+TEST(EditorViewModelCoalescedUndo, ARegistrationFilesThePendingCursorChangeFirst)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->setCursorScale(2.5);
+    settle(surroundings, 0.1);
+    const double assist = editor->project->zoomAssistAmount;
+    editProject(*editor, [](Project& project) { project.zoomAssistAmount = 0.7; });
+    editor->registerUndoRedo("Split", zoomAssist(assist), zoomAssist(0.7));
+
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Split");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->zoomAssistAmount, assist);
+    EXPECT_EQ(editor->project->cursorScale, 2.5);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    // The cursor's timer was disarmed when its step was filed.
+    settle(surroundings, 1);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->cursorScale, 1);
+}
+
+// Flushing everything at once files each group as its own step, the group changed least recently lowest.
+TEST(EditorViewModelCoalescedUndo, FlushingAllFilesEachGroupInTheOrderOfItsLatestChange)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->setCursorScale(2);
+    settle(surroundings, 0.1);
+    editor->setCanvasBackgroundBlurRadius(90);
+    settle(surroundings, 0.1);
+    editor->setCursorScale(3);
+
+    editor->flushPendingEditorSnapshotUndosClosingGroup();
+
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_FALSE(editor->isFlushingEditorSnapshotUndo);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->cursorScale, 1);
+    EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, 90);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_FALSE(editor->undoManager().canUndo());
+}
+
+// By key text: the latest name of the burst, else the group's own name; any other text changes nothing.
+TEST(EditorViewModelCoalescedUndo, FlushingByKeyUsesTheStoredOrTheDefaultName)
+{
+    struct Case {
+        const char* key;
+        std::function<void(EditorViewModel&)> change;
+        bool keepsName;
+        std::optional<std::string> expectedName;
+    };
+    const Case cases[] = {
+        { "editor.style", [](EditorViewModel& e) { e.setCanvasBackgroundBlurRadius(3); }, true, "Background" },
+        { "editor.style", [](EditorViewModel& e) { e.setCanvasBackgroundBlurRadius(3); }, false, "Style" },
+        { "editor.cursor", [](EditorViewModel& e) { e.setCursorScale(2); }, false, "Cursor" },
+        { "editor.audio", [](EditorViewModel& e) { e.setVolume(0.5); }, false, "Volume" },
+        { "editor.mosaicSettings", [](EditorViewModel& e) {
+             e.beginMosaicSettingsSnapshotUndo();
+             e.mosaicBlockSize.set(30);
+         },
+            false, "Mosaic Size" },
+        { "editor.annotationDefaults", [](EditorViewModel& e) {
+             e.beginAnnotationDefaultsSnapshotUndo();
+             e.lineLineWidth.set(0.03);
+         },
+            false, "Style" },
+        { "editor.volume", [](EditorViewModel& e) { e.setVolume(0.5); }, true, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.key) + (testCase.keepsName ? " named" : " unnamed"));
+        EditorSurroundings surroundings;
+        const auto editor = surroundings.open();
+        testCase.change(*editor);
+        if (!testCase.keepsName)
+            for (auto key : EditorSnapshotUndoKeys::all)
+                editor->cancelScheduledSnapshotUndo(key);
+
+        editor->flushSnapshotUndo(std::string_view(testCase.key));
+
+        if (!testCase.expectedName) {
+            EXPECT_FALSE(editor->undoManager().canUndo());
+            EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+            continue;
+        }
+        EXPECT_EQ(editor->undoManager().undoActionName(), *testCase.expectedName);
+        EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    }
+}
+
+// Undoing the mosaic settings restores the size and style from before the burst.
+TEST(EditorViewModelCoalescedUndo, MosaicSettingsStepRestoresBothSettings)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->beginMosaicSettingsSnapshotUndo();
+    editor->mosaicBlockSize.set(30);
+    editor->mosaicStyle.set(MosaicStyle::blur);
+    editor->flushMosaicSettingsSnapshotUndo("Blur Strength");
+
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(*editor->mosaicBlockSize, 12);
+    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::pixelate);
+    EXPECT_TRUE(editor->performRedo());
+    EXPECT_EQ(*editor->mosaicBlockSize, 30);
+    EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::blur);
+}
+
+// An undo that reaches the manager directly must not file the pending change on the redo stack: the
+// undone edit stays redoable and the change stays pending.
+TEST(EditorViewModelCoalescedUndo, AnUndoBypassingTheEditorStillRedoesTheUndoneEdit)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->setVolume(0.4);
+    editor->flushPendingEditorSnapshotUndosClosingGroup();
+    editor->setCanvasBackgroundBlurRadius(12);
+
+    EXPECT_TRUE(editor->undoManager().undo());
+    EXPECT_EQ(editor->project->volume, 1);
+    EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_EQ(editor->undoManager().redoActionName(), "Volume");
+    EXPECT_TRUE(editor->undoManager().redo());
+    EXPECT_EQ(editor->project->volume, 0.4);
+}
+
+// The automation's whole operation is one step above the user's own pending changes.
+TEST(EditorViewModelCoalescedUndo, ASingleUndoStepHoldsEverythingTheBodyRegisters)
+{
+    EditorSurroundings surroundings;
+    const auto editor = surroundings.open();
+    editor->setCursorScale(2);
+    editor->zoomLevelUndoTimestamp = 50;
+    editor->zoomManualCenterUndoTimestamp = 60;
+    const double assist = editor->project->zoomAssistAmount;
+
+    const int result = editor->performAsSingleUndoStep([&] {
+        EXPECT_EQ(editor->zoomLevelUndoTimestamp, 0);
+        EXPECT_EQ(editor->zoomManualCenterUndoTimestamp, 0);
+        editor->performAsSingleUndoStep([&] {
+            editProject(*editor, [](Project& project) { project.zoomAssistAmount = 0.2; });
+            editor->registerUndoRedo("Zoom", zoomAssist(assist), zoomAssist(0.2));
+        });
+        editProject(*editor, [](Project& project) { project.zoomAssistAmount = 0.3; });
+        editor->registerUndoRedo("Zoom Level", zoomAssist(0.2), zoomAssist(0.3));
+        return 7;
+    });
+
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Zoom Level");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->zoomAssistAmount, assist);
+    EXPECT_EQ(editor->project->cursorScale, 2);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    EXPECT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->cursorScale, 1);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+}
