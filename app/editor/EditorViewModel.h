@@ -419,6 +419,8 @@ public:
     void setupDirtyTracking();
     void resolveCaptionSelectionAfterClipChange();
     void finishCaptionTextEditing();
+    // A new caption is being typed on the timeline and is not in the transcript yet.
+    bool hasPendingCaptionDraft() const;
     void pruneZoomSpansToClips();
 
     // Coalesced undo. Begin takes a group's before-snapshot unless its burst already has one; schedule

@@ -1,5 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/TranscriptEditorSession.h"
+
 namespace kestrovane {
 
 // The caption session has no caption selection or caption text edit of its own yet, so there is
@@ -8,5 +10,10 @@ namespace kestrovane {
 void EditorViewModel::resolveCaptionSelectionAfterClipChange() { }
 
 void EditorViewModel::finishCaptionTextEditing() { }
+
+bool EditorViewModel::hasPendingCaptionDraft() const
+{
+    return transcriptSession().captionDraft().has_value();
+}
 
 }

@@ -1,5 +1,7 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "platform/text/Localizer.h"
 
 namespace kestrovane {
 
@@ -11,12 +13,24 @@ bool isTimelineDragLive(const EditorViewModel& editor)
     return editor.trimSnapshot || editor.activeVideoAnnotationTimingEditID;
 }
 
+bool isCaptionTextPending(const TranscriptEditorSession& session)
+{
+    return session.captionTextEdit() || session.hasMarkedCaptionText();
+}
+
+bool isCaptionAppearancePending(const EditorViewModel& editor)
+{
+    const auto& before = editor.transcriptSession().captionAppearanceBeforeEdit();
+    return before && *before != editor.project->captionAppearance;
+}
+
 // Edits not yet filed as a step: Undo first files and then undoes them, and they make Redo's step
 // stale.
 bool hasPendingUndoableEdit(const EditorViewModel& editor)
 {
     return editor.hasPendingEditorSnapshotUndo() || editor.editCommitWorkItem
-        || editor.pendingInputCommit()->hasPendingEdits().get();
+        || isCaptionTextPending(editor.transcriptSession()) || isCaptionAppearancePending(editor)
+        || editor.pendingInputCommit()->hasPendingEdits().get() || editor.hasPendingCaptionDraft();
 }
 
 }
@@ -35,8 +49,16 @@ bool EditorViewModel::canRedo() const
     return m_undoManager.canRedo();
 }
 
+// A caption edit in progress is what Undo undoes first, so it names the step.
 std::string EditorViewModel::undoActionName() const
 {
+    const auto& localizer = Localizer::shared();
+    if (hasPendingCaptionDraft())
+        return localizer.localizedString("Add Caption");
+    if (isCaptionAppearancePending(*this))
+        return localizer.localizedString("Caption Appearance");
+    if (isCaptionTextPending(transcriptSession()))
+        return localizer.localizedString("Caption Text");
     return m_undoManager.undoActionName();
 }
 

@@ -72,13 +72,17 @@ void TranscriptEditorSession::sourceDidChange()
     cancel(TranscriptGenerationCancellation::sourceChanged);
     if (!m_generation)
         m_phase = Phase::idle;
-    clearSelection();
+    clearSelectionAndDraft();
+    // Edits of the old source's captions are dropped, not filed.
+    m_hasMarkedCaptionText = false;
+    m_captionTextEdit.reset();
+    m_captionAppearanceBeforeEdit.reset();
 }
 
 void TranscriptEditorSession::recognitionDidChange()
 {
     withdrawStaleMessages();
-    clearSelection();
+    clearSelectionAndDraft();
 }
 
 void TranscriptEditorSession::showCaptionOperationError(std::string message)
@@ -95,10 +99,11 @@ void TranscriptEditorSession::withdrawStaleMessages()
     m_captionOperationErrorMessage.reset();
 }
 
-void TranscriptEditorSession::clearSelection()
+void TranscriptEditorSession::clearSelectionAndDraft()
 {
     m_selectedCaptionID.reset();
     m_selectedCueID.reset();
+    m_captionDraft.reset();
 }
 
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/editor/CaptionInsertionDraft.h"
+#include "app/editor/CaptionTextEdit.h"
 #include "app/editor/TranscriptGenerationCancellation.h"
+#include "app/model/captions/CaptionAppearance.h"
 #include "app/model/captions/TranscriptCaptionCue.h"
 #include "platform/uuid/Uuid.h"
 
@@ -41,6 +44,20 @@ public:
     const std::optional<TranscriptCaptionCue::ID>& selectedCueID() const { return m_selectedCueID; }
     void setSelectedCueID(std::optional<TranscriptCaptionCue::ID> cueID) { m_selectedCueID = std::move(cueID); }
 
+    // Caption edits not yet filed as undo steps: a new caption being typed, typed caption text, marked
+    // input-method text in a caption field, and the appearance when a live appearance edit began.
+    const std::optional<CaptionInsertionDraft>& captionDraft() const { return m_captionDraft; }
+    void setCaptionDraft(std::optional<CaptionInsertionDraft> draft) { m_captionDraft = std::move(draft); }
+    const std::optional<CaptionTextEdit>& captionTextEdit() const { return m_captionTextEdit; }
+    void setCaptionTextEdit(std::optional<CaptionTextEdit> edit) { m_captionTextEdit = std::move(edit); }
+    bool hasMarkedCaptionText() const { return m_hasMarkedCaptionText; }
+    void setHasMarkedCaptionText(bool marked) { m_hasMarkedCaptionText = marked; }
+    const std::optional<CaptionAppearance>& captionAppearanceBeforeEdit() const { return m_captionAppearanceBeforeEdit; }
+    void setCaptionAppearanceBeforeEdit(std::optional<CaptionAppearance> appearance)
+    {
+        m_captionAppearanceBeforeEdit = std::move(appearance);
+    }
+
     // Makes the generation `operationID` the current one, in the `preparing` phase; the caller starts
     // one only from `idle`. `cancelOperation` asks the generation's task to stop; it is called at most
     // once.
@@ -56,11 +73,12 @@ public:
     // wound down. A generation already being cancelled keeps its first reason, or none.
     void cancel(const std::string& reason);
 
-    // Forgets what belonged to the previous caption source: stops the generation, drops the selection
-    // and withdraws a caption operation's message still on display.
+    // Forgets what belonged to the previous caption source: stops the generation, drops the selection,
+    // the draft and the unfiled text and appearance edits, and withdraws a caption operation's message
+    // still on display.
     void sourceDidChange();
-    // Drops the selection and withdraws a caption operation's message still on display; a running
-    // generation stays.
+    // Drops the selection and the draft and withdraws a caption operation's message still on display; a
+    // running generation and typed text stay.
     void recognitionDidChange();
 
     // Shows a failed caption operation's message, remembered as such so that it can be withdrawn later
@@ -75,7 +93,7 @@ private:
     };
 
     void withdrawStaleMessages();
-    void clearSelection();
+    void clearSelectionAndDraft();
 
     Phase m_phase = Phase::idle;
     std::optional<std::string> m_errorMessage;
@@ -84,6 +102,10 @@ private:
     std::optional<std::string> m_captionOperationErrorMessage;
     std::optional<Generation> m_generation;
     std::optional<std::string> m_pendingCancellationMessage;
+    std::optional<CaptionInsertionDraft> m_captionDraft;
+    std::optional<CaptionTextEdit> m_captionTextEdit;
+    bool m_hasMarkedCaptionText = false;
+    std::optional<CaptionAppearance> m_captionAppearanceBeforeEdit;
 };
 
 }

@@ -1,4 +1,6 @@
 #include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/model/tests/TranscriptTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,25 @@ struct HistoryEditor {
         EXPECT_TRUE(editor->performUndo());
     }
 };
+
+CaptionInsertionDraft draftCaption(const EditorViewModel& editor)
+{
+    return { Uuid::random(), editor.project->id, Uuid::random(), timeRange(1, 2), "New" };
+}
+
+void typeCaptionText(EditorViewModel& editor)
+{
+    const auto document = helloWorldDocument();
+    editor.transcriptSession().setCaptionTextEdit(CaptionTextEdit { editor.project->id, Uuid::random(), document, document });
+}
+
+void beginAppearanceEdit(EditorViewModel& editor)
+{
+    editor.transcriptSession().setCaptionAppearanceBeforeEdit(editor.project->captionAppearance);
+    Project changed = *editor.project;
+    changed.captionAppearance = CaptionAppearance(CaptionAppearance::Style::outline, 1.4, std::nullopt);
+    editor.project.set(changed);
+}
 
 }
 
@@ -82,6 +103,11 @@ TEST(EditorViewModelUndoAvailability, AnEditNotYetFiledMakesUndoAvailableAndRedo
                 editor.editCommitWorkItem = editor.services().mainExecutor->postAfter(1, [] { });
             } },
         { "a volume change waiting to become a step", [](EditorViewModel& editor) { editor.setVolume(0.25); } },
+        { "typed caption text", typeCaptionText },
+        { "marked caption text", [](EditorViewModel& editor) { editor.transcriptSession().setHasMarkedCaptionText(true); } },
+        { "a changed caption appearance", beginAppearanceEdit },
+        { "a caption draft",
+            [](EditorViewModel& editor) { editor.transcriptSession().setCaptionDraft(draftCaption(editor)); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -107,4 +133,35 @@ TEST(EditorViewModelUndoAvailability, CommittedTextGivesRedoBack)
 
     history.editor->pendingInputCommit()->setPending(false, field);
     EXPECT_TRUE(history.editor->canRedo());
+}
+
+TEST(EditorViewModelUndoAvailability, ACaptionEditInProgressNamesTheStep)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&)> leavePending;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "nothing pending", [](EditorViewModel&) { }, "Split" },
+        { "typed caption text", typeCaptionText, "Caption Text" },
+        { "an appearance edit", beginAppearanceEdit, "Caption Appearance" },
+        { "an appearance edit without a change",
+            [](EditorViewModel& editor) {
+                editor.transcriptSession().setCaptionAppearanceBeforeEdit(editor.project->captionAppearance);
+            },
+            "Split" },
+        { "a draft before typed text",
+            [](EditorViewModel& editor) {
+                typeCaptionText(editor);
+                editor.transcriptSession().setCaptionDraft(draftCaption(editor));
+            },
+            "Add Caption" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        HistoryEditor history;
+        testCase.leavePending(*history.editor);
+        EXPECT_EQ(history.editor->undoActionName(), testCase.expected);
+    }
 }

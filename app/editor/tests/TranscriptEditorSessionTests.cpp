@@ -1,4 +1,5 @@
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/model/tests/TranscriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -274,5 +275,28 @@ TEST(TranscriptGenerationCancellation, OnlyTheRawValuesAreCauses)
         EXPECT_EQ(enumFromRawValue<Cause>(testCase.text), testCase.cause);
         if (testCase.cause)
             EXPECT_EQ(rawValue(*testCase.cause), testCase.text);
+    }
+}
+
+TEST(TranscriptEditorSession, ASourceChangeDropsUnfiledCaptionEditsAndARecognitionChangeOnlyTheDraft)
+{
+    for (const bool sourceChanged : { true, false }) {
+        SCOPED_TRACE(sourceChanged ? "source" : "recognition");
+        TranscriptEditorSession session;
+        const auto document = helloWorldDocument();
+        session.setCaptionDraft(CaptionInsertionDraft { Uuid::random(), Uuid::random(), Uuid::random(), timeRange(1, 2), "New" });
+        session.setCaptionTextEdit(CaptionTextEdit { Uuid::random(), Uuid::random(), document, document });
+        session.setHasMarkedCaptionText(true);
+        session.setCaptionAppearanceBeforeEdit(CaptionAppearance());
+
+        if (sourceChanged)
+            session.sourceDidChange();
+        else
+            session.recognitionDidChange();
+
+        EXPECT_FALSE(session.captionDraft().has_value());
+        EXPECT_EQ(session.captionTextEdit().has_value(), !sourceChanged);
+        EXPECT_EQ(session.hasMarkedCaptionText(), !sourceChanged);
+        EXPECT_EQ(session.captionAppearanceBeforeEdit().has_value(), !sourceChanged);
     }
 }
