@@ -11,6 +11,7 @@
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -38,6 +39,7 @@ EditorViewModel::Services EditorViewModel::Services::live()
             return EditDraftAutosaver::create(EditDraftAutosaverEnvironment::live(), EditDraftAutosaver::Threads::live());
         },
         .bootstraps = {},
+        .runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); },
     };
 }
 
@@ -192,6 +194,8 @@ void EditorViewModel::installChangeObservers()
     selectedZoomSpanId.observe([this](const auto&) { selectedZoomSpanIdDidChange(); });
     selectedAnnotationId.observe([this](const auto& previous) { annotationSelectionDidChange(previous); });
     selectedVideoAnnotationChipMemberIDs.observe([this](const auto&) { selectedVideoAnnotationChipMemberIDsDidChange(); });
+    mosaicBlockSize.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
+    mosaicStyle.observe([this](const auto&) { syncVideoMosaicLookToProject(); });
 }
 
 // A running caption generation belongs to a source and a baseline transcript: it goes on only while both

@@ -96,6 +96,8 @@ public:
         std::function<std::shared_ptr<PreviewPlayer>()> makePlayer;
         std::function<std::shared_ptr<EditDraftAutosaver>()> makeDraftAutosaver;
         EditorSessionCoordinator::Bootstraps bootstraps;
+        // Runs image work off the main thread.
+        std::function<void(std::function<void()>)> runInBackground;
         // Builds a preview item of the playback backend and swaps it into the player; an editor without
         // it keeps the item it has.
         std::function<void(EditorViewModel&, PreviewItemBuild)> buildPreviewItem;
@@ -482,6 +484,13 @@ public:
 
     // One assignment of the project, so its change observer runs once for the whole change.
     void updateProject(const std::function<void(Project&)>& change);
+
+    // Mosaics. The mosaic settings are also the look of a video's mosaic annotations, kept in the project.
+    void syncVideoMosaicLookToProject();
+    // Redraws the filtered copy of the screenshot that mosaic regions show, off the main thread.
+    void updatePixelatedImage();
+    // After clips grew to the media's real duration, mosaics that reached a clip's old end follow it.
+    void extendVideoMosaicsToGrownClips(const std::vector<Clip>& before);
 
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();

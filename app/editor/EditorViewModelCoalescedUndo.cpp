@@ -248,6 +248,7 @@ void EditorViewModel::applyMosaicSettingsUndoSnapshot(const EditorMosaicSettings
     ScopedFlag suppression(suppressPropertyUndo);
     mosaicBlockSize.set(snapshot.mosaicBlockSize);
     mosaicStyle.set(snapshot.mosaicStyle);
+    updatePixelatedImage();
     m_objectWillChange.emit();
 }
 

@@ -58,9 +58,9 @@ bool EditorViewModel::applyActualDuration(std::optional<double> actualDuration)
         return false;
 
     setTrimSnapshot(std::nullopt);
-    Project reconciled = *project;
-    reconciled.clips = std::move(clips);
-    project.set(std::move(reconciled));
+    const std::vector<Clip> before = project->clips;
+    updateProject([&](Project& reconciled) { reconciled.clips = std::move(clips); });
+    extendVideoMosaicsToGrownClips(before);
     recalculateTimelinePositions();
     pruneZoomSpansToClips();
     editorLog().info("Reconciled project clips to actual asset duration: %fs", { publicField("duration", *actualDuration) });

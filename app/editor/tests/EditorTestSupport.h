@@ -9,6 +9,7 @@
 #include "platform/exec/MainExecutor.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,6 +57,16 @@ struct EditorSurroundings {
     std::shared_ptr<RecordingPreviewPlayer> player = std::make_shared<RecordingPreviewPlayer>();
     int screenshotBootstraps = 0;
     std::vector<Uuid> videoBootstraps;
+    // Work sent off the main thread, run when the test says so.
+    std::vector<std::function<void()>> backgroundWork;
+
+    void runBackgroundWork()
+    {
+        auto work = std::move(backgroundWork);
+        backgroundWork.clear();
+        for (auto& item : work)
+            item();
+    }
 
     EditorViewModel::Services services()
     {
@@ -70,6 +81,7 @@ struct EditorSurroundings {
         services.bootstraps.initialVideoPreview = [this](EditorViewModel&, const Project& project) {
             videoBootstraps.push_back(project.id);
         };
+        services.runInBackground = [this](std::function<void()> work) { backgroundWork.push_back(std::move(work)); };
         return services;
     }
 
