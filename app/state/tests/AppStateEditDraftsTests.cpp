@@ -259,10 +259,10 @@ class OpenEditor final : public EditDraftAutosaveSource {
 public:
     Uuid session = Uuid::random();
 
-    Uuid editorSessionID() const override { return session; }
+    Uuid editDraftSessionID() const override { return session; }
     bool editDraftHasUnsavedEdits() const override { return true; }
-    std::uint64_t dirtyGeneration() const override { return 1; }
-    std::int64_t projectSaveActivityCount() const override { return 0; }
+    std::uint64_t editDraftDirtyGeneration() const override { return 1; }
+    std::int64_t editDraftProjectSaveActivityCount() const override { return 0; }
     std::optional<QImage> editDraftEditedStill() const override { return std::nullopt; }
     ProjectDocument captureDocumentSnapshot() const override { return test::sampleEnvelope().document; }
 };

@@ -150,7 +150,7 @@ void EditDraftAutosaver::attach(std::weak_ptr<EditDraftAutosaveSource> source)
 {
     m_source = std::move(source);
     auto editor = m_source.lock();
-    m_sessionID = editor ? std::optional(editor->editorSessionID()) : std::nullopt;
+    m_sessionID = editor ? std::optional(editor->editDraftSessionID()) : std::nullopt;
     if (isInert() || !m_sessionID)
         return;
     setLiveEntry(*m_sessionID, { weak_from_this(), m_draftID });
@@ -290,7 +290,7 @@ void EditDraftAutosaver::timerFired()
         return;
     }
     bool hasUnsavedEdits = editor->editDraftHasUnsavedEdits();
-    std::int64_t saves = editor->projectSaveActivityCount();
+    std::int64_t saves = editor->editDraftProjectSaveActivityCount();
     bool storageReady = m_environment.isRecoveryStorageReady();
     if (isInert() || !hasUnsavedEdits) {
         m_schedule = {}; // a draft already on disk stays
@@ -329,7 +329,7 @@ void EditDraftAutosaver::startWrite(Iso8601::Instant now, const EditDraftAutosav
 {
     m_retryNotBefore.reset();
     m_schedule = {}; // edits made during the write start a schedule of their own
-    std::uint64_t generation = editor.dirtyGeneration();
+    std::uint64_t generation = editor.editDraftDirtyGeneration();
     auto still = editor.editDraftEditedStill();
     std::optional<QImage> stillToEncode;
     std::optional<std::string> screenshotImageName;

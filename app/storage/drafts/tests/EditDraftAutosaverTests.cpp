@@ -35,10 +35,10 @@ public:
     Project project { Url::fileUrl("/recordings/source.mov"), 12.0, *preferences.defaults };
     EditorStateSnapshot editorState;
 
-    Uuid editorSessionID() const override { return session; }
+    Uuid editDraftSessionID() const override { return session; }
     bool editDraftHasUnsavedEdits() const override { return unsaved; }
-    std::uint64_t dirtyGeneration() const override { return generation; }
-    std::int64_t projectSaveActivityCount() const override { return saves; }
+    std::uint64_t editDraftDirtyGeneration() const override { return generation; }
+    std::int64_t editDraftProjectSaveActivityCount() const override { return saves; }
     std::optional<QImage> editDraftEditedStill() const override { return still; }
     ProjectDocument captureDocumentSnapshot() const override { return ProjectDocument::forSaving(project, editorState); }
 };
