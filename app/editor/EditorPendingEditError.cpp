@@ -12,8 +12,12 @@ EditorPendingEditError::EditorPendingEditError(Kind kind, std::string code, std:
 
 EditorPendingEditError EditorPendingEditError::unfinishedEdit()
 {
-    return EditorPendingEditError(Kind::unfinishedEdit, "editor.unfinishedEdit",
-        Localizer::shared().localizedString("Finish the current edit, then try again."));
+    return EditorPendingEditError(Kind::unfinishedEdit, "editor.unfinishedEdit", unfinishedEditMessage());
+}
+
+std::string EditorPendingEditError::unfinishedEditMessage()
+{
+    return Localizer::shared().localizedString("Finish the current edit, then try again.");
 }
 
 }

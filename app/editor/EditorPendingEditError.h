@@ -10,6 +10,8 @@ public:
     enum class Kind { unfinishedEdit };
 
     static EditorPendingEditError unfinishedEdit();
+    // Also the reason given by other errors that refuse an action for an unfinished edit.
+    static std::string unfinishedEditMessage();
 
     Kind kind() const noexcept { return m_kind; }
 

@@ -33,9 +33,11 @@
 #include "app/model/project/Project.h"
 #include "app/model/recording/ClickEvent.h"
 #include "app/model/recording/CursorRecording.h"
+#include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/package/ProjectSaveCommitToken.h"
+#include "app/storage/package/ProjectSaveRequestSnapshot.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
 #include "platform/geometry/Rect.h"
@@ -86,7 +88,7 @@ class UserDefaults;
 // Confined to the main thread, and always held by a shared pointer (make()): callbacks hold it weakly,
 // so the last release may happen on a worker. The destructor therefore only posts the teardown of the
 // main-thread objects to the main executor.
-class EditorViewModel : public std::enable_shared_from_this<EditorViewModel> {
+class EditorViewModel : public std::enable_shared_from_this<EditorViewModel>, public EditDraftAutosaveSource {
 public:
     // What the editor needs of the machine, each with the application's own by default.
     struct Services {
@@ -112,7 +114,7 @@ public:
     static std::shared_ptr<EditorViewModel> make(Project, Uuid projectSaveQueueID, std::optional<Uuid> editorSessionID,
         bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia, bool useSavedPreferences,
         Services = Services::live());
-    ~EditorViewModel();
+    ~EditorViewModel() override;
     EditorViewModel(const EditorViewModel&) = delete;
     EditorViewModel& operator=(const EditorViewModel&) = delete;
 
@@ -423,6 +425,35 @@ public:
     void finishCaptionTextEditing();
     // A new caption is being typed on the timeline and is not in the transcript yet.
     bool hasPendingCaptionDraft() const;
+    // Commits an open caption draft; answers whether none is left open.
+    bool finishCaptionDraftIfNeeded();
+    // Ends a live caption appearance edit, filing one "Caption Appearance" step if the appearance changed.
+    void finishCaptionAppearanceEditing();
+
+    // Unsaved changes and documents. Every assignment of a tracked property counts as one change unless
+    // suppressDirtyTracking is set; an operation whose automatic change is no edit sets it around the
+    // change and puts back the value it found.
+    void markDirty();
+    // The document of the current state; no side effects.
+    ProjectDocument captureDocumentSnapshot() const override;
+    // Replaces the editor's state with the document's, without counting it as a change; tracking is on
+    // afterwards.
+    void applyDocumentSnapshot(const ProjectDocument&);
+    // Commits pending edits for saving, then freezes what one save writes. Throws the pending-edit error
+    // or the read-lease error; nothing is captured then.
+    ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot();
+
+    // What the draft autosaver reads.
+    Uuid editDraftSessionID() const override { return editorSessionID; }
+    bool editDraftHasUnsavedEdits() const override { return *needsSave; }
+    std::uint64_t editDraftDirtyGeneration() const override { return dirtyGeneration; }
+    std::int64_t editDraftProjectSaveActivityCount() const override { return projectSaveActivityCount; }
+    std::optional<QImage> editDraftEditedStill() const override;
+
+    // Commits every pending edit for the reason; throws when one cannot be committed:
+    // CaptionOutputError::unfinishedCaptionEdit for an unfinished caption edit before an export,
+    // TranscriptError::invalidRecognition for one before a save, EditorPendingEditError otherwise.
+    void requirePendingEdits(EditorPendingEditRegistry::Reason);
     void pruneZoomSpansToClips();
 
     // Coalesced undo. Begin takes a group's before-snapshot unless its burst already has one; schedule
@@ -534,6 +565,10 @@ private:
     void applyVolumeToPlayer();
     EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
+    void trackChanges();
+    void applyEditorState(const EditorStateSnapshot&);
+    bool hasPendingCaptionInput() const;
+    bool commitCaptionInput();
     void installChangeObservers();
 
     void applyClipsSnapshot(const ClipsSnapshot&);

@@ -1,15 +1,172 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
+#include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
+
+#include <algorithm>
+
 namespace kestrovane {
 
 // Construction may change the project (clip layout, name, padding) without that being an edit, so
 // changes count only from the next turn of the main loop.
 void EditorViewModel::setupDirtyTracking()
 {
+    trackChanges();
+    if (m_editDraftAutosaver)
+        m_editDraftAutosaver->attach(weak_from_this());
     m_services.mainExecutor->post([weakEditor = weak_from_this()] {
         if (auto editor = weakEditor.lock())
             editor->suppressDirtyTracking = false;
     });
+}
+
+// Every assignment counts, also of an equal value: comparing would diff the whole project on each
+// change, and a multi-step operation is still one or more edits either way.
+void EditorViewModel::trackChanges()
+{
+    const auto track = [this](const auto& property) {
+        cancellables.push_back(property.changes().connect([weakEditor = weak_from_this()](const auto&) {
+            auto editor = weakEditor.lock();
+            if (editor && !editor->suppressDirtyTracking)
+                editor->markDirty();
+        }));
+    };
+    track(project);
+    track(mosaicRegions);
+    track(mosaicBlockSize);
+    track(mosaicStyle);
+    track(textColor);
+    track(numberColor);
+    track(arrowColor);
+    track(rectangleColor);
+    track(ellipseColor);
+    track(lineColor);
+    track(freehandColor);
+    track(arrowLineWidth);
+    track(rectangleLineWidth);
+    track(ellipseLineWidth);
+    track(lineLineWidth);
+    track(freehandLineWidth);
+    track(annotationFontSize);
+    track(annotationNumberSize);
+    track(annotationTextBackground);
+    track(exportFilename);
+}
+
+// Does not look at suppressDirtyTracking: callers that mark a change on purpose (a restored draft, an
+// applied automatic zoom) mean it even while the observers are held back.
+void EditorViewModel::markDirty()
+{
+    needsSave.set(true);
+    ++dirtyGeneration; // unsigned: wraps
+    if (m_editDraftAutosaver)
+        m_editDraftAutosaver->noteChange();
+}
+
+ProjectDocument EditorViewModel::captureDocumentSnapshot() const
+{
+    EditorStateSnapshot state;
+    state.mosaicRegions.reserve(mosaicRegions->size());
+    std::transform(mosaicRegions->begin(), mosaicRegions->end(), std::back_inserter(state.mosaicRegions),
+        [](const Rect& region) { return CodableRect { region.x, region.y, region.width, region.height }; });
+    state.mosaicBlockSize = *mosaicBlockSize;
+    state.mosaicStyle = *mosaicStyle;
+    state.textColor = *textColor;
+    // Always written, so that a document read back never leaves the number colour to the reader.
+    state.numberColor = *numberColor;
+    state.arrowColor = *arrowColor;
+    state.rectangleColor = *rectangleColor;
+    state.ellipseColor = *ellipseColor;
+    state.lineColor = *lineColor;
+    state.freehandColor = *freehandColor;
+    state.arrowLineWidth = *arrowLineWidth;
+    state.rectangleLineWidth = *rectangleLineWidth;
+    state.ellipseLineWidth = *ellipseLineWidth;
+    state.lineLineWidth = *lineLineWidth;
+    state.freehandLineWidth = *freehandLineWidth;
+    state.annotationFontSize = *annotationFontSize;
+    state.annotationNumberSize = *annotationNumberSize;
+    state.annotationTextBackground = *annotationTextBackground;
+    state.exportFilename = *exportFilename;
+    state.screenshotImageModified = screenshotImageModified;
+    // Carries the editor-state raw values the reader did not recognise, so they are written back as read.
+    return ProjectDocument::forSaving(*project, std::move(state));
+}
+
+// Opening a package or restoring a draft is no edit: the caller decides whether the result is dirty.
+void EditorViewModel::applyDocumentSnapshot(const ProjectDocument& document)
+{
+    transcriptGenerationTicket.reset();
+    transcriptSession().cancel(TranscriptGenerationCancellation::user);
+    suppressDirtyTracking = true;
+    projectSaveBackgroundSourceByLiveURL.clear();
+
+    project.set(document.project);
+    Project padded = *project;
+    const bool paddingChanged = padded.ensureFramePadding(CanvasPaddingPolicy::RevealTrigger::frame);
+    project.set(std::move(padded));
+    cachedCropRemappedCursorRecording.reset();
+    hasHandledBackgroundReveal = paddingChanged || project->hasActiveFrame();
+
+    applyEditorState(document.editorState);
+    cachedCustomBackgroundImage = customBackgroundImage(project->look);
+    synchronizeLastDeviceFrameSelectionFromProject();
+    synchronizeBorderPresetFromProject();
+    if (!mosaicRegions->empty())
+        updatePixelatedImage();
+    if (m_editDraftAutosaver)
+        m_editDraftAutosaver->noteOpened(document.openedVersion);
+    // Not the value found on entry: after a document is applied, changes always count.
+    suppressDirtyTracking = false;
+}
+
+// The mosaic settings' own observers carry them into a video's mosaic look in the project.
+void EditorViewModel::applyEditorState(const EditorStateSnapshot& state)
+{
+    std::vector<Rect> regions;
+    regions.reserve(state.mosaicRegions.size());
+    for (const auto& region : state.mosaicRegions)
+        regions.push_back({ region.x, region.y, region.width, region.height });
+    mosaicRegions.set(std::move(regions));
+    mosaicBlockSize.set(state.mosaicBlockSize);
+    mosaicStyle.set(state.mosaicStyle);
+    textColor.set(state.textColor);
+    if (state.numberColor)
+        numberColor.set(*state.numberColor);
+    arrowColor.set(state.arrowColor);
+    rectangleColor.set(state.rectangleColor);
+    ellipseColor.set(state.ellipseColor);
+    lineColor.set(state.lineColor);
+    freehandColor.set(state.freehandColor);
+    arrowLineWidth.set(state.arrowLineWidth);
+    rectangleLineWidth.set(state.rectangleLineWidth);
+    ellipseLineWidth.set(state.ellipseLineWidth);
+    lineLineWidth.set(state.lineLineWidth);
+    freehandLineWidth.set(state.freehandLineWidth);
+    annotationFontSize.set(state.annotationFontSize);
+    annotationNumberSize.set(state.annotationNumberSize);
+    annotationTextBackground.set(state.annotationTextBackground);
+    exportFilename.set(state.exportFilename);
+    screenshotImageModified = state.screenshotImageModified;
+}
+
+// Committing the pending edits may itself mark changes; the generation is read after it, so the
+// request covers them.
+ProjectSaveRequestSnapshot EditorViewModel::captureProjectSaveRequestSnapshot()
+{
+    requirePendingEdits(EditorPendingEditRegistry::Reason::save);
+    ProjectDocument document = captureDocumentSnapshot();
+    auto inputSpecs = ProjectSaveInputLeaseHandoff::inputSpecs(document.project, projectSaveQueueID);
+    auto readLeases = ProjectSaveInputLeaseHandoff::bundleAssetReadLeases(document.project);
+    return { std::move(document), *sourceImage, dirtyGeneration, std::move(inputSpecs), std::move(readLeases) };
+}
+
+std::optional<QImage> EditorViewModel::editDraftEditedStill() const
+{
+    if (project->mediaKind != MediaKind::screenshot || !screenshotImageModified || !*sourceImage)
+        return std::nullopt;
+    return **sourceImage;
 }
 
 }

@@ -1,9 +1,130 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/EditorPendingEditError.h"
+#include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/model/captions/TranscriptError.h"
+#include "app/model/tracks/CaptionOutputError.h"
+
 namespace kestrovane {
 
-// The kinds of pending edit register as their editing arrives; until one does, undo, save, export and
-// close find nothing to commit first.
-void EditorViewModel::configurePendingEditRegistry() { }
+namespace {
+
+using Kind = EditorPendingEditRegistry::Kind;
+using Reason = EditorPendingEditRegistry::Reason;
+
+// Every operation holds the editor weakly: the registry may outlive it inside a window's teardown, and
+// an editor that is gone has nothing pending and nothing to commit.
+EditorPendingEditRegistry::Entry entryHoldingWeakly(const std::weak_ptr<EditorViewModel>& weakEditor,
+    std::function<bool(EditorViewModel&)> hasPending, std::function<bool(EditorViewModel&)> blocks,
+    std::function<void(EditorViewModel&)> commit)
+{
+    return {
+        .hasPending = [weakEditor, hasPending] {
+            auto editor = weakEditor.lock();
+            return editor && hasPending(*editor);
+        },
+        .blocks = [weakEditor, blocks](Reason) {
+            auto editor = weakEditor.lock();
+            return editor && blocks && blocks(*editor);
+        },
+        .commit = [weakEditor, commit](Reason) {
+            if (auto editor = weakEditor.lock())
+                commit(*editor);
+            return true;
+        },
+    };
+}
+
+}
+
+// No kind treats the reasons differently. Only a running timing drag refuses: it cannot be ended from
+// outside the lane that drives it; every other kind settles itself.
+void EditorViewModel::configurePendingEditRegistry()
+{
+    const std::weak_ptr<EditorViewModel> weakEditor = weak_from_this();
+    auto& registry = m_pendingEditRegistry;
+    const auto timingEditRuns = [](EditorViewModel& editor) { return editor.activeVideoAnnotationTimingEditID.has_value(); };
+    registry.registerKind(Kind::videoAnnotationTiming,
+        entryHoldingWeakly(weakEditor, timingEditRuns, timingEditRuns, [](EditorViewModel&) { }));
+    registry.registerKind(Kind::viewInputs,
+        entryHoldingWeakly(
+            weakEditor, [](EditorViewModel& editor) { return *editor.pendingInputCommit()->hasPendingEdits(); }, {},
+            [](EditorViewModel& editor) { editor.pendingInputCommit()->requestCommit(); }));
+    registry.registerKind(Kind::annotationText,
+        entryHoldingWeakly(
+            weakEditor, [](EditorViewModel& editor) { return static_cast<bool>(editor.commitAnnotationTextInput); }, {},
+            [](EditorViewModel& editor) { editor.finishAnnotationTextInput(); }));
+    registry.registerKind(Kind::captionInput,
+        {
+            .hasPending = [weakEditor] {
+                auto editor = weakEditor.lock();
+                return editor && editor->hasPendingCaptionInput();
+            },
+            .blocks = [](Reason) { return false; },
+            .commit = [weakEditor](Reason) {
+                auto editor = weakEditor.lock();
+                return !editor || editor->commitCaptionInput();
+            },
+        });
+    registry.registerKind(Kind::trim,
+        entryHoldingWeakly(
+            weakEditor, [](EditorViewModel& editor) { return editor.trimSnapshot.has_value(); }, {},
+            [](EditorViewModel& editor) { editor.finishPendingTrimChangeIfNeeded(); }));
+    registry.registerKind(Kind::editorSnapshots,
+        entryHoldingWeakly(
+            weakEditor, [](EditorViewModel& editor) { return editor.hasPendingEditorSnapshotUndo(); }, {},
+            [](EditorViewModel& editor) { editor.flushPendingEditorSnapshotUndos(); }));
+    registry.registerKind(Kind::annotationProperties,
+        entryHoldingWeakly(
+            weakEditor, [](EditorViewModel& editor) { return editor.editCommitWorkItem.has_value(); }, {},
+            [](EditorViewModel& editor) { editor.flushPendingAnnotationEdit(); }));
+}
+
+bool EditorViewModel::hasPendingCaptionInput() const
+{
+    const auto& session = transcriptSession();
+    if (session.hasMarkedCaptionText() || session.captionTextEdit() || session.captionDraft())
+        return true;
+    const auto& before = session.captionAppearanceBeforeEdit();
+    return before && *before != project->captionAppearance;
+}
+
+// Committing the composition may make the caption field commit again through the registry; the flag
+// answers that inner commit at once instead of refusing it as re-entry.
+bool EditorViewModel::commitCaptionInput()
+{
+    auto& session = transcriptSession();
+    if (session.isFinishingComposition())
+        return true;
+    session.setFinishingComposition(true);
+    struct FinishingScope {
+        TranscriptEditorSession& session;
+        ~FinishingScope() { session.setFinishingComposition(false); }
+    } scope { session };
+
+    // A copy: the field may uninstall its operation while it runs.
+    const auto commitComposition = session.commitComposition();
+    const bool settled = (!commitComposition || commitComposition()) && finishCaptionDraftIfNeeded();
+    if (settled) {
+        finishCaptionAppearanceEditing();
+        finishCaptionTextEditing();
+    }
+    return settled;
+}
+
+void EditorViewModel::requirePendingEdits(Reason reason)
+{
+    if (m_pendingEditRegistry.commitAll(reason))
+        return;
+    const bool captionInputRefused = m_pendingEditRegistry.lastFailure()
+        == std::optional<EditorPendingEditRegistry::Failure>(EditorPendingEditRegistry::Refused { Kind::captionInput });
+    if (captionInputRefused && reason == Reason::export_)
+        throw CaptionOutputError(CaptionOutputError::Kind::unfinishedCaptionEdit);
+    // Callers tell a caption refusal of a save by its kind; the message is what the save alert shows.
+    if (captionInputRefused && reason == Reason::save)
+        throw TranscriptError(TranscriptError::Kind::invalidRecognition, EditorPendingEditError::unfinishedEditMessage());
+    throw EditorPendingEditError::unfinishedEdit();
+}
 
 }

@@ -57,6 +57,14 @@ public:
     {
         m_captionAppearanceBeforeEdit = std::move(appearance);
     }
+    // Installed by a caption text field while an input method composes; commits the composed text and
+    // answers false when it is still unfinished.
+    const std::function<bool()>& commitComposition() const { return m_commitComposition; }
+    void setCommitComposition(std::function<bool()> commit) { m_commitComposition = std::move(commit); }
+    // Set by the editor while it commits the caption input, so that a commit the field starts in
+    // response does not start another.
+    bool isFinishingComposition() const { return m_isFinishingComposition; }
+    void setFinishingComposition(bool finishing) { m_isFinishingComposition = finishing; }
 
     // Makes the generation `operationID` the current one, in the `preparing` phase; the caller starts
     // one only from `idle`. `cancelOperation` asks the generation's task to stop; it is called at most
@@ -106,6 +114,8 @@ private:
     std::optional<CaptionTextEdit> m_captionTextEdit;
     bool m_hasMarkedCaptionText = false;
     std::optional<CaptionAppearance> m_captionAppearanceBeforeEdit;
+    std::function<bool()> m_commitComposition;
+    bool m_isFinishingComposition = false;
 };
 
 }

@@ -3,6 +3,7 @@
 #include "platform/error/Error.h"
 #include "platform/json/EnumRawValues.h"
 
+#include <string>
 #include <string_view>
 
 namespace kestrovane {
@@ -25,6 +26,8 @@ public:
     };
 
     explicit TranscriptError(Kind);
+    // For a case raised where a person reads it and the kind alone would leave them without a reason.
+    TranscriptError(Kind, std::string message);
 
     Kind kind() const { return m_kind; }
 
