@@ -1,6 +1,9 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/drafts/EditDraftTimer.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,35 @@ TEST(EditorViewModelDirtyTracking, TheDraftAutosaverFollowsThisEditor)
     const auto editor = surroundings.open(makeProject(*surroundings.preferences.defaults), true, false, session);
     EXPECT_EQ(editor->editDraftAutosaver()->sessionID(), session);
     EXPECT_EQ(editor->editDraftSessionID(), session);
+}
+
+TEST(EditorViewModelDirtyTracking, ATrackedChangeArmsTheDraftTimer)
+{
+    EditorSurroundings surroundings;
+    TemporaryDirectory drafts;
+    const EditDraftAutosaver::Environment environment {
+        [&] { return surroundings.clock.wallNow(); },
+        [&](double delay, std::function<void()> action) { return EditDraftTimer::after(surroundings.executor, delay, std::move(action)); },
+        [] { return true; },
+        [&] { return EditDraftStore(drafts / "Drafts", EditDraftLimits::production(), nullptr, surroundings.preferences.defaults); },
+        [](const Url&) { return false; },
+        [](std::vector<std::string>) { },
+        [](const Url&, const EditDraftOpenedBundleStamp&) { return std::optional<EditDraftAutosaver::Snapshot> {}; },
+    };
+    auto services = surroundings.services();
+    services.makeDraftAutosaver = [&] {
+        return EditDraftAutosaver::create(environment, { &surroundings.executor, [](std::function<void()>) { } });
+    };
+    const auto editor = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID,
+        std::nullopt, false, false, true, services);
+    editor->exportFilename.set("Before tracking");
+    surroundings.executor.runUntilIdle();
+    EXPECT_FALSE(editor->editDraftAutosaver()->timerFireAt());
+
+    editor->exportFilename.set("Tracked");
+
+    EXPECT_TRUE(editor->editDraftAutosaver()->timerFireAt());
+    EditDraftAutosaver::discard(editor->editorSessionID, environment);
 }
 
 TEST(EditorViewModelDirtyTracking, AnEditedScreenshotIsTheDraftStill)
