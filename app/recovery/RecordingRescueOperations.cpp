@@ -1,24 +1,13 @@
 #include "app/recovery/RecordingRescueOperations.h"
 
+#include "app/recovery/LedgerOnlyRecordingRescue.h"
+
 #include <mutex>
 #include <utility>
 
 namespace kestrovane {
 
 namespace {
-
-// Refuses everything: a discard that has recordings to rescue then keeps its draft, and a release
-// leaves its recordings protected, which is the safe side of every operation.
-class UnavailableRecordingRescue final : public RecordingRescueOperations {
-public:
-    std::optional<RecordingRescueNotice> rescue(const std::vector<std::filesystem::path>&, std::string_view, Iso8601::Instant, bool) override
-    {
-        throw RecordingRescueUnavailable();
-    }
-    void acknowledgePendingNotice(const RecordingRescueNotice&, Iso8601::Instant) override { throw RecordingRescueUnavailable(); }
-    void clearUnsavedEditorSourceProtection(const std::filesystem::path&) override { throw RecordingRescueUnavailable(); }
-    void deleteTemporaryRecording(const std::filesystem::path&) override { throw RecordingRescueUnavailable(); }
-};
 
 std::mutex& sharedLock()
 {
@@ -28,7 +17,7 @@ std::mutex& sharedLock()
 
 std::shared_ptr<RecordingRescueOperations>& sharedOperations()
 {
-    static std::shared_ptr<RecordingRescueOperations> operations = std::make_shared<UnavailableRecordingRescue>();
+    static std::shared_ptr<RecordingRescueOperations> operations = std::make_shared<LedgerOnlyRecordingRescue>();
     return operations;
 }
 
@@ -48,7 +37,7 @@ std::shared_ptr<RecordingRescueOperations> RecordingRescueOperations::shared()
 void RecordingRescueOperations::installShared(std::shared_ptr<RecordingRescueOperations> operations)
 {
     std::lock_guard guard(sharedLock());
-    sharedOperations() = operations ? std::move(operations) : std::make_shared<UnavailableRecordingRescue>();
+    sharedOperations() = operations ? std::move(operations) : std::make_shared<LedgerOnlyRecordingRescue>();
 }
 
 }

@@ -19,10 +19,11 @@ struct RecordingRescueNotice {
     bool operator==(const RecordingRescueNotice&) const = default;
 };
 
-// What the edit drafts need of the recording rescue: moving never-saved recordings into a rescue
-// folder, acknowledging its notice, clearing a recording's protection as an unsaved editor source,
-// and letting go of a temporary recording. The recording-rescue stores implement it; every
-// operation requires mutation ownership of the shared recovery lease and throws its error.
+// What the edit drafts and the editors need of the recording rescue: moving never-saved recordings
+// into a rescue folder, acknowledging its notice, taking, giving back and clearing a recording's
+// protection as an unsaved editor source, and letting go of a temporary recording. The
+// recording-rescue stores implement it; every operation requires mutation ownership of the shared
+// recovery lease and throws its error.
 class RecordingRescueOperations {
 public:
     virtual ~RecordingRescueOperations() = default;
@@ -34,6 +35,12 @@ public:
         std::string_view context, Iso8601::Instant now, bool skipProcessOwnedSources)
         = 0;
     virtual void acknowledgePendingNotice(const RecordingRescueNotice&, Iso8601::Instant now) = 0;
+    // Adds one to the recording's unsaved-editor-source count in the ledger, so that no clean-up
+    // and no later launch removes media an editor still needs. Throws when that cannot be recorded
+    // durably; the ledger is then unchanged.
+    virtual void protectUnsavedEditorSource(const std::filesystem::path& recordingURL) = 0;
+    // Takes one from the count, dropping the entry at zero; a recording without an entry is no error.
+    virtual void releaseUnsavedEditorSource(const std::filesystem::path& recordingURL) = 0;
     // Removes the recording's entry from the ledger's unsaved-editor-source counts, whatever its
     // count; a recording without an entry is no error.
     virtual void clearUnsavedEditorSourceProtection(const std::filesystem::path& recordingURL) = 0;
@@ -41,7 +48,8 @@ public:
     // protected, or held in this process.
     virtual void deleteTemporaryRecording(const std::filesystem::path& recordingURL) = 0;
 
-    // The application's binding; until one is installed every operation throws
+    // The application's binding. Until one is installed, protecting and releasing an unsaved editor
+    // source go to the default ownership ledger and every other operation throws
     // RecordingRescueUnavailable, so nothing is moved, unprotected or deleted.
     static std::shared_ptr<RecordingRescueOperations> shared();
     static void installShared(std::shared_ptr<RecordingRescueOperations>);

@@ -43,6 +43,25 @@ void FolderRecordingRescue::acknowledgePendingNotice(const RecordingRescueNotice
     acknowledged.push_back(notice.directoryURL);
 }
 
+void FolderRecordingRescue::protectUnsavedEditorSource(const std::filesystem::path& recordingURL)
+{
+    if (ledgerFails)
+        throw PosixError(EIO, "write", "RecordingRecoveryOwnership.json");
+    ++editorCounts[recordingURL.string()];
+    protectedSources.insert(recordingURL.string());
+}
+
+void FolderRecordingRescue::releaseUnsavedEditorSource(const std::filesystem::path& recordingURL)
+{
+    if (ledgerFails)
+        throw PosixError(EIO, "write", "RecordingRecoveryOwnership.json");
+    auto entry = editorCounts.find(recordingURL.string());
+    if (entry == editorCounts.end() || --entry->second > 0)
+        return;
+    editorCounts.erase(entry);
+    protectedSources.erase(recordingURL.string());
+}
+
 void FolderRecordingRescue::clearUnsavedEditorSourceProtection(const std::filesystem::path& recordingURL)
 {
     if (whileClearing)
@@ -50,6 +69,7 @@ void FolderRecordingRescue::clearUnsavedEditorSourceProtection(const std::filesy
     if (ledgerFails)
         throw PosixError(EIO, "write", "RecordingRecoveryOwnership.json");
     protectedSources.erase(recordingURL.string());
+    editorCounts.erase(recordingURL.string());
 }
 
 void FolderRecordingRescue::deleteTemporaryRecording(const std::filesystem::path& recordingURL)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,8 @@ public:
     std::optional<RecordingRescueNotice> rescue(const std::vector<std::filesystem::path>& segmentURLs, std::string_view context,
         Iso8601::Instant now, bool skipProcessOwnedSources) override;
     void acknowledgePendingNotice(const RecordingRescueNotice&, Iso8601::Instant now) override;
+    void protectUnsavedEditorSource(const std::filesystem::path& recordingURL) override;
+    void releaseUnsavedEditorSource(const std::filesystem::path& recordingURL) override;
     void clearUnsavedEditorSourceProtection(const std::filesystem::path& recordingURL) override;
     void deleteTemporaryRecording(const std::filesystem::path& recordingURL) override;
 
@@ -31,6 +34,7 @@ public:
     bool ledgerFails = false;
 
     std::set<std::string> protectedSources; // the ledger's unsaved-editor sources, as given
+    std::map<std::string, int> editorCounts; // of the sources protected through this object
     std::vector<std::string> contexts;
     std::vector<std::filesystem::path> acknowledged;
     std::vector<std::filesystem::path> deleteRequests;

@@ -678,6 +678,8 @@ public:
     {
         m_next->acknowledgePendingNotice(notice, now);
     }
+    void protectUnsavedEditorSource(const std::filesystem::path& url) override { m_next->protectUnsavedEditorSource(url); }
+    void releaseUnsavedEditorSource(const std::filesystem::path& url) override { m_next->releaseUnsavedEditorSource(url); }
     void clearUnsavedEditorSourceProtection(const std::filesystem::path& url) override { m_next->clearUnsavedEditorSourceProtection(url); }
     void deleteTemporaryRecording(const std::filesystem::path& url) override { m_next->deleteTemporaryRecording(url); }
 
