@@ -3,6 +3,7 @@
 #include "platform/text/UnicodeScalars.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <unicode/normalizer2.h>
@@ -48,6 +49,22 @@ bool canonicallyEquivalent(std::string_view left, std::string_view right)
     auto leftForm = decomposed(left, *nfd);
     auto rightForm = decomposed(right, *nfd);
     return leftForm && rightForm && *leftForm == *rightForm;
+}
+
+std::string canonicallyComposed(std::string_view text)
+{
+    if (isAscii(text) || text.size() > INT32_MAX || !UnicodeScalars::isValidUtf8(text))
+        return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !nfc)
+        return std::string(text);
+    auto form = nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    std::string result;
+    form.toUTF8String(result);
+    return result;
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kestrovane {
@@ -8,5 +9,9 @@ namespace kestrovane {
 // equal, while compatibility forms ("ﬁ" and "fi") are not. Text that is not well-formed UTF-8 is
 // only ever equal to the same bytes.
 bool canonicallyEquivalent(std::string_view, std::string_view);
+
+// The canonical composition (NFC) of UTF-8 text. Text that is not well-formed UTF-8 comes back as it
+// is: ICU would turn every malformed byte into U+FFFD, and two different names would become one.
+std::string canonicallyComposed(std::string_view);
 
 }

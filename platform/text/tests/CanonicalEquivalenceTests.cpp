@@ -31,3 +31,24 @@ TEST(CanonicalEquivalence, ComparesCanonicalFormsNotBytes)
         EXPECT_EQ(canonicallyEquivalent(testCase.right, testCase.left), testCase.equivalent);
     }
 }
+
+TEST(CanonicalEquivalence, ComposesToNFCAndKeepsMalformedBytes)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "ASCII", "/movies/demo", "/movies/demo" },
+        { "decomposed e acute", "e\xCC\x81", "\xC3\xA9" },
+        { "already composed", "\xC3\xA9", "\xC3\xA9" },
+        { "jamo become a syllable", "\xE1\x84\x80\xE1\x85\xA1", "\xEA\xB0\x80" },
+        { "compatibility ligature stays", "\xEF\xAC\x81", "\xEF\xAC\x81" },
+        { "malformed bytes stay", "e\xCC\x81\xFF", "e\xCC\x81\xFF" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(canonicallyComposed(testCase.input), testCase.expected);
+    }
+}
