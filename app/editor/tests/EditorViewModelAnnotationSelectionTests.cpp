@@ -351,3 +351,24 @@ TEST(EditorViewModelAnnotationSelection, AVideoShowsTheTimedAnnotationsThatCover
     screenshot->currentTime.set(4);
     EXPECT_EQ(screenshot->annotations(), project.annotations);
 }
+
+TEST(EditorViewModelAnnotationSelection, WithNothingSelectedEditsAndCommitsDoNothing)
+{
+    AnnotatedEditor annotated;
+    auto& editor = *annotated.editor;
+    int writes = 0;
+    const auto counting = editor.project.changes().connect([&](const Project&) { ++writes; });
+
+    editor.scheduleEditCommit();
+    EXPECT_FALSE(editor.editCommitWorkItem.has_value());
+    editor.commitSelectionEdit(annotated.arrow.id);
+    editor.commitSelectionEdit(Uuid::random());
+    editor.flushPendingAnnotationEdit();
+    editor.setEffectiveAnnotationColor(blue);
+    editor.setEffectiveAnnotationSize(0.02);
+    annotated.advance(1);
+
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(editor.undoManager().canUndo());
+    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+}
