@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/AnnotationSelectionOrigin.h"
+#include "app/editor/AnnotationStyleSource.h"
 #include "app/editor/BorderPreset.h"
 #include "app/editor/CanvasClipboardItem.h"
 #include "app/editor/ClipsSnapshot.h"
@@ -186,14 +187,14 @@ public:
     PublishedProperty<bool> isTransforming { m_objectWillChange, false };
 
     // Annotation defaults, one per tool; sizes are fractions of the content height.
-    static constexpr RGBAColor defaultAnnotationColor { 1, 0.18, 0.18, 1 };
-    PublishedProperty<RGBAColor> textColor { m_objectWillChange, defaultAnnotationColor };
-    PublishedProperty<RGBAColor> numberColor { m_objectWillChange, defaultAnnotationColor };
-    PublishedProperty<RGBAColor> arrowColor { m_objectWillChange, defaultAnnotationColor };
-    PublishedProperty<RGBAColor> rectangleColor { m_objectWillChange, defaultAnnotationColor };
-    PublishedProperty<RGBAColor> ellipseColor { m_objectWillChange, defaultAnnotationColor };
-    PublishedProperty<RGBAColor> lineColor { m_objectWillChange, defaultAnnotationColor };
-    PublishedProperty<RGBAColor> freehandColor { m_objectWillChange, defaultAnnotationColor };
+    static constexpr RGBAColor startingAnnotationColor { 1, 0.18, 0.18, 1 };
+    PublishedProperty<RGBAColor> textColor { m_objectWillChange, startingAnnotationColor };
+    PublishedProperty<RGBAColor> numberColor { m_objectWillChange, startingAnnotationColor };
+    PublishedProperty<RGBAColor> arrowColor { m_objectWillChange, startingAnnotationColor };
+    PublishedProperty<RGBAColor> rectangleColor { m_objectWillChange, startingAnnotationColor };
+    PublishedProperty<RGBAColor> ellipseColor { m_objectWillChange, startingAnnotationColor };
+    PublishedProperty<RGBAColor> lineColor { m_objectWillChange, startingAnnotationColor };
+    PublishedProperty<RGBAColor> freehandColor { m_objectWillChange, startingAnnotationColor };
     PublishedProperty<double> arrowLineWidth { m_objectWillChange, 0.007 };
     PublishedProperty<double> rectangleLineWidth { m_objectWillChange, 0.007 };
     PublishedProperty<double> ellipseLineWidth { m_objectWillChange, 0.007 };
@@ -385,30 +386,69 @@ public:
     void setTrimSnapshot(std::optional<ClipsSnapshot>);
     void setActiveVideoAnnotationTimingEditID(std::optional<Uuid>);
 
-    // Tool defaults. The colour and width of the active tool: reading a tool without its own gives the
-    // arrow's; writing it is ignored.
+    // Tool defaults. Each drawing tool has a colour and a size default; reading a tool without its own
+    // gives the arrow's, writing it is ignored. Sizes of text and number tools are the font and badge
+    // sizes, so the stroke width of the active tool treats them as tools without a width.
+    RGBAColor defaultAnnotationColor(DrawTool) const;
+    double defaultAnnotationSizeRatio(DrawTool) const;
+    // Sets the tool's colour and saves it, also when it did not change.
+    void setDefaultAnnotationColor(const RGBAColor&, DrawTool);
     RGBAColor annotationColor() const;
     void setAnnotationColor(const RGBAColor&);
     double annotationLineWidth() const;
     void setAnnotationLineWidth(double);
     std::map<AppPreferences::AnnotationColorSlot, RGBAColor> annotationColorsBySlot() const;
-    // Sets each slot's colour from its saved value, or the built-in colour when none can be read.
+    // Sets each slot's colour from its saved value, or the starting red when none can be read.
     void restoreStoredAnnotationColors(const DefaultsReading&);
     // Saves every slot whose colour is missing from the map or differs from it.
     void persistStoredAnnotationColors(const std::map<AppPreferences::AnnotationColorSlot, RGBAColor>& changedFrom);
 
-    // Selection.
+    // Annotation style: what the style controls show and change, the selected annotation or the
+    // defaults of the active tool.
+    static std::optional<AnnotationStyleSource> annotationStyleSource(
+        std::optional<DrawTool> activeTool, const std::optional<Annotation>& selectedAnnotation);
+    RGBAColor effectiveAnnotationColor() const;
+    bool effectiveAnnotationIsText() const;
+    bool effectiveAnnotationIsNumber() const;
+    bool effectiveAnnotationTextBackground() const;
+    double effectiveAnnotationSizeRatio() const;
+    // A change of the selection is a live edit, committed 0.8 s after the last one; a change of the
+    // defaults is one coalesced "Style" step. A non-finite size changes nothing.
+    void setEffectiveAnnotationColor(const RGBAColor&);
+    void setEffectiveAnnotationTextBackground(bool);
+    void setEffectiveAnnotationSize(double);
+
+    // Annotations and their selection. On a video only the annotations shown at the playhead are
+    // visible; the selection may be any annotation of the project.
+    std::vector<Annotation> annotations() const;
     std::optional<Annotation> selectedAnnotation() const;
+    static DrawTool drawTool(const Annotation&);
+    // Commits the previous selection's pending edit first; an unknown identifier clears the selection.
     void selectAnnotation(std::optional<Uuid> id, std::optional<AnnotationSelectionOrigin> origin);
     void annotationSelectionDidChange(const std::optional<Uuid>& previous);
     void clearVideoAnnotationChipSelectionOnSelection(const std::optional<Uuid>& selected);
+    // The annotations of the selected lane chip that the project holds, in project order.
+    std::vector<Uuid> selectedVideoAnnotationChipMembers() const;
+    // The colour of the first chip member, in project order, whose kind has a colour; none without one.
+    std::optional<RGBAColor> selectedVideoAnnotationChipColor() const;
+    // Recolours the listed video annotations whose kind has a colour, as one "Change Annotation Color"
+    // step; the tools of their kinds take the colour as their default. A screenshot has none.
+    void setVideoAnnotationColor(const RGBAColor&, const std::vector<Uuid>& ids);
     void clearAnnotationSelectionOnZoomSpanSelection(const std::optional<Uuid>& zoomSpanID);
-    void syncEditSnapshotToSelection();
+    // A live edit: written into the project without an undo step; the next commit makes it undoable.
+    // An unknown identifier, an unchanged value or a non-finite coordinate or size changes nothing.
+    void replaceAnnotationSilently(const Annotation&);
+    // (Re)arms the commit of the selected annotation's edit, 0.8 s from now.
+    void scheduleEditCommit();
+    // Files one "Edit Annotation" step for what changed since the edit snapshot; nothing when unchanged.
+    void commitSelectionEdit(const Uuid& annotationID);
     void flushPendingAnnotationEdit();
+    // After undo, redo and other edits of the project: the edit snapshot becomes the selected annotation
+    // as it now stands, and a selection whose annotation is gone is cleared.
+    void syncEditSnapshotToSelection();
     void finishAnnotationTextInput();
     // Ends inline text input on a video's annotation canvas; a screenshot has none.
     void finishVideoAnnotationTextInput();
-    void commitSelectionEdit(const Uuid& annotationID);
 
     // Look and device frame.
     void synchronizeBorderPresetFromProject();
@@ -587,8 +627,18 @@ private:
 
     PublishedProperty<RGBAColor>& colorProperty(AppPreferences::AnnotationColorSlot);
     const PublishedProperty<RGBAColor>& colorProperty(AppPreferences::AnnotationColorSlot) const;
+    PublishedProperty<double>* sizeProperty(std::optional<DrawTool>);
+    const PublishedProperty<double>* sizeProperty(std::optional<DrawTool>) const;
     PublishedProperty<double>* lineWidthProperty();
     const PublishedProperty<double>* lineWidthProperty() const;
+    void setDefaultAnnotationSizeRatio(double, DrawTool);
+    void storeAnnotationColor(AppPreferences::AnnotationColorSlot);
+    std::optional<AnnotationStyleSource> currentAnnotationStyleSource() const;
+    std::optional<DrawTool> effectiveAnnotationStyleTool() const;
+    // The selected annotation when the style controls act on it.
+    std::optional<Annotation> styledSelection() const;
+    // Puts back the listed annotations that still exist, by identifier, as one change of the project.
+    void replaceAnnotationsFromUndo(const std::vector<Annotation>&);
 
     Services m_services;
     std::shared_ptr<TranscriptEditorSession> m_transcriptSession;

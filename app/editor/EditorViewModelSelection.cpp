@@ -1,27 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include <algorithm>
-
 namespace kestrovane {
-
-namespace {
-
-const Annotation* annotationWithID(const Project& project, const Uuid& id)
-{
-    const auto found = std::find_if(project.annotations.begin(), project.annotations.end(),
-        [&](const Annotation& annotation) { return annotation.id == id; });
-    return found == project.annotations.end() ? nullptr : &*found;
-}
-
-}
-
-std::optional<Annotation> EditorViewModel::selectedAnnotation() const
-{
-    if (!selectedAnnotationId.get())
-        return std::nullopt;
-    const auto* annotation = annotationWithID(*project, **selectedAnnotationId);
-    return annotation ? std::optional(*annotation) : std::nullopt;
-}
 
 // A clip, a zoom span and a chip selection exclude each other; a zoom span also takes the place of the
 // single annotation selection.
@@ -86,59 +65,6 @@ void EditorViewModel::annotationSelectionDidChange(const std::optional<Uuid>& pr
         activeDrawTool.set(DrawTool::select);
 }
 
-void EditorViewModel::selectAnnotation(std::optional<Uuid> id, std::optional<AnnotationSelectionOrigin> origin)
-{
-    if (id && !annotationWithID(*project, *id))
-        id.reset();
-    const bool hadDeferredCommit = editCommitWorkItem.has_value();
-    if (editCommitWorkItem) {
-        editCommitWorkItem->cancel();
-        editCommitWorkItem.reset();
-    }
-    const auto previous = selectedAnnotationId.get();
-    if (previous && (previous != id || hadDeferredCommit))
-        commitSelectionEdit(*previous);
-
-    selectedAnnotationId.set(id);
-    if (id && origin)
-        selectedAnnotationOrigin.set(*origin);
-    if (!selectedVideoAnnotationChipMemberIDs->empty())
-        selectedVideoAnnotationChipMemberIDs.set({});
-    if (!id) {
-        editSnapshot.reset();
-        return;
-    }
-    if (selectedClipId.get())
-        selectedClipId.set(std::nullopt);
-    if (selectedZoomSpanId.get())
-        selectedZoomSpanId.set(std::nullopt);
-    editSnapshot = selectedAnnotation();
-    const DrawTool kindTool = drawToolFor(editSnapshot->kind);
-    if (activeDrawTool.get() != DrawTool::select && activeDrawTool.get() != kindTool)
-        activeDrawTool.set(DrawTool::select);
-}
-
-void EditorViewModel::syncEditSnapshotToSelection()
-{
-    if (!selectedAnnotationId.get()) {
-        editSnapshot.reset();
-        return;
-    }
-    editSnapshot = selectedAnnotation();
-    if (!editSnapshot)
-        selectedAnnotationId.set(std::nullopt);
-}
-
-void EditorViewModel::flushPendingAnnotationEdit()
-{
-    if (!editCommitWorkItem)
-        return;
-    editCommitWorkItem->cancel();
-    editCommitWorkItem.reset();
-    if (const auto selected = selectedAnnotationId.get())
-        commitSelectionEdit(*selected);
-}
-
 void EditorViewModel::finishAnnotationTextInput()
 {
     if (!commitAnnotationTextInput)
@@ -152,16 +78,6 @@ void EditorViewModel::finishVideoAnnotationTextInput()
 {
     if (project->mediaKind == MediaKind::video)
         finishAnnotationTextInput();
-}
-
-// An annotation edit is applied to the project as it happens; committing it makes the annotation as it
-// now stands the state the next edit starts from.
-void EditorViewModel::commitSelectionEdit(const Uuid& annotationID)
-{
-    if (!editSnapshot || editSnapshot->id != annotationID)
-        return;
-    if (const auto* current = annotationWithID(*project, annotationID))
-        editSnapshot = *current;
 }
 
 }

@@ -259,11 +259,11 @@ TEST(EditorViewModelConstruction, SavedEntranceAndColoursAreReadOnlyWithSavedPre
     const auto saved = surroundings.open(makeProject(defaults), true);
     EXPECT_EQ(*saved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::fade);
     EXPECT_EQ(*saved->arrowColor, (RGBAColor { 0, 0, 1, 1 }));
-    EXPECT_EQ(*saved->textColor, EditorViewModel::defaultAnnotationColor);
+    EXPECT_EQ(*saved->textColor, EditorViewModel::startingAnnotationColor);
 
     const auto unsaved = surroundings.open(makeProject(defaults), false);
     EXPECT_EQ(*unsaved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
-    EXPECT_EQ(*unsaved->arrowColor, EditorViewModel::defaultAnnotationColor);
+    EXPECT_EQ(*unsaved->arrowColor, EditorViewModel::startingAnnotationColor);
 }
 
 TEST(EditorViewModelConstruction, MediaBootstrapStartsTheScreenshotAtOnceAndTheVideoOnTheNextTurn)

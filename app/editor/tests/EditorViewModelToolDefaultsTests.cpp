@@ -154,7 +154,7 @@ TEST(EditorViewModelToolDefaults, ColoursAreSavedAsJsonOnlyWhereTheyChangedAndRe
 
     // A missing map entry counts as changed.
     editor->persistStoredAnnotationColors({});
-    EXPECT_EQ(storedColor(defaults, "annotation.color.text"), EditorViewModel::defaultAnnotationColor);
+    EXPECT_EQ(storedColor(defaults, "annotation.color.text"), EditorViewModel::startingAnnotationColor);
 
     const auto next = surroundings.open();
     EXPECT_EQ(next->annotationColorsBySlot(), editor->annotationColorsBySlot());
@@ -177,6 +177,6 @@ TEST(EditorViewModelToolDefaults, AnUnreadableSavedColourGivesTheBuiltInColour)
 
         editor->restoreStoredAnnotationColors(defaults);
 
-        EXPECT_EQ(*editor->lineColor, EditorViewModel::defaultAnnotationColor);
+        EXPECT_EQ(*editor->lineColor, EditorViewModel::startingAnnotationColor);
     }
 }

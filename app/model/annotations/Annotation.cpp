@@ -5,7 +5,9 @@
 #include "platform/json/KeyedWriter.h"
 #include "platform/text/CanonicalEquivalence.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace kestrovane {
@@ -160,5 +162,27 @@ nlohmann::json Annotation::encode(const Annotation& annotation, const CodingPath
     writer.encodeIfPresent("videoTiming", annotation.videoTiming, VideoAnnotationTiming::encode);
     return object;
 }
+
+namespace {
+
+bool isFinitePoint(const Point& point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+
+bool hasFinitePayload(const Annotation::Text& text) { return isFinitePoint(text.position) && std::isfinite(text.fontSize); }
+bool hasFinitePayload(const Annotation::Number& number) { return isFinitePoint(number.position) && std::isfinite(number.size); }
+template<Annotation::CornerShape shape>
+bool hasFinitePayload(const Annotation::Corners<shape>& corners) { return isFinitePoint(corners.start) && isFinitePoint(corners.end); }
+bool hasFinitePayload(const Annotation::Loupe& loupe)
+{
+    return isFinitePoint(loupe.start) && isFinitePoint(loupe.end) && std::isfinite(loupe.magnification);
+}
+bool hasFinitePayload(const Annotation::Freehand& freehand) { return std::ranges::all_of(freehand.points, isFinitePoint); }
+
+}
+
+bool Annotation::hasFiniteGeometry() const
+{
+    return std::isfinite(lineWidth) && std::visit([](const auto& payload) { return hasFinitePayload(payload); }, kind);
+}
+
 
 }

@@ -119,6 +119,11 @@ struct Annotation {
     static Kind decodeKind(const nlohmann::json&, const CodingPath& = {});
     static nlohmann::json encodeKind(const Kind&, const CodingPath& = {});
 
+    // Whether every coordinate, size, line width, font size and magnification is finite, as writing the
+    // annotation requires. Editors refuse a value that is not, so one bad input cannot make every later
+    // save of the project fail.
+    bool hasFiniteGeometry() const;
+
     bool operator==(const Annotation&) const = default;
 };
 
