@@ -465,6 +465,10 @@ public:
     void finishCaptionTextEditing();
     // A new caption is being typed on the timeline and is not in the transcript yet.
     bool hasPendingCaptionDraft() const;
+    // Caption text typed or being composed and not yet filed as a step.
+    bool hasPendingCaptionText() const;
+    // A live caption appearance edit that changed the appearance.
+    bool hasPendingCaptionAppearanceEdit() const;
     // Commits an open caption draft; answers whether none is left open.
     bool finishCaptionDraftIfNeeded();
     // Ends a live caption appearance edit, filing one "Caption Appearance" step if the appearance changed.

@@ -45,4 +45,16 @@ void EditorViewModel::finishCaptionAppearanceEditing()
     registerUndoRedo(Localizer::shared().localizedString("Caption Appearance"), applying(*before), applying(after));
 }
 
+bool EditorViewModel::hasPendingCaptionText() const
+{
+    const auto& session = transcriptSession();
+    return session.captionTextEdit() || session.hasMarkedCaptionText();
+}
+
+bool EditorViewModel::hasPendingCaptionAppearanceEdit() const
+{
+    const auto& before = transcriptSession().captionAppearanceBeforeEdit();
+    return before && *before != project->captionAppearance;
+}
+
 }

@@ -83,11 +83,7 @@ void EditorViewModel::configurePendingEditRegistry()
 
 bool EditorViewModel::hasPendingCaptionInput() const
 {
-    const auto& session = transcriptSession();
-    if (session.hasMarkedCaptionText() || session.captionTextEdit() || session.captionDraft())
-        return true;
-    const auto& before = session.captionAppearanceBeforeEdit();
-    return before && *before != project->captionAppearance;
+    return hasPendingCaptionText() || hasPendingCaptionDraft() || hasPendingCaptionAppearanceEdit();
 }
 
 // Committing the composition may make the caption field commit again through the registry; the flag

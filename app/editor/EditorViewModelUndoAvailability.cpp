@@ -1,6 +1,5 @@
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/TranscriptEditorSession.h"
 #include "platform/text/Localizer.h"
 
 namespace kestrovane {
@@ -13,23 +12,12 @@ bool isTimelineDragLive(const EditorViewModel& editor)
     return editor.trimSnapshot || editor.activeVideoAnnotationTimingEditID;
 }
 
-bool isCaptionTextPending(const TranscriptEditorSession& session)
-{
-    return session.captionTextEdit() || session.hasMarkedCaptionText();
-}
-
-bool isCaptionAppearancePending(const EditorViewModel& editor)
-{
-    const auto& before = editor.transcriptSession().captionAppearanceBeforeEdit();
-    return before && *before != editor.project->captionAppearance;
-}
-
 // Edits not yet filed as a step: Undo first files and then undoes them, and they make Redo's step
 // stale.
 bool hasPendingUndoableEdit(const EditorViewModel& editor)
 {
     return editor.hasPendingEditorSnapshotUndo() || editor.editCommitWorkItem
-        || isCaptionTextPending(editor.transcriptSession()) || isCaptionAppearancePending(editor)
+        || editor.hasPendingCaptionText() || editor.hasPendingCaptionAppearanceEdit()
         || editor.pendingInputCommit()->hasPendingEdits().get() || editor.hasPendingCaptionDraft();
 }
 
@@ -55,9 +43,9 @@ std::string EditorViewModel::undoActionName() const
     const auto& localizer = Localizer::shared();
     if (hasPendingCaptionDraft())
         return localizer.localizedString("Add Caption");
-    if (isCaptionAppearancePending(*this))
+    if (hasPendingCaptionAppearanceEdit())
         return localizer.localizedString("Caption Appearance");
-    if (isCaptionTextPending(transcriptSession()))
+    if (hasPendingCaptionText())
         return localizer.localizedString("Caption Text");
     return m_undoManager.undoActionName();
 }
