@@ -4,6 +4,7 @@
 #include "app/editor/AnnotationStyleSource.h"
 #include "app/editor/BorderPreset.h"
 #include "app/editor/CanvasClipboardItem.h"
+#include "app/editor/CanvasPasteResult.h"
 #include "app/editor/ClipsSnapshot.h"
 #include "app/editor/DrawTool.h"
 #include "app/editor/EditorPendingEditRegistry.h"
@@ -41,6 +42,7 @@
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
+#include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"
 #include "platform/signal/Connection.h"
@@ -446,9 +448,67 @@ public:
     // After undo, redo and other edits of the project: the edit snapshot becomes the selected annotation
     // as it now stands, and a selection whose annotation is gone is cleared.
     void syncEditSnapshotToSelection();
+    // Runs the canvas's commit of typed text; a text annotation it added becomes the selection.
     void finishAnnotationTextInput();
     // Ends inline text input on a video's annotation canvas; a screenshot has none.
     void finishVideoAnnotationTextInput();
+
+    // Annotation editing. Modes: annotation editing runs while a drawing or the selection tool is in
+    // hand or something is selected; crop, text recognition and mosaic are modes of their own.
+    bool isAnnotationModeActive() const;
+    bool isVideoAnnotationModeActive() const;
+    bool isVideoAnnotationCanvasEditing() const;
+    bool showsVideoDrawToolbar() const;
+    bool hasVideoAnnotationSelection() const;
+    // Key codes of the keystroke vocabulary the style controls know.
+    static constexpr std::uint16_t returnKeyCode = 36;
+    static constexpr std::uint16_t spaceKeyCode = 49;
+    static constexpr std::uint16_t escapeKeyCode = 53;
+    // Focus of a style control, by the control's own identifier; a late loss of one control's focus
+    // keeps the focus another control gained meanwhile.
+    void setAnnotationControlKeyboardFocus(const Uuid& id, bool focused);
+    // Whether the style controls take the key press, so that the window's shortcuts leave it alone.
+    // The timestamp is on the clock of annotationControlPopoverDismissedAt, in seconds.
+    bool annotationControlsOwnKeyboardEvent(std::uint16_t keyCode, double timestamp) const;
+    void activateAnnotationTool(DrawTool);
+    // Each insert is one undo step; an annotation with a coordinate or size that is not finite, or one a
+    // video cannot place in time, inserts nothing.
+    void addDrawnAnnotation(const Annotation&);
+    void addNumberAnnotation(const Point& position);
+    // One more than the largest badge of the project, however far back; never wraps.
+    std::int64_t nextAnnotationNumber() const;
+    // After a drag that moved the annotation live: one "Move" step from the value before the drag.
+    void commitAnnotationMove(const Uuid& id, const Annotation& original);
+    // As a move; a resized badge or text also sets the default badge or font size.
+    void commitAnnotationResize(const Uuid& id, const Annotation& original);
+    void removeAnnotation(const Uuid& id);
+    void clearAnnotations();
+    // Escape: a selected zoom span, then the tool and the selection, then annotation editing itself.
+    void stepBackAnnotationEditing();
+    void finishAnnotationEditing();
+
+    // Video annotation editing, as far as the annotation editing and the canvas clipboard reach into it.
+    // A copy with a timing around the playhead on a video (none when the timeline cannot hold one); the
+    // annotation itself on a screenshot.
+    std::optional<Annotation> prepareVideoAnnotation(const Annotation&);
+    // Brings the playhead into a just inserted annotation's time and selects it.
+    void revealNewVideoAnnotation(const Annotation&);
+    void activateVideoAnnotationTool(DrawTool);
+    void pauseForVideoAnnotationEditing();
+    void finishVideoAnnotationMotionPreview();
+    // Copies of the listed video annotations placed next to their originals in time, as one
+    // "Duplicate Annotation" step; nothing on a screenshot.
+    void duplicateVideoAnnotations(const std::vector<Uuid>& ids);
+    // Crop mode for a video: annotation editing ends and the crop starts from the project's crop.
+    void beginVideoCropMode();
+
+    // Canvas clipboard: one item per editor, in memory only. Pasting inserts a shifted copy with a new
+    // identity, selects it and makes it the clipboard's item; the offset is in content fractions.
+    bool copySelectedAnnotation();
+    bool copyMosaicRegion(std::int64_t index);
+    std::optional<CanvasPasteResult> pasteCopiedCanvasItem(const Point& offset);
+    // A screenshot's "Duplicate" leaves the clipboard alone; a video duplicates in time instead.
+    void duplicateSelectedCanvasAnnotation(const Point& offset);
 
     // Look and device frame.
     void synchronizeBorderPresetFromProject();
@@ -643,6 +703,27 @@ private:
     std::optional<Annotation> styledSelection() const;
     // Puts back the listed annotations that still exist, by identifier, as one change of the project.
     void replaceAnnotationsFromUndo(const std::vector<Annotation>&);
+    // What deleting, clearing and pasting put back on undo and redo.
+    struct AnnotationListState {
+        std::vector<Annotation> annotations;
+        std::optional<Uuid> selectedAnnotationId;
+        std::optional<Annotation> editSnapshot;
+    };
+    AnnotationListState annotationListState() const;
+    void restoreAnnotationListState(const AnnotationListState&);
+    void registerAnnotationListUndo(const std::string& actionName, AnnotationListState before, AnnotationListState after);
+    void removeAnnotationsAsStep(const std::string& actionName, const std::function<void(std::vector<Annotation>&)>& remove);
+    bool hasAnnotation(const Uuid&) const;
+    // Sets the list as one change of the project, stamped, and announces it.
+    void setAnnotationsFromUndo(const std::vector<Annotation>&);
+    bool insertPreparedAnnotation(const Annotation&);
+    static Rect shiftedMosaicRegion(const Rect&, const Point& offset);
+    static Annotation duplicateAnnotation(const Annotation&, const Point& offset);
+    CanvasPasteResult pasteCopiedMosaicRegion(const Rect&, const Point& offset);
+    std::optional<CanvasPasteResult> pasteCopiedAnnotation(
+        const Annotation&, const Point& offset, const std::string& actionName, bool updatesClipboard);
+    void setCopiedCanvasItem(std::optional<CanvasClipboardItem>);
+    void seekToDisplayTime(double displayTime);
 
     Services m_services;
     std::shared_ptr<TranscriptEditorSession> m_transcriptSession;

@@ -65,15 +65,6 @@ void EditorViewModel::annotationSelectionDidChange(const std::optional<Uuid>& pr
         activeDrawTool.set(DrawTool::select);
 }
 
-void EditorViewModel::finishAnnotationTextInput()
-{
-    if (!commitAnnotationTextInput)
-        return;
-    // The canvas may uninstall the operation while it runs.
-    const auto commit = commitAnnotationTextInput;
-    commit();
-}
-
 void EditorViewModel::finishVideoAnnotationTextInput()
 {
     if (project->mediaKind == MediaKind::video)

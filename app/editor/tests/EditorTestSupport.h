@@ -97,6 +97,19 @@ struct EditorSurroundings {
     Uuid saveQueueID = Uuid::random();
 };
 
+// A project of the media kind holding the annotations; without clips a video has no time to place
+// an annotation in.
+inline Project annotatedProject(const DefaultsReading& preferences, MediaKind mediaKind, std::vector<Annotation> annotations = {},
+    bool withClips = true)
+{
+    Project project = makeProject(preferences);
+    project.mediaKind = mediaKind;
+    project.annotations = std::move(annotations);
+    if (!withClips)
+        project.clips.clear();
+    return project;
+}
+
 inline Clip clipOver(double sourceStart, double sourceEnd, double speed = 1)
 {
     return { .id = Uuid::random(), .sourceStart = sourceStart, .sourceEnd = sourceEnd, .availableStart = sourceStart,

@@ -2,6 +2,8 @@
 
 #include "platform/json/EnumRawValues.h"
 
+#include <string>
+
 namespace kestrovane {
 
 // How a mosaic hides what lies under it.
@@ -18,5 +20,8 @@ struct EnumRawValues<MosaicStyle> {
         { MosaicStyle::blur, "blur" },
     };
 };
+
+// The style's name as the controls show it and the undo step of a new mosaic is named.
+std::string localizedName(MosaicStyle);
 
 }
