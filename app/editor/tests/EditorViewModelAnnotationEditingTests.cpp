@@ -351,6 +351,8 @@ TEST(EditorViewModelAnnotationEditing, AResizeOfABadgeOrTextSetsItsSizeDefault)
     }));
     editor.commitAnnotationResize(box.id, box);
     EXPECT_EQ(*editor.rectangleLineWidth, rectangleWidth);
+    editor.commitAnnotationResize(Uuid::random(), changed(note, [](Annotation& a) { std::get<Annotation::Text>(a.kind).fontSize = 0.2; }));
+    EXPECT_EQ(*editor.annotationFontSize, 0.08);
     EXPECT_EQ(*editor.arrowLineWidth, 0.007);
 
     // Each resize is one "Move", and the defaults it set make no step of their own.

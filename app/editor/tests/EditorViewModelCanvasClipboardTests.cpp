@@ -347,3 +347,35 @@ TEST(EditorViewModelCanvasClipboard, DuplicateOnAVideoPlacesTheCopyInTimeBesideI
     EXPECT_EQ(editor.project->annotations, std::vector { timed });
     EXPECT_EQ(editor.selectedAnnotationId.get(), timed.id);
 }
+
+TEST(EditorViewModelCanvasClipboard, DuplicatingAChipOnAVideoKeepsItsCopiesTogetherInOneChip)
+{
+    ClipboardEditor clipboard(MediaKind::video);
+    auto& editor = *clipboard.editor;
+    const auto& clips = editor.project->clips;
+    const auto timing = VideoAnnotationTiming::fromDisplayRange({ 10, 12 }, clips, VideoAnnotationTiming::Entrance::none);
+    auto arrow = annotationOf(Annotation::Arrow { { 0.1, 0.1 }, { 0.3, 0.3 } });
+    auto box = annotationOf(Annotation::Rectangle { { 0.4, 0.4 }, { 0.6, 0.6 } });
+    arrow.videoTiming = timing;
+    box.videoTiming = timing;
+    editor.updateProject([&](Project& project) { project.annotations = { arrow, box }; });
+    editor.currentTime.set(11);
+    editor.selectedVideoAnnotationChipMemberIDs.set({ arrow.id, box.id });
+
+    editor.duplicateSelectedCanvasAnnotation(offset);
+    ASSERT_EQ(editor.project->annotations.size(), 4u);
+    const auto& copies = editor.project->annotations;
+    // No room after the source before the end of the timeline: the copies go right before it.
+    EXPECT_EQ(copies[2].videoTiming->displayRange(clips), (VideoAnnotationTiming::DisplayRange { 8, 10 }));
+    EXPECT_EQ(copies[2].videoTiming, copies[3].videoTiming);
+    EXPECT_EQ(copies[3].kind, box.kind);
+    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs, (std::unordered_set { copies[2].id, copies[3].id }));
+
+    editor.performUndo();
+    EXPECT_EQ(editor.project->annotations, (std::vector { arrow, box }));
+    EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs, (std::unordered_set { arrow.id, box.id }));
+    editor.performRedo();
+    EXPECT_EQ(editor.project->annotations.size(), 4u);
+    EXPECT_EQ(*editor.selectedVideoAnnotationChipMemberIDs, (std::unordered_set { copies[2].id, copies[3].id }));
+}
