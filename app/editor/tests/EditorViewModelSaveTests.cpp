@@ -1,0 +1,294 @@
+#include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/tests/EditorSaveTestSupport.h"
+#include "app/model/project/ProjectBundleError.h"
+#include "app/model/project/ProjectDocument.h"
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/storage/package/ProjectBundleIO.h"
+#include "platform/log/Log.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+const std::string inUseMessage = "Wait for the current save or export to finish, then try again.";
+
+// Every log line of a category, by message.
+struct LogLines {
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture { [this](const LogRecord& record) { records.push_back(record); } };
+
+    std::vector<std::string> messages(std::string_view category) const
+    {
+        std::vector<std::string> found;
+        for (const auto& record : records) {
+            if (record.category == category)
+                found.push_back(record.message);
+        }
+        return found;
+    }
+};
+
+// Whether nobody holds the package: another queue may take a save lease on it.
+bool destinationIsFree(const Url& url)
+{
+    auto lease = ExportOutputPathRegistry::shared().withState(
+        [&](auto& state) { return state.acquireProjectSave(ProjectBundleIO::canonicalDestinationURL(url), Uuid::random(), std::nullopt); });
+    if (!lease)
+        return false;
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.releaseProjectSave(*lease); });
+    return true;
+}
+
+}
+
+TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    editor->markDirty();
+    LogLines log;
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
+    EXPECT_TRUE(fixture.events.empty());
+    EXPECT_EQ(editor->projectSaveActivityCount, 1);
+    EXPECT_EQ(ProjectSaveActivity::shared().inFlightCount(), 1);
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+    ASSERT_TRUE(*editor->projectFileURL);
+    EXPECT_EQ((*editor->projectFileURL)->path(), (fixture.projects / "Demo.kestrovane").native());
+    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_EQ(fixture.recentProjects, (std::vector<Url> { **editor->projectFileURL }));
+    EXPECT_EQ(editor->project->sourceVideoURL.path(), (fixture.projects / "Demo.kestrovane/media/clip.mov").native());
+    EXPECT_EQ(contentOf(editor->project->sourceVideoURL.path()), "video");
+    EXPECT_EQ(editor->projectSaveActivityCount, 0);
+    EXPECT_EQ(ProjectSaveActivity::shared().inFlightCount(), 0);
+    // The window took over the protection of its package; the save gave back everything else.
+    const auto* window = fixture.windowStore.controller(editor->editorSessionID);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->projectFileURL, *editor->projectFileURL);
+    EXPECT_TRUE(window->fileIdentity);
+    ASSERT_EQ(window->inputProtectionLeases.size(), 1u);
+    EXPECT_EQ(window->inputProtectionLeases.front().role, ExportOutputPathRegistry::ProtectedInputSpec::Role::projectBundle);
+    EXPECT_FALSE(destinationIsFree(fixture.package()));
+    EditorWindowStore::releaseInputProtectionLeases(window->inputProtectionLeases);
+    EXPECT_TRUE(destinationIsFree(fixture.package()));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Project saved to %s" }));
+    EXPECT_EQ(log.messages("Performance"), (std::vector<std::string> { "ProjectSave" }));
+    // Rewriting the project onto the package is no edit.
+    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_EQ(editor->projectSaveCommitTokensByPath.size(), 1u);
+}
+
+TEST(EditorViewModelSave, AFailedUserSaveShowsTheWritersMessageAndStaysUnsaved)
+{
+    SavingSurroundings fixture;
+    auto project = fixture.videoProject();
+    project.look.canvasCustomBackgroundURLs = { fileURL(fixture.sources / "gone.png") };
+    auto editor = fixture.open(project);
+    editor->markDirty();
+    LogLines log;
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
+    fixture.settle();
+
+    ASSERT_EQ(fixture.events.size(), 4u);
+    EXPECT_EQ(fixture.events[0], "diagnostics: save");
+    EXPECT_TRUE(fixture.events[1].starts_with("alert: ")) << fixture.events[1];
+    EXPECT_EQ(fixture.events[2], "failure: " + fixture.events[1].substr(7));
+    EXPECT_EQ(fixture.events[3], "completion: false");
+    EXPECT_TRUE(*editor->needsSave);
+    EXPECT_FALSE(*editor->projectFileURL);
+    EXPECT_TRUE(editor->projectSaveCommitTokensByPath.empty());
+    EXPECT_FALSE(std::filesystem::exists(fixture.projects / "Demo.kestrovane"));
+    EXPECT_TRUE(destinationIsFree(fixture.package()));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Save failed: %s" }));
+    EXPECT_EQ(log.messages("Performance"), (std::vector<std::string> { "ProjectSave" }));
+}
+
+TEST(EditorViewModelSave, AnAutomationFailureShowsNoAlertAndHandsTheErrorOn)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    LogLines log;
+
+    editor->enqueueSave(fixture.package("Demo"), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save",
+                                  "failure: Choose a new location or an existing Kestrovane project.", "completion: false" }));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Automation save failed: %{private}s" }));
+}
+
+TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::string packageName;
+        std::function<void(SavingSurroundings&)> prepare;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        { "no extension", "Demo", {}, "Choose a new location or an existing Kestrovane project." },
+        { "missing parent", "missing/Demo.kestrovane", {}, "Choose a new location or an existing Kestrovane project." },
+        { "stray item", "Demo.kestrovane",
+            [](SavingSurroundings& fixture) {
+                auto other = fixture.open(fixture.videoProject("other/clip.mov"));
+                other->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true);
+                fixture.settle();
+                EditorWindowStore::releaseInputProtectionLeases(fixture.windowStore.removeController(other->editorSessionID)->inputProtectionLeases);
+                std::filesystem::create_directories(fixture.projects / "Demo.kestrovane/Extras");
+            },
+            "This project package contains an unsupported item named “Extras”. Remove it in the file manager, then save again." },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SavingSurroundings fixture;
+        auto editor = fixture.open(fixture.videoProject());
+        editor->markDirty();
+        if (testCase.prepare)
+            testCase.prepare(fixture);
+        const auto before = namesIn(fixture.projects);
+
+        editor->enqueueSave(fixture.package(testCase.packageName), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(),
+            fixture.failure());
+
+        EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: " + testCase.message,
+                                      "failure: " + testCase.message, "completion: false" }));
+        fixture.events.clear();
+        fixture.settle();
+        EXPECT_TRUE(fixture.events.empty());
+        EXPECT_EQ(namesIn(fixture.projects), before);
+        EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+        EXPECT_EQ(editor->projectSaveActivityCount, 0);
+        EXPECT_TRUE(*editor->needsSave);
+        EXPECT_FALSE(*editor->projectFileURL);
+        EXPECT_TRUE(destinationIsFree(fixture.package(testCase.packageName)));
+    }
+}
+
+TEST(EditorViewModelSave, AnEditorWithoutAPackageSavesThroughSaveAs)
+{
+    SavingSurroundings fixture;
+    std::vector<EditorViewModel*> asked;
+    auto services = fixture.services();
+    services.saveProjectAs = [&](EditorViewModel& editor, std::function<void(bool)> completion) {
+        asked.push_back(&editor);
+        completion(true);
+    };
+    auto editor = EditorViewModel::make(fixture.videoProject(), Uuid::random(), std::nullopt, false, false, true, services);
+
+    editor->saveProject(fixture.completion());
+
+    EXPECT_EQ(asked, (std::vector<EditorViewModel*> { editor.get() }));
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+}
+
+TEST(EditorViewModelSave, TwoSavesRunInOrderAndTheSecondFollowsTheReplacedPackage)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true);
+    fixture.settle();
+    ASSERT_TRUE(*editor->projectFileURL);
+
+    editor->markDirty();
+    editor->saveProject(fixture.completion());
+    editor->updateProject([](Project& project) { project.name = "Second"; });
+    editor->saveProject(fixture.completion());
+    EXPECT_EQ(editor->projectSaveActivityCount, 2);
+    // The first runs alone: the second waits for it to end.
+    fixture.surroundings.executor.runUntilIdle();
+    EXPECT_EQ(fixture.surroundings.backgroundWork.size(), 1u);
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
+    EXPECT_FALSE(*editor->needsSave);
+    auto loaded = ProjectBundleIO::load(fixture.package(), *fixture.surroundings.preferences.defaults);
+    EXPECT_EQ(loaded.project.name, "Second");
+    EXPECT_EQ(contentOf(loaded.project.sourceVideoURL.path()), "video");
+    EXPECT_EQ(editor->projectSaveActivityCount, 0);
+    EditorWindowStore::releaseInputProtectionLeases(fixture.windowStore.controller(editor->editorSessionID)->inputProtectionLeases);
+    EXPECT_TRUE(destinationIsFree(fixture.package()));
+}
+
+TEST(EditorViewModelSave, AFailedFirstSaveDoesNotStopTheSecond)
+{
+    SavingSurroundings fixture;
+    auto project = fixture.videoProject();
+    project.look.canvasCustomBackgroundURLs = { fileURL(fixture.sources / "gone.png") };
+    auto editor = fixture.open(project);
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    editor->updateProject([](Project& project) { project.look.canvasCustomBackgroundURLs.clear(); });
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "completion: false", "completion: true" }));
+    EXPECT_TRUE(*editor->projectFileURL);
+    EXPECT_FALSE(*editor->needsSave);
+}
+
+TEST(EditorViewModelSave, AnEditMadeDuringASaveKeepsTheEditorUnsaved)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    editor->markDirty();
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->updateProject([](Project& project) { project.name = "Edited meanwhile"; });
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_TRUE(*editor->projectFileURL);
+    EXPECT_TRUE(*editor->needsSave);
+}
+
+TEST(EditorViewModelSave, TwoEditorsCannotSaveToOnePackageAtOnce)
+{
+    SavingSurroundings fixture;
+    auto first = fixture.open(fixture.videoProject("a/clip.mov"));
+    auto second = fixture.open(fixture.videoProject("b/clip.mov"));
+
+    first->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    second->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+    EXPECT_EQ(fixture.events,
+        (std::vector<std::string> { "diagnostics: save", "failure: " + inUseMessage, "completion: false" }));
+    EXPECT_EQ(second->projectSaveRequestSequence, 1u);
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events.back(), "completion: true");
+    EXPECT_TRUE(*first->projectFileURL);
+    EXPECT_FALSE(*second->projectFileURL);
+}
+
+TEST(EditorViewModelSave, ASaveWhileAnExportRunsIsRefused)
+{
+    SavingSurroundings fixture;
+    auto project = fixture.videoProject();
+    project.mediaKind = MediaKind::screenshot;
+    auto editor = fixture.open(project);
+    editor->imageExportOwnership.activeLease = ImageExportLease {};
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: " + inUseMessage, "completion: false" }));
+    EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+}
+
+TEST(EditorViewModelSave, AnAcceptedSaveKeepsItsEditorAlive)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    std::weak_ptr<EditorViewModel> weak = editor;
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor.reset();
+    EXPECT_FALSE(weak.expired());
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_TRUE(std::filesystem::exists(fixture.projects / "Demo.kestrovane/project.json"));
+}
