@@ -292,3 +292,173 @@ TEST(EditorViewModelSave, AnAcceptedSaveKeepsItsEditorAlive)
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
     EXPECT_TRUE(std::filesystem::exists(fixture.projects / "Demo.kestrovane/project.json"));
 }
+
+namespace {
+
+// An editor on a fresh recording whose window holds the recording as the window store does: an
+// in-process hold and a durable protection.
+struct FreshRecording {
+    SavingSurroundings fixture;
+    std::filesystem::path recording = fixture.temporaryRecording();
+    std::string key = TemporaryRecordingOwnershipRegistry::canonicalPath(recording);
+    std::shared_ptr<EditorViewModel> editor;
+
+    explicit FreshRecording(bool withBackground = false)
+    {
+        Project project(fileURL(recording), 3, *fixture.surroundings.preferences.defaults);
+        if (withBackground)
+            project.look.canvasCustomBackgroundURLs = { fileURL(fixture.sources / "gone.png") };
+        editor = fixture.open(project);
+        TemporaryRecordingOwnershipRegistry::acquire(key);
+        fixture.rescue->protectUnsavedEditorSource(key);
+        auto window = *fixture.windowStore.controller(editor->editorSessionID);
+        window.sourceOwnership.temporarySourceLeaseURL = fileURL(key);
+        fixture.windowStore.registerController(editor->editorSessionID, window);
+    }
+
+    ~FreshRecording()
+    {
+        while (TemporaryRecordingOwnershipRegistry::ownerCount(key) > 0)
+            TemporaryRecordingOwnershipRegistry::release(key);
+    }
+
+    void save() { editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion()); }
+};
+
+}
+
+TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
+{
+    FreshRecording fresh;
+    fresh.save();
+    // The save protects the recording on top of the window's protection while it reads it.
+    EXPECT_EQ(fresh.fixture.rescue->editorCounts.at(fresh.key), 2);
+    EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 2);
+    fresh.fixture.settle();
+
+    EXPECT_EQ(fresh.fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_EQ(fresh.editor->project->sourceVideoURL.path(), (fresh.fixture.projects / "Demo.kestrovane/media/Recording_1.mov").native());
+    EXPECT_FALSE(std::filesystem::exists(fresh.recording));
+    EXPECT_TRUE(fresh.fixture.rescue->protectedSources.empty());
+    EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 0);
+    EXPECT_FALSE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
+}
+
+TEST(EditorViewModelSave, AFreshRecordingHeldElsewhereOrNotSavedStays)
+{
+    {
+        SCOPED_TRACE("held by an export");
+        FreshRecording fresh;
+        TemporaryRecordingOwnershipRegistry::acquire(fresh.key);
+        fresh.save();
+        fresh.fixture.settle();
+        EXPECT_EQ(fresh.fixture.events, (std::vector<std::string> { "completion: true" }));
+        EXPECT_TRUE(std::filesystem::exists(fresh.recording));
+        EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 1);
+    }
+    {
+        SCOPED_TRACE("failed save");
+        FreshRecording fresh(true);
+        fresh.save();
+        fresh.fixture.settle();
+        EXPECT_EQ(fresh.fixture.events.back(), "completion: false");
+        EXPECT_TRUE(std::filesystem::exists(fresh.recording));
+        // Only the window's own protection is left.
+        EXPECT_EQ(fresh.fixture.rescue->editorCounts.at(fresh.key), 1);
+        EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 1);
+        EXPECT_TRUE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
+    }
+}
+
+TEST(EditorViewModelSave, AProtectionThatCannotBeRecordedRefusesTheSave)
+{
+    FreshRecording fresh;
+    fresh.fixture.rescue->ledgerFails = true;
+
+    fresh.save();
+
+    ASSERT_EQ(fresh.fixture.events.size(), 3u);
+    EXPECT_EQ(fresh.fixture.events.back(), "completion: false");
+    EXPECT_EQ(fresh.editor->projectSaveRequestSequence, 1u);
+    EXPECT_EQ(fresh.editor->projectSaveActivityCount, 0);
+    EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 1);
+    EXPECT_TRUE(destinationIsFree(fresh.fixture.package()));
+    fresh.fixture.settle();
+    EXPECT_EQ(fresh.fixture.events.size(), 3u);
+}
+
+TEST(EditorViewModelSave, AGiveBackThatCannotBeRecordedKeepsTheFileAndTheSave)
+{
+    FreshRecording fresh;
+    LogLines log;
+    fresh.save();
+    fresh.fixture.rescue->ledgerFails = true;
+    fresh.fixture.settle();
+
+    EXPECT_EQ(fresh.fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_FALSE(*fresh.editor->needsSave);
+    EXPECT_TRUE(std::filesystem::exists(fresh.recording));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Could not durably release saved temporary editor source: %{private}s",
+                                            "Project saved to %s", "Failed to release recording rescue protection after save: %{private}s" }));
+    // The window keeps its lease when its durable release failed.
+    EXPECT_TRUE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
+}
+
+TEST(EditorViewModelSave, CustomBackgroundsMoveIntoThePackage)
+{
+    SavingSurroundings fixture;
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    const auto sky = fixture.sources / "sky.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(sky.native()), "PNG"));
+    auto project = fixture.videoProject();
+    project.look.canvasCustomBackgroundURLs = { fileURL(sky) };
+    project.look.canvasCustomBackgroundURL = fileURL(sky);
+    auto editor = fixture.open(project);
+
+    // Two saves queued back to back: the second still names the outside file.
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
+    const auto installed = (fixture.projects / "Demo.kestrovane/backgrounds/sky.png").native();
+    ASSERT_EQ(editor->project->look.canvasCustomBackgroundURLs.size(), 1u);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs.front().path(), installed);
+    ASSERT_TRUE(editor->project->look.canvasCustomBackgroundURL);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL->path(), installed);
+    ASSERT_TRUE(editor->cachedCustomBackgroundImage);
+    EXPECT_EQ(editor->cachedCustomBackgroundImage->size(), QSize(4, 4));
+    EXPECT_EQ(editor->projectSaveBackgroundSourceByLiveURL.size(), 1u);
+    EXPECT_FALSE(*editor->needsSave);
+}
+
+TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
+{
+    {
+        SCOPED_TRACE("timing drag");
+        SavingSurroundings fixture;
+        auto editor = fixture.open(fixture.videoProject());
+        editor->setActiveVideoAnnotationTimingEditID(Uuid::random());
+        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+        EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "failure: Finish the current edit, then try again.",
+                                      "completion: false" }));
+        EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+        EXPECT_FALSE(editor->undoManager().canUndo());
+    }
+    {
+        SCOPED_TRACE("trim");
+        SavingSurroundings fixture;
+        auto project = fixture.videoProject();
+        project.clips = { clipOver(0, 3) };
+        auto editor = fixture.open(project);
+        editor->setTrimSnapshot(editor->captureClipsSnapshot());
+        editor->trimClipEnd(editor->project->clips.front().id, 2);
+        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+        fixture.settle();
+        EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+        EXPECT_EQ(editor->undoActionName(), "Trim");
+        auto loaded = ProjectBundleIO::load(fixture.package(), *fixture.surroundings.preferences.defaults);
+        EXPECT_EQ(loaded.project.clips.front().sourceEnd, 2);
+    }
+}
