@@ -1,4 +1,5 @@
 #include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/model/project/ProjectDocument.h"
@@ -445,6 +446,16 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
                                       "completion: false" }));
         EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
         EXPECT_FALSE(editor->undoManager().canUndo());
+    }
+    {
+        SCOPED_TRACE("caption composition");
+        SavingSurroundings fixture;
+        auto editor = fixture.open(fixture.videoProject());
+        editor->transcriptSession().setHasMarkedCaptionText(true);
+        editor->transcriptSession().setCommitComposition([] { return false; });
+        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+        EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: Finish the current edit, then try again.",
+                                      "completion: false" }));
     }
     {
         SCOPED_TRACE("trim");
