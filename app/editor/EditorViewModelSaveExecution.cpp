@@ -184,8 +184,7 @@ void EditorViewModel::showSaveError(const std::exception_ptr& error)
 
 void EditorViewModel::releaseProjectSaveRunInputLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& leases)
 {
-    for (const auto& lease : leases)
-        ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.releaseProtectedInput(lease); });
+    EditorWindowStore::releaseInputProtectionLeases(leases);
 }
 
 void EditorViewModel::rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL)

@@ -3,6 +3,7 @@
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/model/project/ProjectDocument.h"
+#include "app/model/tests/TranscriptTestSupport.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/package/ProjectBundleIO.h"
 #include "platform/log/Log.h"
@@ -331,7 +332,17 @@ struct FreshRecording {
 TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
 {
     FreshRecording fresh;
+    // The editor outlives this scope's locals and stops its generation when it goes.
+    auto generationStops = std::make_shared<int>(0);
+    auto& editor = *fresh.editor;
+    editor.transcriptSession().startGeneration(Uuid::random(), [generationStops] { ++*generationStops; });
+    editor.transcriptGenerationTicket = TranscriptGenerationTicket { Uuid::random(), testSource(), editor.project->sourceVideoURL,
+        { timeRange(0, 1) }, std::nullopt, false };
+    editor.restoredDraftNotice.set(EditDraftRestoredNotice::neverSaved);
+    bool idle = false;
     fresh.save();
+    ProjectSaveActivity::shared().waitUntilIdle([&] { idle = true; });
+    EXPECT_FALSE(idle);
     // The save protects the recording on top of the window's protection while it reads it.
     EXPECT_EQ(fresh.fixture.rescue->editorCounts.at(fresh.key), 2);
     EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 2);
@@ -343,6 +354,11 @@ TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
     EXPECT_TRUE(fresh.fixture.rescue->protectedSources.empty());
     EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 0);
     EXPECT_FALSE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
+    // The caption generation follows the source into the package.
+    EXPECT_TRUE(editor.transcriptGenerationTicket);
+    EXPECT_EQ(*generationStops, 0);
+    EXPECT_FALSE(*editor.restoredDraftNotice);
+    EXPECT_TRUE(idle);
 }
 
 TEST(EditorViewModelSave, AFreshRecordingHeldElsewhereOrNotSavedStays)
