@@ -120,7 +120,8 @@ public:
         std::shared_ptr<RecordingRescueOperations> recordingRescue;
         // Where the editor's window keeps the protection of the package it has open.
         EditorWindowStore* windowStore = nullptr;
-        // Save As, for a project that has no package yet; called with the caller's completion.
+        // Save As, for a project that has no package yet; called with the caller's completion. Without
+        // it such a project is not saved and the completion gets false.
         std::function<void(EditorViewModel&, std::function<void(bool)>)> saveProjectAs;
         // The application's modal error alert; returns once the user dismissed it.
         std::function<void(const std::string& message)> presentError;
@@ -513,9 +514,10 @@ public:
     // or the read-lease error; nothing is captured then.
     ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot();
 
-    // Saving. Callbacks always come on the main thread, later than the call. A failure is shown (when
-    // asked), then handed to the failure callback, then the completion is called with false; the
-    // completion comes exactly once, for an accepted save before its protections are given back.
+    // Saving. Callbacks come on the main thread: for a refused save before enqueueSave returns, for an
+    // accepted one once it has run. A failure is shown (when asked), then handed to the failure callback,
+    // then the completion is called with false; the completion comes exactly once, for an accepted save
+    // before its protections are given back.
     using SaveCompletion = std::function<void(bool)>;
     using SaveFailure = std::function<void(const std::exception_ptr&)>;
     // Saves over the open package; without one, Save As.
