@@ -489,3 +489,30 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
         EXPECT_EQ(loaded.project.clips.front().sourceEnd, 2);
     }
 }
+
+TEST(EditorViewModelSave, OnePackageHasOneQueuePathWhateverFolderLinkNamesIt)
+{
+    SavingSurroundings fixture;
+    std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
+
+    EXPECT_EQ(EditorViewModel::canonicalQueuePath(fileURL(fixture.folder / "linked/Demo.kestrovane")),
+        EditorViewModel::canonicalQueuePath(fixture.package()));
+    EXPECT_NE(EditorViewModel::canonicalQueuePath(fixture.package("Other.kestrovane")),
+        EditorViewModel::canonicalQueuePath(fixture.package()));
+}
+
+TEST(EditorViewModelSave, ASaveThroughALinkedFolderFindsTheCommitOfTheFirst)
+{
+    SavingSurroundings fixture;
+    std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
+    auto editor = fixture.open(fixture.videoProject());
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    fixture.settle();
+    editor->enqueueSave(fileURL(fixture.folder / "linked/Demo.kestrovane"), ProjectBundleSaveIntent::inPlace, true, fixture.completion());
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
+    EXPECT_EQ(editor->projectSaveCommitTokensByPath.size(), 1u);
+    EXPECT_EQ(editor->projectSaveCommitTokensByPath.begin()->second.requestSequence, 2u);
+}
