@@ -1,13 +1,16 @@
 #include "app/editor/EditorViewModel.h"
 
+
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
+#include "app/editor/EditorWindowStore.h"
 #include "app/editor/PreviewPlayer.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
+#include "app/recovery/RecordingRescueOperations.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
@@ -40,6 +43,17 @@ EditorViewModel::Services EditorViewModel::Services::live()
         },
         .bootstraps = {},
         .runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); },
+        .buildPreviewItem = {},
+        .projectSaveEnvironment = { .onMainThread = ProjectBundleIO::mainExecutorInvoker(MainExecutor::shared()) },
+        .recordingRescue = RecordingRescueOperations::shared(),
+        .windowStore = &EditorWindowStore::shared(),
+        .saveProjectAs = {},
+        .presentError = {},
+        .noteRecentProject = {},
+        // Until diagnostics keep handled failures of their own, the failure is one line of the log.
+        .reportProjectFailure = [](std::string_view operation, const std::exception_ptr&) {
+            Log("Diagnostics").error("Project operation failed: %s", { publicField("operation", operation) });
+        },
     };
 }
 

@@ -17,6 +17,7 @@
 #include "app/editor/PlaybackIntent.h"
 #include "app/editor/PreviewItemBuild.h"
 #include "app/editor/PreviewStructureSignature.h"
+#include "app/editor/ProjectSaveTask.h"
 #include "app/editor/RecognizedTextLine.h"
 #include "app/editor/RecognizedTextSelectionRange.h"
 #include "app/editor/TranscriptGenerationTicket.h"
@@ -38,8 +39,11 @@
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "app/storage/package/ProjectBundleSave.h"
+#include "app/storage/package/ProjectBundleSaveIntent.h"
 #include "app/storage/package/ProjectSaveCommitToken.h"
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
+#include "app/storage/package/QueuedProjectSaveRequest.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
 #include "platform/geometry/Point.h"
@@ -51,6 +55,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <map>
@@ -72,10 +77,13 @@ class DefaultsReading;
 class EditDraftAutosaver;
 class EditorPendingInputCommit;
 class EditorPreviewCoordinator;
+class EditorWindowStore;
+class RecordingRescueOperations;
 class EditorTaskStore;
 class PreviewPlayer;
 class TranscriptEditorSession;
 class UserDefaults;
+struct ProjectSaveRun;
 
 // The state of one open editor window: the project being edited, the playhead, every selection, the
 // draw tools and their defaults, the export sheet settings, captions, saving and drafts. Views follow
@@ -106,6 +114,23 @@ public:
         // Builds a preview item of the playback backend and swaps it into the player; an editor without
         // it keeps the item it has.
         std::function<void(EditorViewModel&, PreviewItemBuild)> buildPreviewItem;
+
+        // Saving. What the package writer needs besides the request; its authorization callback is the
+        // editor's own, and its recovery lease (the process's when none) must be ready to accept a save.
+        ProjectBundleIO::SaveEnvironment projectSaveEnvironment;
+        // Protects a never-saved recording durably while a save reads it, and lets it go afterwards.
+        std::shared_ptr<RecordingRescueOperations> recordingRescue;
+        // Where the editor's window keeps the protection of the package it has open.
+        EditorWindowStore* windowStore = nullptr;
+        // Save As, for a project that has no package yet; called with the caller's completion. Without
+        // it such a project is not saved and the completion gets false.
+        std::function<void(EditorViewModel&, std::function<void(bool)>)> saveProjectAs;
+        // The application's modal error alert; returns once the user dismissed it.
+        std::function<void(const std::string& message)> presentError;
+        // Puts a saved package first in the recent projects.
+        std::function<void(const Url&)> noteRecentProject;
+        // Tells diagnostics that a project operation ("save") failed with the error.
+        std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -251,6 +276,8 @@ public:
     std::unordered_map<std::string, ProjectSaveCommitToken> projectSaveCommitTokensByPath;
     std::unordered_map<Url, Url> projectSaveBackgroundSourceByLiveURL;
     std::int64_t projectSaveActivityCount = 0;
+    // The newest accepted save; the next one accepted waits for it to end.
+    std::shared_ptr<ProjectSaveTask> saveChainTask;
     // Changes made while set do not make the project dirty.
     bool suppressDirtyTracking = true;
     bool screenshotImageModified = false;
@@ -547,6 +574,36 @@ public:
     // or the read-lease error; nothing is captured then.
     ProjectSaveRequestSnapshot captureProjectSaveRequestSnapshot();
 
+    // Saving. Callbacks come on the main thread: for a refused save before enqueueSave returns, for an
+    // accepted one once it has run. A failure is shown (when asked), then handed to the failure callback,
+    // then the completion is called with false; the completion comes exactly once, for an accepted save
+    // before its protections are given back.
+    using SaveCompletion = std::function<void(bool)>;
+    using SaveFailure = std::function<void(const std::exception_ptr&)>;
+    // Saves over the open package; without one, Save As.
+    void saveProject(SaveCompletion completion = {});
+    // Checks the destination and freezes the content now, then saves after every save accepted before.
+    void enqueueSave(const Url& to, ProjectBundleSaveIntent intent, bool presentsFailureAlert, SaveCompletion completion = {},
+        SaveFailure failure = {});
+    // Writes and commits the package on a worker, then adopts it; the completion gets whether both happened.
+    void performSave(const Url& to, QueuedProjectSaveRequest saveRequest,
+        std::optional<ProjectBundleIO::SaveDestinationSnapshot> predecessorDestinationSnapshot,
+        std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> predecessorBundleInputRebases,
+        ExportOutputPathRegistry::ProjectSaveLease projectSaveLease, bool presentsFailureAlert, SaveFailure failure,
+        SaveCompletion completion);
+    // Shows the save failure alert, then logs the failure.
+    void showSaveError(const std::exception_ptr&);
+    static void releaseProjectSaveRunInputLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>&);
+    // Points the project's media and backgrounds at the package's own copies.
+    void updateProjectURLsForBundle(const ProjectBundleIO::SavedBundleURLs&);
+    // Lets the window give back a temporary recording the save moved into the package.
+    void releaseSavedTemporaryEditorLeaseIfNeeded(const Url& originalVideoURL);
+    // Moves the project onto the source video a save installed, keeping its captions and caption work.
+    void rebaseProjectSourceURLAfterSave(const Url&);
+    // The key under which saves to the URL share commit tokens: one per package, whatever its letter case
+    // on a volume that folds case.
+    static std::string canonicalQueuePath(const Url&);
+
     // What the draft autosaver reads.
     Uuid editDraftSessionID() const override { return editorSessionID; }
     bool editDraftHasUnsavedEdits() const override { return *needsSave; }
@@ -681,6 +738,16 @@ private:
     void reanchorPlaybackDisplayClock(double hostTime);
     static Clip* findClip(Project&, Uuid clipID);
     void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
+
+    void startSaveRun(const std::shared_ptr<ProjectSaveRun>&);
+    void endSaveRun(const std::shared_ptr<ProjectSaveRun>&, bool result);
+    std::optional<Url> protectTemporaryRecording();
+    void giveBackTemporaryRecording(const Url& protectedURL, bool saved);
+    void reportSaveFailure(const std::exception_ptr&, bool presentsFailureAlert, const SaveFailure&);
+    void adoptSavedBundle(const QueuedProjectSaveRequest&, const ProjectBundleIO::SavedBundleURLs&,
+        const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases);
+    Url rewrittenBackgroundURL(const Url&, const std::unordered_map<Url, Url>& installedCopies,
+        std::unordered_map<Url, Url>& newSources) const;
 
     void projectDidChange(const Project& old);
     void activeDrawToolDidChange();

@@ -1,0 +1,266 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/editor/EditorWindowStore.h"
+#include "app/editor/SaveErrorDescription.h"
+#include "app/model/project/ProjectBundleError.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
+#include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
+#include "platform/log/ElapsedTimer.h"
+#include "platform/log/Log.h"
+
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+namespace kestrovane {
+
+namespace {
+
+const Log& saveLoadLog()
+{
+    static const Log log("SaveLoad");
+    return log;
+}
+
+// One save's duration, logged once when it ends, however it ends.
+class SaveInterval {
+public:
+    SaveInterval() = default;
+    SaveInterval(const SaveInterval&) = delete;
+    SaveInterval& operator=(const SaveInterval&) = delete;
+    ~SaveInterval() { end(); }
+
+    void end()
+    {
+        if (std::exchange(m_ended, true))
+            return;
+        Log("Performance").debug("ProjectSave", { publicField("milliseconds", m_timer.elapsedMilliseconds()) });
+    }
+
+private:
+    ElapsedTimer m_timer;
+    bool m_ended = false;
+};
+
+// Everything one save execution carries from the main thread to the package writer and back.
+struct SaveExecution {
+    SaveExecution(Url destinationURL, QueuedProjectSaveRequest request, ExportOutputPathRegistry::ProjectSaveLease projectSaveLease)
+        : destinationURL(std::move(destinationURL))
+        , request(std::move(request))
+        , projectSaveLease(std::move(projectSaveLease))
+    {
+    }
+
+    Url destinationURL;
+    QueuedProjectSaveRequest request;
+    std::optional<ProjectBundleIO::SaveDestinationSnapshot> predecessorDestinationSnapshot;
+    std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> predecessorBundleInputRebases;
+    ExportOutputPathRegistry::ProjectSaveLease projectSaveLease;
+    bool presentsFailureAlert = true;
+    EditorViewModel::SaveFailure failure;
+    EditorViewModel::SaveCompletion completion;
+    ProjectBundleIO::SaveEnvironment environment;
+    SaveInterval interval;
+    std::variant<std::monostate, ProjectBundleIO::SavedBundleURLs, std::exception_ptr> outcome;
+};
+
+Url standardized(const Url& url)
+{
+    return url.standardizedFileUrl();
+}
+
+}
+
+void EditorViewModel::performSave(const Url& to, QueuedProjectSaveRequest saveRequest,
+    std::optional<ProjectBundleIO::SaveDestinationSnapshot> predecessorDestinationSnapshot,
+    std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> predecessorBundleInputRebases,
+    ExportOutputPathRegistry::ProjectSaveLease projectSaveLease, bool presentsFailureAlert, SaveFailure failure, SaveCompletion completion)
+{
+    // Made in place: the interval starts here and must not be copied.
+    auto execution = std::make_shared<SaveExecution>(to, std::move(saveRequest), projectSaveLease);
+    execution->predecessorDestinationSnapshot = std::move(predecessorDestinationSnapshot);
+    execution->predecessorBundleInputRebases = std::move(predecessorBundleInputRebases);
+    execution->presentsFailureAlert = presentsFailureAlert;
+    execution->failure = std::move(failure);
+    execution->completion = std::move(completion);
+    execution->environment = m_services.projectSaveEnvironment;
+    // The writer asks from its own thread just before it commits; only the registry is touched there.
+    execution->environment.authorizeCoordinatedDestination = [projectSaveLease](const Url& destination) {
+        const bool reserved = ExportOutputPathRegistry::shared().withState(
+            [&](auto& state) { return state.reserveCoordinatedProjectSaveDestination(projectSaveLease, destination); });
+        if (!reserved)
+            throw ProjectBundleError::destinationInUse();
+    };
+
+    auto finish = [editor = shared_from_this(), execution] {
+        auto yield = [&](bool saved) {
+            execution->interval.end();
+            if (execution->completion)
+                execution->completion(saved);
+        };
+        const auto& request = execution->request;
+        if (auto* error = std::get_if<std::exception_ptr>(&execution->outcome)) {
+            editor->reportSaveFailure(*error, execution->presentsFailureAlert, execution->failure);
+            return yield(false);
+        }
+        const auto& saved = std::get<ProjectBundleIO::SavedBundleURLs>(execution->outcome);
+        const auto rebase = ProjectSaveInputLeaseHandoff::bundleInputRebase(request.content.document.project, saved);
+        editor->projectSaveCommitTokensByPath.insert_or_assign(request.canonicalQueuePath,
+            ProjectSaveCommitToken { request.sequence, saved.validatedVersion,
+                rebase ? ProjectSaveInputLeaseHandoff::advancedRebases(execution->predecessorBundleInputRebases, rebase)
+                       : std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> {} });
+
+        ExportOutputPathRegistry::ProtectedInputSpec installedPackage { saved.validatedVersion.bundleURL, true, editor->projectSaveQueueID,
+            ExportOutputPathRegistry::ProtectedInputSpec::Role::projectBundle };
+        auto installedLeases = ExportOutputPathRegistry::shared().withState(
+            [&](auto& state) { return state.protectInputs({ installedPackage }, execution->projectSaveLease); });
+        // The package is committed either way; unprotected, the editor must not take it as its own.
+        if (!installedLeases) {
+            editor->reportSaveFailure(
+                std::make_exception_ptr(ProjectBundleError::destinationInUse()), execution->presentsFailureAlert, execution->failure);
+            return yield(false);
+        }
+        editor->adoptSavedBundle(request, saved, *installedLeases);
+        yield(true);
+    };
+
+    m_services.runInBackground([execution, executor = m_services.mainExecutor, finish = std::move(finish)]() mutable {
+        const auto& content = execution->request.content;
+        try {
+            execution->outcome = ProjectBundleIO::save(content.document, content.sourceImage.get(), execution->destinationURL,
+                execution->request.intent, execution->request.destination, execution->predecessorDestinationSnapshot,
+                content.bundleAssetReadLeasesByPath, execution->environment);
+        } catch (...) {
+            execution->outcome = std::current_exception();
+        }
+        executor->post(std::move(finish));
+    });
+}
+
+void EditorViewModel::adoptSavedBundle(const QueuedProjectSaveRequest& request, const ProjectBundleIO::SavedBundleURLs& saved,
+    const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases)
+{
+    const Url& bundleURL = saved.validatedVersion.bundleURL;
+    projectFileURL.set(bundleURL);
+    // An edit made while the writer ran is not in the package.
+    if (request.content.dirtyGeneration == dirtyGeneration)
+        needsSave.set(false);
+    suppressDirtyTracking = true;
+    updateProjectURLsForBundle(saved);
+    releaseSavedTemporaryEditorLeaseIfNeeded(request.content.document.project.sourceVideoURL);
+    if (m_services.windowStore)
+        m_services.windowStore->adoptSavedBundle(editorSessionID, projectSaveQueueID, installedBundleLeases, bundleURL, project->sourceVideoURL);
+    else
+        EditorWindowStore::releaseInputProtectionLeases(installedBundleLeases);
+    if (m_editDraftAutosaver)
+        m_editDraftAutosaver->noteSaved(bundleURL, saved.validatedVersion.snapshot, request.content.dirtyGeneration, dirtyGeneration);
+    restoredDraftNotice.set(std::nullopt);
+    if (m_services.noteRecentProject)
+        m_services.noteRecentProject(bundleURL);
+    saveLoadLog().info("Project saved to %s", { publicField("name", bundleURL.lastPathComponent()) });
+    suppressDirtyTracking = false;
+}
+
+void EditorViewModel::reportSaveFailure(const std::exception_ptr& error, bool presentsFailureAlert, const SaveFailure& failure)
+{
+    if (m_services.reportProjectFailure)
+        m_services.reportProjectFailure("save", error);
+    if (presentsFailureAlert)
+        showSaveError(error);
+    else
+        saveLoadLog().error("Automation save failed: %{private}s", { privateField("error", saveErrorDescription(error)) });
+    if (failure)
+        failure(error);
+}
+
+void EditorViewModel::showSaveError(const std::exception_ptr& error)
+{
+    const auto description = saveErrorDescription(error);
+    if (m_services.presentError)
+        m_services.presentError(description);
+    saveLoadLog().error("Save failed: %s", { publicField("error", description) });
+}
+
+void EditorViewModel::releaseProjectSaveRunInputLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& leases)
+{
+    EditorWindowStore::releaseInputProtectionLeases(leases);
+}
+
+void EditorViewModel::rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL)
+{
+    if (project->sourceVideoURL == sourceVideoURL)
+        return;
+    isRebasingSavedSourceURL = true;
+    updateProject([&](Project& changed) { changed.sourceVideoURL = sourceVideoURL; });
+    isRebasingSavedSourceURL = false;
+}
+
+// Each change is an assignment of its own, so that every change observer sees each step.
+void EditorViewModel::updateProjectURLsForBundle(const ProjectBundleIO::SavedBundleURLs& saved)
+{
+    rebaseProjectSourceURLAfterSave(saved.sourceVideoURL);
+    updateProject([&](Project& changed) { changed.sourceImageURL = saved.sourceImageURL; });
+    updateProject([&](Project& changed) {
+        changed.bundleSourceProvenance = std::make_shared<const ProjectBundleSourceProvenance>(saved.bundleSourceProvenance);
+    });
+
+    std::unordered_map<Url, Url> installedCopies;
+    for (const auto& [source, installed] : saved.customBackgroundURLBySource)
+        installedCopies.insert_or_assign(standardized(source), installed);
+    std::unordered_map<Url, Url> newSources;
+    auto backgrounds = project->look.canvasCustomBackgroundURLs;
+    for (auto& background : backgrounds)
+        background = rewrittenBackgroundURL(background, installedCopies, newSources);
+    updateProject([&](Project& changed) { changed.look.canvasCustomBackgroundURLs = backgrounds; });
+    if (const auto inUse = project->look.canvasCustomBackgroundURL) {
+        const auto rewritten = rewrittenBackgroundURL(*inUse, installedCopies, newSources);
+        updateProject([&](Project& changed) { changed.look.canvasCustomBackgroundURL = rewritten; });
+        cachedCustomBackgroundImage = customBackgroundImage(project->look);
+    } else {
+        cachedCustomBackgroundImage.reset();
+    }
+
+    std::unordered_set<Url> liveURLs;
+    for (const auto& background : project->look.canvasCustomBackgroundURLs)
+        liveURLs.insert(standardized(background));
+    if (project->look.canvasCustomBackgroundURL)
+        liveURLs.insert(standardized(*project->look.canvasCustomBackgroundURL));
+    std::erase_if(projectSaveBackgroundSourceByLiveURL, [&](const auto& entry) { return !liveURLs.contains(entry.first); });
+    for (auto& [live, source] : newSources)
+        projectSaveBackgroundSourceByLiveURL.insert_or_assign(live, source);
+}
+
+// A request captured before an earlier save rewrote a background still names the outside file; the
+// remembered source finds the copy this save installed for it.
+Url EditorViewModel::rewrittenBackgroundURL(const Url& url, const std::unordered_map<Url, Url>& installedCopies,
+    std::unordered_map<Url, Url>& newSources) const
+{
+    const Url liveKey = standardized(url);
+    auto remembered = projectSaveBackgroundSourceByLiveURL.find(liveKey);
+    const Url source = remembered == projectSaveBackgroundSourceByLiveURL.end() ? liveKey : remembered->second;
+    auto installed = installedCopies.find(liveKey);
+    if (installed == installedCopies.end())
+        installed = installedCopies.find(source);
+    if (installed == installedCopies.end())
+        return url;
+    newSources.insert_or_assign(standardized(installed->second), source);
+    return installed->second;
+}
+
+void EditorViewModel::releaseSavedTemporaryEditorLeaseIfNeeded(const Url& originalVideoURL)
+{
+    if (project->mediaKind != MediaKind::video)
+        return;
+    const Url original = standardized(originalVideoURL);
+    const auto path = original.localFilePath();
+    if (!path || !TemporaryRecordingStore().isTemporaryRecordingURL(*path))
+        return;
+    // The source still lying where it was means the save did not move it into the package.
+    if (standardized(project->sourceVideoURL) == original)
+        return;
+    if (m_services.windowStore)
+        m_services.windowStore->releaseTemporarySourceLeaseAfterSave(editorSessionID, original);
+}
+
+}

@@ -1,0 +1,235 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/SaveErrorDescription.h"
+#include "app/model/project/ProjectBundleError.h"
+#include "app/recovery/RecordingRescueOperations.h"
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/package/ProjectBundleSaveDestination.h"
+#include "platform/fs/PathResolution.h"
+#include "platform/log/Log.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kestrovane {
+
+// What one accepted save carries from its acceptance to its end.
+struct ProjectSaveRun {
+    // Keeps an editor whose window closed alive until its accepted saves have ended.
+    std::shared_ptr<EditorViewModel> editor;
+    QueuedProjectSaveRequest request;
+    ExportOutputPathRegistry::ProjectSaveLease projectSaveLease;
+    std::vector<ExportOutputPathRegistry::ProtectedInputLease> inputLeases;
+    std::optional<Url> protectedTemporaryRecording;
+    std::shared_ptr<ProjectSaveTask> task;
+    bool presentsFailureAlert = true;
+    EditorViewModel::SaveCompletion completion;
+    EditorViewModel::SaveFailure failure;
+};
+
+namespace {
+
+const Log& saveLoadLog()
+{
+    static const Log log("SaveLoad");
+    return log;
+}
+
+ExportOutputPathRegistry& registry()
+{
+    return ExportOutputPathRegistry::shared();
+}
+
+// Symbolic links resolved, standardized: the one spelling of a recording in every registry.
+std::optional<std::string> resolvedRecordingPath(const Url& url)
+{
+    const auto path = url.localFilePath();
+    if (!path)
+        return std::nullopt;
+    return symlinkResolvedFilePath(*path);
+}
+
+}
+
+void EditorViewModel::saveProject(SaveCompletion completion)
+{
+    if (!*projectFileURL) {
+        if (m_services.saveProjectAs)
+            m_services.saveProjectAs(*this, std::move(completion));
+        else if (completion)
+            completion(false);
+        return;
+    }
+    enqueueSave(**projectFileURL, ProjectBundleSaveIntent::inPlace, true, std::move(completion));
+}
+
+std::string EditorViewModel::canonicalQueuePath(const Url& url)
+{
+    const Url destination = ProjectBundleIO::canonicalDestinationURL(url);
+    const auto resolved = symlinkResolvedFilePath(destination.localFilePath().value_or(destination.path()));
+    return ExportOutputPathRegistry::State::normalizedPath(
+        resolved, ExportOutputPathRegistry::State::volumeSupportsCaseSensitiveNames(Url::fileUrl(resolved)));
+}
+
+void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent, bool presentsFailureAlert, SaveCompletion completion,
+    SaveFailure failure)
+{
+    std::optional<ProjectSaveRequestSnapshot> content;
+    std::optional<ExportOutputPathRegistry::ProjectSaveLease> saveLease;
+    std::vector<ExportOutputPathRegistry::ProtectedInputLease> inputLeases;
+    try {
+        auto* recoveryLease = m_services.projectSaveEnvironment.sharedRecoveryProcessLease;
+        (recoveryLease ? *recoveryLease : SharedRecoveryProcessLease::shared()).requireReadyForNewOperation();
+
+        const auto queuePath = canonicalQueuePath(to);
+        std::optional<ProjectBundleIO::ValidatedProjectBundleVersion> committedVersion;
+        if (auto token = projectSaveCommitTokensByPath.find(queuePath); token != projectSaveCommitTokensByPath.end())
+            committedVersion = token->second.validatedVersion;
+        const Url canonicalURL = ProjectBundleIO::canonicalDestinationURL(to);
+        auto snapshot = ProjectBundleIO::validatedSaveDestinationSnapshot(canonicalURL, committedVersion);
+        ProjectBundleIO::PreparedSaveDestination destination { to, canonicalURL, std::move(snapshot) };
+
+        const bool exportRuns = project->mediaKind == MediaKind::screenshot ? imageExportOwnership.activeLease.has_value() : isVideoExportBusy();
+        if (exportRuns)
+            throw ProjectBundleError::destinationInUse();
+
+        content = captureProjectSaveRequestSnapshot();
+        const std::uint64_t sequence = ++projectSaveRequestSequence;
+        // Only a save onto the package that is open may reuse its media as its own.
+        const bool ontoOpenPackage = *projectFileURL && ProjectBundleIO::canonicalDestinationURL(**projectFileURL) == canonicalURL;
+        const auto effectiveIntent = ontoOpenPackage ? intent : ProjectBundleSaveIntent::independentCopy;
+        QueuedProjectSaveRequest request { *content, std::move(destination), queuePath, sequence, effectiveIntent };
+
+        saveLease = registry().withState(
+            [&](auto& state) { return state.acquireProjectSave(canonicalURL, projectSaveQueueID, *projectFileURL); });
+        if (!saveLease)
+            throw ProjectBundleError::destinationInUse();
+        auto protectedInputs = registry().withState([&](auto& state) { return state.protectInputs(content->inputSpecs, saveLease); });
+        if (!protectedInputs)
+            throw ProjectBundleError::destinationInUse();
+        inputLeases = std::move(*protectedInputs);
+        auto temporaryRecording = protectTemporaryRecording();
+
+        ++projectSaveActivityCount;
+        ProjectSaveActivity::shared().begin();
+        auto run = std::make_shared<ProjectSaveRun>(ProjectSaveRun { shared_from_this(), std::move(request), *saveLease,
+            std::move(inputLeases), std::move(temporaryRecording), std::make_shared<ProjectSaveTask>(), presentsFailureAlert,
+            std::move(completion), std::move(failure) });
+        auto predecessor = std::exchange(saveChainTask, run->task);
+        MainExecutor* executor = m_services.mainExecutor;
+        auto start = [executor, run] { executor->post([run] { run->editor->startSaveRun(run); }); };
+        // The start is posted either way, so that a save never runs inside the call that asked for it.
+        if (predecessor)
+            predecessor->whenEnded(std::move(start));
+        else
+            start();
+    } catch (...) {
+        const auto error = std::current_exception();
+        releaseProjectSaveRunInputLeases(inputLeases);
+        if (saveLease)
+            registry().withState([&](auto& state) { return state.releaseProjectSave(*saveLease); });
+        if (content)
+            content->releaseBundleAssetReadLeases();
+        reportSaveFailure(error, presentsFailureAlert, failure);
+        if (completion)
+            completion(false);
+    }
+}
+
+void EditorViewModel::startSaveRun(const std::shared_ptr<ProjectSaveRun>& run)
+{
+    // A token counts only when an earlier request of this editor committed it.
+    std::optional<ProjectSaveCommitToken> token;
+    if (auto found = projectSaveCommitTokensByPath.find(run->request.canonicalQueuePath);
+        found != projectSaveCommitTokensByPath.end() && found->second.requestSequence < run->request.sequence)
+        token = found->second;
+
+    auto request = run->request;
+    if (token) {
+        if (auto rebased = ProjectSaveInputLeaseHandoff::rebasedContent(request.content, token->bundleInputRebases, projectSaveQueueID))
+            request.content = std::move(*rebased);
+    }
+    auto leases = registry().withState(
+        [&](auto& state) { return state.protectInputs(request.content.inputSpecs, run->projectSaveLease); });
+    if (!leases) {
+        reportSaveFailure(std::make_exception_ptr(ProjectBundleError::destinationInUse()), run->presentsFailureAlert, run->failure);
+        if (run->completion)
+            run->completion(false);
+        endSaveRun(run, false);
+        return;
+    }
+    run->inputLeases.insert(run->inputLeases.end(), leases->begin(), leases->end());
+
+    const Url destinationURL = request.destination.canonicalURL;
+    std::optional<ProjectBundleIO::SaveDestinationSnapshot> predecessorSnapshot;
+    std::vector<ProjectSaveInputLeaseHandoff::BundleInputRebase> predecessorRebases;
+    if (token) {
+        predecessorSnapshot = token->validatedVersion.snapshot;
+        predecessorRebases = token->bundleInputRebases;
+    }
+    performSave(destinationURL, std::move(request), std::move(predecessorSnapshot), std::move(predecessorRebases), run->projectSaveLease,
+        run->presentsFailureAlert, run->failure, [run](bool saved) {
+            if (run->completion)
+                run->completion(saved);
+            run->editor->endSaveRun(run, saved);
+        });
+}
+
+void EditorViewModel::endSaveRun(const std::shared_ptr<ProjectSaveRun>& run, bool result)
+{
+    run->request.content.releaseBundleAssetReadLeases();
+    registry().withState([&](auto& state) { return state.releaseProjectSave(run->projectSaveLease); });
+    projectSaveActivityCount = std::max<std::int64_t>(0, projectSaveActivityCount - 1);
+    releaseProjectSaveRunInputLeases(std::exchange(run->inputLeases, {}));
+    if (run->protectedTemporaryRecording)
+        giveBackTemporaryRecording(*std::exchange(run->protectedTemporaryRecording, std::nullopt), result);
+    ProjectSaveActivity::shared().end();
+    run->task->end(result);
+}
+
+// A recording that never reached a package must survive every clean-up while a save reads it, also
+// one after a crash: hence the durable protection beside the in-process hold.
+std::optional<Url> EditorViewModel::protectTemporaryRecording()
+{
+    if (project->mediaKind != MediaKind::video)
+        return std::nullopt;
+    const auto path = resolvedRecordingPath(project->sourceVideoURL);
+    if (!path || !TemporaryRecordingStore().isTemporaryRecordingURL(*path))
+        return std::nullopt;
+    TemporaryRecordingOwnershipRegistry::acquire(*path);
+    try {
+        m_services.recordingRescue->protectUnsavedEditorSource(*path);
+    } catch (...) {
+        TemporaryRecordingOwnershipRegistry::release(*path);
+        throw;
+    }
+    return Url::fileUrl(*path);
+}
+
+void EditorViewModel::giveBackTemporaryRecording(const Url& protectedURL, bool saved)
+{
+    const auto path = *protectedURL.localFilePath();
+    const bool stillUsed = resolvedRecordingPath(project->sourceVideoURL) == path;
+    TemporaryRecordingOwnershipRegistry::release(path);
+    try {
+        m_services.recordingRescue->releaseUnsavedEditorSource(path);
+    } catch (...) {
+        // Without its durable release the file must stay: a later launch would still count it as protected.
+        saveLoadLog().error("Failed to release recording rescue protection after save: %{private}s",
+            { privateField("error", saveErrorDescription(std::current_exception())) });
+        return;
+    }
+    if (!saved && stillUsed)
+        return;
+    try {
+        m_services.recordingRescue->deleteTemporaryRecording(path);
+    } catch (...) {
+        saveLoadLog().error("Failed to remove saved temporary recording after save lease release: %{private}s error=%{private}s",
+            { privateField("file", protectedURL.lastPathComponent()), privateField("error", saveErrorDescription(std::current_exception())) });
+    }
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/editor/EditorFileIdentity.h"
+#include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "platform/fs/Url.h"
+#include "platform/uuid/Uuid.h"
+
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+// Which source video an editor window shows, and the temporary recording whose protection it holds
+// while that recording belongs to no package yet.
+struct EditorSourceOwnershipState {
+    Url sourceVideoURL;
+    std::optional<Url> temporarySourceLeaseURL;
+
+    bool operator==(const EditorSourceOwnershipState&) const = default;
+};
+
+// What the window store keeps of one editor window: the file it has open and the protections that keep
+// other writers away from the files it shows. The window itself holds a copy of nothing here; the
+// store's record is the one that saves and closing change.
+struct EditorWindowController {
+    Uuid projectSaveQueueID;
+    EditorSourceOwnershipState sourceOwnership;
+    std::optional<Url> projectFileURL;
+    std::optional<EditorFileIdentity> fileIdentity;
+    std::vector<ExportOutputPathRegistry::ProtectedInputLease> inputProtectionLeases;
+
+    bool operator==(const EditorWindowController&) const = default;
+};
+
+}

@@ -1,0 +1,127 @@
+#include "app/editor/EditorWindowStore.h"
+
+#include "app/recovery/RecordingRescueOperations.h"
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
+#include "platform/fs/PathResolution.h"
+#include "platform/log/Log.h"
+
+#include <utility>
+
+namespace kestrovane {
+
+namespace {
+
+const Log& saveLoadLog()
+{
+    static const Log log("SaveLoad");
+    return log;
+}
+
+// The key two spellings of one file share: symbolic links resolved, standardized.
+std::optional<std::string> resolvedPath(const Url& url)
+{
+    const auto path = url.localFilePath();
+    if (!path)
+        return std::nullopt;
+    return symlinkResolvedFilePath(*path);
+}
+
+Url resolvedURL(const Url& url)
+{
+    const auto path = resolvedPath(url);
+    return path ? Url::fileUrl(*path) : url.standardizedFileUrl();
+}
+
+}
+
+EditorWindowStore& EditorWindowStore::shared()
+{
+    static EditorWindowStore store(RecordingRescueOperations::shared());
+    return store;
+}
+
+EditorWindowStore::EditorWindowStore(std::shared_ptr<RecordingRescueOperations> recordingRescue)
+    : m_recordingRescue(std::move(recordingRescue))
+{
+}
+
+void EditorWindowStore::registerController(const Uuid& sessionID, EditorWindowController controller)
+{
+    m_controllers.insert_or_assign(sessionID, std::move(controller));
+}
+
+std::optional<EditorWindowController> EditorWindowStore::removeController(const Uuid& sessionID)
+{
+    auto found = m_controllers.find(sessionID);
+    if (found == m_controllers.end())
+        return std::nullopt;
+    auto controller = std::move(found->second);
+    m_controllers.erase(found);
+    return controller;
+}
+
+const EditorWindowController* EditorWindowStore::controller(const Uuid& sessionID) const
+{
+    auto found = m_controllers.find(sessionID);
+    return found == m_controllers.end() ? nullptr : &found->second;
+}
+
+void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& projectSaveQueueID,
+    const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& bundleURL,
+    const Url& sourceVideoURL)
+{
+    auto found = m_controllers.find(sessionID);
+    // A window reopened on another queue must not take over protections this save does not own.
+    if (found == m_controllers.end() || found->second.projectSaveQueueID != projectSaveQueueID) {
+        releaseInputProtectionLeases(installedBundleLeases);
+        return;
+    }
+    auto& controller = found->second;
+    auto transition = ProjectSaveInputLeaseHandoff::transition(controller.inputProtectionLeases, installedBundleLeases, projectSaveQueueID);
+    if (!transition) {
+        releaseInputProtectionLeases(installedBundleLeases);
+        return;
+    }
+    controller.inputProtectionLeases = std::move(transition->leases);
+    controller.sourceOwnership.sourceVideoURL = resolvedURL(sourceVideoURL);
+    controller.projectFileURL = resolvedURL(bundleURL);
+    controller.fileIdentity = EditorFileIdentity::of(bundleURL);
+    releaseInputProtectionLeases(transition->releasedLeases);
+}
+
+void EditorWindowStore::releaseInputProtectionLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& leases)
+{
+    for (const auto& lease : leases)
+        ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.releaseProtectedInput(lease); });
+}
+
+bool EditorWindowStore::releaseTemporarySourceLeaseAfterSave(const Uuid& sessionID, const Url& sourceURL)
+{
+    auto found = m_controllers.find(sessionID);
+    if (found == m_controllers.end() || !found->second.sourceOwnership.temporarySourceLeaseURL)
+        return false;
+    const auto leasedURL = *found->second.sourceOwnership.temporarySourceLeaseURL;
+    const auto leasedPath = resolvedPath(leasedURL);
+    if (!leasedPath || leasedPath != resolvedPath(sourceURL))
+        return false;
+    try {
+        m_recordingRescue->releaseUnsavedEditorSource(*leasedPath);
+    } catch (const std::exception& error) {
+        const auto* typed = dynamic_cast<const Error*>(&error);
+        saveLoadLog().error("Could not durably release saved temporary editor source: %{private}s",
+            { privateField("error", typed ? typed->message() : error.what()) });
+        return false;
+    }
+    // The rescue store may call back into the application; a lease replaced meanwhile is not this one's.
+    found = m_controllers.find(sessionID);
+    if (found == m_controllers.end() || found->second.sourceOwnership.temporarySourceLeaseURL != leasedURL) {
+        saveLoadLog().error("Temporary editor source lease changed during durable release");
+        return false;
+    }
+    found->second.sourceOwnership.temporarySourceLeaseURL.reset();
+    TemporaryRecordingOwnershipRegistry::release(*leasedPath);
+    return true;
+}
+
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/editor/EditorWindowController.h"
+#include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "platform/fs/Url.h"
+#include "platform/uuid/Uuid.h"
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrovane {
+
+class RecordingRescueOperations;
+
+// The record-keeping of the editor windows: one controller per editor session, with the protections
+// it owns. The windows themselves belong to the user interface; what a save hands over lands here.
+// Confined to the main thread.
+class EditorWindowStore {
+public:
+    // Durable releases go to the process's recording rescue.
+    static EditorWindowStore& shared();
+
+    explicit EditorWindowStore(std::shared_ptr<RecordingRescueOperations>);
+    EditorWindowStore(const EditorWindowStore&) = delete;
+    EditorWindowStore& operator=(const EditorWindowStore&) = delete;
+
+    void registerController(const Uuid& sessionID, EditorWindowController);
+    // The controller's leases stay with the caller, who gives them back.
+    std::optional<EditorWindowController> removeController(const Uuid& sessionID);
+    const EditorWindowController* controller(const Uuid& sessionID) const;
+
+    // The session's window takes over the protection of the package a save installed; the store owns the
+    // given leases from now on and gives back what they supersede, or the leases themselves when no
+    // window of that queue is there to take them.
+    void adoptSavedBundle(const Uuid& sessionID, const Uuid& projectSaveQueueID,
+        const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& bundleURL,
+        const Url& sourceVideoURL);
+    static void releaseInputProtectionLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>&);
+
+    // Ends the window's temporary source lease on the recording a save moved into its package: the
+    // durable protection, the lease and the in-process hold. Answers whether it released; a failed
+    // durable release keeps the lease.
+    bool releaseTemporarySourceLeaseAfterSave(const Uuid& sessionID, const Url& sourceURL);
+
+private:
+    std::shared_ptr<RecordingRescueOperations> m_recordingRescue;
+    std::unordered_map<Uuid, EditorWindowController> m_controllers;
+};
+
+}

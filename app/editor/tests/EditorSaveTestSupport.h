@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/editor/EditorWindowStore.h"
+#include "app/editor/tests/EditorTestSupport.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/tests/ProjectBundleTestSupport.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/error/Error.h"
+#include "tests/support/FolderRecordingRescue.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrovane::test {
+
+// Editors that save for real: a ready recovery lease and journal, the package writer on the test's
+// background work, a recording rescue on a plain folder, a window store of its own, and an alert,
+// recent projects and diagnostics that record what reached them.
+struct SavingSurroundings : JournalFixture {
+    EditorSurroundings surroundings;
+    std::unique_ptr<DurableTemporaryJournal> journalObject = journal();
+    UserDefaults recoveryDefaults { folder / "recovery-defaults.json" };
+    std::shared_ptr<FolderRecordingRescue> rescue = std::make_shared<FolderRecordingRescue>(folder / "rescue");
+    EditorWindowStore windowStore { rescue };
+    std::filesystem::path projects = folder / "projects";
+    std::filesystem::path sources = folder / "sources";
+
+    // In the order they happened: "alert: <message>", "failure: <message>", "completion: true|false",
+    // and "diagnostics: <operation>".
+    std::vector<std::string> events;
+    std::vector<Url> recentProjects;
+
+    SavingSurroundings()
+    {
+        std::filesystem::create_directories(projects);
+        std::filesystem::create_directories(sources);
+    }
+
+    EditorViewModel::Services services()
+    {
+        auto services = surroundings.services();
+        services.projectSaveEnvironment.sharedRecoveryProcessLease = &lease;
+        services.projectSaveEnvironment.recoveryDefaults = &recoveryDefaults;
+        services.projectSaveEnvironment.durableTemporaryJournal = journalObject.get();
+        services.projectSaveEnvironment.onMainThread = [](const std::function<void()>& call) { call(); };
+        services.recordingRescue = rescue;
+        services.windowStore = &windowStore;
+        services.presentError = [this](const std::string& message) { events.push_back("alert: " + message); };
+        services.noteRecentProject = [this](const Url& url) { recentProjects.insert(recentProjects.begin(), url); };
+        services.reportProjectFailure = [this](std::string_view operation, const std::exception_ptr&) {
+            events.push_back("diagnostics: " + std::string(operation));
+        };
+        return services;
+    }
+
+    std::shared_ptr<EditorViewModel> open(Project project, Uuid queueID = Uuid::random())
+    {
+        const auto source = project.sourceVideoURL;
+        auto editor = EditorViewModel::make(std::move(project), queueID, std::nullopt, false, false, true, services());
+        // As the window store records every window it shows.
+        windowStore.registerController(editor->editorSessionID, { .projectSaveQueueID = queueID, .sourceOwnership = { source, {} } });
+        surroundings.executor.runUntilIdle();
+        return editor;
+    }
+
+    // A video project of a file written among the sources.
+    Project videoProject(const std::string& relative = "take/clip.mov")
+    {
+        return Project(fileURL(source(relative, "video")), 3, *surroundings.preferences.defaults);
+    }
+
+    // A recording that no package holds yet, in the temporary recordings folder.
+    std::filesystem::path temporaryRecording(const std::string& name = "Recording_1.mov")
+    {
+        auto folder = TemporaryRecordingStore().recordingsDirectoryURL(false);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary) << "recording";
+        return folder / name;
+    }
+
+    std::filesystem::path source(const std::string& relative, std::string_view bytes = "media") const
+    {
+        auto path = sources / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    Url package(const std::string& name = "Demo.kestrovane") const { return fileURL(projects / name); }
+
+    // Callbacks that write into the event list.
+    EditorViewModel::SaveCompletion completion()
+    {
+        return [this](bool saved) { events.push_back(std::string("completion: ") + (saved ? "true" : "false")); };
+    }
+    EditorViewModel::SaveFailure failure()
+    {
+        return [this](const std::exception_ptr& error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Error& typed) {
+                events.push_back("failure: " + typed.message());
+            }
+        };
+    }
+
+    // Turns the main executor and runs the package writer until no work is left.
+    void settle()
+    {
+        for (;;) {
+            surroundings.executor.runUntilIdle();
+            if (surroundings.backgroundWork.empty())
+                return;
+            surroundings.runBackgroundWork();
+        }
+    }
+};
+
+}

@@ -1,0 +1,518 @@
+#include "app/editor/ProjectSaveActivity.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/tests/EditorSaveTestSupport.h"
+#include "app/model/project/ProjectBundleError.h"
+#include "app/model/project/ProjectDocument.h"
+#include "app/model/tests/TranscriptTestSupport.h"
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/storage/package/ProjectBundleIO.h"
+#include "platform/log/Log.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+const std::string inUseMessage = "Wait for the current save or export to finish, then try again.";
+
+// Every log line of a category, by message.
+struct LogLines {
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture { [this](const LogRecord& record) { records.push_back(record); } };
+
+    std::vector<std::string> messages(std::string_view category) const
+    {
+        std::vector<std::string> found;
+        for (const auto& record : records) {
+            if (record.category == category)
+                found.push_back(record.message);
+        }
+        return found;
+    }
+};
+
+// Whether nobody holds the package: another queue may take a save lease on it.
+bool destinationIsFree(const Url& url)
+{
+    auto lease = ExportOutputPathRegistry::shared().withState(
+        [&](auto& state) { return state.acquireProjectSave(ProjectBundleIO::canonicalDestinationURL(url), Uuid::random(), std::nullopt); });
+    if (!lease)
+        return false;
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.releaseProjectSave(*lease); });
+    return true;
+}
+
+}
+
+TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    editor->markDirty();
+    LogLines log;
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
+    EXPECT_TRUE(fixture.events.empty());
+    EXPECT_EQ(editor->projectSaveActivityCount, 1);
+    EXPECT_EQ(ProjectSaveActivity::shared().inFlightCount(), 1);
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+    ASSERT_TRUE(*editor->projectFileURL);
+    EXPECT_EQ((*editor->projectFileURL)->path(), (fixture.projects / "Demo.kestrovane").native());
+    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_EQ(fixture.recentProjects, (std::vector<Url> { **editor->projectFileURL }));
+    EXPECT_EQ(editor->project->sourceVideoURL.path(), (fixture.projects / "Demo.kestrovane/media/clip.mov").native());
+    EXPECT_EQ(contentOf(editor->project->sourceVideoURL.path()), "video");
+    EXPECT_EQ(editor->projectSaveActivityCount, 0);
+    EXPECT_EQ(ProjectSaveActivity::shared().inFlightCount(), 0);
+    // The window took over the protection of its package; the save gave back everything else.
+    const auto* window = fixture.windowStore.controller(editor->editorSessionID);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->projectFileURL, *editor->projectFileURL);
+    EXPECT_TRUE(window->fileIdentity);
+    ASSERT_EQ(window->inputProtectionLeases.size(), 1u);
+    EXPECT_EQ(window->inputProtectionLeases.front().role, ExportOutputPathRegistry::ProtectedInputSpec::Role::projectBundle);
+    EXPECT_FALSE(destinationIsFree(fixture.package()));
+    EditorWindowStore::releaseInputProtectionLeases(window->inputProtectionLeases);
+    EXPECT_TRUE(destinationIsFree(fixture.package()));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Project saved to %s" }));
+    EXPECT_EQ(log.messages("Performance"), (std::vector<std::string> { "ProjectSave" }));
+    // Rewriting the project onto the package is no edit.
+    EXPECT_FALSE(*editor->needsSave);
+    EXPECT_EQ(editor->projectSaveCommitTokensByPath.size(), 1u);
+}
+
+TEST(EditorViewModelSave, AFailedUserSaveShowsTheWritersMessageAndStaysUnsaved)
+{
+    SavingSurroundings fixture;
+    auto project = fixture.videoProject();
+    project.look.canvasCustomBackgroundURLs = { fileURL(fixture.sources / "gone.png") };
+    auto editor = fixture.open(project);
+    editor->markDirty();
+    LogLines log;
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(), fixture.failure());
+    fixture.settle();
+
+    ASSERT_EQ(fixture.events.size(), 4u);
+    EXPECT_EQ(fixture.events[0], "diagnostics: save");
+    EXPECT_TRUE(fixture.events[1].starts_with("alert: ")) << fixture.events[1];
+    EXPECT_EQ(fixture.events[2], "failure: " + fixture.events[1].substr(7));
+    EXPECT_EQ(fixture.events[3], "completion: false");
+    EXPECT_TRUE(*editor->needsSave);
+    EXPECT_FALSE(*editor->projectFileURL);
+    EXPECT_TRUE(editor->projectSaveCommitTokensByPath.empty());
+    EXPECT_FALSE(std::filesystem::exists(fixture.projects / "Demo.kestrovane"));
+    EXPECT_TRUE(destinationIsFree(fixture.package()));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Save failed: %s" }));
+    EXPECT_EQ(log.messages("Performance"), (std::vector<std::string> { "ProjectSave" }));
+}
+
+TEST(EditorViewModelSave, AnAutomationFailureShowsNoAlertAndHandsTheErrorOn)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    LogLines log;
+
+    editor->enqueueSave(fixture.package("Demo"), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save",
+                                  "failure: Choose a new location or an existing Kestrovane project.", "completion: false" }));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Automation save failed: %{private}s" }));
+}
+
+TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::string packageName;
+        std::function<void(SavingSurroundings&)> prepare;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        { "no extension", "Demo", {}, "Choose a new location or an existing Kestrovane project." },
+        { "missing parent", "missing/Demo.kestrovane", {}, "Choose a new location or an existing Kestrovane project." },
+        { "stray item", "Demo.kestrovane",
+            [](SavingSurroundings& fixture) {
+                auto other = fixture.open(fixture.videoProject("other/clip.mov"));
+                other->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true);
+                fixture.settle();
+                EditorWindowStore::releaseInputProtectionLeases(fixture.windowStore.removeController(other->editorSessionID)->inputProtectionLeases);
+                std::filesystem::create_directories(fixture.projects / "Demo.kestrovane/Extras");
+            },
+            "This project package contains an unsupported item named “Extras”. Remove it in the file manager, then save again." },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        SavingSurroundings fixture;
+        auto editor = fixture.open(fixture.videoProject());
+        editor->markDirty();
+        if (testCase.prepare)
+            testCase.prepare(fixture);
+        const auto before = namesIn(fixture.projects);
+
+        editor->enqueueSave(fixture.package(testCase.packageName), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(),
+            fixture.failure());
+
+        EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: " + testCase.message,
+                                      "failure: " + testCase.message, "completion: false" }));
+        fixture.events.clear();
+        fixture.settle();
+        EXPECT_TRUE(fixture.events.empty());
+        EXPECT_EQ(namesIn(fixture.projects), before);
+        EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+        EXPECT_EQ(editor->projectSaveActivityCount, 0);
+        EXPECT_TRUE(*editor->needsSave);
+        EXPECT_FALSE(*editor->projectFileURL);
+        EXPECT_TRUE(destinationIsFree(fixture.package(testCase.packageName)));
+    }
+}
+
+TEST(EditorViewModelSave, AnEditorWithoutAPackageSavesThroughSaveAs)
+{
+    SavingSurroundings fixture;
+    std::vector<EditorViewModel*> asked;
+    auto services = fixture.services();
+    services.saveProjectAs = [&](EditorViewModel& editor, std::function<void(bool)> completion) {
+        asked.push_back(&editor);
+        completion(true);
+    };
+    auto editor = EditorViewModel::make(fixture.videoProject(), Uuid::random(), std::nullopt, false, false, true, services);
+
+    editor->saveProject(fixture.completion());
+
+    EXPECT_EQ(asked, (std::vector<EditorViewModel*> { editor.get() }));
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+}
+
+TEST(EditorViewModelSave, TwoSavesRunInOrderAndTheSecondFollowsTheReplacedPackage)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true);
+    fixture.settle();
+    ASSERT_TRUE(*editor->projectFileURL);
+
+    editor->markDirty();
+    editor->saveProject(fixture.completion());
+    editor->updateProject([](Project& project) { project.name = "Second"; });
+    editor->saveProject(fixture.completion());
+    EXPECT_EQ(editor->projectSaveActivityCount, 2);
+    // The first runs alone: the second waits for it to end.
+    fixture.surroundings.executor.runUntilIdle();
+    EXPECT_EQ(fixture.surroundings.backgroundWork.size(), 1u);
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
+    EXPECT_FALSE(*editor->needsSave);
+    auto loaded = ProjectBundleIO::load(fixture.package(), *fixture.surroundings.preferences.defaults);
+    EXPECT_EQ(loaded.project.name, "Second");
+    EXPECT_EQ(contentOf(loaded.project.sourceVideoURL.path()), "video");
+    EXPECT_EQ(editor->projectSaveActivityCount, 0);
+    EditorWindowStore::releaseInputProtectionLeases(fixture.windowStore.controller(editor->editorSessionID)->inputProtectionLeases);
+    EXPECT_TRUE(destinationIsFree(fixture.package()));
+}
+
+TEST(EditorViewModelSave, AFailedFirstSaveDoesNotStopTheSecond)
+{
+    SavingSurroundings fixture;
+    auto project = fixture.videoProject();
+    project.look.canvasCustomBackgroundURLs = { fileURL(fixture.sources / "gone.png") };
+    auto editor = fixture.open(project);
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    editor->updateProject([](Project& project) { project.look.canvasCustomBackgroundURLs.clear(); });
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "completion: false", "completion: true" }));
+    EXPECT_TRUE(*editor->projectFileURL);
+    EXPECT_FALSE(*editor->needsSave);
+}
+
+TEST(EditorViewModelSave, AnEditMadeDuringASaveKeepsTheEditorUnsaved)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    editor->markDirty();
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->updateProject([](Project& project) { project.name = "Edited meanwhile"; });
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_TRUE(*editor->projectFileURL);
+    EXPECT_TRUE(*editor->needsSave);
+}
+
+TEST(EditorViewModelSave, TwoEditorsCannotSaveToOnePackageAtOnce)
+{
+    SavingSurroundings fixture;
+    auto first = fixture.open(fixture.videoProject("a/clip.mov"));
+    auto second = fixture.open(fixture.videoProject("b/clip.mov"));
+
+    first->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion());
+    second->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+    EXPECT_EQ(fixture.events,
+        (std::vector<std::string> { "diagnostics: save", "failure: " + inUseMessage, "completion: false" }));
+    EXPECT_EQ(second->projectSaveRequestSequence, 1u);
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events.back(), "completion: true");
+    EXPECT_TRUE(*first->projectFileURL);
+    EXPECT_FALSE(*second->projectFileURL);
+}
+
+TEST(EditorViewModelSave, ASaveWhileAnExportRunsIsRefused)
+{
+    SavingSurroundings fixture;
+    auto project = fixture.videoProject();
+    project.mediaKind = MediaKind::screenshot;
+    auto editor = fixture.open(project);
+    editor->imageExportOwnership.activeLease = ImageExportLease {};
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: " + inUseMessage, "completion: false" }));
+    EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+}
+
+TEST(EditorViewModelSave, AnAcceptedSaveKeepsItsEditorAlive)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    std::weak_ptr<EditorViewModel> weak = editor;
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor.reset();
+    EXPECT_FALSE(weak.expired());
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_TRUE(std::filesystem::exists(fixture.projects / "Demo.kestrovane/project.json"));
+}
+
+namespace {
+
+// An editor on a fresh recording whose window holds the recording as the window store does: an
+// in-process hold and a durable protection.
+struct FreshRecording {
+    SavingSurroundings fixture;
+    std::filesystem::path recording = fixture.temporaryRecording();
+    std::string key = TemporaryRecordingOwnershipRegistry::canonicalPath(recording);
+    std::shared_ptr<EditorViewModel> editor;
+
+    explicit FreshRecording(bool withBackground = false)
+    {
+        Project project(fileURL(recording), 3, *fixture.surroundings.preferences.defaults);
+        if (withBackground)
+            project.look.canvasCustomBackgroundURLs = { fileURL(fixture.sources / "gone.png") };
+        editor = fixture.open(project);
+        TemporaryRecordingOwnershipRegistry::acquire(key);
+        fixture.rescue->protectUnsavedEditorSource(key);
+        auto window = *fixture.windowStore.controller(editor->editorSessionID);
+        window.sourceOwnership.temporarySourceLeaseURL = fileURL(key);
+        fixture.windowStore.registerController(editor->editorSessionID, window);
+    }
+
+    ~FreshRecording()
+    {
+        while (TemporaryRecordingOwnershipRegistry::ownerCount(key) > 0)
+            TemporaryRecordingOwnershipRegistry::release(key);
+    }
+
+    void save() { editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion()); }
+};
+
+}
+
+TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
+{
+    FreshRecording fresh;
+    // The editor outlives this scope's locals and stops its generation when it goes.
+    auto generationStops = std::make_shared<int>(0);
+    auto& editor = *fresh.editor;
+    editor.transcriptSession().startGeneration(Uuid::random(), [generationStops] { ++*generationStops; });
+    editor.transcriptGenerationTicket = TranscriptGenerationTicket { Uuid::random(), testSource(), editor.project->sourceVideoURL,
+        { timeRange(0, 1) }, std::nullopt, false };
+    editor.restoredDraftNotice.set(EditDraftRestoredNotice::neverSaved);
+    bool idle = false;
+    fresh.save();
+    ProjectSaveActivity::shared().waitUntilIdle([&] { idle = true; });
+    EXPECT_FALSE(idle);
+    // The save protects the recording on top of the window's protection while it reads it.
+    EXPECT_EQ(fresh.fixture.rescue->editorCounts.at(fresh.key), 2);
+    EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 2);
+    fresh.fixture.settle();
+
+    EXPECT_EQ(fresh.fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_EQ(fresh.editor->project->sourceVideoURL.path(), (fresh.fixture.projects / "Demo.kestrovane/media/Recording_1.mov").native());
+    EXPECT_FALSE(std::filesystem::exists(fresh.recording));
+    EXPECT_TRUE(fresh.fixture.rescue->protectedSources.empty());
+    EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 0);
+    EXPECT_FALSE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
+    // The caption generation follows the source into the package.
+    EXPECT_TRUE(editor.transcriptGenerationTicket);
+    EXPECT_EQ(*generationStops, 0);
+    EXPECT_FALSE(*editor.restoredDraftNotice);
+    EXPECT_TRUE(idle);
+}
+
+TEST(EditorViewModelSave, AFreshRecordingHeldElsewhereOrNotSavedStays)
+{
+    {
+        SCOPED_TRACE("held by an export");
+        FreshRecording fresh;
+        TemporaryRecordingOwnershipRegistry::acquire(fresh.key);
+        fresh.save();
+        fresh.fixture.settle();
+        EXPECT_EQ(fresh.fixture.events, (std::vector<std::string> { "completion: true" }));
+        EXPECT_TRUE(std::filesystem::exists(fresh.recording));
+        EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 1);
+    }
+    {
+        SCOPED_TRACE("failed save");
+        FreshRecording fresh(true);
+        fresh.save();
+        fresh.fixture.settle();
+        EXPECT_EQ(fresh.fixture.events.back(), "completion: false");
+        EXPECT_TRUE(std::filesystem::exists(fresh.recording));
+        // Only the window's own protection is left.
+        EXPECT_EQ(fresh.fixture.rescue->editorCounts.at(fresh.key), 1);
+        EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 1);
+        EXPECT_TRUE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
+    }
+}
+
+TEST(EditorViewModelSave, AProtectionThatCannotBeRecordedRefusesTheSave)
+{
+    FreshRecording fresh;
+    fresh.fixture.rescue->ledgerFails = true;
+
+    fresh.save();
+
+    ASSERT_EQ(fresh.fixture.events.size(), 3u);
+    EXPECT_EQ(fresh.fixture.events.back(), "completion: false");
+    EXPECT_EQ(fresh.editor->projectSaveRequestSequence, 1u);
+    EXPECT_EQ(fresh.editor->projectSaveActivityCount, 0);
+    EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fresh.key), 1);
+    EXPECT_TRUE(destinationIsFree(fresh.fixture.package()));
+    fresh.fixture.settle();
+    EXPECT_EQ(fresh.fixture.events.size(), 3u);
+}
+
+TEST(EditorViewModelSave, AGiveBackThatCannotBeRecordedKeepsTheFileAndTheSave)
+{
+    FreshRecording fresh;
+    LogLines log;
+    fresh.save();
+    fresh.fixture.rescue->ledgerFails = true;
+    fresh.fixture.settle();
+
+    EXPECT_EQ(fresh.fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_FALSE(*fresh.editor->needsSave);
+    EXPECT_TRUE(std::filesystem::exists(fresh.recording));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Could not durably release saved temporary editor source: %{private}s",
+                                            "Project saved to %s", "Failed to release recording rescue protection after save: %{private}s" }));
+    // The window keeps its lease when its durable release failed.
+    EXPECT_TRUE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
+}
+
+TEST(EditorViewModelSave, CustomBackgroundsMoveIntoThePackage)
+{
+    SavingSurroundings fixture;
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    const auto sky = fixture.sources / "sky.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(sky.native()), "PNG"));
+    auto project = fixture.videoProject();
+    project.look.canvasCustomBackgroundURLs = { fileURL(sky) };
+    project.look.canvasCustomBackgroundURL = fileURL(sky);
+    auto editor = fixture.open(project);
+
+    // Two saves queued back to back: the second still names the outside file.
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
+    const auto installed = (fixture.projects / "Demo.kestrovane/backgrounds/sky.png").native();
+    ASSERT_EQ(editor->project->look.canvasCustomBackgroundURLs.size(), 1u);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs.front().path(), installed);
+    ASSERT_TRUE(editor->project->look.canvasCustomBackgroundURL);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL->path(), installed);
+    ASSERT_TRUE(editor->cachedCustomBackgroundImage);
+    EXPECT_EQ(editor->cachedCustomBackgroundImage->size(), QSize(4, 4));
+    EXPECT_EQ(editor->projectSaveBackgroundSourceByLiveURL.size(), 1u);
+    EXPECT_FALSE(*editor->needsSave);
+}
+
+TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
+{
+    {
+        SCOPED_TRACE("timing drag");
+        SavingSurroundings fixture;
+        auto editor = fixture.open(fixture.videoProject());
+        editor->setActiveVideoAnnotationTimingEditID(Uuid::random());
+        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+        EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "failure: Finish the current edit, then try again.",
+                                      "completion: false" }));
+        EXPECT_EQ(editor->projectSaveRequestSequence, 0u);
+        EXPECT_FALSE(editor->undoManager().canUndo());
+    }
+    {
+        SCOPED_TRACE("caption composition");
+        SavingSurroundings fixture;
+        auto editor = fixture.open(fixture.videoProject());
+        editor->transcriptSession().setHasMarkedCaptionText(true);
+        editor->transcriptSession().setCommitComposition([] { return false; });
+        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+        EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: Finish the current edit, then try again.",
+                                      "completion: false" }));
+    }
+    {
+        SCOPED_TRACE("trim");
+        SavingSurroundings fixture;
+        auto project = fixture.videoProject();
+        project.clips = { clipOver(0, 3) };
+        auto editor = fixture.open(project);
+        editor->setTrimSnapshot(editor->captureClipsSnapshot());
+        editor->trimClipEnd(editor->project->clips.front().id, 2);
+        editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, false, fixture.completion(), fixture.failure());
+        fixture.settle();
+        EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+        EXPECT_EQ(editor->undoActionName(), "Trim");
+        auto loaded = ProjectBundleIO::load(fixture.package(), *fixture.surroundings.preferences.defaults);
+        EXPECT_EQ(loaded.project.clips.front().sourceEnd, 2);
+    }
+}
+
+TEST(EditorViewModelSave, OnePackageHasOneQueuePathWhateverFolderLinkNamesIt)
+{
+    SavingSurroundings fixture;
+    std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
+
+    EXPECT_EQ(EditorViewModel::canonicalQueuePath(fileURL(fixture.folder / "linked/Demo.kestrovane")),
+        EditorViewModel::canonicalQueuePath(fixture.package()));
+    EXPECT_NE(EditorViewModel::canonicalQueuePath(fixture.package("Other.kestrovane")),
+        EditorViewModel::canonicalQueuePath(fixture.package()));
+}
+
+TEST(EditorViewModelSave, ASaveThroughALinkedFolderFindsTheCommitOfTheFirst)
+{
+    SavingSurroundings fixture;
+    std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
+    auto editor = fixture.open(fixture.videoProject());
+
+    editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
+    fixture.settle();
+    editor->enqueueSave(fileURL(fixture.folder / "linked/Demo.kestrovane"), ProjectBundleSaveIntent::inPlace, true, fixture.completion());
+    fixture.settle();
+
+    EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true", "completion: true" }));
+    EXPECT_EQ(editor->projectSaveCommitTokensByPath.size(), 1u);
+    EXPECT_EQ(editor->projectSaveCommitTokensByPath.begin()->second.requestSequence, 2u);
+}

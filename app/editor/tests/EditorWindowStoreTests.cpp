@@ -1,0 +1,187 @@
+#include "app/editor/EditorWindowStore.h"
+
+#include "app/recovery/RecordingRescueOperations.h"
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/storage/tests/ProjectBundleTestSupport.h"
+#include "platform/log/Log.h"
+#include "tests/support/FolderRecordingRescue.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+using Lease = ExportOutputPathRegistry::ProtectedInputLease;
+using Role = ExportOutputPathRegistry::ProtectedInputSpec::Role;
+
+// A rescue whose release of an editor's protection runs a step of the test first.
+class ReleaseObservingRescue final : public RecordingRescueOperations {
+public:
+    std::function<void()> whileReleasing;
+    std::vector<std::filesystem::path> released;
+
+    std::optional<RecordingRescueNotice> rescue(const std::vector<std::filesystem::path>&, std::string_view, Iso8601::Instant, bool) override
+    {
+        throw RecordingRescueUnavailable();
+    }
+    void acknowledgePendingNotice(const RecordingRescueNotice&, Iso8601::Instant) override { throw RecordingRescueUnavailable(); }
+    void protectUnsavedEditorSource(const std::filesystem::path&) override { }
+    void releaseUnsavedEditorSource(const std::filesystem::path& recordingURL) override
+    {
+        if (whileReleasing)
+            whileReleasing();
+        released.push_back(recordingURL);
+    }
+    void clearUnsavedEditorSourceProtection(const std::filesystem::path&) override { throw RecordingRescueUnavailable(); }
+    void deleteTemporaryRecording(const std::filesystem::path&) override { throw RecordingRescueUnavailable(); }
+};
+
+struct StoreFixture {
+    TemporaryDirectory folder;
+    std::filesystem::path recording = folder.write("Recording_1.mov", "movie");
+    std::string key = TemporaryRecordingOwnershipRegistry::canonicalPath(recording);
+    Uuid sessionID = Uuid::random();
+    Uuid queueID = Uuid::random();
+
+    EditorWindowController window() const
+    {
+        return { .projectSaveQueueID = queueID, .sourceOwnership = { fileURL(recording), fileURL(recording) } };
+    }
+
+    // A package protected for the queue, as a save installs it.
+    std::vector<Lease> packageLeases(const std::string& name)
+    {
+        std::filesystem::create_directories(folder / name);
+        ExportOutputPathRegistry::ProtectedInputSpec spec { fileURL(folder / name), true, queueID, Role::projectBundle };
+        return *ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.protectInputs({ spec }, std::nullopt); });
+    }
+
+    static bool isHeld(const Lease& lease)
+    {
+        // Asking ends the protection: the release answers whether the registry still held it.
+        return ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.releaseProtectedInput(lease); });
+    }
+};
+
+std::vector<std::string> saveLoadMessages(const std::vector<LogRecord>& records)
+{
+    std::vector<std::string> messages;
+    for (const auto& record : records) {
+        if (record.category == "SaveLoad")
+            messages.push_back(record.message);
+    }
+    return messages;
+}
+
+}
+
+TEST(EditorWindowStore, TheWindowTakesOverAnInstalledPackageAndGivesBackWhatItSupersedes)
+{
+    StoreFixture fixture;
+    EditorWindowStore store(std::make_shared<ReleaseObservingRescue>());
+    auto window = fixture.window();
+    auto first = fixture.packageLeases("Demo.kestrovane");
+    window.inputProtectionLeases = first;
+    store.registerController(fixture.sessionID, window);
+
+    auto second = fixture.packageLeases("Demo.kestrovane");
+    store.adoptSavedBundle(fixture.sessionID, fixture.queueID, second, fileURL(fixture.folder / "Demo.kestrovane"), fileURL(fixture.recording));
+
+    const auto* adopted = store.controller(fixture.sessionID);
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->inputProtectionLeases, second);
+    EXPECT_EQ(adopted->projectFileURL->path(), (fixture.folder / "Demo.kestrovane").native());
+    EXPECT_TRUE(adopted->fileIdentity);
+    EXPECT_FALSE(StoreFixture::isHeld(first.front()));
+    EXPECT_TRUE(StoreFixture::isHeld(second.front()));
+}
+
+TEST(EditorWindowStore, LeasesNoWindowOfTheQueueTakesAreGivenBack)
+{
+    struct Case {
+        const char* name;
+        bool registered;
+        bool sameQueue;
+    };
+    for (const auto& testCase : std::vector<Case> { { "no window", false, true }, { "another queue", true, false } }) {
+        SCOPED_TRACE(testCase.name);
+        StoreFixture fixture;
+        EditorWindowStore store(std::make_shared<ReleaseObservingRescue>());
+        if (testCase.registered)
+            store.registerController(fixture.sessionID, fixture.window());
+        auto leases = fixture.packageLeases("Demo.kestrovane");
+
+        store.adoptSavedBundle(fixture.sessionID, testCase.sameQueue ? fixture.queueID : Uuid::random(), leases,
+            fileURL(fixture.folder / "Demo.kestrovane"), fileURL(fixture.recording));
+
+        EXPECT_FALSE(StoreFixture::isHeld(leases.front()));
+        if (testCase.registered)
+            EXPECT_EQ(*store.controller(fixture.sessionID), fixture.window());
+    }
+}
+
+TEST(EditorWindowStore, ASavedTemporarySourceIsReleasedOnlyWhereTheWindowLeasesIt)
+{
+    StoreFixture fixture;
+    auto rescue = std::make_shared<ReleaseObservingRescue>();
+    EditorWindowStore store(rescue);
+    store.registerController(fixture.sessionID, fixture.window());
+    TemporaryRecordingOwnershipRegistry::acquire(fixture.key);
+
+    EXPECT_FALSE(store.releaseTemporarySourceLeaseAfterSave(Uuid::random(), fileURL(fixture.recording)));
+    EXPECT_FALSE(store.releaseTemporarySourceLeaseAfterSave(fixture.sessionID, fileURL(fixture.folder / "Other.mov")));
+    EXPECT_TRUE(rescue->released.empty());
+
+    EXPECT_TRUE(store.releaseTemporarySourceLeaseAfterSave(fixture.sessionID, fileURL(fixture.recording)));
+    EXPECT_EQ(rescue->released, (std::vector<std::filesystem::path> { fixture.key }));
+    EXPECT_FALSE(store.controller(fixture.sessionID)->sourceOwnership.temporarySourceLeaseURL);
+    EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fixture.key), 0);
+    EXPECT_FALSE(store.releaseTemporarySourceLeaseAfterSave(fixture.sessionID, fileURL(fixture.recording)));
+}
+
+TEST(EditorWindowStore, AFailedOrOvertakenDurableReleaseKeepsTheLease)
+{
+    {
+        SCOPED_TRACE("durable release fails");
+        StoreFixture fixture;
+        auto rescue = std::make_shared<FolderRecordingRescue>(fixture.folder / "rescue");
+        rescue->ledgerFails = true;
+        EditorWindowStore store(rescue);
+        store.registerController(fixture.sessionID, fixture.window());
+        TemporaryRecordingOwnershipRegistry::acquire(fixture.key);
+        std::vector<LogRecord> records;
+        ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+
+        EXPECT_FALSE(store.releaseTemporarySourceLeaseAfterSave(fixture.sessionID, fileURL(fixture.recording)));
+
+        EXPECT_EQ(saveLoadMessages(records), (std::vector<std::string> { "Could not durably release saved temporary editor source: %{private}s" }));
+        EXPECT_TRUE(store.controller(fixture.sessionID)->sourceOwnership.temporarySourceLeaseURL);
+        EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fixture.key), 1);
+        TemporaryRecordingOwnershipRegistry::release(fixture.key);
+    }
+    {
+        SCOPED_TRACE("lease replaced meanwhile");
+        StoreFixture fixture;
+        auto rescue = std::make_shared<ReleaseObservingRescue>();
+        EditorWindowStore store(rescue);
+        store.registerController(fixture.sessionID, fixture.window());
+        TemporaryRecordingOwnershipRegistry::acquire(fixture.key);
+        auto replaced = fixture.window();
+        replaced.sourceOwnership.temporarySourceLeaseURL = fileURL(fixture.folder / "Recording_2.mov");
+        rescue->whileReleasing = [&] { store.registerController(fixture.sessionID, replaced); };
+        std::vector<LogRecord> records;
+        ScopedLogCapture capture([&](const LogRecord& record) { records.push_back(record); });
+
+        EXPECT_FALSE(store.releaseTemporarySourceLeaseAfterSave(fixture.sessionID, fileURL(fixture.recording)));
+
+        EXPECT_EQ(saveLoadMessages(records), (std::vector<std::string> { "Temporary editor source lease changed during durable release" }));
+        EXPECT_EQ(*store.controller(fixture.sessionID), replaced);
+        EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fixture.key), 1);
+        TemporaryRecordingOwnershipRegistry::release(fixture.key);
+    }
+}
