@@ -600,6 +600,10 @@ public:
     void releaseSavedTemporaryEditorLeaseIfNeeded(const Url& originalVideoURL);
     // Moves the project onto the source video a save installed, keeping its captions and caption work.
     void rebaseProjectSourceURLAfterSave(const Url&);
+    // The intent a save runs with: the requested one onto the open package (its canonical URL),
+    // an independent copy anywhere else.
+    static ProjectBundleSaveIntent effectiveSaveIntent(ProjectBundleSaveIntent requested, const std::optional<Url>& openPackage,
+        const Url& canonicalDestination);
     // The key under which saves to the URL share commit tokens: one per package, whatever its letter case
     // on a volume that folds case.
     static std::string canonicalQueuePath(const Url&);

@@ -74,6 +74,14 @@ std::string EditorViewModel::canonicalQueuePath(const Url& url)
         resolved, ExportOutputPathRegistry::State::volumeSupportsCaseSensitiveNames(Url::fileUrl(resolved)));
 }
 
+// Only a save onto the package that is open may reuse its media as its own.
+ProjectBundleSaveIntent EditorViewModel::effectiveSaveIntent(ProjectBundleSaveIntent requested,
+    const std::optional<Url>& openPackage, const Url& canonicalDestination)
+{
+    const bool ontoOpenPackage = openPackage && ProjectBundleIO::canonicalDestinationURL(*openPackage) == canonicalDestination;
+    return ontoOpenPackage ? requested : ProjectBundleSaveIntent::independentCopy;
+}
+
 void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent, bool presentsFailureAlert, SaveCompletion completion,
     SaveFailure failure)
 {
@@ -98,10 +106,8 @@ void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent,
 
         content = captureProjectSaveRequestSnapshot();
         const std::uint64_t sequence = ++projectSaveRequestSequence;
-        // Only a save onto the package that is open may reuse its media as its own.
-        const bool ontoOpenPackage = *projectFileURL && ProjectBundleIO::canonicalDestinationURL(**projectFileURL) == canonicalURL;
-        const auto effectiveIntent = ontoOpenPackage ? intent : ProjectBundleSaveIntent::independentCopy;
-        QueuedProjectSaveRequest request { *content, std::move(destination), queuePath, sequence, effectiveIntent };
+        QueuedProjectSaveRequest request { *content, std::move(destination), queuePath, sequence,
+            effectiveSaveIntent(intent, *projectFileURL, canonicalURL) };
 
         saveLease = registry().withState(
             [&](auto& state) { return state.acquireProjectSave(canonicalURL, projectSaveQueueID, *projectFileURL); });

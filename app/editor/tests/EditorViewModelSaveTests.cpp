@@ -501,6 +501,33 @@ TEST(EditorViewModelSave, OnePackageHasOneQueuePathWhateverFolderLinkNamesIt)
         EditorViewModel::canonicalQueuePath(fixture.package()));
 }
 
+TEST(EditorViewModelSave, OnlyASaveOntoTheOpenPackageKeepsItsIntent)
+{
+    using Intent = ProjectBundleSaveIntent;
+    SavingSurroundings fixture;
+    std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
+    const Url open = fileURL(fixture.folder / "linked/Demo.kestrovane");
+    const Url openCanonical = ProjectBundleIO::canonicalDestinationURL(fixture.package());
+    const Url elsewhere = ProjectBundleIO::canonicalDestinationURL(fixture.package("Other.kestrovane"));
+    struct Case {
+        const char* name;
+        Intent requested;
+        std::optional<Url> openPackage;
+        Url destination;
+        Intent expected;
+    };
+    const Case cases[] = {
+        { "in place onto the open package", Intent::inPlace, open, openCanonical, Intent::inPlace },
+        { "a copy onto the open package's own path", Intent::independentCopy, open, openCanonical, Intent::independentCopy },
+        { "in place elsewhere", Intent::inPlace, open, elsewhere, Intent::independentCopy },
+        { "never saved", Intent::inPlace, std::nullopt, openCanonical, Intent::independentCopy },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(EditorViewModel::effectiveSaveIntent(testCase.requested, testCase.openPackage, testCase.destination), testCase.expected);
+    }
+}
+
 TEST(EditorViewModelSave, ASaveThroughALinkedFolderFindsTheCommitOfTheFirst)
 {
     SavingSurroundings fixture;
