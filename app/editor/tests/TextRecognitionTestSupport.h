@@ -54,13 +54,13 @@ struct TextRecognitionSurroundings : EditorSurroundings {
     std::shared_ptr<ScriptedTextRecognizer> recognizer = std::make_shared<ScriptedTextRecognizer>();
     std::shared_ptr<RecordingTextClipboard> clipboard = std::make_shared<RecordingTextClipboard>();
 
-    // A screenshot editor showing a small image, with dirty tracking on.
-    std::shared_ptr<EditorViewModel> openScreenshot(bool withImage = true)
+    // An editor of a screenshot (or of the media kind) showing a small image, with dirty tracking on.
+    std::shared_ptr<EditorViewModel> openScreenshot(bool withImage = true, MediaKind mediaKind = MediaKind::screenshot)
     {
         auto services = EditorSurroundings::services();
         services.textRecognizer = recognizer;
         services.textClipboard = clipboard;
-        Project screenshot = annotatedProject(*preferences.defaults, MediaKind::screenshot);
+        Project screenshot = annotatedProject(*preferences.defaults, mediaKind);
         auto editor = EditorViewModel::make(std::move(screenshot), saveQueueID, std::nullopt, false, false, true, services);
         if (withImage)
             editor->sourceImage.set(std::make_shared<const QImage>(8, 6, QImage::Format_ARGB32));
