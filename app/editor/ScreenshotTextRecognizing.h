@@ -48,8 +48,8 @@ public:
     // Before a run the user asked for: lifts a suspension or a pause, then answers whether recognition
     // is usable; false while the preference is off.
     virtual bool prepareForUserInitiatedRecognition() = 0;
-    // Recognises the image's lines and calls the completion exactly once, on any thread. Failing with
-    // an error once the time-out in seconds has passed, or soon after a stop is requested.
+    // Recognises the image's lines and calls the completion exactly once, on any thread: with the lines,
+    // or with an error when recognition fails, the time-out (in seconds) passes or a stop is requested.
     virtual void recognizeLines(std::shared_ptr<const QImage> image, double timeout, std::stop_token, Completion) = 0;
 };
 
