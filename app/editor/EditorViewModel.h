@@ -20,6 +20,9 @@
 #include "app/editor/ProjectSaveTask.h"
 #include "app/editor/RecognizedTextLine.h"
 #include "app/editor/RecognizedTextSelectionRange.h"
+#include "app/editor/ScreenshotTextRecognizing.h"
+#include "app/editor/TextClipboard.h"
+#include "app/editor/TextRecognitionToolbarState.h"
 #include "app/editor/TranscriptGenerationTicket.h"
 #include "app/editor/VideoExportDefaultField.h"
 #include "app/editor/VideoExportLease.h"
@@ -79,6 +82,7 @@ class EditorPendingInputCommit;
 class EditorPreviewCoordinator;
 class EditorWindowStore;
 class RecordingRescueOperations;
+class SharedRecoveryProcessLease;
 class EditorTaskStore;
 class PreviewPlayer;
 class TranscriptEditorSession;
@@ -131,6 +135,11 @@ public:
         std::function<void(const Url&)> noteRecentProject;
         // Tells diagnostics that a project operation ("save") failed with the error.
         std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
+
+        // The text-recognition front end; without one, screenshot text recognition is unavailable.
+        std::shared_ptr<ScreenshotTextRecognizing> textRecognizer;
+        // Where copied recognised text goes; without one nothing can be copied.
+        std::shared_ptr<TextClipboard> textClipboard;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -691,6 +700,42 @@ public:
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
 
+    // Screenshot text recognition. Boxes of the recognised text are fractions of the image, origin
+    // top-left. Lines are numbered for carets in display line order; fragments follow reading order.
+    // Starts a run over the current image, cancelling the one in flight; when recognition is not usable,
+    // records that instead.
+    void refreshRecognizedText();
+    // Readies the text tool: lets a run the user asked for lift a suspension, and starts a run when the
+    // image has no lines yet.
+    void prepareTextRecognitionMode();
+    // Forgets the recognised text of an image that changed, and leaves the text tool.
+    void handleSourceImageChangeForTextRecognition();
+    // Stores the hint in the project; never makes the project dirty by itself.
+    void setTextRecognitionAvailabilityHint(TextRecognitionAvailabilityHint);
+    // Whether the drawing tool bar offers the text tool: a screenshot with its image, and the preference on.
+    bool shouldShowTextRecognitionTool() const;
+    TextRecognitionToolbarState textRecognitionToolbarState() const;
+    // The whole-fragment selection, else the fragments of the caret selection; in reading order.
+    std::vector<RecognizedTextFragment> selectedRecognizedTextFragments() const;
+    // Replaces the whole-fragment selection; the caret selection stays.
+    void selectRecognizedTextFragments(const std::vector<RecognizedTextFragment>&);
+    // Copies the fragments as text: one line of text per run of fragments of one recognised line, their
+    // texts joined with nothing between them. The copied fragments become the selection. False when the
+    // lease is given and not ready, or nothing with text is left to copy.
+    bool copyRecognizedTextFragments(const std::vector<RecognizedTextFragment>&,
+        SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr);
+    bool copyRecognizedText(const std::string&, SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr);
+    // The fragments between the two carets; a line between the carets' lines counts only when it lies
+    // in their column.
+    std::vector<RecognizedTextFragment> recognizedTextFragments(const RecognizedTextSelectionRange& in) const;
+    // The line of a recognition result at the position, with fresh identifiers and boxes turned to origin
+    // top-left and kept within the image.
+    static RecognizedTextLine displayTextLine(const RecognizedScreenshotLine&, std::int64_t offset);
+    // Rows first, top to bottom, with centres closer than the row tolerance counting as one row; then
+    // left to right, or within one recognised line by the fragments' own order.
+    static bool displayLineOrder(const RecognizedTextLine&, const RecognizedTextLine&);
+    static bool displayReadingOrder(const RecognizedTextFragment&, const RecognizedTextFragment&);
+
     // Exports.
     bool isVideoExportBusy() const;
 
@@ -742,6 +787,10 @@ private:
     void reanchorPlaybackDisplayClock(double hostTime);
     static Clip* findClip(Project&, Uuid clipID);
     void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
+
+    bool isTextRecognitionUsable() const;
+    void clearRecognizedTextSelection();
+    void applyTextRecognitionResult(ScreenshotTextRecognizing::Result);
 
     void startSaveRun(const std::shared_ptr<ProjectSaveRun>&);
     void endSaveRun(const std::shared_ptr<ProjectSaveRun>&, bool result);

@@ -26,6 +26,11 @@ struct AppPreferences {
     // a Boolean false: a missing key or a value of another kind leaves the camera following.
     static bool followCameraZoomEnabled(const DefaultsReading&);
 
+    // Whether screenshots offer text recognition ("screenshot.textRecognition.enabled"). On unless the
+    // key holds a Boolean false.
+    static constexpr const char* screenshotTextRecognitionEnabledKey = "screenshot.textRecognition.enabled";
+    static bool screenshotTextRecognitionEnabled(const DefaultsReading&);
+
     // The entrance new video annotations get ("annotation.video.entrance"): "fade" and "none" read as
     // themselves; a missing key, a value of another kind and every other string read as `automatic`.
     static constexpr const char* videoAnnotationEntranceKey = "annotation.video.entrance";

@@ -52,6 +52,31 @@ TEST(AppPreferences, VideoAnnotationEntranceReadsOnlyTheExactNames)
     }
 }
 
+TEST(AppPreferences, ScreenshotTextRecognitionIsOnUnlessSwitchedOff)
+{
+    struct Case {
+        const char* name;
+        std::optional<DefaultsValue> stored;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        { "missing", std::nullopt, true },
+        { "on", true, true },
+        { "off", false, false },
+        { "a word", "false", true },
+        { "a number", 0.0, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder;
+        const auto file = folder / "standard.json";
+        if (testCase.stored)
+            UserDefaults(file).set("screenshot.textRecognition.enabled", *testCase.stored);
+
+        EXPECT_EQ(AppPreferences::screenshotTextRecognitionEnabled(UserDefaults(file)), testCase.expected);
+    }
+}
+
 TEST(AppPreferences, AStoredEntranceIsItsRawValueAndReadsBack)
 {
     using Entrance = VideoAnnotationTiming::Entrance;

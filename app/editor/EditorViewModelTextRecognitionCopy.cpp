@@ -1,0 +1,59 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kestrovane {
+
+namespace {
+
+// Copying starts no recovery work itself, but it is a new user operation, and the application refuses
+// those until the launch recovery has made the lease ready.
+bool isReadyForNewOperation(SharedRecoveryProcessLease* lease)
+{
+    if (!lease)
+        return true;
+    try {
+        lease->requireReadyForNewOperation();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}
+
+bool EditorViewModel::copyRecognizedTextFragments(
+    const std::vector<RecognizedTextFragment>& fragments, SharedRecoveryProcessLease* sharedRecoveryProcessLease)
+{
+    if (!isReadyForNewOperation(sharedRecoveryProcessLease))
+        return false;
+    std::vector<RecognizedTextFragment> kept;
+    std::copy_if(fragments.begin(), fragments.end(), std::back_inserter(kept),
+        [](const RecognizedTextFragment& fragment) { return !fragment.text.empty(); });
+    std::stable_sort(kept.begin(), kept.end(), displayReadingOrder);
+    if (kept.empty())
+        return false;
+
+    // Fragments carry their own spacing, so those of one line are joined as they are.
+    std::string text;
+    for (std::size_t position = 0; position < kept.size(); ++position) {
+        if (position > 0 && kept[position].lineIndex != kept[position - 1].lineIndex)
+            text += '\n';
+        text += kept[position].text;
+    }
+    selectRecognizedTextFragments(kept);
+    return copyRecognizedText(text, sharedRecoveryProcessLease);
+}
+
+bool EditorViewModel::copyRecognizedText(const std::string& text, SharedRecoveryProcessLease* sharedRecoveryProcessLease)
+{
+    if (!isReadyForNewOperation(sharedRecoveryProcessLease) || text.empty() || !m_services.textClipboard)
+        return false;
+    m_services.textClipboard->replaceText(text);
+    return true;
+}
+
+}
