@@ -15,22 +15,13 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/WorkerPool.h"
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
 
 namespace kestrovane {
-
-namespace {
-
-const Log& editorLog()
-{
-    static const Log log("EditorViewModel");
-    return log;
-}
-
-}
 
 EditorViewModel::Services EditorViewModel::Services::live()
 {
@@ -175,7 +166,7 @@ void EditorViewModel::completeConstruction(bool scheduleDeferredWindowCornerAnal
     migrateStaleCameraPlansIfNeeded();
     if (scheduleDeferredWindowCornerAnalysis)
         scheduleDeferredWindowCornerAnalysisIfNeeded();
-    editorLog().info("EditorViewModel initialized for: %s", { privateField("source", logName(*project)) });
+    EditorLogs::editor().info("EditorViewModel initialized for: %s", { privateField("source", logName(*project)) });
     installChangeObservers();
 }
 
@@ -255,10 +246,9 @@ void EditorViewModel::updateProject(const std::function<void(Project&)>& change)
 
 void EditorViewModel::writeClip(Uuid clipID, const std::function<void(Clip&)>& change)
 {
-    updateProject([&](Project& changed) {
-        if (Clip* clip = findClip(changed, clipID))
-            change(*clip);
-    });
+    if (!findClip(*project, clipID))
+        return;
+    updateProject([&](Project& changed) { change(*findClip(changed, clipID)); });
 }
 
 void EditorViewModel::stampUpdatedAt()
@@ -266,10 +256,15 @@ void EditorViewModel::stampUpdatedAt()
     updateProject([this](Project& changed) { changed.updatedAt = m_services.mainExecutor->clock().wallNow(); });
 }
 
-Clip* EditorViewModel::findClip(Project& in, Uuid clipID)
+const Clip* EditorViewModel::findClip(const Project& in, Uuid clipID)
 {
     const auto found = std::find_if(in.clips.begin(), in.clips.end(), [&](const Clip& clip) { return clip.id == clipID; });
     return found == in.clips.end() ? nullptr : &*found;
+}
+
+Clip* EditorViewModel::findClip(Project& in, Uuid clipID)
+{
+    return const_cast<Clip*>(findClip(std::as_const(in), clipID));
 }
 
 bool EditorViewModel::isVideoExportBusy() const

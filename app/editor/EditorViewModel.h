@@ -786,6 +786,8 @@ private:
     bool splitAtCompositionTime(double compositionTime);
     void reanchorPlaybackDisplayClock(double hostTime);
     static Clip* findClip(Project&, Uuid clipID);
+    static const Clip* findClip(const Project&, Uuid clipID);
+    // Changes the clip in one project assignment; nothing, not even an assignment, when no clip has the id.
     void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
 
     bool isTextRecognitionUsable() const;

@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 // An Escape this close to a popover's dismissal is the one that dismissed it, not a step back.
 constexpr double popoverDismissalEscapeWindowSeconds = 0.2;
-
-const Log& editingLog()
-{
-    static const Log log("EditorViewModel");
-    return log;
-}
 
 bool isOwnModeTool(std::optional<DrawTool> tool)
 {
@@ -130,7 +125,7 @@ void EditorViewModel::addDrawnAnnotation(const Annotation& annotation)
 bool EditorViewModel::insertPreparedAnnotation(const Annotation& annotation)
 {
     if (!annotation.hasFiniteGeometry()) {
-        editingLog().debug("Refused to insert an annotation with a non-finite coordinate or size");
+        EditorLogs::editor().debug("Refused to insert an annotation with a non-finite coordinate or size");
         return false;
     }
     auto before = project->annotations;
@@ -191,7 +186,7 @@ void EditorViewModel::commitAnnotationMove(const Uuid& id, const Annotation& ori
     if (current == project->annotations.end() || *current == original)
         return;
     if (!original.hasFiniteGeometry()) {
-        editingLog().debug("Refused to record a move from a non-finite coordinate or size");
+        EditorLogs::editor().debug("Refused to record a move from a non-finite coordinate or size");
         return;
     }
     Annotation before = original;

@@ -2,6 +2,7 @@
 
 #include "app/model/timeline/TimeMapping.h"
 #include "platform/exec/Clock.h"
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -14,12 +15,6 @@ namespace {
 // A burst of live changes (dragging a size control, trying colours) becomes one step this long after
 // the last change.
 constexpr double editCommitDelaySeconds = 0.8;
-
-const Log& selectionLog()
-{
-    static const Log log("EditorViewModel");
-    return log;
-}
 
 template<typename Annotations>
 auto* annotationWithID(Annotations& annotations, const Uuid& id)
@@ -101,7 +96,7 @@ void EditorViewModel::replaceAnnotationSilently(const Annotation& annotation)
     if (!stored || *stored == annotation)
         return;
     if (!annotation.hasFiniteGeometry()) {
-        selectionLog().debug("Refused an annotation edit with a non-finite coordinate or size");
+        EditorLogs::editor().debug("Refused an annotation edit with a non-finite coordinate or size");
         return;
     }
     updateProject([&](Project& changed) { *annotationWithID(changed.annotations, annotation.id) = annotation; });

@@ -3,6 +3,7 @@
 #include "app/model/coding/DefaultsJsonRecord.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/CodingError.h"
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -16,12 +17,6 @@ namespace {
 using Slot = AppPreferences::AnnotationColorSlot;
 
 constexpr Slot allSlots[] = { Slot::text, Slot::number, Slot::arrow, Slot::rectangle, Slot::ellipse, Slot::line, Slot::freehand };
-
-const Log& styleLog()
-{
-    static const Log log("EditorViewModel");
-    return log;
-}
 
 // The colour default a tool draws with; tools without one (selection, crop, text recognition, mosaic,
 // spotlight, loupe) have none.
@@ -368,7 +363,7 @@ void EditorViewModel::setEffectiveAnnotationTextBackground(bool textBackground)
 void EditorViewModel::setEffectiveAnnotationSize(double size)
 {
     if (!std::isfinite(size)) {
-        styleLog().debug("Refused a non-finite annotation size");
+        EditorLogs::editor().debug("Refused a non-finite annotation size");
         return;
     }
     if (const auto selected = styledSelection()) {

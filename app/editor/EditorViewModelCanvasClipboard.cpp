@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -9,12 +10,6 @@
 namespace kestrovane {
 
 namespace {
-
-const Log& clipboardLog()
-{
-    static const Log log("EditorViewModel");
-    return log;
-}
 
 // The shifted origin on one axis, kept inside the content; a region longer than the content starts at 0.
 double originWithinContent(double shifted, double length)
@@ -103,12 +98,12 @@ std::optional<CanvasPasteResult> EditorViewModel::pasteCopiedAnnotation(
 {
     const Annotation copy = duplicateAnnotation(source, offset);
     if (!copy.hasFiniteGeometry()) {
-        clipboardLog().debug("Refused to paste an annotation with a non-finite coordinate or size");
+        EditorLogs::editor().debug("Refused to paste an annotation with a non-finite coordinate or size");
         return std::nullopt;
     }
     auto prepared = prepareVideoAnnotation(copy);
     if (!prepared) {
-        clipboardLog().debug("Refused to paste an annotation the timeline cannot place");
+        EditorLogs::editor().debug("Refused to paste an annotation the timeline cannot place");
         return std::nullopt;
     }
     if (project->mediaKind == MediaKind::video) {
@@ -202,7 +197,7 @@ std::optional<CanvasPasteResult> EditorViewModel::pasteCopiedCanvasItem(const Po
     const Annotation source = std::get<CanvasClipboardItem::CopiedAnnotation>(copiedCanvasItem->value).annotation;
     if (const auto* mosaic = std::get_if<Annotation::Mosaic>(&source.kind); mosaic && isScreenshot) {
         if (!source.hasFiniteGeometry()) {
-            clipboardLog().debug("Refused to paste a mosaic with a non-finite corner");
+            EditorLogs::editor().debug("Refused to paste a mosaic with a non-finite corner");
             return std::nullopt;
         }
         return pasteCopiedMosaicRegion(regionOf(*mosaic), offset);

@@ -6,6 +6,7 @@
 #include "app/editor/PreviewPlayer.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "platform/exec/Clock.h"
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -20,12 +21,6 @@ namespace {
 constexpr double minimumSplitLength = 0.6;
 constexpr double minimumSplitDistance = 0.3;
 constexpr double copyFeedbackSeconds = 2;
-
-const Log& clipLog()
-{
-    static const Log log("EditorViewModel");
-    return log;
-}
 
 // Speeds set here stay within 1 to 8; a value that is not a number counts as normal speed.
 double clampedClipSpeed(double speed)
@@ -58,20 +53,20 @@ bool EditorViewModel::splitAtCompositionTime(double compositionTime)
     currentTime.set(compositionTime);
     const auto index = ClipTimelineLayout::clipIndexAtTimelineTime(project->clips, *currentTime, false);
     if (!index) {
-        clipLog().error("Cannot split: position not within a valid clip");
+        EditorLogs::editor().error("Cannot split: position not within a valid clip");
         return false;
     }
     const Clip clip = project->clips[*index];
     const double sourceLength = clip.sourceEnd - clip.sourceStart;
     if (!(sourceLength >= minimumSplitLength)) {
-        clipLog().error("Cannot split: clip too short");
+        EditorLogs::editor().error("Cannot split: clip too short");
         return false;
     }
     flushPendingAnnotationEdit();
     const ClipsSnapshot before = captureClipsSnapshot();
     const double splitPoint = *currentTime - clip.startTime + clip.sourceStart;
     if (splitPoint < clip.sourceStart + minimumSplitDistance || splitPoint > clip.sourceEnd - minimumSplitDistance) {
-        clipLog().error("Cannot split: position is too close to a clip boundary");
+        EditorLogs::editor().error("Cannot split: position is too close to a clip boundary");
         return false;
     }
 
@@ -98,7 +93,7 @@ bool EditorViewModel::splitAtCompositionTime(double compositionTime)
     if (*isSplitModeEnabled)
         isSplitModeEnabled.set(false);
     registerClipsUndoRedo(Localizer::shared().localizedString("Split"), before, captureClipsSnapshot());
-    clipLog().info("Split clip at sourceTime=%f, timelineTime=%f",
+    EditorLogs::editor().info("Split clip at sourceTime=%f, timelineTime=%f",
         { publicField("sourceTime", splitPoint), publicField("timelineTime", *currentTime) });
     return true;
 }
@@ -109,10 +104,10 @@ void EditorViewModel::deleteSelectedClip()
     const auto selected = selectedClipId.get();
     if (!selected || project->clips.size() < 2)
         return;
-    const auto found = std::find_if(project->clips.begin(), project->clips.end(), [&](const Clip& clip) { return clip.id == *selected; });
-    if (found == project->clips.end())
+    const Clip* found = findClip(*project, *selected);
+    if (!found)
         return;
-    const auto index = static_cast<std::size_t>(found - project->clips.begin());
+    const auto index = static_cast<std::size_t>(found - project->clips.data());
     const Clip removed = *found;
 
     flushPendingAnnotationEdit();
@@ -138,14 +133,13 @@ void EditorViewModel::deleteSelectedClip()
     stampUpdatedAt();
     previewCoordinator().rebuildPreviewItem(*this, true, nullptr);
     registerClipsUndoRedo(Localizer::shared().localizedString("Delete"), before, captureClipsSnapshot());
-    clipLog().info("Deleted clip");
+    EditorLogs::editor().info("Deleted clip");
 }
 
 void EditorViewModel::setClipSpeed(Uuid clipID, double speed)
 {
     const double newSpeed = clampedClipSpeed(speed);
-    Project current = *project;
-    const Clip* clip = findClip(current, clipID);
+    const Clip* clip = findClip(*project, clipID);
     if (!clip || clip->speedMultiplier == newSpeed)
         return;
     finishVideoAnnotationTextInput();
@@ -164,7 +158,7 @@ void EditorViewModel::setClipSpeed(Uuid clipID, double speed)
     stampUpdatedAt();
     previewCoordinator().rebuildPreviewItem(*this, true, nullptr);
     registerClipsUndoRedo(Localizer::shared().localizedString("Change Speed"), before, captureClipsSnapshot());
-    clipLog().info("Clip speed set to %fx", { publicField("speed", newSpeed) });
+    EditorLogs::editor().info("Clip speed set to %fx", { publicField("speed", newSpeed) });
 }
 
 // The clock keeps extrapolating through a speed change during playback, from the new playhead at the

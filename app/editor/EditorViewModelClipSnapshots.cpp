@@ -58,9 +58,8 @@ void EditorViewModel::applyClipsSnapshot(const ClipsSnapshot& snapshot)
 void EditorViewModel::syncSelectedSpeedWithSelection()
 {
     const Project& current = *project;
-    const auto selected = std::find_if(current.clips.begin(), current.clips.end(),
-        [&](const Clip& clip) { return selectedClipId.get() == clip.id; });
-    if (selected != current.clips.end())
+    const Clip* selected = selectedClipId.get() ? findClip(current, **selectedClipId) : nullptr;
+    if (selected)
         selectedSpeed.set(selected->speedMultiplier);
     else if (!current.clips.empty())
         selectedSpeed.set(current.clips.front().speedMultiplier);

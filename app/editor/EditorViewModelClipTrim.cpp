@@ -22,26 +22,20 @@ void EditorViewModel::trimClipStart(Uuid clipID, double newSourceStart)
 {
     if (!std::isfinite(newSourceStart))
         return;
-    Project changed = *project;
-    Clip* clip = findClip(changed, clipID);
-    if (!clip)
-        return;
-    const double upperBound = std::max(clip->availableStart, clip->sourceEnd - minimumTrimmedLength);
-    clip->sourceStart = std::min(std::max(newSourceStart, clip->availableStart), upperBound);
-    project.set(std::move(changed));
+    writeClip(clipID, [&](Clip& clip) {
+        const double upperBound = std::max(clip.availableStart, clip.sourceEnd - minimumTrimmedLength);
+        clip.sourceStart = std::min(std::max(newSourceStart, clip.availableStart), upperBound);
+    });
 }
 
 void EditorViewModel::trimClipEnd(Uuid clipID, double newSourceEnd)
 {
     if (!std::isfinite(newSourceEnd))
         return;
-    Project changed = *project;
-    Clip* clip = findClip(changed, clipID);
-    if (!clip)
-        return;
-    const double lowerBound = std::min(clip->sourceStart + minimumTrimmedLength, clip->availableEnd);
-    clip->sourceEnd = std::max(std::min(newSourceEnd, clip->availableEnd), lowerBound);
-    project.set(std::move(changed));
+    writeClip(clipID, [&](Clip& clip) {
+        const double lowerBound = std::min(clip.sourceStart + minimumTrimmedLength, clip.availableEnd);
+        clip.sourceEnd = std::max(std::min(newSourceEnd, clip.availableEnd), lowerBound);
+    });
 }
 
 void EditorViewModel::endTrim()
@@ -72,8 +66,7 @@ void EditorViewModel::commitTrimChange(const ClipsSnapshot& before, const std::s
 
 void EditorViewModel::resetClipTrim(Uuid clipID)
 {
-    Project current = *project;
-    const Clip* clip = findClip(current, clipID);
+    const Clip* clip = findClip(*project, clipID);
     if (!clip)
         return;
     const double availableStart = clip->availableStart;

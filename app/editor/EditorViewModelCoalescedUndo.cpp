@@ -1,5 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/ScopedFlag.h"
+
 #include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
 
@@ -12,22 +14,6 @@ namespace {
 
 constexpr double snapshotUndoDelaySeconds = 0.35;
 
-// Sets a flag for one scope and puts the old value back on every exit, also when the scope throws.
-class ScopedFlag {
-public:
-    explicit ScopedFlag(bool& flag)
-        : m_flag(flag)
-        , m_previous(std::exchange(flag, true))
-    {
-    }
-    ~ScopedFlag() { m_flag = m_previous; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_previous;
-};
 
 }
 

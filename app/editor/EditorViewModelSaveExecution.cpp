@@ -7,6 +7,7 @@
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "platform/log/ElapsedTimer.h"
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 
 #include <unordered_set>
@@ -16,12 +17,6 @@
 namespace kestrovane {
 
 namespace {
-
-const Log& saveLoadLog()
-{
-    static const Log log("SaveLoad");
-    return log;
-}
 
 // One save's duration, logged once when it ends, however it ends.
 class SaveInterval {
@@ -158,7 +153,7 @@ void EditorViewModel::adoptSavedBundle(const QueuedProjectSaveRequest& request, 
     restoredDraftNotice.set(std::nullopt);
     if (m_services.noteRecentProject)
         m_services.noteRecentProject(bundleURL);
-    saveLoadLog().info("Project saved to %s", { publicField("name", bundleURL.lastPathComponent()) });
+    EditorLogs::saveLoad().info("Project saved to %s", { publicField("name", bundleURL.lastPathComponent()) });
     suppressDirtyTracking = false;
 }
 
@@ -169,7 +164,7 @@ void EditorViewModel::reportSaveFailure(const std::exception_ptr& error, bool pr
     if (presentsFailureAlert)
         showSaveError(error);
     else
-        saveLoadLog().error("Automation save failed: %{private}s", { privateField("error", saveErrorDescription(error)) });
+        EditorLogs::saveLoad().error("Automation save failed: %{private}s", { privateField("error", saveErrorDescription(error)) });
     if (failure)
         failure(error);
 }
@@ -179,7 +174,7 @@ void EditorViewModel::showSaveError(const std::exception_ptr& error)
     const auto description = saveErrorDescription(error);
     if (m_services.presentError)
         m_services.presentError(description);
-    saveLoadLog().error("Save failed: %s", { publicField("error", description) });
+    EditorLogs::saveLoad().error("Save failed: %s", { publicField("error", description) });
 }
 
 void EditorViewModel::releaseProjectSaveRunInputLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& leases)

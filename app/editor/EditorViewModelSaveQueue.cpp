@@ -9,6 +9,7 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/package/ProjectBundleSaveDestination.h"
 #include "platform/fs/PathResolution.h"
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -31,12 +32,6 @@ struct ProjectSaveRun {
 };
 
 namespace {
-
-const Log& saveLoadLog()
-{
-    static const Log log("SaveLoad");
-    return log;
-}
 
 ExportOutputPathRegistry& registry()
 {
@@ -224,7 +219,7 @@ void EditorViewModel::giveBackTemporaryRecording(const Url& protectedURL, bool s
         m_services.recordingRescue->releaseUnsavedEditorSource(path);
     } catch (...) {
         // Without its durable release the file must stay: a later launch would still count it as protected.
-        saveLoadLog().error("Failed to release recording rescue protection after save: %{private}s",
+        EditorLogs::saveLoad().error("Failed to release recording rescue protection after save: %{private}s",
             { privateField("error", saveErrorDescription(std::current_exception())) });
         return;
     }
@@ -233,7 +228,7 @@ void EditorViewModel::giveBackTemporaryRecording(const Url& protectedURL, bool s
     try {
         m_services.recordingRescue->deleteTemporaryRecording(path);
     } catch (...) {
-        saveLoadLog().error("Failed to remove saved temporary recording after save lease release: %{private}s error=%{private}s",
+        EditorLogs::saveLoad().error("Failed to remove saved temporary recording after save lease release: %{private}s error=%{private}s",
             { privateField("file", protectedURL.lastPathComponent()), privateField("error", saveErrorDescription(std::current_exception())) });
     }
 }

@@ -1,5 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/ScopedFlag.h"
+
 #include "platform/defaults/UserDefaults.h"
 
 namespace kestrovane {
@@ -102,12 +104,8 @@ void EditorViewModel::setTextRecognitionAvailabilityHint(TextRecognitionAvailabi
 {
     if (project->textRecognitionAvailabilityHint == hint)
         return;
-    const bool wasSuppressingDirtyTracking = suppressDirtyTracking;
-    suppressDirtyTracking = true;
-    Project changed = *project;
-    changed.textRecognitionAvailabilityHint = hint;
-    project.set(std::move(changed));
-    suppressDirtyTracking = wasSuppressingDirtyTracking;
+    ScopedFlag suppression(suppressDirtyTracking);
+    updateProject([hint](Project& changed) { changed.textRecognitionAvailabilityHint = hint; });
 }
 
 bool EditorViewModel::shouldShowTextRecognitionTool() const

@@ -2,40 +2,14 @@
 
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorTaskStore.h"
+#include "app/editor/ScopedFlag.h"
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 
 #include <cmath>
 #include <utility>
 
 namespace kestrovane {
-
-namespace {
-
-const Log& editorLog()
-{
-    static const Log log("EditorViewModel");
-    return log;
-}
-
-// Holds dirty tracking off for a correction the editor makes on its own, and gives back the previous
-// state also when the correction throws.
-class DirtyTrackingSuppression {
-public:
-    explicit DirtyTrackingSuppression(EditorViewModel& editor)
-        : m_editor(editor)
-        , m_previous(std::exchange(editor.suppressDirtyTracking, true))
-    {
-    }
-    ~DirtyTrackingSuppression() { m_editor.suppressDirtyTracking = m_previous; }
-    DirtyTrackingSuppression(const DirtyTrackingSuppression&) = delete;
-    DirtyTrackingSuppression& operator=(const DirtyTrackingSuppression&) = delete;
-
-private:
-    EditorViewModel& m_editor;
-    bool m_previous;
-};
-
-}
 
 // A trim drag changes the project's clips as it goes; the timeline keeps its length until the drag
 // ends, so the track does not rescale under the pointer.
@@ -48,7 +22,7 @@ double EditorViewModel::timelineDuration() const
 // files an undo step.
 bool EditorViewModel::applyActualDuration(std::optional<double> actualDuration)
 {
-    DirtyTrackingSuppression suppression(*this);
+    ScopedFlag suppression(suppressDirtyTracking);
     const bool isMeasured = actualDuration && std::isfinite(*actualDuration) && *actualDuration > 0;
     if (isMeasured)
         reconciledSourceDuration = actualDuration;
@@ -63,7 +37,7 @@ bool EditorViewModel::applyActualDuration(std::optional<double> actualDuration)
     extendVideoMosaicsToGrownClips(before);
     recalculateTimelinePositions();
     pruneZoomSpansToClips();
-    editorLog().info("Reconciled project clips to actual asset duration: %fs", { publicField("duration", *actualDuration) });
+    EditorLogs::editor().info("Reconciled project clips to actual asset duration: %fs", { publicField("duration", *actualDuration) });
     if (m_backgroundTaskStore->holdsTask(EditorTaskStore::Slot::autoZoomAnalysis))
         scheduleInitialAutoZoomAnalysisIfNeeded();
     return true;

@@ -4,6 +4,7 @@
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "platform/fs/PathResolution.h"
+#include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 
 #include <utility>
@@ -11,12 +12,6 @@
 namespace kestrovane {
 
 namespace {
-
-const Log& saveLoadLog()
-{
-    static const Log log("SaveLoad");
-    return log;
-}
 
 // The key two spellings of one file share: symbolic links resolved, standardized.
 std::optional<std::string> resolvedPath(const Url& url)
@@ -109,14 +104,14 @@ bool EditorWindowStore::releaseTemporarySourceLeaseAfterSave(const Uuid& session
         m_recordingRescue->releaseUnsavedEditorSource(*leasedPath);
     } catch (const std::exception& error) {
         const auto* typed = dynamic_cast<const Error*>(&error);
-        saveLoadLog().error("Could not durably release saved temporary editor source: %{private}s",
+        EditorLogs::saveLoad().error("Could not durably release saved temporary editor source: %{private}s",
             { privateField("error", typed ? typed->message() : error.what()) });
         return false;
     }
     // The rescue store may call back into the application; a lease replaced meanwhile is not this one's.
     found = m_controllers.find(sessionID);
     if (found == m_controllers.end() || found->second.sourceOwnership.temporarySourceLeaseURL != leasedURL) {
-        saveLoadLog().error("Temporary editor source lease changed during durable release");
+        EditorLogs::saveLoad().error("Temporary editor source lease changed during durable release");
         return false;
     }
     found->second.sourceOwnership.temporarySourceLeaseURL.reset();

@@ -1,0 +1,19 @@
+#include "app/editor/EditorLogs.h"
+
+#include "platform/log/Log.h"
+
+namespace kestrovane::EditorLogs {
+
+const Log& editor()
+{
+    static const Log log("EditorViewModel");
+    return log;
+}
+
+const Log& saveLoad()
+{
+    static const Log log("SaveLoad");
+    return log;
+}
+
+}
