@@ -38,7 +38,7 @@ EditorViewModel::Services EditorViewModel::Services::live()
         .projectSaveEnvironment = { .onMainThread = ProjectBundleIO::mainExecutorInvoker(MainExecutor::shared()) },
         .recordingRescue = RecordingRescueOperations::shared(),
         .windowStore = &EditorWindowStore::shared(),
-        .saveProjectAs = {},
+        .savePanel = {},
         .presentError = {},
         .noteRecentProject = {},
         // Until diagnostics keep handled failures of their own, the failure is one line of the log.

@@ -17,6 +17,8 @@
 #include "app/editor/PlaybackIntent.h"
 #include "app/editor/PreviewItemBuild.h"
 #include "app/editor/PreviewStructureSignature.h"
+#include "app/editor/ProjectOpenPanel.h"
+#include "app/editor/ProjectSavePanel.h"
 #include "app/editor/ProjectSaveTask.h"
 #include "app/editor/RecognizedTextLine.h"
 #include "app/editor/RecognizedTextSelectionRange.h"
@@ -72,10 +74,12 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kestrovane {
 
+class AppState;
 class DefaultsReading;
 class EditDraftAutosaver;
 class EditorPendingInputCommit;
@@ -126,9 +130,8 @@ public:
         std::shared_ptr<RecordingRescueOperations> recordingRescue;
         // Where the editor's window keeps the protection of the package it has open.
         EditorWindowStore* windowStore = nullptr;
-        // Save As, for a project that has no package yet; called with the caller's completion. Without
-        // it such a project is not saved and the completion gets false.
-        std::function<void(EditorViewModel&, std::function<void(bool)>)> saveProjectAs;
+        // Where Save As asks for a place; without it Save As saves nothing and its completion gets false.
+        std::shared_ptr<ProjectSavePanel> savePanel;
         // The application's modal error alert; returns once the user dismissed it.
         std::function<void(const std::string& message)> presentError;
         // Puts a saved package first in the recent projects.
@@ -602,6 +605,31 @@ public:
         SaveCompletion completion);
     // Shows the save failure alert, then logs the failure.
     void showSaveError(const std::exception_ptr&);
+
+    // Save As: asks for a place in a free-standing save panel, then saves an independent copy there. The
+    // completion is called exactly once: false when no save starts (recovery storage not ready, panel
+    // cancelled, editor gone), else with the outcome of the save.
+    void saveProjectAs(SaveCompletion completion = {});
+    // What an automation save hands back: the saved package, or why there is none.
+    using AutomationSaveResult = std::variant<Url, std::exception_ptr>;
+    // Saves to the path an agent gave, with the package extension added, and resumes the caller exactly
+    // once, on the main thread, with the editor's package or the error; nothing is shown to the user.
+    // A destination that holds something other than the editor's own package is refused: an agent has
+    // no way to confirm replacing it.
+    void saveProjectForAutomation(const Url& to, ProjectBundleSaveIntent, std::function<void(AutomationSaveResult)> resume);
+    // The URL with the project package extension added, unless its extension already is that one in
+    // any letter case.
+    static Url addingProjectPackageExtension(const Url&);
+
+    // Opening a package. The open panel's settings: one package, no folders, "Open".
+    static ProjectOpenPanelSettings makeProjectOpenPanel();
+    // The Open command: unless an editor may not open now or a screenshot preview hand-over is under
+    // way, begins a hand-over and shows the panel; the chosen package opens through the application
+    // state, and the hand-over ends with the preview dropped when an editor opened, else brought back.
+    static void showOpenPanel(AppState&, ProjectOpenPanel&);
+    // The document in the package, with the version it was read from when the package held still during
+    // the read. Throws the package reader's errors unchanged.
+    static ProjectDocument loadProjectDocument(const Url& from, const DefaultsReading& preferences);
     static void releaseProjectSaveRunInputLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>&);
     // Points the project's media and backgrounds at the package's own copies.
     void updateProjectURLsForBundle(const ProjectBundleIO::SavedBundleURLs&);
@@ -794,6 +822,8 @@ private:
     void clearRecognizedTextSelection();
     void applyTextRecognitionResult(ScreenshotTextRecognizing::Result);
 
+    // The recovery lease saves need ready: the save environment's, else the process's.
+    SharedRecoveryProcessLease& saveRecoveryLease() const;
     void startSaveRun(const std::shared_ptr<ProjectSaveRun>&);
     void endSaveRun(const std::shared_ptr<ProjectSaveRun>&, bool result);
     std::optional<Url> protectTemporaryRecording();

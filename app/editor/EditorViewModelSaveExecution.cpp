@@ -1,7 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/EditorWindowStore.h"
-#include "app/editor/SaveErrorDescription.h"
+#include "platform/error/ErrorDescription.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
@@ -164,14 +164,14 @@ void EditorViewModel::reportSaveFailure(const std::exception_ptr& error, bool pr
     if (presentsFailureAlert)
         showSaveError(error);
     else
-        EditorLogs::saveLoad().error("Automation save failed: %{private}s", { privateField("error", saveErrorDescription(error)) });
+        EditorLogs::saveLoad().error("Automation save failed: %{private}s", { privateField("error", errorDescription(error)) });
     if (failure)
         failure(error);
 }
 
 void EditorViewModel::showSaveError(const std::exception_ptr& error)
 {
-    const auto description = saveErrorDescription(error);
+    const auto description = errorDescription(error);
     if (m_services.presentError)
         m_services.presentError(description);
     EditorLogs::saveLoad().error("Save failed: %s", { publicField("error", description) });

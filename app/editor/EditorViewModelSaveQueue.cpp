@@ -1,7 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/ProjectSaveActivity.h"
-#include "app/editor/SaveErrorDescription.h"
+#include "platform/error/ErrorDescription.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -49,13 +49,16 @@ std::optional<std::string> resolvedRecordingPath(const Url& url)
 
 }
 
+SharedRecoveryProcessLease& EditorViewModel::saveRecoveryLease() const
+{
+    auto* lease = m_services.projectSaveEnvironment.sharedRecoveryProcessLease;
+    return lease ? *lease : SharedRecoveryProcessLease::shared();
+}
+
 void EditorViewModel::saveProject(SaveCompletion completion)
 {
     if (!*projectFileURL) {
-        if (m_services.saveProjectAs)
-            m_services.saveProjectAs(*this, std::move(completion));
-        else if (completion)
-            completion(false);
+        saveProjectAs(std::move(completion));
         return;
     }
     enqueueSave(**projectFileURL, ProjectBundleSaveIntent::inPlace, true, std::move(completion));
@@ -84,8 +87,7 @@ void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent,
     std::optional<ExportOutputPathRegistry::ProjectSaveLease> saveLease;
     std::vector<ExportOutputPathRegistry::ProtectedInputLease> inputLeases;
     try {
-        auto* recoveryLease = m_services.projectSaveEnvironment.sharedRecoveryProcessLease;
-        (recoveryLease ? *recoveryLease : SharedRecoveryProcessLease::shared()).requireReadyForNewOperation();
+        saveRecoveryLease().requireReadyForNewOperation();
 
         const auto queuePath = canonicalQueuePath(to);
         std::optional<ProjectBundleIO::ValidatedProjectBundleVersion> committedVersion;
@@ -220,7 +222,7 @@ void EditorViewModel::giveBackTemporaryRecording(const Url& protectedURL, bool s
     } catch (...) {
         // Without its durable release the file must stay: a later launch would still count it as protected.
         EditorLogs::saveLoad().error("Failed to release recording rescue protection after save: %{private}s",
-            { privateField("error", saveErrorDescription(std::current_exception())) });
+            { privateField("error", errorDescription(std::current_exception())) });
         return;
     }
     if (!saved && stillUsed)
@@ -229,7 +231,7 @@ void EditorViewModel::giveBackTemporaryRecording(const Url& protectedURL, bool s
         m_services.recordingRescue->deleteTemporaryRecording(path);
     } catch (...) {
         EditorLogs::saveLoad().error("Failed to remove saved temporary recording after save lease release: %{private}s error=%{private}s",
-            { privateField("file", protectedURL.lastPathComponent()), privateField("error", saveErrorDescription(std::current_exception())) });
+            { privateField("file", protectedURL.lastPathComponent()), privateField("error", errorDescription(std::current_exception())) });
     }
 }
 

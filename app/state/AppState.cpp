@@ -13,18 +13,18 @@ namespace kestrovane {
 
 namespace {
 
-const Log& editorPresentationLogger()
-{
-    static const Log log("EditorPresentation");
-    return log;
-}
-
 template<typename Answer, typename Hook>
 Answer askOr(const Hook& hook, Answer whenUnset)
 {
     return hook ? hook() : whenUnset;
 }
 
+}
+
+const Log& AppState::editorPresentationLogger()
+{
+    static const Log log("EditorPresentation");
+    return log;
 }
 
 AppState::LaunchRecord& AppState::LaunchRecord::shared()
@@ -81,6 +81,34 @@ void AppState::runEditorHandOverSteps()
     if (hooks().hideWelcomeWindow)
         hooks().hideWelcomeWindow(std::nullopt);
     hideToolbar();
+}
+
+Uuid AppState::beginScreenshotPreviewTransition(bool settlesPendingAreaSelection)
+{
+    using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
+    if (hooks().cancelHotkeyAreaScreenshot)
+        hooks().cancelHotkeyAreaScreenshot(false);
+    if (settlesPendingAreaSelection && hooks().settlePendingAreaSelectionForOwnershipTransition)
+        hooks().settlePendingAreaSelectionForOwnershipTransition();
+    if (hooks().cancelDelayedScreenshot)
+        hooks().cancelDelayedScreenshot(DelayedScreenshotCancellationContext::supersededByCapture);
+    // Only one transition can own the suspended preview: the one it replaces gives it back first.
+    m_screenshotCaptureSession.resolvePendingScreenshotPreviewTransition(Resolution::restore);
+    if (hooks().suspendScreenshotPreviewForCapture)
+        hooks().suspendScreenshotPreviewForCapture();
+
+    const Uuid transitionID = Uuid::random();
+    m_screenshotCaptureSession.screenshotPreviewTransitionID = transitionID;
+    m_screenshotCaptureSession.screenshotPreviewTransitionResolutionHandler = [weakState = weak_from_this()](Resolution resolution) {
+        auto state = weakState.lock();
+        if (!state)
+            return;
+        const auto& hook = resolution == Resolution::discard ? state->hooks().dismissScreenshotPreview
+                                                             : state->hooks().restoreSuspendedScreenshotPreview;
+        if (hook)
+            hook();
+    };
+    return transitionID;
 }
 
 void AppState::checkPendingRecordingRescueOnLaunchIfNeeded()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/AppStateHooks.h"
+#include "app/state/ScreenshotCaptureSession.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/drafts/EditDraftRestorePlanner.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
@@ -92,6 +93,18 @@ public:
     // preview stack, the welcome window and the toolbar, in that order.
     void runEditorHandOverSteps();
 
+    ScreenshotCaptureSession& screenshotCaptureSession() { return m_screenshotCaptureSession; }
+    // Hands the screen from capture to another surface: ends a pending hot-key area capture and a
+    // delayed screenshot, settles a pending area selection when asked, ends an earlier transition with
+    // restore, hides the screenshot preview and records a new transition, whose identifier it answers.
+    // The caller resolves it: discard drops the preview, restore brings it back.
+    Uuid beginScreenshotPreviewTransition(bool settlesPendingAreaSelection);
+    // Opens the project package in an editor window, or brings forward the editor that has it open, and
+    // answers whether an editor shows it. It tells the user why when it cannot. With a transition
+    // identifier the caller's transition must still be the pending one, and stays the caller's to
+    // resolve; without one the call begins and resolves a transition of its own.
+    bool openProject(const Url& from, const std::optional<Uuid>& previewTransitionID);
+
     void checkPendingRecordingRescueOnLaunchIfNeeded();
     void hideToolbar();
 
@@ -125,6 +138,7 @@ public:
     void releaseCrashedEditorLeases(const std::vector<std::string>& paths);
 
     static const Log& editDraftRestoreLogger();
+    static const Log& editorPresentationLogger();
 
 private:
     explicit AppState(Environment);
@@ -143,8 +157,12 @@ private:
         const EditDraftStore&, std::function<void(bool)> done);
     EditDraftStore applicationDraftStore() const;
 
+    // The editor that shows the document read from the package; none when it could not open.
+    std::optional<Uuid> presentProjectDocument(const ProjectDocument&, const Url& fileURL);
+
     Environment m_environment;
     Screen m_currentScreen = Screen::home;
+    ScreenshotCaptureSession m_screenshotCaptureSession;
 };
 
 }

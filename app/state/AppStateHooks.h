@@ -30,10 +30,16 @@ struct AppStateHooks {
 
     // Set only while an area selection is on screen.
     std::function<void()> dismissSelectionForOwnershipTransition;
+    // Settles an area selection still waiting for its capture before another surface takes the screen.
+    std::function<void()> settlePendingAreaSelectionForOwnershipTransition;
     std::function<void(bool keepToolbarHidden)> cancelHotkeyAreaScreenshot;
     std::function<void(DelayedScreenshotCancellationContext)> cancelDelayedScreenshot;
     // Hides a visible preview stack that holds entries; answers whether it did.
     std::function<bool()> suspendScreenshotPreviewForCapture;
+    // Shows again a preview stack that was hidden for a capture; nothing when none was.
+    std::function<void()> restoreSuspendedScreenshotPreview;
+    // Closes the preview stack and drops its entries.
+    std::function<void()> dismissScreenshotPreview;
 
     // Offers the recordings rescued at launch; answers the task of its prompt, none when nothing is
     // offered.

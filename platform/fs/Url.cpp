@@ -316,6 +316,18 @@ Url Url::appendingPathComponent(std::string_view component) const
     return fileUrlKeepingHost(base.append(component));
 }
 
+Url Url::appendingPathExtension(std::string_view extension) const
+{
+    std::string base = path();
+    std::size_t end = base.size();
+    while (end > 1 && base[end - 1] == '/')
+        --end;
+    if (lastComponentOf(std::string_view(base).substr(0, end)).empty() || base.substr(0, end) == "/")
+        return *this;
+    base.insert(end, "." + std::string(extension));
+    return fileUrlKeepingHost(base);
+}
+
 std::string Url::path() const
 {
     return percentDecoded(pathComponent());

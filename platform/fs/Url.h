@@ -59,6 +59,9 @@ public:
     Url standardizedFileUrl() const;
     // The file URL of this URL's path with one more component.
     Url appendingPathComponent(std::string_view component) const;
+    // The file URL of this URL's path with ".extension" added to its last component (a trailing slash
+    // stays last); a path without a component to extend, such as "/", is kept as it is.
+    Url appendingPathExtension(std::string_view extension) const;
     // The last component of the path, ignoring a trailing slash.
     std::string lastPathComponent() const;
     // The text after the last "." of the last component; none for "Demo." and ".hidden".

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/ProjectSavePanel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -18,6 +19,21 @@
 
 namespace kestrovane::test {
 
+// The desktop's save panel as the user answers it: each panel stays up until the test ends it.
+struct ScriptedSavePanel : ProjectSavePanel {
+    std::vector<ProjectSavePanelSettings> shown;
+    Completion pending;
+
+    void begin(ProjectSavePanelSettings settings, Completion completion) override
+    {
+        shown.push_back(std::move(settings));
+        pending = std::move(completion);
+    }
+
+    // Ends the panel that is up: with a place as the default button does, with none as Cancel does.
+    void end(std::optional<Url> chosen) { std::exchange(pending, {})(std::move(chosen)); }
+};
+
 // Editors that save for real: a ready recovery lease and journal, the package writer on the test's
 // background work, a recording rescue on a plain folder, a window store of its own, and an alert,
 // recent projects and diagnostics that record what reached them.
@@ -34,11 +50,24 @@ struct SavingSurroundings : JournalFixture {
     // and "diagnostics: <operation>".
     std::vector<std::string> events;
     std::vector<Url> recentProjects;
+    std::vector<Uuid> openedSessions;
+    // The save panel editors opened from now on ask with.
+    std::shared_ptr<ProjectSavePanel> savePanel;
 
     SavingSurroundings()
     {
         std::filesystem::create_directories(projects);
         std::filesystem::create_directories(sources);
+    }
+
+    // The protections windows kept are process-wide and name files by identity: left behind, they
+    // would refuse a later test's file that happens to reuse an inode.
+    ~SavingSurroundings()
+    {
+        for (const auto& sessionID : openedSessions) {
+            if (auto window = windowStore.removeController(sessionID))
+                EditorWindowStore::releaseInputProtectionLeases(window->inputProtectionLeases);
+        }
     }
 
     EditorViewModel::Services services()
@@ -50,6 +79,7 @@ struct SavingSurroundings : JournalFixture {
         services.projectSaveEnvironment.onMainThread = [](const std::function<void()>& call) { call(); };
         services.recordingRescue = rescue;
         services.windowStore = &windowStore;
+        services.savePanel = savePanel;
         services.presentError = [this](const std::string& message) { events.push_back("alert: " + message); };
         services.noteRecentProject = [this](const Url& url) { recentProjects.insert(recentProjects.begin(), url); };
         services.reportProjectFailure = [this](std::string_view operation, const std::exception_ptr&) {
@@ -64,6 +94,7 @@ struct SavingSurroundings : JournalFixture {
         auto editor = EditorViewModel::make(std::move(project), queueID, std::nullopt, false, false, true, services());
         // As the window store records every window it shows.
         windowStore.registerController(editor->editorSessionID, { .projectSaveQueueID = queueID, .sourceOwnership = { source, {} } });
+        openedSessions.push_back(editor->editorSessionID);
         surroundings.executor.runUntilIdle();
         return editor;
     }

@@ -174,18 +174,19 @@ TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
 TEST(EditorViewModelSave, AnEditorWithoutAPackageSavesThroughSaveAs)
 {
     SavingSurroundings fixture;
-    std::vector<EditorViewModel*> asked;
-    auto services = fixture.services();
-    services.saveProjectAs = [&](EditorViewModel& editor, std::function<void(bool)> completion) {
-        asked.push_back(&editor);
-        completion(true);
-    };
-    auto editor = EditorViewModel::make(fixture.videoProject(), Uuid::random(), std::nullopt, false, false, true, services);
+    auto panel = std::make_shared<ScriptedSavePanel>();
+    fixture.savePanel = panel;
+    auto editor = fixture.open(fixture.videoProject());
 
     editor->saveProject(fixture.completion());
+    ASSERT_EQ(panel->shown.size(), 1u);
+    panel->end(fixture.package("Demo"));
+    fixture.settle();
 
-    EXPECT_EQ(asked, (std::vector<EditorViewModel*> { editor.get() }));
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+    ASSERT_TRUE(*editor->projectFileURL);
+    EXPECT_EQ((*editor->projectFileURL)->lastPathComponent(), "Demo.kestrovane");
+    EditorWindowStore::releaseInputProtectionLeases(fixture.windowStore.controller(editor->editorSessionID)->inputProtectionLeases);
 }
 
 TEST(EditorViewModelSave, TwoSavesRunInOrderAndTheSecondFollowsTheReplacedPackage)

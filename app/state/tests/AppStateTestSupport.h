@@ -73,7 +73,14 @@ public:
         EditDraftRestoredNotice notice;
     };
 
+    // A package read from disk and the package it came from.
+    struct OpenedPackage {
+        ProjectDocument document;
+        Url fileURL;
+    };
+
     std::vector<Opened> opened;
+    std::vector<OpenedPackage> openedPackages;
     std::map<std::string, Uuid> openFiles; // standardized path → session
     bool refusesToOpen = false;
     // Runs before each editor opens.
@@ -85,6 +92,14 @@ public:
         if (found == openFiles.end())
             return std::nullopt;
         return found->second;
+    }
+
+    std::optional<Uuid> open(const ProjectDocument& document, const Url& fileURL, AppState&) override
+    {
+        if (refusesToOpen)
+            return std::nullopt;
+        openedPackages.push_back({ document, fileURL });
+        return document.project.id;
     }
 
     std::optional<Uuid> show(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,

@@ -102,6 +102,21 @@ TEST(Url, LastComponentAndExtension)
     }
 }
 
+TEST(Url, AnExtensionIsAddedToTheLastComponent)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "file:///m/Demo", "file:///m/Demo.kestrovane" },
+        { "file:///m/Demo.mov", "file:///m/Demo.mov.kestrovane" },
+        { "file:///m/My%20Take", "file:///m/My%20Take.kestrovane" },
+        { "file:///m/folder/", "file:///m/folder.kestrovane/" },
+        { "file:///", "file:///" },
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Url::fromString(text)->appendingPathExtension("kestrovane").string(), expected);
+    }
+}
+
 TEST(Url, DecodingFailsWithTypedErrors)
 {
     for (const char* text : { "\"\"", "\"a b\"", "3" }) {

@@ -1,10 +1,10 @@
-#include "app/editor/SaveErrorDescription.h"
+#include "platform/error/ErrorDescription.h"
 
 #include "platform/error/Error.h"
 
 namespace kestrovane {
 
-std::string saveErrorDescription(const std::exception_ptr& error)
+std::string errorDescription(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);

@@ -1,0 +1,50 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/state/AppState.h"
+#include "app/storage/package/ProjectBundleIO.h"
+#include "app/storage/package/ProjectDocumentLoad.h"
+#include "platform/text/Localizer.h"
+
+namespace kestrovane {
+
+ProjectOpenPanelSettings EditorViewModel::makeProjectOpenPanel()
+{
+    const auto& localizer = Localizer::shared();
+    return {
+        .allowedContentType = ProjectBundleIO::projectUTType(),
+        .treatsPackagesAsDirectories = false,
+        .canChooseFiles = true,
+        .canChooseDirectories = false,
+        .allowsMultipleSelection = false,
+        .prompt = localizer.localizedString("Open"),
+        .message = localizer.localizedString("Open Kestrovane project"),
+    };
+}
+
+void EditorViewModel::showOpenPanel(AppState& appState, ProjectOpenPanel& panel)
+{
+    if (!appState.canBeginExternalEditorPresentation(true))
+        return;
+    // A second Open while the first panel's hand-over is still under way does nothing.
+    if (appState.screenshotCaptureSession().screenshotPreviewTransitionID)
+        return;
+    const Uuid transitionID = appState.beginScreenshotPreviewTransition(true);
+
+    panel.begin(makeProjectOpenPanel(), [state = appState.shared_from_this(), transitionID](std::optional<Url> chosen) {
+        state->environment().mainExecutor.post([state, transitionID, chosen = std::move(chosen)] {
+            using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
+            bool opened = false;
+            if (chosen && state->canBeginExternalEditorPresentation(true))
+                opened = state->openProject(*chosen, transitionID);
+            state->screenshotCaptureSession().resolveScreenshotPreviewTransition(transitionID,
+                opened ? Resolution::discard : Resolution::restore);
+        });
+    });
+}
+
+ProjectDocument EditorViewModel::loadProjectDocument(const Url& from, const DefaultsReading& preferences)
+{
+    return ProjectBundleIO::loadProjectDocument(from, preferences);
+}
+
+}

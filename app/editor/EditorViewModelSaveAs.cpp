@@ -1,0 +1,124 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/editor/AutomationSaveError.h"
+#include "app/model/project/ProjectBundleError.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/package/ProjectBundleIO.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/fs/FileError.h"
+#include "platform/text/Localizer.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace kestrovane {
+
+namespace {
+
+std::string asciiLowercased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    return text;
+}
+
+// Whether anything at all, a dangling link included, sits at the package's place.
+bool somethingExistsAt(const Url& url)
+{
+    const auto path = url.localFilePath();
+    if (!path)
+        return false;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(*path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+}
+
+Url EditorViewModel::addingProjectPackageExtension(const Url& url)
+{
+    const auto& extension = ProjectBundleIO::projectUTType().filenameExtension;
+    if (asciiLowercased(url.pathExtension()) == extension)
+        return url;
+    return url.appendingPathExtension(extension);
+}
+
+void EditorViewModel::saveProjectAs(SaveCompletion completion)
+{
+    auto finish = [completion = std::move(completion)](bool saved) {
+        if (completion)
+            completion(saved);
+    };
+    try {
+        saveRecoveryLease().requireReadyForNewOperation();
+    } catch (...) {
+        showSaveError(std::current_exception());
+        finish(false);
+        return;
+    }
+    if (!m_services.savePanel) {
+        finish(false);
+        return;
+    }
+
+    const auto& localizer = Localizer::shared();
+    ProjectSavePanelSettings settings {
+        .allowedContentType = ProjectBundleIO::projectUTType(),
+        .nameFieldStringValue = exportFilename->empty() ? project->resolvedName(*m_services.userDefaults) : *exportFilename,
+        .canCreateDirectories = true,
+        .prompt = localizer.localizedString("Save"),
+        .message = localizer.localizedString("Save Kestrovane project"),
+    };
+    // The panel outlives no editor: one closed while the panel was up saves nothing.
+    m_services.savePanel->begin(std::move(settings),
+        [weakEditor = weak_from_this(), executor = m_services.mainExecutor, finish](std::optional<Url> chosen) {
+            auto editor = weakEditor.lock();
+            if (!editor) {
+                finish(false);
+                return;
+            }
+            if (!chosen) {
+                executor->post([finish] { finish(false); });
+                return;
+            }
+            executor->post([editor, url = std::move(*chosen), finish] {
+                editor->enqueueSave(addingProjectPackageExtension(url), ProjectBundleSaveIntent::independentCopy, true, finish);
+            });
+        });
+}
+
+void EditorViewModel::saveProjectForAutomation(const Url& to, ProjectBundleSaveIntent intent,
+    std::function<void(AutomationSaveResult)> resume)
+{
+    const Url destination = addingProjectPackageExtension(to);
+    // Whichever callback comes first resumes the caller; a completion with false that no failure came
+    // before still resumes it, so an agent never waits forever on a refusal that reported nothing.
+    auto resumeOnce = [resumed = std::make_shared<bool>(false), resume = std::move(resume)](AutomationSaveResult result) {
+        if (std::exchange(*resumed, true))
+            return;
+        resume(std::move(result));
+    };
+
+    // Replacing a project is the user's decision: with no way for an agent to confirm it, a place
+    // that holds anything but this editor's own package is refused before the queue sees it.
+    const bool ontoOwnPackage = *projectFileURL && canonicalQueuePath(**projectFileURL) == canonicalQueuePath(destination);
+    if (!ontoOwnPackage && somethingExistsAt(ProjectBundleIO::canonicalDestinationURL(destination))) {
+        resumeOnce(std::make_exception_ptr(ProjectBundleError::invalidSaveDestination()));
+        return;
+    }
+
+    enqueueSave(destination, intent, false,
+        [weakEditor = weak_from_this(), resumeOnce](bool saved) {
+            if (!saved) {
+                resumeOnce(std::make_exception_ptr(AutomationSaveError::saveNotCompleted()));
+                return;
+            }
+            auto editor = weakEditor.lock();
+            if (editor && *editor->projectFileURL)
+                resumeOnce(**editor->projectFileURL);
+            else
+                resumeOnce(std::make_exception_ptr(FileError(FileError::Code::fileNoSuchFile)));
+        },
+        [resumeOnce](const std::exception_ptr& error) { resumeOnce(error); });
+}
+
+}

@@ -1,0 +1,153 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/model/project/ProjectBundleError.h"
+#include "app/state/tests/AppStateTestSupport.h"
+#include "app/storage/tests/ProjectPackageFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
+
+// The desktop's open panel as the user answers it.
+struct ScriptedOpenPanel : ProjectOpenPanel {
+    std::vector<ProjectOpenPanelSettings> shown;
+    Completion pending;
+
+    void begin(ProjectOpenPanelSettings settings, Completion completion) override
+    {
+        shown.push_back(std::move(settings));
+        pending = std::move(completion);
+    }
+
+    void end(std::optional<Url> chosen) { std::exchange(pending, {})(std::move(chosen)); }
+};
+
+struct OpenPanelTest : ::testing::Test, AppStateFixture {
+    ScriptedOpenPanel panel;
+    ProjectPackageFixture package;
+    // What became of the screenshot preview, in order.
+    std::vector<std::string> preview;
+
+    OpenPanelTest()
+    {
+        AppStateHooks hooks;
+        hooks.suspendScreenshotPreviewForCapture = [this] {
+            preview.push_back("suspend");
+            return true;
+        };
+        hooks.restoreSuspendedScreenshotPreview = [this] { preview.push_back("restore"); };
+        hooks.dismissScreenshotPreview = [this] { preview.push_back("dismiss"); };
+        state = makeState(std::move(hooks));
+        package.write("media/clip.mov", "recording");
+        package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+    }
+};
+
+}
+
+TEST(EditorViewModelOpenPanel, ThePanelChoosesOnePackageAndNothingElse)
+{
+    const auto settings = EditorViewModel::makeProjectOpenPanel();
+    EXPECT_EQ(settings, (ProjectOpenPanelSettings { .allowedContentType = ProjectBundleIO::projectUTType(),
+                            .treatsPackagesAsDirectories = false,
+                            .canChooseFiles = true,
+                            .canChooseDirectories = false,
+                            .allowsMultipleSelection = false,
+                            .prompt = "Open",
+                            .message = "Open Kestrovane project" }));
+}
+
+TEST_F(OpenPanelTest, AChosenPackageOpensAndThePreviewIsDropped)
+{
+    EditorViewModel::showOpenPanel(*state, panel);
+    ASSERT_EQ(panel.shown.size(), 1u);
+    EXPECT_EQ(preview, (std::vector<std::string> { "suspend" }));
+
+    panel.end(package.bundleURL());
+    // Handled in a main-thread task of its own, not inside the panel's handler.
+    EXPECT_TRUE(editorWindows.openedPackages.empty());
+    executor.runUntilIdle();
+
+    ASSERT_EQ(editorWindows.openedPackages.size(), 1u);
+    EXPECT_EQ(editorWindows.openedPackages[0].fileURL, package.bundleURL());
+    EXPECT_EQ(preview.back(), "dismiss");
+    EXPECT_FALSE(state->screenshotCaptureSession().screenshotPreviewTransitionID);
+}
+
+TEST_F(OpenPanelTest, WhenNothingOpensThePreviewComesBack)
+{
+    struct Case {
+        const char* name;
+        bool chooses;
+        bool unreadable;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        { "cancelled", false, false, {} },
+        { "unreadable package", true, true, { ProjectBundleError::invalidProjectBundle().message() } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        preview.clear();
+        alerts.errors.clear();
+        if (testCase.unreadable)
+            package.write("project.json", "[]");
+        EditorViewModel::showOpenPanel(*state, panel);
+        panel.end(testCase.chooses ? std::optional(package.bundleURL()) : std::nullopt);
+        executor.runUntilIdle();
+
+        EXPECT_EQ(preview, (std::vector<std::string> { "suspend", "restore" }));
+        EXPECT_EQ(alerts.errors, testCase.errors);
+        EXPECT_TRUE(editorWindows.openedPackages.empty());
+        EXPECT_FALSE(state->screenshotCaptureSession().screenshotPreviewTransitionID);
+    }
+}
+
+TEST_F(OpenPanelTest, NoPanelWhileARecordingRunsOrAnotherHandOverIsUnderWay)
+{
+    state->hooks().isRecordingLifecycleOccupied = [] { return true; };
+    EditorViewModel::showOpenPanel(*state, panel);
+    EXPECT_TRUE(panel.shown.empty());
+    EXPECT_EQ(alerts.errors, std::vector<std::string> { "Finish the current recording before opening or importing media." });
+
+    state->hooks().isRecordingLifecycleOccupied = {};
+    EditorViewModel::showOpenPanel(*state, panel);
+    EditorViewModel::showOpenPanel(*state, panel);
+    EXPECT_EQ(panel.shown.size(), 1u);
+    EXPECT_EQ(preview, (std::vector<std::string> { "suspend" }));
+}
+
+TEST_F(OpenPanelTest, ARecordingThatStartedWhileThePanelWasUpStopsTheOpen)
+{
+    EditorViewModel::showOpenPanel(*state, panel);
+    state->hooks().isRecordingLifecycleOccupied = [] { return true; };
+    panel.end(package.bundleURL());
+    executor.runUntilIdle();
+
+    EXPECT_TRUE(editorWindows.openedPackages.empty());
+    EXPECT_EQ(alerts.errors, std::vector<std::string> { "Finish the current recording before opening or importing media." });
+    EXPECT_EQ(preview.back(), "restore");
+}
+
+TEST(EditorViewModelLoadProjectDocument, ThePackagesDocumentOrItsReadersErrorUnchanged)
+{
+    ProjectPackageFixture package;
+    package.write("media/clip.mov", "recording");
+    package.writeDocument(ProjectPackageFixture::project("media/clip.mov"));
+    const auto document = EditorViewModel::loadProjectDocument(package.bundleURL(), package.preferences());
+    ASSERT_TRUE(document.openedVersion);
+    EXPECT_EQ(document.openedVersion->fileURL, package.bundleURL());
+
+    std::filesystem::remove(package.bundle() / "media/clip.mov");
+    try {
+        EditorViewModel::loadProjectDocument(package.bundleURL(), package.preferences());
+        FAIL() << "a package without its media loaded";
+    } catch (const ProjectBundleError& error) {
+        EXPECT_EQ(error.kind(), ProjectBundleError::Kind::missingMedia);
+    }
+}
