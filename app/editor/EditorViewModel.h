@@ -309,7 +309,15 @@ public:
     // Exports.
     ImageExportOwnershipState imageExportOwnership;
     VideoExportOwnershipState videoExportOwnership;
+    // The output path of the export this editor runs; its holders release it before they let the
+    // editor go.
     std::optional<ExportOutputPathRegistry::Lease> exportOutputPathLease;
+    // Takes the output path for the editor's export; nothing while the slot holds a lease or when the
+    // path is in use.
+    std::optional<ExportOutputPathRegistry::Lease> beginExportOutputPath(const Url& outputURL);
+    // Ends the slot's lease when it is this one; a refusal leaves the slot as it is.
+    bool releaseExportOutputPath(const ExportOutputPathRegistry::Lease&);
+    bool ownsExportOutputPath(const ExportOutputPathRegistry::Lease&) const;
     // The running text recognition, cancelled through its stop source.
     std::optional<std::stop_source> textRecognitionTask;
 

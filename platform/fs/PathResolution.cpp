@@ -116,16 +116,12 @@ std::string standardizedFilePath(std::string_view path)
 
 std::string symlinkResolvedFilePath(std::string_view path)
 {
-    std::string plain = standardizedFilePath(path);
-    if (!plain.starts_with('/'))
-        return plain;
-    if (char* resolved = ::realpath(plain.c_str(), nullptr)) {
-        std::string result = resolved;
-        std::free(resolved);
-        return standardizedFilePath(result);
-    }
-    // A file that is gone, or a folder on the way that cannot be read: resolve what can be.
-    return standardizedFilePath(resolveSymbolicLinks(plain));
+    if (!path.starts_with('/'))
+        return standardizedFilePath(path);
+    // Links first, as the kernel meets them: in "/a/link/../x" the ".." climbs from the link's target,
+    // so removing it lexically first would name a file the kernel never writes. Only what is left
+    // unresolved after a missing component is tidied lexically.
+    return standardizedFilePath(resolveSymbolicLinks(path));
 }
 
 }

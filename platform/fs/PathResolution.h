@@ -26,8 +26,8 @@ std::string resolveSymbolicLinks(std::string_view absolutePath);
 // collapsed; symbolic links are kept as written. A relative path stays relative.
 std::string standardizedFilePath(std::string_view path);
 
-// The standardized path with every symbolic link resolved: by realpath when the file exists, else as
-// far as the walk above gets. The key under which one file has one spelling. A relative path names no
+// The path with every symbolic link resolved in the order the kernel meets them, then standardized: the
+// key under which one file has one spelling, and the file a write to the path reaches. A relative path names no
 // file until someone says relative to what, so it is only standardized: nothing is looked up for it.
 std::string symlinkResolvedFilePath(std::string_view path);
 

@@ -79,7 +79,8 @@ std::filesystem::path commitTemporaryFileToUniqueOutput(const std::filesystem::p
     auto& registry = ExportOutputPathRegistry::shared();
     for (std::int64_t number = 1;; ++number) {
         auto candidate = candidateURL(folder, base, extension, number);
-        auto outputLease = registry.withState([&](auto& state) { return state.acquire(candidate); });
+        const Url outputURL = Url::fileUrl(candidate.string());
+        auto outputLease = registry.withState([&](auto& state) { return state.acquire(outputURL); });
         if (!outputLease) {
             if (number == std::numeric_limits<std::int64_t>::max())
                 throw FileError(FileError::Code::fileWriteFileExists, "no free output name");
@@ -89,7 +90,7 @@ std::filesystem::path commitTemporaryFileToUniqueOutput(const std::filesystem::p
         try {
             if (lease)
                 lease->requireReadyForNewOperation();
-            if (!registry.withState([&](auto& state) { return state.validates(*outputLease, candidate); }))
+            if (!registry.withState([&](auto& state) { return state.validates(*outputLease, outputURL); }))
                 throw ExportError::invalidOutputDestination();
             moveIntoPlace(temporaryURL, candidate, fileSystem);
         } catch (const std::exception& error) {

@@ -6,32 +6,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-// Releases the lease, under the registry's lock, however the write ends.
-class LeaseGuard {
-public:
-    LeaseGuard(ExportOutputPathRegistry& registry, ExportOutputPathRegistry::Lease lease)
-        : m_registry(registry)
-        , m_lease(std::move(lease))
-    {
-    }
-    ~LeaseGuard()
-    {
-        m_registry.withState([&](ExportOutputPathRegistry::State& state) { return state.release(m_lease); });
-    }
-    LeaseGuard(const LeaseGuard&) = delete;
-    LeaseGuard& operator=(const LeaseGuard&) = delete;
-
-    const ExportOutputPathRegistry::Lease& lease() const { return m_lease; }
-
-private:
-    ExportOutputPathRegistry& m_registry;
-    ExportOutputPathRegistry::Lease m_lease;
-};
-
-}
-
 CaptionSRTWriter::Failure::Failure(Kind)
     : Error("captionSRT.writeOutcomeUnknown", "The subtitle file could not be written; its state on disk is unknown.")
     , m_kind(Kind::writeOutcomeUnknown)
@@ -40,12 +14,15 @@ CaptionSRTWriter::Failure::Failure(Kind)
 
 void CaptionSRTWriter::write(const CaptionSRTDocument& document, const std::filesystem::path& destination, ExportOutputPathRegistry& registry)
 {
-    auto lease = registry.withState([&](ExportOutputPathRegistry::State& state) { return state.acquire(destination); });
-    if (!lease)
-        throw ExportError::invalidOutputDestination();
-    LeaseGuard guard(registry, std::move(*lease));
-    bool validates = registry.withState([&](ExportOutputPathRegistry::State& state) { return state.validates(guard.lease(), destination); });
-    if (!validates)
+    const Url destinationURL = Url::fileUrl(destination.string());
+    const auto bound = registry.bind(destinationURL);
+    // The lease is this write's own: it ends with the write, however the write ends.
+    struct Release {
+        ExportOutputPathRegistry& registry;
+        const ExportOutputPathRegistry::Lease& lease;
+        ~Release() { registry.withState([&](ExportOutputPathRegistry::State& state) { return state.release(lease); }); }
+    } release { registry, bound.lease };
+    if (!registry.withState([&](ExportOutputPathRegistry::State& state) { return state.validates(bound.lease, destinationURL); }))
         throw ExportError::invalidOutputDestination();
     try {
         // Readable like any document the user saves; the process umask still applies. The folder is the

@@ -86,6 +86,8 @@ TEST(PathResolution, StandardizedAndLinkResolvedSpellingsOfAFile)
     LinkFixture fixture;
     fixture.directory.write("movies/clip.mov", "x");
     fs::create_directory_symlink("movies", fixture.directory / "shortcut");
+    fs::create_directories(fixture.directory / "movies/inner");
+    fs::create_directory_symlink("movies/inner", fixture.directory / "deep");
     std::string real = fs::canonical(fixture.directory / "movies" / "clip.mov").string();
     struct Case {
         const char* name;
@@ -96,6 +98,8 @@ TEST(PathResolution, StandardizedAndLinkResolvedSpellingsOfAFile)
     std::vector<Case> cases {
         { "through a link", fixture.root + "/shortcut/./clip.mov", fixture.root + "/shortcut/clip.mov", real },
         { "climbing back", fixture.root + "/movies/../movies//clip.mov", fixture.root + "/movies/clip.mov", real },
+        // The kernel climbs from the link's target, not from the folder that holds the link.
+        { "climbing out of a link", fixture.root + "/deep/../clip.mov", fixture.root + "/clip.mov", real },
         { "a missing file behind a link", fixture.root + "/shortcut/gone.mov", fixture.root + "/shortcut/gone.mov",
             fs::path(real).parent_path().string() + "/gone.mov" },
         // Relative to no known folder: it stays relative, its first folder never read as a host.

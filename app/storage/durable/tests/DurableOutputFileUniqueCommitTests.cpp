@@ -35,7 +35,7 @@ TEST(DurableOutputFileUniqueCommit, TheFirstFreeUnleasedNameIsTaken)
     fixture.folder.write("clip.mp4", "first");
     fixture.folder.write("clip 2.mp4", "second");
     auto& registry = ExportOutputPathRegistry::shared();
-    auto running = registry.withState([&](auto& state) { return state.acquire(fixture.folder / "clip 3.mp4"); });
+    auto running = registry.withState([&](auto& state) { return state.acquire(Url::fileUrl((fixture.folder / "clip 3.mp4").string())); });
     ASSERT_TRUE(running);
 
     auto temporary = fixture.writtenTemporary("clip.mp4", "new recording");
@@ -71,7 +71,7 @@ TEST(DurableOutputFileUniqueCommit, AFailedMoveEndsTheCommitAndKeepsTheTemporary
     EXPECT_EQ(fileSystem.calls(FileCall::renameNoReplace), 1);
     EXPECT_TRUE(std::filesystem::exists(temporary));
     EXPECT_EQ(fixture.defaults.arrayValue(Output::pendingTemporaryPathsKey)->size(), 1u);
-    auto lease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(fixture.folder / "shot.png"); });
+    auto lease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(Url::fileUrl((fixture.folder / "shot.png").string())); });
     EXPECT_TRUE(lease);
     ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(*lease); });
 }

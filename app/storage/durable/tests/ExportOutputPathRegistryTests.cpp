@@ -109,9 +109,9 @@ TEST(ExportOutputPathRegistry, ProjectSaveIsRefusedWhileAnotherWriterHoldsTheDes
         { "another queue saving a package inside it", [](SaveFixture& f) { ASSERT_TRUE(f.save(f.package / "Inner.kvproj", f.otherQueue)); }, false },
         { "another queue saving the folder around it", [](SaveFixture& f) { ASSERT_TRUE(f.save(f.root, f.otherQueue)); }, false },
         { "another queue saving a name that only starts alike", [](SaveFixture& f) { ASSERT_TRUE(f.save(f.root / "Demo.kvproj2", f.otherQueue)); }, true },
-        { "an export writing the package path", [](SaveFixture& f) { ASSERT_TRUE(f.state.acquire(f.package)); }, false },
-        { "an export writing into the package", [](SaveFixture& f) { ASSERT_TRUE(f.state.acquire(f.package / "frame.png")); }, false },
-        { "an export writing beside it", [](SaveFixture& f) { ASSERT_TRUE(f.state.acquire(f.root / "Demo.mp4")); }, true },
+        { "an export writing the package path", [](SaveFixture& f) { ASSERT_TRUE(f.state.acquire(urlOf(f.package))); }, false },
+        { "an export writing into the package", [](SaveFixture& f) { ASSERT_TRUE(f.state.acquire(urlOf(f.package / "frame.png"))); }, false },
+        { "an export writing beside it", [](SaveFixture& f) { ASSERT_TRUE(f.state.acquire(urlOf(f.root / "Demo.mp4"))); }, true },
         { "another queue's input inside it", [](SaveFixture& f) { ASSERT_TRUE(f.protect(f.package / "media", false, f.otherQueue)); }, false },
         { "an input of no queue on it", [](SaveFixture& f) { ASSERT_TRUE(f.protect(f.package, false, std::nullopt)); }, false },
         { "a protected folder around it", [](SaveFixture& f) { ASSERT_TRUE(f.protect(f.root, true, std::nullopt)); }, false },
@@ -171,17 +171,17 @@ TEST(ExportOutputPathRegistry, ProtectedInputsAreRefusedOnOutputsAndOtherQueuesS
     };
     std::vector<Case> cases {
         { "the output path of an export", [](SaveFixture& f) {
-             EXPECT_TRUE(f.state.acquire(f.root / "Demo.mp4"));
+             EXPECT_TRUE(f.state.acquire(urlOf(f.root / "Demo.mp4")));
              return f.protect(f.root / "Demo.mp4", false, std::nullopt);
          },
             false },
         { "a folder with descendants around an export output", [](SaveFixture& f) {
-             EXPECT_TRUE(f.state.acquire(f.root / "Demo.mp4"));
+             EXPECT_TRUE(f.state.acquire(urlOf(f.root / "Demo.mp4")));
              return f.protect(f.root, true, std::nullopt);
          },
             false },
         { "a folder alone around an export output", [](SaveFixture& f) {
-             EXPECT_TRUE(f.state.acquire(f.root / "Demo.mp4"));
+             EXPECT_TRUE(f.state.acquire(urlOf(f.root / "Demo.mp4")));
              return f.protect(f.root, false, std::nullopt);
          },
             true },
@@ -232,13 +232,13 @@ TEST(ExportOutputPathRegistry, ProtectedInputsAreRefusedOnOutputsAndOtherQueuesS
 TEST(ExportOutputPathRegistry, ARefusedProtectionProtectsNothing)
 {
     SaveFixture fixture;
-    ASSERT_TRUE(fixture.state.acquire(fixture.root / "Demo.mp4"));
+    ASSERT_TRUE(fixture.state.acquire(urlOf(fixture.root / "Demo.mp4")));
     auto free = fixture.root / "clip.mov";
     auto leases = fixture.state.protectInputs({ Spec { urlOf(free), false, std::nullopt, Spec::Role::input },
                                                   Spec { urlOf(fixture.root / "Demo.mp4"), false, std::nullopt, Spec::Role::input } },
         std::nullopt);
     EXPECT_FALSE(leases);
-    EXPECT_TRUE(fixture.state.acquire(free));
+    EXPECT_TRUE(fixture.state.acquire(urlOf(free)));
 }
 
 TEST(ExportOutputPathRegistry, ProtectionsMergeOnlyForTheSamePathQueueAndRole)
@@ -288,14 +288,14 @@ TEST(ExportOutputPathRegistry, ReleasingTakesOnlyAnEqualLease)
         EXPECT_FALSE(fixture.state.releaseProjectSave(staleSave));
         EXPECT_FALSE(fixture.state.releaseProtectedInput(staleInput));
         EXPECT_FALSE(fixture.save(fixture.package, fixture.otherQueue));
-        EXPECT_FALSE(fixture.state.acquire(fixture.root / "clip.mov"));
+        EXPECT_FALSE(fixture.state.acquire(urlOf(fixture.root / "clip.mov")));
 
         EXPECT_TRUE(fixture.state.releaseProjectSave(*save));
         EXPECT_TRUE(fixture.state.releaseProtectedInput(input));
         EXPECT_FALSE(fixture.state.releaseProjectSave(*save));
         EXPECT_FALSE(fixture.state.releaseProtectedInput(input));
         EXPECT_TRUE(fixture.save(fixture.package, fixture.otherQueue));
-        EXPECT_TRUE(fixture.state.acquire(fixture.root / "clip.mov"));
+        EXPECT_TRUE(fixture.state.acquire(urlOf(fixture.root / "clip.mov")));
     }
 }
 
@@ -308,8 +308,8 @@ TEST(ExportOutputPathRegistry, AReservedDestinationKeepsOtherWritersAwayUntilThe
     EXPECT_TRUE(fixture.state.reserveCoordinatedProjectSaveDestination(*save, urlOf(fixture.folder / "Demo.kvproj")));
     EXPECT_TRUE(fixture.state.reserveCoordinatedProjectSaveDestination(*save, urlOf(staged)));
     EXPECT_TRUE(fixture.state.reserveCoordinatedProjectSaveDestination(*save, urlOf(staged)));
-    EXPECT_FALSE(fixture.state.acquire(staged));
-    EXPECT_FALSE(fixture.state.acquire(staged / "frame.png"));
+    EXPECT_FALSE(fixture.state.acquire(urlOf(staged)));
+    EXPECT_FALSE(fixture.state.acquire(urlOf(staged / "frame.png")));
     EXPECT_FALSE(fixture.save(staged, fixture.otherQueue));
     auto sameQueue = fixture.save(staged, fixture.queue);
     ASSERT_TRUE(sameQueue);
@@ -317,7 +317,7 @@ TEST(ExportOutputPathRegistry, AReservedDestinationKeepsOtherWritersAwayUntilThe
 
     EXPECT_TRUE(fixture.state.releaseProjectSave(*save));
     EXPECT_FALSE(fixture.state.reserveCoordinatedProjectSaveDestination(*save, urlOf(fixture.root / "Later.kvproj")));
-    EXPECT_TRUE(fixture.state.acquire(staged / "frame.png"));
+    EXPECT_TRUE(fixture.state.acquire(urlOf(staged / "frame.png")));
     EXPECT_TRUE(fixture.save(fixture.root / "Later.kvproj", fixture.otherQueue));
 }
 
@@ -326,7 +326,7 @@ TEST(ExportOutputPathRegistry, AReservationIsRefusedWhereAnotherWriterIs)
     SaveFixture fixture;
     auto save = fixture.save(fixture.package, fixture.queue);
     ASSERT_TRUE(save);
-    ASSERT_TRUE(fixture.state.acquire(fixture.root / "Staged" / "frame.png"));
+    ASSERT_TRUE(fixture.state.acquire(urlOf(fixture.root / "Staged" / "frame.png")));
     ASSERT_TRUE(fixture.protect(fixture.root / "Input", false, fixture.otherQueue));
     EXPECT_FALSE(fixture.state.reserveCoordinatedProjectSaveDestination(*save, urlOf(fixture.root / "Staged")));
     EXPECT_FALSE(fixture.state.reserveCoordinatedProjectSaveDestination(*save, urlOf(fixture.root / "Input")));
@@ -339,11 +339,11 @@ TEST(ExportOutputPathRegistry, AnExportIsRefusedOnSavesAndProtectedInputs)
     ASSERT_TRUE(fixture.save(fixture.package, fixture.queue));
     ASSERT_TRUE(fixture.protect(fixture.root / "clip.mov", false, std::nullopt));
     ASSERT_TRUE(fixture.protect(fixture.root / "Footage", true, std::nullopt));
-    EXPECT_FALSE(fixture.state.acquire(fixture.package));
-    EXPECT_FALSE(fixture.state.acquire(fixture.package / "media" / "clip.mov"));
-    EXPECT_FALSE(fixture.state.acquire(fixture.root / "clip.mov"));
-    EXPECT_FALSE(fixture.state.acquire(fixture.root / "Footage" / "out.mp4"));
-    EXPECT_TRUE(fixture.state.acquire(fixture.root / "out.mp4"));
+    EXPECT_FALSE(fixture.state.acquire(urlOf(fixture.package)));
+    EXPECT_FALSE(fixture.state.acquire(urlOf(fixture.package / "media" / "clip.mov")));
+    EXPECT_FALSE(fixture.state.acquire(urlOf(fixture.root / "clip.mov")));
+    EXPECT_FALSE(fixture.state.acquire(urlOf(fixture.root / "Footage" / "out.mp4")));
+    EXPECT_TRUE(fixture.state.acquire(urlOf(fixture.root / "out.mp4")));
 }
 
 TEST(ExportOutputPathRegistry, NormalizedPathComposesAndFoldsCaseUnlessTheVolumeKeepsIt)
@@ -394,7 +394,7 @@ TEST(ExportOutputPathRegistry, LinkedAndDottedSpellingsOfOneFolderAreOneDestinat
     EXPECT_TRUE(lease->fileIdentity.has_value());
     EXPECT_FALSE(fixture.save(fixture.package, fixture.otherQueue));
     EXPECT_FALSE(fixture.save(fixture.root / "media" / ".." / "Demo.kvproj", fixture.otherQueue));
-    EXPECT_FALSE(fixture.state.acquire(fixture.root / "Shortcut" / "Demo.kvproj" / "frame.png"));
+    EXPECT_FALSE(fixture.state.acquire(urlOf(fixture.root / "Shortcut" / "Demo.kvproj" / "frame.png")));
 }
 
 TEST(ExportOutputPathRegistry, ASaveUnderAMissingFolderIsKeyedByItsPathAlone)

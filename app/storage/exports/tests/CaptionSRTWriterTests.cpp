@@ -25,7 +25,7 @@ std::vector<std::string> entriesIn(const std::filesystem::path& folder)
 bool canLease(ExportOutputPathRegistry& registry, const std::filesystem::path& path)
 {
     return registry.withState([&](ExportOutputPathRegistry::State& state) {
-        auto lease = state.acquire(path);
+        auto lease = state.acquire(Url::fileUrl(path.string()));
         if (lease)
             state.release(*lease);
         return lease.has_value();
@@ -49,7 +49,7 @@ TEST(CaptionSRTWriterTest, APathLeasedByAnotherWriterIsRefusedBeforeWriting)
     test::TemporaryDirectory directory;
     ExportOutputPathRegistry registry;
     auto destination = directory / "Demo.srt";
-    auto held = registry.withState([&](ExportOutputPathRegistry::State& state) { return state.acquire(destination); });
+    auto held = registry.withState([&](ExportOutputPathRegistry::State& state) { return state.acquire(Url::fileUrl(destination.string())); });
     ASSERT_TRUE(held);
     try {
         CaptionSRTWriter::write(subtitles(), destination, registry);
@@ -59,7 +59,7 @@ TEST(CaptionSRTWriterTest, APathLeasedByAnotherWriterIsRefusedBeforeWriting)
     }
     EXPECT_TRUE(entriesIn(directory.path()).empty());
     // The other writer's lease is untouched.
-    EXPECT_TRUE(registry.withState([&](ExportOutputPathRegistry::State& state) { return state.validates(*held, destination); }));
+    EXPECT_TRUE(registry.withState([&](ExportOutputPathRegistry::State& state) { return state.validates(*held, Url::fileUrl(destination.string())); }));
 }
 
 TEST(CaptionSRTWriterTest, AFailedWriteLeavesNoTemporaryFileAndReleasesTheLease)
