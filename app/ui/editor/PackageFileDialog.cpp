@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 namespace kestrovane {
@@ -26,7 +27,10 @@ PackageFileDialog::PackageFileDialog(const std::string& packageExtension, Comple
             continue;
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PackageFileDialog::keepPromptOnPackagesLater);
     }
+    if (auto* nameField = findChild<QLineEdit*>("fileNameEdit"))
+        connect(nameField, &QLineEdit::textChanged, this, &PackageFileDialog::keepPromptOnPackagesLater);
 }
 
 PackageFileDialog::~PackageFileDialog()
@@ -47,6 +51,23 @@ QString PackageFileDialog::withPackageExtension(const QString& path) const
     if (PackageFolderProxyModel::isPackageName(QFileInfo(cleanPath).fileName(), m_packageExtension))
         return cleanPath;
     return cleanPath + u'.' + m_packageExtension;
+}
+
+void PackageFileDialog::setPrompt(const QString& prompt)
+{
+    m_prompt = prompt;
+    setLabelText(Accept, prompt);
+}
+
+// Qt titles the default button "Open" while a folder is selected, since it would enter it; a package is
+// chosen instead. Qt retitles it in several handlers of the same change, so this runs after all of them.
+void PackageFileDialog::keepPromptOnPackagesLater()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        auto files = selectedFiles();
+        if (!files.isEmpty() && isPackage(files.front()))
+            setLabelText(Accept, m_prompt);
+    }, Qt::QueuedConnection);
 }
 
 void PackageFileDialog::accept()

@@ -29,6 +29,8 @@ public:
 
 protected:
     bool isPackage(const QString& path) const;
+    // The default button's title.
+    void setPrompt(const QString&);
     // The path as it names the package the user means: the extension added unless it is there.
     QString withPackageExtension(const QString& path) const;
     // Ends the dialog with the path as its answer.
@@ -38,6 +40,9 @@ protected:
 
 private:
     bool eventFilter(QObject*, QEvent*) override;
+    void keepPromptOnPackagesLater();
+
+    QString m_prompt;
 
     QString m_packageExtension;
     Completion m_completion;

@@ -13,7 +13,7 @@ public:
     {
         setAcceptMode(AcceptOpen);
         setFileMode(ExistingFile);
-        setLabelText(Accept, QString::fromStdString(settings.prompt));
+        setPrompt(QString::fromStdString(settings.prompt));
         setWindowTitle(QString::fromStdString(settings.message));
     }
 

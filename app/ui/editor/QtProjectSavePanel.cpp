@@ -21,7 +21,7 @@ public:
         // at the name with its extension, so the question is asked below about that.
         setOption(DontConfirmOverwrite);
         setOption(ReadOnly, !settings.canCreateDirectories);
-        setLabelText(Accept, QString::fromStdString(settings.prompt));
+        setPrompt(QString::fromStdString(settings.prompt));
         setWindowTitle(QString::fromStdString(settings.message));
         selectFile(QString::fromStdString(QtProjectSavePanel::safeNameFieldValue(settings.nameFieldStringValue)));
     }

@@ -48,6 +48,8 @@ TEST_F(QtProjectOpenPanelTest, APackageIsChosenAsOneItemWithoutBeingEntered)
         { "default button",
             [](QtProjectOpenPanelTest& test, QFileDialog& dialog) {
                 test.select(dialog, test.package);
+                QApplication::processEvents();
+                EXPECT_EQ(defaultButton(dialog)->text().toStdString(), "Open");
                 defaultButton(dialog)->click();
             } },
     };

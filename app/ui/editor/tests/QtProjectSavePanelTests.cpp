@@ -3,7 +3,9 @@
 #include "app/ui/editor/tests/PackageDialogFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -133,6 +135,28 @@ TEST_F(QtProjectSavePanelTest, AnExistingPackageIsReplacedOnlyAfterTheUserAgrees
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers.front(), urlOf(package));
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(QtProjectSavePanelTest, TheDefaultButtonKeepsThePromptWhileAPackageIsChosen)
+{
+    auto& dialog = begin("Demo");
+    auto* save = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+
+    select(dialog, plainFolder);
+    QApplication::processEvents();
+    EXPECT_NE(save->text().toStdString(), "Save"); // a folder is entered, and Qt says so
+
+    select(dialog, package);
+    QApplication::processEvents();
+    EXPECT_EQ(save->text().toStdString(), "Save");
+
+    itemView(dialog).selectionModel()->clear();
+    auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(nameField);
+    nameField->clear();
+    QTest::keyClicks(nameField, "Trip.kestrovane");
+    QApplication::processEvents();
+    EXPECT_EQ(save->text().toStdString(), "Save");
 }
 
 TEST_F(QtProjectSavePanelTest, APlainFolderNameMovesIntoTheFolder)
