@@ -1,0 +1,84 @@
+#include "app/ui/editor/QtProjectSavePanel.h"
+
+#include "platform/text/Localizer.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kestrovane {
+
+namespace {
+
+class ProjectSaveDialog final : public PackageFileDialog {
+public:
+    ProjectSaveDialog(const ProjectSavePanelSettings& settings, Completion completion)
+        : PackageFileDialog(settings.allowedContentType.filenameExtension, std::move(completion))
+    {
+        setAcceptMode(AcceptSave);
+        setFileMode(AnyFile);
+        // Qt would ask about the name as typed, and about regular files only; the save writes a package
+        // at the name with its extension, so the question is asked below about that.
+        setOption(DontConfirmOverwrite);
+        setOption(ReadOnly, !settings.canCreateDirectories);
+        setPrompt(QString::fromStdString(settings.prompt));
+        setWindowTitle(QString::fromStdString(settings.message));
+        selectFile(QString::fromStdString(QtProjectSavePanel::safeNameFieldValue(settings.nameFieldStringValue)));
+    }
+
+private:
+    void acceptPath(const QString& path) override
+    {
+        if (QFileInfo(path).isDir() && !isPackage(path)) {
+            QFileDialog::accept(); // moves into the folder
+            return;
+        }
+        auto destination = withPackageExtension(path);
+        QFileInfo existing(destination);
+        if (existing.exists() || existing.isSymLink())
+            confirmReplacing(destination);
+        else
+            finishWith(destination);
+    }
+
+    void confirmReplacing(const QString& destination)
+    {
+        const auto& localizer = Localizer::shared();
+        auto name = QFileInfo(destination).fileName().toStdString();
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+            QString::fromStdString(fillPlaceholders(localizer.localizedString("“%@” already exists. Do you want to replace it?"), { name })),
+            QMessageBox::NoButton, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->setInformativeText(QString::fromStdString(localizer.localizedString("Replacing it will overwrite its current contents.")));
+        auto* replace = box->addButton(QString::fromStdString(localizer.localizedString("Replace")), QMessageBox::DestructiveRole);
+        auto* cancel = box->addButton(QString::fromStdString(localizer.localizedString("Cancel")), QMessageBox::RejectRole);
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
+        connect(box, &QMessageBox::finished, this, [this, box, replace, destination] {
+            if (box->clickedButton() == replace)
+                finishWith(destination);
+        });
+        box->open();
+    }
+};
+
+}
+
+std::string QtProjectSavePanel::safeNameFieldValue(std::string_view proposed)
+{
+    std::string name(proposed);
+    for (auto& character : name) {
+        if (character == '/' || character == '\0')
+            character = '-';
+    }
+    name.erase(0, name.find_first_not_of('.'));
+    return name;
+}
+
+void QtProjectSavePanel::begin(ProjectSavePanelSettings settings, Completion completion)
+{
+    m_dialogs.open(new ProjectSaveDialog(settings, std::move(completion)));
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/editor/ProjectSavePanel.h"
+#include "app/ui/editor/PackageFileDialog.h"
+
+#include <string>
+#include <string_view>
+
+namespace kestrovane {
+
+// The save panel for project packages as a Qt file dialog. The answer always names a package: the
+// extension is added unless the name carries it. A package in the list is chosen as one item, never
+// entered. When something already exists at the answer, the panel asks whether to replace it (Qt's own
+// question covers regular files only); declining keeps the panel up for another name. The settings'
+// prompt labels the default button and their message is the window's title. Use on the GUI thread.
+class QtProjectSavePanel final : public ProjectSavePanel {
+public:
+    QtProjectSavePanel() = default;
+
+    void begin(ProjectSavePanelSettings, Completion) override;
+
+    // The proposed name as the name field shows it: "/" and NUL become "-" and leading dots go, so the
+    // name can neither lead the dialog into another folder nor hide the package.
+    static std::string safeNameFieldValue(std::string_view);
+
+private:
+    PackageFileDialogs m_dialogs;
+};
+
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/editor/TextClipboard.h"
+
+namespace kestrovane {
+
+// The desktop clipboard through Qt. Use on the GUI thread.
+//
+// On X11 the application owns the clipboard's content and serves it on request: the text stays
+// available only while the application runs, unless a clipboard manager takes it over.
+class QtTextClipboard final : public TextClipboard {
+public:
+    QtTextClipboard() = default;
+
+    void replaceText(const std::string&) override;
+};
+
+}

@@ -1,0 +1,194 @@
+#include "app/ui/editor/QtProjectSavePanel.h"
+
+#include "app/ui/editor/tests/PackageDialogFixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace kestrovane;
+using namespace std::string_literals;
+
+namespace {
+
+class QtProjectSavePanelTest : public test::PackageDialogFixture {
+protected:
+    QtProjectSavePanel panel;
+
+    QFileDialog& begin(std::string proposedName, bool canCreateDirectories = true)
+    {
+        panel.begin({ .allowedContentType = ProjectBundleIO::projectUTType(),
+                        .nameFieldStringValue = std::move(proposedName),
+                        .canCreateDirectories = canCreateDirectories,
+                        .prompt = "Save",
+                        .message = "Save Kestrovane project" },
+            recordAnswer());
+        return shownDialog();
+    }
+
+    static QMessageBox* replaceQuestion(QFileDialog& dialog)
+    {
+        for (auto* box : dialog.findChildren<QMessageBox*>()) {
+            if (box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    static void press(QMessageBox& box, const QString& title)
+    {
+        for (auto* button : box.buttons()) {
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << title.toStdString();
+    }
+};
+
+}
+
+TEST_F(QtProjectSavePanelTest, TheProposedNameCannotNameAnotherFolderOrHideThePackage)
+{
+    struct Case {
+        const char* name;
+        std::string proposed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "plain", "Trip to Oslo", "Trip to Oslo" },
+        { "parent folder and hidden name", "../x/.hidden", "-x-.hidden" },
+        { "absolute path", "/etc/passwd", "-etc-passwd" },
+        { "leading dots", "...Demo", "Demo" },
+        { "only dots", "..", "" },
+        { "NUL", "Tr\0ip"s, "Tr-ip" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(QtProjectSavePanel::safeNameFieldValue(testCase.proposed), testCase.shown);
+    }
+}
+
+TEST_F(QtProjectSavePanelTest, AProposedPathSavesInTheShownFolder)
+{
+    auto& dialog = begin("../x/.hidden");
+    EXPECT_EQ(dialog.windowTitle(), "Save Kestrovane project");
+    EXPECT_EQ(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->text(), "Save");
+
+    accept(dialog);
+
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.front(), urlOf(folder / "-x-.hidden.kestrovane"));
+}
+
+TEST_F(QtProjectSavePanelTest, TheAnswerCarriesThePackageExtensionOnce)
+{
+    struct Case {
+        const char* name;
+        const char* chosen;
+        const char* saved;
+    };
+    const Case cases[] = {
+        { "no extension", "Demo", "Demo.kestrovane" },
+        { "another extension", "Trip.mov", "Trip.mov.kestrovane" },
+        { "the extension in capitals", "Demo.KESTROVANE", "Demo.KESTROVANE" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        answers.clear();
+        auto& dialog = begin(testCase.chosen);
+
+        accept(dialog);
+
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers.front(), urlOf(folder / testCase.saved));
+    }
+}
+
+TEST_F(QtProjectSavePanelTest, AnExistingPackageIsReplacedOnlyAfterTheUserAgrees)
+{
+    auto& dialog = begin("Trip");
+
+    accept(dialog);
+    auto* question = replaceQuestion(dialog);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), "“Trip.kestrovane” already exists. Do you want to replace it?");
+    EXPECT_EQ(question->textFormat(), Qt::PlainText);
+    press(*question, "Cancel");
+    QApplication::processEvents();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(dialog.isVisible());
+
+    doubleClick(dialog, package);
+    question = replaceQuestion(dialog);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(directoryOf(dialog), folder.path().string());
+    press(*question, "Replace");
+
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.front(), urlOf(package));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(QtProjectSavePanelTest, TheDefaultButtonKeepsThePromptWhileAPackageIsChosen)
+{
+    auto& dialog = begin("Demo");
+    auto* save = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+
+    select(dialog, plainFolder);
+    QApplication::processEvents();
+    EXPECT_NE(save->text().toStdString(), "Save"); // a folder is entered, and Qt says so
+
+    select(dialog, package);
+    QApplication::processEvents();
+    EXPECT_EQ(save->text().toStdString(), "Save");
+
+    itemView(dialog).selectionModel()->clear();
+    auto* nameField = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(nameField);
+    nameField->clear();
+    QTest::keyClicks(nameField, "Trip.kestrovane");
+    QApplication::processEvents();
+    EXPECT_EQ(save->text().toStdString(), "Save");
+}
+
+TEST_F(QtProjectSavePanelTest, APlainFolderNameMovesIntoTheFolder)
+{
+    auto& dialog = begin("Plain");
+
+    accept(dialog);
+
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(directoryOf(dialog), plainFolder.string());
+}
+
+TEST_F(QtProjectSavePanelTest, NewFoldersCanBeMadeOnlyWhenTheSettingsAllowIt)
+{
+    for (bool allowed : { true, false }) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        auto& dialog = begin("Trip", allowed);
+        auto* newFolder = dialog.findChild<QToolButton*>("newFolderButton");
+        ASSERT_TRUE(newFolder);
+        EXPECT_EQ(newFolder->isEnabled(), allowed);
+        dialog.reject();
+    }
+}
+
+TEST_F(QtProjectSavePanelTest, CancellingAnswersNoneOnce)
+{
+    auto& dialog = begin("Trip");
+
+    dialog.reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.front(), std::nullopt);
+}
