@@ -72,7 +72,8 @@ std::string QtProjectSavePanel::safeNameFieldValue(std::string_view proposed)
         if (character == '/' || character == '\0')
             character = '-';
     }
-    name.erase(0, name.find_first_not_of('.'));
+    // A leading "." would hide the package; the dialog reads a leading "~" as someone's home folder.
+    name.erase(0, name.find_first_not_of(".~"));
     return name;
 }
 

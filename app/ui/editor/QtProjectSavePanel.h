@@ -19,8 +19,8 @@ public:
 
     void begin(ProjectSavePanelSettings, Completion) override;
 
-    // The proposed name as the name field shows it: "/" and NUL become "-" and leading dots go, so the
-    // name can neither lead the dialog into another folder nor hide the package.
+    // The proposed name as the name field shows it: "/" and NUL become "-", leading dots and tildes go,
+    // so the name can neither lead the dialog into another folder nor hide the package.
     static std::string safeNameFieldValue(std::string_view);
 
 private:

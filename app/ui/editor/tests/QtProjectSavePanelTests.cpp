@@ -69,6 +69,9 @@ TEST_F(QtProjectSavePanelTest, TheProposedNameCannotNameAnotherFolderOrHideThePa
         { "leading dots", "...Demo", "Demo" },
         { "only dots", "..", "" },
         { "NUL", "Tr\0ip"s, "Tr-ip" },
+        // The dialog reads a leading "~" as a home folder.
+        { "home folder", "~root", "root" },
+        { "dots and tildes", ".~.~Demo~", "Demo~" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
