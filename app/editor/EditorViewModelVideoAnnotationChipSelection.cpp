@@ -3,6 +3,7 @@
 #include "platform/exec/Clock.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrovane {
 
@@ -35,9 +36,12 @@ void EditorViewModel::selectVideoAnnotationChip(const VideoAnnotationChip& chip)
 {
     if (project->mediaKind != MediaKind::video)
         return;
+    std::unordered_set<Uuid> projectIDs;
+    for (const auto& annotation : project->annotations)
+        projectIDs.insert(annotation.id);
     std::vector<Uuid> present;
     for (const auto& id : chip.memberIDs) {
-        if (hasAnnotation(id))
+        if (projectIDs.contains(id))
             present.push_back(id);
     }
     if (present.empty())
@@ -78,23 +82,21 @@ void EditorViewModel::beginEditingText(const VideoAnnotationChip& inVideoAnnotat
     const auto& chip = inVideoAnnotationChip;
     if (project->mediaKind != MediaKind::video || chip.memberIDs.empty())
         return;
-    std::optional<Uuid> textID;
-    for (const auto& id : chip.memberIDs) {
-        const auto found = std::ranges::find(project->annotations, id, &Annotation::id);
-        if (found != project->annotations.end() && std::holds_alternative<Annotation::Text>(found->kind)) {
-            textID = id;
-            break;
-        }
+    std::unordered_set<Uuid> textIDs;
+    for (const auto& annotation : project->annotations) {
+        if (std::holds_alternative<Annotation::Text>(annotation.kind))
+            textIDs.insert(annotation.id);
     }
-    if (!textID)
+    const auto textID = std::ranges::find_if(chip.memberIDs, [&](const Uuid& id) { return textIDs.contains(id); });
+    if (textID == chip.memberIDs.end())
         return;
     finishVideoAnnotationTextInput();
     finishVideoAnnotationMotionPreview();
     pauseForVideoAnnotationEditing();
     activeDrawTool.set(DrawTool::select);
     seekIntoVideoAnnotationRangeIfOutside(chip.displayRange);
-    selectAnnotation(textID, std::nullopt);
-    videoAnnotationTextEditRequest.set(textID);
+    selectAnnotation(*textID, std::nullopt);
+    videoAnnotationTextEditRequest.set(*textID);
 }
 
 // The host clock is read once, so the pause lands exactly where the viewer saw the playhead.

@@ -3,6 +3,7 @@
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 #include <string>
 
@@ -134,10 +135,11 @@ std::optional<VideoAnnotationTiming> EditorViewModel::joinedVideoAnnotationTimin
     if (first == annotations.end() || !first->videoTiming)
         return std::nullopt;
 
+    const std::unordered_set<Uuid> members(nearest->memberIDs.begin(), nearest->memberIDs.end());
     std::optional<VideoAnnotationTiming::Entrance> common;
     bool mixed = false;
     for (const auto& annotation : annotations) {
-        if (!annotation.videoTiming || std::ranges::find(nearest->memberIDs, annotation.id) == nearest->memberIDs.end())
+        if (!annotation.videoTiming || !members.contains(annotation.id))
             continue;
         mixed = mixed || (common && *common != annotation.videoTiming->entrance);
         common = annotation.videoTiming->entrance;

@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrovane {
 
@@ -15,20 +16,22 @@ bool takesMotion(const Annotation& annotation) { return annotation.videoTiming &
 // A selected annotation speaks for its whole chip: the motion of a chip's members is one choice.
 std::vector<Uuid> EditorViewModel::videoAnnotationMotionTargets() const
 {
-    std::vector<Uuid> candidates = selectedVideoAnnotationChipMembers();
+    const auto members = selectedVideoAnnotationChipMembers();
+    std::unordered_set<Uuid> candidates(members.begin(), members.end());
     const bool everyMark = candidates.empty() && !selectedAnnotation();
     if (candidates.empty() && !everyMark) {
         const Uuid selected = **selectedAnnotationId;
         const auto chips = allVideoAnnotationChips();
         const auto chip = std::ranges::find_if(chips,
             [&](const VideoAnnotationChip& each) { return std::ranges::find(each.memberIDs, selected) != each.memberIDs.end(); });
-        candidates = chip == chips.end() ? std::vector { selected } : chip->memberIDs;
+        if (chip == chips.end())
+            candidates.insert(selected);
+        else
+            candidates.insert(chip->memberIDs.begin(), chip->memberIDs.end());
     }
     std::vector<Uuid> targets;
     for (const auto& annotation : project->annotations) {
-        if (!takesMotion(annotation))
-            continue;
-        if (everyMark || std::ranges::find(candidates, annotation.id) != candidates.end())
+        if (takesMotion(annotation) && (everyMark || candidates.contains(annotation.id)))
             targets.push_back(annotation.id);
     }
     return targets;
@@ -57,10 +60,11 @@ bool EditorViewModel::isVideoAnnotationSelectionOnlyMosaics() const
 
 std::optional<VideoAnnotationTiming::Entrance> EditorViewModel::effectiveVideoAnnotationEntrance() const
 {
-    const auto targets = videoAnnotationMotionTargets();
+    const auto targetList = videoAnnotationMotionTargets();
+    const std::unordered_set<Uuid> targets(targetList.begin(), targetList.end());
     std::optional<VideoAnnotationTiming::Entrance> common;
     for (const auto& annotation : project->annotations) {
-        if (!annotation.videoTiming || std::ranges::find(targets, annotation.id) == targets.end())
+        if (!annotation.videoTiming || !targets.contains(annotation.id))
             continue;
         if (common && *common != annotation.videoTiming->entrance)
             return std::nullopt;
@@ -78,12 +82,12 @@ void EditorViewModel::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance
     flushPendingAnnotationEdit();
     finishVideoAnnotationMotionPreview();
 
+    const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
     std::vector<Annotation> before;
     std::vector<Annotation> after;
     auto annotations = project->annotations;
     for (auto& annotation : annotations) {
-        if (!takesMotion(annotation) || annotation.videoTiming->entrance == entrance
-            || std::ranges::find(ids, annotation.id) == ids.end())
+        if (!takesMotion(annotation) || annotation.videoTiming->entrance == entrance || !listed.contains(annotation.id))
             continue;
         before.push_back(annotation);
         annotation.videoTiming->entrance = entrance;

@@ -5,6 +5,7 @@
 #include "platform/signal/FirstValue.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrovane {
 
@@ -58,12 +59,13 @@ void EditorViewModel::previewVideoAnnotationMotion(const std::vector<Uuid>& ids)
     finishVideoAnnotationMotionPreview();
     if (*isPlaying || playbackIntent == PlaybackIntent::playing)
         return;
+    // Only the first annotation bearing an identifier counts, as everywhere an identifier is looked up.
+    std::unordered_set<Uuid> pending(ids.begin(), ids.end());
     std::optional<double> firstStart;
-    for (const auto& id : ids) {
-        const auto found = std::ranges::find(project->annotations, id, &Annotation::id);
-        if (found == project->annotations.end() || !found->videoTiming)
+    for (const auto& annotation : project->annotations) {
+        if (!pending.erase(annotation.id) || !annotation.videoTiming)
             continue;
-        if (const auto range = found->videoTiming->displayRange(project->clips))
+        if (const auto range = annotation.videoTiming->displayRange(project->clips))
             firstStart = std::min(firstStart.value_or(range->lowerBound), range->lowerBound);
     }
     if (!firstStart || timelineDuration() - *firstStart < shortestPreviewSeconds)
