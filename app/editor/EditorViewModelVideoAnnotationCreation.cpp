@@ -160,7 +160,7 @@ std::optional<VideoAnnotationTiming> EditorViewModel::defaultVideoAnnotationTimi
 
 void EditorViewModel::revealNewVideoAnnotation(const Annotation& annotation)
 {
-    if (!annotation.videoTiming)
+    if (project->mediaKind != MediaKind::video || !annotation.videoTiming)
         return;
     const auto range = annotation.videoTiming->displayRange(project->clips);
     if (!range)

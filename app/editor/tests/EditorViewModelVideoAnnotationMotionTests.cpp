@@ -284,3 +284,40 @@ TEST(EditorViewModelVideoAnnotationMotion, ARunOutlivedByItsEditorLeavesNothingB
     scene.video.advance(5);
     EXPECT_FLOAT_EQ(scene.video.surroundings.player->volume(), 0);
 }
+
+TEST(EditorViewModelVideoAnnotationMotion, AMutedProjectStaysSilentAfterTheRun)
+{
+    MotionScene scene;
+    auto& editor = *scene.video;
+    editor.updateProject([](Project& project) { project.isMuted = true; });
+    editor.currentTime.set(30);
+    editor.previewVideoAnnotationMotion({ scene.second.id });
+    ASSERT_TRUE(editor.videoAnnotationMotionPreview->has_value());
+    scene.video.surroundings.player->setVolume(0.5);
+    editor.finishVideoAnnotationMotionPreview();
+    EXPECT_FLOAT_EQ(scene.video.surroundings.player->volume(), 0);
+}
+
+TEST(EditorViewModelVideoAnnotationMotion, OnAScreenshotTheLaneOperationsChangeNothing)
+{
+    const std::vector clips { clipOver(0, 60) };
+    const auto timed = shownDuring(textAnnotation(), 10, 14, clips, Entrance::fade);
+    VideoEditor screenshot({ timed }, clips, MediaKind::screenshot);
+    auto& editor = *screenshot;
+    const VideoAnnotationChip chip { .key = {}, .memberIDs = { timed.id }, .displayRange = { 10, 14 }, .row = 0 };
+    const auto annotations = editor.project->annotations;
+    const auto updatedAt = editor.project->updatedAt;
+    editor.setVideoAnnotationEntrance(Entrance::none, { timed.id });
+    editor.previewVideoAnnotationMotion({ timed.id });
+    editor.selectVideoAnnotationChip(chip);
+    editor.beginEditingText(chip);
+    editor.revealNewVideoAnnotation(timed);
+    EXPECT_EQ(editor.project->annotations, annotations);
+    EXPECT_EQ(editor.project->updatedAt, updatedAt);
+    EXPECT_FALSE(editor.selectedAnnotationId->has_value());
+    EXPECT_FALSE(editor.videoAnnotationMotionPreview->has_value());
+    EXPECT_FALSE(editor.videoAnnotationTextEditRequest->has_value());
+    EXPECT_TRUE(editor.selectedVideoAnnotationChipMemberIDs->empty());
+    EXPECT_FALSE(editor.undoManager().canUndo());
+    EXPECT_DOUBLE_EQ(*editor.currentTime, 0);
+}
