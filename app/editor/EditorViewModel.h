@@ -26,6 +26,12 @@
 #include "app/editor/TextClipboard.h"
 #include "app/editor/TextRecognitionToolbarState.h"
 #include "app/editor/TranscriptGenerationTicket.h"
+#include "app/editor/VideoAnnotationArrowDraft.h"
+#include "app/editor/VideoAnnotationChipSelectionState.h"
+#include "app/editor/VideoAnnotationClickPreview.h"
+#include "app/editor/VideoAnnotationGhost.h"
+#include "app/editor/VideoAnnotationLaneCache.h"
+#include "app/editor/VideoAnnotationMotionPreview.h"
 #include "app/editor/VideoExportDefaultField.h"
 #include "app/editor/VideoExportLease.h"
 #include "app/editor/VideoExportOwnershipState.h"
@@ -265,6 +271,10 @@ public:
     // The selected annotation as it was before the edit that waits to be committed.
     std::optional<Annotation> editSnapshot;
     std::optional<MainExecutor::Scheduled> editCommitWorkItem;
+
+    // The video annotation lane: the arrow previewed at a click dot, and the running entrance preview.
+    PublishedProperty<std::optional<VideoAnnotationClickPreview>> videoAnnotationClickPreview { m_objectWillChange };
+    PublishedProperty<std::optional<VideoAnnotationMotionPreview>> videoAnnotationMotionPreview { m_objectWillChange };
 
     // The clips as they were when a trim drag began; present exactly while one is live. Set through
     // setTrimSnapshot().
@@ -534,20 +544,95 @@ public:
     void stepBackAnnotationEditing();
     void finishAnnotationEditing();
 
-    // Video annotation editing, as far as the annotation editing and the canvas clipboard reach into it.
-    // A copy with a timing around the playhead on a video (none when the timeline cannot hold one); the
-    // annotation itself on a screenshot.
-    std::optional<Annotation> prepareVideoAnnotation(const Annotation&);
-    // Brings the playhead into a just inserted annotation's time and selects it.
-    void revealNewVideoAnnotation(const Annotation&);
-    void activateVideoAnnotationTool(DrawTool);
-    void pauseForVideoAnnotationEditing();
-    void finishVideoAnnotationMotionPreview();
     // Copies of the listed video annotations placed next to their originals in time, as one
     // "Duplicate Annotation" step; nothing on a screenshot.
     void duplicateVideoAnnotations(const std::vector<Uuid>& ids);
     // Crop mode for a video: annotation editing ends and the crop starts from the project's crop.
     void beginVideoCropMode();
+
+    // Playback as the user drives it. Display times are seconds along the edited timeline. A seek while
+    // the user scrubs waits for the scrub seek in flight; the newest one replaces a waiting one.
+    void seek(double displayTime);
+    void endPreviewScrub();
+    // Playback runs, and isPlaying becomes true, only when the player has an item to play.
+    void play();
+    void togglePlayPause();
+    void applyPauseState(double compositionTime, double hostTime);
+    void flushQueuedScrubSeekIfNeeded();
+
+    // Video crop: the project's crop after sanitizing, none when the video is not cropped or on a screenshot.
+    std::optional<Rect> effectiveVideoCropRect() const;
+    // Leaves crop editing without applying the rectangle being edited.
+    void cancelCropEditing();
+
+    // The video annotation lane. Click previews: the playhead visits the click and returns afterwards.
+    void beginVideoAnnotationClickPreview(const VideoAnnotationClickMarker&);
+    void endVideoAnnotationClickPreview(bool restoringPlayhead);
+    // Selected annotations not shown at the playhead, then the previewed arrow; worked out on each read.
+    std::vector<VideoAnnotationGhost> videoAnnotationGhosts() const;
+    // Laid out again only when the annotations or clips change.
+    const VideoAnnotationChipLayoutResult& videoAnnotationChipLayout() const;
+    // The clicks of the smoothed or the raw cursor track, as the project shows the cursor, within the crop.
+    const std::vector<VideoAnnotationClickMarker>& videoAnnotationClickMarkers() const;
+    // While a chip is dragged, chips keep their rows; ending lays them out afresh and announces it.
+    void beginVideoAnnotationRowFreeze();
+    void endVideoAnnotationRowFreeze();
+    // A ready-made arrow at a click: from 1 s before it to 0.8 s after, within the timeline.
+    std::optional<VideoAnnotationArrowDraft> videoAnnotationArrowDraft(const VideoAnnotationClickMarker&) const;
+
+    // Chip selection. A single selection and a chip selection never stand together.
+    VideoAnnotationChipSelectionState videoAnnotationChipSelectionState(const VideoAnnotationChip&) const;
+    void selectVideoAnnotationChip(const VideoAnnotationChip&);
+    // The hidden chip after the selected one, wrapping; the first when none is selected.
+    void selectNextHiddenVideoAnnotationChip(const VideoAnnotationOverflow&);
+    // Asks the canvas to edit the chip's first text annotation.
+    void beginEditingText(const VideoAnnotationChip& inVideoAnnotationChip);
+    // Pauses where the viewer sees the playhead, so edits start on a still frame.
+    void pauseForVideoAnnotationEditing();
+    // Brings the playhead 5 ms into the range (its middle when shorter); the upper bound counts as outside.
+    void seekIntoVideoAnnotationRangeIfOutside(VideoAnnotationTiming::DisplayRange);
+
+    // Creating video annotations. Annotation mode on a video starts with the arrow tool.
+    void toggleVideoAnnotationMode();
+    // Pauses, leaves crop and split mode and every selection, then takes the tool.
+    void activateVideoAnnotationTool(DrawTool);
+    bool isVideoAnnotationLaneVisible() const;
+    // On a video, a copy with its timing: joined to a chip starting at the playhead, else a short
+    // stretch from it (a mosaic: to the end); none when the timeline cannot hold one. A screenshot's
+    // annotation comes back unchanged.
+    std::optional<Annotation> prepareVideoAnnotation(const Annotation&);
+    // Brings the playhead into a just inserted annotation's time and selects it.
+    void revealNewVideoAnnotation(const Annotation&);
+    // The icon id and the label of an annotation's chip.
+    std::string annotationSymbol(const Annotation&) const;
+    std::string annotationLabel(const Annotation&) const;
+    // A timing of exactly these source seconds, anchored to the first clip that shows them; none when the
+    // clips' media cannot hold it.
+    std::optional<VideoAnnotationTiming> explicitVideoAnnotationTiming(double start, double end, VideoAnnotationTiming::Entrance);
+    // One undo step that puts back the old versions and redoes the new ones, by identifier.
+    void registerVideoAnnotationEdit(const std::string& actionName, std::vector<Annotation> old, std::vector<Annotation> now);
+    void registerVideoAnnotationEdit(const std::string& actionName, std::function<std::vector<Annotation>()> undoing,
+        std::function<std::vector<Annotation>()> redoing);
+
+    // Entrance motion. With nothing selected every timed annotation but mosaics is a target; mosaics never are.
+    std::vector<Uuid> videoAnnotationMotionTargets() const;
+    bool isVideoAnnotationSelectionOnlyMosaics() const;
+    // None when the targets differ; the default when there are none.
+    std::optional<VideoAnnotationTiming::Entrance> effectiveVideoAnnotationEntrance() const;
+    // One "Change Annotation Motion" step; none when nothing changes.
+    void setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance, const std::vector<Uuid>& ids);
+    // Both set the default even with nothing to change, then change and preview.
+    void applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance);
+    void applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance, const std::vector<Uuid>& to);
+    // Plays the annotations' entrances muted, from 0.3 s before the first to 0.9 s after it.
+    void previewVideoAnnotationMotion(const std::vector<Uuid>& ids);
+    // Ends the run, returning the playhead and the sound; edits do this before they change annotations.
+    void finishVideoAnnotationMotionPreview();
+    // Ends the run with the sound back but the playhead left alone; for whatever starts, stops or moves
+    // playback, selecting a caption included.
+    void abandonVideoAnnotationMotionPreview();
+    // The chip the every-mark preview plays: under the time and starting last, else the next, else the last.
+    static std::optional<VideoAnnotationChip> videoAnnotationMotionPreviewChip(const std::vector<VideoAnnotationChip>&, double at);
 
     // Canvas clipboard: one item per editor, in memory only. Pasting inserts a shifted copy with a new
     // identity, selects it and makes it the clipboard's item; the offset is in content fractions.
@@ -883,7 +968,22 @@ private:
     std::optional<CanvasPasteResult> pasteCopiedAnnotation(
         const Annotation&, const Point& offset, const std::string& actionName, bool updatesClipboard);
     void setCopiedCanvasItem(std::optional<CanvasClipboardItem>);
-    void seekToDisplayTime(double displayTime);
+
+    // The video annotation lane.
+    // The playhead in display seconds, as the preview shows it now.
+    double playbackDisplayTime() const;
+    // A user interaction with playback: the player's own time reports no longer override the playhead.
+    void notePlaybackInteraction();
+    // Visible chips, then hidden ones.
+    std::vector<VideoAnnotationChip> allVideoAnnotationChips() const;
+    std::optional<VideoAnnotationTiming> joinedVideoAnnotationTiming(double atPlayhead) const;
+    std::optional<VideoAnnotationTiming> defaultVideoAnnotationTiming(double at, double timelineDuration) const;
+    bool isVideoAnnotationMotionScopeEveryMark() const;
+    bool isMosaicAnnotation(const Uuid&) const;
+    void finishVideoAnnotationMotionPreview(const Uuid& ifToken);
+    void startVideoAnnotationMotionPreviewTimer(const Uuid& ifToken, double lead);
+    std::vector<Uuid> videoAnnotationMotionPreviewChipMembers() const;
+    std::unique_ptr<VideoAnnotationLaneCache> m_videoAnnotationLaneCache = std::make_unique<VideoAnnotationLaneCache>();
 
     Services m_services;
     std::shared_ptr<TranscriptEditorSession> m_transcriptSession;

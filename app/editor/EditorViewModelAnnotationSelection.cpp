@@ -1,7 +1,5 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/model/timeline/TimeMapping.h"
-#include "platform/exec/Clock.h"
 #include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
@@ -30,8 +28,7 @@ std::vector<Annotation> EditorViewModel::annotations() const
     const Project& current = *project;
     if (current.mediaKind == MediaKind::screenshot)
         return current.annotations;
-    const double compositionTime = currentPlaybackCompositionTime(m_services.mainExecutor->clock().continuousNow());
-    const double displayTime = TimeMapping::compositionToDisplay(compositionTime, current.clips);
+    const double displayTime = playbackDisplayTime();
     std::vector<Annotation> visible;
     for (const auto& annotation : current.annotations) {
         if (!annotation.videoTiming)

@@ -3,6 +3,7 @@
 #include "platform/json/JsonParsing.h"
 #include "platform/paths/Paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -103,12 +104,14 @@ std::string fillPlaceholders(std::string_view format, std::initializer_list<std:
     std::string text;
     auto value = values.begin();
     for (;;) {
-        auto position = format.find("%@");
+        const auto object = format.find("%@");
+        const auto integer = format.find("%lld");
+        const auto position = std::min(object, integer);
         if (position == std::string_view::npos || value == values.end())
             break;
         text.append(format.substr(0, position));
         text.append(*value++);
-        format.remove_prefix(position + 2);
+        format.remove_prefix(position + (position == object ? 2 : 4));
     }
     text.append(format);
     return text;

@@ -35,6 +35,8 @@ TEST(Localizer, PlaceholdersAreFilledInOrderAndInsertedTextIsNeverReadAsAFormat)
         { "a value holding a placeholder", "%@ and %@", { "%@", "x" }, "%@ and x" },
         { "fewer values than placeholders", "%@ %@", { "a" }, "a %@" },
         { "an empty value", "Find %@.", { "" }, "Find ." },
+        { "an integer", "Number %lld", { "12" }, "Number 12" },
+        { "a text and an integer", "%@ of %lld, %lld", { "Clip", "3", "-4" }, "Clip of 3, -4" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -1,0 +1,23 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "platform/text/Localizer.h"
+
+namespace kestrovane {
+
+void EditorViewModel::registerVideoAnnotationEdit(const std::string& actionName, std::vector<Annotation> old, std::vector<Annotation> now)
+{
+    registerVideoAnnotationEdit(
+        actionName, [old = std::move(old)] { return old; }, [now = std::move(now)] { return now; });
+}
+
+// The lists are read when the step runs, so a step that keeps growing after it was filed redoes its latest state.
+void EditorViewModel::registerVideoAnnotationEdit(const std::string& actionName, std::function<std::vector<Annotation>()> undoing,
+    std::function<std::vector<Annotation>()> redoing)
+{
+    registerUndoRedo(
+        Localizer::shared().localizedString(actionName),
+        [undoing = std::move(undoing)](EditorViewModel& editor) { editor.replaceAnnotationsFromUndo(undoing()); },
+        [redoing = std::move(redoing)](EditorViewModel& editor) { editor.replaceAnnotationsFromUndo(redoing()); });
+}
+
+}

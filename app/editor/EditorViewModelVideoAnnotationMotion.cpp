@@ -1,0 +1,125 @@
+#include "app/editor/EditorViewModel.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace kestrovane {
+
+namespace {
+
+bool isMosaic(const Annotation& annotation) { return std::holds_alternative<Annotation::Mosaic>(annotation.kind); }
+
+bool takesMotion(const Annotation& annotation) { return annotation.videoTiming && !isMosaic(annotation); }
+
+}
+
+// A selected annotation speaks for its whole chip: the motion of a chip's members is one choice.
+std::vector<Uuid> EditorViewModel::videoAnnotationMotionTargets() const
+{
+    const auto members = selectedVideoAnnotationChipMembers();
+    std::unordered_set<Uuid> candidates(members.begin(), members.end());
+    const bool everyMark = candidates.empty() && !selectedAnnotation();
+    if (candidates.empty() && !everyMark) {
+        const Uuid selected = **selectedAnnotationId;
+        const auto chips = allVideoAnnotationChips();
+        const auto chip = std::ranges::find_if(chips,
+            [&](const VideoAnnotationChip& each) { return std::ranges::find(each.memberIDs, selected) != each.memberIDs.end(); });
+        if (chip == chips.end())
+            candidates.insert(selected);
+        else
+            candidates.insert(chip->memberIDs.begin(), chip->memberIDs.end());
+    }
+    std::vector<Uuid> targets;
+    for (const auto& annotation : project->annotations) {
+        if (takesMotion(annotation) && (everyMark || candidates.contains(annotation.id)))
+            targets.push_back(annotation.id);
+    }
+    return targets;
+}
+
+bool EditorViewModel::isVideoAnnotationMotionScopeEveryMark() const
+{
+    return selectedVideoAnnotationChipMemberIDs->empty() && !selectedAnnotation();
+}
+
+bool EditorViewModel::isMosaicAnnotation(const Uuid& id) const
+{
+    const auto found = std::ranges::find(project->annotations, id, &Annotation::id);
+    return found != project->annotations.end() && isMosaic(*found);
+}
+
+// A member the project no longer has is no mosaic, so a stale member set keeps the motion control.
+bool EditorViewModel::isVideoAnnotationSelectionOnlyMosaics() const
+{
+    const auto& members = *selectedVideoAnnotationChipMemberIDs;
+    if (!members.empty())
+        return std::ranges::all_of(members, [&](const Uuid& id) { return isMosaicAnnotation(id); });
+    const auto selected = selectedAnnotation();
+    return selected && isMosaic(*selected);
+}
+
+std::optional<VideoAnnotationTiming::Entrance> EditorViewModel::effectiveVideoAnnotationEntrance() const
+{
+    const auto targetList = videoAnnotationMotionTargets();
+    const std::unordered_set<Uuid> targets(targetList.begin(), targetList.end());
+    std::optional<VideoAnnotationTiming::Entrance> common;
+    for (const auto& annotation : project->annotations) {
+        if (!annotation.videoTiming || !targets.contains(annotation.id))
+            continue;
+        if (common && *common != annotation.videoTiming->entrance)
+            return std::nullopt;
+        common = annotation.videoTiming->entrance;
+    }
+    return common ? *common : *defaultVideoAnnotationEntrance;
+}
+
+// Mosaics keep the entrance none whatever is asked.
+void EditorViewModel::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance, const std::vector<Uuid>& ids)
+{
+    if (project->mediaKind != MediaKind::video)
+        return;
+    finishVideoAnnotationTextInput();
+    flushPendingAnnotationEdit();
+    finishVideoAnnotationMotionPreview();
+
+    const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
+    std::vector<Annotation> before;
+    std::vector<Annotation> after;
+    auto annotations = project->annotations;
+    for (auto& annotation : annotations) {
+        if (!takesMotion(annotation) || annotation.videoTiming->entrance == entrance || !listed.contains(annotation.id))
+            continue;
+        before.push_back(annotation);
+        annotation.videoTiming->entrance = entrance;
+        after.push_back(annotation);
+    }
+    if (after.empty())
+        return;
+    updateProject([&](Project& changed) { changed.annotations = std::move(annotations); });
+    registerVideoAnnotationEdit("Change Annotation Motion", std::move(before), std::move(after));
+    stampUpdatedAt();
+    syncEditSnapshotToSelection();
+}
+
+// The scope is read before anything changes: the entrance change itself must not move it.
+void EditorViewModel::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance)
+{
+    const auto targets = videoAnnotationMotionTargets();
+    const bool everyMark = isVideoAnnotationMotionScopeEveryMark();
+    defaultVideoAnnotationEntrance.set(entrance);
+    if (targets.empty())
+        return;
+    setVideoAnnotationEntrance(entrance, targets);
+    previewVideoAnnotationMotion(everyMark ? videoAnnotationMotionPreviewChipMembers() : targets);
+}
+
+void EditorViewModel::applyVideoAnnotationEntrance(VideoAnnotationTiming::Entrance entrance, const std::vector<Uuid>& to)
+{
+    defaultVideoAnnotationEntrance.set(entrance);
+    if (to.empty())
+        return;
+    setVideoAnnotationEntrance(entrance, to);
+    previewVideoAnnotationMotion(to);
+}
+
+}
