@@ -133,8 +133,8 @@ TEST(TranscriptGenerationCompletion, TheLastReleaseOnAWorkerHappensOnTheMainThre
     };
     Executor main;
     auto destroyedOn = std::make_shared<std::optional<std::thread::id>>();
-    auto witness = std::make_shared<Witness>(Witness { destroyedOn });
-    *destroyedOn = std::nullopt;
+    auto witness = std::make_shared<Witness>();
+    witness->destroyedOn = destroyedOn;
     auto completion = TranscriptGenerationCompletion::make(main.executor, [witness = std::move(witness)](const Outcome&) { });
 
     std::thread worker([held = std::move(completion)]() mutable { held.reset(); });
@@ -145,8 +145,9 @@ TEST(TranscriptGenerationCompletion, TheLastReleaseOnAWorkerHappensOnTheMainThre
     EXPECT_EQ(*destroyedOn, std::this_thread::get_id());
 
     // Released on the main thread, it goes at once.
-    auto again = std::make_shared<Witness>(Witness { destroyedOn });
     *destroyedOn = std::nullopt;
+    auto again = std::make_shared<Witness>();
+    again->destroyedOn = destroyedOn;
     auto direct = TranscriptGenerationCompletion::make(main.executor, [again = std::move(again)](const Outcome&) { });
     direct.reset();
     EXPECT_EQ(*destroyedOn, std::this_thread::get_id());
