@@ -4,6 +4,8 @@
 #include "app/editor/AnnotationStyleSource.h"
 #include "app/editor/BorderPreset.h"
 #include "app/editor/CanvasClipboardItem.h"
+#include "app/editor/CaptionChangeResult.h"
+#include "app/editor/CaptionSelectionSnapshot.h"
 #include "app/editor/CanvasPasteResult.h"
 #include "app/editor/ClipsSnapshot.h"
 #include "app/editor/DrawTool.h"
@@ -38,6 +40,7 @@
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
+#include "app/model/captions/TranscriptCaptionCue.h"
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/model/look/CanvasMeshGradient.h"
@@ -654,6 +657,8 @@ public:
     void configurePendingEditRegistry();
     void setupDirtyTracking();
     void resolveCaptionSelectionAfterClipChange();
+    // Files typed caption text not yet filed as one "Caption Text" step; an edit of another project, one
+    // the transcript has moved away from, or one that ended where it began is dropped.
     void finishCaptionTextEditing();
     // A new caption is being typed on the timeline and is not in the transcript yet.
     bool hasPendingCaptionDraft() const;
@@ -796,12 +801,39 @@ public:
     template<typename Body>
     auto performAsSingleUndoStep(Body&& body) -> std::invoke_result_t<Body&>
     {
-        finishCaptionTextEditing();
-        flushPendingEditorSnapshotUndos();
         zoomLevelUndoTimestamp = 0;
         zoomManualCenterUndoTimestamp = 0;
+        return performCaptionUndoStep(std::forward<Body>(body));
+    }
+
+    // Caption changes. Every change of the captions is written through the project setter and filed as
+    // one named undo step; a pending caption text edit and the pending coalesced groups are filed first,
+    // as steps of their own below it.
+    template<typename Body>
+    auto performCaptionUndoStep(Body&& body) -> std::invoke_result_t<Body&>
+    {
+        finishCaptionTextEditing();
+        flushPendingEditorSnapshotUndos();
         return m_undoManager.performDiscreteStep(std::forward<Body>(body));
     }
+    // Withdraws a failed caption operation's message if it is still the one on display.
+    void clearCaptionOperationError();
+    // The captions' cues on the edited timeline; none without a transcript. Throws the mapper's error.
+    std::vector<TranscriptCaptionCue> makeTranscriptCaptionCues() const;
+    CaptionSelectionSnapshot captureCaptionSelection() const;
+    // Selects the snapshot's caption when it still exists under the same recognition, with its recorded
+    // cue, else its cue starting nearest the playhead; otherwise selects nothing. Asks the timeline to
+    // show the selection, and with reveal the inspector too.
+    void restoreCaptionSelection(const CaptionSelectionSnapshot&, bool reveal);
+    void registerCaptionAppearanceUndo(const CaptionAppearance& before, const CaptionAppearance& after);
+    // Answers whether the switch changed; a change is one "Captions" step.
+    bool applyCaptionsEnabled(bool enabled);
+    // Writes the document as the project's transcript in one step under the name; a project's first
+    // transcript switches captions on. Undo and redo restore the selection of either side.
+    CaptionChangeResult applyTranscriptChange(const TranscriptDocument&, const std::string& actionName,
+        const std::optional<CaptionSelectionSnapshot>& selection);
+    // The editor window is closing: stops caption generation and source preparation.
+    void closeTranscription();
 
     // Look setters; each records its change in its group's coalesced undo.
     void setCursorScale(double);

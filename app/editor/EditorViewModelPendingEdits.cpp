@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorPendingEditError.h"
 #include "app/editor/EditorPendingInputCommit.h"
+#include "app/editor/ScopedFlag.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/model/tracks/CaptionOutputError.h"
@@ -91,16 +92,12 @@ bool EditorViewModel::hasPendingCaptionInput() const
 bool EditorViewModel::commitCaptionInput()
 {
     auto& session = transcriptSession();
-    if (session.isFinishingComposition())
+    if (session.isFinishingComposition)
         return true;
-    session.setFinishingComposition(true);
-    struct FinishingScope {
-        TranscriptEditorSession& session;
-        ~FinishingScope() { session.setFinishingComposition(false); }
-    } scope { session };
+    ScopedFlag finishing(session.isFinishingComposition);
 
     // A copy: the field may uninstall its operation while it runs.
-    const auto commitComposition = session.commitComposition();
+    const auto commitComposition = session.commitComposition;
     const bool settled = (!commitComposition || commitComposition()) && finishCaptionDraftIfNeeded();
     if (settled) {
         finishCaptionAppearanceEditing();

@@ -1,82 +1,78 @@
 #include "app/editor/TranscriptEditorSession.h"
 
+#include <utility>
+
 namespace kestrovane {
 
 TranscriptEditorSession::~TranscriptEditorSession()
 {
-    if (m_generation && m_phase != Phase::cancelling && m_generation->cancelOperation)
-        m_generation->cancelOperation();
-}
-
-std::optional<Uuid> TranscriptEditorSession::operationID() const
-{
-    if (!m_generation)
-        return std::nullopt;
-    return m_generation->operationID;
-}
-
-std::optional<TranscriptGenerationCancellation> TranscriptEditorSession::generationCancellation() const
-{
-    if (!m_generation)
-        return std::nullopt;
-    return m_generation->cancellation;
-}
-
-void TranscriptEditorSession::startGeneration(const Uuid& operationID, std::function<void()> cancelOperation)
-{
-    m_errorMessage.reset();
-    m_generation = Generation { operationID, std::move(cancelOperation), std::nullopt };
-    m_phase = Phase::preparing;
-}
-
-void TranscriptEditorSession::finish(const Uuid& operationID)
-{
-    if (!m_generation || m_generation->operationID != operationID)
-        return;
-    m_generation.reset();
-    m_phase = Phase::idle;
-    // Shown only now, together with the return to idle, so the inspector never reads "stopped" beside
-    // a generation that is still winding down.
-    if (m_pendingCancellationMessage)
-        m_errorMessage = std::move(m_pendingCancellationMessage);
-    m_pendingCancellationMessage.reset();
+    if (operation)
+        operation->request_stop();
+    if (captionTextUndoTask)
+        captionTextUndoTask->request_stop();
 }
 
 void TranscriptEditorSession::cancel(TranscriptGenerationCancellation cause)
 {
-    if (!m_generation)
-        return;
-    if (!m_generation->cancellation)
-        m_generation->cancellation = cause;
-    // Stopping a task twice asks nothing more of it.
-    if (m_phase == Phase::cancelling)
-        return;
-    m_phase = Phase::cancelling;
-    // A copy: the action may end the generation at once, which destroys the stored one.
-    auto cancelOperation = m_generation->cancelOperation;
-    if (cancelOperation)
-        cancelOperation();
+    // Copies: each action may remove or end what it stops, which destroys the stored one.
+    if (auto cancelPreparation = cancelExternalPreparation)
+        cancelPreparation(cause);
+    if (generationCompletion && !generationCompletion->cancellation)
+        generationCompletion->cancellation = cause;
+    if (operation) {
+        auto task = *operation;
+        phase.set(Phase::cancelling);
+        task.request_stop();
+    }
 }
 
 void TranscriptEditorSession::cancel(const std::string& reason)
 {
-    if (!m_generation || m_phase == Phase::cancelling)
+    if (!operation || *phase == Phase::cancelling)
         return;
-    m_pendingCancellationMessage = reason;
+    pendingCancellationMessage = reason;
     cancel(TranscriptGenerationCancellation::sourceChanged);
+}
+
+void TranscriptEditorSession::finish(const Uuid& finishedID)
+{
+    if (operationID != finishedID)
+        return;
+    operation.reset();
+    generationCompletion.reset();
+    operationID.reset();
+    phase.set(Phase::idle);
+    progress.set(std::nullopt);
+    // Shown only now, together with the return to idle, so the inspector never reads "stopped" beside
+    // a generation that is still winding down.
+    if (pendingCancellationMessage)
+        errorMessage.set(pendingCancellationMessage);
+    pendingCancellationMessage.reset();
 }
 
 void TranscriptEditorSession::sourceDidChange()
 {
     withdrawStaleMessages();
     cancel(TranscriptGenerationCancellation::sourceChanged);
-    if (!m_generation)
-        m_phase = Phase::idle;
+    preparationID.reset();
+    // A generation winding down stays `cancelling` until its task finishes.
+    if (!operation)
+        phase.set(Phase::idle);
+    sourcesLoaded.set(false);
+    availableAudioTrackIDs.set({});
+    availableAudioTracks.set(std::nullopt);
+    sourceURL.reset();
+    projectID.reset();
     clearSelectionAndDraft();
+    compositionCaptionID.reset();
+    commitComposition = nullptr;
+    hasMarkedCaptionText = false;
     // Edits of the old source's captions are dropped, not filed.
-    m_hasMarkedCaptionText = false;
-    m_captionTextEdit.reset();
-    m_captionAppearanceBeforeEdit.reset();
+    if (captionTextUndoTask)
+        captionTextUndoTask->request_stop();
+    captionTextUndoTask.reset();
+    captionTextEdit.reset();
+    captionAppearanceBeforeEdit.reset();
 }
 
 void TranscriptEditorSession::recognitionDidChange()
@@ -87,23 +83,35 @@ void TranscriptEditorSession::recognitionDidChange()
 
 void TranscriptEditorSession::showCaptionOperationError(std::string message)
 {
-    m_captionOperationErrorMessage = message;
-    m_errorMessage = std::move(message);
+    captionOperationErrorMessage = message;
+    errorMessage.set(std::move(message));
 }
 
-// Only a message still on display is withdrawn; a generation's error or cancellation text stays.
+void TranscriptEditorSession::withdrawCaptionOperationError()
+{
+    withdraw(captionOperationErrorMessage);
+}
+
+// A generation's error or cancellation text shown since stays.
 void TranscriptEditorSession::withdrawStaleMessages()
 {
-    if (m_errorMessage == m_captionOperationErrorMessage)
-        m_errorMessage.reset();
-    m_captionOperationErrorMessage.reset();
+    subtitleExportMessage.set(std::nullopt);
+    withdraw(subtitleExportErrorMessage);
+    withdraw(captionOperationErrorMessage);
+}
+
+void TranscriptEditorSession::withdraw(std::optional<std::string>& shownCopy)
+{
+    if (*errorMessage == shownCopy)
+        errorMessage.set(std::nullopt);
+    shownCopy.reset();
 }
 
 void TranscriptEditorSession::clearSelectionAndDraft()
 {
-    m_selectedCaptionID.reset();
-    m_selectedCueID.reset();
-    m_captionDraft.reset();
+    selectedCaptionID.set(std::nullopt);
+    selectedCueID.set(std::nullopt);
+    captionDraft.set(std::nullopt);
 }
 
 }

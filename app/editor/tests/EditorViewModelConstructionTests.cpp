@@ -1,6 +1,7 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "platform/log/Log.h"
@@ -75,7 +76,9 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_FALSE(editor->cachedCustomBackgroundImage.has_value());
     EXPECT_FALSE(editor->projectFileURL->has_value());
     EXPECT_FALSE(editor->isVideoExportBusy());
-    EXPECT_EQ(editor->transcriptSession().phase(), TranscriptEditorSession::Phase::idle);
+    EXPECT_EQ(*editor->transcriptSession().phase, TranscriptEditorSession::Phase::idle);
+    EXPECT_FALSE(editor->transcriptGenerationTicket);
+    EXPECT_FALSE(editor->isRebasingSavedSourceURL);
     EXPECT_NE(editor->editDraftAutosaver(), nullptr);
     EXPECT_EQ(editor->sessionCoordinator().editor(), editor);
     EXPECT_EQ(editor->sessionCoordinator().startTime(), surroundings.clock.continuousNow());
@@ -316,14 +319,8 @@ TEST(EditorViewModelConstruction, ReleasedOnAWorkerItTearsDownOnTheMainLoop)
 {
     EditorSurroundings surroundings;
     auto editor = surroundings.open();
-    // The session is gone once the teardown has run, so its cancel action reports the cause.
-    auto* session = &editor->transcriptSession();
-    int generationStops = 0;
-    std::optional<TranscriptGenerationCancellation> cause;
-    session->startGeneration(Uuid::random(), [&] {
-        ++generationStops;
-        cause = session->generationCancellation();
-    });
+    // The completion outlives the session and keeps the cause it was cancelled for.
+    const TestGeneration generation(editor->transcriptSession(), surroundings.executor);
     const auto analysis = editor->backgroundTaskStore().start(EditorTaskStore::Slot::autoZoomAnalysis);
     std::stop_source recognition;
     editor->textRecognitionTask = recognition;
@@ -332,13 +329,13 @@ TEST(EditorViewModelConstruction, ReleasedOnAWorkerItTearsDownOnTheMainLoop)
     worker.join();
 
     EXPECT_TRUE(recognition.stop_requested());
-    EXPECT_EQ(generationStops, 0);
+    EXPECT_FALSE(generation.stopRequested());
     EXPECT_FALSE(analysis.stopToken.stop_requested());
     EXPECT_EQ(surroundings.player->removals, 0);
 
     surroundings.executor.runUntilIdle();
-    EXPECT_EQ(generationStops, 1);
-    EXPECT_EQ(cause, TranscriptGenerationCancellation::editorClosed);
+    EXPECT_TRUE(generation.stopRequested());
+    EXPECT_EQ(generation.completion->cancellation, TranscriptGenerationCancellation::editorClosed);
     EXPECT_TRUE(analysis.stopToken.stop_requested());
     EXPECT_EQ(surroundings.player->removals, 1);
 }

@@ -1,5 +1,6 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/drafts/EditDraftTimer.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
@@ -326,15 +327,14 @@ TEST(EditorViewModelDirtyTracking, ApplyingADocumentStopsCaptionGenerationAndFor
 {
     EditorSurroundings surroundings;
     const auto editor = openSettled(surroundings);
-    int stops = 0;
-    editor->transcriptSession().startGeneration(Uuid::random(), [&] { ++stops; });
+    TestGeneration generation(editor->transcriptSession(), surroundings.executor);
     editor->projectSaveBackgroundSourceByLiveURL[Url::fileUrl("/tmp/a.png")] = Url::fileUrl("/tmp/b.png");
     editor->cachedCropRemappedCursorRecording = std::pair { Rect {}, CursorRecording {} };
 
     editor->applyDocumentSnapshot(editor->captureDocumentSnapshot());
 
-    EXPECT_EQ(stops, 1);
-    EXPECT_EQ(editor->transcriptSession().generationCancellation(), TranscriptGenerationCancellation::user);
+    EXPECT_TRUE(generation.stopRequested());
+    EXPECT_EQ(generation.completion->cancellation, TranscriptGenerationCancellation::user);
     EXPECT_FALSE(editor->transcriptGenerationTicket);
     EXPECT_TRUE(editor->projectSaveBackgroundSourceByLiveURL.empty());
     EXPECT_FALSE(editor->cachedCropRemappedCursorRecording);

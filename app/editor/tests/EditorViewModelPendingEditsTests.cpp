@@ -45,7 +45,7 @@ struct PendingEditor {
 
     void beginAppearanceEdit()
     {
-        editor->transcriptSession().setCaptionAppearanceBeforeEdit(editor->project->captionAppearance);
+        editor->transcriptSession().captionAppearanceBeforeEdit = editor->project->captionAppearance;
         editor->updateProject([](Project& changed) {
             changed.captionAppearance = CaptionAppearance(CaptionAppearance::Style::outline, 1.4, std::nullopt);
         });
@@ -116,10 +116,10 @@ TEST(EditorViewModelPendingEdits, WithNothingPendingEveryCommitStillRuns)
         int fieldRequests = 0;
         const auto field = editor.pendingInputCommit()->requests().connect([&] { ++fieldRequests; });
         int compositionCommits = 0;
-        editor.transcriptSession().setCommitComposition([&] {
+        editor.transcriptSession().commitComposition = [&] {
             ++compositionCommits;
             return true;
-        });
+        };
 
         EXPECT_NO_THROW(editor.requirePendingEdits(reason));
 
@@ -183,21 +183,21 @@ TEST(EditorViewModelPendingEdits, PendingCaptionInput)
     };
     const std::vector<Case> cases {
         { "nothing", [](PendingEditor&) { }, false },
-        { "marked text", [](PendingEditor& p) { p.editor->transcriptSession().setHasMarkedCaptionText(true); }, true },
+        { "marked text", [](PendingEditor& p) { p.editor->transcriptSession().hasMarkedCaptionText = true; }, true },
         { "text edit",
             [](PendingEditor& p) {
                 const auto document = helloWorldDocument();
-                p.editor->transcriptSession().setCaptionTextEdit(CaptionTextEdit { p.editor->project->id, Uuid::random(), document, document });
+                p.editor->transcriptSession().captionTextEdit = CaptionTextEdit { p.editor->project->id, Uuid::random(), document, document };
             },
             true },
         { "draft",
             [](PendingEditor& p) {
-                p.editor->transcriptSession().setCaptionDraft(
+                p.editor->transcriptSession().captionDraft.set(
                     CaptionInsertionDraft { Uuid::random(), p.editor->project->id, Uuid::random(), timeRange(1, 2), "New" });
             },
             true },
         { "appearance edit back where it began",
-            [](PendingEditor& p) { p.editor->transcriptSession().setCaptionAppearanceBeforeEdit(p.editor->project->captionAppearance); },
+            [](PendingEditor& p) { p.editor->transcriptSession().captionAppearanceBeforeEdit = p.editor->project->captionAppearance; },
             false },
         { "appearance edit", [](PendingEditor& p) { p.beginAppearanceEdit(); }, true },
     };
@@ -244,14 +244,14 @@ TEST(EditorViewModelPendingEdits, AnUnfinishedCaptionCompositionRefusesWithTheEr
         PendingEditor pending;
         auto& editor = *pending.editor;
         auto& session = editor.transcriptSession();
-        session.setHasMarkedCaptionText(true);
+        session.hasMarkedCaptionText = true;
         pending.beginAppearanceEdit();
         pending.beginTrimDrag();
         std::optional<bool> finishingDuringCommit;
-        session.setCommitComposition([&] {
-            finishingDuringCommit = session.isFinishingComposition();
+        session.commitComposition = [&] {
+            finishingDuringCommit = session.isFinishingComposition;
             return false;
-        });
+        };
 
         try {
             editor.requirePendingEdits(testCase.reason);
@@ -261,9 +261,9 @@ TEST(EditorViewModelPendingEdits, AnUnfinishedCaptionCompositionRefusesWithTheEr
         }
 
         EXPECT_EQ(finishingDuringCommit, true);
-        EXPECT_FALSE(session.isFinishingComposition());
+        EXPECT_FALSE(session.isFinishingComposition);
         // Neither the appearance edit nor anything after the caption input was settled.
-        EXPECT_TRUE(session.captionAppearanceBeforeEdit());
+        EXPECT_TRUE(session.captionAppearanceBeforeEdit);
         EXPECT_TRUE(editor.trimSnapshot);
     }
 }
@@ -277,7 +277,7 @@ TEST(EditorViewModelPendingEdits, SettlingCaptionInputFilesTheAppearanceEdit)
 
     editor.requirePendingEdits(Reason::command);
 
-    EXPECT_FALSE(editor.transcriptSession().captionAppearanceBeforeEdit());
+    EXPECT_FALSE(editor.transcriptSession().captionAppearanceBeforeEdit);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Caption Appearance");
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->captionAppearance, original);
@@ -287,12 +287,12 @@ TEST(EditorViewModelPendingEdits, AnOpenCaptionDraftCannotBeSettledYet)
 {
     PendingEditor pending;
     auto& editor = *pending.editor;
-    editor.transcriptSession().setCaptionDraft(
+    editor.transcriptSession().captionDraft.set(
         CaptionInsertionDraft { Uuid::random(), editor.project->id, Uuid::random(), timeRange(1, 2), "New" });
     pending.beginAppearanceEdit();
 
     EXPECT_THROW(editor.captureProjectSaveRequestSnapshot(), TranscriptError);
 
-    EXPECT_TRUE(editor.transcriptSession().captionDraft());
-    EXPECT_TRUE(editor.transcriptSession().captionAppearanceBeforeEdit());
+    EXPECT_TRUE(editor.transcriptSession().captionDraft->has_value());
+    EXPECT_TRUE(editor.transcriptSession().captionAppearanceBeforeEdit);
 }

@@ -1,5 +1,6 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ TranscriptDocument documentWithText(const char* text)
 struct GeneratingEditor {
     EditorSurroundings surroundings;
     std::shared_ptr<EditorViewModel> editor;
-    int generationStops = 0;
+    std::optional<TestGeneration> generation;
 
     explicit GeneratingEditor(bool generating = true)
     {
@@ -26,19 +27,19 @@ struct GeneratingEditor {
         project.transcript = documentWithText("Hello");
         editor = surroundings.open(project);
         if (generating) {
-            editor->transcriptSession().startGeneration(Uuid::random(), [this] { ++generationStops; });
+            generation.emplace(editor->transcriptSession(), surroundings.executor);
             editor->transcriptGenerationTicket = TranscriptGenerationTicket { Uuid::random(), testSource(),
                 project.sourceVideoURL, { timeRange(0, 1) }, project.transcript, false };
         }
-        editor->transcriptSession().setSelectedCaptionID(Uuid::random());
+        editor->transcriptSession().selectedCaptionID.set(Uuid::random());
     }
 
     bool continues() const
     {
-        return editor->transcriptGenerationTicket.has_value() && generationStops == 0
-            && editor->transcriptSession().phase() != TranscriptEditorSession::Phase::cancelling;
+        return editor->transcriptGenerationTicket.has_value() && !generation->stopRequested()
+            && *editor->transcriptSession().phase != TranscriptEditorSession::Phase::cancelling;
     }
-    bool selectionKept() const { return editor->transcriptSession().selectedCaptionID().has_value(); }
+    bool selectionKept() const { return editor->transcriptSession().selectedCaptionID->has_value(); }
 };
 
 }
@@ -84,9 +85,9 @@ TEST(EditorViewModelProjectObserver, AGenerationGoesOnOnlyWhileItsSourceAndTrans
         EXPECT_EQ(generating.selectionKept(), !testCase.sourceChanged);
         if (!testCase.continues) {
             EXPECT_FALSE(editor.transcriptGenerationTicket.has_value());
-            EXPECT_EQ(generating.generationStops, 1);
-            EXPECT_EQ(editor.transcriptSession().generationCancellation(), TranscriptGenerationCancellation::sourceChanged);
-            EXPECT_EQ(editor.transcriptSession().pendingCancellationMessage(), "Stopped because the project changed.");
+            EXPECT_TRUE(generating.generation->stopRequested());
+            EXPECT_EQ(generating.generation->completion->cancellation, TranscriptGenerationCancellation::sourceChanged);
+            EXPECT_EQ(editor.transcriptSession().pendingCancellationMessage, "Stopped because the project changed.");
         }
     }
 }
@@ -113,7 +114,7 @@ TEST(EditorViewModelProjectObserver, WithoutAGenerationOnlyANewSourceOrRecogniti
         idle.editor->project.set(changed);
 
         EXPECT_EQ(idle.selectionKept(), testCase.selectionKept);
-        EXPECT_FALSE(idle.editor->transcriptSession().pendingCancellationMessage().has_value());
+        EXPECT_FALSE(idle.editor->transcriptSession().pendingCancellationMessage.has_value());
     }
 }
 

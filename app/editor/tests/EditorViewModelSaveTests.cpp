@@ -1,6 +1,7 @@
 #include "app/editor/ProjectSaveActivity.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
+#include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/project/ProjectBundleError.h"
 #include "app/model/project/ProjectDocument.h"
 #include "app/model/tests/TranscriptTestSupport.h"
@@ -333,10 +334,8 @@ struct FreshRecording {
 TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
 {
     FreshRecording fresh;
-    // The editor outlives this scope's locals and stops its generation when it goes.
-    auto generationStops = std::make_shared<int>(0);
     auto& editor = *fresh.editor;
-    editor.transcriptSession().startGeneration(Uuid::random(), [generationStops] { ++*generationStops; });
+    const TestGeneration generation(editor.transcriptSession(), *editor.services().mainExecutor);
     editor.transcriptGenerationTicket = TranscriptGenerationTicket { Uuid::random(), testSource(), editor.project->sourceVideoURL,
         { timeRange(0, 1) }, std::nullopt, false };
     editor.restoredDraftNotice.set(EditDraftRestoredNotice::neverSaved);
@@ -357,7 +356,7 @@ TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
     EXPECT_FALSE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
     // The caption generation follows the source into the package.
     EXPECT_TRUE(editor.transcriptGenerationTicket);
-    EXPECT_EQ(*generationStops, 0);
+    EXPECT_FALSE(generation.stopRequested());
     EXPECT_FALSE(*editor.restoredDraftNotice);
     EXPECT_TRUE(idle);
 }
@@ -468,8 +467,8 @@ TEST(EditorViewModelSave, PendingEditsDecideWhetherASaveIsAccepted)
         SCOPED_TRACE("caption composition");
         SavingSurroundings fixture;
         auto editor = fixture.open(fixture.videoProject());
-        editor->transcriptSession().setHasMarkedCaptionText(true);
-        editor->transcriptSession().setCommitComposition([] { return false; });
+        editor->transcriptSession().hasMarkedCaptionText = true;
+        editor->transcriptSession().commitComposition = [] { return false; };
         editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
         EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save", "alert: Finish the current edit, then try again.",
                                       "completion: false" }));

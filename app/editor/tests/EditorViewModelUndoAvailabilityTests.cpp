@@ -39,12 +39,12 @@ CaptionInsertionDraft draftCaption(const EditorViewModel& editor)
 void typeCaptionText(EditorViewModel& editor)
 {
     const auto document = helloWorldDocument();
-    editor.transcriptSession().setCaptionTextEdit(CaptionTextEdit { editor.project->id, Uuid::random(), document, document });
+    editor.transcriptSession().captionTextEdit = CaptionTextEdit { editor.project->id, Uuid::random(), document, document };
 }
 
 void beginAppearanceEdit(EditorViewModel& editor)
 {
-    editor.transcriptSession().setCaptionAppearanceBeforeEdit(editor.project->captionAppearance);
+    editor.transcriptSession().captionAppearanceBeforeEdit = editor.project->captionAppearance;
     Project changed = *editor.project;
     changed.captionAppearance = CaptionAppearance(CaptionAppearance::Style::outline, 1.4, std::nullopt);
     editor.project.set(changed);
@@ -104,10 +104,10 @@ TEST(EditorViewModelUndoAvailability, AnEditNotYetFiledMakesUndoAvailableAndRedo
             } },
         { "a volume change waiting to become a step", [](EditorViewModel& editor) { editor.setVolume(0.25); } },
         { "typed caption text", typeCaptionText },
-        { "marked caption text", [](EditorViewModel& editor) { editor.transcriptSession().setHasMarkedCaptionText(true); } },
+        { "marked caption text", [](EditorViewModel& editor) { editor.transcriptSession().hasMarkedCaptionText = true; } },
         { "a changed caption appearance", beginAppearanceEdit },
         { "a caption draft",
-            [](EditorViewModel& editor) { editor.transcriptSession().setCaptionDraft(draftCaption(editor)); } },
+            [](EditorViewModel& editor) { editor.transcriptSession().captionDraft.set(draftCaption(editor)); } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -148,13 +148,13 @@ TEST(EditorViewModelUndoAvailability, ACaptionEditInProgressNamesTheStep)
         { "an appearance edit", beginAppearanceEdit, "Caption Appearance" },
         { "an appearance edit without a change",
             [](EditorViewModel& editor) {
-                editor.transcriptSession().setCaptionAppearanceBeforeEdit(editor.project->captionAppearance);
+                editor.transcriptSession().captionAppearanceBeforeEdit = editor.project->captionAppearance;
             },
             "Split" },
         { "a draft before typed text",
             [](EditorViewModel& editor) {
                 typeCaptionText(editor);
-                editor.transcriptSession().setCaptionDraft(draftCaption(editor));
+                editor.transcriptSession().captionDraft.set(draftCaption(editor));
             },
             "Add Caption" },
     };
