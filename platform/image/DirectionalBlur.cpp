@@ -1,0 +1,148 @@
+#include "platform/image/DirectionalBlur.h"
+
+#include "platform/image/ImageFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace kestrovane {
+
+namespace {
+
+// The image seen along its major axis (the axis the blur line advances one pixel per step on) and its
+// minor axis, so one loop serves near-horizontal and near-vertical lines alike.
+struct AxisView {
+    const QRgb* source = nullptr;
+    QRgb* target = nullptr;
+    std::ptrdiff_t majorStride = 0;
+    std::ptrdiff_t minorStride = 0;
+    int majorLength = 0;
+    int minorLength = 0;
+};
+
+struct Sum {
+    std::int32_t r = 0, g = 0, b = 0, a = 0;
+
+    void add(QRgb pixel)
+    {
+        r += qRed(pixel);
+        g += qGreen(pixel);
+        b += qBlue(pixel);
+        a += qAlpha(pixel);
+    }
+    void remove(QRgb pixel)
+    {
+        r -= qRed(pixel);
+        g -= qGreen(pixel);
+        b -= qBlue(pixel);
+        a -= qAlpha(pixel);
+    }
+    QRgb mean(std::uint32_t reciprocal) const
+    {
+        // 32-bit fixed point with rounding: exact enough for every box up to its longest line.
+        auto scaled = [reciprocal](std::int32_t value) {
+            return std::min(255, static_cast<int>((std::uint64_t(value) * reciprocal + 0x80000000u) >> 32));
+        };
+        return qRgba(scaled(r), scaled(g), scaled(b), scaled(a));
+    }
+};
+
+// Lines are the family minor = line + offset[major]; each pixel lies on exactly one, and a running sum
+// along a line yields the box of every pixel on it with one addition and one removal per step.
+void blurAlongLines(const AxisView& view, int reach, double slope)
+{
+    const int length = view.majorLength;
+    std::vector<int> offset(std::size_t(length) + 2 * reach + 1);
+    std::vector<int> majorIndex(offset.size());
+    for (int m = -reach; m <= length + reach; ++m) {
+        offset[m + reach] = static_cast<int>(std::floor(m * slope + 0.5));
+        majorIndex[m + reach] = std::clamp(m, 0, length - 1);
+    }
+    auto at = [&](int line, int m) {
+        const int minor = std::clamp(line + offset[m + reach], 0, view.minorLength - 1);
+        return view.source[majorIndex[m + reach] * view.majorStride + minor * view.minorStride];
+    };
+    const auto reciprocal = static_cast<std::uint32_t>(std::llround(4294967295.0 / (2 * reach + 1)));
+    const int lowOffset = std::min(offset[reach], offset[reach + length - 1]);
+    const int highOffset = std::max(offset[reach], offset[reach + length - 1]);
+    const bool rising = slope >= 0;
+    for (int line = -highOffset; line < view.minorLength - lowOffset; ++line) {
+        // The stretch of the line that lies on the image: offsets are monotonic in the major index.
+        auto inside = [&](int m) { int minor = line + offset[m + reach]; return minor >= 0 && minor < view.minorLength; };
+        int begin = 0;
+        int end = length;
+        {
+            int lo = 0, hi = length;
+            while (lo < hi) { // first m that is not before the stretch
+                int mid = (lo + hi) / 2;
+                int minor = line + offset[mid + reach];
+                if (rising ? minor < 0 : minor >= view.minorLength) lo = mid + 1; else hi = mid;
+            }
+            begin = lo;
+            hi = length;
+            while (lo < hi) { // first m past the stretch
+                int mid = (lo + hi) / 2;
+                if (inside(mid)) lo = mid + 1; else hi = mid;
+            }
+            end = lo;
+        }
+        if (begin >= end)
+            continue;
+        Sum sum;
+        for (int m = begin - reach; m <= begin + reach; ++m)
+            sum.add(at(line, m));
+        for (int m = begin;; ++m) {
+            const int minor = line + offset[m + reach];
+            view.target[m * view.majorStride + minor * view.minorStride] = sum.mean(reciprocal);
+            if (m + 1 >= end)
+                break;
+            sum.add(at(line, m + reach + 1));
+            sum.remove(at(line, m - reach));
+        }
+    }
+}
+
+}
+
+QImage directionallyBlurred(const QImage& input, double radius, double angle)
+{
+    if (input.isNull())
+        return {};
+    const QImage source = inImagePixelFormat(input);
+    if (source.isNull() || !std::isfinite(radius) || !std::isfinite(angle) || radius < 0.5)
+        return source;
+    const int reach = static_cast<int>(std::min(std::lround(radius), 30000L));
+    try {
+        QImage result(source.size(), imagePixelFormat);
+        if (result.isNull())
+            return {};
+        const std::ptrdiff_t row = source.bytesPerLine() / 4;
+        // Rows run downwards, so the upward angle of the compositor's space turns into a negative slope.
+        const double dx = std::cos(angle);
+        const double dy = -std::sin(angle);
+        AxisView view;
+        view.source = reinterpret_cast<const QRgb*>(source.constBits());
+        view.target = reinterpret_cast<QRgb*>(result.bits());
+        if (std::abs(dx) >= std::abs(dy)) {
+            view.majorStride = 1;
+            view.minorStride = row;
+            view.majorLength = source.width();
+            view.minorLength = source.height();
+            blurAlongLines(view, reach, dy / dx);
+        } else {
+            view.majorStride = row;
+            view.minorStride = 1;
+            view.majorLength = source.height();
+            view.minorLength = source.width();
+            blurAlongLines(view, reach, dx / dy);
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+}
