@@ -23,30 +23,29 @@ struct AxisView {
     int minorLength = 0;
 };
 
+// Running sums of the four channels in two words of two 32-bit lanes each, so a step along the line
+// is one addition and one subtraction per word. Lanes hold up to 16 million pixels of 255.
 struct Sum {
-    std::int32_t r = 0, g = 0, b = 0, a = 0;
+    std::uint64_t redBlue = 0;
+    std::uint64_t alphaGreen = 0;
+
+    static std::uint64_t spread(std::uint32_t pair) { return (std::uint64_t(pair >> 16) << 32) | (pair & 0xFFu); }
 
     void add(QRgb pixel)
     {
-        r += qRed(pixel);
-        g += qGreen(pixel);
-        b += qBlue(pixel);
-        a += qAlpha(pixel);
+        redBlue += spread(pixel & 0x00FF00FFu);
+        alphaGreen += spread((pixel >> 8) & 0x00FF00FFu);
     }
     void remove(QRgb pixel)
     {
-        r -= qRed(pixel);
-        g -= qGreen(pixel);
-        b -= qBlue(pixel);
-        a -= qAlpha(pixel);
+        redBlue -= spread(pixel & 0x00FF00FFu);
+        alphaGreen -= spread((pixel >> 8) & 0x00FF00FFu);
     }
     QRgb mean(std::uint32_t reciprocal) const
     {
-        // 32-bit fixed point with rounding: exact enough for every box up to its longest line.
-        auto scaled = [reciprocal](std::int32_t value) {
-            return std::min(255, static_cast<int>((std::uint64_t(value) * reciprocal + 0x80000000u) >> 32));
-        };
-        return qRgba(scaled(r), scaled(g), scaled(b), scaled(a));
+        // 32-bit fixed point with rounding; the reciprocal is rounded down, so a box of 255 stays 255.
+        auto scaled = [reciprocal](std::uint64_t value) { return static_cast<int>(((value & 0xFFFFFFFFu) * reciprocal + 0x80000000u) >> 32); };
+        return qRgba(scaled(redBlue >> 32), scaled(alphaGreen), scaled(redBlue), scaled(alphaGreen >> 32));
     }
 };
 
@@ -61,11 +60,18 @@ void blurAlongLines(const AxisView& view, int reach, double slope)
         offset[m + reach] = static_cast<int>(std::floor(m * slope + 0.5));
         majorIndex[m + reach] = std::clamp(m, 0, length - 1);
     }
+    // Where each step of a line lies, less the line's own start: lines differ only by that start.
+    std::vector<std::ptrdiff_t> place(offset.size());
+    for (std::size_t index = 0; index < offset.size(); ++index)
+        place[index] = majorIndex[index] * view.majorStride + offset[index] * view.minorStride;
     auto at = [&](int line, int m) {
-        const int minor = std::clamp(line + offset[m + reach], 0, view.minorLength - 1);
-        return view.source[majorIndex[m + reach] * view.majorStride + minor * view.minorStride];
+        const int minor = line + offset[m + reach];
+        if (static_cast<unsigned>(minor) < static_cast<unsigned>(view.minorLength))
+            return view.source[line * view.minorStride + place[m + reach]];
+        // Past the image's side: the edge pixel repeats.
+        return view.source[majorIndex[m + reach] * view.majorStride + std::clamp(minor, 0, view.minorLength - 1) * view.minorStride];
     };
-    const auto reciprocal = static_cast<std::uint32_t>(std::llround(4294967295.0 / (2 * reach + 1)));
+    const auto reciprocal = static_cast<std::uint32_t>(4294967295u / std::uint32_t(2 * reach + 1));
     const int lowOffset = std::min(offset[reach], offset[reach + length - 1]);
     const int highOffset = std::max(offset[reach], offset[reach + length - 1]);
     const bool rising = slope >= 0;
@@ -95,8 +101,7 @@ void blurAlongLines(const AxisView& view, int reach, double slope)
         for (int m = begin - reach; m <= begin + reach; ++m)
             sum.add(at(line, m));
         for (int m = begin;; ++m) {
-            const int minor = line + offset[m + reach];
-            view.target[m * view.majorStride + minor * view.minorStride] = sum.mean(reciprocal);
+            view.target[line * view.minorStride + place[m + reach]] = sum.mean(reciprocal);
             if (m + 1 >= end)
                 break;
             sum.add(at(line, m + reach + 1));

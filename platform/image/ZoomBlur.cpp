@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include <utility>
 #include <vector>
 
 namespace kestrovane {
@@ -70,22 +69,29 @@ QImage zoomBlurred(const QImage& input, QPointF centre, double amount)
         std::hypot(centre.x(), source.height() - centre.y()), std::hypot(source.width() - centre.x(), source.height() - centre.y()), 1.0 });
     // The scale of the last copy: the streak at the farthest pixel spans `amount` pixels.
     const double endScale = std::max(1 - amount / farthest, 0.0);
-    const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(std::abs(amount) + 1))), 1, maximumPasses);
+    // Copies at most a pixel and a half apart where they are farthest apart blend into a smooth streak.
+    const int passes = std::clamp(static_cast<int>(std::ceil(std::log2(std::abs(amount) / 1.5 + 1))), 1, maximumPasses);
     const int copies = 1 << passes;
     const double step = endScale > 0 ? std::pow(endScale, 1.0 / (copies - 1)) : 0;
     try {
-        QImage current = source.copy();
-        QImage next(source.size(), imagePixelFormat);
-        if (current.isNull() || next.isNull())
+        // The passes alternate between the result and a scratch image that each thread keeps, so a
+        // frame costs one new image whatever the number of passes. The last pass writes the result.
+        thread_local QImage scratch;
+        QImage result(source.size(), imagePixelFormat);
+        if (scratch.size() != source.size())
+            scratch = QImage(source.size(), imagePixelFormat);
+        if (result.isNull() || scratch.isNull())
             return {};
         std::vector<int> columns(source.width());
         double factor = step;
+        const QImage* input = &source;
         for (int pass = 0; pass < passes; ++pass) {
-            averageWithScaledCopy(current, next, factor, centre, pass % 2 == 0, columns);
-            std::swap(current, next);
+            QImage& output = (passes - 1 - pass) % 2 == 0 ? result : scratch;
+            averageWithScaledCopy(*input, output, factor, centre, pass % 2 == 0, columns);
+            input = &output;
             factor *= factor;
         }
-        return current;
+        return result;
     } catch (const std::bad_alloc&) {
         return {};
     }
