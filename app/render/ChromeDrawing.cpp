@@ -15,7 +15,7 @@ constexpr double smallestSide = 8;
 
 }
 
-std::optional<QImage> transparentCanvas(Size pixelSize, double logicalScale)
+std::optional<Canvas> transparentCanvas(Size pixelSize, double logicalScale, double cardRadius)
 {
     if (!std::isfinite(logicalScale) || !(logicalScale > 0))
         return std::nullopt;
@@ -28,7 +28,14 @@ std::optional<QImage> transparentCanvas(Size pixelSize, double logicalScale)
     if (image.isNull())
         return std::nullopt;
     image.fill(Qt::transparent);
-    return image;
+    const QPainterPath card = roundedRect(QRectF(0, 0, *width, *height), cardRadius * logicalScale);
+    return Canvas { image, logicalScale, std::max(logicalScale, 1.0), card };
+}
+
+void clipToBar(QPainter& painter, const Canvas& canvas, double barHeight)
+{
+    painter.setClipPath(canvas.card);
+    painter.setClipRect(QRectF(0, 0, canvas.width(), barHeight * canvas.scale), Qt::IntersectClip);
 }
 
 QColor rgba(double red, double green, double blue, double alpha)

@@ -16,9 +16,24 @@ namespace kestrovane {
 // 1000 units wide, rounded shapes and hairlines at least one pixel wide.
 namespace ChromeDrawing {
 
+// A transparent canvas being drawn on: the design's scale, the hairline width max(scale, 1) and the
+// card, the whole canvas with its rounded corners.
+struct Canvas {
+    QImage image;
+    double scale = 1;
+    double hairline = 1;
+    QPainterPath card;
+
+    double width() const { return image.width(); }
+    double height() const { return image.height(); }
+};
+
 // The canvas of the pixel size rounded to whole pixels; none when a side is 8 or less, not finite or
 // too large, when the logical scale is not a positive finite number, or when no memory is left.
-std::optional<QImage> transparentCanvas(Size pixelSize, double logicalScale);
+std::optional<Canvas> transparentCanvas(Size pixelSize, double logicalScale, double cardRadius);
+
+// Limits drawing to the part of the card above `barHeight` units.
+void clipToBar(QPainter&, const Canvas&, double barHeight);
 
 QColor rgba(double red, double green, double blue, double alpha = 1);
 QColor black(double alpha);

@@ -42,21 +42,18 @@ void drawSymbol(QPainter& painter, std::string_view name, double pointSize, doub
 
 std::optional<QImage> render(Size pixelSize, double logicalScale, bool isDark)
 {
-    auto canvas = transparentCanvas(pixelSize, logicalScale);
+    auto canvas = transparentCanvas(pixelSize, logicalScale, cardRadius);
     if (!canvas)
         return std::nullopt;
-    QImage& image = *canvas;
-    const double s = logicalScale;
-    const double lw = std::max(s, 1.0);
-    const double width = image.width();
+    const double s = canvas->scale;
+    const double lw = canvas->hairline;
+    const double width = canvas->width();
     const Colours colour = colours(isDark);
-    const QPainterPath card = roundedRect(QRectF(0, 0, width, image.height()), cardRadius * s);
 
-    QPainter painter(&image);
+    QPainter painter(&canvas->image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.save();
-    painter.setClipPath(card);
-    painter.setClipRect(QRectF(0, 0, width, barHeight * s), Qt::IntersectClip);
+    clipToBar(painter, *canvas, barHeight);
     painter.fillRect(QRectF(0, 0, width, barHeight * s), colour.bar);
     painter.fillRect(QRectF(0, barHeight * s - lw, width, lw), colour.barBottomLine);
     painter.restore();
@@ -80,9 +77,9 @@ std::optional<QImage> render(Size pixelSize, double logicalScale, bool isDark)
     drawSymbol(painter, "plus", 13, 922, colour.activeSymbol, s);
     drawSymbol(painter, "square.on.square", 12.5, 960, colour.activeSymbol, s);
 
-    strokeInside(painter, QRectF(0, 0, width, image.height()), cardRadius * s, lw, colour.outline);
+    strokeInside(painter, QRectF(0, 0, width, canvas->height()), cardRadius * s, lw, colour.outline);
     painter.end();
-    return image;
+    return canvas->image;
 }
 
 }

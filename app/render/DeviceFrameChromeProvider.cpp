@@ -62,86 +62,90 @@ std::optional<int> quantisedSide(double side, double minimum)
     return bitmapSide(side, [minimum](double value) { return std::max(std::round(value / 4) * 4, minimum); });
 }
 
-std::string sizeKey(const std::string& prefix, int width, int height)
+// A request at its rounded size and the cache key of that size; none when the size is unusable.
+struct RoundedRequest {
+    int width = 0;
+    int height = 0;
+    std::string key;
+};
+
+std::optional<RoundedRequest> roundedRequest(const std::string& keyPrefix, Size pixelSize, double minimumSide)
 {
-    return prefix + std::to_string(width) + "x" + std::to_string(height);
+    if (!isUsable(pixelSize))
+        return std::nullopt;
+    const auto width = quantisedSide(pixelSize.width, minimumSide);
+    const auto height = quantisedSide(pixelSize.height, minimumSide);
+    if (!width || !height)
+        return std::nullopt;
+    return RoundedRequest { *width, *height, keyPrefix + std::to_string(*width) + "x" + std::to_string(*height) };
+}
+
+// A cleared image of the request's size, painted by `paint`, or none without memory.
+template<typename Paint>
+std::optional<QImage> paintedImage(const RoundedRequest& request, Paint paint)
+{
+    QImage image(request.width, request.height, imagePixelFormat);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    paint(painter);
+    painter.end();
+    return image;
 }
 
 std::optional<QImage> vectorAssetChromeImage(const std::string& name, Size pixelSize)
 {
-    if (!isUsable(pixelSize))
+    const auto request = roundedRequest(name + "_", pixelSize, smallestAssetSide);
+    if (!request)
         return std::nullopt;
-    const auto width = quantisedSide(pixelSize.width, smallestAssetSide);
-    const auto height = quantisedSide(pixelSize.height, smallestAssetSide);
-    if (!width || !height)
-        return std::nullopt;
-    const std::string key = sizeKey(name + "_", *width, *height);
-    if (auto cached = vectorAssetCache().find(key))
+    if (auto cached = vectorAssetCache().find(request->key))
         return cached;
     std::lock_guard lock(vectorRasterLock());
-    if (auto cached = vectorAssetCache().find(key))
+    if (auto cached = vectorAssetCache().find(request->key))
         return cached;
     const auto artwork = SvgArtwork::load(name);
     if (!artwork || !(artwork->size().width() > 0) || !(artwork->size().height() > 0))
         return std::nullopt;
-    QImage image(*width, *height, imagePixelFormat);
-    if (image.isNull())
-        return std::nullopt;
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        artwork->draw(painter, QRectF(0, 0, *width, *height));
-    }
-    vectorAssetCache().insert(key, image);
+    auto image = paintedImage(*request, [&](QPainter& painter) { artwork->draw(painter, QRectF(0, 0, request->width, request->height)); });
+    if (image)
+        vectorAssetCache().insert(request->key, *image);
     return image;
 }
 
 // A portrait picture turned a quarter to fill a landscape size, its top along the left edge.
 std::optional<QImage> rotatedVectorAssetChromeImage(const std::string& name, Size pixelSize)
 {
-    if (!isUsable(pixelSize))
+    const auto request = roundedRequest(name + "_rotated_", pixelSize, smallestAssetSide);
+    if (!request)
         return std::nullopt;
-    const auto width = quantisedSide(pixelSize.width, smallestAssetSide);
-    const auto height = quantisedSide(pixelSize.height, smallestAssetSide);
-    if (!width || !height)
-        return std::nullopt;
-    const std::string key = sizeKey(name + "_rotated_", *width, *height);
-    if (auto cached = vectorAssetCache().find(key))
+    if (auto cached = vectorAssetCache().find(request->key))
         return cached;
-    const auto upright = vectorAssetChromeImage(name, { double(*height), double(*width) });
+    const auto upright = vectorAssetChromeImage(name, { double(request->height), double(request->width) });
     if (!upright)
         return std::nullopt;
-    QImage image(*width, *height, imagePixelFormat);
-    if (image.isNull())
-        return std::nullopt;
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        painter.translate(0, *height);
+    auto image = paintedImage(*request, [&](QPainter& painter) {
+        painter.translate(0, request->height);
         painter.rotate(-90);
-        painter.drawImage(QRectF(0, 0, *height, *width), *upright);
-    }
-    vectorAssetCache().insert(key, image);
+        painter.drawImage(QRectF(0, 0, request->height, request->width), *upright);
+    });
+    if (image)
+        vectorAssetCache().insert(request->key, *image);
     return image;
 }
 
 template<typename Render>
 std::optional<QImage> drawnChromeImage(LruImageCache& cache, DeviceFrameStyle style, Size pixelSize, Render render)
 {
-    if (!isUsable(pixelSize))
+    const auto request = roundedRequest(std::string(rawValue(style)) + "_", pixelSize, 0);
+    if (!request)
         return std::nullopt;
-    const auto width = quantisedSide(pixelSize.width, 0);
-    const auto height = quantisedSide(pixelSize.height, 0);
-    if (!width || !height)
-        return std::nullopt;
-    const std::string key = sizeKey(std::string(rawValue(style)) + "_", *width, *height);
-    if (auto cached = cache.find(key))
+    if (auto cached = cache.find(request->key))
         return cached;
-    auto image = render(Size { double(*width), double(*height) }, *width / 1000.0);
+    auto image = render(Size { double(request->width), double(request->height) }, request->width / 1000.0);
     if (image && !image->isNull())
-        cache.insert(key, *image);
+        cache.insert(request->key, *image);
     return image;
 }
 

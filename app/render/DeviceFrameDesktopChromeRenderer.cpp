@@ -109,22 +109,19 @@ std::pair<QColor, QColor> iconGradientColours(double red, double green, double b
 
 std::optional<QImage> render(Size pixelSize, double logicalScale, bool isDark)
 {
-    auto canvas = transparentCanvas(pixelSize, logicalScale);
+    auto canvas = transparentCanvas(pixelSize, logicalScale, cardRadius);
     if (!canvas)
         return std::nullopt;
-    QImage& image = *canvas;
-    const double s = logicalScale;
-    const double lw = std::max(s, 1.0);
-    const double width = image.width();
-    const double height = image.height();
+    const double s = canvas->scale;
+    const double lw = canvas->hairline;
+    const double width = canvas->width();
+    const double height = canvas->height();
     const Palette colours = palette(isDark);
-    const QPainterPath card = roundedRect(QRectF(0, 0, width, height), cardRadius * s);
 
-    QPainter painter(&image);
+    QPainter painter(&canvas->image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.save();
-    painter.setClipPath(card);
-    painter.setClipRect(QRectF(0, 0, width, menuBarHeight * s), Qt::IntersectClip);
+    clipToBar(painter, *canvas, menuBarHeight);
     drawMenuBar(painter, colours, width, s, lw);
     painter.restore();
 
@@ -133,8 +130,7 @@ std::optional<QImage> render(Size pixelSize, double logicalScale, bool isDark)
         drawDock(painter, colours, isDark, (width - dockWidth * s) / 2, dockTop, s, lw);
 
     painter.save();
-    painter.setClipPath(card);
-    painter.setClipRect(QRectF(0, 0, width, menuBarHeight * s), Qt::IntersectClip);
+    clipToBar(painter, *canvas, menuBarHeight);
     const double inset = 1.5 * lw;
     painter.strokePath(roundedRect(QRectF(inset, inset, width - 2 * inset, height - 2 * inset), std::max(cardRadius * s - inset, 0.0)),
         QPen(colours.topHighlight, lw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
@@ -142,7 +138,7 @@ std::optional<QImage> render(Size pixelSize, double logicalScale, bool isDark)
 
     strokeInside(painter, QRectF(0, 0, width, height), cardRadius * s, lw, colours.outerLine);
     painter.end();
-    return image;
+    return canvas->image;
 }
 
 }

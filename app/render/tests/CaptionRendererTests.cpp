@@ -195,13 +195,19 @@ TEST(CaptionRenderer, ChecksCaptionTracksWithTheSameLayout)
     }
 }
 
-TEST(CaptionRasterCache, RendersEachKeyOnceAndAgainWhenItChanges)
+// A cache that renders for real and counts its renders.
+CaptionRasterCache countingCache(std::atomic<int>& renders)
 {
-    std::atomic<int> renders = 0;
-    CaptionRasterCache cache([&](auto&&... arguments) {
+    return CaptionRasterCache([&renders](auto&&... arguments) {
         ++renders;
         return CaptionRenderer::render(arguments...);
     });
+}
+
+TEST(CaptionRasterCache, RendersEachKeyOnceAndAgainWhenItChanges)
+{
+    std::atomic<int> renders = 0;
+    CaptionRasterCache cache = countingCache(renders);
     const CaptionRasterCache::Key key { "Hello", { 1920, 1080 }, 1, std::nullopt, std::nullopt, dark };
     auto first = cache.raster(key);
     ASSERT_TRUE(first);
@@ -227,10 +233,7 @@ TEST(CaptionRasterCache, RendersEachKeyOnceAndAgainWhenItChanges)
 TEST(CaptionRasterCache, TwoThreadsAskingForOneKeyRenderItOnce)
 {
     std::atomic<int> renders = 0;
-    CaptionRasterCache cache([&](auto&&... arguments) {
-        ++renders;
-        return CaptionRenderer::render(arguments...);
-    });
+    CaptionRasterCache cache = countingCache(renders);
     const CaptionRasterCache::Key key { "Together", { 1920, 1080 }, 1, std::nullopt, std::nullopt, dark };
     std::thread other([&] { cache.raster(key); });
     cache.raster(key);
