@@ -3,12 +3,12 @@
 #include "platform/geometry/Size.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 #include <optional>
 
-class QPainter;
 
 namespace kestrovane {
 
@@ -31,6 +31,20 @@ struct Canvas {
 // The canvas of the pixel size rounded to whole pixels; none when a side is 8 or less, not finite or
 // too large, when the logical scale is not a positive finite number, or when no memory is left.
 std::optional<Canvas> transparentCanvas(Size pixelSize, double logicalScale, double cardRadius);
+
+// The canvas drawn on by `draw(QPainter&, const Canvas&)` with antialiasing; none as for the canvas.
+template<typename Draw>
+std::optional<QImage> drawnCanvas(Size pixelSize, double logicalScale, double cardRadius, Draw draw)
+{
+    auto canvas = transparentCanvas(pixelSize, logicalScale, cardRadius);
+    if (!canvas)
+        return std::nullopt;
+    QPainter painter(&canvas->image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter, *canvas);
+    painter.end();
+    return canvas->image;
+}
 
 // Limits drawing to the part of the card above `barHeight` units.
 void clipToBar(QPainter&, const Canvas&, double barHeight);

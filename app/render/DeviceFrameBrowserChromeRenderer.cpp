@@ -42,44 +42,39 @@ void drawSymbol(QPainter& painter, std::string_view name, double pointSize, doub
 
 std::optional<QImage> render(Size pixelSize, double logicalScale, bool isDark)
 {
-    auto canvas = transparentCanvas(pixelSize, logicalScale, cardRadius);
-    if (!canvas)
-        return std::nullopt;
-    const double s = canvas->scale;
-    const double lw = canvas->hairline;
-    const double width = canvas->width();
-    const Colours colour = colours(isDark);
+    return drawnCanvas(pixelSize, logicalScale, cardRadius, [&](QPainter& painter, const Canvas& canvas) {
+        const double s = canvas.scale;
+        const double lw = canvas.hairline;
+        const double width = canvas.width();
+        const Colours colour = colours(isDark);
 
-    QPainter painter(&canvas->image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.save();
-    clipToBar(painter, *canvas, barHeight);
-    painter.fillRect(QRectF(0, 0, width, barHeight * s), colour.bar);
-    painter.fillRect(QRectF(0, barHeight * s - lw, width, lw), colour.barBottomLine);
-    painter.restore();
+        painter.save();
+        clipToBar(painter, canvas, barHeight);
+        painter.fillRect(QRectF(0, 0, width, barHeight * s), colour.bar);
+        painter.fillRect(QRectF(0, barHeight * s - lw, width, lw), colour.barBottomLine);
+        painter.restore();
 
-    const QColor lights[] = { rgba(1, 0.373, 0.337), rgba(1, 0.741, 0.18), rgba(0.157, 0.784, 0.251) };
-    const double lightLeft[] = { 16, 35, 54 };
-    painter.setPen(Qt::NoPen);
-    for (int index = 0; index < 3; ++index) {
-        painter.setBrush(lights[index]);
-        painter.drawEllipse(scaled(QRectF(lightLeft[index], 16, 12, 12), s));
-    }
+        const QColor lights[] = { rgba(1, 0.373, 0.337), rgba(1, 0.741, 0.18), rgba(0.157, 0.784, 0.251) };
+        const double lightLeft[] = { 16, 35, 54 };
+        painter.setPen(Qt::NoPen);
+        for (int index = 0; index < 3; ++index) {
+            painter.setBrush(lights[index]);
+            painter.drawEllipse(scaled(QRectF(lightLeft[index], 16, 12, 12), s));
+        }
 
-    drawSymbol(painter, "sidebar.left", 13, 101, colour.dimmedSymbol, s);
-    drawSymbol(painter, "chevron.left", 12, 132, colour.activeSymbol, s);
-    drawSymbol(painter, "chevron.right", 12, 158, colour.dimmedSymbol, s);
-    painter.fillPath(roundedRect(scaled(QRectF(310, 9, 380, 26), s), 13 * s), colour.addressField);
-    drawSymbol(painter, "textformat.size", 11, 326, colour.dimmedSymbol, s);
-    painter.fillPath(roundedRect(scaled(QRectF(463, 20.4, 74, 3.2), s), 1.6 * s), colour.dimmedSymbol);
-    drawSymbol(painter, "arrow.clockwise", 11, 672, colour.dimmedSymbol, s);
-    drawSymbol(painter, "square.and.arrow.up", 13.5, 884, colour.activeSymbol, s);
-    drawSymbol(painter, "plus", 13, 922, colour.activeSymbol, s);
-    drawSymbol(painter, "square.on.square", 12.5, 960, colour.activeSymbol, s);
+        drawSymbol(painter, "sidebar.left", 13, 101, colour.dimmedSymbol, s);
+        drawSymbol(painter, "chevron.left", 12, 132, colour.activeSymbol, s);
+        drawSymbol(painter, "chevron.right", 12, 158, colour.dimmedSymbol, s);
+        painter.fillPath(roundedRect(scaled(QRectF(310, 9, 380, 26), s), 13 * s), colour.addressField);
+        drawSymbol(painter, "textformat.size", 11, 326, colour.dimmedSymbol, s);
+        painter.fillPath(roundedRect(scaled(QRectF(463, 20.4, 74, 3.2), s), 1.6 * s), colour.dimmedSymbol);
+        drawSymbol(painter, "arrow.clockwise", 11, 672, colour.dimmedSymbol, s);
+        drawSymbol(painter, "square.and.arrow.up", 13.5, 884, colour.activeSymbol, s);
+        drawSymbol(painter, "plus", 13, 922, colour.activeSymbol, s);
+        drawSymbol(painter, "square.on.square", 12.5, 960, colour.activeSymbol, s);
 
-    strokeInside(painter, QRectF(0, 0, width, canvas->height()), cardRadius * s, lw, colour.outline);
-    painter.end();
-    return canvas->image;
+        strokeInside(painter, QRectF(0, 0, width, canvas.height()), cardRadius * s, lw, colour.outline);
+    });
 }
 
 }

@@ -109,36 +109,31 @@ std::pair<QColor, QColor> iconGradientColours(double red, double green, double b
 
 std::optional<QImage> render(Size pixelSize, double logicalScale, bool isDark)
 {
-    auto canvas = transparentCanvas(pixelSize, logicalScale, cardRadius);
-    if (!canvas)
-        return std::nullopt;
-    const double s = canvas->scale;
-    const double lw = canvas->hairline;
-    const double width = canvas->width();
-    const double height = canvas->height();
-    const Palette colours = palette(isDark);
+    return drawnCanvas(pixelSize, logicalScale, cardRadius, [&](QPainter& painter, const Canvas& canvas) {
+        const double s = canvas.scale;
+        const double lw = canvas.hairline;
+        const double width = canvas.width();
+        const double height = canvas.height();
+        const Palette colours = palette(isDark);
 
-    QPainter painter(&canvas->image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.save();
-    clipToBar(painter, *canvas, menuBarHeight);
-    drawMenuBar(painter, colours, width, s, lw);
-    painter.restore();
+        painter.save();
+        clipToBar(painter, canvas, menuBarHeight);
+        drawMenuBar(painter, colours, width, s, lw);
+        painter.restore();
 
-    const double dockTop = height - dockBottomMargin * s - dockHeight * s;
-    if (dockTop > menuBarHeight * s + 6 * s)
-        drawDock(painter, colours, isDark, (width - dockWidth * s) / 2, dockTop, s, lw);
+        const double dockTop = height - dockBottomMargin * s - dockHeight * s;
+        if (dockTop > menuBarHeight * s + 6 * s)
+            drawDock(painter, colours, isDark, (width - dockWidth * s) / 2, dockTop, s, lw);
 
-    painter.save();
-    clipToBar(painter, *canvas, menuBarHeight);
-    const double inset = 1.5 * lw;
-    painter.strokePath(roundedRect(QRectF(inset, inset, width - 2 * inset, height - 2 * inset), std::max(cardRadius * s - inset, 0.0)),
-        QPen(colours.topHighlight, lw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter.restore();
+        painter.save();
+        clipToBar(painter, canvas, menuBarHeight);
+        const double inset = 1.5 * lw;
+        painter.strokePath(roundedRect(QRectF(inset, inset, width - 2 * inset, height - 2 * inset), std::max(cardRadius * s - inset, 0.0)),
+            QPen(colours.topHighlight, lw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.restore();
 
-    strokeInside(painter, QRectF(0, 0, width, height), cardRadius * s, lw, colours.outerLine);
-    painter.end();
-    return canvas->image;
+        strokeInside(painter, QRectF(0, 0, width, height), cardRadius * s, lw, colours.outerLine);
+    });
 }
 
 }
