@@ -23,9 +23,58 @@ struct AxisView {
     int minorLength = 0;
 };
 
-// Running sums of the four channels in two words of two 32-bit lanes each, so a step along the line
-// is one addition and one subtraction per word. Lanes hold up to 16 million pixels of 255.
-struct Sum {
+// The means of a box of `count` pixels: the rounded quotient of every channel sum it can hold.
+class BoxMeans {
+public:
+    explicit BoxMeans(int count)
+        : m_table(std::size_t(255) * count + 1)
+    {
+        for (std::size_t sum = 0; sum < m_table.size(); ++sum)
+            m_table[sum] = static_cast<std::uint8_t>((2 * sum + count) / (2 * std::size_t(count)));
+    }
+    int operator()(std::uint64_t sum) const { return m_table[sum]; }
+
+private:
+    std::vector<std::uint8_t> m_table;
+};
+
+// The same by one multiplication per channel, for boxes too long for a table.
+class BoxReciprocal {
+public:
+    explicit BoxReciprocal(int count)
+        : m_reciprocal(4294967295u / std::uint32_t(count))
+    {
+    }
+    // 32-bit fixed point with rounding; the reciprocal is rounded down, so a box of 255 stays 255.
+    int operator()(std::uint64_t sum) const { return static_cast<int>((sum * m_reciprocal + 0x80000000u) >> 32); }
+
+private:
+    std::uint64_t m_reciprocal;
+};
+
+// Running sums of the four channels in the four 16-bit lanes of one word, so a step along the line
+// is one addition and one subtraction. Lanes hold boxes of up to 257 pixels of 255.
+struct NarrowSum {
+    using Means = BoxMeans;
+    static constexpr int largestBox = 257;
+    std::uint64_t lanes = 0; // blue, red, green, alpha from the lowest lane
+
+    static std::uint64_t spread(QRgb pixel)
+    {
+        const std::uint64_t value = pixel;
+        return (value | (value << 24)) & 0x00FF00FF00FF00FFull;
+    }
+    void add(QRgb pixel) { lanes += spread(pixel); }
+    void remove(QRgb pixel) { lanes -= spread(pixel); }
+    QRgb mean(const Means& means) const
+    {
+        return qRgba(means((lanes >> 16) & 0xFFFF), means((lanes >> 32) & 0xFFFF), means(lanes & 0xFFFF), means(lanes >> 48));
+    }
+};
+
+// The same in two words of two 32-bit lanes each, for boxes of up to 16 million pixels.
+struct WideSum {
+    using Means = BoxReciprocal;
     std::uint64_t redBlue = 0;
     std::uint64_t alphaGreen = 0;
 
@@ -41,16 +90,15 @@ struct Sum {
         redBlue -= spread(pixel & 0x00FF00FFu);
         alphaGreen -= spread((pixel >> 8) & 0x00FF00FFu);
     }
-    QRgb mean(std::uint32_t reciprocal) const
+    QRgb mean(const Means& means) const
     {
-        // 32-bit fixed point with rounding; the reciprocal is rounded down, so a box of 255 stays 255.
-        auto scaled = [reciprocal](std::uint64_t value) { return static_cast<int>(((value & 0xFFFFFFFFu) * reciprocal + 0x80000000u) >> 32); };
-        return qRgba(scaled(redBlue >> 32), scaled(alphaGreen), scaled(redBlue), scaled(alphaGreen >> 32));
+        return qRgba(means(redBlue >> 32), means(alphaGreen & 0xFFFFFFFFu), means(redBlue & 0xFFFFFFFFu), means(alphaGreen >> 32));
     }
 };
 
 // Lines are the family minor = line + offset[major]; each pixel lies on exactly one, and a running sum
 // along a line yields the box of every pixel on it with one addition and one removal per step.
+template<typename Sum>
 void blurAlongLines(const AxisView& view, int reach, double slope)
 {
     const int length = view.majorLength;
@@ -71,7 +119,7 @@ void blurAlongLines(const AxisView& view, int reach, double slope)
         // Past the image's side: the edge pixel repeats.
         return view.source[majorIndex[m + reach] * view.majorStride + std::clamp(minor, 0, view.minorLength - 1) * view.minorStride];
     };
-    const auto reciprocal = static_cast<std::uint32_t>(4294967295u / std::uint32_t(2 * reach + 1));
+    const typename Sum::Means means(2 * reach + 1);
     const int lowOffset = std::min(offset[reach], offset[reach + length - 1]);
     const int highOffset = std::max(offset[reach], offset[reach + length - 1]);
     const bool rising = slope >= 0;
@@ -101,7 +149,7 @@ void blurAlongLines(const AxisView& view, int reach, double slope)
         for (int m = begin - reach; m <= begin + reach; ++m)
             sum.add(at(line, m));
         for (int m = begin;; ++m) {
-            view.target[line * view.minorStride + place[m + reach]] = sum.mean(reciprocal);
+            view.target[line * view.minorStride + place[m + reach]] = sum.mean(means);
             if (m + 1 >= end)
                 break;
             sum.add(at(line, m + reach + 1));
@@ -128,6 +176,7 @@ QImage directionallyBlurred(const QImage& input, double radius, double angle)
         // Rows run downwards, so the upward angle of the compositor's space turns into a negative slope.
         const double dx = std::cos(angle);
         const double dy = -std::sin(angle);
+        auto blur = 2 * reach + 1 <= NarrowSum::largestBox ? blurAlongLines<NarrowSum> : blurAlongLines<WideSum>;
         AxisView view;
         view.source = reinterpret_cast<const QRgb*>(source.constBits());
         view.target = reinterpret_cast<QRgb*>(result.bits());
@@ -136,13 +185,13 @@ QImage directionallyBlurred(const QImage& input, double radius, double angle)
             view.minorStride = row;
             view.majorLength = source.width();
             view.minorLength = source.height();
-            blurAlongLines(view, reach, dy / dx);
+            blur(view, reach, dy / dx);
         } else {
             view.majorStride = row;
             view.minorStride = 1;
             view.majorLength = source.height();
             view.minorLength = source.width();
-            blurAlongLines(view, reach, dx / dy);
+            blur(view, reach, dx / dy);
         }
         return result;
     } catch (const std::bad_alloc&) {

@@ -69,3 +69,16 @@ TEST(DirectionalBlur, LeavesThePixelsForRadiiBelowHalfAPixelOrNotFinite)
     EXPECT_EQ(directionallyBlurred(dot, 3, std::numeric_limits<double>::infinity()), dot);
     EXPECT_TRUE(directionallyBlurred(QImage(), 3, 0).isNull());
 }
+
+TEST(DirectionalBlur, AveragesBoxesLongerThanTwoHundredAndFiftySevenPixels)
+{
+    // A box of 401 pixels: one white pixel in it gives 255 / 401, rounded to 1.
+    QImage blurred = directionallyBlurred(dotImage(600, 3, 300, 1), 200, 0);
+    EXPECT_EQ(qAlpha(blurred.pixel(100, 1)), 1);
+    EXPECT_EQ(qAlpha(blurred.pixel(500, 1)), 1);
+    EXPECT_EQ(qAlpha(blurred.pixel(99, 1)), 0);
+    EXPECT_EQ(qAlpha(blurred.pixel(501, 1)), 0);
+    EXPECT_EQ(qAlpha(blurred.pixel(300, 0)), 0);
+    const QRgb colour = qRgba(255, 128, 3, 255);
+    EXPECT_TRUE(isUniform(directionallyBlurred(filledTestImage(600, 20, colour), 200, 0.2), colour));
+}
