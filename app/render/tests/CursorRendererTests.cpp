@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -195,6 +197,37 @@ TEST(CursorMasterAssetBuilder, AlphaBoundsCountPixelsFromTheThreshold)
     EXPECT_EQ(CursorMasterAssetBuilder::alphaBounds(image, 3), (Rect { 2, 1, 6, 6 }));
     image.fill(Qt::transparent);
     EXPECT_FALSE(CursorMasterAssetBuilder::alphaBounds(image, 4));
+}
+
+TEST(CursorRenderer, BuildsEachMasterOnceUnderConcurrentFirstUse)
+{
+    std::mutex lock;
+    std::map<std::string, int> builds;
+    ScopedLogCapture capture([&](const LogRecord& record) {
+        if (record.category != "CursorMasterAsset")
+            return;
+        std::lock_guard guard(lock);
+        for (const char* name : { "CursorPointer", "CursorText", "CursorCross", "CursorCircle" })
+            if (record.renderedText().find(std::string("asset=") + name) != std::string::npos)
+                ++builds[name];
+    });
+    CursorRenderer::warmUpDefaultPointerMasterAsset();
+    CursorRenderer::warmUpEditorMasterAssets();
+    std::vector<std::thread> threads;
+    for (CursorStyle style : { CursorStyle::circle, CursorStyle::minimal, CursorStyle::defaultArrow, CursorStyle::circle }) {
+        threads.emplace_back([style] {
+            for (CursorKind kind : { CursorKind::text, CursorKind::pointer })
+                EXPECT_FALSE(CursorRenderer::rasterCG(style, kind, 0.7).image.isNull());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    // Every master is built by now; a warm-up still queued finds it built and builds nothing.
+    std::lock_guard guard(lock);
+    for (const auto& [name, count] : builds) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(count, 1);
+    }
 }
 
 TEST(SerialQueue, RunsTasksInOrderOnOneThreadAndNestedWorkInline)
