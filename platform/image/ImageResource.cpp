@@ -22,6 +22,13 @@ std::filesystem::path directory()
     return Paths::resourceDirectory() / "images";
 }
 
+std::optional<std::filesystem::path> file(std::string_view name, std::string_view extension)
+{
+    if (!isPlainName(name))
+        return std::nullopt;
+    return directory() / (std::string(name) + std::string(extension));
+}
+
 std::optional<QImage> loadFile(const std::filesystem::path& file)
 {
     return ImageFileReader::readPicture(file);
@@ -29,13 +36,13 @@ std::optional<QImage> loadFile(const std::filesystem::path& file)
 
 std::optional<QImage> load(std::string_view name)
 {
-    if (!isPlainName(name))
-        return std::nullopt;
     for (const char* extension : { ".png", ".jpg" }) {
-        auto file = directory() / (std::string(name) + extension);
+        auto path = file(name, extension);
+        if (!path)
+            return std::nullopt;
         std::error_code error;
-        if (std::filesystem::exists(file, error))
-            return loadFile(file);
+        if (std::filesystem::exists(*path, error))
+            return loadFile(*path);
     }
     return std::nullopt;
 }

@@ -13,6 +13,10 @@ namespace ImageResource {
 
 std::filesystem::path directory();
 
+// The file of that name with the extension (".svg", ...) in that folder, whether or not it exists;
+// none when the name is not a plain file name.
+std::optional<std::filesystem::path> file(std::string_view name, std::string_view extension);
+
 // The picture in our pixel layout; none when no file of that name exists, the file cannot be decoded,
 // or the name is not a plain file name.
 std::optional<QImage> load(std::string_view name);

@@ -1,6 +1,7 @@
 #include "app/render/annotations/AnnotationTextLayout.h"
 
 #include "app/model/coding/HashCombine.h"
+#include "app/render/annotations/TextLayoutDevice.h"
 #include "app/render/annotations/TranscriptTypography.h"
 
 #include <QFontMetricsF>
@@ -19,24 +20,12 @@ namespace kestrovane {
 
 namespace {
 
-// Layouts are made against a device of 72 dots per inch, so that a font's point size is its pixel
-// size on every image we draw into, whatever the screen's resolution.
-constexpr int layoutDotsPerMeter = 2835;
-
-QImage layoutDevice()
-{
-    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
-    device.setDotsPerMeterX(layoutDotsPerMeter);
-    device.setDotsPerMeterY(layoutDotsPerMeter);
-    return device;
-}
-
 // One line of text laid out on the layout device. Text layouts are not shared between threads, so
 // each one lives only while a layout value is built or hit-tested.
 class SingleLine {
 public:
     SingleLine(const QString& text, const QFont& font)
-        : m_device(layoutDevice())
+        : m_device(textLayoutDevice())
         , m_layout(text, font, &m_device)
     {
         QTextOption option;
@@ -159,7 +148,7 @@ AnnotationTextLayout::AnnotationTextLayout(std::string_view text, double fontSiz
     for (int offset = 0; offset <= m_laidOutText.size(); ++offset)
         m_caretPositions.push_back(line.line().cursorToX(offset));
 
-    QImage device = layoutDevice();
+    QImage device = textLayoutDevice();
     QFontMetricsF metrics(m_font, &device);
     m_ascent = std::ceil(metrics.ascent());
     m_descent = std::ceil(std::abs(metrics.descent()));

@@ -1,0 +1,170 @@
+#include "platform/image/LanczosScaling.h"
+
+#include "platform/image/ImageFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <vector>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr int channelCount = 4;
+constexpr double lobes = 3;
+
+double lanczos(double x)
+{
+    x = std::abs(x);
+    if (x < 1e-9)
+        return 1;
+    if (x >= lobes)
+        return 0;
+    const double px = std::numbers::pi * x;
+    return lobes * std::sin(px) * std::sin(px / lobes) / (px * px);
+}
+
+// For each target position along one axis: the first source index and the normalised weights of the
+// taps from there. Source indices beyond the line repeat its edge, so their weights fold onto it.
+struct AxisTaps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<float> weights; // `span` entries per target position
+    int span = 0;
+    std::vector<bool> covered;  // whether the target centre lies on the scaled line
+    // The taps under the kernel's central lobe, relative to `first`: the result is held within their
+    // range, so the outer lobes sharpen edges without ringing (no faint halo around a shape).
+    std::vector<int> coreFirst;
+    std::vector<int> coreCount;
+};
+
+AxisTaps makeAxisTaps(int sourceLength, int targetLength, double scale)
+{
+    const double stretch = std::max(1.0, 1 / scale); // kernel widening when shrinking
+    const double support = lobes * stretch;
+    AxisTaps taps;
+    taps.span = static_cast<int>(std::ceil(2 * support)) + 1;
+    taps.first.resize(targetLength);
+    taps.count.resize(targetLength);
+    taps.covered.resize(targetLength);
+    taps.coreFirst.resize(targetLength);
+    taps.coreCount.resize(targetLength);
+    taps.weights.assign(std::size_t(targetLength) * taps.span, 0.f);
+    std::vector<double> raw(taps.span);
+    for (int target = 0; target < targetLength; ++target) {
+        const double centre = (target + 0.5) / scale - 0.5;
+        taps.covered[target] = (target + 0.5) / scale <= sourceLength;
+        const int begin = static_cast<int>(std::ceil(centre - support));
+        const int end = std::min(static_cast<int>(std::floor(centre + support)), begin + taps.span - 1);
+        // Clamped source indices stay in order, so the taps collapse onto [first, last] of the line.
+        const int first = std::clamp(begin, 0, sourceLength - 1);
+        const int last = std::clamp(end, 0, sourceLength - 1);
+        std::fill(raw.begin(), raw.end(), 0.0);
+        double total = 0;
+        for (int index = begin; index <= end; ++index) {
+            const double weight = lanczos((index - centre) / stretch);
+            raw[std::clamp(index, 0, sourceLength - 1) - first] += weight;
+            total += weight;
+        }
+        taps.first[target] = first;
+        taps.count[target] = last - first + 1;
+        const int coreBegin = std::clamp(static_cast<int>(std::ceil(centre - stretch)), first, last);
+        const int coreEnd = std::clamp(static_cast<int>(std::floor(centre + stretch)), first, last);
+        taps.coreFirst[target] = coreBegin - first;
+        taps.coreCount[target] = std::max(coreEnd - coreBegin + 1, 1);
+        for (int k = 0; k < taps.count[target]; ++k)
+            taps.weights[std::size_t(target) * taps.span + k] = static_cast<float>(total != 0 ? raw[k] / total : 0);
+    }
+    return taps;
+}
+
+// Holds each channel of the filtered value within the range of the central taps, `stride` floats apart.
+void holdWithinCore(float* sum, const float* core, int count, std::size_t stride)
+{
+    for (int c = 0; c < channelCount; ++c) {
+        float low = core[c];
+        float high = core[c];
+        for (int k = 1; k < count; ++k) {
+            low = std::min(low, core[k * stride + c]);
+            high = std::max(high, core[k * stride + c]);
+        }
+        sum[c] = std::clamp(sum[c], low, high);
+    }
+}
+
+quint8 toByte(float value, float ceiling)
+{
+    return static_cast<quint8>(std::clamp(std::lround(value), 0L, static_cast<long>(ceiling)));
+}
+
+}
+
+QImage lanczosScaled(const QImage& input, double scale, int width, int height)
+{
+    if (input.isNull() || !std::isfinite(scale) || scale <= 0 || width < 1 || height < 1)
+        return {};
+    const QImage source = inImagePixelFormat(input);
+    if (source.isNull())
+        return {};
+    try {
+        const AxisTaps columns = makeAxisTaps(source.width(), width, scale);
+        const AxisTaps rows = makeAxisTaps(source.height(), height, scale);
+        // Horizontal pass over every source row into floats, then the vertical pass into the target.
+        std::vector<float> horizontal(std::size_t(width) * source.height() * channelCount);
+        std::vector<float> unpacked(std::size_t(source.width()) * channelCount);
+        for (int y = 0; y < source.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            for (int x = 0; x < source.width(); ++x) {
+                float* channels = &unpacked[std::size_t(x) * channelCount];
+                channels[0] = qRed(line[x]);
+                channels[1] = qGreen(line[x]);
+                channels[2] = qBlue(line[x]);
+                channels[3] = qAlpha(line[x]);
+            }
+            float* out = &horizontal[std::size_t(y) * width * channelCount];
+            for (int x = 0; x < width; ++x) {
+                const float* weights = &columns.weights[std::size_t(x) * columns.span];
+                float sum[channelCount] = {};
+                for (int k = 0; k < columns.count[x]; ++k) {
+                    const float* in = &unpacked[std::size_t(columns.first[x] + k) * channelCount];
+                    for (int c = 0; c < channelCount; ++c)
+                        sum[c] += weights[k] * in[c];
+                }
+                const float* core = &unpacked[std::size_t(columns.first[x] + columns.coreFirst[x]) * channelCount];
+                holdWithinCore(sum, core, columns.coreCount[x], channelCount);
+                std::copy(sum, sum + channelCount, out + std::size_t(x) * channelCount);
+            }
+        }
+        QImage result(width, height, imagePixelFormat);
+        if (result.isNull())
+            return {};
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+            const float* weights = &rows.weights[std::size_t(y) * rows.span];
+            for (int x = 0; x < width; ++x) {
+                if (!rows.covered[y] || !columns.covered[x]) {
+                    line[x] = 0;
+                    continue;
+                }
+                float sum[channelCount] = {};
+                for (int k = 0; k < rows.count[y]; ++k) {
+                    const float* in = &horizontal[(std::size_t(rows.first[y] + k) * width + x) * channelCount];
+                    for (int c = 0; c < channelCount; ++c)
+                        sum[c] += weights[k] * in[c];
+                }
+                const float* core = &horizontal[(std::size_t(rows.first[y] + rows.coreFirst[y]) * width + x) * channelCount];
+                holdWithinCore(sum, core, rows.coreCount[y], std::size_t(width) * channelCount);
+                // Lanczos lobes overshoot; premultiplied colour may never exceed its alpha.
+                const quint8 alpha = toByte(sum[3], 255);
+                line[x] = qRgba(toByte(sum[0], alpha), toByte(sum[1], alpha), toByte(sum[2], alpha), alpha);
+            }
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+
+namespace kestrovane {
+
+// A radial zoom blur about `centre` (pixel coordinates, origin at the top-left corner): every pixel
+// becomes the mean of the picture along the ray towards the centre, as if the picture were scaled
+// about it while the shutter is open. The streak is `amount` pixels long at the pixel farthest from
+// the centre and shrinks in proportion towards it; a positive amount gathers from the centre's side,
+// a negative one from the far side. The image is extended by repeating its edge pixels; the result has
+// the input's bounds and our pixel layout. An amount below half a pixel in size, or a value that is
+// not finite, leaves the pixels as they are; null when memory runs out.
+QImage zoomBlurred(const QImage&, QPointF centre, double amount);
+
+}
