@@ -259,6 +259,17 @@ TEST(ExportOutputPathRegistryOutputLease, OddPathsDegradeInsteadOfFailing)
     }
 }
 
+TEST(ExportOutputPathRegistryOutputLease, ANameThatIsNotUtf8HasOneKey)
+{
+    Folder folder;
+    State state;
+    const auto url = urlOf(folder.at("bad\xFF name.mp4"));
+    auto lease = state.acquire(url);
+    ASSERT_TRUE(lease);
+    EXPECT_FALSE(state.acquire(url));
+    EXPECT_TRUE(state.validates(*lease, url));
+}
+
 TEST(ExportOutputPathRegistryOutputLease, ConcurrentRequestsForOnePathGetOneGrant)
 {
     Folder folder;
