@@ -409,9 +409,9 @@ std::unique_ptr<MovSegmentWriter> MovSegmentWriter::create(const std::filesystem
 
 MovSegmentWriter::~MovSegmentWriter()
 {
-    MediaWriterStatus status = this->status();
-    if (status == MediaWriterStatus::writing)
-        cancelWriting();
+    // Abandoned while writing, the file keeps what was written so far, as if the process had died.
+    if (status() == MediaWriterStatus::writing)
+        stop(false);
     std::lock_guard guard(m_core->lock);
     for (auto* track : m_core->tracks)
         track->detachLocked();
@@ -544,15 +544,20 @@ void MovSegmentWriter::finishWriting(std::function<void()> completion)
 
 void MovSegmentWriter::cancelWriting()
 {
+    stop(true);
+}
+
+void MovSegmentWriter::stop(bool removeFile)
+{
     {
         std::lock_guard guard(m_core->lock);
         if (m_core->status != MediaWriterStatus::writing && m_core->status != MediaWriterStatus::unknown)
             return;
         m_core->status = MediaWriterStatus::cancelled;
     }
-    auto discard = [core = m_core] {
+    auto discard = [core = m_core, removeFile] {
         std::lock_guard guard(core->lock);
-        core->closeFile(true, true);
+        core->closeFile(removeFile, true);
     };
     if (m_core->encoderQueue.isCurrent())
         discard();

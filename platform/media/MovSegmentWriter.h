@@ -17,8 +17,8 @@ public:
     // Creates the file, which must not exist: no existing entry is ever truncated, replaced or
     // followed (mode 0600). Throws PosixError, EEXIST for any existing entry, a link included.
     static std::unique_ptr<MovSegmentWriter> create(const std::filesystem::path&);
-    // A writer that never started writing removes the empty file it created; one still writing is
-    // cancelled.
+    // A writer that never started writing removes the empty file it created; one still writing stops
+    // and leaves the file as it is, its completed fragments readable.
     ~MovSegmentWriter() override;
 
     void setMovieFragmentInterval(MediaTime) override;
@@ -37,6 +37,7 @@ public:
 
 private:
     explicit MovSegmentWriter(std::shared_ptr<Core>);
+    void stop(bool removeFile);
 
     std::shared_ptr<Core> m_core;
 };

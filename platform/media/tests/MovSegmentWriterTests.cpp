@@ -162,6 +162,21 @@ TEST(MovSegmentWriterTests, AWriterThatNeverStartedRemovesItsEmptyFileAndACancel
     EXPECT_FALSE(segment.video->append(nullptr, MediaTime::zero()));
 }
 
+TEST(MovSegmentWriterTests, AWriterLetGoWhileWritingLeavesItsFileInPlace)
+{
+    test::TemporaryDirectory folder;
+    auto path = folder / "abandoned.mov";
+    {
+        auto segment = startSegment(path, 64, 64, 1);
+        ASSERT_TRUE(segment.writer->startWriting());
+        segment.writer->startSession(MediaTime::zero());
+        ASSERT_TRUE(test::appendGeneratedMedia(*segment.video, segment.audio, { .frameCount = 3 }));
+    }
+    auto report = test::ffprobeReport(path);
+    ASSERT_EQ(report["streams"].size(), 2u);
+    EXPECT_EQ(report["streams"][0]["codec_name"], "hevc");
+}
+
 TEST(MovSegmentWriterTests, FramesThatGoBackInTimeFailTheWriter)
 {
     test::TemporaryDirectory folder;
