@@ -182,6 +182,8 @@ private:
 
     mutable std::mutex m_sampleQueueLock;
     std::deque<QueuedScreenFrame> m_sampleQueue;
+    // The bound of the frame queue, counting queued, held-back and in-flight frames.
+    const std::int64_t m_maxQueueDepth = 5;
     std::optional<double> m_firstQueuedHostTimeSeconds;
     std::optional<double> m_lastEnqueuedHostTimeSeconds;
     std::optional<QueuedScreenFrame> m_deferredFrame;
@@ -194,6 +196,12 @@ private:
 
     bool m_capturesSystemAudio = false;
     bool m_capturesMicrophone = false;
+
+    // Device audio waits here until the device's video has started the timeline.
+    std::mutex m_deviceAudioBufferLock;
+    bool m_deviceAudioTimelineStarted = false;
+    std::vector<AudioSampleBuffer> m_pendingDeviceAudioSampleBuffers;
+
     const std::string m_renderColorSpace;
     std::int64_t m_encodeWidth = 0;
     std::int64_t m_encodeHeight = 0;

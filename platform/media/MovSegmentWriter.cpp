@@ -325,7 +325,15 @@ private:
             m_core.fail("audio buffer not written: " + ffmpegErrorText(result));
     }
 
-    int write(AVPacket& packet) { return m_core.writePacket(packet, m_stream, m_encoder->context()->time_base); }
+    // The encoder's first packet starts its priming samples before time 0. A fragmented movie has no
+    // edit list to hide them, so the track starts with them at 0, said here rather than left to the
+    // muxer to complain about.
+    int write(AVPacket& packet)
+    {
+        packet.pts += m_encoder->context()->initial_padding;
+        packet.dts += m_encoder->context()->initial_padding;
+        return m_core.writePacket(packet, m_stream, m_encoder->context()->time_base);
+    }
 
     AudioOutputSettings m_settings;
     std::unique_ptr<AacSampleEncoder> m_encoder;
