@@ -8,8 +8,6 @@
 #include "platform/media/HevcFrameEncoder.h"
 #include "platform/media/MediaError.h"
 
-#include <cmath>
-#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -32,7 +30,7 @@ struct FormatContextFreer {
 class MovTrackInput;
 
 struct MovSegmentWriter::Core : std::enable_shared_from_this<MovSegmentWriter::Core> {
-    // Guards everything below up to the encoder-queue fields.
+    // Guards the writer's state, the session, the inputs' queues and the closing of the file.
     mutable std::mutex lock;
     MediaWriterStatus status = MediaWriterStatus::unknown;
     std::shared_ptr<const Error> error;

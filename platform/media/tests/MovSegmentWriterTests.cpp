@@ -88,7 +88,11 @@ TEST(MovSegmentWriterTests, WritesHevcTaggedHvc1WithBt709AndItsAudioTracksInOrde
             EXPECT_EQ(audio["sample_rate"], "48000");
             EXPECT_EQ(audio["channels"], 2);
         }
-        EXPECT_NEAR(std::stod(report["format"]["duration"].get<std::string>()), 0.5, 0.03);
+        // The last frame lasts to the session's end at 0.5 s; audio covers as much, plus the encoder's
+        // priming and its last frame's padding.
+        EXPECT_NEAR(std::stod(video["duration"].get<std::string>()), 0.5, 0.001);
+        for (int index = 1; index <= entry.audioTracks; ++index)
+            EXPECT_NEAR(std::stod(report["streams"][index]["duration"].get<std::string>()), 0.5 + 1024.0 / 48000, 1024.0 / 48000);
 
         auto format = probeFirstVideoTrackFormat(path);
         ASSERT_TRUE(format);
