@@ -169,17 +169,12 @@ private:
 
 namespace {
 
-class MovVideoInput final : public VideoWriterInput, public MovTrackInput {
+// The readiness half of an input's interface, answered by its queue.
+template<typename Interface>
+class QueuedInput : public Interface, public MovTrackInput {
 public:
-    MovVideoInput(MovSegmentWriter::Core& core, AVStream& stream, VideoOutputSettings settings, std::unique_ptr<HevcFrameEncoder> encoder)
-        : MovTrackInput(core, videoQueueCapacity, stream)
-        , m_settings(std::move(settings))
-        , m_encoder(std::move(encoder))
-        , m_held(av_packet_alloc())
-    {
-    }
+    using MovTrackInput::MovTrackInput;
 
-    bool expectsMediaDataInRealTime() const override { return m_settings.realTime; }
     bool isReadyForMoreMediaData() const override
     {
         std::lock_guard guard(m_core.lock);
@@ -187,6 +182,19 @@ public:
     }
     void requestMediaDataWhenReady(SerialQueue& queue, std::function<void()> whenReady) override { requestWhenReady(queue, std::move(whenReady)); }
     void markAsFinished() override { finish(); }
+};
+
+class MovVideoInput final : public QueuedInput<VideoWriterInput> {
+public:
+    MovVideoInput(MovSegmentWriter::Core& core, AVStream& stream, VideoOutputSettings settings, std::unique_ptr<HevcFrameEncoder> encoder)
+        : QueuedInput(core, videoQueueCapacity, stream)
+        , m_settings(std::move(settings))
+        , m_encoder(std::move(encoder))
+        , m_held(av_packet_alloc())
+    {
+    }
+
+    bool expectsMediaDataInRealTime() const override { return m_settings.realTime; }
     const VideoOutputSettings& outputSettings() const override { return m_settings; }
 
     bool append(std::shared_ptr<const BgraFrame> frame, MediaTime time) override
@@ -274,23 +282,16 @@ private:
     std::int64_t m_lastKeyTicks = 0;
 };
 
-class MovAudioInput final : public AudioWriterInput, public MovTrackInput {
+class MovAudioInput final : public QueuedInput<AudioWriterInput> {
 public:
     MovAudioInput(MovSegmentWriter::Core& core, AVStream& stream, AudioOutputSettings settings, std::unique_ptr<AacSampleEncoder> encoder)
-        : MovTrackInput(core, audioQueueCapacity, stream)
+        : QueuedInput(core, audioQueueCapacity, stream)
         , m_settings(settings)
         , m_encoder(std::move(encoder))
     {
     }
 
     bool expectsMediaDataInRealTime() const override { return true; }
-    bool isReadyForMoreMediaData() const override
-    {
-        std::lock_guard guard(m_core.lock);
-        return readyLocked();
-    }
-    void requestMediaDataWhenReady(SerialQueue& queue, std::function<void()> whenReady) override { requestWhenReady(queue, std::move(whenReady)); }
-    void markAsFinished() override { finish(); }
     const AudioOutputSettings& outputSettings() const override { return m_settings; }
 
     bool append(const AudioSampleBuffer& buffer) override
