@@ -5,6 +5,22 @@
 
 namespace kestrovane {
 
+namespace {
+
+double secondsOn(clockid_t clock)
+{
+    timespec now {};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}
+
+double Clock::hostNow() const
+{
+    return secondsOn(CLOCK_MONOTONIC);
+}
+
 const Clock& Clock::system()
 {
     static const SystemClock clock;
@@ -13,10 +29,9 @@ const Clock& Clock::system()
 
 double SystemClock::continuousNow() const
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return secondsOn(CLOCK_BOOTTIME);
 }
+
 
 Iso8601::Instant SystemClock::wallNow() const
 {
@@ -26,6 +41,7 @@ Iso8601::Instant SystemClock::wallNow() const
 ManualClock::ManualClock(Iso8601::Instant wallStart, double continuousStart)
     : m_wall(wallStart)
     , m_continuous(continuousStart)
+    , m_host(continuousStart)
 {
 }
 
@@ -41,10 +57,17 @@ Iso8601::Instant ManualClock::wallNow() const
     return m_wall;
 }
 
+double ManualClock::hostNow() const
+{
+    std::lock_guard guard(m_lock);
+    return m_host;
+}
+
 void ManualClock::advance(double seconds)
 {
     std::lock_guard guard(m_lock);
     m_continuous += seconds;
+    m_host += seconds;
     m_wall += std::chrono::microseconds(static_cast<std::int64_t>(std::llround(seconds * 1e6)));
 }
 

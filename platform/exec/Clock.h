@@ -17,8 +17,11 @@ public:
     // Seconds on the continuous clock; only differences mean anything.
     virtual double continuousNow() const = 0;
     virtual Iso8601::Instant wallNow() const = 0;
+    // Seconds on the host clock that stamps captured frames, audio and input events: it stops while
+    // the computer sleeps, so times of one capture stay comparable. The default reads CLOCK_MONOTONIC.
+    virtual double hostNow() const;
 
-    // CLOCK_BOOTTIME and the system's wall clock.
+    // CLOCK_BOOTTIME, CLOCK_MONOTONIC and the system's wall clock.
     static const Clock& system();
 };
 
@@ -28,13 +31,15 @@ public:
     Iso8601::Instant wallNow() const override;
 };
 
-// A clock that moves only when told; both times advance together. Safe to read from any thread.
+// A clock that moves only when told; all its times advance together. Safe to read from any thread.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(Iso8601::Instant wallStart = Iso8601::Instant {}, double continuousStart = 1000.0);
 
     double continuousNow() const override;
     Iso8601::Instant wallNow() const override;
+    // Starts where the continuous time starts.
+    double hostNow() const override;
 
     void advance(double seconds);
 
@@ -42,6 +47,7 @@ private:
     mutable std::mutex m_lock;
     Iso8601::Instant m_wall;
     double m_continuous;
+    double m_host;
 };
 
 }

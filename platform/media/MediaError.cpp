@@ -18,6 +18,7 @@ constexpr CodeText codeTexts[] = {
     { MediaError::Code::decodeFailed, "mediaDecodeFailed", "The video couldn’t be decoded at the requested time." },
     { MediaError::Code::seekFailed, "mediaSeekFailed", "The video couldn’t be positioned at the requested time." },
     { MediaError::Code::conversionFailed, "mediaConversionFailed", "The video’s picture couldn’t be converted." },
+    { MediaError::Code::writeFailed, "mediaWriteFailed", "The media file couldn’t be written." },
 };
 
 const CodeText& textFor(MediaError::Code code)

@@ -6,8 +6,8 @@
 
 namespace kestrovane {
 
-// A media file that cannot serve what was asked of it: it does not open, has no picture, or a
-// picture cannot be decoded at the requested time.
+// A media file that cannot serve what was asked of it: it does not open, has no picture, a picture
+// cannot be decoded at the requested time, or the file cannot be written.
 class MediaError : public Error {
 public:
     enum class Code {
@@ -18,6 +18,7 @@ public:
         decodeFailed,
         seekFailed,
         conversionFailed,
+        writeFailed,
     };
 
     // `detail` names the file or the library's own reason; it goes into the details, not the message.

@@ -1,5 +1,6 @@
 #include "platform/media/VideoFileFrameSource.h"
 
+#include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
 
 extern "C" {
@@ -20,37 +21,12 @@ namespace kestrovane {
 
 namespace {
 
-struct FormatContextCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecContextFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-
-using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
-
 // A jump forward longer than this seeks to the nearest key frame instead of decoding every frame in
 // between; shorter ones are cheaper to decode through.
 constexpr double farAheadSeconds = 3;
 
 // A decoder that keeps failing on consecutive frames is not going to produce a picture.
 constexpr int maximumConsecutiveDecodeErrors = 64;
-
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 const std::int32_t* displayMatrixOf(const AVStream* stream)
 {
@@ -209,11 +185,11 @@ void VideoFileFrameSource::State::openDecoder()
         throw MediaError(MediaError::Code::unsupportedCodec, "no decoder context");
     int result = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
     if (result < 0)
-        throw MediaError(MediaError::Code::unsupportedCodec, errorText(result));
+        throw MediaError(MediaError::Code::unsupportedCodec, ffmpegErrorText(result));
     decoder->pkt_timebase = stream->time_base;
     result = avcodec_open2(decoder.get(), codec, nullptr);
     if (result < 0)
-        throw MediaError(MediaError::Code::unsupportedCodec, errorText(result));
+        throw MediaError(MediaError::Code::unsupportedCodec, ffmpegErrorText(result));
     packet.reset(av_packet_alloc());
     shown.reset(av_frame_alloc());
     ahead.reset(av_frame_alloc());
@@ -243,7 +219,7 @@ bool VideoFileFrameSource::State::receiveFrame(AVFrame* frame)
         if (result != AVERROR(EAGAIN)) {
             // One damaged frame; the ones after the next key frame may still decode.
             if (++consecutiveErrors >= maximumConsecutiveDecodeErrors)
-                throw MediaError(MediaError::Code::decodeFailed, errorText(result));
+                throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
             continue;
         }
         if (draining)
@@ -273,7 +249,7 @@ void VideoFileFrameSource::State::seek(double time)
     if (result < 0)
         result = avformat_seek_file(format.get(), streamIndex, std::numeric_limits<std::int64_t>::min(), target, target, 0);
     if (result < 0)
-        throw MediaError(MediaError::Code::seekFailed, errorText(result));
+        throw MediaError(MediaError::Code::seekFailed, ffmpegErrorText(result));
     avcodec_flush_buffers(decoder.get());
     hasShown = false;
     hasAhead = false;
@@ -384,11 +360,11 @@ std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::stri
     int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
     av_dict_free(&openOptions);
     if (result < 0)
-        throw MediaError(MediaError::Code::openFailed, errorText(result));
+        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(result));
     state->format.reset(format);
     result = avformat_find_stream_info(format, nullptr);
     if (result < 0)
-        throw MediaError(MediaError::Code::openFailed, errorText(result));
+        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(result));
 
     int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     // Cover art attached to an audio file is a still, not a video.

@@ -1,0 +1,83 @@
+#include "platform/exec/SerialQueue.h"
+
+#include "platform/log/Log.h"
+
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+
+namespace kestrovane {
+
+struct SerialQueue::Shared {
+    std::mutex lock;
+    std::deque<std::function<void()>> jobs;
+    bool draining = false;
+};
+
+namespace {
+
+thread_local const SerialQueue::Shared* currentQueue = nullptr;
+
+void drain(const std::shared_ptr<SerialQueue::Shared>& shared)
+{
+    auto* previous = std::exchange(currentQueue, shared.get());
+    while (true) {
+        std::function<void()> job;
+        {
+            std::lock_guard guard(shared->lock);
+            if (shared->jobs.empty()) {
+                shared->draining = false;
+                break;
+            }
+            job = std::move(shared->jobs.front());
+            shared->jobs.pop_front();
+        }
+        try {
+            job();
+        } catch (const std::exception& error) {
+            // A job must handle its own failures; one that escapes must not stop the jobs behind it.
+            static const Log log("SerialQueue");
+            log.fault("A queued job failed", { publicField("error", error.what()) });
+        }
+    }
+    currentQueue = previous;
+}
+
+}
+
+SerialQueue::SerialQueue(std::string label, WorkerPool& pool)
+    : m_label(std::move(label))
+    , m_pool(pool)
+    , m_shared(std::make_shared<Shared>())
+{
+}
+
+void SerialQueue::async(std::function<void()> job)
+{
+    {
+        std::lock_guard guard(m_shared->lock);
+        m_shared->jobs.push_back(std::move(job));
+        // One pool task drains the queue at a time; that is what keeps the jobs in order.
+        if (std::exchange(m_shared->draining, true))
+            return;
+    }
+    m_pool.submit([shared = m_shared] { drain(shared); });
+}
+
+void SerialQueue::sync(const std::function<void()>& job)
+{
+    std::promise<void> done;
+    async([&] {
+        job();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return currentQueue == m_shared.get();
+}
+
+}

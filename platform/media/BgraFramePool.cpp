@@ -1,0 +1,80 @@
+#include "platform/media/BgraFramePool.h"
+
+#include <new>
+
+namespace kestrovane {
+
+BgraFramePool::BgraFramePool(int width, int height)
+    : m_width(width)
+    , m_height(height)
+{
+}
+
+BgraFramePool::Creation BgraFramePool::create(int width, int height, int minimumFrameCount)
+{
+    if (minimumFrameCount < 0)
+        return { FrameAllocationStatus::invalidArgument, nullptr };
+    if (width < 1 || height < 1 || width > maximumSide || height > maximumSide)
+        return { FrameAllocationStatus::invalidDimension, nullptr };
+    std::shared_ptr<BgraFramePool> pool(new BgraFramePool(width, height));
+    try {
+        for (int index = 0; index < minimumFrameCount; ++index)
+            pool->m_free.push_back(pool->makeFrame());
+    } catch (const std::bad_alloc&) {
+        return { FrameAllocationStatus::poolAllocationFailed, nullptr };
+    }
+    pool->m_frameCount = minimumFrameCount;
+    return { FrameAllocationStatus::success, pool };
+}
+
+int BgraFramePool::frameCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_frameCount;
+}
+
+std::unique_ptr<BgraFrame> BgraFramePool::makeFrame() const
+{
+    auto frame = std::make_unique<BgraFrame>();
+    frame->width = m_width;
+    frame->height = m_height;
+    frame->bytesPerRow = static_cast<std::size_t>(m_width) * 4;
+    frame->bytes.resize(frame->bytesPerRow * static_cast<std::size_t>(m_height));
+    return frame;
+}
+
+BgraFramePool::Allocation BgraFramePool::allocateFrame()
+{
+    std::unique_ptr<BgraFrame> frame;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_free.empty()) {
+            frame = std::move(m_free.back());
+            m_free.pop_back();
+        }
+    }
+    if (!frame) {
+        try {
+            frame = makeFrame();
+        } catch (const std::bad_alloc&) {
+            return { FrameAllocationStatus::allocationFailed, nullptr };
+        }
+        std::lock_guard guard(m_lock);
+        ++m_frameCount;
+    }
+    // The frame keeps its pool alive, so a frame still held by an encoder outlives its writer safely.
+    return { FrameAllocationStatus::success, std::shared_ptr<BgraFrame>(frame.release(), [pool = shared_from_this()](BgraFrame* released) {
+        pool->giveBack(released);
+    }) };
+}
+
+void BgraFramePool::giveBack(BgraFrame* frame)
+{
+    std::unique_ptr<BgraFrame> owned(frame);
+    owned->colorSpaceName.clear();
+    owned->colorTags = {};
+    std::lock_guard guard(m_lock);
+    m_free.push_back(std::move(owned));
+}
+
+}

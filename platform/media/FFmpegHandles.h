@@ -1,0 +1,63 @@
+#pragma once
+
+// Owners of FFmpeg's objects, for the files of this folder only.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kestrovane {
+
+struct FormatContextCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecContextFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
+using CodecContextPointer = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+
+// FFmpeg's text for one of its error codes.
+inline std::string ffmpegErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// Takes what an encoder has ready to the sink, one packet at a time; 0 once it wants more input.
+using PacketSink = std::function<int(AVPacket*)>;
+
+inline int receiveEncodedPackets(AVCodecContext& context, AVPacket& packet, const PacketSink& sink)
+{
+    while (true) {
+        int result = avcodec_receive_packet(&context, &packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return 0;
+        if (result < 0)
+            return result;
+        result = sink(&packet);
+        av_packet_unref(&packet);
+        if (result < 0)
+            return result;
+    }
+}
+
+}

@@ -1,0 +1,587 @@
+#include "platform/media/MovSegmentWriter.h"
+
+#include "platform/exec/SerialQueue.h"
+#include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/media/AacSampleEncoder.h"
+#include "platform/media/DescriptorOutput.h"
+#include "platform/media/HevcFrameEncoder.h"
+#include "platform/media/MediaError.h"
+
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr AVRational videoTimeBase { 1, 60000 };
+// Frames waiting for the encoder; audio buffers are small and come in bursts, so they get more room.
+constexpr std::size_t videoQueueCapacity = 2;
+constexpr std::size_t audioQueueCapacity = 64;
+
+struct FormatContextFreer {
+    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
+};
+
+}
+
+class MovTrackInput;
+
+struct MovSegmentWriter::Core : std::enable_shared_from_this<MovSegmentWriter::Core> {
+    // Guards the writer's state, the session, the inputs' queues and the closing of the file.
+    mutable std::mutex lock;
+    MediaWriterStatus status = MediaWriterStatus::unknown;
+    std::shared_ptr<const Error> error;
+    MediaTime sessionStart = MediaTime::invalid();
+    MediaTime sessionEnd = MediaTime::invalid();
+    MediaTime fragmentInterval = MediaTime::invalid();
+    bool optimizeForNetworkUse = false;
+    bool finishing = false;
+    std::vector<MovTrackInput*> tracks;
+    bool started = false;
+
+    FileDescriptor directory;
+    std::string name;
+    FileDescriptor file;
+    FileStatus identity;
+    SerialQueue encoderQueue { "com.kestrovane.mov-segment-writer" };
+
+    // Touched before writing starts by the caller and afterwards on the encoder queue only.
+    std::unique_ptr<DescriptorOutput> output;
+    std::unique_ptr<AVFormatContext, FormatContextFreer> format;
+    std::vector<std::unique_ptr<MediaWriterInput>> inputs;
+
+    // The first failure wins; later ones change nothing.
+    void fail(const std::string& detail)
+    {
+        std::lock_guard guard(lock);
+        failLocked(detail);
+    }
+    void failLocked(const std::string& detail)
+    {
+        if (status == MediaWriterStatus::writing) {
+            status = MediaWriterStatus::failed;
+            error = std::make_shared<MediaError>(MediaError::Code::writeFailed, detail);
+        }
+    }
+    bool isWriting() const
+    {
+        std::lock_guard guard(lock);
+        return status == MediaWriterStatus::writing;
+    }
+    int writePacket(AVPacket& packet, AVStream& stream, AVRational from)
+    {
+        av_packet_rescale_ts(&packet, from, stream.time_base);
+        packet.stream_index = stream.index;
+        return av_write_frame(format.get(), &packet);
+    }
+    // Removing takes only the file this writer created, and only while it is empty unless `evenWithData`.
+    void closeFile(bool remove, bool evenWithData);
+    void complete();
+};
+
+// The queue and readiness of one input, shared by the video and audio inputs: appends wait here for
+// the encoder queue, and the owner's when-ready callback is posted whenever room comes free.
+class MovTrackInput {
+public:
+    MovTrackInput(MovSegmentWriter::Core& core, std::size_t capacity, AVStream& stream)
+        : m_core(core)
+        , m_capacity(capacity)
+        , m_stream(stream)
+    {
+    }
+    virtual ~MovTrackInput() = default;
+
+    bool readyLocked() const { return m_core.status == MediaWriterStatus::writing && !m_finished && !m_core.finishing && m_queued < m_capacity; }
+
+    void requestWhenReady(SerialQueue& queue, std::function<void()> whenReady)
+    {
+        std::lock_guard guard(m_core.lock);
+        m_queue = &queue;
+        m_whenReady = std::move(whenReady);
+        postWhenReadyLocked();
+    }
+    void finish()
+    {
+        std::lock_guard guard(m_core.lock);
+        m_finished = true;
+    }
+    void detachLocked() { m_queue = nullptr; }
+
+    // Called once writing has started, so a callback registered before then gets its first call.
+    void postWhenReadyLocked()
+    {
+        if (!m_queue || !m_whenReady || m_callbackPending || !readyLocked())
+            return;
+        m_callbackPending = true;
+        m_queue->async([this, core = m_core.weak_from_this()] {
+            auto alive = core.lock();
+            if (!alive)
+                return;
+            std::function<void()> whenReady;
+            {
+                std::lock_guard guard(alive->lock);
+                m_callbackPending = false;
+                if (!m_queue)
+                    return;
+                whenReady = m_whenReady;
+            }
+            whenReady();
+        });
+    }
+
+    // Flushes the encoder and writes what it still holds; on the encoder queue.
+    virtual int flush() = 0;
+
+protected:
+    // Takes a place in the queue and schedules its encoding; false when there is no room.
+    bool admit(std::function<void(MovTrackInput&)> encodeOne)
+    {
+        {
+            std::lock_guard guard(m_core.lock);
+            if (!readyLocked() || !m_core.sessionStart.isNumeric())
+                return false;
+            ++m_queued;
+        }
+        m_core.encoderQueue.async([this, core = m_core.shared_from_this(), encodeOne = std::move(encodeOne)] {
+            if (core->isWriting())
+                encodeOne(*this);
+            std::lock_guard guard(core->lock);
+            --m_queued;
+            postWhenReadyLocked();
+        });
+        return true;
+    }
+
+    MovSegmentWriter::Core& m_core;
+    std::size_t m_capacity;
+    AVStream& m_stream;
+
+private:
+    std::size_t m_queued = 0;
+    bool m_finished = false;
+    bool m_callbackPending = false;
+    SerialQueue* m_queue = nullptr;
+    std::function<void()> m_whenReady;
+};
+
+namespace {
+
+// The readiness half of an input's interface, answered by its queue.
+template<typename Interface>
+class QueuedInput : public Interface, public MovTrackInput {
+public:
+    using MovTrackInput::MovTrackInput;
+
+    bool isReadyForMoreMediaData() const override
+    {
+        std::lock_guard guard(m_core.lock);
+        return readyLocked();
+    }
+    void requestMediaDataWhenReady(SerialQueue& queue, std::function<void()> whenReady) override { requestWhenReady(queue, std::move(whenReady)); }
+    void markAsFinished() override { finish(); }
+};
+
+class MovVideoInput final : public QueuedInput<VideoWriterInput> {
+public:
+    MovVideoInput(MovSegmentWriter::Core& core, AVStream& stream, VideoOutputSettings settings, std::unique_ptr<HevcFrameEncoder> encoder)
+        : QueuedInput(core, videoQueueCapacity, stream)
+        , m_settings(std::move(settings))
+        , m_encoder(std::move(encoder))
+        , m_held(av_packet_alloc())
+    {
+    }
+
+    bool expectsMediaDataInRealTime() const override { return m_settings.realTime; }
+    const VideoOutputSettings& outputSettings() const override { return m_settings; }
+
+    bool append(std::shared_ptr<const BgraFrame> frame, MediaTime time) override
+    {
+        if (!frame || !time.isNumeric())
+            return false;
+        {
+            // Frames must move forward in time, as the movie's sample table requires.
+            std::lock_guard guard(m_core.lock);
+            if (m_lastAppended.isValid() && MediaTime::compare(time, m_lastAppended) <= 0) {
+                m_core.failLocked("video frame times must increase");
+                return false;
+            }
+        }
+        bool admitted = admit([frame, time](MovTrackInput& input) { static_cast<MovVideoInput&>(input).encode(*frame, time); });
+        if (admitted) {
+            std::lock_guard guard(m_core.lock);
+            m_lastAppended = time;
+        }
+        return admitted;
+    }
+
+    int flush() override
+    {
+        if (int result = m_encoder->flush([this](AVPacket* packet) { return hold(*packet); }); result < 0)
+            return result;
+        if (!m_hasHeld)
+            return 0;
+        // The last frame lasts to the session's end when one was given, else one expected frame.
+        MediaTime end;
+        {
+            std::lock_guard guard(m_core.lock);
+            end = m_core.sessionEnd.isNumeric() ? m_core.sessionEnd - m_core.sessionStart : MediaTime::invalid();
+        }
+        std::int64_t endTicks = end.isNumeric() ? end.convertScale(videoTimeBase.den).value : -1;
+        std::int64_t frameTicks = videoTimeBase.den / std::max(1, m_settings.expectedFrameRate);
+        m_held->duration = endTicks > m_held->pts ? endTicks - m_held->pts : frameTicks;
+        m_hasHeld = false;
+        return m_core.writePacket(*m_held, m_stream, videoTimeBase);
+    }
+
+private:
+    void encode(const BgraFrame& frame, MediaTime time)
+    {
+        MediaTime sessionStart, interval;
+        {
+            std::lock_guard guard(m_core.lock);
+            sessionStart = m_core.sessionStart;
+            interval = m_core.fragmentInterval;
+        }
+        std::int64_t ticks = (time - sessionStart).convertScale(videoTimeBase.den).value;
+        if (ticks < 0)
+            return;
+        bool keyFrame = !m_hasKeyFrame || (interval.isNumeric() && ticks - m_lastKeyTicks >= interval.convertScale(videoTimeBase.den).value);
+        if (keyFrame) {
+            m_hasKeyFrame = true;
+            m_lastKeyTicks = ticks;
+        }
+        int result = m_encoder->encode(frame, ticks, keyFrame, [this](AVPacket* packet) { return hold(*packet); });
+        if (result < 0)
+            m_core.fail("video frame not written: " + ffmpegErrorText(result));
+    }
+
+    // Each packet waits for the next one, which tells how long it lasts.
+    int hold(AVPacket& packet)
+    {
+        int result = 0;
+        if (m_hasHeld) {
+            m_held->duration = packet.pts - m_held->pts;
+            result = m_core.writePacket(*m_held, m_stream, videoTimeBase);
+            av_packet_unref(m_held.get());
+        }
+        av_packet_move_ref(m_held.get(), &packet);
+        m_hasHeld = true;
+        return result;
+    }
+
+    VideoOutputSettings m_settings;
+    std::unique_ptr<HevcFrameEncoder> m_encoder;
+    MediaTime m_lastAppended = MediaTime::invalid();
+    // Encoder queue only.
+    PacketPointer m_held;
+    bool m_hasHeld = false;
+    bool m_hasKeyFrame = false;
+    std::int64_t m_lastKeyTicks = 0;
+};
+
+class MovAudioInput final : public QueuedInput<AudioWriterInput> {
+public:
+    MovAudioInput(MovSegmentWriter::Core& core, AVStream& stream, AudioOutputSettings settings, std::unique_ptr<AacSampleEncoder> encoder)
+        : QueuedInput(core, audioQueueCapacity, stream)
+        , m_settings(settings)
+        , m_encoder(std::move(encoder))
+    {
+    }
+
+    bool expectsMediaDataInRealTime() const override { return true; }
+    const AudioOutputSettings& outputSettings() const override { return m_settings; }
+
+    bool append(const AudioSampleBuffer& buffer) override
+    {
+        if (!buffer.dataIsReady() || !buffer.presentationTimeStamp().isNumeric())
+            return false;
+        return admit([buffer](MovTrackInput& input) { static_cast<MovAudioInput&>(input).encode(buffer); });
+    }
+
+    int flush() override
+    {
+        return m_encoder->flush([this](AVPacket* packet) { return write(*packet); });
+    }
+
+private:
+    void encode(const AudioSampleBuffer& buffer)
+    {
+        MediaTime sessionStart;
+        {
+            std::lock_guard guard(m_core.lock);
+            sessionStart = m_core.sessionStart;
+        }
+        int rate = m_encoder->context()->sample_rate;
+        std::int64_t startSample = (buffer.presentationTimeStamp() - sessionStart).convertScale(rate).value;
+        // Audio from before the movie's start is not part of it.
+        if (startSample < 0)
+            return;
+        int result = m_encoder->encode(buffer, startSample, [this](AVPacket* packet) { return write(*packet); });
+        if (result < 0)
+            m_core.fail("audio buffer not written: " + ffmpegErrorText(result));
+    }
+
+    // The encoder's first packet starts its priming samples before time 0. A fragmented movie has no
+    // edit list to hide them, so the track starts with them at 0, said here rather than left to the
+    // muxer to complain about.
+    int write(AVPacket& packet)
+    {
+        packet.pts += m_encoder->context()->initial_padding;
+        packet.dts += m_encoder->context()->initial_padding;
+        return m_core.writePacket(packet, m_stream, m_encoder->context()->time_base);
+    }
+
+    AudioOutputSettings m_settings;
+    std::unique_ptr<AacSampleEncoder> m_encoder;
+};
+
+// Adds the stream an encoder feeds; none when the muxer refuses it.
+AVStream* addStream(AVFormatContext& format, const AVCodecContext& encoder)
+{
+    AVStream* stream = avformat_new_stream(&format, nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, &encoder) < 0)
+        return nullptr;
+    stream->time_base = encoder.time_base;
+    return stream;
+}
+
+}
+
+void MovSegmentWriter::Core::closeFile(bool remove, bool evenWithData)
+{
+    if (!file)
+        return;
+    if (remove) {
+        // Only the file this writer created goes: an entry put in its place since is left alone.
+        auto current = FileSystem::real().statusAtIfPresent(directory.get(), name);
+        if (current && current->sameIdentity(identity) && (evenWithData || current->size == 0))
+            ::unlinkat(directory.get(), name.c_str(), 0);
+    }
+    file.reset();
+}
+
+void MovSegmentWriter::Core::complete()
+{
+    if (!isWriting())
+        return;
+    int result = 0;
+    for (auto* track : tracks) {
+        if (result >= 0)
+            result = track->flush();
+    }
+    if (result >= 0)
+        result = av_write_trailer(format.get());
+    if (result >= 0) {
+        avio_flush(format->pb);
+        result = format->pb->error;
+    }
+    if (result >= 0 && ::fsync(file.get()) != 0)
+        result = AVERROR(errno);
+    std::lock_guard guard(lock);
+    if (result < 0)
+        failLocked("movie not completed: " + ffmpegErrorText(result));
+    else if (status == MediaWriterStatus::writing)
+        status = MediaWriterStatus::completed;
+    file.reset();
+}
+
+MovSegmentWriter::MovSegmentWriter(std::shared_ptr<Core> core)
+    : m_core(std::move(core))
+{
+}
+
+std::unique_ptr<MovSegmentWriter> MovSegmentWriter::create(const std::filesystem::path& path)
+{
+    auto core = std::make_shared<Core>();
+    auto& fileSystem = FileSystem::real();
+    std::filesystem::path parent = path.parent_path().empty() ? "." : path.parent_path();
+    core->directory = fileSystem.openAt(AT_FDCWD, parent.string(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    core->name = path.filename().string();
+    core->file = fileSystem.openAt(core->directory.get(), core->name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    core->identity = fileSystem.status(core->file.get());
+    core->output = std::make_unique<DescriptorOutput>(core->file.get());
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "mov", nullptr) < 0 || !format) {
+        core->closeFile(true, false);
+        throw MediaError(MediaError::Code::writeFailed, "no QuickTime muxer");
+    }
+    core->format.reset(format);
+    format->pb = core->output->context();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return std::unique_ptr<MovSegmentWriter>(new MovSegmentWriter(std::move(core)));
+}
+
+MovSegmentWriter::~MovSegmentWriter()
+{
+    // Abandoned while writing, the file keeps what was written so far, as if the process had died.
+    if (status() == MediaWriterStatus::writing)
+        stop(false);
+    std::lock_guard guard(m_core->lock);
+    for (auto* track : m_core->tracks)
+        track->detachLocked();
+    if (!m_core->started)
+        m_core->closeFile(true, false);
+}
+
+void MovSegmentWriter::setMovieFragmentInterval(MediaTime interval)
+{
+    std::lock_guard guard(m_core->lock);
+    m_core->fragmentInterval = interval;
+}
+
+void MovSegmentWriter::setShouldOptimizeForNetworkUse(bool optimize)
+{
+    std::lock_guard guard(m_core->lock);
+    m_core->optimizeForNetworkUse = optimize;
+}
+
+VideoWriterInput* MovSegmentWriter::addVideoInput(const VideoOutputSettings& settings, const std::optional<VideoFormatDescription>& hint)
+{
+    if (status() != MediaWriterStatus::unknown)
+        return nullptr;
+    // The frames must be of the size the track is encoded at; a hint of another size cannot be served.
+    if (hint && (hint->width != settings.width || hint->height != settings.height))
+        return nullptr;
+    bool globalHeader = m_core->format->oformat->flags & AVFMT_GLOBALHEADER;
+    auto encoder = HevcFrameEncoder::open(settings, videoTimeBase, globalHeader);
+    if (!encoder)
+        return nullptr;
+    AVStream* stream = addStream(*m_core->format, *encoder->context());
+    if (!stream)
+        return nullptr;
+    // QuickTime players want the parameter sets in the sample description ('hvc1'), not in-band.
+    stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    auto input = std::make_unique<MovVideoInput>(*m_core, *stream, settings, std::move(encoder));
+    auto* raw = input.get();
+    std::lock_guard guard(m_core->lock);
+    m_core->tracks.push_back(raw);
+    m_core->inputs.push_back(std::move(input));
+    return raw;
+}
+
+AudioWriterInput* MovSegmentWriter::addAudioInput(const AudioOutputSettings& settings)
+{
+    if (status() != MediaWriterStatus::unknown)
+        return nullptr;
+    bool globalHeader = m_core->format->oformat->flags & AVFMT_GLOBALHEADER;
+    auto encoder = AacSampleEncoder::open(settings, globalHeader);
+    if (!encoder)
+        return nullptr;
+    AVStream* stream = addStream(*m_core->format, *encoder->context());
+    if (!stream)
+        return nullptr;
+    auto input = std::make_unique<MovAudioInput>(*m_core, *stream, settings, std::move(encoder));
+    auto* raw = input.get();
+    std::lock_guard guard(m_core->lock);
+    m_core->tracks.push_back(raw);
+    m_core->inputs.push_back(std::move(input));
+    return raw;
+}
+
+bool MovSegmentWriter::startWriting()
+{
+    MediaTime interval;
+    bool optimize = false;
+    {
+        std::lock_guard guard(m_core->lock);
+        if (m_core->status != MediaWriterStatus::unknown)
+            return false;
+        interval = m_core->fragmentInterval;
+        optimize = m_core->optimizeForNetworkUse;
+    }
+    AVDictionary* options = nullptr;
+    if (interval.isNumeric() && interval.seconds() > 0) {
+        av_dict_set(&options, "movflags", "+empty_moov+default_base_moof+frag_keyframe", 0);
+        // Every packet reaches the descriptor at once, so a fragment is on disk as soon as it is written.
+        m_core->format->flush_packets = 1;
+    } else if (optimize) {
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    }
+    int result = m_core->format->nb_streams == 0 ? AVERROR(EINVAL) : avformat_write_header(m_core->format.get(), &options);
+    av_dict_free(&options);
+    if (result >= 0) {
+        avio_flush(m_core->format->pb);
+        result = m_core->format->pb->error;
+    }
+    std::lock_guard guard(m_core->lock);
+    if (result < 0) {
+        m_core->status = MediaWriterStatus::failed;
+        m_core->error = std::make_shared<MediaError>(MediaError::Code::writeFailed, "movie not started: " + ffmpegErrorText(result));
+        return false;
+    }
+    m_core->status = MediaWriterStatus::writing;
+    m_core->started = true;
+    for (auto* track : m_core->tracks)
+        track->postWhenReadyLocked();
+    return true;
+}
+
+void MovSegmentWriter::startSession(MediaTime sourceTime)
+{
+    std::lock_guard guard(m_core->lock);
+    if (!m_core->sessionStart.isValid())
+        m_core->sessionStart = sourceTime;
+}
+
+void MovSegmentWriter::endSession(MediaTime sourceTime)
+{
+    std::lock_guard guard(m_core->lock);
+    m_core->sessionEnd = sourceTime;
+}
+
+void MovSegmentWriter::finishWriting(std::function<void()> completion)
+{
+    bool writing = false;
+    {
+        std::lock_guard guard(m_core->lock);
+        writing = m_core->status == MediaWriterStatus::writing && !m_core->finishing;
+        m_core->finishing = true;
+    }
+    // Queued behind every append already taken, so all of them are written first.
+    m_core->encoderQueue.async([core = m_core, writing, completion = std::move(completion)] {
+        if (writing)
+            core->complete();
+        if (completion)
+            completion();
+    });
+}
+
+void MovSegmentWriter::cancelWriting()
+{
+    stop(true);
+}
+
+void MovSegmentWriter::stop(bool removeFile)
+{
+    {
+        std::lock_guard guard(m_core->lock);
+        if (m_core->status != MediaWriterStatus::writing && m_core->status != MediaWriterStatus::unknown)
+            return;
+        m_core->status = MediaWriterStatus::cancelled;
+    }
+    auto discard = [core = m_core, removeFile] {
+        std::lock_guard guard(core->lock);
+        core->closeFile(removeFile, true);
+    };
+    if (m_core->encoderQueue.isCurrent())
+        discard();
+    else
+        m_core->encoderQueue.sync(discard);
+}
+
+MediaWriterStatus MovSegmentWriter::status() const
+{
+    std::lock_guard guard(m_core->lock);
+    return m_core->status;
+}
+
+std::shared_ptr<const Error> MovSegmentWriter::error() const
+{
+    std::lock_guard guard(m_core->lock);
+    return m_core->error;
+}
+
+}

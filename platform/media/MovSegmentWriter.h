@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/media/MediaWriter.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace kestrovane {
+
+// A QuickTime movie written through FFmpeg: HEVC video from BGRA frames and AAC audio tracks, in the
+// order the inputs were added. With a fragment interval the movie is written as an empty movie header
+// followed by fragments that each start at a key frame, one key frame at least every interval, and
+// each fragment reaches the disk as soon as it is complete: a process killed mid-recording leaves
+// every completed fragment playable. Encoding and muxing run on the writer's own serial queue.
+class MovSegmentWriter final : public MediaWriter {
+public:
+    // Creates the file, which must not exist: no existing entry is ever truncated, replaced or
+    // followed (mode 0600). Throws PosixError, EEXIST for any existing entry, a link included.
+    static std::unique_ptr<MovSegmentWriter> create(const std::filesystem::path&);
+    // A writer that never started writing removes the empty file it created; one still writing stops
+    // and leaves the file as it is, its completed fragments readable.
+    ~MovSegmentWriter() override;
+
+    void setMovieFragmentInterval(MediaTime) override;
+    void setShouldOptimizeForNetworkUse(bool) override;
+    VideoWriterInput* addVideoInput(const VideoOutputSettings&, const std::optional<VideoFormatDescription>& sourceFormatHint) override;
+    AudioWriterInput* addAudioInput(const AudioOutputSettings&) override;
+    bool startWriting() override;
+    void startSession(MediaTime) override;
+    void endSession(MediaTime) override;
+    void finishWriting(std::function<void()> completion) override;
+    void cancelWriting() override;
+    MediaWriterStatus status() const override;
+    std::shared_ptr<const Error> error() const override;
+
+    struct Core;
+
+private:
+    explicit MovSegmentWriter(std::shared_ptr<Core>);
+    void stop(bool removeFile);
+
+    std::shared_ptr<Core> m_core;
+};
+
+}

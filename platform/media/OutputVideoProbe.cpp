@@ -1,0 +1,112 @@
+#include "platform/media/OutputVideoProbe.h"
+
+#include "platform/media/FFmpegHandles.h"
+#include "platform/media/MediaError.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrovane {
+
+namespace {
+
+template<typename Value>
+struct TagName {
+    Value value;
+    const char* name;
+};
+
+constexpr TagName<AVColorPrimaries> primaryNames[] = {
+    { AVCOL_PRI_BT709, itur709ColorTag },
+    { AVCOL_PRI_BT2020, "ITU_R_2020" },
+    { AVCOL_PRI_SMPTE432, "P3_D65" },
+    { AVCOL_PRI_SMPTE170M, "SMPTE_C" },
+};
+constexpr TagName<AVColorTransferCharacteristic> transferNames[] = {
+    { AVCOL_TRC_BT709, itur709ColorTag },
+    { AVCOL_TRC_SMPTE2084, "SMPTE_ST_2084_PQ" },
+    { AVCOL_TRC_ARIB_STD_B67, "ITU_R_2100_HLG" },
+    { AVCOL_TRC_LINEAR, "Linear" },
+    { AVCOL_TRC_IEC61966_2_1, "IEC_sRGB" },
+};
+constexpr TagName<AVColorSpace> matrixNames[] = {
+    { AVCOL_SPC_BT709, itur709ColorTag },
+    { AVCOL_SPC_BT470BG, "ITU_R_601_4" },
+    { AVCOL_SPC_SMPTE170M, "ITU_R_601_4" },
+    { AVCOL_SPC_BT2020_NCL, "ITU_R_2020" },
+};
+
+// Unspecified is absent; a value without a platform name keeps FFmpeg's own.
+template<typename Value, std::size_t count>
+std::optional<std::string> tagName(const TagName<Value> (&names)[count], Value value, const char* (*ffmpegName)(Value), Value unspecified)
+{
+    if (value == unspecified)
+        return std::nullopt;
+    for (const auto& entry : names) {
+        if (entry.value == value)
+            return entry.name;
+    }
+    const char* name = ffmpegName(value);
+    return name ? std::optional<std::string>(name) : std::nullopt;
+}
+
+// The file's own length, else the span of the track's packets, which is what a movie without a final
+// header still holds in its fragments.
+std::optional<double> durationOf(AVFormatContext& format, const AVStream& stream)
+{
+    double timeBase = av_q2d(stream.time_base);
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+        return static_cast<double>(stream.duration) * timeBase;
+    PacketPointer packet(av_packet_alloc());
+    if (!packet)
+        return std::nullopt;
+    std::int64_t first = std::numeric_limits<std::int64_t>::max();
+    std::int64_t end = std::numeric_limits<std::int64_t>::min();
+    while (av_read_frame(&format, packet.get()) >= 0) {
+        if (packet->stream_index == stream.index && packet->pts != AV_NOPTS_VALUE) {
+            first = std::min(first, packet->pts);
+            end = std::max(end, packet->pts + std::max<std::int64_t>(packet->duration, 0));
+        }
+        av_packet_unref(packet.get());
+    }
+    if (end < first)
+        return std::nullopt;
+    return static_cast<double>(end - first) * timeBase;
+}
+
+}
+
+std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem::path& path)
+{
+    AVFormatContext* opened = nullptr;
+    if (int result = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); result < 0)
+        throw MediaError(MediaError::Code::openFailed, path.string() + ": " + ffmpegErrorText(result));
+    std::unique_ptr<AVFormatContext, FormatContextCloser> format(opened);
+    if (int result = avformat_find_stream_info(format.get(), nullptr); result < 0)
+        throw MediaError(MediaError::Code::openFailed, path.string() + ": " + ffmpegErrorText(result));
+
+    const AVStream* video = nullptr;
+    for (unsigned index = 0; index < format->nb_streams && !video; ++index) {
+        if (format->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            video = format->streams[index];
+    }
+    if (!video || (video->codecpar->codec_tag == 0 && video->codecpar->codec_id == AV_CODEC_ID_NONE))
+        return std::nullopt;
+
+    const AVCodecParameters& parameters = *video->codecpar;
+    VideoTrackFormat result;
+    // FFmpeg keeps the code with its first character in the lowest byte.
+    result.mediaSubType = __builtin_bswap32(parameters.codec_tag);
+    result.colorTags.colorPrimaries = tagName(primaryNames, parameters.color_primaries, &av_color_primaries_name, AVCOL_PRI_UNSPECIFIED);
+    result.colorTags.transferFunction = tagName(transferNames, parameters.color_trc, &av_color_transfer_name, AVCOL_TRC_UNSPECIFIED);
+    result.colorTags.yCbCrMatrix = tagName(matrixNames, parameters.color_space, &av_color_space_name, AVCOL_SPC_UNSPECIFIED);
+    result.durationSeconds = durationOf(*format, *video);
+    return result;
+}
+
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/media/BgraFrame.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace kestrovane {
+
+// What a movie's first video track says about its coding.
+struct VideoTrackFormat {
+    // The sample description's four-character code, first character in the most significant byte.
+    std::uint32_t mediaSubType = 0;
+    VideoColorTags colorTags;
+    // Absent when the file does not tell.
+    std::optional<double> durationSeconds;
+
+    bool operator==(const VideoTrackFormat&) const = default;
+};
+
+// None when the file has no video track or the track has no sample description. Throws MediaError
+// (openFailed) when the file cannot be read as a movie. The duration of a file whose header has none,
+// as one left by a killed recording, is read from its fragments.
+std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem::path&);
+
+}

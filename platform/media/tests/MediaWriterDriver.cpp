@@ -1,0 +1,111 @@
+#include "platform/media/tests/MediaWriterDriver.h"
+
+#include "platform/media/BgraFramePool.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <mutex>
+
+namespace kestrovane::test {
+
+namespace {
+
+// Wakes a waiting test whenever an input says it has room.
+class Readiness {
+public:
+    void watch(MediaWriterInput& input, SerialQueue& queue)
+    {
+        input.requestMediaDataWhenReady(queue, [this] {
+            std::lock_guard guard(m_lock);
+            m_changed.notify_all();
+        });
+    }
+    bool waitFor(const MediaWriterInput& input)
+    {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(60), [&] { return input.isReadyForMoreMediaData(); });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+};
+
+AudioSampleBuffer toneBuffer(std::int64_t firstFrame, int frames)
+{
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(frames) * 8);
+    auto* samples = reinterpret_cast<float*>(bytes->data());
+    for (int index = 0; index < frames; ++index) {
+        float value = 0.25f * std::sin(static_cast<float>(firstFrame + index) * 2 * 3.14159265f * 440 / 48000);
+        samples[2 * index] = value;
+        samples[2 * index + 1] = value;
+    }
+    AudioSampleTiming timing { MediaTime::make(frames, 48000), MediaTime::make(firstFrame, 48000), MediaTime::invalid() };
+    return AudioSampleBuffer(AudioStreamDescription::floatPCM(48000, 2, false), frames, { timing }, bytes);
+}
+
+}
+
+VideoOutputSettings recordingVideoSettings(int width, int height, VideoCodecType codec)
+{
+    VideoOutputSettings settings;
+    settings.codec = codec;
+    settings.width = width;
+    settings.height = height;
+    settings.colorProperties = { itur709ColorTag, itur709ColorTag, itur709ColorTag };
+    settings.averageBitRate = 1'000'000;
+    settings.expectedFrameRate = 60;
+    settings.realTime = true;
+    return settings;
+}
+
+AudioOutputSettings recordingAudioSettings()
+{
+    return { AudioStreamDescription::mpeg4AAC, 48000, 2, 128000 };
+}
+
+bool appendGeneratedMedia(VideoWriterInput& video, const std::vector<AudioWriterInput*>& audio, const GeneratedMedia& media)
+{
+    SerialQueue queue("com.kestrovane.test-feeder");
+    Readiness readiness;
+    readiness.watch(video, queue);
+    for (auto* input : audio)
+        readiness.watch(*input, queue);
+    auto pool = BgraFramePool::create(video.outputSettings().width, video.outputSettings().height, 7).pool;
+    std::int64_t audioFrames = 0;
+    for (int index = 0; index < media.frameCount; ++index) {
+        double time = index / media.frameRate;
+        auto frame = pool->allocateFrame().frame;
+        std::memset(frame->bytes.data(), (index * 37) & 0xFF, frame->bytes.size());
+        if (!readiness.waitFor(video) || !video.append(frame, MediaTime::makeWithSeconds(time, 60000)))
+            return false;
+        // Audio up to the next frame's time, in 10 ms buffers.
+        while (audioFrames < std::llround((index + 1) / media.frameRate * 48000)) {
+            for (auto* input : audio) {
+                if (!readiness.waitFor(*input) || !input->append(toneBuffer(audioFrames, 480)))
+                    return false;
+            }
+            audioFrames += 480;
+        }
+        if (media.afterFrame)
+            media.afterFrame(time);
+    }
+    for (auto* input : audio)
+        input->markAsFinished();
+    video.markAsFinished();
+    // No callback may outlive the queue.
+    queue.sync([] {});
+    return true;
+}
+
+void finishAndWait(MediaWriter& writer)
+{
+    std::promise<void> done;
+    writer.finishWriting([&] { done.set_value(); });
+    done.get_future().wait();
+}
+
+}

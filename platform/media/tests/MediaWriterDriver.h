@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/exec/SerialQueue.h"
+#include "platform/media/MediaWriter.h"
+
+#include <filesystem>
+
+namespace kestrovane::test {
+
+// Settings of the tracks a recorder writes: HEVC with BT.709 tags and 48 kHz stereo AAC.
+VideoOutputSettings recordingVideoSettings(int width, int height, VideoCodecType = VideoCodecType::hevc);
+AudioOutputSettings recordingAudioSettings();
+
+// What to feed a writer: frames painted by their index, every `1 / frameRate` s from time 0, and 10 ms
+// stereo float buffers of a tone on each audio input over the same span.
+struct GeneratedMedia {
+    int frameCount = 30;
+    double frameRate = 60;
+    // Called after each frame is appended, with the frame's time.
+    std::function<void(double)> afterFrame;
+};
+
+// Appends the media to the inputs, waiting for each input's readiness through its when-ready callback
+// (never by sleeping). False when an append is refused.
+bool appendGeneratedMedia(VideoWriterInput&, const std::vector<AudioWriterInput*>&, const GeneratedMedia&);
+
+// Finishes and waits for the completion.
+void finishAndWait(MediaWriter&);
+
+}

@@ -1,0 +1,231 @@
+#include "platform/media/MovSegmentWriter.h"
+
+#include "platform/fs/PosixError.h"
+#include "platform/media/OutputVideoProbe.h"
+#include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/MediaWriterDriver.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+
+namespace {
+
+constexpr std::uint32_t hvc1 = 0x68766331;
+
+struct WrittenSegment {
+    std::unique_ptr<MovSegmentWriter> writer;
+    VideoWriterInput* video = nullptr;
+    std::vector<AudioWriterInput*> audio;
+};
+
+WrittenSegment startSegment(const std::filesystem::path& path, int width, int height, int audioTracks)
+{
+    WrittenSegment segment;
+    segment.writer = MovSegmentWriter::create(path);
+    segment.writer->setMovieFragmentInterval(MediaTime::make(3000, 600));
+    segment.video = segment.writer->addVideoInput(test::recordingVideoSettings(width, height), VideoFormatDescription { width, height, {} });
+    for (int index = 0; index < audioTracks; ++index)
+        segment.audio.push_back(segment.writer->addAudioInput(test::recordingAudioSettings()));
+    return segment;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+}
+
+TEST(MovSegmentWriterTests, WritesHevcTaggedHvc1WithBt709AndItsAudioTracksInOrder)
+{
+    struct Case {
+        const char* name;
+        int width, height, audioTracks;
+    };
+    const Case cases[] = {
+        { "screen with system audio and microphone", 128, 72, 2 },
+        { "video only", 96, 64, 0 },
+        { "odd sides", 65, 37, 1 },
+    };
+    test::TemporaryDirectory folder;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto path = folder / (std::string(entry.name) + ".mov");
+        auto segment = startSegment(path, entry.width, entry.height, entry.audioTracks);
+        ASSERT_NE(segment.video, nullptr);
+        ASSERT_TRUE(segment.writer->startWriting());
+        EXPECT_EQ(segment.writer->status(), MediaWriterStatus::writing);
+        segment.writer->startSession(MediaTime::zero());
+        ASSERT_TRUE(test::appendGeneratedMedia(*segment.video, segment.audio, { .frameCount = 30 }));
+        segment.writer->endSession(MediaTime::make(300, 600));
+        test::finishAndWait(*segment.writer);
+        ASSERT_EQ(segment.writer->status(), MediaWriterStatus::completed);
+        EXPECT_EQ(segment.writer->error(), nullptr);
+
+        auto report = test::ffprobeReport(path);
+        ASSERT_EQ(report["streams"].size(), 1u + entry.audioTracks);
+        const auto& video = report["streams"][0];
+        EXPECT_EQ(video["codec_name"], "hevc");
+        EXPECT_EQ(video["codec_tag_string"], "hvc1");
+        EXPECT_EQ(video["pix_fmt"], "yuv420p");
+        EXPECT_EQ(video["color_range"], "tv");
+        EXPECT_EQ(video["color_primaries"], "bt709");
+        EXPECT_EQ(video["color_transfer"], "bt709");
+        EXPECT_EQ(video["color_space"], "bt709");
+        EXPECT_GE(video["width"].get<int>(), entry.width);
+        EXPECT_LE(video["width"].get<int>(), entry.width + 1);
+        for (int index = 1; index <= entry.audioTracks; ++index) {
+            const auto& audio = report["streams"][index];
+            EXPECT_EQ(audio["codec_name"], "aac");
+            EXPECT_EQ(audio["sample_rate"], "48000");
+            EXPECT_EQ(audio["channels"], 2);
+        }
+        // The last frame lasts to the session's end at 0.5 s; audio covers as much, plus the encoder's
+        // priming and its last frame's padding.
+        EXPECT_NEAR(std::stod(video["duration"].get<std::string>()), 0.5, 0.001);
+        for (int index = 1; index <= entry.audioTracks; ++index)
+            EXPECT_NEAR(std::stod(report["streams"][index]["duration"].get<std::string>()), 0.5 + 1024.0 / 48000, 1024.0 / 48000);
+
+        auto format = probeFirstVideoTrackFormat(path);
+        ASSERT_TRUE(format);
+        EXPECT_EQ(format->mediaSubType, hvc1);
+        EXPECT_EQ(format->colorTags, (VideoColorTags { itur709ColorTag, itur709ColorTag, itur709ColorTag }));
+        ASSERT_TRUE(format->durationSeconds);
+        EXPECT_NEAR(*format->durationSeconds, 0.5, 0.02);
+
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
+}
+
+TEST(MovSegmentWriterTests, NeverWritesOverAnExistingEntryOrThroughALink)
+{
+    test::TemporaryDirectory folder;
+    auto existing = folder / "existing.mov";
+    std::ofstream(existing) << "earlier recording";
+    auto target = folder / "target.mov";
+    std::ofstream(target) << "kept";
+    auto link = folder / "link.mov";
+    std::filesystem::create_symlink(target, link);
+    auto dangling = folder / "dangling.mov";
+    std::filesystem::create_symlink(folder / "nowhere.mov", dangling);
+
+    for (const auto& path : { existing, link, dangling }) {
+        SCOPED_TRACE(path.filename().string());
+        try {
+            MovSegmentWriter::create(path);
+            ADD_FAILURE() << "created over an existing entry";
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.errorNumber(), EEXIST);
+        }
+    }
+    EXPECT_EQ(readFile(existing), "earlier recording");
+    EXPECT_EQ(readFile(target), "kept");
+    EXPECT_FALSE(std::filesystem::exists(folder / "nowhere.mov"));
+}
+
+TEST(MovSegmentWriterTests, TakesNoAlphaTrackAndNoInputOnceWritingStarted)
+{
+    test::TemporaryDirectory folder;
+    auto writer = MovSegmentWriter::create(folder / "alpha.mov");
+    EXPECT_EQ(writer->addVideoInput(test::recordingVideoSettings(64, 64, VideoCodecType::hevcWithAlpha), std::nullopt), nullptr);
+    EXPECT_EQ(writer->addVideoInput(test::recordingVideoSettings(64, 64), VideoFormatDescription { 32, 32, {} }), nullptr);
+    auto* video = writer->addVideoInput(test::recordingVideoSettings(64, 64), std::nullopt);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->outputSettings(), test::recordingVideoSettings(64, 64));
+    EXPECT_TRUE(video->expectsMediaDataInRealTime());
+    EXPECT_FALSE(video->isReadyForMoreMediaData());
+    ASSERT_TRUE(writer->startWriting());
+    EXPECT_TRUE(video->isReadyForMoreMediaData());
+    EXPECT_EQ(writer->addAudioInput(test::recordingAudioSettings()), nullptr);
+    EXPECT_FALSE(writer->startWriting());
+}
+
+TEST(MovSegmentWriterTests, AWriterThatNeverStartedRemovesItsEmptyFileAndACancelledOneItsPartialFile)
+{
+    test::TemporaryDirectory folder;
+    MovSegmentWriter::create(folder / "unused.mov");
+    EXPECT_FALSE(std::filesystem::exists(folder / "unused.mov"));
+
+    auto segment = startSegment(folder / "cancelled.mov", 64, 64, 1);
+    ASSERT_TRUE(segment.writer->startWriting());
+    segment.writer->startSession(MediaTime::zero());
+    ASSERT_TRUE(test::appendGeneratedMedia(*segment.video, segment.audio, { .frameCount = 3 }));
+    segment.writer->cancelWriting();
+    EXPECT_EQ(segment.writer->status(), MediaWriterStatus::cancelled);
+    EXPECT_FALSE(std::filesystem::exists(folder / "cancelled.mov"));
+    EXPECT_FALSE(segment.video->append(nullptr, MediaTime::zero()));
+}
+
+TEST(MovSegmentWriterTests, AWriterLetGoWhileWritingLeavesItsFileInPlace)
+{
+    test::TemporaryDirectory folder;
+    auto path = folder / "abandoned.mov";
+    {
+        auto segment = startSegment(path, 64, 64, 1);
+        ASSERT_TRUE(segment.writer->startWriting());
+        segment.writer->startSession(MediaTime::zero());
+        ASSERT_TRUE(test::appendGeneratedMedia(*segment.video, segment.audio, { .frameCount = 3 }));
+    }
+    auto report = test::ffprobeReport(path);
+    ASSERT_EQ(report["streams"].size(), 2u);
+    EXPECT_EQ(report["streams"][0]["codec_name"], "hevc");
+}
+
+TEST(MovSegmentWriterTests, FramesThatGoBackInTimeFailTheWriter)
+{
+    test::TemporaryDirectory folder;
+    auto segment = startSegment(folder / "backwards.mov", 64, 64, 0);
+    ASSERT_TRUE(segment.writer->startWriting());
+    segment.writer->startSession(MediaTime::zero());
+    auto frame = std::make_shared<BgraFrame>();
+    frame->width = frame->height = 64;
+    frame->bytesPerRow = 256;
+    frame->bytes.resize(256 * 64);
+    ASSERT_TRUE(segment.video->append(frame, MediaTime::make(10, 600)));
+    EXPECT_FALSE(segment.video->append(frame, MediaTime::make(10, 600)));
+    EXPECT_EQ(segment.writer->status(), MediaWriterStatus::failed);
+    ASSERT_NE(segment.writer->error(), nullptr);
+    EXPECT_EQ(segment.writer->error()->code(), "mediaWriteFailed");
+}
+
+// The child writes 12 s of frames at 10 per second and is killed before it finishes: the fragments
+// completed by then (one key frame every 5 s) must play.
+TEST(MovSegmentWriterTests, AKilledWriterLeavesItsCompletedFragmentsPlayable)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto folderFor = [](pid_t testProcess) { return std::filesystem::temp_directory_path() / ("kv-killed-segment-" + std::to_string(testProcess)); };
+    auto folder = folderFor(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    EXPECT_EXIT(
+        {
+            auto segment = startSegment(folderFor(::getppid()) / "killed.mov", 64, 64, 1);
+            segment.writer->startWriting();
+            segment.writer->startSession(MediaTime::zero());
+            test::appendGeneratedMedia(*segment.video, segment.audio, { .frameCount = 120, .frameRate = 10, .afterFrame = [](double time) {
+                if (time >= 11.5)
+                    ::raise(SIGKILL);
+            } });
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    auto path = folder / "killed.mov";
+    auto report = test::ffprobeReport(path);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report["streams"][0]["codec_name"], "hevc");
+    auto format = probeFirstVideoTrackFormat(path);
+    ASSERT_TRUE(format);
+    ASSERT_TRUE(format->durationSeconds);
+    EXPECT_GE(*format->durationSeconds, 9.9);
+    EXPECT_LE(*format->durationSeconds, 11.5);
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,57 @@
+#include "platform/media/OutputVideoProbe.h"
+
+#include "platform/media/MediaError.h"
+#include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace kestrovane;
+
+TEST(OutputVideoProbeTests, ReadsTheCodeAndLeavesUntaggedColourAbsent)
+{
+    test::TemporaryDirectory folder;
+    auto clip = folder / "clip.mov";
+    test::GeneratedClip generated;
+    generated.frameTimes = test::evenFrameTimes(0.5, 10);
+    generated.lastFrameDuration = 0.1;
+    generated.paint = [](std::size_t, RgbaPicture&) {};
+    test::writeClip(clip, generated);
+    auto format = probeFirstVideoTrackFormat(clip);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->mediaSubType, 0x706E6720u); // 'png '
+    EXPECT_EQ(format->colorTags, VideoColorTags {});
+    ASSERT_TRUE(format->durationSeconds);
+    EXPECT_NEAR(*format->durationSeconds, 0.5, 0.01);
+
+    auto audioOnly = folder / "audio.mov";
+    test::writeAudioOnlyClip(audioOnly, 0.2);
+    EXPECT_EQ(probeFirstVideoTrackFormat(audioOnly), std::nullopt);
+}
+
+TEST(OutputVideoProbeTests, AFileThatIsNoMovieFailsWithAMediaError)
+{
+    test::TemporaryDirectory folder;
+    auto clip = folder / "clip.mov";
+    test::GeneratedClip generated;
+    generated.frameTimes = test::evenFrameTimes(0.2, 10);
+    generated.paint = [](std::size_t, RgbaPicture&) {};
+    test::writeClip(clip, generated);
+    auto truncated = folder / "truncated.mov";
+    std::filesystem::copy_file(clip, truncated);
+    std::filesystem::resize_file(truncated, 40);
+    auto garbage = folder / "garbage.mov";
+    std::ofstream(garbage) << std::string(4096, '\x5A');
+
+    for (const auto& path : { truncated, garbage, folder / "missing.mov" }) {
+        SCOPED_TRACE(path.filename().string());
+        try {
+            probeFirstVideoTrackFormat(path);
+            ADD_FAILURE() << "probed a file that is no movie";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.mediaCode(), MediaError::Code::openFailed);
+        }
+    }
+}
