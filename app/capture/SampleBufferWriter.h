@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/capture/AudioTrackKind.h"
-#include "app/capture/CursorVideoTiming.h"
+#include "app/model/recording/CursorVideoTiming.h"
 #include "app/capture/MicrophoneCaptureMonitor.h"
 #include "app/capture/OutputVideoMetadata.h"
 #include "app/capture/RecordingTimingEventRing.h"
