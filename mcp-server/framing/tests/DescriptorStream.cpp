@@ -51,6 +51,12 @@ void DescriptorStream::writeRaw(std::string_view bytes)
     framing::writeAll(*this, bytes);
 }
 
+std::string frameHeader(std::uint32_t length)
+{
+    return { static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
+        static_cast<char>(length) };
+}
+
 std::pair<FileDescriptor, FileDescriptor> streamSocketPair()
 {
     int ends[2];

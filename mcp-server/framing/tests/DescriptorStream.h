@@ -3,6 +3,7 @@
 #include "mcp-server/framing/ByteStream.h"
 #include "platform/fs/FileDescriptor.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,9 @@ public:
 private:
     FileDescriptor m_descriptor;
 };
+
+// The 4-byte big-endian length that starts a frame, for writing frames by hand.
+std::string frameHeader(std::uint32_t length);
 
 // A connected pair of Unix-domain stream sockets.
 std::pair<FileDescriptor, FileDescriptor> streamSocketPair();

@@ -7,14 +7,9 @@
 using namespace kestrovane::mcpserver;
 using common::ServerError;
 using test::DescriptorStream;
+using test::frameHeader;
 
 namespace {
-
-std::string header(std::uint32_t length)
-{
-    return { static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
-        static_cast<char>(length) };
-}
 
 struct Ends {
     DescriptorStream near;
@@ -56,17 +51,17 @@ TEST(Frame, ReadsWhatThePeerSentWithinTheLimitAndRefusesTheRest)
         ExpectedFailure failure;
     };
     const std::vector<Case> cases {
-        { "exactly the limit, then a clean end", header(16) + sixteen, 16, { sixteen }, { &common::endOfStream, "EOF" } },
-        { "two frames back to back", header(1) + "a" + header(2) + "bc", 16, { "a", "bc" }, { &common::endOfStream, "EOF" } },
-        { "one byte over the limit", header(17) + sixteen + "x", 16, {},
+        { "exactly the limit, then a clean end", frameHeader(16) + sixteen, 16, { sixteen }, { &common::endOfStream, "EOF" } },
+        { "two frames back to back", frameHeader(1) + "a" + frameHeader(2) + "bc", 16, { "a", "bc" }, { &common::endOfStream, "EOF" } },
+        { "one byte over the limit", frameHeader(17) + sixteen + "x", 16, {},
             { &framing::frameTooLarge, "bridge frame exceeds the configured limit: 17 > 16" } },
-        { "zero header", header(0), 16, {}, { &framing::emptyFrame, "empty bridge frame" } },
+        { "zero header", frameHeader(0), 16, {}, { &framing::emptyFrame, "empty bridge frame" } },
         { "nothing at all", "", 16, {}, { &common::endOfStream, "EOF" } },
-        { "end after one header byte", header(5).substr(0, 1), 16, {}, { &common::unexpectedEndOfStream, "unexpected EOF" } },
-        { "end after three header bytes", header(5).substr(0, 3), 16, {},
+        { "end after one header byte", frameHeader(5).substr(0, 1), 16, {}, { &common::unexpectedEndOfStream, "unexpected EOF" } },
+        { "end after three header bytes", frameHeader(5).substr(0, 3), 16, {},
             { &common::unexpectedEndOfStream, "unexpected EOF" } },
-        { "end inside the payload", header(5) + "abc", 16, {}, { &common::unexpectedEndOfStream, "unexpected EOF" } },
-        { "end inside the second frame's header", header(1) + "a" + header(2).substr(0, 2), 16, { "a" },
+        { "end inside the payload", frameHeader(5) + "abc", 16, {}, { &common::unexpectedEndOfStream, "unexpected EOF" } },
+        { "end inside the second frame's header", frameHeader(1) + "a" + frameHeader(2).substr(0, 2), 16, { "a" },
             { &common::unexpectedEndOfStream, "unexpected EOF" } },
     };
     for (const auto& testCase : cases) {
@@ -83,7 +78,7 @@ TEST(Frame, ReadsWhatThePeerSentWithinTheLimitAndRefusesTheRest)
 TEST(Frame, AHostileHeaderIsRefusedBeforeAnyPayloadByteIsRead)
 {
     auto ends = connectedEnds();
-    ends.far.writeRaw(header(0xFFFFFFFF) + "payload");
+    ends.far.writeRaw(frameHeader(0xFFFFFFFF) + "payload");
     expectFailure([&] { framing::read(ends.near, 262144); },
         { &framing::frameTooLarge, "bridge frame exceeds the configured limit: 4294967295 > 262144" });
     EXPECT_EQ(ends.near.unreadBytes(), 7u);
