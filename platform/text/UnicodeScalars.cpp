@@ -1,12 +1,10 @@
 #include "platform/text/UnicodeScalars.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace kestrovane::UnicodeScalars {
 
-namespace {
-
-// The length of the well-formed sequence at the start of bytes, or 0 when it is not well-formed.
 // The ranges of the second byte rule out overlong forms, surrogates and values above U+10FFFF.
 std::size_t sequenceLength(std::string_view bytes)
 {
@@ -16,6 +14,8 @@ std::size_t sequenceLength(std::string_view bytes)
         return bytes.size() > 1 && byte(1) >= low && byte(1) <= high;
     };
 
+    if (bytes.empty())
+        return 0;
     std::uint8_t lead = byte(0);
     if (lead < 0x80)
         return 1;
@@ -30,8 +30,6 @@ std::size_t sequenceLength(std::string_view bytes)
         return secondValid && continuation(2) && continuation(3) ? 4 : 0;
     }
     return 0;
-}
-
 }
 
 std::optional<std::size_t> count(std::string_view bytes)
@@ -49,7 +47,22 @@ std::optional<std::size_t> count(std::string_view bytes)
 
 bool isValidUtf8(std::string_view bytes)
 {
-    return count(bytes).has_value();
+    while (!bytes.empty()) {
+        // Large texts are mostly ASCII: pass eight bytes at once while none has its high bit set.
+        if (bytes.size() >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data(), sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                bytes.remove_prefix(sizeof word);
+                continue;
+            }
+        }
+        std::size_t length = sequenceLength(bytes);
+        if (length == 0)
+            return false;
+        bytes.remove_prefix(length);
+    }
+    return true;
 }
 
 std::string repaired(std::string_view bytes)

@@ -14,6 +14,10 @@ namespace UnicodeScalars {
 // True for well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view);
 
+// The length of the well-formed sequence at the start of bytes, or 0 when it is not well-formed
+// (or bytes is empty).
+std::size_t sequenceLength(std::string_view bytes);
+
 // The number of scalars in well-formed UTF-8, or nothing when the bytes are not well-formed.
 std::optional<std::size_t> count(std::string_view);
 

@@ -44,6 +44,8 @@ TEST(UnicodeScalars, RefusesMalformedUtf8)
         { "UTF-16 surrogate", "\xED\xA0\x80" },
         { "above U+10FFFF", "\xF4\x90\x80\x80" },
         { "invalid lead byte", "\xFF" },
+        { "malformed byte after a long ASCII run", "abcdefghijklmnop\x80qrstuvwx" },
+        { "malformed byte in the last word", "abcdefgh\xC3" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -56,4 +58,5 @@ TEST(UnicodeScalars, AcceptsTheEdgesOfEachRange)
 {
     EXPECT_EQ(UnicodeScalars::count("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"), 7u);
     EXPECT_EQ(UnicodeScalars::count("\xED\x9F\xBF\xEE\x80\x80"), 2u);
+    EXPECT_TRUE(UnicodeScalars::isValidUtf8("abcdefg\xC3\xA9hijklmnopqrstuvw\xF0\x9F\x98\x80xyz"));
 }
