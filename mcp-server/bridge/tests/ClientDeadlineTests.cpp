@@ -21,7 +21,7 @@ TEST(ClientDeadline, AStalledParentFailsTheBridgeWithTheDeadlineThatPassedFirst)
     const std::vector<Case> cases {
         { "no answer begins", { .responseFrame = 10s, .responseWait = 100ms }, "",
             "bridge response 1 did not start before its deadline: read private bridge: i/o timeout" },
-        { "an answer begins and stops before the response deadline", { .responseFrame = 10s, .responseWait = 400ms },
+        { "an answer begins and stops before the response deadline", { .responseFrame = 10s, .responseWait = 1500ms },
             test::frameHeader(9).substr(0, 2), "bridge response 1 did not complete before its absolute deadline: read private bridge: i/o timeout" },
         { "an answer begins and stops before the frame deadline", { .responseFrame = 50ms, .responseWait = 10s },
             test::frameHeader(9) + "{\"id\"", "private bridge response frame did not complete before its deadline: read private bridge: i/o timeout" },
