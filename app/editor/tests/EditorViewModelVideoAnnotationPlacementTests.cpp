@@ -1,0 +1,3 @@
+#include "app/editor/tests/VideoAnnotationTestSupport.h"
+
+#include <gtest/gtest.h>
