@@ -24,6 +24,7 @@ TEST(EditorViewModelVideoAnnotationRemoval, DeletingTheSelectionClearsItAndUndoB
     ASSERT_TRUE(video->performUndo());
     EXPECT_EQ(video->project->annotations, (std::vector { a, b, c }));
     EXPECT_EQ(*video->selectedAnnotationId, b.id);
+    EXPECT_EQ(video->editSnapshot, b) << "a later edit of it is measured from here";
     ASSERT_TRUE(video->performRedo());
     EXPECT_EQ(video->project->annotations, (std::vector { a, c }));
     EXPECT_FALSE(video->selectedAnnotationId->has_value());
