@@ -31,9 +31,12 @@
 #include "app/editor/VideoAnnotationArrowDraft.h"
 #include "app/editor/VideoAnnotationChipSelectionState.h"
 #include "app/editor/VideoAnnotationClickPreview.h"
+#include "app/editor/VideoAnnotationColorEdit.h"
 #include "app/editor/VideoAnnotationGhost.h"
 #include "app/editor/VideoAnnotationLaneCache.h"
 #include "app/editor/VideoAnnotationMotionPreview.h"
+#include "app/editor/VideoAnnotationTimingEdge.h"
+#include "app/editor/VideoAnnotationTimingEdit.h"
 #include "app/editor/VideoExportDefaultField.h"
 #include "app/editor/VideoExportLease.h"
 #include "app/editor/VideoExportOwnershipState.h"
@@ -617,6 +620,37 @@ public:
     void registerVideoAnnotationEdit(const std::string& actionName, std::function<std::vector<Annotation>()> undoing,
         std::function<std::vector<Annotation>()> redoing);
 
+    // Timing edits of video annotations: begun at the start of a chip drag or nudge, updated live, then
+    // committed as one "Change Annotation Timing" step or cancelled back to the originals.
+    // A multi-member chip is retimed whole, unless one of its members was picked on the canvas.
+    std::vector<Uuid> videoAnnotationTimingTargets(const VideoAnnotationChip&) const;
+    std::vector<Uuid> videoAnnotationSelectionTimingTargets() const;
+    // None unless every listed annotation exists with a timing, the first is shown, and the timeline has a length.
+    std::optional<VideoAnnotationTimingEdit> makeVideoAnnotationTimingEdit(const std::vector<Uuid>& ids) const;
+    std::optional<VideoAnnotationTimingEdit> beginVideoAnnotationTimingEdit(const std::vector<Uuid>& ids);
+    // Display seconds; a non-finite one changes nothing.
+    void updateVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&, double displayStart, double displayEnd);
+    void commitVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
+    void cancelVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
+    // The "[" and "]" keys: the selection's edge to the playhead as one step; nothing during a drag, with
+    // the playhead off the timeline, or when less than 0.1 s would be left.
+    void setVideoAnnotationTimingEdgeToPlayhead(VideoAnnotationTimingEdge);
+
+    // Snap points of a chip drag, the dragged annotations' own chips left out; no playhead while playing.
+    std::vector<VideoAnnotationSnapTarget> videoAnnotationSnapTargets(const std::unordered_set<Uuid>& excluding) const;
+    // Places the arrow drafted at the click, selected, as one "Add Arrow" step; playback pauses just inside it.
+    void placeVideoAnnotationArrow(const VideoAnnotationClickMarker&);
+
+    // Removal of video annotations, each one step; undo puts them back at their old places, selected as before.
+    void deleteVideoAnnotations(const std::vector<Uuid>& ids);
+    // The English action name; nothing on a screenshot or when no id matches.
+    void removeVideoAnnotations(const std::unordered_set<Uuid>& ids, const std::string& actionName);
+    // Shown at the playhead and not mosaics.
+    std::unordered_set<Uuid> visibleClearableVideoAnnotationIDs() const;
+    void deleteVisibleVideoAnnotations();
+    // The newest colour step, extended by changes of the same annotations in quick succession.
+    std::shared_ptr<VideoAnnotationColorEdit> videoAnnotationColorEdit;
+
     // Entrance motion. With nothing selected every timed annotation but mosaics is a target; mosaics never are.
     std::vector<Uuid> videoAnnotationMotionTargets() const;
     bool isVideoAnnotationSelectionOnlyMosaics() const;
@@ -849,6 +883,16 @@ public:
     void updatePixelatedImage();
     // After clips grew to the media's real duration, mosaics that reached a clip's old end follow it.
     void extendVideoMosaicsToGrownClips(const std::vector<Clip>& before);
+    // Mosaic regions of a screenshot, each change one step. A rectangle with a non-finite coordinate, or
+    // whose width or height is 0.005 or less, adds nothing; the index of the new region otherwise.
+    std::optional<std::int64_t> addMosaicRegion(const Rect&);
+    void removeMosaicRegion(std::int64_t index);
+    // After a gesture that moved the region live: one "Move Mosaic" step from the rectangle before it.
+    void commitMosaicMove(std::int64_t index, const Rect& original);
+    // Coalesced into one step per burst; a non-finite block size changes nothing.
+    void setMosaicBlockSize(double);
+    void setMosaicStyle(MosaicStyle);
+    void activateMosaicTool(MosaicStyle style);
 
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
@@ -1016,6 +1060,22 @@ private:
     void startVideoAnnotationMotionPreviewTimer(const Uuid& ifToken, double lead);
     std::vector<Uuid> videoAnnotationMotionPreviewChipMembers() const;
     std::unique_ptr<VideoAnnotationLaneCache> m_videoAnnotationLaneCache = std::make_unique<VideoAnnotationLaneCache>();
+    // Ends text input, commits the pending annotation edit and finishes the entrance preview, before an
+    // edit of video annotations.
+    void settleVideoAnnotationEditing();
+    void applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd);
+    void endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
+    std::vector<double> videoAnnotationCaptionEdges() const;
+    // The single and the chip selection as undo puts them back.
+    struct VideoAnnotationSelection {
+        std::optional<Uuid> annotationID;
+        std::unordered_set<Uuid> chipMemberIDs;
+    };
+    VideoAnnotationSelection videoAnnotationSelection() const;
+    // Restores the selection (its observers run), then stamps the project and announces the change.
+    void restoreVideoAnnotationSelection(const VideoAnnotationSelection&);
+    void restoreMosaicRegions(const std::vector<Rect>&);
+    void registerMosaicRegionsUndo(std::string_view actionName, std::vector<Rect> before, std::vector<Rect> after);
 
     Services m_services;
     std::shared_ptr<TranscriptEditorSession> m_transcriptSession;

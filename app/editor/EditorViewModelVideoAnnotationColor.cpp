@@ -1,12 +1,18 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrovane {
 
 namespace {
+
+constexpr std::string_view changeColorActionName = "Change Annotation Color";
+// Colour changes closer together than this belong to one step.
+constexpr double colorStepMergeSeconds = 0.8;
 
 // Spotlights, loupes and mosaics are drawn without a colour of their own.
 bool hasColor(const Annotation& annotation)
@@ -42,38 +48,54 @@ std::optional<RGBAColor> EditorViewModel::selectedVideoAnnotationChipColor() con
     return found == project->annotations.end() ? std::nullopt : std::optional(found->color);
 }
 
-// The timing plays no part: an annotation without one is recoloured too.
+// The timing plays no part: an annotation without one is recoloured too. A colour drag is one step:
+// changes of the same annotations less than 0.8 s apart extend the newest step while it is still the
+// one Undo would undo and nothing waits to be redone.
 void EditorViewModel::setVideoAnnotationColor(const RGBAColor& color, const std::vector<Uuid>& ids)
 {
     if (project->mediaKind == MediaKind::screenshot)
         return;
-    finishVideoAnnotationTextInput();
-    flushPendingAnnotationEdit();
+    settleVideoAnnotationEditing();
 
+    const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
     std::vector<Annotation> before;
     std::vector<Annotation> after;
-    for (const auto& annotation : project->annotations) {
-        if (!hasColor(annotation) || std::ranges::find(ids, annotation.id) == ids.end())
+    auto annotations = project->annotations;
+    for (auto& annotation : annotations) {
+        if (!hasColor(annotation) || !listed.contains(annotation.id))
             continue;
         before.push_back(annotation);
+        annotation.color = color;
         after.push_back(annotation);
-        after.back().color = color;
     }
     if (after.empty())
         return;
-    updateProject([&](Project& changed) {
-        for (auto& annotation : changed.annotations) {
-            const auto recoloured = std::ranges::find(after, annotation.id, &Annotation::id);
-            if (recoloured != after.end())
-                annotation = *recoloured;
-        }
-    });
+    updateProject([&](Project& changed) { changed.annotations = std::move(annotations); });
+    std::vector<DrawTool> tools;
+    for (const auto& annotation : after) {
+        if (const DrawTool tool = drawTool(annotation); std::ranges::find(tools, tool) == tools.end())
+            tools.push_back(tool);
+    }
+    for (const DrawTool tool : tools)
+        setDefaultAnnotationColor(color, tool);
+
+    const double now = m_services.mainExecutor->clock().continuousNow();
+    std::unordered_set<Uuid> recoloured;
     for (const auto& annotation : after)
-        setDefaultAnnotationColor(color, drawTool(annotation));
-    registerUndoRedo(
-        Localizer::shared().localizedString("Change Annotation Color"),
-        [before](EditorViewModel& editor) { editor.replaceAnnotationsFromUndo(before); },
-        [after](EditorViewModel& editor) { editor.replaceAnnotationsFromUndo(after); });
+        recoloured.insert(annotation.id);
+    const std::string actionName = Localizer::shared().localizedString(changeColorActionName);
+    const auto& open = videoAnnotationColorEdit;
+    if (open && open->ids == recoloured && now - open->lastChange < colorStepMergeSeconds && m_undoManager.canUndo()
+        && !m_undoManager.canRedo() && m_undoManager.undoActionName() == actionName) {
+        open->latest = std::move(after);
+        open->lastChange = now;
+    } else {
+        auto edit = std::make_shared<VideoAnnotationColorEdit>(
+            VideoAnnotationColorEdit { std::move(recoloured), std::move(before), std::move(after), now });
+        videoAnnotationColorEdit = edit;
+        registerVideoAnnotationEdit(
+            std::string(changeColorActionName), [edit] { return edit->originals; }, [edit] { return edit->latest; });
+    }
     stampUpdatedAt();
     syncEditSnapshotToSelection();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kestrovane {
 
@@ -18,16 +19,16 @@ constexpr double duplicateFallbackOffsetSeconds = 0.5;
 // Sources of one chip get one common new stretch, so their copies form one chip again.
 void EditorViewModel::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
 {
-    if (project->mediaKind != MediaKind::video)
+    if (project->mediaKind == MediaKind::screenshot)
         return;
-    finishVideoAnnotationTextInput();
-    flushPendingAnnotationEdit();
+    settleVideoAnnotationEditing();
     const auto& clips = project->clips;
     const double duration = VideoAnnotationTiming::timelineDuration(clips);
+    const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
     std::unordered_map<VideoAnnotationChipKey, VideoAnnotationTiming> placedByKey;
     std::vector<Annotation> copies;
     for (const auto& source : project->annotations) {
-        if (!source.videoTiming || std::ranges::find(ids, source.id) == ids.end())
+        if (!source.videoTiming || !listed.contains(source.id))
             continue;
         const auto key = VideoAnnotationChipKey::of(source);
         auto placed = placedByKey.find(key);
@@ -52,8 +53,8 @@ void EditorViewModel::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
         return;
     pauseForVideoAnnotationEditing();
 
-    auto before = annotationListState();
-    const auto chipMembersBefore = *selectedVideoAnnotationChipMemberIDs;
+    const auto before = videoAnnotationSelection();
+    const std::size_t insertionIndex = project->annotations.size();
     updateProject([&](Project& changed) { changed.annotations.insert(changed.annotations.end(), copies.begin(), copies.end()); });
     stampUpdatedAt();
     activeDrawTool.set(DrawTool::select);
@@ -66,19 +67,24 @@ void EditorViewModel::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
         selectAnnotation(std::nullopt, std::nullopt);
         selectedVideoAnnotationChipMemberIDs.set(copyIDs);
     }
-    auto after = annotationListState();
-    const auto chipMembersAfter = *selectedVideoAnnotationChipMemberIDs;
-    if (const auto range = copies.front().videoTiming->displayRange(clips))
+    const auto after = videoAnnotationSelection();
+    if (const auto range = copies.front().videoTiming->displayRange(project->clips))
         seekIntoVideoAnnotationRangeIfOutside(*range);
     registerUndoRedo(
         Localizer::shared().localizedString("Duplicate Annotation"),
-        [before = std::move(before), chipMembersBefore](EditorViewModel& editor) {
-            editor.restoreAnnotationListState(before);
-            editor.selectedVideoAnnotationChipMemberIDs.set(chipMembersBefore);
+        [before, copyIDs](EditorViewModel& editor) {
+            editor.updateProject([&](Project& changed) {
+                std::erase_if(changed.annotations, [&](const Annotation& annotation) { return copyIDs.contains(annotation.id); });
+            });
+            editor.restoreVideoAnnotationSelection(before);
         },
-        [after = std::move(after), chipMembersAfter](EditorViewModel& editor) {
-            editor.restoreAnnotationListState(after);
-            editor.selectedVideoAnnotationChipMemberIDs.set(chipMembersAfter);
+        [after, copies, insertionIndex](EditorViewModel& editor) {
+            editor.updateProject([&](Project& changed) {
+                auto& annotations = changed.annotations;
+                const auto at = annotations.begin() + static_cast<std::ptrdiff_t>(std::min(insertionIndex, annotations.size()));
+                annotations.insert(at, copies.begin(), copies.end());
+            });
+            editor.restoreVideoAnnotationSelection(after);
         });
     m_objectWillChange.emit();
 }

@@ -78,9 +78,7 @@ void EditorViewModel::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance
 {
     if (project->mediaKind != MediaKind::video)
         return;
-    finishVideoAnnotationTextInput();
-    flushPendingAnnotationEdit();
-    finishVideoAnnotationMotionPreview();
+    settleVideoAnnotationEditing();
 
     const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
     std::vector<Annotation> before;

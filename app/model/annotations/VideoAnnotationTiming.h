@@ -59,6 +59,12 @@ struct VideoAnnotationTiming {
     // range maps to an empty stretch.
     static std::optional<VideoAnnotationTiming> fromDisplayRange(DisplayRange, const std::vector<Clip>& clips, Entrance);
 
+    // The source time a display time on the timeline stands for, as an edge of a range: a start on a cut
+    // belongs to the later clip and an end to the earlier one; past the last clip, its source end.
+    // The clips must not be empty.
+    static double sourceTimeOfDisplayStart(double start, const std::vector<Clip>& clips);
+    static double sourceTimeOfDisplayEnd(double end, const std::vector<Clip>& clips);
+
     // A timing that covers the start (end) of the timeline also covers the media trimmed away there, so
     // undoing that trim later keeps the annotation reaching the edge.
     VideoAnnotationTiming reachingTrimmedTimelineEdges(const std::vector<Clip>& clips) const;

@@ -32,42 +32,6 @@ double displayPosition(double sourceTime, const Clip& clip, double clipDisplaySt
     return clipDisplayStart + (sourceTime - clip.sourceStart) / clip.effectiveSpeed();
 }
 
-// The source time where a display start lands: on a cut it belongs to the later clip.
-double sourceTimeOfDisplayStart(double start, const std::vector<Clip>& clips)
-{
-    double clipDisplayStart = 0;
-    for (const Clip& clip : clips) {
-        double clipDisplayEnd = clipDisplayStart + clip.displayLength();
-        if (start < clipDisplayEnd - cutTolerance) {
-            if (start <= clipDisplayStart + cutTolerance)
-                return clip.sourceStart;
-            double mapped = clip.sourceStart + (start - clipDisplayStart) * clip.effectiveSpeed();
-            return std::clamp(mapped, clip.sourceStart, std::max(clip.sourceStart, clip.sourceEnd));
-        }
-        clipDisplayStart = clipDisplayEnd;
-    }
-    return clips.back().sourceEnd;
-}
-
-// The source time where a display end lands: on a cut it belongs to the earlier clip.
-double sourceTimeOfDisplayEnd(double end, const std::vector<Clip>& clips)
-{
-    double clipDisplayStart = 0;
-    for (const Clip& clip : clips) {
-        double clipDisplayEnd = clipDisplayStart + clip.displayLength();
-        if (end <= clipDisplayEnd + cutTolerance) {
-            if (end <= clipDisplayStart + cutTolerance)
-                return clip.sourceStart;
-            if (end >= clipDisplayEnd - cutTolerance)
-                return clip.sourceEnd;
-            double mapped = clip.sourceStart + (end - clipDisplayStart) * clip.effectiveSpeed();
-            return std::clamp(mapped, clip.sourceStart, std::max(clip.sourceStart, clip.sourceEnd));
-        }
-        clipDisplayStart = clipDisplayEnd;
-    }
-    return clips.back().sourceEnd;
-}
-
 }
 
 bool rangesOverlap(double lower, double upper, double otherLower, double otherUpper)
@@ -122,6 +86,40 @@ std::optional<VideoAnnotationTiming::DisplayRange> VideoAnnotationTiming::origin
         }
     });
     return original;
+}
+
+double VideoAnnotationTiming::sourceTimeOfDisplayStart(double start, const std::vector<Clip>& clips)
+{
+    double clipDisplayStart = 0;
+    for (const Clip& clip : clips) {
+        double clipDisplayEnd = clipDisplayStart + clip.displayLength();
+        if (start < clipDisplayEnd - cutTolerance) {
+            if (start <= clipDisplayStart + cutTolerance)
+                return clip.sourceStart;
+            double mapped = clip.sourceStart + (start - clipDisplayStart) * clip.effectiveSpeed();
+            return std::clamp(mapped, clip.sourceStart, std::max(clip.sourceStart, clip.sourceEnd));
+        }
+        clipDisplayStart = clipDisplayEnd;
+    }
+    return clips.back().sourceEnd;
+}
+
+double VideoAnnotationTiming::sourceTimeOfDisplayEnd(double end, const std::vector<Clip>& clips)
+{
+    double clipDisplayStart = 0;
+    for (const Clip& clip : clips) {
+        double clipDisplayEnd = clipDisplayStart + clip.displayLength();
+        if (end <= clipDisplayEnd + cutTolerance) {
+            if (end <= clipDisplayStart + cutTolerance)
+                return clip.sourceStart;
+            if (end >= clipDisplayEnd - cutTolerance)
+                return clip.sourceEnd;
+            double mapped = clip.sourceStart + (end - clipDisplayStart) * clip.effectiveSpeed();
+            return std::clamp(mapped, clip.sourceStart, std::max(clip.sourceStart, clip.sourceEnd));
+        }
+        clipDisplayStart = clipDisplayEnd;
+    }
+    return clips.back().sourceEnd;
 }
 
 std::optional<VideoAnnotationTiming> VideoAnnotationTiming::fromDisplayRange(DisplayRange range, const std::vector<Clip>& clips, Entrance entrance)
