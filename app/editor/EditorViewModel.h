@@ -3,6 +3,7 @@
 #include "app/editor/AnnotationSelectionOrigin.h"
 #include "app/editor/AnnotationStyleSource.h"
 #include "app/editor/BorderPreset.h"
+#include "app/editor/CanvasBackgroundFill.h"
 #include "app/editor/CanvasClipboardItem.h"
 #include "app/editor/CaptionChangeResult.h"
 #include "app/editor/CaptionSelectionSnapshot.h"
@@ -869,10 +870,72 @@ public:
     // The editor window is closing: stops caption generation and source preparation.
     void closeTranscription();
 
-    // Look setters; each records its change in its group's coalesced undo.
+    // Look setters. Each writes its fields, stamps the change and records it in its group's coalesced
+    // undo; a number or colour component that is not finite changes nothing and records nothing.
+    // Numbers out of range are clamped. Cursor and keystroke overlay:
+    void setCursorEnabled(bool);
     void setCursorScale(double);
+    // Also switches the cursor off for the `none` style, on for any other.
+    void applyCursorStyleSelection(CursorStyle);
+    void setCursorMotionSmoothingEnabled(bool);
+    void setClickHighlightEnabled(bool);
+    void setKeystrokeOverlayEnabled(bool);
+    // A scale that is not finite reads as 1; the same scale again records nothing.
+    void setKeystrokeOverlayScale(double);
+    void removeKeystrokeRecording();
+    // The player follows at once, silent while the project is muted.
     void setVolume(double);
+    // Background.
+    void setCanvasBackgroundMode(CanvasBackgroundMode);
+    void setCanvasBackground(const RGBAColor&);
+    void setCanvasGradientColors(const std::vector<RGBAColor>&);
+    void setCanvasGradientAngle(double degrees);
+    void applyLinearGradientBackground(const std::vector<RGBAColor>&);
+    void applyMeshGradientBackground(const CanvasMeshGradient&);
+    // Choosing a picture deselects the custom picture, also when it is the current picture.
+    void setCanvasBackgroundPreset(CanvasBackgroundPreset);
     void setCanvasBackgroundBlurRadius(double);
+    // Custom background pictures. A picture becomes the selection only once it is protected as an input
+    // of this editor's session; when that is refused the user is told and nothing changes. A file that
+    // cannot be read is selected all the same, with no picture.
+    void setCanvasCustomBackgroundURL(const std::optional<Url>&);
+    void addCustomBackground(const Url&);
+    void selectCustomBackground(const Url&);
+    // Removing the selected picture selects the last one left, or none when that cannot be protected.
+    void removeCustomBackground(const Url&);
+    // Padding: at most the largest scale the project's frame or border leaves room for. A scale chosen by
+    // hand is never raised automatically afterwards.
+    void setCanvasScale(double);
+    // The one automatic padding of this editor, for the first background chosen for an unpadded project;
+    // answers whether it padded.
+    bool revealBackgroundPaddingIfNeeded();
+    // Shadow, corner and border. Making a shadow or border visible on an unpadded canvas pads it.
+    void setContentShadowEnabled(bool);
+    // Opacity 0 switches the shadow off; anything above switches it on.
+    void setContentShadowOpacity(double);
+    void setContentShadowRadius(double);
+    void setContentShadowOffsetY(double);
+    void setContentCornerRadius(double);
+    void setContentBorderEnabled(bool);
+    void setContentBorderStyle(ContentBorderStyle);
+    // A width that is not finite keeps the current one.
+    void setContentBorderWidth(double);
+    void setContentBorderColor(const RGBAColor&);
+    // The border's blend is its colour's alpha; one that is not finite keeps the current alpha.
+    double contentBorderBlend() const;
+    void setContentBorderBlend(double);
+    void applyBorderPreset(BorderPreset);
+
+    // What the preview reads of the look.
+    // The project's gradient colours when it has two or more, else its gradient preset's.
+    std::vector<RGBAColor> canvasGradientColors() const;
+    CanvasBackgroundFill canvasBackgroundFill() const;
+    // The picture behind the content in the picture modes: the selected custom picture (none when it
+    // cannot be read), else the background preset's picture.
+    std::optional<QImage> presetBackgroundNSImage() const;
+    bool hasCursorData() const;
+    bool isPreviewMediaLoading() const;
+    bool shouldHideImageBasedCanvasBackgroundWhileLoading() const;
 
     // One assignment of the project, so its change observer runs once for the whole change.
     void updateProject(const std::function<void(Project&)>& change);
@@ -970,6 +1033,15 @@ private:
     void recordSnapshotUndo(EditorSnapshotUndoKey, const std::string& actionName, const std::function<void()>& change);
     void stampUpdatedAt();
     void applyVolumeToPlayer();
+    // The look-setter pattern: the writes, then the stamp, inside the group's burst under the name.
+    void recordLookChange(EditorSnapshotUndoKey, std::string_view actionName, const std::function<void()>& writes);
+    // Pads an unpadded canvas for a visible shadow, border or frame.
+    void revealPaddingForDecoration();
+    void applyShadowDefaults();
+    // Selects the picture and decodes it; none clears both.
+    void writeCustomBackgroundSelection(const std::optional<Url>&);
+    // Asks the window store to protect the picture; a refusal is shown to the user.
+    bool protectCustomBackground(const Url&);
     EditorUndoSnapshot makeUndoSnapshot(EditorSnapshotUndoKey) const;
     void completeConstruction(bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia);
     void trackChanges();
@@ -1076,6 +1148,8 @@ private:
     void restoreVideoAnnotationSelection(const VideoAnnotationSelection&);
     void restoreMosaicRegions(const std::vector<Rect>&);
     void registerMosaicRegionsUndo(std::string_view actionName, std::vector<Rect> before, std::vector<Rect> after);
+    // The background preset's picture, decoded once per preset rather than on every redraw.
+    mutable std::optional<std::pair<CanvasBackgroundPreset, std::optional<QImage>>> m_presetBackgroundPicture;
 
     Services m_services;
     std::shared_ptr<TranscriptEditorSession> m_transcriptSession;

@@ -7,6 +7,7 @@
 #include "app/editor/EditorLogs.h"
 #include "platform/log/Log.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrovane {
@@ -89,6 +90,36 @@ void EditorWindowStore::releaseInputProtectionLeases(const std::vector<ExportOut
 {
     for (const auto& lease : leases)
         ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.releaseProtectedInput(lease); });
+}
+
+// The window's own save queue owns the protections, so saving the window's package in place passes over
+// a picture that lies inside it. A file the window protects already gets no second lease: choosing the
+// same picture again and again must not pile them up.
+bool EditorWindowStore::protectAdditionalInputURLs(const Uuid& sessionID, const std::vector<Url>& urls)
+{
+    auto found = m_controllers.find(sessionID);
+    if (found == m_controllers.end())
+        return true;
+    auto& held = found->second.inputProtectionLeases;
+    std::vector<ExportOutputPathRegistry::ProtectedInputSpec> specs;
+    for (const auto& url : urls)
+        specs.push_back({ .url = url, .projectSaveQueueID = found->second.projectSaveQueueID });
+    auto granted = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.protectInputs(specs, std::nullopt); });
+    if (!granted)
+        return false;
+    std::vector<ExportOutputPathRegistry::ProtectedInputLease> duplicates;
+    for (auto& lease : *granted) {
+        const bool alreadyHeld = std::any_of(held.begin(), held.end(), [&](auto existing) {
+            existing.generation = lease.generation;
+            return existing == lease;
+        });
+        if (alreadyHeld)
+            duplicates.push_back(std::move(lease));
+        else
+            held.push_back(std::move(lease));
+    }
+    releaseInputProtectionLeases(duplicates);
+    return true;
 }
 
 bool EditorWindowStore::releaseTemporarySourceLeaseAfterSave(const Uuid& sessionID, const Url& sourceURL)

@@ -39,6 +39,11 @@ public:
         const Url& sourceVideoURL);
     static void releaseInputProtectionLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>&);
 
+    // Keeps further files the session's editor reads (a custom background picture) safe from every
+    // other writer until the window closes. True when the session has no window or every file is
+    // protected; false, with nothing protected, when a save or export of another holds one of them.
+    bool protectAdditionalInputURLs(const Uuid& sessionID, const std::vector<Url>& urls);
+
     // Ends the window's temporary source lease on the recording a save moved into its package: the
     // durable protection, the lease and the in-process hold. Answers whether it released; a failed
     // durable release keeps the lease.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace kestrovane;
@@ -62,6 +63,9 @@ TEST(EditorViewModelLookSetters, VolumeDrivesThePlayer)
         editor->setVolume(0.6);
 
         EXPECT_EQ(surroundings.player->volume(), muted ? 0.0f : 0.6f);
+        editor->setVolume(1.5);
+        EXPECT_EQ(editor->project->volume, 1.0);
+        EXPECT_EQ(surroundings.player->volume(), muted ? 0.0f : 1.0f);
     }
 }
 
@@ -81,4 +85,272 @@ TEST(EditorViewModelLookSetters, SuppressedSettersRecordNothing)
     EXPECT_EQ(editor->project->look.canvasBackgroundBlurRadius, 5);
     EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
     EXPECT_EQ(editor->propertyUndoSequence, 0u);
+}
+
+namespace {
+
+void settle(EditorSurroundings& surroundings, double seconds = 0.36)
+{
+    surroundings.clock.advance(seconds);
+    surroundings.executor.runUntilIdle();
+}
+
+// Everything the three look groups put back on undo.
+struct LookState {
+    EditorStyleUndoSnapshot style;
+    EditorCursorUndoSnapshot cursor;
+    EditorAudioUndoSnapshot audio;
+
+    explicit LookState(const EditorViewModel& editor)
+        : style(editor)
+        , cursor(editor)
+        , audio(editor)
+    {
+    }
+    bool operator==(const LookState&) const = default;
+};
+
+RGBAColor blue { 0.1, 0.2, 0.9, 1 };
+RGBAColor orange { 1, 0.5, 0, 1 };
+
+}
+
+// Each operation writes its fields, files one step under its group's name once the burst is over, and
+// that step takes back exactly this change and redoes it.
+TEST(EditorViewModelLookSetters, EveryOperationIsOneStepUnderItsName)
+{
+    using Key = EditorSnapshotUndoKey;
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> prepare;
+        std::function<void(EditorViewModel&)> operation;
+        std::function<bool(const Project&)> applied;
+        Key key;
+        const char* actionName;
+    };
+    const auto none = [](Project&) { };
+    const CanvasMeshGradient mesh { .nodes = { { 0.2, 0.3, orange, 1 } }, .baseColor = blue, .softness = 0.4 };
+    const Case cases[] = {
+        { "cursor off", none, [](auto& e) { e.setCursorEnabled(false); }, [](const Project& p) { return !p.cursorEnabled; }, Key::cursor, "Cursor" },
+        { "cursor scale", none, [](auto& e) { e.setCursorScale(2.5); }, [](const Project& p) { return p.cursorScale == 2.5; }, Key::cursor, "Cursor" },
+        { "no cursor style", none, [](auto& e) { e.applyCursorStyleSelection(CursorStyle::none); },
+            [](const Project& p) { return p.cursorStyle == CursorStyle::none && !p.cursorEnabled; }, Key::cursor, "Cursor" },
+        { "a cursor style switches the cursor on", [](Project& p) { p.cursorEnabled = false; },
+            [](auto& e) { e.applyCursorStyleSelection(CursorStyle::circle); },
+            [](const Project& p) { return p.cursorStyle == CursorStyle::circle && p.cursorEnabled; }, Key::cursor, "Cursor" },
+        { "smoothing", none, [](auto& e) { e.setCursorMotionSmoothingEnabled(false); },
+            [](const Project& p) { return !p.cursorMotionSmoothingEnabled; }, Key::cursor, "Cursor" },
+        { "click highlight", none, [](auto& e) { e.setClickHighlightEnabled(true); }, [](const Project& p) { return p.clickHighlightEnabled; },
+            Key::cursor, "Cursor" },
+        { "keystroke overlay", none, [](auto& e) { e.setKeystrokeOverlayEnabled(true); },
+            [](const Project& p) { return p.keystrokeOverlayEnabled; }, Key::cursor, "Keystrokes" },
+        { "keystroke scale above the range", none, [](auto& e) { e.setKeystrokeOverlayScale(3); },
+            [](const Project& p) { return p.keystrokeOverlayScale == 2.0; }, Key::cursor, "Keystrokes" },
+        { "keystroke scale not finite", [](Project& p) { p.keystrokeOverlayScale = 1.5; },
+            [](auto& e) { e.setKeystrokeOverlayScale(std::nan("")); }, [](const Project& p) { return p.keystrokeOverlayScale == 1.0; },
+            Key::cursor, "Keystrokes" },
+        { "remove keystrokes", [](Project& p) {
+             p.keystrokeRecording = KeystrokeRecording {};
+             p.keystrokeOverlayEnabled = true;
+         },
+            [](auto& e) { e.removeKeystrokeRecording(); },
+            [](const Project& p) { return !p.keystrokeRecording && !p.keystrokeOverlayEnabled; }, Key::cursor, "Remove Keystrokes" },
+        { "volume", none, [](auto& e) { e.setVolume(0.25); }, [](const Project& p) { return p.volume == 0.25; }, Key::audio, "Volume" },
+        { "background mode", none, [](auto& e) { e.setCanvasBackgroundMode(CanvasBackgroundMode::solid); },
+            [](const Project& p) { return p.look.canvasBackgroundMode == CanvasBackgroundMode::solid; }, Key::style, "Background" },
+        { "background colour", none, [](auto& e) { e.setCanvasBackground(blue); },
+            [](const Project& p) { return p.look.canvasBackground == blue; }, Key::style, "Background" },
+        { "gradient colours, one kept as given", none, [](auto& e) { e.setCanvasGradientColors({ orange }); },
+            [](const Project& p) { return p.look.canvasGradientColors == std::vector { orange }; }, Key::style, "Background" },
+        { "gradient angle", none, [](auto& e) { e.setCanvasGradientAngle(400); },
+            [](const Project& p) { return p.look.canvasGradientAngle == 400; }, Key::style, "Background" },
+        { "linear gradient", [](Project& p) { p.look.canvasGradientAngle = 10; },
+            [](auto& e) { e.applyLinearGradientBackground({ blue, orange }); },
+            [](const Project& p) {
+                return p.look.canvasGradientColors == std::vector { blue, orange } && p.look.canvasGradientAngle == 135
+                    && p.look.canvasBackgroundMode == CanvasBackgroundMode::gradient;
+            },
+            Key::style, "Background" },
+        { "mesh gradient", none, [&](auto& e) { e.applyMeshGradientBackground(mesh); },
+            [&](const Project& p) { return p.look.canvasMeshGradient == mesh && p.look.canvasBackgroundMode == CanvasBackgroundMode::meshGradient; },
+            Key::style, "Background" },
+        { "background picture", none, [](auto& e) { e.setCanvasBackgroundPreset(CanvasBackgroundPreset::gloss0); },
+            [](const Project& p) { return p.look.canvasBackgroundPreset == CanvasBackgroundPreset::gloss0; }, Key::style, "Background" },
+        { "blur", none, [](auto& e) { e.setCanvasBackgroundBlurRadius(7); },
+            [](const Project& p) { return p.look.canvasBackgroundBlurRadius == 7; }, Key::style, "Background" },
+        { "padding", none, [](auto& e) { e.setCanvasScale(0.8); }, [](const Project& p) { return p.look.canvasScale == 0.8; }, Key::style,
+            "Padding" },
+        { "shadow on", [](Project& p) { p.look.contentShadowOpacity = 0.4; }, [](auto& e) { e.setContentShadowEnabled(true); },
+            [](const Project& p) { return p.look.contentShadowEnabled; }, Key::style, "Frame" },
+        { "shadow opacity", none, [](auto& e) { e.setContentShadowOpacity(0.3); },
+            [](const Project& p) { return p.look.contentShadowOpacity == 0.3; }, Key::style, "Frame" },
+        { "shadow radius", none, [](auto& e) { e.setContentShadowRadius(100); },
+            [](const Project& p) { return p.look.contentShadowRadius == 60; }, Key::style, "Frame" },
+        { "shadow offset", none, [](auto& e) { e.setContentShadowOffsetY(-100); },
+            [](const Project& p) { return p.look.contentShadowOffsetY == -40; }, Key::style, "Frame" },
+        { "corner", none, [](auto& e) { e.setContentCornerRadius(250); }, [](const Project& p) { return p.look.contentCornerRadius == 200; },
+            Key::style, "Frame" },
+        { "border on", none, [](auto& e) { e.setContentBorderEnabled(true); }, [](const Project& p) { return p.look.contentBorderEnabled; },
+            Key::style, "Frame" },
+        { "border style", none, [](auto& e) { e.setContentBorderStyle(ContentBorderStyle::glass); },
+            [](const Project& p) { return p.look.contentBorderStyle == ContentBorderStyle::glass; }, Key::style, "Frame" },
+        { "border width", none, [](auto& e) { e.setContentBorderWidth(0); }, [](const Project& p) { return p.look.contentBorderWidth == 1; },
+            Key::style, "Frame" },
+        { "border colour", none, [](auto& e) { e.setContentBorderColor(orange); },
+            [](const Project& p) { return p.look.contentBorderColor == orange; }, Key::style, "Frame" },
+        { "border blend", none, [](auto& e) { e.setContentBorderBlend(0.5); },
+            [](const Project& p) { return p.look.contentBorderColor == RGBAColor { 1, 1, 1, 0.5 }; }, Key::style, "Frame" },
+        { "border preset", none, [](auto& e) { e.applyBorderPreset(BorderPreset::bold); },
+            [](const Project& p) { return p.look.contentBorderEnabled && p.look.contentBorderWidth == 4; }, Key::style, "Frame" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        Project project = makeProject(*surroundings.preferences.defaults);
+        testCase.prepare(project);
+        const auto editor = surroundings.open(project);
+        ASSERT_FALSE(testCase.applied(*editor->project));
+        const LookState before(*editor);
+        surroundings.clock.advance(30);
+
+        testCase.operation(*editor);
+
+        EXPECT_TRUE(testCase.applied(*editor->project));
+        EXPECT_EQ(editor->project->updatedAt, surroundings.clock.wallNow());
+        EXPECT_EQ(editor->pendingSnapshotKeysInFlushOrder(), std::vector { testCase.key });
+        const LookState after(*editor);
+        settle(surroundings);
+        EXPECT_EQ(editor->undoManager().undoActionName(), testCase.actionName);
+        ASSERT_TRUE(editor->performUndo());
+        EXPECT_EQ(LookState(*editor), before);
+        EXPECT_FALSE(editor->undoManager().canUndo());
+        ASSERT_TRUE(editor->performRedo());
+        EXPECT_EQ(LookState(*editor), after);
+    }
+}
+
+// A number or colour that is not finite would make every later save fail, or reach the speakers: the
+// operation does nothing at all, not even announce a change.
+TEST(EditorViewModelLookSetters, NonFiniteValuesChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&, double)> operation;
+    };
+    const auto colour = [](double bad) { return RGBAColor { 0.5, bad, 0.5, 1 }; };
+    const auto alpha = [](double bad) { return RGBAColor { 0.5, 0.5, 0.5, bad }; };
+    const Case cases[] = {
+        { "cursor scale", [](auto& e, double v) { e.setCursorScale(v); } },
+        { "volume", [](auto& e, double v) { e.setVolume(v); } },
+        { "blur", [](auto& e, double v) { e.setCanvasBackgroundBlurRadius(v); } },
+        { "padding", [](auto& e, double v) { e.setCanvasScale(v); } },
+        { "shadow opacity", [](auto& e, double v) { e.setContentShadowOpacity(v); } },
+        { "shadow radius", [](auto& e, double v) { e.setContentShadowRadius(v); } },
+        { "shadow offset", [](auto& e, double v) { e.setContentShadowOffsetY(v); } },
+        { "corner", [](auto& e, double v) { e.setContentCornerRadius(v); } },
+        { "gradient angle", [](auto& e, double v) { e.setCanvasGradientAngle(v); } },
+        { "background colour", [&](auto& e, double v) { e.setCanvasBackground(colour(v)); } },
+        { "background alpha", [&](auto& e, double v) { e.setCanvasBackground(alpha(v)); } },
+        { "gradient colours", [&](auto& e, double v) { e.setCanvasGradientColors({ orange, colour(v) }); } },
+        { "border colour", [&](auto& e, double v) { e.setContentBorderColor(alpha(v)); } },
+        { "linear gradient", [&](auto& e, double v) { e.applyLinearGradientBackground({ colour(v), blue }); } },
+    };
+    for (const auto& testCase : cases) {
+        for (const double bad : { std::nan(""), HUGE_VAL, -HUGE_VAL }) {
+            SCOPED_TRACE(testing::Message() << testCase.name << " " << bad);
+            EditorSurroundings surroundings;
+            const auto editor = surroundings.open();
+            surroundings.player->setVolume(0.75);
+            const LookState before(*editor);
+            const auto stamped = editor->project->updatedAt;
+            int announcements = 0;
+            const auto connection = editor->objectWillChange().connect([&] { ++announcements; });
+
+            testCase.operation(*editor, bad);
+
+            EXPECT_EQ(announcements, 0);
+            EXPECT_EQ(LookState(*editor), before);
+            EXPECT_EQ(editor->project->updatedAt, stamped);
+            EXPECT_EQ(surroundings.player->volume(), 0.75f);
+            EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+            EXPECT_EQ(editor->propertyUndoSequence, 0u);
+        }
+    }
+}
+
+// Rows that record nothing: the same keystroke scale again, and removing keystrokes that are not there.
+TEST(EditorViewModelLookSetters, KeystrokeOperationsWithNothingToChangeRecordNothing)
+{
+    EditorSurroundings surroundings;
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.keystrokeOverlayScale = 2.0;
+    project.keystrokeOverlayEnabled = true;
+    const auto editor = surroundings.open(project);
+
+    editor->setKeystrokeOverlayScale(2.0);
+    editor->setKeystrokeOverlayScale(7);
+    editor->removeKeystrokeRecording();
+
+    EXPECT_EQ(editor->project->keystrokeOverlayScale, 2.0);
+    EXPECT_TRUE(editor->project->keystrokeOverlayEnabled);
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_EQ(editor->propertyUndoSequence, 0u);
+}
+
+// A burst across groups: the frame changes become one "Frame" step that restores the radius and the
+// colour together, and the cursor change its own "Cursor" step, filed below it when the frame's timer
+// runs first.
+TEST(EditorViewModelLookSetters, EachGroupOfABurstIsItsOwnStep)
+{
+    EditorSurroundings surroundings;
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.look.canvasScale = 0.8;
+    const auto editor = surroundings.open(project);
+    const ProjectLook before = editor->project->look;
+    for (double radius : { 10.0, 20.0, 30.0, 40.0 }) {
+        editor->setContentShadowRadius(radius);
+        settle(surroundings, 0.05);
+    }
+    editor->setContentBorderColor(orange);
+    editor->setCursorScale(3);
+    settle(surroundings, 0.3);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+    settle(surroundings, 0.1);
+
+    EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Frame");
+    ASSERT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->look, before);
+    EXPECT_EQ(editor->project->cursorScale, 3);
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Cursor");
+    ASSERT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->cursorScale, 1);
+    EXPECT_FALSE(editor->undoManager().canUndo());
+}
+
+// Choosing the current picture while a custom picture is shown still switches to the picture.
+TEST(EditorViewModelLookSetters, ThePresetPictureReplacesACustomPicture)
+{
+    for (const bool customSelected : { true, false }) {
+        SCOPED_TRACE(customSelected ? "custom picture selected" : "preset shown");
+        EditorSurroundings surroundings;
+        Project project = makeProject(*surroundings.preferences.defaults);
+        const Url custom = Url::fileUrl("/nonexistent/backgrounds/sky.png");
+        project.look.canvasCustomBackgroundURLs = { custom };
+        if (customSelected)
+            project.look.canvasCustomBackgroundURL = custom;
+        const auto editor = surroundings.open(project);
+
+        editor->setCanvasBackgroundPreset(project.look.canvasBackgroundPreset);
+
+        EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
+        EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+        EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { custom });
+        settle(surroundings);
+        EXPECT_EQ(editor->undoManager().canUndo(), customSelected);
+        if (customSelected)
+            EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+        else
+            EXPECT_EQ(editor->propertyUndoSequence, 0u);
+    }
 }

@@ -185,3 +185,32 @@ TEST(EditorWindowStore, AFailedOrOvertakenDurableReleaseKeepsTheLease)
         TemporaryRecordingOwnershipRegistry::release(fixture.key);
     }
 }
+
+// A picture the editor shows is protected for the window's queue once, however often it is chosen, and
+// an export writing to it refuses the protection without touching what the window holds.
+TEST(EditorWindowStore, AdditionalInputsAreProtectedOnceForTheWindowsQueue)
+{
+    StoreFixture fixture;
+    EditorWindowStore store(std::make_shared<ReleaseObservingRescue>());
+    const auto picture = fixture.folder.write("Backgrounds/sky.png", "png");
+    const auto busy = fixture.folder.write("Backgrounds/busy.png", "png");
+    EXPECT_TRUE(store.protectAdditionalInputURLs(fixture.sessionID, { fileURL(picture) }));
+    EXPECT_FALSE(store.controller(fixture.sessionID));
+    store.registerController(fixture.sessionID, fixture.window());
+
+    ASSERT_TRUE(store.protectAdditionalInputURLs(fixture.sessionID, { fileURL(picture) }));
+    ASSERT_TRUE(store.protectAdditionalInputURLs(fixture.sessionID, { fileURL(picture) }));
+    const auto held = store.controller(fixture.sessionID)->inputProtectionLeases;
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.front().projectSaveQueueID, fixture.queueID);
+    EXPECT_TRUE(ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.isProtectedInput(fileURL(picture)); }));
+
+    auto exportLease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(fileURL(busy)); });
+    ASSERT_TRUE(exportLease);
+    EXPECT_FALSE(store.protectAdditionalInputURLs(fixture.sessionID, { fileURL(picture), fileURL(busy) }));
+    EXPECT_EQ(store.controller(fixture.sessionID)->inputProtectionLeases, held);
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(*exportLease); });
+
+    EXPECT_TRUE(StoreFixture::isHeld(held.front()));
+    EXPECT_FALSE(ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.isProtectedInput(fileURL(picture)); }));
+}

@@ -19,6 +19,11 @@ double clampedColorComponent(double value, double nonFinite)
     return std::clamp(value, 0.0, 1.0);
 }
 
+bool RGBAColor::isFinite() const
+{
+    return std::isfinite(r) && std::isfinite(g) && std::isfinite(b) && std::isfinite(a);
+}
+
 RGBAColor RGBAColor::normalized() const
 {
     return { clampedColorComponent(r, 0), clampedColorComponent(g, 0), clampedColorComponent(b, 0), clampedColorComponent(a, 1) };

@@ -35,6 +35,9 @@ struct RGBAColor {
         bool operator==(const OKLab&) const = default;
     };
 
+    // Whether every stored component is a finite number.
+    bool isFinite() const;
+
     // Non-finite r, g or b become 0 and a non-finite alpha becomes 1; then everything is clamped to 0 to 1.
     RGBAColor normalized() const;
 

@@ -147,3 +147,18 @@ TEST(RGBAColor, OKLabRoundTripsInRangeColoursAndClampsTheRest)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(RGBAColor::fromOKLab({ nan, 0, 0 }, nan), (RGBAColor { 0, 0, 0, 0 }));
 }
+
+TEST(RGBAColor, FiniteOnlyWhenEveryComponentIs)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE((RGBAColor { 1.5, -2, 0, 7 }).isFinite());
+    for (int component = 0; component < 4; ++component) {
+        for (const double bad : { nan, infinity, -infinity }) {
+            SCOPED_TRACE(testing::Message() << "component " << component << " " << bad);
+            RGBAColor color { 0.5, 0.5, 0.5, 0.5 };
+            (component == 0 ? color.r : component == 1 ? color.g : component == 2 ? color.b : color.a) = bad;
+            EXPECT_FALSE(color.isFinite());
+        }
+    }
+}

@@ -1,0 +1,258 @@
+#include "app/editor/EditorWindowStore.h"
+#include "app/editor/tests/EditorTestSupport.h"
+#include "app/storage/tests/ProjectBundleTestSupport.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+const std::string protectionRefused = "Wait for the current save or export to finish, then try again.";
+
+// An editor whose window is on record in a window store of its own, so that the pictures it selects
+// are really protected in the process's registry, with the alerts it shows kept in order.
+struct BackgroundFixture {
+    EditorSurroundings surroundings;
+    TemporaryDirectory folder;
+    EditorWindowStore windowStore { nullptr };
+    Uuid sessionID = Uuid::random();
+    std::vector<std::string> alerts;
+    std::vector<ExportOutputPathRegistry::Lease> exports;
+
+    // The protections are process-wide and name files by identity: left behind, they would refuse a
+    // later test's file that happens to reuse an inode.
+    ~BackgroundFixture()
+    {
+        if (auto window = windowStore.removeController(sessionID))
+            EditorWindowStore::releaseInputProtectionLeases(window->inputProtectionLeases);
+        for (const auto& lease : exports)
+            ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(lease); });
+    }
+
+    // A picture of the given width; `readable` false writes bytes that are no picture.
+    Url picture(const std::string& name, int width = 8, bool readable = true)
+    {
+        if (!readable)
+            return fileURL(folder.write(name, "no picture here"));
+        QImage image(width, 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::blue);
+        const auto path = folder / name;
+        EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+        return fileURL(path);
+    }
+
+    std::shared_ptr<EditorViewModel> open(const std::vector<Url>& listed, std::optional<Url> selected = std::nullopt)
+    {
+        Project project = makeProject(*surroundings.preferences.defaults);
+        project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+        project.look.canvasCustomBackgroundURLs = listed;
+        project.look.canvasCustomBackgroundURL = std::move(selected);
+        auto services = surroundings.services();
+        services.windowStore = &windowStore;
+        services.presentError = [this](const std::string& message) { alerts.push_back(message); };
+        windowStore.registerController(sessionID, { .projectSaveQueueID = surroundings.saveQueueID });
+        return EditorViewModel::make(std::move(project), surroundings.saveQueueID, sessionID, false, false, true, std::move(services));
+    }
+
+    // An export writing to the file, which no editor may then take as its input.
+    void exportTo(const Url& url)
+    {
+        auto lease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(url); });
+        ASSERT_TRUE(lease);
+        exports.push_back(*lease);
+    }
+
+    void settle()
+    {
+        surroundings.clock.advance(0.36);
+        surroundings.executor.runUntilIdle();
+    }
+
+    int cachedWidth(const EditorViewModel& editor) const
+    {
+        return editor.cachedCustomBackgroundImage ? editor.cachedCustomBackgroundImage->width() : 0;
+    }
+};
+
+}
+
+// Adding a listed picture selects it without listing it twice; the picture is decoded for the preview,
+// the mode stays, and undo and redo bring back the selection with its picture.
+TEST(EditorViewModelCustomBackgrounds, AddingSelectsWithoutListingTwice)
+{
+    BackgroundFixture fixture;
+    const Url first = fixture.picture("first.png", 8);
+    const Url second = fixture.picture("second.png", 12);
+    const auto editor = fixture.open({ first, second });
+
+    editor->addCustomBackground(first);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { first, second }));
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, first);
+    EXPECT_EQ(fixture.cachedWidth(*editor), 8);
+    const Url third = fixture.picture("third.png", 16);
+    editor->addCustomBackground(third);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { first, second, third }));
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, third);
+    EXPECT_EQ(fixture.cachedWidth(*editor), 16);
+    EXPECT_EQ(editor->project->look.canvasBackgroundMode, CanvasBackgroundMode::image);
+    EXPECT_EQ(fixture.windowStore.controller(fixture.sessionID)->inputProtectionLeases.size(), 2u);
+
+    fixture.settle();
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+    ASSERT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { first, second }));
+    EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
+    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    ASSERT_TRUE(editor->performRedo());
+    EXPECT_EQ(fixture.cachedWidth(*editor), 16);
+    EXPECT_TRUE(fixture.alerts.empty());
+}
+
+// Removing the selected picture hands the selection to the last picture left, or to none.
+TEST(EditorViewModelCustomBackgrounds, RemovingTheSelectedPictureSelectsTheLastLeft)
+{
+    BackgroundFixture fixture;
+    const Url a = fixture.picture("a.png", 8);
+    const Url b = fixture.picture("b.png", 12);
+    const Url c = fixture.picture("c.png", 16);
+    const auto editor = fixture.open({ a, b, a, c }, a);
+
+    editor->removeCustomBackground(a);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { b, c }));
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, c);
+    EXPECT_EQ(fixture.cachedWidth(*editor), 16);
+
+    editor->removeCustomBackground(b);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { c });
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, c);
+
+    editor->removeCustomBackground(c);
+    EXPECT_TRUE(editor->project->look.canvasCustomBackgroundURLs.empty());
+    EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
+    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    EXPECT_EQ(editor->project->look.canvasBackgroundMode, CanvasBackgroundMode::image);
+    fixture.settle();
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+    ASSERT_TRUE(editor->performUndo());
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, (std::vector { a, b, a, c }));
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, a);
+    EXPECT_EQ(fixture.cachedWidth(*editor), 8);
+}
+
+// While an export writes to a picture, choosing it tells the user why and changes nothing.
+TEST(EditorViewModelCustomBackgrounds, ARefusedProtectionChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&, const Url&)> choose;
+    };
+    const Case cases[] = {
+        { "add", [](auto& e, const Url& url) { e.addCustomBackground(url); } },
+        { "select", [](auto& e, const Url& url) { e.selectCustomBackground(url); } },
+        { "set", [](auto& e, const Url& url) { e.setCanvasCustomBackgroundURL(url); } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        BackgroundFixture fixture;
+        const Url shown = fixture.picture("shown.png", 8);
+        const Url busy = fixture.picture("busy.png", 12);
+        const auto editor = fixture.open({ shown, busy }, shown);
+        fixture.exportTo(busy);
+        const ProjectLook before = editor->project->look;
+        const auto stamped = editor->project->updatedAt;
+        fixture.surroundings.clock.advance(3);
+
+        testCase.choose(*editor, busy);
+
+        EXPECT_EQ(fixture.alerts, std::vector { protectionRefused });
+        EXPECT_EQ(editor->project->look, before);
+        EXPECT_EQ(editor->project->updatedAt, stamped);
+        EXPECT_EQ(fixture.cachedWidth(*editor), 8);
+        EXPECT_FALSE(editor->hasPendingEditorSnapshotUndo());
+        EXPECT_EQ(editor->propertyUndoSequence, 0u);
+        EXPECT_TRUE(fixture.windowStore.controller(fixture.sessionID)->inputProtectionLeases.empty());
+    }
+}
+
+// The picture that would take over a removed selection is protected like a chosen one; when it cannot
+// be, nothing stays selected, and the list still offers it.
+TEST(EditorViewModelCustomBackgrounds, ARemovalWhoseSuccessorIsRefusedLeavesNoSelection)
+{
+    BackgroundFixture fixture;
+    const Url shown = fixture.picture("shown.png", 8);
+    const Url busy = fixture.picture("busy.png", 12);
+    const auto editor = fixture.open({ busy, shown }, shown);
+    fixture.exportTo(busy);
+
+    editor->removeCustomBackground(shown);
+
+    EXPECT_EQ(fixture.alerts, std::vector { protectionRefused });
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { busy });
+    EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
+    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    fixture.settle();
+    EXPECT_EQ(editor->undoManager().undoActionName(), "Background");
+}
+
+// A file that is no picture, a FIFO or a folder is selected all the same, with no picture, and reading
+// it never waits for a writer.
+TEST(EditorViewModelCustomBackgrounds, AnUnreadableFileIsSelectedWithoutAPicture)
+{
+    struct Case {
+        const char* name;
+        std::function<Url(BackgroundFixture&)> make;
+    };
+    const Case cases[] = {
+        { "no picture", [](BackgroundFixture& fixture) { return fixture.picture("junk.png", 8, false); } },
+        { "fifo", [](BackgroundFixture& fixture) {
+             EXPECT_EQ(::mkfifo((fixture.folder / "pipe.png").c_str(), 0600), 0);
+             return fileURL(fixture.folder / "pipe.png");
+         } },
+        { "folder", [](BackgroundFixture& fixture) {
+             std::filesystem::create_directories(fixture.folder / "folder.png");
+             return fileURL(fixture.folder / "folder.png");
+         } },
+        { "missing", [](BackgroundFixture& fixture) { return fileURL(fixture.folder / "missing.png"); } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        BackgroundFixture fixture;
+        const Url url = testCase.make(fixture);
+        const auto editor = fixture.open({ url });
+
+        editor->selectCustomBackground(url);
+
+        EXPECT_EQ(editor->project->look.canvasCustomBackgroundURL, url);
+        EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+        EXPECT_FALSE(editor->presetBackgroundNSImage());
+        EXPECT_TRUE(fixture.alerts.empty());
+    }
+}
+
+// Setting the selection to what it is does nothing; clearing it drops the picture.
+TEST(EditorViewModelCustomBackgrounds, ClearingTheSelectionDropsThePicture)
+{
+    BackgroundFixture fixture;
+    const Url shown = fixture.picture("shown.png", 8);
+    const auto editor = fixture.open({ shown }, shown);
+    ASSERT_EQ(fixture.cachedWidth(*editor), 8);
+
+    editor->setCanvasCustomBackgroundURL(shown);
+    editor->selectCustomBackground(shown);
+    EXPECT_EQ(editor->propertyUndoSequence, 0u);
+
+    editor->setCanvasCustomBackgroundURL(std::nullopt);
+    EXPECT_FALSE(editor->project->look.canvasCustomBackgroundURL);
+    EXPECT_FALSE(editor->cachedCustomBackgroundImage);
+    EXPECT_EQ(editor->project->look.canvasCustomBackgroundURLs, std::vector { shown });
+    EXPECT_TRUE(editor->hasPendingEditorSnapshotUndo());
+}
