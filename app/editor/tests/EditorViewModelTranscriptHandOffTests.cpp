@@ -48,20 +48,10 @@ struct HandOffEditor {
 
     explicit HandOffEditor(std::optional<TranscriptDocument> transcript = std::nullopt, std::vector<Clip> clips = { clipOver(0, 12.5) },
         MediaKind mediaKind = MediaKind::video)
-        : editor(open(surroundings, std::move(transcript), std::move(clips), mediaKind))
+        : editor(surroundings.open(
+              transcribableProject(*surroundings.preferences.defaults, mediaKind, std::move(clips), std::move(transcript))))
         , session(editor->transcriptSession())
     {
-    }
-
-    static std::shared_ptr<EditorViewModel> open(EditorSurroundings& surroundings, std::optional<TranscriptDocument> transcript,
-        std::vector<Clip> clips, MediaKind mediaKind)
-    {
-        Project project = makeProject(*surroundings.preferences.defaults);
-        project.id = testProjectID();
-        project.mediaKind = mediaKind;
-        project.transcript = std::move(transcript);
-        project.clips = std::move(clips);
-        return surroundings.open(project);
     }
 
     void editFirstCaption(const char* text)

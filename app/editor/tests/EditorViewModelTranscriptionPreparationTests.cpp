@@ -55,20 +55,10 @@ struct PreparingEditor {
 
     explicit PreparingEditor(MediaKind mediaKind = MediaKind::video, std::vector<Clip> clips = { clipOver(0, 12.5) },
         std::optional<TranscriptDocument> transcript = std::nullopt)
-        : editor(open(surroundings, mediaKind, std::move(clips), std::move(transcript)))
+        : editor(surroundings.open(
+              transcribableProject(*surroundings.preferences.defaults, mediaKind, std::move(clips), std::move(transcript))))
         , session(editor->transcriptSession())
     {
-    }
-
-    static std::shared_ptr<EditorViewModel> open(EditorSurroundings& surroundings, MediaKind mediaKind, std::vector<Clip> clips,
-        std::optional<TranscriptDocument> transcript)
-    {
-        Project project = makeProject(*surroundings.preferences.defaults);
-        project.id = testProjectID();
-        project.mediaKind = mediaKind;
-        project.clips = std::move(clips);
-        project.transcript = std::move(transcript);
-        return surroundings.open(project);
     }
 
     TranscriptionAudioTrackLoader loader()
