@@ -860,10 +860,11 @@ public:
     // Throws TranscriptionStartError::noAudio, TranscriptError::invalidTimeRange or
     // TranscriptionEngineFailure::durationLimitExceeded for more than an hour of kept audio.
     void validateKeptAudioBeforeGeneration() const;
-    // Loads the sources unless this project's media file has them loaded already; one preparation at a
-    // time. With a time-out it ends with TranscriptionStartError::notReady when the loader has not
-    // answered by then. The completion gets the error or none, exactly once, on the main thread; a
-    // screenshot (notReady) and a busy session (busy) get it before anything changes.
+    // Loads the sources with the loader (the services' one when none is given) unless this project's
+    // media file has them loaded already; one preparation at a time. With a time-out it ends with
+    // TranscriptionStartError::notReady when the loader has not answered by then. The completion gets
+    // the error or none, exactly once, on the main thread: for a screenshot (notReady), a busy session
+    // (busy) and sources already loaded before the call returns, with nothing changed.
     using TranscriptionPreparationCompletion = std::function<void(std::exception_ptr)>;
     void prepareTranscriptionOrThrow(std::optional<double> timeout, bool reportFailure, TranscriptionAudioTrackLoader load,
         std::stop_token cancellation, TranscriptionPreparationCompletion);
