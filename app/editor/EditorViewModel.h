@@ -28,7 +28,9 @@
 #include "app/editor/ScreenshotTextRecognizing.h"
 #include "app/editor/TextClipboard.h"
 #include "app/editor/TextRecognitionToolbarState.h"
+#include "app/editor/TranscriptGenerationLifecycle.h"
 #include "app/editor/TranscriptGenerationTicket.h"
+#include "app/editor/TranscriptionAudioTrackLoader.h"
 #include "app/editor/VideoAnnotationArrowDraft.h"
 #include "app/editor/VideoAnnotationChipSelectionState.h"
 #include "app/editor/VideoAnnotationClickPreview.h"
@@ -156,6 +158,8 @@ public:
         std::shared_ptr<ScreenshotTextRecognizing> textRecognizer;
         // Where copied recognised text goes; without one nothing can be copied.
         std::shared_ptr<TextClipboard> textClipboard;
+        // Lists the audio tracks captions can be generated from.
+        TranscriptionAudioTrackLoader loadTranscriptionAudioTracks = unavailableTranscriptionAudioTracks;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -869,6 +873,40 @@ public:
         const std::optional<CaptionSelectionSnapshot>& selection);
     // The editor window is closing: stops caption generation and source preparation.
     void closeTranscription();
+
+    // Caption generation hand-off. The generation start files a ticket of what it runs for; the result
+    // enters the project only while the stored ticket is that one and still fits the project. Every
+    // write is one "Captions" step.
+    // Throws TranscriptError::incompatibleSource for a screenshot, another project's source or a source
+    // the transcript cannot take, or the clips' range error; nothing is stored then.
+    TranscriptGenerationTicket makeTranscriptGenerationTicket(const TranscriptSource&, bool allowsAudioTrackReplacement);
+    // Adopts the result as a first transcript or stages it beside the captions; none when the result is
+    // no longer wanted. Throws incompatibleSource or the staging error, changing nothing.
+    std::optional<TranscriptGenerationDisposition> finishTranscriptGenerationDisposition(
+        const TranscriptGenerationTicket&, const TranscriptRecognitionCandidate& result);
+    // Throws TranscriptError::unknownSegment without a transcript, else the transcript's own errors.
+    void updateTranscriptTiming(const Uuid& captionID, const TranscriptTimeRange& audioRange);
+    void discardPendingTranscriptRecognition();
+
+    // Caption sources: the audio tracks of a video's media file, loaded into the caption session.
+    // Whether kept, audible audio of at least 0.02 s lies outside the transcript; false whenever that
+    // cannot be worked out.
+    bool hasUncaptionedKeptAudio() const;
+    // Throws TranscriptionStartError::noAudio, TranscriptError::invalidTimeRange or
+    // TranscriptionEngineFailure::durationLimitExceeded for more than an hour of kept audio.
+    void validateKeptAudioBeforeGeneration() const;
+    // Loads the sources with the loader (the services' one when none is given) unless this project's
+    // media file has them loaded already; one preparation at a time. With a time-out it ends with
+    // TranscriptionStartError::notReady when the loader has not answered by then. The completion gets
+    // the error or none, exactly once, on the main thread: for a screenshot (notReady), a busy session
+    // (busy) and sources already loaded before the call returns, with nothing changed.
+    using TranscriptionPreparationCompletion = std::function<void(std::exception_ptr)>;
+    void prepareTranscriptionOrThrow(std::optional<double> timeout, bool reportFailure, TranscriptionAudioTrackLoader load,
+        std::stop_token cancellation, TranscriptionPreparationCompletion);
+    // The captions inspector's load: its failures show in the session's message.
+    void prepareTranscription();
+    // The user's text for any failure of caption generation.
+    static std::string transcriptionErrorMessage(const std::exception_ptr&);
 
     // Look setters. Each writes its fields, stamps the change and records it in its group's coalesced
     // undo; a number or colour component that is not finite changes nothing and records nothing.

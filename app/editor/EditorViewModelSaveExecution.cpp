@@ -182,15 +182,6 @@ void EditorViewModel::releaseProjectSaveRunInputLeases(const std::vector<ExportO
     EditorWindowStore::releaseInputProtectionLeases(leases);
 }
 
-void EditorViewModel::rebaseProjectSourceURLAfterSave(const Url& sourceVideoURL)
-{
-    if (project->sourceVideoURL == sourceVideoURL)
-        return;
-    isRebasingSavedSourceURL = true;
-    updateProject([&](Project& changed) { changed.sourceVideoURL = sourceVideoURL; });
-    isRebasingSavedSourceURL = false;
-}
-
 // Each change is an assignment of its own, so that every change observer sees each step.
 void EditorViewModel::updateProjectURLsForBundle(const ProjectBundleIO::SavedBundleURLs& saved)
 {

@@ -2,9 +2,12 @@
 
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/TranscriptGenerationLifecycle.h"
+#include "app/model/tests/ProjectTestSupport.h"
+#include "app/model/tests/TranscriptTestSupport.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -32,5 +35,18 @@ struct TestGeneration {
 
     bool stopRequested() const { return task.stop_requested(); }
 };
+
+// A project that the test sources (testSource()) belong to, of the media kind, with its clips and
+// optional transcript.
+inline Project transcribableProject(const DefaultsReading& preferences, MediaKind mediaKind, std::vector<Clip> clips,
+    std::optional<TranscriptDocument> transcript)
+{
+    Project project = makeProject(preferences);
+    project.id = testProjectID();
+    project.mediaKind = mediaKind;
+    project.clips = std::move(clips);
+    project.transcript = std::move(transcript);
+    return project;
+}
 
 }

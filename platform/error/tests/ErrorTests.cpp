@@ -1,7 +1,9 @@
+#include "platform/error/CancellationError.h"
 #include "platform/error/Error.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stop_token>
 
 using kestrovane::Error;
 
@@ -26,4 +28,13 @@ TEST(Error, CarriesCodeMessageAndDetailsThroughABaseReference)
         printed << error;
         EXPECT_EQ(printed.str(), "storage.full: The disk is full. path=/tmp/x");
     }
+}
+
+TEST(CancellationError, IsRaisedOnlyOnceAStopWasRequested)
+{
+    std::stop_source source;
+    EXPECT_NO_THROW(kestrovane::CancellationError::throwIfRequested(source.get_token()));
+    source.request_stop();
+    EXPECT_THROW(kestrovane::CancellationError::throwIfRequested(source.get_token()), kestrovane::CancellationError);
+    EXPECT_NO_THROW(kestrovane::CancellationError::throwIfRequested(std::stop_token {}));
 }

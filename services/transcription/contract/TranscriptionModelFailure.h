@@ -3,6 +3,7 @@
 #include "platform/error/Error.h"
 #include "platform/json/EnumRawValues.h"
 
+#include <string>
 #include <string_view>
 
 namespace kestrovane {
@@ -33,6 +34,9 @@ public:
     explicit TranscriptionModelFailure(Kind);
 
     Kind kind() const { return m_kind; }
+    // The failure as the user reads it, through the localizer; the English text is the key.
+    std::string displayMessage() const;
+    static std::string_view englishMessage(Kind);
 
 private:
     Kind m_kind;

@@ -2,6 +2,8 @@
 #include "services/transcription/contract/TranscriptionModelFailure.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <utility>
 
 namespace kestrovane {
 namespace {
@@ -25,6 +27,34 @@ TEST(TranscriptionFailureTest, CasesKeepTheirDeclarationOrder)
     EXPECT_EQ(rawValue(model.back()), "downloadFailed");
     for (std::size_t index = 0; index < model.size(); ++index)
         EXPECT_EQ(static_cast<std::size_t>(model[index]), index);
+}
+
+TEST(TranscriptionFailureTest, ModelFailuresReadAsTheirUserTexts)
+{
+    using Kind = TranscriptionModelFailure::Kind;
+    const std::pair<Kind, const char*> cases[] = {
+        { Kind::storageUnavailable, "Can't access model storage." },
+        { Kind::registryCorrupt, "Couldn't read the model list; files are unchanged." },
+        { Kind::unsupportedFormat, "Choose a whisper.cpp model (.bin)." },
+        { Kind::missingFile, "Model file not found." },
+        { Kind::needsReselection, "Model file not found." },
+        { Kind::runtimeUnavailable, "Speech engine unavailable. Reinstall Kestrovane." },
+        { Kind::invalidResponse, "Download failed. Check your connection." },
+        { Kind::insufficientSpace, "Not enough free space for this model." },
+        { Kind::sizeMismatch, "Download couldn't be verified. Try again." },
+        { Kind::hashMismatch, "Download couldn't be verified. Try again." },
+        { Kind::modelInUse, "Model in use. Try again after captions finish." },
+        { Kind::modelAlreadyManaged, "This model is already added." },
+        { Kind::modelLimitReached, "Model list is full. Remove one first." },
+        { Kind::busy, "Another model task is running." },
+        { Kind::verificationFailed, "This model couldn't be loaded." },
+        { Kind::downloadFailed, "Download failed. Check your connection." },
+    };
+    ASSERT_EQ(std::size(cases), allCases<Kind>().size());
+    for (const auto& [kind, text] : cases) {
+        SCOPED_TRACE(rawValue(kind));
+        EXPECT_EQ(TranscriptionModelFailure(kind).displayMessage(), text);
+    }
 }
 
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/error/Error.h"
+
+#include <stop_token>
+
+namespace kestrovane {
+
+// What work raises when it sees that it was asked to stop. It is no failure: callers tell it apart from
+// every other error, so a run that was called off is never reported as one that went wrong.
+class CancellationError : public Error {
+public:
+    CancellationError();
+
+    static void throwIfRequested(const std::stop_token&);
+};
+
+}
