@@ -16,6 +16,8 @@ namespace {
 // Lines blurred together: at one step along the major axis their pixels sit side by side across it,
 // so a step reads and writes one short run of memory instead of a pixel on each of many rows.
 constexpr int bandWidth = 64;
+// Steps of gathered samples a band keeps: enough for boxes of up to 63 pixels.
+constexpr int keptSteps = 64;
 
 // The image seen along its major axis (the axis the blur line advances one pixel per step on) and its
 // minor axis, so one loop serves near-horizontal and near-vertical lines alike. The lines are the
@@ -110,10 +112,13 @@ void writeMeans(const BandSums<typename Mean::Lane>& sums, const Mean& mean, Ban
         bytes[lane - 4 * run.low] = mean(sums[lane]);
 }
 
-// One band of lines, followed in lockstep over the steps where any of them crosses the image. Lines
-// that are off the image at a step still keep their sums, so that they are right when they enter it.
-template<typename Mean>
-void blurBand(const LineFamily& lines, int firstLine, int reach, const Mean& mean)
+// The steps [begin, end) at which any line of the band that starts at `firstLine` is on the image.
+struct Steps {
+    int begin = 0;
+    int end = 0;
+};
+
+Steps stepsOnImage(const LineFamily& lines, int firstLine)
 {
     auto firstMinor = [&](int major) { return firstLine + lines.offset(major); };
     // Offsets are monotonic in the major index, so the steps before and after the image are runs.
@@ -127,15 +132,34 @@ void blurBand(const LineFamily& lines, int firstLine, int reach, const Mean& mea
         return from + static_cast<int>(std::ranges::partition_point(steps, predicate) - steps.begin());
     };
     const int begin = firstStepNot(0, before);
-    const int end = firstStepNot(begin, [&](int major) { return !after(major); });
+    return { begin, firstStepNot(begin, [&](int major) { return !after(major); }) };
+}
+
+// One band of lines, followed in lockstep over the steps where any of them crosses the image. Lines
+// that are off the image at a step still keep their sums, so that they are right when they enter it.
+template<typename Mean>
+void blurBand(const LineFamily& lines, int firstLine, int reach, const Mean& mean)
+{
+    const auto [begin, end] = stepsOnImage(lines, firstLine);
     if (begin >= end)
         return;
+    auto firstMinor = [&](int major) { return firstLine + lines.offset(major); };
 
     std::array<QRgb, bandWidth> entering, leaving, means;
+    // Where the band's pixels lie across rows, gathering them costs a cache line a pixel; so the
+    // samples of a step are kept from when they enter the box until they leave it, if it is short
+    // enough: a step gathers the samples reach + 1 ahead before those reach behind leave.
+    std::array<std::array<QRgb, bandWidth>, keptSteps> kept;
+    const bool keeps = lines.minorStride != 1 && 2 * reach + 2 <= keptSteps;
+    auto keptSamples = [&](int major) { return kept[(major - begin + reach) % keptSteps].data(); };
+    auto enteringScratch = [&](int major) { return keeps ? keptSamples(major) : entering.data(); };
+    auto leavingSamples = [&](int major) {
+        return keeps ? keptSamples(major) : bandSamples(lines, major, firstMinor(major), leaving.data());
+    };
     BandSums<typename Mean::Lane> sums {};
     static const std::array<QRgb, bandWidth> nothing {};
     for (int major = begin - reach; major <= begin + reach; ++major)
-        slide(sums, bandSamples(lines, major, firstMinor(major), entering.data()), nothing.data());
+        slide(sums, bandSamples(lines, major, firstMinor(major), enteringScratch(major)), nothing.data());
     for (int major = begin;; ++major) {
         const int first = firstMinor(major);
         const BandRun run = runOnImage(lines, first);
@@ -151,8 +175,8 @@ void blurBand(const LineFamily& lines, int firstLine, int reach, const Mean& mea
             break;
         const int enteringMajor = major + reach + 1;
         const int leavingMajor = major - reach;
-        slide(sums, bandSamples(lines, enteringMajor, firstMinor(enteringMajor), entering.data()),
-            bandSamples(lines, leavingMajor, firstMinor(leavingMajor), leaving.data()));
+        const QRgb* added = bandSamples(lines, enteringMajor, firstMinor(enteringMajor), enteringScratch(enteringMajor));
+        slide(sums, added, leavingSamples(leavingMajor));
     }
 }
 

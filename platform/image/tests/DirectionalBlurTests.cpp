@@ -156,11 +156,11 @@ TEST(DirectionalBlur, TakesTheRoundedMeanAlongEachLineAtEveryAngle)
         QSize size;
         std::vector<int> radii;
     };
-    // Sides that are not multiples of any block size, boxes that just fit and just miss 16-bit sums,
-    // and boxes longer than the image.
+    // Sides that are not multiples of any block size, boxes of about 64 pixels, boxes that just fit and
+    // just miss 16-bit sums, and boxes longer than the image.
     const Case cases[] = {
         { "wider than several lines' worth", { 133, 71 }, { 1, 4, 20 } },
-        { "smaller than the box", { 19, 13 }, { 40, 128, 129, 300 } },
+        { "smaller than the box", { 19, 13 }, { 31, 32, 40, 128, 129, 300 } },
     };
     const double angles[] = { 0, std::numbers::pi / 4, 3 * std::numbers::pi / 4, std::numbers::pi / 2, std::numbers::pi / 2 - 0.001,
         std::numbers::pi / 2 + 0.02, 0.79, -0.01, -1.2, 2.0, 0.3 };
