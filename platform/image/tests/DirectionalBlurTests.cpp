@@ -2,9 +2,13 @@
 
 #include "ImageKernelTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace kestrovane;
@@ -19,6 +23,68 @@ std::vector<QPoint> inkedPixels(const QImage& image)
             if (qAlpha(image.pixel(x, y)) > 0)
                 points.push_back({ x, y });
     return points;
+}
+
+QImage noiseImage(int width, int height)
+{
+    std::mt19937 generator(width * 1000 + height);
+    QImage image(width, height, imagePixelFormat);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, generator());
+    return image;
+}
+
+// The blur by its definition, one pixel at a time: the lines are minor = line + major * slope rounded half up,
+// along whichever axis the direction leans to more, and each pixel takes the rounded mean of the
+// 2 * radius + 1 pixels around it on its line, with the point clamped into the image past its edges.
+QImage referenceBlurred(const QImage& image, int radius, double angle)
+{
+    const double dx = std::cos(angle);
+    const double dy = -std::sin(angle);
+    const bool horizontal = std::abs(dx) >= std::abs(dy);
+    const double slope = horizontal ? dy / dx : dx / dy;
+    const int majorLength = horizontal ? image.width() : image.height();
+    const int minorLength = horizontal ? image.height() : image.width();
+    auto offset = [&](int major) { return static_cast<int>(std::floor(major * slope + 0.5)); };
+    auto pixel = [&](int major, int minor) {
+        major = std::clamp(major, 0, majorLength - 1);
+        minor = std::clamp(minor, 0, minorLength - 1);
+        return horizontal ? image.pixel(major, minor) : image.pixel(minor, major);
+    };
+    const int count = 2 * radius + 1;
+    auto mean = [&](int sum) { return (2 * sum + count) / (2 * count); };
+    QImage result(image.size(), imagePixelFormat);
+    for (int major = 0; major < majorLength; ++major)
+        for (int minor = 0; minor < minorLength; ++minor) {
+            const int line = minor - offset(major);
+            int red = 0, green = 0, blue = 0, alpha = 0;
+            for (int step = major - radius; step <= major + radius; ++step) {
+                const QRgb sample = pixel(step, line + offset(step));
+                red += qRed(sample);
+                green += qGreen(sample);
+                blue += qBlue(sample);
+                alpha += qAlpha(sample);
+            }
+            const QRgb value = qRgba(mean(red), mean(green), mean(blue), mean(alpha));
+            horizontal ? result.setPixel(major, minor, value) : result.setPixel(minor, major, value);
+        }
+    return result;
+}
+
+// Where two images of one size first differ, for a readable failure; empty when they are the same.
+std::string firstDifference(const QImage& actual, const QImage& expected)
+{
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return QString("(%1, %2): %3 instead of %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(actual.pixel(x, y), 8, 16)
+                    .arg(expected.pixel(x, y), 8, 16)
+                    .toStdString();
+    return {};
 }
 
 }
@@ -81,4 +147,31 @@ TEST(DirectionalBlur, AveragesBoxesLongerThanTwoHundredAndFiftySevenPixels)
     EXPECT_EQ(qAlpha(blurred.pixel(300, 0)), 0);
     const QRgb colour = qRgba(255, 128, 3, 255);
     EXPECT_TRUE(isUniform(directionallyBlurred(filledTestImage(600, 20, colour), 200, 0.2), colour));
+}
+
+TEST(DirectionalBlur, TakesTheRoundedMeanAlongEachLineAtEveryAngle)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        std::vector<int> radii;
+    };
+    // Sides that are not multiples of any block size, boxes of about 64 pixels, boxes that just fit and
+    // just miss 16-bit sums, and boxes longer than the image.
+    const Case cases[] = {
+        { "wider than several lines' worth", { 133, 71 }, { 1, 4, 20 } },
+        { "smaller than the box", { 19, 13 }, { 31, 32, 40, 128, 129, 300 } },
+    };
+    const double angles[] = { 0, std::numbers::pi / 4, 3 * std::numbers::pi / 4, std::numbers::pi / 2, std::numbers::pi / 2 - 0.001,
+        std::numbers::pi / 2 + 0.02, 0.79, -0.01, -1.2, 2.0, 0.3 };
+    for (const Case& c : cases) {
+        const QImage image = noiseImage(c.size.width(), c.size.height());
+        for (int radius : c.radii)
+            for (double angle : angles) {
+                SCOPED_TRACE(testing::Message() << c.name << ", radius " << radius << ", angle " << angle);
+                const QImage blurred = directionallyBlurred(image, radius, angle);
+                ASSERT_EQ(blurred.size(), image.size());
+                EXPECT_EQ(firstDifference(blurred, referenceBlurred(image, radius, angle)), "");
+            }
+    }
 }
