@@ -1173,6 +1173,14 @@ private:
     // Ends text input, commits the pending annotation edit and finishes the entrance preview, before an
     // edit of video annotations.
     void settleVideoAnnotationEditing();
+    // The listed annotations the filter takes, before and after one change written in one project
+    // assignment; nothing is written when none is taken.
+    struct VideoAnnotationChange {
+        std::vector<Annotation> before;
+        std::vector<Annotation> after;
+    };
+    std::optional<VideoAnnotationChange> changeListedVideoAnnotations(const std::vector<Uuid>& ids,
+        const std::function<bool(const Annotation&)>& takes, const std::function<void(Annotation&)>& change);
     void applyVideoAnnotationSourceTiming(const std::vector<Uuid>& ids, double sourceStart, double sourceEnd);
     void endVideoAnnotationTimingEdit(const VideoAnnotationTimingEdit&);
     std::vector<double> videoAnnotationCaptionEdges() const;

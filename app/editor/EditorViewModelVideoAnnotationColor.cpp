@@ -57,20 +57,10 @@ void EditorViewModel::setVideoAnnotationColor(const RGBAColor& color, const std:
         return;
     settleVideoAnnotationEditing();
 
-    const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
-    std::vector<Annotation> before;
-    std::vector<Annotation> after;
-    auto annotations = project->annotations;
-    for (auto& annotation : annotations) {
-        if (!hasColor(annotation) || !listed.contains(annotation.id))
-            continue;
-        before.push_back(annotation);
-        annotation.color = color;
-        after.push_back(annotation);
-    }
-    if (after.empty())
+    auto changed = changeListedVideoAnnotations(ids, hasColor, [&](Annotation& annotation) { annotation.color = color; });
+    if (!changed)
         return;
-    updateProject([&](Project& changed) { changed.annotations = std::move(annotations); });
+    auto& [before, after] = *changed;
     std::vector<DrawTool> tools;
     for (const auto& annotation : after) {
         if (const DrawTool tool = drawTool(annotation); std::ranges::find(tools, tool) == tools.end())

@@ -11,6 +11,25 @@ void EditorViewModel::settleVideoAnnotationEditing()
     finishVideoAnnotationMotionPreview();
 }
 
+std::optional<EditorViewModel::VideoAnnotationChange> EditorViewModel::changeListedVideoAnnotations(const std::vector<Uuid>& ids,
+    const std::function<bool(const Annotation&)>& takes, const std::function<void(Annotation&)>& change)
+{
+    const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
+    VideoAnnotationChange result;
+    auto annotations = project->annotations;
+    for (auto& annotation : annotations) {
+        if (!listed.contains(annotation.id) || !takes(annotation))
+            continue;
+        result.before.push_back(annotation);
+        change(annotation);
+        result.after.push_back(annotation);
+    }
+    if (result.after.empty())
+        return std::nullopt;
+    updateProject([&](Project& changed) { changed.annotations = std::move(annotations); });
+    return result;
+}
+
 EditorViewModel::VideoAnnotationSelection EditorViewModel::videoAnnotationSelection() const
 {
     return { *selectedAnnotationId, *selectedVideoAnnotationChipMemberIDs };

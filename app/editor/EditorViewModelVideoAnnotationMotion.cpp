@@ -80,21 +80,12 @@ void EditorViewModel::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance
         return;
     settleVideoAnnotationEditing();
 
-    const std::unordered_set<Uuid> listed(ids.begin(), ids.end());
-    std::vector<Annotation> before;
-    std::vector<Annotation> after;
-    auto annotations = project->annotations;
-    for (auto& annotation : annotations) {
-        if (!takesMotion(annotation) || annotation.videoTiming->entrance == entrance || !listed.contains(annotation.id))
-            continue;
-        before.push_back(annotation);
-        annotation.videoTiming->entrance = entrance;
-        after.push_back(annotation);
-    }
-    if (after.empty())
+    auto changed = changeListedVideoAnnotations(
+        ids, [&](const Annotation& annotation) { return takesMotion(annotation) && annotation.videoTiming->entrance != entrance; },
+        [&](Annotation& annotation) { annotation.videoTiming->entrance = entrance; });
+    if (!changed)
         return;
-    updateProject([&](Project& changed) { changed.annotations = std::move(annotations); });
-    registerVideoAnnotationEdit("Change Annotation Motion", std::move(before), std::move(after));
+    registerVideoAnnotationEdit("Change Annotation Motion", std::move(changed->before), std::move(changed->after));
     stampUpdatedAt();
     syncEditSnapshotToSelection();
 }

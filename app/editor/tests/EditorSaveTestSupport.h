@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorWindowStore.h"
-#include "app/editor/ProjectSavePanel.h"
+#include "app/editor/tests/ScriptedPanel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -18,21 +18,6 @@
 #include <vector>
 
 namespace kestrovane::test {
-
-// The desktop's save panel as the user answers it: each panel stays up until the test ends it.
-struct ScriptedSavePanel : ProjectSavePanel {
-    std::vector<ProjectSavePanelSettings> shown;
-    Completion pending;
-
-    void begin(ProjectSavePanelSettings settings, Completion completion) override
-    {
-        shown.push_back(std::move(settings));
-        pending = std::move(completion);
-    }
-
-    // Ends the panel that is up: with a place as the default button does, with none as Cancel does.
-    void end(std::optional<Url> chosen) { std::exchange(pending, {})(std::move(chosen)); }
-};
 
 // Editors that save for real: a ready recovery lease and journal, the package writer on the test's
 // background work, a recording rescue on a plain folder, a window store of its own, and an alert,

@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/model/project/ProjectBundleError.h"
+#include "app/editor/tests/ScriptedPanel.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
 
@@ -12,20 +13,6 @@ using namespace kestrovane::test;
 namespace {
 
 using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
-
-// The desktop's open panel as the user answers it.
-struct ScriptedOpenPanel : ProjectOpenPanel {
-    std::vector<ProjectOpenPanelSettings> shown;
-    Completion pending;
-
-    void begin(ProjectOpenPanelSettings settings, Completion completion) override
-    {
-        shown.push_back(std::move(settings));
-        pending = std::move(completion);
-    }
-
-    void end(std::optional<Url> chosen) { std::exchange(pending, {})(std::move(chosen)); }
-};
 
 struct OpenPanelTest : ::testing::Test, AppStateFixture {
     ScriptedOpenPanel panel;
