@@ -9,6 +9,7 @@
 #include "app/model/tracks/VideoMosaicTrack.h"
 #include "app/render/BlurBackgroundPolicy.h"
 #include "app/render/CaptionRasterCache.h"
+#include "app/render/KeystrokeRowCache.h"
 #include "app/render/PreviewCursorResources.h"
 #include "app/render/VideoExportImages.h"
 #include "app/render/annotations/VideoAnnotationRenderer.h"
@@ -21,6 +22,8 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace kestrovane {
 
@@ -114,10 +117,12 @@ public:
 
     VideoAnnotationRenderer& videoAnnotationRenderer() const { return *m_videoAnnotationRenderer; }
     CaptionRasterCache& captionRasterCache() const { return *m_captionRasterCache; }
+    KeystrokeRowCache& keystrokeRowCache() const { return *m_keystrokeRowCache; }
 
 private:
     std::unique_ptr<VideoAnnotationRenderer> m_videoAnnotationRenderer;
     std::unique_ptr<CaptionRasterCache> m_captionRasterCache;
+    std::unique_ptr<KeystrokeRowCache> m_keystrokeRowCache;
     mutable std::mutex m_backgroundLock;
     mutable std::optional<ExtentImage> m_cachedBlurredBackgroundCI;
 };
@@ -136,6 +141,10 @@ std::optional<PreviewLayoutResources> makeDeviceFrameLayoutResources(const Proje
 
 PreviewBackgroundResources makePreviewBackgroundResources(const Project&, const Rect& renderRect, std::optional<BlurBackgroundExportMode>,
     const MachineResources& = SystemMachineResources());
+
+// Draws the shortcut showing at the source time, centred near the bottom of the frame, onto a painter
+// whose device holds the render rectangle.
+void compositingKeystrokes(QPainter&, double sourceTime, const FrameRenderResources&);
 
 // The rectangle the whole uncropped picture would take when its crop fills `visibleRect`.
 Rect fullContentRect(const Rect& visibleRect, const std::optional<Rect>& normalizedCropRect);

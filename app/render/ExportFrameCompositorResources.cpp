@@ -69,6 +69,7 @@ FrameRenderResources::FrameRenderResources(PreviewLayoutResources layoutResource
     , motionBlurAmount(motionBlur)
     , m_videoAnnotationRenderer(std::make_unique<VideoAnnotationRenderer>())
     , m_captionRasterCache(std::make_unique<CaptionRasterCache>())
+    , m_keystrokeRowCache(std::make_unique<KeystrokeRowCache>())
 {
 }
 
