@@ -142,6 +142,11 @@ std::optional<PreviewLayoutResources> makeDeviceFrameLayoutResources(const Proje
 PreviewBackgroundResources makePreviewBackgroundResources(const Project&, const Rect& renderRect, std::optional<BlurBackgroundExportMode>,
     const MachineResources& = SystemMachineResources());
 
+// Draws the cursor and the click rings of the source time onto a painter whose device holds `canvas`,
+// placed on the content under the zoom camera and clipped to the visible rectangle.
+void renderingCursorAndClicks(QPainter&, const Rect& canvas, double sourceTime, const FrameRenderResources&, const ZoomTransform&, bool isZoomed,
+    const Rect& visibleRect);
+
 // Draws the shortcut showing at the source time, centred near the bottom of the frame, onto a painter
 // whose device holds the render rectangle.
 void compositingKeystrokes(QPainter&, double sourceTime, const FrameRenderResources&);
