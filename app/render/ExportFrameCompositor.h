@@ -8,6 +8,7 @@
 #include "app/model/tracks/CaptionRenderTrack.h"
 #include "app/model/tracks/VideoMosaicTrack.h"
 #include "app/render/BlurBackgroundPolicy.h"
+#include "app/render/CameraMotionBlur.h"
 #include "app/render/CaptionRasterCache.h"
 #include "app/render/KeystrokeRowCache.h"
 #include "app/render/PreviewCursorResources.h"
@@ -141,6 +142,25 @@ std::optional<PreviewLayoutResources> makeDeviceFrameLayoutResources(const Proje
 
 PreviewBackgroundResources makePreviewBackgroundResources(const Project&, const Rect& renderRect, std::optional<BlurBackgroundExportMode>,
     const MachineResources& = SystemMachineResources());
+
+// The camera of one frame: the zoom handed to the overlays, whether the picture itself is magnified
+// (above 1.001), and the motion blur of the move since 1/60 s earlier.
+struct FrameCamera {
+    ZoomTransform zoom;
+    bool zoomApplied = false;
+    CameraMotionBlur::Parameters motionBlur;
+};
+FrameCamera frameCamera(double sourceTime, const FrameRenderResources&);
+CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& current, const ZoomTransform& previous, const Rect& viewport, double amount);
+
+// Composes one finished frame into `output`, a caller-owned image of the render size that is never
+// resized: background, shadow, border, masked content with its annotations, cursor and clicks,
+// device chrome (warped when tilted), keystrokes and captions. Frames may be composed on several
+// threads at once.
+void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
+    const FrameRenderResources&, QImage& output);
+// Draws the caption of the display time, rasterised once for consecutive frames showing it.
+void compositingCaptions(QPainter&, std::optional<double> displayTime, const FrameRenderResources&);
 
 // Draws the cursor and the click rings of the source time onto a painter whose device holds `canvas`,
 // placed on the content under the zoom camera and clipped to the visible rectangle.

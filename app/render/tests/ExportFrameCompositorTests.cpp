@@ -1,0 +1,174 @@
+#include "app/render/ExportFrameCompositor.h"
+
+#include "app/render/tests/RenderTestSupport.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kestrovane {
+namespace {
+
+using ExportFrameCompositor::FrameRenderResources;
+using test::pixelAt;
+
+ZoomSpan manualSpan(double level, Point centre)
+{
+    ZoomSpan span;
+    span.startTime = 0;
+    span.endTime = 10;
+    span.zoomLevel = level;
+    span.mode = ZoomMode::manual;
+    span.manualCenter = centre;
+    span.instantAnimation = true;
+    return span;
+}
+
+std::shared_ptr<const FrameRenderResources> resourcesFor(const Project& project, Size render, double motionBlur = 0)
+{
+    // The source frames are 64 × 32.
+    return ExportFrameCompositor::makeFrameRenderResources(project, { 64, 32 }, { 64, 32 }, render, std::nullopt, BlurBackgroundExportMode::followStandard,
+        motionBlur);
+}
+
+TEST(ExportFrameCompositorTests, ZoomThresholdsSeparateTheOverlaysCameraFromTheMagnifiedPicture)
+{
+    struct Case {
+        double level;
+        double scale;
+        bool applied;
+    };
+    for (const Case& test : { Case { 1.0000005, 1, false }, Case { 1.0008, 1.0008, false }, Case { 1.01, 1.01, true } }) {
+        SCOPED_TRACE(test.level);
+        Project project = test::plainProject();
+        project.zoomSpans = { manualSpan(test.level, { 0.5, 0.5 }) };
+        auto camera = ExportFrameCompositor::frameCamera(5, *resourcesFor(project, { 64, 32 }));
+        EXPECT_NEAR(camera.zoom.scale, test.scale, 1e-9);
+        EXPECT_EQ(camera.zoomApplied, test.applied);
+    }
+    Project project = test::plainProject();
+    EXPECT_EQ(ExportFrameCompositor::frameCamera(5, *resourcesFor(project, { 64, 32 })).zoom, ZoomTransform::identity());
+}
+
+TEST(ExportFrameCompositorTests, ACentreBeyondTheEdgeKeepsTheContentsEdgeOnTheViewport)
+{
+    for (Point centre : { Point { 1, 0.5 }, Point { 1.3, 0.5 } }) {
+        SCOPED_TRACE(centre.x);
+        Project project = test::plainProject();
+        project.zoomSpans = { manualSpan(2, centre) };
+        auto camera = ExportFrameCompositor::frameCamera(5, *resourcesFor(project, { 64, 32 }));
+        EXPECT_NEAR(camera.zoom.offsetX, 0.5, 1e-9);
+        EXPECT_NEAR(camera.zoom.offsetY, 0, 1e-9);
+    }
+}
+
+TEST(ExportFrameCompositorTests, MotionBlurFollowsTheCameraMoveBetweenFrames)
+{
+    const Rect viewport { 0, 0, 200, 100 };
+    // A still camera: nothing.
+    auto still = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0.1, 0 }, { 2, 0.1, 0 }, viewport, 1);
+    EXPECT_FALSE(still.appliesMotionBlur || still.appliesZoomBlur);
+    // A pan of 1.5 pixels at amount 1: radius 0.375, below the half pixel that applies.
+    auto small = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0.0075, 0 }, { 2, 0, 0 }, viewport, 1);
+    EXPECT_FALSE(small.appliesMotionBlur);
+    EXPECT_DOUBLE_EQ(small.motionRadius, 0);
+    auto same = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0.1, 0 }, { 2, 0, 0 }, viewport, 1);
+    auto capped = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0.1, 0 }, { 2, 0, 0 }, viewport, 3);
+    EXPECT_EQ(same, capped);
+    // 0.5 × 2 × 0.1 × 200 = 20 pixels to the left at strength 0.5: radius 5, angle π.
+    EXPECT_TRUE(same.appliesMotionBlur);
+    EXPECT_NEAR(same.motionRadius, 5, 1e-9);
+    EXPECT_NEAR(std::abs(same.motionAngle), M_PI, 1e-9);
+    auto zooming = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0, 0 }, { 1, 0, 0 }, viewport, 1);
+    EXPECT_TRUE(zooming.appliesZoomBlur);
+    EXPECT_NEAR(zooming.zoomAmount, 0.5 * std::log(2) * 50, 1e-9);
+    EXPECT_EQ(zooming.zoomCenter, (Point { 100, 50 }));
+    EXPECT_FALSE(ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0, 0 }, { 1, 0, 0 }, { 0, 0, 0, 0 }, 1).appliesZoomBlur);
+}
+
+// A 64 × 32 source: red left half, green right half.
+ExtentImage twoColourFrame()
+{
+    QImage pixels(64, 32, imagePixelFormat);
+    pixels.fill(Qt::red);
+    QPainter painter(&pixels);
+    painter.fillRect(32, 0, 32, 32, Qt::green);
+    painter.end();
+    return ExtentImage(std::move(pixels));
+}
+
+QImage composed(const FrameRenderResources& resources, double time, std::optional<double> displayTime = std::nullopt)
+{
+    QImage output(static_cast<int>(resources.renderSize.width), static_cast<int>(resources.renderSize.height), imagePixelFormat);
+    output.fill(Qt::white);
+    ExportFrameCompositor::renderProcessedVideoFrame(twoColourFrame(), time, displayTime, std::nullopt, resources, output);
+    return output;
+}
+
+TEST(ExportFrameCompositorTests, TheCardSitsOnTheBackgroundWithRoundedCorners)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0, 0, 1, 1 };
+    project.look.canvasScale = 0.5;
+    project.look.contentCornerRadius = 60;
+    auto resources = resourcesFor(project, { 128, 64 });
+    ExtentImage frame(composed(*resources, 1));
+    test::writeComposedFrame(frame, "card");
+    EXPECT_EQ(frame.extent(), (Rect { 0, 0, 128, 64 }));
+    EXPECT_EQ(pixelAt(frame, 5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(pixelAt(frame, 48, 32), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(frame, 80, 32), qRgb(0, 255, 0));
+    // The card's corner (32, 16) is cut by a radius of 6 pixels.
+    EXPECT_EQ(pixelAt(frame, 32.5, 16.5), qRgb(0, 0, 255));
+}
+
+TEST(ExportFrameCompositorTests, AMagnifiedFrameIsCroppedToTheViewport)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0, 0, 1, 1 };
+    project.look.canvasScale = 0.5;
+    project.zoomSpans = { manualSpan(2, { 1, 0.5 }) };
+    auto resources = resourcesFor(project, { 128, 64 });
+    ExtentImage frame(composed(*resources, 5));
+    // The right half of the picture fills the card; the background around it is untouched.
+    EXPECT_EQ(pixelAt(frame, 34, 32), qRgb(0, 255, 0));
+    EXPECT_EQ(pixelAt(frame, 94, 32), qRgb(0, 255, 0));
+    EXPECT_EQ(pixelAt(frame, 20, 32), qRgb(0, 0, 255));
+    EXPECT_EQ(pixelAt(frame, 64, 10), qRgb(0, 0, 255));
+}
+
+TEST(ExportFrameCompositorTests, FramesComposedOnSeveralThreadsMatchOneThread)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+    project.look.canvasBackgroundBlurRadius = 3;
+    project.look.canvasScale = 0.7;
+    project.look.contentCornerRadius = 20;
+    project.zoomSpans = { manualSpan(1.5, { 0.3, 0.6 }) };
+    auto resources = ExportFrameCompositor::makeFrameRenderResources(project, { 64, 32 }, { 64, 32 }, { 96, 48 }, std::nullopt,
+        BlurBackgroundExportMode::frozen, 1);
+    const QImage single = composed(*resources, 5);
+    QImage results[4];
+    std::vector<std::thread> threads;
+    for (QImage& result : results)
+        threads.emplace_back([&] { result = composed(*resources, 5); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QImage& result : results)
+        EXPECT_EQ(result, single);
+}
+
+TEST(ExportFrameCompositorTests, TheCallersBufferKeepsItsSize)
+{
+    Project project = test::plainProject();
+    auto resources = resourcesFor(project, { 64, 32 });
+    QImage small(10, 10, imagePixelFormat);
+    small.fill(Qt::white);
+    ExportFrameCompositor::renderProcessedVideoFrame(twoColourFrame(), 1, std::nullopt, std::nullopt, *resources, small);
+    EXPECT_EQ(small.size(), QSize(10, 10));
+    // The render rectangle's top-left corner, in its bottom-left-origin space, lands on the buffer's first row.
+    EXPECT_EQ(small.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+}
+}
