@@ -172,3 +172,53 @@ TEST(ExportFrameCompositorTests, TheCallersBufferKeepsItsSize)
 
 }
 }
+
+namespace kestrovane {
+namespace {
+
+Project browserProject(DeviceFrameTilt tilt)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0, 0, 1, 1 };
+    project.look.canvasScale = 0.6;
+    project.look.deviceFrameStyle = DeviceFrameStyle::browserDark;
+    project.look.deviceFrameContentFit = DeviceFrameContentFit::fill;
+    project.look.deviceFrameTilt = tilt;
+    return project;
+}
+
+TEST(ExportFrameCompositorTests, DeviceFramesShowTheContentInTheScreenUnderTheChrome)
+{
+    auto resources = resourcesFor(browserProject(DeviceFrameTilt::none), { 160, 120 });
+    ASSERT_TRUE(resources->layout.deviceFrameActive);
+    ExtentImage frame(composed(*resources, 1));
+    test::writeComposedFrame(frame, "device");
+    const Rect screen = resources->layout.contentMaskRect;
+    EXPECT_EQ(pixelAt(frame, screen.minX() + screen.width * 0.25, screen.midY()), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(frame, screen.minX() + screen.width * 0.75, screen.midY()), qRgb(0, 255, 0));
+    EXPECT_EQ(pixelAt(frame, 2, 2), qRgb(0, 0, 255));
+    // The title bar above the screen is the chrome's, neither content nor background.
+    const QRgb titleBar = pixelAt(frame, screen.midX(), screen.maxY() + 2);
+    EXPECT_NE(titleBar, qRgb(0, 0, 255));
+    EXPECT_NE(titleBar, qRgb(255, 0, 0));
+}
+
+TEST(ExportFrameCompositorTests, ATiltWarpsTheScreenAssemblyAndLeavesTheBackgroundFlat)
+{
+    auto flat = resourcesFor(browserProject(DeviceFrameTilt::none), { 160, 120 });
+    auto tilted = resourcesFor(browserProject(DeviceFrameTilt::left), { 160, 120 });
+    ASSERT_TRUE(tilted->layout.deviceFrameTiltGeometry);
+    ExtentImage flatFrame(composed(*flat, 1));
+    ExtentImage tiltedFrame(composed(*tilted, 1));
+    test::writeComposedFrame(tiltedFrame, "device-tilted");
+    EXPECT_NE(flatFrame.pixels(), tiltedFrame.pixels());
+    for (Point corner : { Point { 1, 1 }, Point { 158, 1 }, Point { 1, 118 }, Point { 158, 118 } })
+        EXPECT_EQ(pixelAt(tiltedFrame, corner.x, corner.y), qRgb(0, 0, 255));
+    // The middle of the screen still shows the picture.
+    const Rect screen = tilted->layout.contentMaskRect;
+    EXPECT_EQ(qAlpha(pixelAt(tiltedFrame, screen.midX(), screen.midY())), 255);
+    EXPECT_NE(pixelAt(tiltedFrame, screen.midX() - screen.width * 0.25, screen.midY()), qRgb(0, 0, 255));
+}
+
+}
+}
