@@ -1,6 +1,6 @@
 // The per-frame cost of composing a styled full-HD export frame into a reused buffer, one core: a
 // bordered, shadowed, rounded card on a gradient, a moving 1.6× zoom, the cursor with a click ring and
-// a shortcut row. Goal: at most 6 ms median in an optimised build, 10 ms with a background that follows
+// a shortcut row and an arrow. Goal: at most 6 ms median in an optimised build, 10 ms with a background that follows
 // the video. Run by hand:
 //   bench_frame_compositor --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "app/model/project/Project.h"
@@ -84,6 +84,21 @@ Project styledProject(CanvasBackgroundMode background)
     project.keystrokeRecording = KeystrokeRecording {};
     for (int index = 0; index < 10; ++index)
         project.keystrokeRecording->events.push_back(KeystrokeEvent { index * 1.0, 40, 0x100 | 0x200, "K" });
+    Clip clip;
+    clip.sourceStart = 0;
+    clip.sourceEnd = 10;
+    clip.availableStart = 0;
+    clip.availableEnd = 10;
+    project.clips = { clip };
+    Annotation arrow;
+    arrow.kind = Annotation::Arrow { { 0.2, 0.7 }, { 0.45, 0.5 } };
+    arrow.color = { 1, 0.3, 0.2, 1 };
+    arrow.lineWidth = 0.006;
+    VideoAnnotationTiming timing;
+    timing.sourceStart = 0;
+    timing.sourceEnd = 10;
+    arrow.videoTiming = timing;
+    project.annotations = { arrow };
     return project;
 }
 

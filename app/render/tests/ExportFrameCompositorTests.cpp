@@ -222,3 +222,41 @@ TEST(ExportFrameCompositorTests, ATiltWarpsTheScreenAssemblyAndLeavesTheBackgrou
 
 }
 }
+
+namespace kestrovane {
+namespace {
+
+TEST(ExportFrameCompositorTests, AnnotationsNeedADisplayTime)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0, 0, 1, 1 };
+    Clip clip;
+    clip.sourceStart = 0;
+    clip.sourceEnd = 10;
+    clip.availableStart = 0;
+    clip.availableEnd = 10;
+    project.clips = { clip };
+    Annotation annotation;
+    annotation.kind = Annotation::Rectangle { { 0.2, 0.2 }, { 0.8, 0.8 } };
+    annotation.color = { 1, 1, 0, 1 };
+    annotation.lineWidth = 0.05;
+    VideoAnnotationTiming timing;
+    timing.sourceStart = 0;
+    timing.sourceEnd = 10;
+    annotation.videoTiming = timing;
+    project.annotations = { annotation };
+    auto resources = resourcesFor(project, { 128, 64 });
+    ASSERT_EQ(resources->videoAnnotations.size(), 1u);
+    const QImage plain = composed(*resources, 5);
+    const QImage annotated = composed(*resources, 5, 5.0);
+    test::writeComposedFrame(ExtentImage(annotated), "annotated");
+    EXPECT_NE(annotated, plain);
+    // Only the annotation's outline changes pixels; the middle of the picture stays as it was.
+    EXPECT_EQ(annotated.pixel(64, 32), plain.pixel(64, 32));
+    Project bare = project;
+    bare.annotations.clear();
+    EXPECT_EQ(composed(*resourcesFor(bare, { 128, 64 }), 5), plain);
+}
+
+}
+}
