@@ -1,7 +1,7 @@
 // The per-frame cost of composing a styled full-HD export frame into a reused buffer, one core: a
-// bordered, shadowed, rounded card on a gradient, a moving 1.6× zoom, the cursor with a click ring and
-// a shortcut row and an arrow. Goal: at most 6 ms median in an optimised build, 10 ms with a background that follows
-// the video. Run by hand:
+// bordered, shadowed, rounded card on a gradient, a moving 1.6× zoom, the cursor with a click ring, a
+// shortcut row and an arrow. Goal: at most 6 ms median in an optimised build, 10 ms with a background
+// that follows the video. Run by hand:
 //   bench_frame_compositor --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "app/model/project/Project.h"
 #include "app/render/ExportFrameCompositor.h"
