@@ -48,12 +48,11 @@ ExtentImage masked(const ExtentImage& image, const ExtentImage& mask)
     return mask.isNull() ? image : LayerCompositing::maskedBy(image, mask);
 }
 
-// A transparent layer of the canvas's size for this thread, reused from frame to frame.
-QImage& scratchLayer(const Rect& canvas, int which)
+// A transparent layer of the output's size for this thread, reused from frame to frame.
+QImage& scratchLayer(QSize size, int which)
 {
     thread_local QImage layers[2];
     QImage& layer = layers[which];
-    const QSize size(static_cast<int>(std::ceil(canvas.width)), static_cast<int>(std::ceil(canvas.height)));
     if (layer.size() != size)
         layer = QImage(size, imagePixelFormat);
     if (!layer.isNull())
@@ -187,13 +186,13 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     } else {
         // The screen assembly: letterbox, content, cursor clipped to the visible screen, chrome.
         const bool tilted = layout.deviceFrameTiltGeometry.has_value();
-        QImage& screen = tilted ? scratchLayer(renderRect, 0) : output;
+        QImage& screen = tilted ? scratchLayer(output.size(), 0) : output;
         QPainter screenPainter;
         QPainter& assembly = tilted && screenPainter.begin(&screen) ? screenPainter : painter;
         LayerCompositing::draw(assembly, layout.deviceLetterboxCI, renderRect);
         LayerCompositing::draw(assembly, content, renderRect);
         LayerCompositing::draw(assembly, annotations, renderRect);
-        QImage& cursorLayer = scratchLayer(renderRect, 1);
+        QImage& cursorLayer = scratchLayer(output.size(), 1);
         if (!cursorLayer.isNull()) {
             {
                 QPainter cursorPainter(&cursorLayer);

@@ -260,3 +260,38 @@ TEST(ExportFrameCompositorTests, AnnotationsNeedADisplayTime)
 
 }
 }
+
+namespace kestrovane {
+namespace {
+
+TEST(ExportFrameCompositorTests, UnusableSizesAndSettingsComposeWithoutFailing)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const Size sizes[] = { { nan, nan }, { 0, 0 }, { infinity, 64 }, { -5, 10 }, { 1e12, 1e12 } };
+    for (DeviceFrameStyle style : { DeviceFrameStyle::none, DeviceFrameStyle::iPhone, DeviceFrameStyle::browserLight }) {
+        for (Size size : sizes) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(style) << " " << size.width << "x" << size.height);
+            Project project = test::plainProject();
+            project.look.deviceFrameStyle = style;
+            project.look.canvasScale = nan;
+            project.look.contentCornerRadius = infinity;
+            project.look.contentShadowEnabled = true;
+            project.look.contentShadowOpacity = nan;
+            project.look.contentShadowRadius = infinity;
+            project.look.contentShadowOffsetY = nan;
+            project.look.deviceFrameContentOffsetX = nan;
+            project.keystrokeOverlayEnabled = true;
+            project.keystrokeOverlayScale = nan;
+            project.zoomSpans = { manualSpan(nan, { nan, nan }) };
+            auto resources = ExportFrameCompositor::makeFrameRenderResources(project, size, size, size, std::nullopt, std::nullopt, nan);
+            QImage output(16, 16, imagePixelFormat);
+            output.fill(Qt::white);
+            ExportFrameCompositor::renderProcessedVideoFrame(twoColourFrame(), nan, nan, infinity, *resources, output);
+            EXPECT_EQ(output.size(), QSize(16, 16));
+        }
+    }
+}
+
+}
+}
