@@ -48,10 +48,34 @@ ExtentImage masked(const ExtentImage& image, const ExtentImage& mask)
     return mask.isNull() ? image : LayerCompositing::maskedBy(image, mask);
 }
 
+// Keeps what a painter's layer (holding `canvas`) shows under the mask's alpha, clearing the rest; a
+// null mask keeps everything.
+void keepUnderMask(QPainter& painter, const ExtentImage& mask, const Rect& canvas)
+{
+    if (mask.isNull())
+        return;
+    QPainterPath outside;
+    outside.addRect(LayerCompositing::pixelRect(canvas, canvas));
+    QPainterPath covered;
+    covered.addRect(LayerCompositing::pixelRect(mask.extent(), canvas));
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(outside.subtracted(covered), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    LayerCompositing::draw(painter, mask, canvas);
+    painter.restore();
+}
+
+// Where a layer whose first row is the canvas's top edge lies in the y-up space.
+Point layerOrigin(const QImage& layer, const Rect& canvas)
+{
+    return { canvas.minX(), canvas.maxY() - layer.height() };
+}
+
 // A transparent layer of the output's size for this thread, reused from frame to frame.
 QImage& scratchLayer(QSize size, int which)
 {
-    thread_local QImage layers[2];
+    thread_local QImage layers[3];
     QImage& layer = layers[which];
     if (layer.size() != size)
         layer = QImage(size, imagePixelFormat);
@@ -123,7 +147,6 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     if (output.isNull())
         return;
 
-    // Mosaic, crop and the picture placed on the canvas, magnified by the camera in the same pass.
     const ExtentImage mosaicked = resources.videoMosaicTrack.applying(frame, displayTime, frameTime);
     const ExtentImage cropped = croppedSourceImage(mosaicked, resources.sourceCropRect);
     const FrameCamera camera = frameCamera(sourceTime, resources);
@@ -133,21 +156,40 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         placement = placement.then(zoomPlacement(camera.zoom, layout.zoomViewportRect));
         target = layout.zoomViewportRect;
     }
-    const Rect extent = cropped.extent();
-    const Rect placedRect = Rect { placement.apply(extent.origin()).x, placement.apply(extent.origin()).y, extent.width * placement.scale,
-        extent.height * placement.scale }.intersection(target).intersection(renderRect);
-    ExtentImage picture = placedRect.isEmpty() ? ExtentImage() : cropped.transformedInto(placement.scale, placement.dx, placement.dy, placedRect);
-    if (camera.motionBlur.appliesMotionBlur || camera.motionBlur.appliesZoomBlur) {
-        const Rect clampRect = layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect;
-        picture = CameraMotionBlur::apply(picture, camera.motionBlur, clampRect);
-    }
 
-    ExtentImage content = picture;
+    // Placement, crop and zoom in one smooth resampling pass into this thread's picture layer.
+    QImage& pictureLayer = scratchLayer(output.size(), 0);
+    ExtentImage content;
+    if (!pictureLayer.isNull() && !cropped.isNull()) {
+        const Rect extent = cropped.extent();
+        QPainter picturePainter(&pictureLayer);
+        picturePainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        picturePainter.setClipRect(LayerCompositing::pixelRect(target.intersection(renderRect), renderRect));
+        picturePainter.translate(placement.dx + placement.scale * extent.minX() - renderRect.minX(), renderRect.maxY() - placement.dy - placement.scale * extent.maxY());
+        picturePainter.scale(placement.scale, placement.scale);
+        picturePainter.drawImage(QPointF(0, 0), cropped.pixels());
+        picturePainter.end();
+        content = ExtentImage(pictureLayer, layerOrigin(pictureLayer, renderRect));
+    }
+    if (!content.isNull() && (camera.motionBlur.appliesMotionBlur || camera.motionBlur.appliesZoomBlur)) {
+        const Rect clampRect = layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect;
+        content = CameraMotionBlur::apply(content, camera.motionBlur, clampRect);
+    }
+    ExtentImage mask;
     if (layout.deviceFrameActive && !layout.deviceScreenMaskCI.isNull())
-        content = masked(picture, layout.deviceScreenMaskCI);
+        mask = layout.deviceScreenMaskCI;
     else if (layout.cornerRadius > 0)
-        content = masked(picture,
-            layout.contentMaskCI.isNull() ? VideoExportImages::makeRoundedRectMask(layout.contentMaskRect, layout.cornerRadius) : layout.contentMaskCI);
+        mask = layout.contentMaskCI.isNull() ? VideoExportImages::makeRoundedRectMask(layout.contentMaskRect, layout.cornerRadius) : layout.contentMaskCI;
+    if (!mask.isNull() && !content.isNull()) {
+        // The layer is this thread's own: keep it in place where the mask covers it.
+        const Rect contentExtent = content.extent();
+        QImage pixels = content.pixels();
+        content = {};
+        QPainter maskPainter(&pixels);
+        keepUnderMask(maskPainter, mask, contentExtent);
+        maskPainter.end();
+        content = ExtentImage(std::move(pixels), contentExtent.origin());
+    }
 
     const ExtentImage background = resources.backgroundCI(cropped, [&] {
         return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect);
@@ -155,10 +197,11 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
 
     // Timed annotations over the content, masked like it.
     ExtentImage annotations;
-    if (displayTime && !resources.videoAnnotations.empty()) {
+    if (displayTime && !resources.videoAnnotations.empty() && !cropped.isNull()) {
         auto visible = VideoAnnotationRenderer::visibleAnnotations(resources.videoAnnotations, resources.keystrokeVisibleClips, *displayTime, true,
             std::nullopt, std::nullopt);
         const double height = resources.renderSize.height;
+        const Rect extent = cropped.extent();
         const Point placedOrigin = layout.finalTransform.apply(extent.origin());
         const Rect placedPicture { placedOrigin.x, placedOrigin.y, extent.width * layout.finalTransform.scale, extent.height * layout.finalTransform.scale };
         auto overlay = resources.videoAnnotationRenderer().render(visible, downward(layout.contentRect, height), downward(layout.zoomViewportRect, height),
@@ -186,28 +229,18 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     } else {
         // The screen assembly: letterbox, content, cursor clipped to the visible screen, chrome.
         const bool tilted = layout.deviceFrameTiltGeometry.has_value();
-        QImage& screen = tilted ? scratchLayer(output.size(), 0) : output;
+        QImage& screen = tilted ? scratchLayer(output.size(), 1) : output;
         QPainter screenPainter;
         QPainter& assembly = tilted && screenPainter.begin(&screen) ? screenPainter : painter;
         LayerCompositing::draw(assembly, layout.deviceLetterboxCI, renderRect);
         LayerCompositing::draw(assembly, content, renderRect);
         LayerCompositing::draw(assembly, annotations, renderRect);
-        QImage& cursorLayer = scratchLayer(output.size(), 1);
+        QImage& cursorLayer = scratchLayer(output.size(), 2);
         if (!cursorLayer.isNull()) {
             {
                 QPainter cursorPainter(&cursorLayer);
                 renderingCursorAndClicks(cursorPainter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.zoomViewportRect);
-                if (!layout.deviceScreenMaskCI.isNull()) {
-                    // Keep only what lies on the screen shape, whose image covers the screen alone.
-                    QPainterPath outside;
-                    outside.addRect(QRectF(cursorLayer.rect()));
-                    QPainterPath screenArea;
-                    screenArea.addRect(LayerCompositing::pixelRect(layout.deviceScreenMaskCI.extent(), renderRect));
-                    cursorPainter.setCompositionMode(QPainter::CompositionMode_Clear);
-                    cursorPainter.fillPath(outside.subtracted(screenArea), Qt::transparent);
-                    cursorPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                    LayerCompositing::draw(cursorPainter, layout.deviceScreenMaskCI, renderRect);
-                }
+                keepUnderMask(cursorPainter, layout.deviceScreenMaskCI, renderRect);
             }
             assembly.save();
             assembly.setClipRect(LayerCompositing::pixelRect(layout.contentVisibleRect, renderRect));
@@ -217,7 +250,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         LayerCompositing::draw(assembly, layout.deviceChromeCI, renderRect);
         if (tilted && screenPainter.isActive()) {
             screenPainter.end();
-            LayerCompositing::draw(painter, warpCI(*layout.deviceFrameTiltGeometry, ExtentImage(screen, renderRect.origin()), renderRect), renderRect);
+            LayerCompositing::draw(painter, warpCI(*layout.deviceFrameTiltGeometry, ExtentImage(screen, layerOrigin(screen, renderRect)), renderRect), renderRect);
         }
     }
 
