@@ -161,13 +161,9 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     QImage& pictureLayer = scratchLayer(output.size(), 0);
     ExtentImage content;
     if (!pictureLayer.isNull() && !cropped.isNull()) {
-        const Rect extent = cropped.extent();
         QPainter picturePainter(&pictureLayer);
-        picturePainter.setRenderHint(QPainter::SmoothPixmapTransform);
         picturePainter.setClipRect(LayerCompositing::pixelRect(target.intersection(renderRect), renderRect));
-        picturePainter.translate(placement.dx + placement.scale * extent.minX() - renderRect.minX(), renderRect.maxY() - placement.dy - placement.scale * extent.maxY());
-        picturePainter.scale(placement.scale, placement.scale);
-        picturePainter.drawImage(QPointF(0, 0), cropped.pixels());
+        LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
         picturePainter.end();
         content = ExtentImage(pictureLayer, layerOrigin(pictureLayer, renderRect));
     }

@@ -3,6 +3,7 @@
 #include "platform/image/ImageFormat.h"
 
 #include <QPainter>
+#include <cmath>
 #include <new>
 
 namespace kestrovane::LayerCompositing {
@@ -59,6 +60,20 @@ void draw(QPainter& painter, const ExtentImage& layer, const Rect& canvas, doubl
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(opacity, 1.0));
     painter.drawImage(QPointF(extent.minX() - canvas.minX(), canvas.maxY() - extent.maxY()), layer.pixels());
+    painter.restore();
+}
+
+void drawPlaced(QPainter& painter, const ExtentImage& layer, double scale, double dx, double dy, const Rect& canvas)
+{
+    if (layer.isNull() || !std::isfinite(scale) || !(scale > 0) || !std::isfinite(dx) || !std::isfinite(dy))
+        return;
+    const Rect extent = layer.extent();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The layer's top-left corner, scaled and moved, in the rows of the canvas.
+    painter.translate(dx + scale * extent.minX() - canvas.minX(), canvas.maxY() - dy - scale * extent.maxY());
+    painter.scale(scale, scale);
+    painter.drawImage(QPointF(0, 0), layer.pixels());
     painter.restore();
 }
 

@@ -23,6 +23,8 @@ ExtentImage compositedOver(const ExtentImage& top, const ExtentImage& bottom);
 ExtentImage maskedBy(const ExtentImage& image, const ExtentImage& mask);
 // Draws a layer onto a painter whose device holds the pixels of `canvas` (y up), at its place.
 void draw(QPainter&, const ExtentImage&, const Rect& canvas, double opacity = 1);
+// Draws a layer scaled about the origin by `scale` and then moved by (dx, dy), sampled smoothly.
+void drawPlaced(QPainter&, const ExtentImage&, double scale, double dx, double dy, const Rect& canvas);
 // The pixel rectangle (rows down from the top) of `rect` within `canvas`.
 QRectF pixelRect(const Rect& rect, const Rect& canvas);
 

@@ -34,10 +34,17 @@ Rect scaledRect(const Rect& rect, double scale)
 // The image scaled to cover `rect` (aspect fill, centred), sampled into the whole pixels of `target`.
 ExtentImage coveredInto(const ExtentImage& image, const Rect& rect, const Rect& target)
 {
+    ExtentImage cover = LayerCompositing::clearImage(target);
     auto fill = image.isNull() ? std::nullopt : CanvasBackgroundPicture::aspectFill(image.extent().size(), rect);
-    if (!fill)
-        return LayerCompositing::clearImage(target);
-    return image.transformedInto(fill->scale, fill->dx, fill->dy, target);
+    if (!fill || cover.isNull())
+        return cover;
+    const Rect area = cover.extent();
+    QImage pixels = cover.pixels();
+    cover = {};
+    QPainter painter(&pixels);
+    LayerCompositing::drawPlaced(painter, image, fill->scale, fill->dx, fill->dy, area);
+    painter.end();
+    return ExtentImage(std::move(pixels), area.origin());
 }
 
 // The picture covering `area`, blurred as an image that is transparent beyond the cover: what lies
