@@ -157,34 +157,30 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         target = layout.zoomViewportRect;
     }
 
-    // Placement, crop and zoom in one smooth resampling pass into this thread's picture layer.
+    ExtentImage mask;
+    if (layout.deviceFrameActive && !layout.deviceScreenMaskCI.isNull())
+        mask = layout.deviceScreenMaskCI;
+    else if (layout.cornerRadius > 0)
+        mask = layout.contentMaskCI.isNull() ? VideoExportImages::makeRoundedRectMask(layout.contentMaskRect, layout.cornerRadius) : layout.contentMaskCI;
+    const bool blurs = camera.motionBlur.appliesMotionBlur || camera.motionBlur.appliesZoomBlur;
+
+    // Placement, crop and zoom in one smooth resampling pass into this thread's picture layer, masked
+    // there in place unless a motion blur must smear the unmasked picture first.
     QImage& pictureLayer = scratchLayer(output.size(), 0);
     ExtentImage content;
     if (!pictureLayer.isNull() && !cropped.isNull()) {
         QPainter picturePainter(&pictureLayer);
         picturePainter.setClipRect(LayerCompositing::pixelRect(target.intersection(renderRect), renderRect));
         LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
+        picturePainter.setClipping(false);
+        if (!blurs)
+            keepUnderMask(picturePainter, mask, renderRect);
         picturePainter.end();
         content = ExtentImage(pictureLayer, layerOrigin(pictureLayer, renderRect));
     }
-    if (!content.isNull() && (camera.motionBlur.appliesMotionBlur || camera.motionBlur.appliesZoomBlur)) {
+    if (!content.isNull() && blurs) {
         const Rect clampRect = layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect;
-        content = CameraMotionBlur::apply(content, camera.motionBlur, clampRect);
-    }
-    ExtentImage mask;
-    if (layout.deviceFrameActive && !layout.deviceScreenMaskCI.isNull())
-        mask = layout.deviceScreenMaskCI;
-    else if (layout.cornerRadius > 0)
-        mask = layout.contentMaskCI.isNull() ? VideoExportImages::makeRoundedRectMask(layout.contentMaskRect, layout.cornerRadius) : layout.contentMaskCI;
-    if (!mask.isNull() && !content.isNull()) {
-        // The layer is this thread's own: keep it in place where the mask covers it.
-        const Rect contentExtent = content.extent();
-        QImage pixels = content.pixels();
-        content = {};
-        QPainter maskPainter(&pixels);
-        keepUnderMask(maskPainter, mask, contentExtent);
-        maskPainter.end();
-        content = ExtentImage(std::move(pixels), contentExtent.origin());
+        content = masked(CameraMotionBlur::apply(content, camera.motionBlur, clampRect), mask);
     }
 
     const ExtentImage background = resources.backgroundCI(cropped, [&] {
