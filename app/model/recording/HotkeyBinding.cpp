@@ -38,4 +38,16 @@ std::string_view HotkeyBinding::keyName(std::uint32_t keyCode)
     return found->second;
 }
 
+std::vector<std::string_view> HotkeyBinding::modifierTokens(std::uint32_t modifiers)
+{
+    static constexpr std::pair<std::uint32_t, std::string_view> symbols[] = {
+        { 0x20000, "fn" }, { 0x1000, "\u2303" }, { 0x800, "\u2325" }, { 0x200, "\u21E7" }, { 0x100, "\u2318" },
+    };
+    std::vector<std::string_view> tokens;
+    for (const auto& [flag, symbol] : symbols)
+        if (modifiers & flag)
+            tokens.push_back(symbol);
+    return tokens;
+}
+
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kestrovane {
 
@@ -15,6 +16,10 @@ struct HotkeyBinding {
 
     // The key's display name from the fixed shortcut key-name table, or "?" for a code not in it.
     static std::string_view keyName(std::uint32_t keyCode);
+
+    // The symbols of the modifier flags set in the mask, in the fixed order fn ⌃ ⌥ ⇧ ⌘; other bits
+    // are ignored.
+    static std::vector<std::string_view> modifierTokens(std::uint32_t modifiers);
 };
 
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/geometry/Rect.h"
+#include "platform/geometry/Size.h"
+
+#include <optional>
+
+namespace kestrovane {
+
+struct Project;
+
+// The size rules of an export canvas: shared by the exporter, the frame compositor and the editor's
+// preview, which must agree on every pixel of the layout. Pure and stateless.
+struct VideoExportGeometry {
+    // The canvas of the auto preset: the content with equal padding on every side.
+    struct AutoPaddingLayout {
+        Size outputSize;       // the canvas, rounded to even pixels when asked
+        Size scaledSourceSize; // the source in output pixels; the card is this times the canvas scale
+        double outputScale = 1;
+        double effectiveCanvasScale = 1; // within 0.5...1
+        bool operator==(const AutoPaddingLayout&) const = default;
+    };
+
+    static AutoPaddingLayout calculateAutoPaddingLayout(Size sourceSize, double canvasScale, bool roundOutput);
+
+    // The factor by which a blurred background may be reduced before blurring: within 0.25...1.
+    static double blurBackgroundDownsampleScale(Size renderSize, double blurRadius);
+
+    // The card's corner radius in output pixels for a card whose shorter side is `contentShorterPx`.
+    static double computeContentCornerRadius(const Project&, Size sourceSize, double contentShorterPx);
+
+    // The normalised crop (0...1, y down) standardised and cut to the picture, or none when it does
+    // not crop: absent, not more than 0.01 wide or high, or the whole picture to within 0.001.
+    static std::optional<Rect> effectiveCropRect(const std::optional<Rect>& normalizedCropRect);
+
+    // The size of the part of a picture that the crop keeps; not rounded, at least 1 on each side.
+    static Size sourcePixelSize(Size, const std::optional<Rect>& normalizedCropRect);
+};
+
+}

@@ -1,0 +1,122 @@
+#include "app/model/tests/ProjectTestSupport.h"
+
+#include "app/model/project/VideoExportGeometry.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kestrovane {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+TEST(VideoExportGeometryTests, AutoPaddingKeepsTheShorterSideAndPadsEquallyWithTheClampedCanvasScale)
+{
+    struct Case {
+        Size source;
+        double canvasScale;
+        bool round;
+        Size expectedOutput;
+        double expectedScale;
+    };
+    const Case cases[] = {
+        { { 1920, 1080 }, 0.8, true, { 1752, 1080 }, 0.8 },
+        { { 1920, 1080 }, 0.2, false, { 1500, 1080 }, 0.5 },
+        { { 1920, 1080 }, 1.7, false, { 1920, 1080 }, 1 },
+        { { 1920, 1080 }, nan, false, { 1920, 1080 }, 1 },
+        { { 1920, 1080 }, -infinity, false, { 1920, 1080 }, 1 },
+        { { 0, 0 }, 1, true, { 2, 2 }, 1 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.source.width << "x" << test.source.height << " at " << test.canvasScale);
+        auto layout = VideoExportGeometry::calculateAutoPaddingLayout(test.source, test.canvasScale, test.round);
+        EXPECT_DOUBLE_EQ(layout.outputSize.width, test.expectedOutput.width);
+        EXPECT_DOUBLE_EQ(layout.outputSize.height, test.expectedOutput.height);
+        EXPECT_DOUBLE_EQ(layout.effectiveCanvasScale, test.expectedScale);
+    }
+    auto example = VideoExportGeometry::calculateAutoPaddingLayout({ 1920, 1080 }, 0.8, true);
+    EXPECT_EQ(example.scaledSourceSize, (Size { 1920, 1080 }));
+    EXPECT_DOUBLE_EQ(example.outputScale, 1);
+}
+
+TEST(VideoExportGeometryTests, RoundingAnOddCanvasUpScalesTheSourceWithIt)
+{
+    auto layout = VideoExportGeometry::calculateAutoPaddingLayout({ 1001, 999 }, 1, true);
+    EXPECT_EQ(layout.outputSize, (Size { 1002, 1000 }));
+    // The smaller of the two axis ratios, so the scaled source fits the canvas on both axes.
+    EXPECT_DOUBLE_EQ(layout.outputScale, 1002.0 / 1001);
+    EXPECT_DOUBLE_EQ(layout.scaledSourceSize.width, 1002);
+    EXPECT_LT(layout.scaledSourceSize.height, 1000);
+    EXPECT_GT(layout.scaledSourceSize.height, 999);
+}
+
+TEST(VideoExportGeometryTests, BlurDownsampleTargetsALongSideByRadiusAndNeverGoesBelowAQuarter)
+{
+    struct Case {
+        Size render;
+        double radius;
+        double expected;
+    };
+    const Case cases[] = {
+        { { 3840, 2160 }, 15, 1 },
+        { { 3840, 2160 }, 16, 1600.0 / 3840 },
+        { { 3000, 1000 }, 40, 0.32 },
+        { { 1280, 720 }, 24, 1 },
+        { { 8000, 100 }, 60, 0.25 },
+        { { 3840, 2160 }, nan, 1 },
+        { { 0, 0 }, 60, 1 },
+        { { nan, nan }, 60, 1 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.render.width << " radius " << test.radius);
+        EXPECT_DOUBLE_EQ(VideoExportGeometry::blurBackgroundDownsampleScale(test.render, test.radius), test.expected);
+    }
+}
+
+TEST(VideoExportGeometryTests, CornerRadiusIsInThreeHundredthsOfTheCardOrScalesTheWindowsOwnCorner)
+{
+    TestPreferences preferences;
+    Project project = makeProject(preferences.defaults);
+    project.look.contentCornerRadius = 30;
+    EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1920, 1080 }, 1080), 108);
+    EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1920, 1080 }, 0), 0);
+    EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1920, 1080 }, nan), 0);
+
+    project.isWindowCapture = true;
+    project.windowCornerRadius = 10;
+    project.recordingPixelScale = 2;
+    EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1000, 800 }, 400), 10);
+    EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1000, 0 }, 400), 0);
+    project.windowCornerRadius = -5;
+    EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1000, 800 }, 400), 0);
+}
+
+TEST(VideoExportGeometryTests, SourcePixelSizeAppliesOnlyAnEffectiveCrop)
+{
+    struct Case {
+        std::optional<Rect> crop;
+        Size expected;
+    };
+    const Case cases[] = {
+        { std::nullopt, { 1920, 1080 } },
+        { Rect { 0.25, 0.25, 0.5, 0.5 }, { 960, 540 } },
+        { Rect { 0.75, 0.75, -0.5, -0.5 }, { 960, 540 } },
+        { Rect { 0.25, 0.25, 0.0001, 0.5 }, { 1920, 1080 } },
+        { Rect { 0.25, 0.25, 0.005, 0.5 }, { 1920, 1080 } },
+        { Rect { 0.0005, 0, 1, 0.9995 }, { 1920, 1080 } },
+        { Rect { 0.5, 0.5, 2, 2 }, { 960, 540 } },
+        { Rect { nan, 0, 0.5, 0.5 }, { 1920, 1080 } },
+        { Rect { 0, 0, 0.0001, 0.5 }, { 1920, 1080 } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.crop ? testing::Message() << test.crop->x << "," << test.crop->y << "," << test.crop->width << "," << test.crop->height
+                               : testing::Message() << "no crop");
+        EXPECT_EQ(VideoExportGeometry::sourcePixelSize({ 1920, 1080 }, test.crop), test.expected);
+    }
+    // A tiny picture keeps at least one pixel on each side.
+    EXPECT_EQ(VideoExportGeometry::sourcePixelSize({ 10, 10 }, Rect { 0, 0, 0.05, 0.05 }), (Size { 1, 1 }));
+}
+
+}
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "app/model/look/DeviceFrameStyle.h"
+#include "app/model/look/DeviceFrameTiltGeometry.h"
+#include "app/model/recording/KeystrokeEvent.h"
+#include "app/model/timeline/Clip.h"
+#include "app/model/timeline/ZoomSpan.h"
+#include "app/model/tracks/CaptionRenderTrack.h"
+#include "app/model/tracks/VideoMosaicTrack.h"
+#include "app/render/BlurBackgroundPolicy.h"
+#include "app/render/CameraMotionBlur.h"
+#include "app/render/CaptionRasterCache.h"
+#include "app/render/KeystrokeRowCache.h"
+#include "app/render/PreviewCursorResources.h"
+#include "app/render/VideoExportImages.h"
+#include "app/render/annotations/VideoAnnotationRenderer.h"
+#include "platform/geometry/Rect.h"
+#include "platform/geometry/Size.h"
+#include "platform/image/ExtentImage.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace kestrovane {
+
+struct Project;
+
+// Composes the finished frames of an export: everything that does not change from frame to frame is
+// built once into the resources; each frame then only stacks ready layers. Images are placed in the
+// y-up output space; an absent layer is a null image and is skipped.
+namespace ExportFrameCompositor {
+
+// A uniform scale about the origin followed by a move: how a picture is placed on the canvas.
+struct PlacementTransform {
+    double scale = 1;
+    double dx = 0;
+    double dy = 0;
+    Point apply(Point point) const { return { point.x * scale + dx, point.y * scale + dy }; }
+    // This placement followed by `next`.
+    PlacementTransform then(const PlacementTransform& next) const { return { scale * next.scale, dx * next.scale + next.dx, dy * next.scale + next.dy }; }
+    bool operator==(const PlacementTransform&) const = default;
+};
+
+// Where the content goes on the canvas and the images that frame it.
+struct PreviewLayoutResources {
+    Rect renderRect;
+    PlacementTransform finalTransform; // the cropped source picture (origin 0, 0, raw pixels) onto the canvas
+    Rect contentRect;                  // where the whole uncropped source would lie
+    Rect contentMaskRect;              // card: the visible content; device: the screen
+    Rect zoomViewportRect;
+    Rect contentVisibleRect;
+    Rect contentCardRect;
+    double cornerRadius = 0;
+    ExtentImage contentMaskCI;
+    bool shadowEnabled = false;
+    double shadowOpacity = 0;
+    double shadowRadius = 0;  // pixels
+    double shadowOffsetY = 0; // pixels
+    double borderWidth = 0;
+    ExtentImage borderUnderlayCI;
+    ExtentImage borderCI;
+    ExtentImage precomputedShadowCI;
+    bool deviceFrameActive = false;
+    ExtentImage deviceScreenMaskCI;
+    ExtentImage deviceChromeCI;
+    ExtentImage deviceLetterboxCI;
+    std::optional<DeviceFrameTiltGeometry> deviceFrameTiltGeometry;
+};
+
+struct PreviewBackgroundResources {
+    ExtentImage baseBackground;
+    std::optional<double> blurRadius;
+    BlurBackgroundExportMode mode = BlurBackgroundExportMode::followStandard;
+};
+
+// Everything about an export's frames that does not change from frame to frame. Immutable once made,
+// apart from the frozen background built by the first frame that needs it and the caches of the
+// annotation renderer and the caption rasters, each behind its own lock; frames of one export may be
+// composed on several threads at once.
+class FrameRenderResources {
+public:
+    using FrozenSource = std::function<ExtentImage()>;
+
+    FrameRenderResources(PreviewLayoutResources, PreviewBackgroundResources, PreviewCursorResources, const Project&, Size renderSize, double motionBlurAmount);
+    FrameRenderResources(const FrameRenderResources&) = delete;
+    FrameRenderResources& operator=(const FrameRenderResources&) = delete;
+
+    const Size renderSize;
+    const PreviewLayoutResources layout;
+    const std::optional<Rect> sourceCropRect;
+    const ExtentImage baseBackgroundCI;
+    const std::optional<double> blurBackgroundRadius;
+    const BlurBackgroundExportMode blurBackgroundMode;
+    const PreviewCursorResources cursor;
+    const bool keystrokeOverlayEnabled;
+    const double keystrokeOverlayScale; // within 0.5...2
+    const std::vector<KeystrokeEvent> keystrokeEvents;
+    const std::vector<Clip> keystrokeVisibleClips;
+    const std::optional<CaptionRenderTrack> captionTrack;
+    const std::vector<Annotation> videoAnnotations;
+    const VideoMosaicTrack videoMosaicTrack;
+    const std::vector<ZoomSpan> zoomSpans;
+    const std::vector<ZoomSpan> zoomPlaybackPlan;
+    const double zoomSpringResponse;
+    const double zoomSpringDamping;
+    const double zoomGlideAmount;
+    const double zoomAssistAmount;
+    const double motionBlurAmount;
+
+    // The canvas background of a frame: the fixed background, the frame itself blurred, or the one
+    // frozen blurred picture made from `frozenSource` (else the frame) by the first frame that asks.
+    ExtentImage backgroundCI(const ExtentImage& croppedSource, const FrozenSource& frozenSource = {}) const;
+
+    VideoAnnotationRenderer& videoAnnotationRenderer() const { return *m_videoAnnotationRenderer; }
+    CaptionRasterCache& captionRasterCache() const { return *m_captionRasterCache; }
+    KeystrokeRowCache& keystrokeRowCache() const { return *m_keystrokeRowCache; }
+
+private:
+    std::unique_ptr<VideoAnnotationRenderer> m_videoAnnotationRenderer;
+    std::unique_ptr<CaptionRasterCache> m_captionRasterCache;
+    std::unique_ptr<KeystrokeRowCache> m_keystrokeRowCache;
+    mutable std::mutex m_backgroundLock;
+    mutable std::optional<ExtentImage> m_cachedBlurredBackgroundCI;
+};
+
+std::shared_ptr<const FrameRenderResources> makeFrameRenderResources(const Project&, Size rawSourceSize, Size sourceSize, Size renderSize,
+    const std::optional<VideoExportGeometry::AutoPaddingLayout>&, std::optional<BlurBackgroundExportMode>, double motionBlurAmount,
+    const MachineResources& = SystemMachineResources());
+
+// The card (or device frame) layout; without decorations the border and shadow images are not made.
+PreviewLayoutResources makePreviewLayoutResources(const Project&, Size rawSourceSize, Size sourceSize, Size renderSize,
+    const std::optional<VideoExportGeometry::AutoPaddingLayout>&, bool includeDecorations);
+
+// The device-frame layout; none when the style has no metrics or the sizes leave no usable frame.
+std::optional<PreviewLayoutResources> makeDeviceFrameLayoutResources(const Project&, DeviceFrameStyle, const Rect& renderRect, Size renderSize,
+    Size layoutRawSourceSize, Size layoutSourceSize, const std::optional<Rect>& videoCropRect, double canvasScale, bool includeDecorations);
+
+PreviewBackgroundResources makePreviewBackgroundResources(const Project&, const Rect& renderRect, std::optional<BlurBackgroundExportMode>,
+    const MachineResources& = SystemMachineResources());
+
+// The camera of one frame: the zoom handed to the overlays, whether the picture itself is magnified
+// (above 1.001), and the motion blur of the move since 1/60 s earlier.
+struct FrameCamera {
+    ZoomTransform zoom;
+    bool zoomApplied = false;
+    CameraMotionBlur::Parameters motionBlur;
+};
+FrameCamera frameCamera(double sourceTime, const FrameRenderResources&);
+CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& current, const ZoomTransform& previous, const Rect& viewport, double amount);
+
+// Composes one finished frame into `output`, a caller-owned image of the render size that is never
+// resized: background, shadow, border, masked content with its annotations, cursor and clicks,
+// device chrome (warped when tilted), keystrokes and captions. Frames may be composed on several
+// threads at once.
+void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
+    const FrameRenderResources&, QImage& output);
+// Draws the caption of the display time, rasterised once for consecutive frames showing it.
+void compositingCaptions(QPainter&, std::optional<double> displayTime, const FrameRenderResources&);
+
+// Draws the cursor and the click rings of the source time onto a painter whose device holds `canvas`,
+// placed on the content under the zoom camera and clipped to the visible rectangle.
+void renderingCursorAndClicks(QPainter&, const Rect& canvas, double sourceTime, const FrameRenderResources&, const ZoomTransform&, bool isZoomed,
+    const Rect& visibleRect);
+
+// Draws the shortcut showing at the source time, centred near the bottom of the frame, onto a painter
+// whose device holds the render rectangle.
+void compositingKeystrokes(QPainter&, double sourceTime, const FrameRenderResources&);
+
+// The rectangle the whole uncropped picture would take when its crop fills `visibleRect`.
+Rect fullContentRect(const Rect& visibleRect, const std::optional<Rect>& normalizedCropRect);
+// The part of the frame the crop keeps, its extent starting at the origin.
+ExtentImage croppedSourceImage(const ExtentImage&, const std::optional<Rect>& normalizedCropRect);
+
+}
+
+}

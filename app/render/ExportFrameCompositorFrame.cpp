@@ -1,0 +1,253 @@
+#include "app/render/ExportFrameCompositor.h"
+
+#include "app/render/CameraMotionBlur.h"
+#include "app/render/DeviceFrameShadowSilhouette.h"
+#include "app/render/LayerCompositing.h"
+#include "app/zoom/ZoomInterpolator.h"
+#include "platform/image/ImageFormat.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane::ExportFrameCompositor {
+
+namespace {
+
+// Below this the picture is left unmagnified, while overlays already follow the camera.
+constexpr double magnifiedScaleThreshold = 1.001;
+constexpr double motionBlurLookBack = 1.0 / 60;
+
+ZoomTransform cameraAt(double time, const FrameRenderResources& resources)
+{
+    if (resources.zoomPlaybackPlan.empty())
+        return ZoomTransform::identity();
+    const double assist = std::isnan(resources.zoomAssistAmount) ? 0 : std::clamp(resources.zoomAssistAmount, 0.0, 1.0);
+    const auto& recording = resources.cursor.cursorRecording;
+    auto camera = ZoomInterpolator::targetState(time, resources.zoomPlaybackPlan, resources.zoomSpringResponse, resources.zoomSpringDamping,
+        resources.zoomGlideAmount, assist, recording ? &*recording : nullptr);
+    return ZoomTransform::from(camera);
+}
+
+// The camera's magnification of the viewport: about its centre, panned by half the viewport per offset.
+PlacementTransform zoomPlacement(const ZoomTransform& zoom, const Rect& viewport)
+{
+    const double k = zoom.scale;
+    return { k, viewport.midX() * (1 - k) - viewport.width * zoom.offsetX * 0.5 * k, viewport.midY() * (1 - k) + viewport.height * zoom.offsetY * 0.5 * k };
+}
+
+// A y-up rectangle in the y-down space of the annotation renderer.
+QRectF downward(const Rect& rect, double height)
+{
+    return { rect.minX(), height - rect.maxY(), rect.width, rect.height };
+}
+
+ExtentImage masked(const ExtentImage& image, const ExtentImage& mask)
+{
+    return mask.isNull() ? image : LayerCompositing::maskedBy(image, mask);
+}
+
+// Keeps what a painter's layer (holding `canvas`) shows under the mask's alpha, clearing the rest; a
+// null mask keeps everything.
+void keepUnderMask(QPainter& painter, const ExtentImage& mask, const Rect& canvas)
+{
+    if (mask.isNull())
+        return;
+    QPainterPath outside;
+    outside.addRect(LayerCompositing::pixelRect(canvas, canvas));
+    QPainterPath covered;
+    covered.addRect(LayerCompositing::pixelRect(mask.extent(), canvas));
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(outside.subtracted(covered), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    LayerCompositing::draw(painter, mask, canvas);
+    painter.restore();
+}
+
+// Where a layer whose first row is the canvas's top edge lies in the y-up space.
+Point layerOrigin(const QImage& layer, const Rect& canvas)
+{
+    return { canvas.minX(), canvas.maxY() - layer.height() };
+}
+
+// A transparent layer of the output's size for this thread, reused from frame to frame.
+QImage& scratchLayer(QSize size, int which)
+{
+    thread_local QImage layers[3];
+    QImage& layer = layers[which];
+    if (layer.size() != size)
+        layer = QImage(size, imagePixelFormat);
+    if (!layer.isNull())
+        layer.fill(Qt::transparent);
+    return layer;
+}
+
+}
+
+CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& current, const ZoomTransform& previous, const Rect& viewport, double amount)
+{
+    CameraMotionBlur::Parameters parameters;
+    parameters.zoomCenter = { viewport.midX(), viewport.midY() };
+    if (!(viewport.width > 0) || !(viewport.height > 0) || !(amount > 0))
+        return parameters;
+    const double strength = std::min(1.0, amount) * 0.5;
+    const double k = current.scale;
+    const double dx = -0.5 * k * (current.offsetX - previous.offsetX) * viewport.width;
+    const double dy = 0.5 * k * (current.offsetY - previous.offsetY) * viewport.height;
+    const double length = std::hypot(dx, dy);
+    parameters.motionRadius = 0.5 * length * strength;
+    parameters.motionAngle = dx * dx + dy * dy > 0 ? std::atan2(dy, dx) : 0;
+    parameters.zoomAmount = strength * (std::log(std::max(k, 0.000001)) - std::log(std::max(previous.scale, 0.000001))) * viewport.height * 0.5;
+    parameters.appliesMotionBlur = parameters.motionRadius >= 0.5;
+    if (!parameters.appliesMotionBlur)
+        parameters.motionRadius = 0;
+    parameters.appliesZoomBlur = std::abs(parameters.zoomAmount) >= 0.5;
+    if (!parameters.appliesZoomBlur)
+        parameters.zoomAmount = 0;
+    return parameters;
+}
+
+FrameCamera frameCamera(double sourceTime, const FrameRenderResources& resources)
+{
+    FrameCamera camera;
+    camera.zoom = cameraAt(sourceTime, resources);
+    camera.zoomApplied = camera.zoom.scale > magnifiedScaleThreshold;
+    if (resources.motionBlurAmount > 0)
+        camera.motionBlur = cameraMotionBlurParameters(camera.zoom, cameraAt(sourceTime - motionBlurLookBack, resources), resources.layout.zoomViewportRect,
+            resources.motionBlurAmount);
+    return camera;
+}
+
+void compositingCaptions(QPainter& painter, std::optional<double> displayTime, const FrameRenderResources& resources)
+{
+    if (!displayTime || !resources.captionTrack)
+        return;
+    auto text = resources.captionTrack->text(*displayTime);
+    if (!text)
+        return;
+    CaptionRasterCache::Key key { *text, resources.renderSize, 1,
+        resources.keystrokeOverlayEnabled ? std::optional<double>(resources.keystrokeOverlayScale) : std::nullopt, resources.captionTrack->language(),
+        resources.captionTrack->appearance() };
+    auto raster = resources.captionRasterCache().raster(key);
+    if (!raster || raster->image.isNull())
+        return;
+    const Rect& renderRect = resources.layout.renderRect;
+    const Rect placed { renderRect.minX() + raster->frame.minX(), renderRect.minY() + raster->frame.minY(), static_cast<double>(raster->image.width()),
+        static_cast<double>(raster->image.height()) };
+    LayerCompositing::draw(painter, ExtentImage(raster->image, placed.origin()), renderRect);
+}
+
+void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
+    const FrameRenderResources& resources, QImage& output)
+{
+    const PreviewLayoutResources& layout = resources.layout;
+    const Rect& renderRect = layout.renderRect;
+    if (output.isNull())
+        return;
+
+    const ExtentImage mosaicked = resources.videoMosaicTrack.applying(frame, displayTime, frameTime);
+    const ExtentImage cropped = croppedSourceImage(mosaicked, resources.sourceCropRect);
+    const FrameCamera camera = frameCamera(sourceTime, resources);
+    PlacementTransform placement = layout.finalTransform;
+    Rect target = renderRect;
+    if (camera.zoomApplied) {
+        placement = placement.then(zoomPlacement(camera.zoom, layout.zoomViewportRect));
+        target = layout.zoomViewportRect;
+    }
+
+    ExtentImage mask;
+    if (layout.deviceFrameActive && !layout.deviceScreenMaskCI.isNull())
+        mask = layout.deviceScreenMaskCI;
+    else if (layout.cornerRadius > 0)
+        mask = layout.contentMaskCI.isNull() ? VideoExportImages::makeRoundedRectMask(layout.contentMaskRect, layout.cornerRadius) : layout.contentMaskCI;
+    const bool blurs = camera.motionBlur.appliesMotionBlur || camera.motionBlur.appliesZoomBlur;
+
+    // Placement, crop and zoom in one smooth resampling pass into this thread's picture layer, masked
+    // there in place unless a motion blur must smear the unmasked picture first.
+    QImage& pictureLayer = scratchLayer(output.size(), 0);
+    ExtentImage content;
+    if (!pictureLayer.isNull() && !cropped.isNull()) {
+        QPainter picturePainter(&pictureLayer);
+        picturePainter.setClipRect(LayerCompositing::pixelRect(target.intersection(renderRect), renderRect));
+        LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
+        picturePainter.setClipping(false);
+        if (!blurs)
+            keepUnderMask(picturePainter, mask, renderRect);
+        picturePainter.end();
+        content = ExtentImage(pictureLayer, layerOrigin(pictureLayer, renderRect));
+    }
+    if (!content.isNull() && blurs) {
+        const Rect clampRect = layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect;
+        content = masked(CameraMotionBlur::apply(content, camera.motionBlur, clampRect), mask);
+    }
+
+    const ExtentImage background = resources.backgroundCI(cropped, [&] {
+        return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect);
+    });
+
+    // Timed annotations over the content, masked like it.
+    ExtentImage annotations;
+    if (displayTime && !resources.videoAnnotations.empty() && !cropped.isNull()) {
+        auto visible = VideoAnnotationRenderer::visibleAnnotations(resources.videoAnnotations, resources.keystrokeVisibleClips, *displayTime, true,
+            std::nullopt, std::nullopt);
+        const double height = resources.renderSize.height;
+        const Rect extent = cropped.extent();
+        const Point placedOrigin = layout.finalTransform.apply(extent.origin());
+        const Rect placedPicture { placedOrigin.x, placedOrigin.y, extent.width * layout.finalTransform.scale, extent.height * layout.finalTransform.scale };
+        auto overlay = resources.videoAnnotationRenderer().render(visible, downward(layout.contentRect, height), downward(layout.zoomViewportRect, height),
+            QSizeF(resources.renderSize.width, resources.renderSize.height), std::nullopt, camera.zoom,
+            [&]() -> std::optional<PlacedImage> { return PlacedImage { cropped.pixels(), downward(placedPicture, height) }; });
+        if (overlay && !overlay->isTransparent()) {
+            ExtentImage layer(overlay->pixels, { static_cast<double>(overlay->origin.x()), height - overlay->origin.y() - overlay->pixels.height() });
+            annotations = masked(layer, !layout.deviceScreenMaskCI.isNull() ? layout.deviceScreenMaskCI : layout.contentMaskCI);
+        }
+    }
+
+    QPainter painter(&output);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(output.rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    LayerCompositing::draw(painter, background, renderRect);
+    LayerCompositing::draw(painter, layout.precomputedShadowCI, renderRect);
+
+    if (!layout.deviceFrameActive) {
+        LayerCompositing::draw(painter, layout.borderUnderlayCI, renderRect);
+        LayerCompositing::draw(painter, content, renderRect);
+        LayerCompositing::draw(painter, annotations, renderRect);
+        LayerCompositing::draw(painter, layout.borderCI, renderRect);
+        renderingCursorAndClicks(painter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.contentMaskRect);
+    } else {
+        // The screen assembly: letterbox, content, cursor clipped to the visible screen, chrome.
+        const bool tilted = layout.deviceFrameTiltGeometry.has_value();
+        QImage& screen = tilted ? scratchLayer(output.size(), 1) : output;
+        QPainter screenPainter;
+        QPainter& assembly = tilted && screenPainter.begin(&screen) ? screenPainter : painter;
+        LayerCompositing::draw(assembly, layout.deviceLetterboxCI, renderRect);
+        LayerCompositing::draw(assembly, content, renderRect);
+        LayerCompositing::draw(assembly, annotations, renderRect);
+        QImage& cursorLayer = scratchLayer(output.size(), 2);
+        if (!cursorLayer.isNull()) {
+            {
+                QPainter cursorPainter(&cursorLayer);
+                renderingCursorAndClicks(cursorPainter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.zoomViewportRect);
+                keepUnderMask(cursorPainter, layout.deviceScreenMaskCI, renderRect);
+            }
+            assembly.save();
+            assembly.setClipRect(LayerCompositing::pixelRect(layout.contentVisibleRect, renderRect));
+            assembly.drawImage(0, 0, cursorLayer);
+            assembly.restore();
+        }
+        LayerCompositing::draw(assembly, layout.deviceChromeCI, renderRect);
+        if (tilted && screenPainter.isActive()) {
+            screenPainter.end();
+            LayerCompositing::draw(painter, warpCI(*layout.deviceFrameTiltGeometry, ExtentImage(screen, layerOrigin(screen, renderRect)), renderRect), renderRect);
+        }
+    }
+
+    compositingKeystrokes(painter, sourceTime, resources);
+    compositingCaptions(painter, displayTime, resources);
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/geometry/Rect.h"
+#include "platform/image/ExtentImage.h"
+
+#include <QColor>
+
+class QPainter;
+
+namespace kestrovane {
+
+// Stacking of placed layers in the y-up output space. Every result is null when memory runs out, so
+// a caller can leave that layer out.
+namespace LayerCompositing {
+
+// A transparent image covering the whole pixels of the rectangle.
+ExtentImage clearImage(const Rect&);
+// The colour over the rectangle; edges that cut pixels cover them in part.
+ExtentImage solidImage(const QColor&, const Rect&);
+// `top` over `bottom` (source-over), on the union of the two extents; a null layer is skipped.
+ExtentImage compositedOver(const ExtentImage& top, const ExtentImage& bottom);
+// The image kept where the mask's alpha covers it, on the part of the image the mask reaches.
+ExtentImage maskedBy(const ExtentImage& image, const ExtentImage& mask);
+// Draws a layer onto a painter whose device holds the pixels of `canvas` (y up), at its place.
+void draw(QPainter&, const ExtentImage&, const Rect& canvas, double opacity = 1);
+// Draws a layer scaled about the origin by `scale` and then moved by (dx, dy), sampled smoothly.
+void drawPlaced(QPainter&, const ExtentImage&, double scale, double dx, double dy, const Rect& canvas);
+// The pixel rectangle (rows down from the top) of `rect` within `canvas`.
+QRectF pixelRect(const Rect& rect, const Rect& canvas);
+
+}
+
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/model/project/VideoExportGeometry.h"
+#include "app/zoom/ZoomTransform.h"
+#include "platform/geometry/Rect.h"
+#include "platform/image/ExtentImage.h"
+
+namespace kestrovane {
+
+// The canvas background and content-card pictures of an export, on top of the size rules. Pure:
+// every operation reads its arguments only. Results cover whole pixels of the rectangle they are
+// cropped to; a result that cannot be allocated is null.
+struct VideoExportImages : VideoExportGeometry {
+    // The image scaled to cover the rectangle (aspect fill, centred), sampled into the rectangle.
+    // Transparent for an image without pixels.
+    static ExtentImage coverImage(const ExtentImage&, const Rect&);
+
+    // The picture covering the rectangle, blurred and dimmed; with `performanceOptimized` a large blur
+    // runs on a reduced copy that is brought back with a Lanczos filter.
+    static ExtentImage makeBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius, bool performanceOptimized);
+    // The same, always blurred at a quarter of the size or less and scaled back bilinearly.
+    static ExtentImage makeReducedBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius);
+
+    // A white rounded rectangle; the radius is held within half the shorter side.
+    static ExtentImage makeRoundedRectMask(const Rect&, double radius);
+    // Black of `opacity` under the blurred alpha of `shape`, moved down by `offsetY`, within `rect`.
+    static ExtentImage makeDropShadow(const ExtentImage& shape, const Rect& rect, double opacity, double radius, double offsetY);
+
+    // The canvas background of the project's mode over the rectangle.
+    static ExtentImage makeBackgroundCI(const Project&, const Rect& renderRect);
+
+    // Where the content rectangle lies under the zoom camera, about its own centre or a viewport's.
+    static Rect zoomAdjustedContentRect(const Rect& contentRect, const ZoomTransform&);
+    static Rect zoomAdjustedContentRect(const Rect& contentRect, const ZoomTransform&, const Rect& viewportRect);
+};
+
+}

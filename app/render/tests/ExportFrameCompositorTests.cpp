@@ -1,0 +1,297 @@
+#include "app/render/ExportFrameCompositor.h"
+
+#include "app/render/tests/RenderTestSupport.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kestrovane {
+namespace {
+
+using ExportFrameCompositor::FrameRenderResources;
+using test::pixelAt;
+
+ZoomSpan manualSpan(double level, Point centre)
+{
+    ZoomSpan span;
+    span.startTime = 0;
+    span.endTime = 10;
+    span.zoomLevel = level;
+    span.mode = ZoomMode::manual;
+    span.manualCenter = centre;
+    span.instantAnimation = true;
+    return span;
+}
+
+std::shared_ptr<const FrameRenderResources> resourcesFor(const Project& project, Size render, double motionBlur = 0)
+{
+    // The source frames are 64 × 32.
+    return ExportFrameCompositor::makeFrameRenderResources(project, { 64, 32 }, { 64, 32 }, render, std::nullopt, BlurBackgroundExportMode::followStandard,
+        motionBlur);
+}
+
+TEST(ExportFrameCompositorTests, ZoomThresholdsSeparateTheOverlaysCameraFromTheMagnifiedPicture)
+{
+    struct Case {
+        double level;
+        double scale;
+        bool applied;
+    };
+    for (const Case& test : { Case { 1.0000005, 1, false }, Case { 1.0008, 1.0008, false }, Case { 1.01, 1.01, true } }) {
+        SCOPED_TRACE(test.level);
+        Project project = test::plainProject();
+        project.zoomSpans = { manualSpan(test.level, { 0.5, 0.5 }) };
+        auto camera = ExportFrameCompositor::frameCamera(5, *resourcesFor(project, { 64, 32 }));
+        EXPECT_NEAR(camera.zoom.scale, test.scale, 1e-9);
+        EXPECT_EQ(camera.zoomApplied, test.applied);
+    }
+    Project project = test::plainProject();
+    EXPECT_EQ(ExportFrameCompositor::frameCamera(5, *resourcesFor(project, { 64, 32 })).zoom, ZoomTransform::identity());
+}
+
+TEST(ExportFrameCompositorTests, ACentreBeyondTheEdgeKeepsTheContentsEdgeOnTheViewport)
+{
+    for (Point centre : { Point { 1, 0.5 }, Point { 1.3, 0.5 } }) {
+        SCOPED_TRACE(centre.x);
+        Project project = test::plainProject();
+        project.zoomSpans = { manualSpan(2, centre) };
+        auto camera = ExportFrameCompositor::frameCamera(5, *resourcesFor(project, { 64, 32 }));
+        EXPECT_NEAR(camera.zoom.offsetX, 0.5, 1e-9);
+        EXPECT_NEAR(camera.zoom.offsetY, 0, 1e-9);
+    }
+}
+
+TEST(ExportFrameCompositorTests, MotionBlurFollowsTheCameraMoveBetweenFrames)
+{
+    const Rect viewport { 0, 0, 200, 100 };
+    // A still camera: nothing.
+    auto still = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0.1, 0 }, { 2, 0.1, 0 }, viewport, 1);
+    EXPECT_FALSE(still.appliesMotionBlur || still.appliesZoomBlur);
+    // A pan of 1.5 pixels at amount 1: radius 0.375, below the half pixel that applies.
+    auto small = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0.0075, 0 }, { 2, 0, 0 }, viewport, 1);
+    EXPECT_FALSE(small.appliesMotionBlur);
+    EXPECT_DOUBLE_EQ(small.motionRadius, 0);
+    auto same = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0.1, 0 }, { 2, 0, 0 }, viewport, 1);
+    auto capped = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0.1, 0 }, { 2, 0, 0 }, viewport, 3);
+    EXPECT_EQ(same, capped);
+    // 0.5 × 2 × 0.1 × 200 = 20 pixels to the left at strength 0.5: radius 5, angle π.
+    EXPECT_TRUE(same.appliesMotionBlur);
+    EXPECT_NEAR(same.motionRadius, 5, 1e-9);
+    EXPECT_NEAR(std::abs(same.motionAngle), M_PI, 1e-9);
+    auto zooming = ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0, 0 }, { 1, 0, 0 }, viewport, 1);
+    EXPECT_TRUE(zooming.appliesZoomBlur);
+    EXPECT_NEAR(zooming.zoomAmount, 0.5 * std::log(2) * 50, 1e-9);
+    EXPECT_EQ(zooming.zoomCenter, (Point { 100, 50 }));
+    EXPECT_FALSE(ExportFrameCompositor::cameraMotionBlurParameters({ 2, 0, 0 }, { 1, 0, 0 }, { 0, 0, 0, 0 }, 1).appliesZoomBlur);
+}
+
+// A 64 × 32 source: red left half, green right half.
+ExtentImage twoColourFrame()
+{
+    QImage pixels(64, 32, imagePixelFormat);
+    pixels.fill(Qt::red);
+    QPainter painter(&pixels);
+    painter.fillRect(32, 0, 32, 32, Qt::green);
+    painter.end();
+    return ExtentImage(std::move(pixels));
+}
+
+QImage composed(const FrameRenderResources& resources, double time, std::optional<double> displayTime = std::nullopt)
+{
+    QImage output(static_cast<int>(resources.renderSize.width), static_cast<int>(resources.renderSize.height), imagePixelFormat);
+    output.fill(Qt::white);
+    ExportFrameCompositor::renderProcessedVideoFrame(twoColourFrame(), time, displayTime, std::nullopt, resources, output);
+    return output;
+}
+
+TEST(ExportFrameCompositorTests, TheCardSitsOnTheBackgroundWithRoundedCorners)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0, 0, 1, 1 };
+    project.look.canvasScale = 0.5;
+    project.look.contentCornerRadius = 60;
+    auto resources = resourcesFor(project, { 128, 64 });
+    ExtentImage frame(composed(*resources, 1));
+    test::writeComposedFrame(frame, "card");
+    EXPECT_EQ(frame.extent(), (Rect { 0, 0, 128, 64 }));
+    EXPECT_EQ(pixelAt(frame, 5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(pixelAt(frame, 48, 32), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(frame, 80, 32), qRgb(0, 255, 0));
+    // The card's corner (32, 16) is cut by a radius of 6 pixels.
+    EXPECT_EQ(pixelAt(frame, 32.5, 16.5), qRgb(0, 0, 255));
+}
+
+TEST(ExportFrameCompositorTests, AMagnifiedFrameIsCroppedToTheViewport)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0, 0, 1, 1 };
+    project.look.canvasScale = 0.5;
+    project.zoomSpans = { manualSpan(2, { 1, 0.5 }) };
+    auto resources = resourcesFor(project, { 128, 64 });
+    ExtentImage frame(composed(*resources, 5));
+    // The right half of the picture fills the card; the background around it is untouched.
+    EXPECT_EQ(pixelAt(frame, 34, 32), qRgb(0, 255, 0));
+    EXPECT_EQ(pixelAt(frame, 94, 32), qRgb(0, 255, 0));
+    EXPECT_EQ(pixelAt(frame, 20, 32), qRgb(0, 0, 255));
+    EXPECT_EQ(pixelAt(frame, 64, 10), qRgb(0, 0, 255));
+}
+
+TEST(ExportFrameCompositorTests, FramesComposedOnSeveralThreadsMatchOneThread)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+    project.look.canvasBackgroundBlurRadius = 3;
+    project.look.canvasScale = 0.7;
+    project.look.contentCornerRadius = 20;
+    project.zoomSpans = { manualSpan(1.5, { 0.3, 0.6 }) };
+    auto resources = ExportFrameCompositor::makeFrameRenderResources(project, { 64, 32 }, { 64, 32 }, { 96, 48 }, std::nullopt,
+        BlurBackgroundExportMode::frozen, 1);
+    const QImage single = composed(*resources, 5);
+    QImage results[4];
+    std::vector<std::thread> threads;
+    for (QImage& result : results)
+        threads.emplace_back([&] { result = composed(*resources, 5); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QImage& result : results)
+        EXPECT_EQ(result, single);
+}
+
+TEST(ExportFrameCompositorTests, TheCallersBufferKeepsItsSize)
+{
+    Project project = test::plainProject();
+    auto resources = resourcesFor(project, { 64, 32 });
+    QImage small(10, 10, imagePixelFormat);
+    small.fill(Qt::white);
+    ExportFrameCompositor::renderProcessedVideoFrame(twoColourFrame(), 1, std::nullopt, std::nullopt, *resources, small);
+    EXPECT_EQ(small.size(), QSize(10, 10));
+    // The render rectangle's top-left corner, in its bottom-left-origin space, lands on the buffer's first row.
+    EXPECT_EQ(small.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+Project browserProject(DeviceFrameTilt tilt)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0, 0, 1, 1 };
+    project.look.canvasScale = 0.6;
+    project.look.deviceFrameStyle = DeviceFrameStyle::browserDark;
+    project.look.deviceFrameContentFit = DeviceFrameContentFit::fill;
+    project.look.deviceFrameTilt = tilt;
+    return project;
+}
+
+TEST(ExportFrameCompositorTests, DeviceFramesShowTheContentInTheScreenUnderTheChrome)
+{
+    auto resources = resourcesFor(browserProject(DeviceFrameTilt::none), { 160, 120 });
+    ASSERT_TRUE(resources->layout.deviceFrameActive);
+    ExtentImage frame(composed(*resources, 1));
+    test::writeComposedFrame(frame, "device");
+    const Rect screen = resources->layout.contentMaskRect;
+    EXPECT_EQ(pixelAt(frame, screen.minX() + screen.width * 0.25, screen.midY()), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(frame, screen.minX() + screen.width * 0.75, screen.midY()), qRgb(0, 255, 0));
+    EXPECT_EQ(pixelAt(frame, 2, 2), qRgb(0, 0, 255));
+    // The title bar above the screen is the chrome's, neither content nor background.
+    const QRgb titleBar = pixelAt(frame, screen.midX(), screen.maxY() + 2);
+    EXPECT_NE(titleBar, qRgb(0, 0, 255));
+    EXPECT_NE(titleBar, qRgb(255, 0, 0));
+}
+
+TEST(ExportFrameCompositorTests, ATiltWarpsTheScreenAssemblyAndLeavesTheBackgroundFlat)
+{
+    auto flat = resourcesFor(browserProject(DeviceFrameTilt::none), { 160, 120 });
+    auto tilted = resourcesFor(browserProject(DeviceFrameTilt::left), { 160, 120 });
+    ASSERT_TRUE(tilted->layout.deviceFrameTiltGeometry);
+    ExtentImage flatFrame(composed(*flat, 1));
+    ExtentImage tiltedFrame(composed(*tilted, 1));
+    test::writeComposedFrame(tiltedFrame, "device-tilted");
+    EXPECT_NE(flatFrame.pixels(), tiltedFrame.pixels());
+    for (Point corner : { Point { 1, 1 }, Point { 158, 1 }, Point { 1, 118 }, Point { 158, 118 } })
+        EXPECT_EQ(pixelAt(tiltedFrame, corner.x, corner.y), qRgb(0, 0, 255));
+    // The middle of the screen still shows the picture.
+    const Rect screen = tilted->layout.contentMaskRect;
+    EXPECT_EQ(qAlpha(pixelAt(tiltedFrame, screen.midX(), screen.midY())), 255);
+    EXPECT_NE(pixelAt(tiltedFrame, screen.midX() - screen.width * 0.25, screen.midY()), qRgb(0, 0, 255));
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+TEST(ExportFrameCompositorTests, AnnotationsNeedADisplayTime)
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0, 0, 1, 1 };
+    Clip clip;
+    clip.sourceStart = 0;
+    clip.sourceEnd = 10;
+    clip.availableStart = 0;
+    clip.availableEnd = 10;
+    project.clips = { clip };
+    Annotation annotation;
+    annotation.kind = Annotation::Rectangle { { 0.2, 0.2 }, { 0.8, 0.8 } };
+    annotation.color = { 1, 1, 0, 1 };
+    annotation.lineWidth = 0.05;
+    VideoAnnotationTiming timing;
+    timing.sourceStart = 0;
+    timing.sourceEnd = 10;
+    annotation.videoTiming = timing;
+    project.annotations = { annotation };
+    auto resources = resourcesFor(project, { 128, 64 });
+    ASSERT_EQ(resources->videoAnnotations.size(), 1u);
+    const QImage plain = composed(*resources, 5);
+    const QImage annotated = composed(*resources, 5, 5.0);
+    test::writeComposedFrame(ExtentImage(annotated), "annotated");
+    EXPECT_NE(annotated, plain);
+    // Only the annotation's outline changes pixels; the middle of the picture stays as it was.
+    EXPECT_EQ(annotated.pixel(64, 32), plain.pixel(64, 32));
+    Project bare = project;
+    bare.annotations.clear();
+    EXPECT_EQ(composed(*resourcesFor(bare, { 128, 64 }), 5), plain);
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+TEST(ExportFrameCompositorTests, UnusableSizesAndSettingsComposeWithoutFailing)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const Size sizes[] = { { nan, nan }, { 0, 0 }, { infinity, 64 }, { -5, 10 }, { 1e12, 1e12 } };
+    for (DeviceFrameStyle style : { DeviceFrameStyle::none, DeviceFrameStyle::iPhone, DeviceFrameStyle::browserLight }) {
+        for (Size size : sizes) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(style) << " " << size.width << "x" << size.height);
+            Project project = test::plainProject();
+            project.look.deviceFrameStyle = style;
+            project.look.canvasScale = nan;
+            project.look.contentCornerRadius = infinity;
+            project.look.contentShadowEnabled = true;
+            project.look.contentShadowOpacity = nan;
+            project.look.contentShadowRadius = infinity;
+            project.look.contentShadowOffsetY = nan;
+            project.look.deviceFrameContentOffsetX = nan;
+            project.keystrokeOverlayEnabled = true;
+            project.keystrokeOverlayScale = nan;
+            project.zoomSpans = { manualSpan(nan, { nan, nan }) };
+            auto resources = ExportFrameCompositor::makeFrameRenderResources(project, size, size, size, std::nullopt, std::nullopt, nan);
+            QImage output(16, 16, imagePixelFormat);
+            output.fill(Qt::white);
+            ExportFrameCompositor::renderProcessedVideoFrame(twoColourFrame(), nan, nan, infinity, *resources, output);
+            EXPECT_EQ(output.size(), QSize(16, 16));
+        }
+    }
+}
+
+}
+}

@@ -1,0 +1,177 @@
+#include "app/render/VideoExportImages.h"
+
+#include "app/render/tests/RenderTestSupport.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace kestrovane {
+namespace {
+
+using test::filledImage;
+using test::pixelAt;
+
+// 200 × 100: red on the left half, blue on the right.
+ExtentImage redBlueImage()
+{
+    QImage pixels(200, 100, imagePixelFormat);
+    pixels.fill(Qt::red);
+    QPainter painter(&pixels);
+    painter.fillRect(100, 0, 100, 100, Qt::blue);
+    painter.end();
+    return ExtentImage(std::move(pixels));
+}
+
+TEST(VideoExportImagesTests, CoverFillsTheRectangleCentredAndAnEmptyImageGivesClear)
+{
+    const Rect target { 0, 0, 100, 100 };
+    ExtentImage cover = VideoExportImages::coverImage(redBlueImage(), target);
+    EXPECT_EQ(cover.extent(), target);
+    // Scale 1, moved left by 50: the middle 100 pixels of the picture show.
+    EXPECT_EQ(pixelAt(cover, 10, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(cover, 90, 50), qRgb(0, 0, 255));
+    ExtentImage wide = VideoExportImages::coverImage(redBlueImage(), { 0, 0, 400, 50 });
+    EXPECT_EQ(pixelAt(wide, 100, 25), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(wide, 300, 25), qRgb(0, 0, 255));
+    ExtentImage empty = VideoExportImages::coverImage(ExtentImage(), target);
+    EXPECT_EQ(empty.extent(), target);
+    EXPECT_EQ(pixelAt(empty, 50, 50), 0u);
+}
+
+TEST(VideoExportImagesTests, RoundedMaskHoldsItsRadiusWithinHalfTheShorterSide)
+{
+    const Rect rect { 10, 20, 40, 20 };
+    ExtentImage round = VideoExportImages::makeRoundedRectMask(rect, 500);
+    EXPECT_EQ(round.extent(), rect);
+    EXPECT_EQ(qAlpha(pixelAt(round, 30, 30)), 255);
+    // A radius of 10 (half the height): the corner pixel lies outside the arc.
+    EXPECT_EQ(qAlpha(pixelAt(round, 10.5, 20.5)), 0);
+    EXPECT_EQ(qAlpha(pixelAt(round, 14.5, 20.5)), 0);
+    EXPECT_EQ(qAlpha(pixelAt(round, 25, 20.5)), 255);
+    for (double radius : { 0.0, -4.0, std::nan("") }) {
+        SCOPED_TRACE(radius);
+        ExtentImage square = VideoExportImages::makeRoundedRectMask(rect, radius);
+        EXPECT_EQ(pixelAt(square, 10.5, 20.5), qRgba(255, 255, 255, 255));
+        EXPECT_EQ(pixelAt(square, 49.5, 39.5), qRgba(255, 255, 255, 255));
+    }
+}
+
+TEST(VideoExportImagesTests, DropShadowIsTheBlurredBlackShapeAtItsOpacityMovedDown)
+{
+    const Rect canvas { 0, 0, 80, 80 };
+    ExtentImage shape(filledImage(20, 20, Qt::white).pixels(), { 30, 30 });
+    ExtentImage shadow = VideoExportImages::makeDropShadow(shape, canvas, 0.5, 2, 10);
+    ASSERT_FALSE(shadow.isNull());
+    // The shape's middle, moved 10 down: black at half opacity.
+    QRgb middle = pixelAt(shadow, 40, 30);
+    EXPECT_NEAR(qAlpha(middle), 128, 2);
+    EXPECT_EQ(qRed(middle), 0);
+    // Above the moved shape the blur has faded out; the unmoved top edge holds no shadow.
+    EXPECT_EQ(qAlpha(pixelAt(shadow, 40, 48)), 0);
+    // Symmetric about the moved centre.
+    EXPECT_NEAR(qAlpha(pixelAt(shadow, 40, 20.5)), qAlpha(pixelAt(shadow, 40, 39.5)), 1);
+    EXPECT_LT(qAlpha(pixelAt(shadow, 40, 20.5)), 128);
+    EXPECT_GT(qAlpha(pixelAt(shadow, 40, 20.5)), 0);
+    // Tight bounds: the blurred, moved square and no more, inside the canvas.
+    EXPECT_EQ(shadow.extent().intersection(canvas), shadow.extent());
+    EXPECT_LT(shadow.extent().width, 40);
+}
+
+TEST(VideoExportImagesTests, BlurredBackgroundsAreDimmedAndFadeOnlyWhereTheCoverEnds)
+{
+    const Rect render { 0, 0, 64, 48 };
+    // Covering 64 × 48 at scale 2: 40 pixels spare above and below, none at the sides.
+    ExtentImage source = filledImage(32, 64, QColor(200, 100, 50));
+    auto dimmedChannel = [](int value) { return static_cast<int>(std::lround(value * 0.7)); };
+
+    ExtentImage full = VideoExportImages::makeBlurredBackground(source, render, 4, false);
+    EXPECT_EQ(full.extent(), render);
+    QRgb middle = pixelAt(full, 32, 24);
+    EXPECT_NEAR(qRed(middle), dimmedChannel(200), 1);
+    EXPECT_NEAR(qGreen(middle), dimmedChannel(100), 1);
+    EXPECT_EQ(qAlpha(middle), 255);
+    // The cover fits the width exactly, so the blur fades the side edges: only the dim is left there.
+    EXPECT_LT(qAlpha(pixelAt(full, 0.5, 24)), 255);
+    EXPECT_EQ(qAlpha(pixelAt(full, 32, 0.5)), 255);
+
+    // Blurred at a quarter of the size, then scaled back with its edge pixels repeated.
+    ExtentImage reduced = VideoExportImages::makeReducedBlurredBackground(source, render, 4);
+    EXPECT_EQ(reduced.extent(), render);
+    EXPECT_LT(qAlpha(pixelAt(reduced, 0.5, 24)), 255);
+    for (Point point : { Point { 32, 24 }, Point { 32, 0.5 }, Point { 32, 47.5 } }) {
+        SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
+        QRgb pixel = pixelAt(reduced, point.x, point.y);
+        EXPECT_EQ(qAlpha(pixel), 255);
+        EXPECT_NEAR(qRed(pixel), dimmedChannel(200), 2);
+        EXPECT_NEAR(qBlue(pixel), dimmedChannel(50), 2);
+    }
+}
+
+TEST(VideoExportImagesTests, PerformanceOptimizedBlurRunsReducedAndComesBackAtFullSize)
+{
+    // Radius 16 on a 1700-pixel render: reduced to a 1600-pixel long side and scaled back.
+    const Rect render { 0, 0, 1700, 8 };
+    ExtentImage source = filledImage(170, 10, QColor(40, 160, 220));
+    ExtentImage blurred = VideoExportImages::makeBlurredBackground(source, render, 16, true);
+    EXPECT_EQ(blurred.extent(), render);
+    // The cover overflows vertically, so the middle is the picture's colour, dimmed.
+    QRgb middle = pixelAt(blurred, 850, 4);
+    EXPECT_EQ(qAlpha(middle), 255);
+    EXPECT_NEAR(qGreen(middle), 112, 2);
+    EXPECT_NEAR(qBlue(middle), 154, 2);
+    // The sides fade in from transparent before the dim.
+    EXPECT_LT(qAlpha(pixelAt(blurred, 0.5, 4)), 255);
+}
+
+TEST(VideoExportImagesTests, BackgroundFollowsTheCanvasMode)
+{
+    Project project = test::plainProject();
+    const Rect render { 0, 0, 40, 20 };
+    project.look.canvasBackground = { 0, 1, 0, 1 };
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::solid;
+    EXPECT_EQ(pixelAt(VideoExportImages::makeBackgroundCI(project, render), 5, 5), qRgb(0, 255, 0));
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+    EXPECT_EQ(pixelAt(VideoExportImages::makeBackgroundCI(project, render), 5, 5), qRgb(0, 255, 0));
+
+    // One custom colour is not a gradient: the preset's pair runs from the left edge at 90°.
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::gradient;
+    project.look.canvasGradientColors = std::vector<RGBAColor> { { 1, 1, 1, 1 } };
+    project.look.canvasGradientPreset = CanvasGradientPreset::ember;
+    project.look.canvasGradientAngle = 90;
+    ExtentImage gradient = VideoExportImages::makeBackgroundCI(project, render);
+    EXPECT_EQ(gradient.extent(), render);
+    EXPECT_NEAR(qRed(pixelAt(gradient, 0.5, 10)), 0.70 * 255, 4);
+    EXPECT_NEAR(qRed(pixelAt(gradient, 39.5, 10)), 0.45 * 255, 4);
+    EXPECT_EQ(pixelAt(gradient, 0.5, 2), pixelAt(gradient, 0.5, 18));
+
+    // An angle of 0 runs from the bottom (start) to the top (end).
+    project.look.canvasGradientColors = std::vector<RGBAColor> { { 1, 0, 0, 1 }, { 0, 1, 0, 1 }, { 0, 0, 1, 1 } };
+    project.look.canvasGradientAngle = 0;
+    ExtentImage upward = VideoExportImages::makeBackgroundCI(project, render);
+    EXPECT_GT(qRed(pixelAt(upward, 20, 0.5)), 240);
+    EXPECT_GT(qBlue(pixelAt(upward, 20, 19.5)), 240);
+
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::meshGradient;
+    CanvasMeshGradient mesh;
+    mesh.baseColor = { 0, 0, 1, 1 };
+    project.look.canvasMeshGradient = mesh;
+    EXPECT_EQ(pixelAt(VideoExportImages::makeBackgroundCI(project, render), 20, 10), qRgb(0, 0, 255));
+    project.look.canvasMeshGradient.reset();
+    EXPECT_EQ(pixelAt(VideoExportImages::makeBackgroundCI(project, render), 20, 10), pixelAt(upward, 20, 10));
+}
+
+TEST(VideoExportImagesTests, ZoomAdjustedContentRectGrowsAboutTheContentOrTheViewport)
+{
+    const Rect content { 0, 0, 100, 100 };
+    EXPECT_EQ(VideoExportImages::zoomAdjustedContentRect(content, {}), content);
+    EXPECT_EQ(VideoExportImages::zoomAdjustedContentRect(content, { 2, 0.5, 0 }), (Rect { -100, -50, 200, 200 }));
+    EXPECT_EQ(VideoExportImages::zoomAdjustedContentRect(content, { 2, 0, 0.5 }), (Rect { -50, 0, 200, 200 }));
+    EXPECT_EQ(VideoExportImages::zoomAdjustedContentRect(content, { 2, 0.5, 0 }, content), (Rect { -100, -50, 200, 200 }));
+    // Content wider than the screen V = (10, 0, 80, 100): scaled about V's centre, panned by half V.
+    const Rect viewport { 10, 0, 80, 100 };
+    EXPECT_EQ(VideoExportImages::zoomAdjustedContentRect(content, { 2, 0.5, 0 }, viewport), (Rect { -90, -50, 200, 200 }));
+    EXPECT_EQ(VideoExportImages::zoomAdjustedContentRect(content, { 1, 0, 0 }, viewport), content);
+}
+
+}
+}
