@@ -571,8 +571,18 @@ public:
     void applyPauseState(double compositionTime, double hostTime);
     void flushQueuedScrubSeekIfNeeded();
 
-    // Video crop: the project's crop after sanitizing, none when the video is not cropped or on a screenshot.
+    // Video crop geometry. Crops and cursor samples are fractions of the uncropped frame; the zoom plan is
+    // in the frame seen through the crop, so it is carried along when the crop changes.
+    // The project's crop after sanitizing, none when the video is not cropped or on a screenshot.
     std::optional<Rect> effectiveVideoCropRect() const;
+    std::optional<double> videoCropAdjustedSourceAspectRatio() const;
+    // Unchanged for no crop and for crops too small or too close to the whole frame; at least 1 per axis.
+    static Size sourcePixelSizeApplyingVideoCrop(Size, std::optional<Rect> crop);
+    // The cursor track moved into the crop (the crop in effect when none is given); computed once per crop.
+    const CursorRecording* zoomPlanningCursorRecording(std::optional<Rect> forVideoCrop = std::nullopt);
+    // Unchanged when the crops are equal or either is unusable.
+    std::vector<ZoomSpan> remapZoomSpans(std::vector<ZoomSpan>, std::optional<Rect> fromVideoCrop, std::optional<Rect> toVideoCrop);
+    static Point remapVideoCropPoint(Point, const Rect& from, const Rect& to);
     // Leaves crop editing without applying the rectangle being edited.
     void cancelCropEditing();
 
@@ -1073,6 +1083,11 @@ private:
     void applyVolumeToPlayer();
     // The look-setter pattern: the writes, then the stamp, inside the group's burst under the name.
     void recordLookChange(EditorSnapshotUndoKey, std::string_view actionName, const std::function<void()>& writes);
+    static bool isUsableVideoCropRect(const Rect&);
+    static CursorRecording cursorRecording(const CursorRecording&, const Rect& normalizedTo);
+    static std::optional<std::vector<CameraKeyframe>> remappedFollowPathSamples(const ZoomSpan&, const ZoomSpan& sourceSpan,
+        const CursorRecording* planningCursorRecording);
+    ZoomSpan remappedZoomSpan(const ZoomSpan& source, const Rect& from, const Rect& to, const CursorRecording* planningCursorRecording) const;
     // Pads an unpadded canvas for a visible shadow, border or frame.
     void revealPaddingForDecoration();
     void applyShadowDefaults();
