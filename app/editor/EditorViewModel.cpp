@@ -229,6 +229,9 @@ void EditorViewModel::projectDidChange(const Project& old)
         transcriptSession().recognitionDidChange();
     else if (now.clips != old.clips)
         resolveCaptionSelectionAfterClipChange();
+    // Zoom planning must never follow a cursor track the project no longer holds.
+    if (cachedCropRemappedCursorRecording && now.cursorRecording != old.cursorRecording)
+        cachedCropRemappedCursorRecording.reset();
     rememberActiveDeviceFrameSelection();
 }
 

@@ -51,6 +51,7 @@
 #include "app/model/export/ExportSettings.h"
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/look/DeviceFrameColorway.h"
+#include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/look/DeviceFrameStyle.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/Project.h"
@@ -571,10 +572,39 @@ public:
     void applyPauseState(double compositionTime, double hostTime);
     void flushQueuedScrubSeekIfNeeded();
 
-    // Video crop: the project's crop after sanitizing, none when the video is not cropped or on a screenshot.
+    // Video crop geometry. Crops and cursor samples are fractions of the uncropped frame; the zoom plan is
+    // in the frame seen through the crop, so it is carried along when the crop changes.
+    // The project's crop after sanitizing, none when the video is not cropped or on a screenshot.
     std::optional<Rect> effectiveVideoCropRect() const;
+    std::optional<double> videoCropAdjustedSourceAspectRatio() const;
+    // Unchanged for no crop and for crops too small or too close to the whole frame; at least 1 per axis.
+    static Size sourcePixelSizeApplyingVideoCrop(Size, std::optional<Rect> crop);
+    // The cursor track moved into the crop (the crop in effect when none is given); computed once per crop.
+    const CursorRecording* zoomPlanningCursorRecording(std::optional<Rect> forVideoCrop = std::nullopt);
+    // Unchanged when the crops are equal or either is unusable.
+    std::vector<ZoomSpan> remapZoomSpans(std::vector<ZoomSpan>, std::optional<Rect> fromVideoCrop, std::optional<Rect> toVideoCrop);
+    static Point remapVideoCropPoint(Point, const Rect& from, const Rect& to);
     // Leaves crop editing without applying the rectangle being edited.
     void cancelCropEditing();
+
+    // Device frame. Each change is a coalesced style step; offsets position overflowing content, −1…1.
+    void setDeviceFrameStyle(DeviceFrameStyle);
+    // Switches a mockup between its realistic and flat drawing; window styles and no frame have no look.
+    void setDeviceFrameLook(DeviceFrameLook);
+    void setDeviceFrameColorway(DeviceFrameColorway);
+    void setDeviceFrameOrientation(DeviceFrameOrientation);
+    void setDeviceFrameContentFit(DeviceFrameContentFit);
+    // Brings back the frame last shown, only while there is no frame.
+    void restoreLastDeviceFrameSelection();
+    DeviceFrameOrientation resolvedDeviceFrameOrientation() const;
+    DeviceFrameOffsetAvailability deviceFrameOffsetAvailability() const;
+    void beginDeviceFrameOffsetDrag();
+    void updateDeviceFrameContentOffset(double x, double y);
+    void endDeviceFrameOffsetDrag();
+    void nudgeDeviceFrameContentOffset(double deltaX, double deltaY);
+    void resetDeviceFrameContentOffset();
+    // Closes a live look edit at once as its own undo step.
+    void commitLookPreviewMutation();
 
     // The video annotation lane. Click previews: the playhead visits the click and returns afterwards.
     void beginVideoAnnotationClickPreview(const VideoAnnotationClickMarker&);
@@ -1073,6 +1103,14 @@ private:
     void applyVolumeToPlayer();
     // The look-setter pattern: the writes, then the stamp, inside the group's burst under the name.
     void recordLookChange(EditorSnapshotUndoKey, std::string_view actionName, const std::function<void()>& writes);
+    void recordDeviceFrameChange(const std::function<void(ProjectLook&)>& writes, bool revealsPadding = false);
+    // The size of what the frame shows; none while the source size is unknown.
+    std::optional<Size> deviceFrameContentSize() const;
+    static bool isUsableVideoCropRect(const Rect&);
+    static CursorRecording cursorRecording(const CursorRecording&, const Rect& normalizedTo);
+    static std::optional<std::vector<CameraKeyframe>> remappedFollowPathSamples(const ZoomSpan&, const ZoomSpan& sourceSpan,
+        const CursorRecording* planningCursorRecording);
+    ZoomSpan remappedZoomSpan(const ZoomSpan& source, const Rect& from, const Rect& to, const CursorRecording* planningCursorRecording) const;
     // Pads an unpadded canvas for a visible shadow, border or frame.
     void revealPaddingForDecoration();
     void applyShadowDefaults();
