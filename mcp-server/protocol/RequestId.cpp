@@ -15,6 +15,13 @@ std::string RequestId::json() const
     return nlohmann::json(std::get<std::string>(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string RequestId::key() const
+{
+    if (const auto* number = std::get_if<std::int64_t>(&value))
+        return "n:" + std::to_string(*number);
+    return "s:" + std::get<std::string>(value);
+}
+
 RequestId RequestId::fromJson(std::string_view raw)
 {
     if (!raw.empty() && raw.front() == '"')

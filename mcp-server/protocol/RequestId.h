@@ -14,6 +14,8 @@ struct RequestId {
 
     bool operator==(const RequestId&) const = default;
 
+    // A text that tells identifiers apart across types: "n:" and the digits of an integer, "s:" and a string.
+    std::string key() const;
     // The identifier as JSON text.
     std::string json() const;
     // A string token or an integer number token; anything else (null, a fraction, an object) throws.
