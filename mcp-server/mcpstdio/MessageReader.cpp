@@ -62,14 +62,7 @@ std::string MessageReader::readMessage()
 bool MessageReader::fill(std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     for (;;) {
-        switch (m_waiter.wait(m_descriptor, POLLIN, deadline)) {
-        case ReadinessWaiter::Outcome::TimedOut:
-            throw ServerError(common::timedOut);
-        case ReadinessWaiter::Outcome::Woken:
-            throw ServerError(inputClosed);
-        case ReadinessWaiter::Outcome::Ready:
-            break;
-        }
+        m_waiter.awaitReady(m_descriptor, POLLIN, deadline, inputClosed);
         const auto count = ::read(m_descriptor, m_buffer.data() + m_end, m_buffer.size() - m_end);
         if (count > 0) {
             m_end += static_cast<std::size_t>(count);

@@ -48,6 +48,19 @@ ReadinessWaiter::Outcome ReadinessWaiter::wait(int descriptor, short events,
     }
 }
 
+void ReadinessWaiter::awaitReady(int descriptor, short events,
+    std::optional<std::chrono::steady_clock::time_point> deadline, const common::ErrorIdentity& whenWoken)
+{
+    switch (wait(descriptor, events, deadline)) {
+    case Outcome::TimedOut:
+        throw common::ServerError(common::timedOut);
+    case Outcome::Woken:
+        throw common::ServerError(whenWoken);
+    case Outcome::Ready:
+        return;
+    }
+}
+
 void ReadinessWaiter::wake()
 {
     const std::uint64_t one = 1;

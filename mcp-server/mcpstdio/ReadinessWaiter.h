@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mcp-server/common/ServerError.h"
+
 #include <chrono>
 #include <optional>
 
@@ -19,6 +21,9 @@ public:
     // events as for poll (POLLIN, POLLOUT); hang-ups and errors count as ready, so the next read or
     // write reports them.
     Outcome wait(int descriptor, short events, std::optional<std::chrono::steady_clock::time_point> deadline);
+    // As wait, but a deadline passing throws common::timedOut and a wake-up throws the given error.
+    void awaitReady(int descriptor, short events, std::optional<std::chrono::steady_clock::time_point> deadline,
+        const common::ErrorIdentity& whenWoken);
     // Every wait from now on ends at once as Woken.
     void wake();
 
