@@ -1,0 +1,112 @@
+#include "mcp-server/mcpstdio/CallBook.h"
+
+#include "mcp-server/mcpstdio/ParamsRequestId.h"
+#include "mcp-server/mcpstdio/StdioErrors.h"
+
+namespace kestrovane::mcpserver::mcpstdio {
+
+using namespace protocol;
+
+namespace {
+
+constexpr std::size_t rememberedCancellations = 256;
+
+}
+
+std::optional<std::string> responseKey(const JsonRpcMessage& message)
+{
+    if (const auto* response = std::get_if<JsonRpcResponse>(&message))
+        return response->id.key();
+    if (const auto* error = std::get_if<JsonRpcErrorResponse>(&message); error && error->id)
+        return error->id->key();
+    return std::nullopt;
+}
+
+CallBook::CallBook(std::size_t maximumCalls, std::size_t maximumMessageRate, std::size_t maximumByteRate)
+    : m_maximumCalls(maximumCalls)
+    , m_maximumMessageRate(maximumMessageRate)
+    , m_maximumByteRate(maximumByteRate)
+{
+}
+
+void CallBook::recordCarrierWindow(std::size_t bytes)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_mutex);
+    if (!m_windowStart || now - *m_windowStart >= std::chrono::seconds(1)) {
+        m_windowStart = now;
+        m_windowCount = 0;
+        m_windowBytes = 0;
+    }
+    ++m_windowCount;
+    m_windowBytes += bytes;
+    if (m_windowCount > m_maximumMessageRate)
+        throw common::ServerError(messageRateExceeded);
+    if (m_windowBytes > m_maximumByteRate)
+        throw common::ServerError(byteRateExceeded);
+}
+
+void CallBook::recordIncomingCall(const JsonRpcMessage& message)
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto* request = std::get_if<JsonRpcRequest>(&message)) {
+        const auto key = request->id.key();
+        if (m_outstanding.contains(key))
+            return;
+        if (m_outstanding.size() >= m_maximumCalls)
+            throw common::ServerError(tooManyCalls);
+        m_outstanding.insert(key);
+        return;
+    }
+    const auto* notification = std::get_if<JsonRpcNotification>(&message);
+    if (!notification || notification->method != "notifications/cancelled")
+        return;
+    const auto requestId = cancelledRequestId(notification->params);
+    if (!requestId)
+        return;
+    const auto key = requestId->key();
+    if (m_cancelled.insert(key).second) {
+        m_cancelOrder.push_back(key);
+        while (m_cancelOrder.size() > rememberedCancellations) {
+            m_cancelled.erase(m_cancelOrder.front());
+            m_cancelOrder.pop_front();
+        }
+    }
+    removeOutstanding(key);
+}
+
+bool CallBook::admitsResponse(const JsonRpcMessage& message)
+{
+    const auto key = responseKey(message);
+    std::lock_guard lock(m_mutex);
+    return !key || !m_cancelled.contains(*key);
+}
+
+void CallBook::recordResponseWritten(const JsonRpcMessage& message)
+{
+    if (const auto key = responseKey(message)) {
+        std::lock_guard lock(m_mutex);
+        removeOutstanding(*key);
+    }
+}
+
+void CallBook::removeOutstanding(const std::string& key)
+{
+    m_outstanding.erase(key);
+    if (m_outstanding.empty())
+        m_settled.notify_all();
+}
+
+void CallBook::waitUntilSettled(const std::function<bool()>& stop)
+{
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(lock, [&] { return m_outstanding.empty() || stop(); });
+}
+
+void CallBook::wakeWaiters()
+{
+    std::lock_guard lock(m_mutex);
+    m_settled.notify_all();
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "mcp-server/protocol/JsonRpcMessage.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace kestrovane::mcpserver::mcpstdio {
+
+// The calls in flight, the calls the client cancelled and the input rate window of one connection.
+class CallBook {
+public:
+    CallBook(std::size_t maximumCalls, std::size_t maximumMessageRate, std::size_t maximumByteRate);
+
+    // Throws the rate errors.
+    void recordCarrierWindow(std::size_t bytes);
+    // Throws tooManyCalls.
+    void recordIncomingCall(const protocol::JsonRpcMessage& message);
+    // Whether the response may be written: responses to cancelled calls are dropped.
+    bool admitsResponse(const protocol::JsonRpcMessage& message);
+    void recordResponseWritten(const protocol::JsonRpcMessage& message);
+    // Waits until nothing is outstanding or until stop() returns true; stop is checked on every wake.
+    void waitUntilSettled(const std::function<bool()>& stop);
+    void wakeWaiters();
+
+private:
+    void removeOutstanding(const std::string& key);
+
+    const std::size_t m_maximumCalls, m_maximumMessageRate, m_maximumByteRate;
+    std::mutex m_mutex;
+    std::condition_variable m_settled;
+    std::set<std::string> m_outstanding;
+    std::set<std::string> m_cancelled;
+    std::deque<std::string> m_cancelOrder;
+    std::optional<std::chrono::steady_clock::time_point> m_windowStart;
+    std::size_t m_windowCount = 0;
+    std::size_t m_windowBytes = 0;
+};
+
+// The key of a response's id, when the response has one.
+std::optional<std::string> responseKey(const protocol::JsonRpcMessage& message);
+
+}

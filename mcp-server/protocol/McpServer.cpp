@@ -1,0 +1,37 @@
+#include "mcp-server/protocol/McpServer.h"
+
+#include "mcp-server/protocol/McpSession.h"
+
+namespace kestrovane::mcpserver::protocol {
+
+McpServer::McpServer(ServerIdentity identity, std::string instructions)
+    : m_identity(std::move(identity))
+    , m_instructions(std::move(instructions))
+{
+}
+
+void McpServer::addTool(McpTool tool, ToolHandler handler)
+{
+    m_tools.push_back({ std::move(tool), std::move(handler) });
+}
+
+void McpServer::run(Connection& connection, std::stop_token stop)
+{
+    std::optional<common::ServerError> failure;
+    {
+        McpSession session(*this, connection);
+        try {
+            for (;;)
+                session.dispatch(connection.read({ stop, std::nullopt }));
+        } catch (const common::ServerError& error) {
+            failure = error;
+        } catch (const std::exception& error) {
+            failure = common::ServerError(error.what());
+        }
+    }
+    connection.close();
+    if (failure && !failure->is(common::endOfStream))
+        throw *failure;
+}
+
+}
