@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/CaptureStreamError.h"
+#include "platform/capture/CaptureStreamError.h"
 
 #include <cstdint>
 #include <string>

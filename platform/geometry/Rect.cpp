@@ -54,6 +54,11 @@ Rect Rect::intersection(const Rect& other) const
     return { left, bottom, right - left, top - bottom };
 }
 
+bool Rect::intersects(const Rect& other) const
+{
+    return !intersection(other).isNull();
+}
+
 Rect Rect::united(const Rect& other) const
 {
     if (isNull())

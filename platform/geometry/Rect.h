@@ -42,6 +42,8 @@ struct Rect {
     // The null rectangle when the two do not overlap (or either holds NaN); touching edges give a
     // zero-size rectangle.
     Rect intersection(const Rect&) const;
+    // Whether the intersection is not null: rectangles that only touch do intersect.
+    bool intersects(const Rect&) const;
     Rect united(const Rect&) const;
     // The smallest rectangle with whole-number edges that contains this one.
     Rect integral() const;

@@ -63,3 +63,21 @@ TEST(Rect, TheInfiniteRectangleIsTheLargestCentredOnTheOrigin)
     EXPECT_FALSE((Rect { 0, 0, 1, 1 }).isInfinite());
     EXPECT_FALSE(Rect::null().isInfinite());
 }
+
+TEST(Rect, RectanglesIntersectWhenTheirIntersectionIsNotNull)
+{
+    const struct {
+        Rect other;
+        bool intersects;
+    } cases[] = {
+        { { 5, 5, 10, 10 }, true },
+        { { 10, 0, 5, 5 }, true },
+        { { 10.5, 0, 5, 5 }, false },
+        { { 15, 5, -10, -10 }, true },
+        { Rect::null(), false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.other.x);
+        EXPECT_EQ((Rect { 0, 0, 10, 10 }).intersects(testCase.other), testCase.intersects);
+    }
+}

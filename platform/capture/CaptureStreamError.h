@@ -11,6 +11,14 @@ namespace kestrovane {
 // "<domain>.<number>".
 class CaptureStreamError : public Error {
 public:
+    // The domain of our own capture layer's errors.
+    static constexpr const char* captureDomain = "com.kestrovane.capture";
+    // The capture layer found no display to capture.
+    static constexpr std::int64_t displayUnavailable = -3815;
+    // What a backend with a consent step reports for a refusal.
+    static constexpr std::int64_t userDeclined = -3801;
+    static constexpr std::int64_t noPermission = -3852;
+
     CaptureStreamError(std::string domain, std::int64_t number, std::string message);
 
     const std::string& domain() const { return m_domain; }

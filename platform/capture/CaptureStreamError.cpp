@@ -1,4 +1,4 @@
-#include "app/capture/CaptureStreamError.h"
+#include "platform/capture/CaptureStreamError.h"
 
 namespace kestrovane {
 
