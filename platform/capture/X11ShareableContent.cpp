@@ -57,6 +57,27 @@ Property readProperty(Display* display, Window window, Atom name, Atom type)
     return property;
 }
 
+// A client may close its window between our reading the list and asking about the window; Xlib's
+// default handler would end the whole process for that.
+int ignoreWindowErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class ScopedErrorHandler {
+public:
+    ScopedErrorHandler()
+        : m_previous(XSetErrorHandler(&ignoreWindowErrors))
+    {
+    }
+    ~ScopedErrorHandler() { XSetErrorHandler(m_previous); }
+    ScopedErrorHandler(const ScopedErrorHandler&) = delete;
+    ScopedErrorHandler& operator=(const ScopedErrorHandler&) = delete;
+
+private:
+    XErrorHandler m_previous;
+};
+
 class WindowReader {
 public:
     explicit WindowReader(Display* display)
@@ -146,6 +167,7 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
             "The X display's screen could not be read.");
 
     const double scale = pointScale > 0 ? pointScale : 1;
+    const ScopedErrorHandler errors;
     const WindowReader reader(display.get());
     auto stacking = readProperty(display.get(), root, reader.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW).longs();
     // The stacking list runs bottom to top; callers read front to back.
@@ -161,7 +183,8 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
             continue;
         int rootX = 0, rootY = 0;
         Window child = None;
-        XTranslateCoordinates(display.get(), window, root, 0, 0, &rootX, &rootY, &child);
+        if (!XTranslateCoordinates(display.get(), window, root, 0, 0, &rootX, &rootY, &child))
+            continue;
         // The frame the window manager draws around the client is part of what a window capture grabs.
         auto extents = readProperty(display.get(), window, reader.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL).longs();
         extents.resize(4, 0);

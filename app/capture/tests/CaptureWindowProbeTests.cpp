@@ -153,9 +153,11 @@ TEST(CaptureWindowProbeTests, TheWindowManagersListGivesDescriptorsFrontToBack)
     const Window hidden = makeWindow(0, 0, 50, 50);
     setLongs(hidden, "_NET_WM_STATE", XA_ATOM, { static_cast<long>(atom("_NET_WM_STATE_HIDDEN")) });
 
-    // Bottom to top, as window managers publish it.
+    // Bottom to top, as window managers publish it; one client has closed its window meanwhile.
+    const Window closed = makeWindow(0, 0, 10, 10);
+    XDestroyWindow(display, closed);
     setLongs(root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW,
-        { static_cast<long>(hidden), static_cast<long>(dialog), static_cast<long>(editor), static_cast<long>(dock) });
+        { static_cast<long>(closed), static_cast<long>(hidden), static_cast<long>(dialog), static_cast<long>(editor), static_cast<long>(dock) });
     XSync(display, False);
 
     const auto all = X11ShareableContent::read(false, false);
