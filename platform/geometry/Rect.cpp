@@ -12,6 +12,17 @@ Rect Rect::null()
     return { infinity, infinity, 0, 0 };
 }
 
+Rect Rect::infinite()
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    return { -largest / 2, -largest / 2, largest, largest };
+}
+
+bool Rect::isInfinite() const
+{
+    return *this == infinite();
+}
+
 bool Rect::isNull() const
 {
     return std::isinf(x) || std::isinf(y);
@@ -41,6 +52,11 @@ Rect Rect::intersection(const Rect& other) const
     if (!(left <= right) || !(bottom <= top))
         return null();
     return { left, bottom, right - left, top - bottom };
+}
+
+bool Rect::intersects(const Rect& other) const
+{
+    return !intersection(other).isNull();
 }
 
 Rect Rect::united(const Rect& other) const

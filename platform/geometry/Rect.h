@@ -20,6 +20,8 @@ struct Rect {
     static constexpr Rect unit() { return { 0, 0, 1, 1 }; }
     // The rectangle that stands for "no rectangle at all": infinite origin, zero size.
     static Rect null();
+    // The rectangle that stands for "everywhere": the largest the type holds, centred on the origin.
+    static Rect infinite();
 
     constexpr Point origin() const { return { x, y }; }
     constexpr Size size() const { return { width, height }; }
@@ -32,6 +34,7 @@ struct Rect {
     constexpr double midY() const { return y + height / 2; }
 
     bool isNull() const;
+    bool isInfinite() const;
     // Null, or without area.
     bool isEmpty() const;
 
@@ -39,6 +42,8 @@ struct Rect {
     // The null rectangle when the two do not overlap (or either holds NaN); touching edges give a
     // zero-size rectangle.
     Rect intersection(const Rect&) const;
+    // Whether the intersection is not null: rectangles that only touch do intersect.
+    bool intersects(const Rect&) const;
     Rect united(const Rect&) const;
     // The smallest rectangle with whole-number edges that contains this one.
     Rect integral() const;

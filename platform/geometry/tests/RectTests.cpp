@@ -53,3 +53,31 @@ TEST(Rect, UnionAndInsets)
     EXPECT_EQ(Rect(0, 0, 10, 10).insetBy(-2, -2), Rect(-2, -2, 14, 14));
     EXPECT_TRUE(Rect(0, 0, 10, 10).insetBy(6, 0).isNull());
 }
+
+TEST(Rect, TheInfiniteRectangleIsTheLargestCentredOnTheOrigin)
+{
+    const Rect infinite = Rect::infinite();
+    EXPECT_TRUE(infinite.isInfinite());
+    EXPECT_FALSE(infinite.isNull());
+    EXPECT_EQ(infinite.minX(), -infinite.maxX());
+    EXPECT_FALSE((Rect { 0, 0, 1, 1 }).isInfinite());
+    EXPECT_FALSE(Rect::null().isInfinite());
+}
+
+TEST(Rect, RectanglesIntersectWhenTheirIntersectionIsNotNull)
+{
+    const struct {
+        Rect other;
+        bool intersects;
+    } cases[] = {
+        { { 5, 5, 10, 10 }, true },
+        { { 10, 0, 5, 5 }, true },
+        { { 10.5, 0, 5, 5 }, false },
+        { { 15, 5, -10, -10 }, true },
+        { Rect::null(), false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.other.x);
+        EXPECT_EQ((Rect { 0, 0, 10, 10 }).intersects(testCase.other), testCase.intersects);
+    }
+}

@@ -1,0 +1,12 @@
+#include "platform/capture/CaptureStreamError.h"
+
+namespace kestrovane {
+
+CaptureStreamError::CaptureStreamError(std::string domain, std::int64_t number, std::string message)
+    : Error(domain + "." + std::to_string(number), std::move(message))
+    , m_domain(std::move(domain))
+    , m_number(number)
+{
+}
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/error/Error.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kestrovane {
+
+// An error a capture stream reported, with the domain and number its backend gave it. The code is
+// "<domain>.<number>".
+class CaptureStreamError : public Error {
+public:
+    // The domain of our own capture layer's errors.
+    static constexpr const char* captureDomain = "com.kestrovane.capture";
+    // The capture layer found no display to capture.
+    static constexpr std::int64_t displayUnavailable = -3815;
+    // What a backend with a consent step reports for a refusal.
+    static constexpr std::int64_t userDeclined = -3801;
+    static constexpr std::int64_t noPermission = -3852;
+
+    CaptureStreamError(std::string domain, std::int64_t number, std::string message);
+
+    const std::string& domain() const { return m_domain; }
+    std::int64_t number() const { return m_number; }
+
+private:
+    std::string m_domain;
+    std::int64_t m_number;
+};
+
+}

@@ -1,0 +1,211 @@
+#include "platform/capture/X11ShareableContent.h"
+
+#include "platform/capture/CaptureStreamError.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+namespace kestrovane {
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+// One property of a window, as X hands it out; empty when the window lacks it or it has another type.
+struct Property {
+    std::vector<unsigned char> bytes;
+    unsigned long count = 0;
+    int format = 0;
+
+    std::vector<unsigned long> longs() const
+    {
+        // Xlib returns 32-bit items as longs.
+        if (format != 32)
+            return {};
+        const auto* items = reinterpret_cast<const unsigned long*>(bytes.data());
+        return { items, items + count };
+    }
+    std::string text() const { return format == 8 ? std::string(bytes.begin(), bytes.end()) : std::string(); }
+};
+
+Property readProperty(Display* display, Window window, Atom name, Atom type)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    Property property;
+    if (XGetWindowProperty(display, window, name, 0, 1 << 20, False, type, &actualType, &format, &count, &remaining, &data) != Success)
+        return property;
+    if (data && actualType == type) {
+        const std::size_t itemSize = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+        property.bytes.assign(data, data + count * itemSize);
+        property.count = count;
+        property.format = format;
+    }
+    if (data)
+        XFree(data);
+    return property;
+}
+
+// A client may close its window between our reading the list and asking about the window; Xlib's
+// default handler would end the whole process for that.
+int ignoreWindowErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class ScopedErrorHandler {
+public:
+    ScopedErrorHandler()
+        : m_previous(XSetErrorHandler(&ignoreWindowErrors))
+    {
+    }
+    ~ScopedErrorHandler() { XSetErrorHandler(m_previous); }
+    ScopedErrorHandler(const ScopedErrorHandler&) = delete;
+    ScopedErrorHandler& operator=(const ScopedErrorHandler&) = delete;
+
+private:
+    XErrorHandler m_previous;
+};
+
+class WindowReader {
+public:
+    explicit WindowReader(Display* display)
+        : m_display(display)
+    {
+    }
+
+    Atom atom(const char* name) const { return XInternAtom(m_display, name, False); }
+
+    std::optional<std::string> owner(Window window) const
+    {
+        XClassHint hint {};
+        if (XGetClassHint(m_display, window, &hint)) {
+            std::string name = hint.res_class ? hint.res_class : "";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            if (!name.empty())
+                return name;
+        }
+        const auto pid = readProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL).longs();
+        if (pid.empty())
+            return std::nullopt;
+        std::ifstream comm("/proc/" + std::to_string(pid.front()) + "/comm");
+        std::string name;
+        if (!std::getline(comm, name) || name.empty())
+            return std::nullopt;
+        return name;
+    }
+
+    std::optional<std::string> title(Window window) const
+    {
+        std::string name = readProperty(m_display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING")).text();
+        if (name.empty())
+            name = readProperty(m_display, window, XA_WM_NAME, XA_STRING).text();
+        if (name.empty())
+            return std::nullopt;
+        return name;
+    }
+
+    bool isOrdinary(Window window) const
+    {
+        const auto types = readProperty(m_display, window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM).longs();
+        if (types.empty())
+            return true;
+        const Atom type = types.front();
+        return type == atom("_NET_WM_WINDOW_TYPE_NORMAL") || type == atom("_NET_WM_WINDOW_TYPE_DIALOG")
+            || type == atom("_NET_WM_WINDOW_TYPE_UTILITY");
+    }
+
+    bool isDesktop(Window window) const
+    {
+        const auto types = readProperty(m_display, window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM).longs();
+        return !types.empty() && types.front() == atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    }
+
+    bool isHidden(Window window) const
+    {
+        const auto states = readProperty(m_display, window, atom("_NET_WM_STATE"), XA_ATOM).longs();
+        return std::find(states.begin(), states.end(), atom("_NET_WM_STATE_HIDDEN")) != states.end();
+    }
+
+    std::optional<double> alpha(Window window) const
+    {
+        const auto opacity = readProperty(m_display, window, atom("_NET_WM_WINDOW_OPACITY"), XA_CARDINAL).longs();
+        if (opacity.empty())
+            return std::nullopt;
+        return static_cast<double>(opacity.front() & 0xFFFFFFFFul) / 0xFFFFFFFFul;
+    }
+
+private:
+    Display* m_display;
+};
+
+}
+
+X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
+{
+    DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    if (!display)
+        throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable,
+            "No X display could be reached" + (displayName.empty() ? std::string() : " at " + displayName) + ".");
+    const Window root = DefaultRootWindow(display.get());
+    if (XImage* pixel = XGetImage(display.get(), root, 0, 0, 1, 1, AllPlanes, ZPixmap))
+        XDestroyImage(pixel);
+    else
+        throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable,
+            "The X display's screen could not be read.");
+
+    const double scale = pointScale > 0 ? pointScale : 1;
+    const ScopedErrorHandler errors;
+    const WindowReader reader(display.get());
+    auto stacking = readProperty(display.get(), root, reader.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW).longs();
+    // The stacking list runs bottom to top; callers read front to back.
+    std::reverse(stacking.begin(), stacking.end());
+    X11ShareableContent content;
+    for (const unsigned long client : stacking) {
+        const Window window = client;
+        XWindowAttributes attributes {};
+        if (!XGetWindowAttributes(display.get(), window, &attributes))
+            continue;
+        const bool onScreen = attributes.map_state == IsViewable && !reader.isHidden(window);
+        if ((onScreenWindowsOnly && !onScreen) || (excludingDesktopWindows && reader.isDesktop(window)))
+            continue;
+        int rootX = 0, rootY = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(display.get(), window, root, 0, 0, &rootX, &rootY, &child))
+            continue;
+        // The frame the window manager draws around the client is part of what a window capture grabs.
+        auto extents = readProperty(display.get(), window, reader.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL).longs();
+        extents.resize(4, 0);
+        const double left = static_cast<double>(extents[0]), right = static_cast<double>(extents[1]);
+        const double top = static_cast<double>(extents[2]), bottom = static_cast<double>(extents[3]);
+        nlohmann::json entry {
+            { "number", static_cast<std::uint32_t>(window) },
+            { "bounds", { { "X", (rootX - left) / scale }, { "Y", (rootY - top) / scale },
+                { "Width", (attributes.width + left + right) / scale }, { "Height", (attributes.height + top + bottom) / scale } } },
+            { "layer", reader.isOrdinary(window) ? 0 : 1 },
+            { "onScreen", onScreen },
+        };
+        if (auto owner = reader.owner(window))
+            entry["owner"] = *owner;
+        if (auto title = reader.title(window))
+            entry["title"] = *title;
+        if (auto alpha = reader.alpha(window))
+            entry["alpha"] = *alpha;
+        content.windows.push_back(std::move(entry));
+    }
+    return content;
+}
+
+}

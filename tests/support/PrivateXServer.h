@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tests/support/ScopedEnvironment.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace kestrovane::test {
+
+// An Xvfb server of the test program's own on a free display number. While the object lives, DISPLAY
+// points this process's clients at it; the server stops when the object goes away. Tests skip where
+// it cannot start, unless CI=true.
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool started() const { return m_started; }
+    // Why it did not start.
+    const std::string& failure() const { return m_failure; }
+    // Such as ":12".
+    const std::string& displayName() const { return m_displayName; }
+
+private:
+    ScopedEnvironment m_environment;
+    pid_t m_server = -1;
+    bool m_started = false;
+    std::string m_failure;
+    std::string m_displayName;
+};
+
+}
