@@ -24,6 +24,27 @@ StdioConnection::StdioConnection(int input, int output, const Limits& limits)
 {
 }
 
+template<typename Use>
+auto StdioConnection::usingDescriptors(const common::ErrorIdentity& whenClosed, Use&& use)
+{
+    {
+        std::lock_guard lock(m_closeMutex);
+        if (m_closed)
+            throw ServerError(whenClosed);
+        ++m_descriptorUses;
+    }
+    struct Leave {
+        StdioConnection& connection;
+        ~Leave()
+        {
+            std::lock_guard lock(connection.m_closeMutex);
+            --connection.m_descriptorUses;
+            connection.m_closedSignal.notify_all();
+        }
+    } leave { *this };
+    return use();
+}
+
 StdioConnection::~StdioConnection()
 {
     close();
@@ -52,7 +73,7 @@ std::optional<JsonRpcMessage> StdioConnection::readOne()
 {
     std::string line;
     try {
-        line = m_reader.readMessage();
+        line = usingDescriptors(inputClosed, [&] { return m_reader.readMessage(); });
     } catch (const CarrierViolation& violation) {
         m_book.recordCarrierWindow(violation.bytes());
         writeProtocolError(std::nullopt, violation.code(), violation.jsonRpcText());
@@ -96,13 +117,13 @@ void StdioConnection::write(const common::CallContext& context, const JsonRpcMes
         throw *reason;
     if (!m_book.admitsResponse(message))
         return;
-    m_writer.writeLine(context, encodeMessage(message));
+    usingDescriptors(outputClosed, [&] { m_writer.writeLine(context, encodeMessage(message)); });
     m_book.recordResponseWritten(message);
 }
 
 void StdioConnection::writeProtocolError(const std::optional<RequestId>& id, int code, const std::string& text)
 {
-    m_writer.writeLine({}, encodeMessage(JsonRpcErrorResponse { id, code, text }));
+    usingDescriptors(outputClosed, [&] { m_writer.writeLine({}, encodeMessage(JsonRpcErrorResponse { id, code, text })); });
 }
 
 void StdioConnection::stopAccepting()
@@ -122,7 +143,7 @@ void StdioConnection::waitForIdle(const common::CallContext& context)
 
 std::optional<ServerError> StdioConnection::close()
 {
-    std::lock_guard lock(m_closeMutex);
+    std::unique_lock lock(m_closeMutex);
     if (m_closeResult)
         return *m_closeResult;
     m_closed = true;
@@ -130,6 +151,8 @@ std::optional<ServerError> StdioConnection::close()
     m_writeWaiter.wake();
     m_book.wakeWaiters();
     m_closedSignal.notify_all();
+    // A woken read or write leaves at once; only then may the descriptors go.
+    m_closedSignal.wait(lock, [&] { return m_descriptorUses == 0; });
     m_closeResult = closeDescriptors({ m_input, m_output });
     return *m_closeResult;
 }

@@ -32,6 +32,11 @@ private:
     std::optional<protocol::JsonRpcMessage> readOne();
     protocol::JsonRpcMessage waitWhileStopped(const common::CallContext& context);
     void writeProtocolError(const std::optional<protocol::RequestId>& id, int code, const std::string& text);
+    // Runs a read or write of the descriptors unless the connection is closed, when it throws the given
+    // error instead. Closing waits until no such use is running, so a descriptor number is never read
+    // or written after it was closed and perhaps handed to another file.
+    template<typename Use>
+    auto usingDescriptors(const common::ErrorIdentity& whenClosed, Use&& use);
 
     int m_input;
     int m_output;
@@ -45,6 +50,7 @@ private:
     std::mutex m_closeMutex;
     std::condition_variable m_closedSignal;
     std::optional<std::optional<common::ServerError>> m_closeResult;
+    int m_descriptorUses = 0;
 };
 
 }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <future>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrovane::mcpserver;
@@ -76,5 +77,26 @@ TEST(TransportLifecycle, StoppingBeforeConnectingReadsNothingUntilTheClose)
         ADD_FAILURE() << "a message was read";
     } catch (const common::ServerError& error) {
         EXPECT_TRUE(error.is(common::endOfStream)) << error.text();
+    }
+}
+
+// The descriptors close only after the waiting read has left them: the read ends with the closed
+// stream's own error, never with a failure of a descriptor number closed under it.
+TEST(TransportLifecycle, ClosingWhileAReadWaitsEndsTheReadFirst)
+{
+    for (int round = 0; round < 50; ++round) {
+        Pipes pipes;
+        Transport transport(pipes.input[0], pipes.output[1]);
+        auto& connection = transport.connect({});
+        auto reading = std::async(std::launch::async, [&] { connection.read({}); });
+        if (round % 2)
+            std::this_thread::yield();
+        EXPECT_FALSE(transport.close().has_value());
+        try {
+            reading.get();
+            ADD_FAILURE() << "a message was read";
+        } catch (const common::ServerError& error) {
+            EXPECT_TRUE(error.is(inputClosed) || error.is(common::endOfStream)) << error.text();
+        }
     }
 }
