@@ -1,8 +1,7 @@
 #include "mcp-server/bridge/RequestEnvelope.h"
 
 #include "mcp-server/bridge/BridgeErrors.h"
-
-#include <nlohmann/json.hpp>
+#include "mcp-server/strictjson/JsonString.h"
 
 namespace kestrovane::mcpserver::bridge {
 
@@ -17,7 +16,7 @@ void appendMember(std::string& out, std::string_view name, const std::string& te
     out += '"';
     out += name;
     out += "\":";
-    out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += strictjson::jsonString(text);
 }
 
 }

@@ -1,15 +1,10 @@
 #include "mcp-server/protocol/JsonRpcMessage.h"
 
-#include <nlohmann/json.hpp>
+#include "mcp-server/strictjson/JsonString.h"
 
 namespace kestrovane::mcpserver::protocol {
 
 namespace {
-
-std::string quotedJson(const std::string& text)
-{
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string envelopeStart(const std::optional<RequestId>& id)
 {
@@ -27,11 +22,11 @@ std::string withParams(std::string line, const std::optional<std::string>& param
 struct Encoder {
     std::string operator()(const JsonRpcRequest& request) const
     {
-        return withParams(envelopeStart(request.id) + ",\"method\":" + quotedJson(request.method), request.params);
+        return withParams(envelopeStart(request.id) + ",\"method\":" + strictjson::jsonString(request.method), request.params);
     }
     std::string operator()(const JsonRpcNotification& notification) const
     {
-        return withParams("{\"jsonrpc\":\"2.0\",\"method\":" + quotedJson(notification.method), notification.params);
+        return withParams("{\"jsonrpc\":\"2.0\",\"method\":" + strictjson::jsonString(notification.method), notification.params);
     }
     std::string operator()(const JsonRpcResponse& response) const
     {
@@ -40,7 +35,7 @@ struct Encoder {
     std::string operator()(const JsonRpcErrorResponse& response) const
     {
         return envelopeStart(response.id) + ",\"error\":{\"code\":" + std::to_string(response.code)
-            + ",\"message\":" + quotedJson(response.message) + "}}";
+            + ",\"message\":" + strictjson::jsonString(response.message) + "}}";
     }
 };
 

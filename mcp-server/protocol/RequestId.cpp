@@ -1,10 +1,10 @@
 #include "mcp-server/protocol/RequestId.h"
 
 #include "mcp-server/common/ServerError.h"
+#include "mcp-server/strictjson/JsonString.h"
 #include "mcp-server/strictjson/TokenReader.h"
 
 #include <charconv>
-#include <nlohmann/json.hpp>
 
 namespace kestrovane::mcpserver::protocol {
 
@@ -12,7 +12,7 @@ std::string RequestId::json() const
 {
     if (const auto* number = std::get_if<std::int64_t>(&value))
         return std::to_string(*number);
-    return nlohmann::json(std::get<std::string>(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return strictjson::jsonString(std::get<std::string>(value));
 }
 
 std::string RequestId::key() const
