@@ -15,20 +15,28 @@ TEST(ClientDeadline, AStalledParentFailsTheBridgeWithTheDeadlineThatPassedFirst)
     struct Case {
         const char* name;
         bridge::ClientTimeouts timeouts;
+        // Sent before the call starts, and read by the client before it does: an answer already under way
+        // when the response deadline passes, however late the threads of a loaded machine run.
+        std::string sentBeforeTheCall;
         std::string sentAfterTheRequest;
         std::string failure;
     };
     const std::vector<Case> cases {
-        { "no answer begins", { .responseFrame = 10s, .responseWait = 100ms }, "",
+        { "no answer begins", { .responseFrame = 10s, .responseWait = 100ms }, "", "",
             "bridge response 1 did not start before its deadline: read private bridge: i/o timeout" },
-        { "an answer begins and stops before the response deadline", { .responseFrame = 10s, .responseWait = 1500ms },
-            test::frameHeader(9).substr(0, 2), "bridge response 1 did not complete before its absolute deadline: read private bridge: i/o timeout" },
-        { "an answer begins and stops before the frame deadline", { .responseFrame = 50ms, .responseWait = 10s },
+        { "an answer begins and stops before the response deadline", { .responseFrame = 10s, .responseWait = 100ms },
+            test::frameHeader(9).substr(0, 2), "",
+            "bridge response 1 did not complete before its absolute deadline: read private bridge: i/o timeout" },
+        { "an answer begins and stops before the frame deadline", { .responseFrame = 50ms, .responseWait = 10s }, "",
             test::frameHeader(9) + "{\"id\"", "private bridge response frame did not complete before its deadline: read private bridge: i/o timeout" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         auto bridge = startBridge(testCase.timeouts);
+        if (!testCase.sentBeforeTheCall.empty()) {
+            bridge.parent->sendRaw(testCase.sentBeforeTheCall);
+            ASSERT_TRUE(bridge.parent->clientReadEverything());
+        }
         auto call = callAsync(*bridge.client);
         bridge.parent->readRequest();
         if (!testCase.sentAfterTheRequest.empty())

@@ -3,7 +3,10 @@
 #include "mcp-server/framing/Frame.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <thread>
 
 namespace kestrovane::mcpserver::test {
 
@@ -72,6 +75,22 @@ bool ParentEnd::seesEndOfStream()
 {
     char byte;
     return waitReadable(5000) && m_stream.read(std::span<char>(&byte, 1)) == 0;
+}
+
+bool ParentEnd::clientReadEverything()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        // What this end sent and the other end has not read yet.
+        int unread = 0;
+        if (::ioctl(m_stream.descriptor(), SIOCOUTQ, &unread) != 0)
+            return false;
+        if (unread == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
 }
 
 Bridge startBridge(bridge::ClientTimeouts timeouts)

@@ -39,6 +39,8 @@ public:
     bool receivedNothing();
     // Whether the client closed its end.
     bool seesEndOfStream();
+    // Whether the client has read every byte sent so far, waiting a few seconds at most.
+    bool clientReadEverything();
     void close() { m_stream.close(); }
 
 private:
