@@ -1,5 +1,6 @@
 #include "mcp-server/bridge/BridgeSocket.h"
 
+#include "mcp-server/common/PollTimeout.h"
 #include "mcp-server/common/ServerError.h"
 #include "mcp-server/framing/Frame.h"
 
@@ -20,14 +21,6 @@ namespace {
 
 constexpr auto noDeadline = std::numeric_limits<BridgeSocket::Clock::rep>::max();
 
-// Milliseconds until the deadline for poll, rounded up so that a wake-up never comes early; -1 without one.
-int pollTimeout(BridgeSocket::Clock::time_point deadline)
-{
-    auto left = deadline - BridgeSocket::Clock::now();
-    auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return static_cast<int>(std::clamp<decltype(milliseconds)>(milliseconds, 0, std::numeric_limits<int>::max()));
-}
-
 // Sends on a non-blocking basis, waiting for room in the socket until the deadline.
 class DeadlineWriter : public framing::ByteWriter {
 public:
@@ -43,7 +36,7 @@ public:
             if (BridgeSocket::Clock::now() >= m_deadline)
                 throw ServerError::wrapping("write private bridge: ", ServerError(common::timedOut));
             pollfd entry { m_socket, POLLOUT, 0 };
-            int ready = ::poll(&entry, 1, pollTimeout(m_deadline));
+            int ready = ::poll(&entry, 1, common::pollTimeout(m_deadline));
             if (ready < 0 && errno != EINTR)
                 throw common::systemError("poll private bridge", errno);
             if (ready <= 0)
@@ -90,7 +83,7 @@ void BridgeSocket::waitReadable()
             Clock::time_point deadline { Clock::duration(stored) };
             if (Clock::now() >= deadline)
                 throw ServerError::wrapping("read private bridge: ", ServerError(common::timedOut));
-            timeout = pollTimeout(deadline);
+            timeout = common::pollTimeout(deadline);
         }
         pollfd entries[2] = { { m_socket.get(), POLLIN, 0 }, { m_wake.get(), POLLIN, 0 } };
         int ready = ::poll(entries, 2, timeout);

@@ -1,8 +1,8 @@
 #include "mcp-server/mcpstdio/ReadinessWaiter.h"
 
+#include "mcp-server/common/PollTimeout.h"
 #include "mcp-server/common/ServerError.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
@@ -29,10 +29,9 @@ ReadinessWaiter::Outcome ReadinessWaiter::wait(int descriptor, short events,
     for (;;) {
         int timeout = -1;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            timeout = common::pollTimeout(*deadline);
+            if (timeout == 0)
                 return Outcome::TimedOut;
-            timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
         }
         pollfd descriptors[] { { m_eventDescriptor, POLLIN, 0 }, { descriptor, events, 0 } };
         const int ready = poll(descriptors, 2, timeout);
