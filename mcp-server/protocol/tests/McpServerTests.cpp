@@ -218,7 +218,9 @@ TEST(McpServer, IgnoresNotificationsAndResponsesFromTheClient)
                                      R"({"jsonrpc":"2.0","id":null,"error":{"code":1,"message":"x"}})",
                                      R"({"jsonrpc":"2.0","id":5,"method":"ping"})" },
         2);
-    EXPECT_EQ(output, (std::vector<std::string> { output.at(0), result("5", "{}") }));
+    ASSERT_EQ(output.size(), 2u);
+    EXPECT_TRUE(output[0].starts_with(R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18",)")) << output[0];
+    EXPECT_EQ(output[1], result("5", "{}"));
 }
 
 TEST(McpServer, CancellationAndTheEndOfTheConnectionStopTheCall)
