@@ -11,8 +11,7 @@ namespace {
 
 constexpr std::size_t rememberedCancellations = 256;
 
-}
-
+// The key of a response's id, when the response has one.
 std::optional<std::string> responseKey(const JsonRpcMessage& message)
 {
     if (const auto* response = std::get_if<JsonRpcResponse>(&message))
@@ -20,6 +19,8 @@ std::optional<std::string> responseKey(const JsonRpcMessage& message)
     if (const auto* error = std::get_if<JsonRpcErrorResponse>(&message); error && error->id)
         return error->id->key();
     return std::nullopt;
+}
+
 }
 
 CallBook::CallBook(std::size_t maximumCalls, std::size_t maximumMessageRate, std::size_t maximumByteRate)

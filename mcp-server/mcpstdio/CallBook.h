@@ -43,7 +43,4 @@ private:
     std::size_t m_windowBytes = 0;
 };
 
-// The key of a response's id, when the response has one.
-std::optional<std::string> responseKey(const protocol::JsonRpcMessage& message);
-
 }
