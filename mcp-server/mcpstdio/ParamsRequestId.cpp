@@ -1,15 +1,12 @@
 #include "mcp-server/mcpstdio/ParamsRequestId.h"
 
-#include "mcp-server/strictjson/TokenReader.h"
+#include "mcp-server/protocol/ParamsMembers.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 
 namespace kestrovane::mcpserver::mcpstdio {
-
-using strictjson::Token;
-using strictjson::TokenReader;
 
 namespace {
 
@@ -27,20 +24,11 @@ std::optional<protocol::RequestId> usableId(std::string_view raw)
     return protocol::RequestId { static_cast<std::int64_t>(number) };
 }
 
-std::optional<protocol::RequestId> memberId(std::string_view object, std::string_view member)
+std::optional<protocol::RequestId> memberId(const std::optional<std::string>& object, const std::string& member)
 {
     try {
-        TokenReader reader(object);
-        if (reader.next().kind != Token::Kind::BeginObject)
-            return std::nullopt;
-        std::optional<protocol::RequestId> found;
-        while (reader.more()) {
-            const bool wanted = TokenReader::decodedString(reader.next().raw) == member;
-            const auto raw = reader.skipValue();
-            if (wanted)
-                found = usableId(raw);
-        }
-        return found;
+        const auto raw = protocol::ParamsMembers(object).raw(member);
+        return raw ? usableId(*raw) : std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -50,14 +38,12 @@ std::optional<protocol::RequestId> memberId(std::string_view object, std::string
 
 std::optional<protocol::RequestId> recoverMessageId(std::string_view line)
 {
-    return memberId(line, "id");
+    return memberId(std::string(line), "id");
 }
 
 std::optional<protocol::RequestId> cancelledRequestId(const std::optional<std::string>& params)
 {
-    if (!params)
-        return std::nullopt;
-    return memberId(*params, "requestId");
+    return memberId(params, "requestId");
 }
 
 }
