@@ -171,6 +171,8 @@ void renderingCursorAndClicks(QPainter&, const Rect& canvas, double sourceTime, 
 // whose device holds the render rectangle.
 void compositingKeystrokes(QPainter&, double sourceTime, const FrameRenderResources&);
 
+// The project's crop, normalised and kept to the picture; none when it does not crop.
+std::optional<Rect> projectCropRect(const Project&);
 // The rectangle the whole uncropped picture would take when its crop fills `visibleRect`.
 Rect fullContentRect(const Rect& visibleRect, const std::optional<Rect>& normalizedCropRect);
 // The part of the frame the crop keeps, its extent starting at the origin.

@@ -227,16 +227,17 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         LayerCompositing::draw(assembly, layout.deviceLetterboxCI, renderRect);
         LayerCompositing::draw(assembly, content, renderRect);
         LayerCompositing::draw(assembly, annotations, renderRect);
-        QImage& cursorLayer = scratchLayer(output.size(), 2);
-        if (!cursorLayer.isNull()) {
+        // A frame-sized layer is cleared, masked and drawn only when there is something to put on it.
+        QImage* cursorLayer = resources.cursor.drawsAnything() ? &scratchLayer(output.size(), 2) : nullptr;
+        if (cursorLayer && !cursorLayer->isNull()) {
             {
-                QPainter cursorPainter(&cursorLayer);
+                QPainter cursorPainter(cursorLayer);
                 renderingCursorAndClicks(cursorPainter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.zoomViewportRect);
                 keepUnderMask(cursorPainter, layout.deviceScreenMaskCI, renderRect);
             }
             assembly.save();
             assembly.setClipRect(LayerCompositing::pixelRect(layout.contentVisibleRect, renderRect));
-            assembly.drawImage(0, 0, cursorLayer);
+            assembly.drawImage(0, 0, *cursorLayer);
             assembly.restore();
         }
         LayerCompositing::draw(assembly, layout.deviceChromeCI, renderRect);

@@ -16,15 +16,13 @@ void compositingKeystrokes(QPainter& painter, double sourceTime, const FrameRend
     auto state = KeystrokeDisplayPlanner::state(resources.keystrokeEvents, sourceTime, resources.keystrokeVisibleClips);
     if (!state || !(state->opacity > 0))
         return;
-    const double overlayScale = KeystrokeOverlayRenderer::fittedOverlayScale(state->tokens, renderRect.size(), resources.keystrokeOverlayScale);
-    auto row = resources.keystrokeRowCache().row(state->tokens, renderRect.height, overlayScale);
+    auto row = resources.keystrokeRowCache().row(state->tokens, renderRect.size(), resources.keystrokeOverlayScale);
     if (!row)
         return;
-    const auto m = KeystrokeOverlayRenderer::metrics(state->tokens, renderRect.height, overlayScale);
-    const Size size { static_cast<double>(row->width()), static_cast<double>(row->height()) };
+    const Size size { static_cast<double>(row->image.width()), static_cast<double>(row->image.height()) };
     // Whole pixels, halves away from zero, so the row does not shimmer between frames.
     const Point placement { std::round(renderRect.midX() - 0.5 * size.width),
-        std::round(renderRect.minY() + std::max(m.bottomMargin, m.shadowPadding) - m.shadowPadding) };
+        std::round(renderRect.minY() + std::max(row->bottomMargin, row->shadowPadding) - row->shadowPadding) };
     const PlacementTransform pop = KeystrokeOverlayRenderer::popTransform(state->scale, placement, size);
     painter.save();
     painter.setOpacity(state->opacity);
@@ -32,7 +30,7 @@ void compositingKeystrokes(QPainter& painter, double sourceTime, const FrameRend
     // The row's bottom-left corner goes to the pop's origin; painter rows run down from the top edge.
     painter.translate(pop.dx - renderRect.minX(), renderRect.maxY() - pop.dy - pop.scale * size.height);
     painter.scale(pop.scale, pop.scale);
-    painter.drawImage(QPointF(0, 0), *row);
+    painter.drawImage(QPointF(0, 0), row->image);
     painter.restore();
 }
 

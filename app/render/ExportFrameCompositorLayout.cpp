@@ -13,14 +13,6 @@ namespace kestrovane::ExportFrameCompositor {
 
 namespace {
 
-std::optional<Rect> projectCropRect(const Project& project)
-{
-    auto crop = Project::sanitizedVideoCropRect(project.videoCropRect);
-    if (!crop)
-        return std::nullopt;
-    return Rect { crop->x, crop->y, crop->width, crop->height };
-}
-
 // The project's canvas scale held to 0.5...1; a value that is not a number shrinks fully.
 double clampedCanvasScale(double canvasScale)
 {
@@ -47,6 +39,14 @@ void setShadowParameters(PreviewLayoutResources& layout, const ProjectLook& look
     layout.shadowOpacity = look.contentShadowEnabled ? std::clamp(number(look.contentShadowOpacity), 0.0, 1.0) : 0;
     layout.shadowRadius = std::clamp(number(look.contentShadowRadius), 0.0, 80.0) * shorterSide / 300;
     layout.shadowOffsetY = std::clamp(number(look.contentShadowOffsetY), -80.0, 80.0) * shorterSide / 300;
+}
+
+std::optional<Rect> projectCropRect(const Project& project)
+{
+    auto crop = Project::sanitizedVideoCropRect(project.videoCropRect);
+    if (!crop)
+        return std::nullopt;
+    return Rect { crop->x, crop->y, crop->width, crop->height };
 }
 
 Rect fullContentRect(const Rect& visibleRect, const std::optional<Rect>& normalizedCropRect)

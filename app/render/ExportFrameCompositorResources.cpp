@@ -34,21 +34,13 @@ double clampedKeystrokeScale(double scale)
     return std::isfinite(scale) ? std::clamp(scale, 0.5, 2.0) : 1;
 }
 
-std::optional<Rect> sourceCropOf(const Project& project)
-{
-    auto crop = Project::sanitizedVideoCropRect(project.videoCropRect);
-    if (!crop)
-        return std::nullopt;
-    return Rect { crop->x, crop->y, crop->width, crop->height };
-}
-
 }
 
 FrameRenderResources::FrameRenderResources(PreviewLayoutResources layoutResources, PreviewBackgroundResources background,
     PreviewCursorResources cursorResources, const Project& project, Size size, double motionBlur)
     : renderSize(size)
     , layout(std::move(layoutResources))
-    , sourceCropRect(sourceCropOf(project))
+    , sourceCropRect(projectCropRect(project))
     , baseBackgroundCI(std::move(background.baseBackground))
     , blurBackgroundRadius(background.blurRadius)
     , blurBackgroundMode(background.mode)

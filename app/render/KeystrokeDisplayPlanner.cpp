@@ -35,9 +35,8 @@ double popScale(double age)
     return 1 - 0.18 * std::exp(-decay * age) * (std::cos(frequency * age) + phase * std::sin(frequency * age));
 }
 
-}
-
-std::optional<DisplayState> state(const std::vector<KeystrokeEvent>& events, double time, const std::optional<std::vector<Clip>>& visibleIn)
+// `visibleIn` null: shortcuts show wherever they were recorded.
+std::optional<DisplayState> latestState(const std::vector<KeystrokeEvent>& events, double time, const std::vector<Clip>* visibleIn)
 {
     if (!std::isfinite(time) || events.empty())
         return std::nullopt;
@@ -64,6 +63,18 @@ std::optional<DisplayState> state(const std::vector<KeystrokeEvent>& events, dou
         return display;
     }
     return std::nullopt;
+}
+
+}
+
+std::optional<DisplayState> state(const std::vector<KeystrokeEvent>& events, double time)
+{
+    return latestState(events, time, nullptr);
+}
+
+std::optional<DisplayState> state(const std::vector<KeystrokeEvent>& events, double time, const std::vector<Clip>& visibleIn)
+{
+    return latestState(events, time, &visibleIn);
 }
 
 }

@@ -24,8 +24,10 @@ struct DisplayState {
 };
 
 // The latest shortcut at or before `time` that is younger than the hold and fade; with a clip list,
-// only one recorded inside a kept clip. Events must be in time order.
-std::optional<DisplayState> state(const std::vector<KeystrokeEvent>&, double time, const std::optional<std::vector<Clip>>& visibleIn);
+// only one recorded inside a kept clip. Events must be in time order. The clips are taken by reference
+// because an export asks once per frame.
+std::optional<DisplayState> state(const std::vector<KeystrokeEvent>&, double time);
+std::optional<DisplayState> state(const std::vector<KeystrokeEvent>&, double time, const std::vector<Clip>& visibleIn);
 
 }
 

@@ -41,6 +41,9 @@ struct PreviewCursorResources {
     std::vector<ClickEvent> clickEvents; // in time order
     RGBAColor clickHighlightColor;
     double clickHighlightRadius = 18; // the ring radius when no recording sizes it
+
+    // Whether any frame can show the cursor or a click ring.
+    bool drawsAnything() const { return (cursorRecording && preparedCursorRaster) || (clickHighlightEnabled && !clickEvents.empty()); }
 };
 
 // The height in output pixels of the cursor's visible part on content `contentHeight` pixels tall:

@@ -203,6 +203,36 @@ TEST(ExportFrameCompositorTests, DeviceFramesShowTheContentInTheScreenUnderTheCh
     EXPECT_NE(titleBar, qRgb(255, 0, 0));
 }
 
+TEST(ExportFrameCompositorTests, DeviceFramesShowTheCursorOnlyOnTheScreen)
+{
+    Project project = browserProject(DeviceFrameTilt::none);
+    project.cursorMotionSmoothingEnabled = false;
+    CursorSample still;
+    still.x = 0.5;
+    still.y = 0.5;
+    CursorSample later = still;
+    later.timestamp = 2;
+    project.cursorRecording = CursorRecording(60, { 64, 32 }, { 64, 32 }, std::nullopt, { still, later });
+    Project bare = project;
+    bare.cursorRecording.reset();
+    auto resources = resourcesFor(project, { 160, 120 });
+    const QImage withCursor = composed(*resources, 1);
+    const QImage without = composed(*resourcesFor(bare, { 160, 120 }), 1);
+    test::writeComposedFrame(ExtentImage(withCursor), "device-cursor");
+    const Rect visible = resources->layout.contentVisibleRect.insetBy(-1, -1);
+    int changed = 0;
+    for (int row = 0; row < withCursor.height(); ++row)
+        for (int column = 0; column < withCursor.width(); ++column) {
+            if (withCursor.pixel(column, row) == without.pixel(column, row))
+                continue;
+            ++changed;
+            // Rows run down; the layout's rectangles are y-up.
+            const Point centre { column + 0.5, withCursor.height() - row - 0.5 };
+            EXPECT_TRUE(centre.x >= visible.minX() && centre.x <= visible.maxX() && centre.y >= visible.minY() && centre.y <= visible.maxY()) << column << ", " << row;
+        }
+    EXPECT_GT(changed, 0);
+}
+
 TEST(ExportFrameCompositorTests, ATiltWarpsTheScreenAssemblyAndLeavesTheBackgroundFlat)
 {
     auto flat = resourcesFor(browserProject(DeviceFrameTilt::none), { 160, 120 });

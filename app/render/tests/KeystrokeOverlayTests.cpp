@@ -69,30 +69,30 @@ TEST(KeystrokeOverlayTests, OverlayScaleIsHeldWithinHalfToDouble)
 TEST(KeystrokeOverlayTests, PlannerFadesInPopsAndFadesOut)
 {
     const std::vector events { event(10, "K", command | shift) };
-    auto first = KeystrokeDisplayPlanner::state(events, 10, std::nullopt);
+    auto first = KeystrokeDisplayPlanner::state(events, 10);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->tokens, (std::vector<std::string> { "\u21E7", "\u2318", "K" }));
     EXPECT_DOUBLE_EQ(first->opacity, 0);
     EXPECT_DOUBLE_EQ(first->scale, 0.82);
-    auto early = KeystrokeDisplayPlanner::state(events, 10.05, std::nullopt);
+    auto early = KeystrokeDisplayPlanner::state(events, 10.05);
     EXPECT_NEAR(early->opacity, 0.5, 1e-9);
     EXPECT_NEAR(early->scale, 0.893, 0.001);
-    EXPECT_NEAR(KeystrokeDisplayPlanner::state(events, 10.2, std::nullopt)->scale, 1.0086, 0.0005);
-    EXPECT_DOUBLE_EQ(KeystrokeDisplayPlanner::state(events, 11, std::nullopt)->scale, 1);
-    EXPECT_NEAR(KeystrokeDisplayPlanner::state({ event(0, "K") }, 1.775, std::nullopt)->opacity, 0.5, 1e-9);
-    auto last = KeystrokeDisplayPlanner::state({ event(0, "K") }, 1.95, std::nullopt);
+    EXPECT_NEAR(KeystrokeDisplayPlanner::state(events, 10.2)->scale, 1.0086, 0.0005);
+    EXPECT_DOUBLE_EQ(KeystrokeDisplayPlanner::state(events, 11)->scale, 1);
+    EXPECT_NEAR(KeystrokeDisplayPlanner::state({ event(0, "K") }, 1.775)->opacity, 0.5, 1e-9);
+    auto last = KeystrokeDisplayPlanner::state({ event(0, "K") }, 1.95);
     ASSERT_TRUE(last);
     EXPECT_NEAR(last->opacity, 0, 1e-9);
-    EXPECT_FALSE(KeystrokeDisplayPlanner::state({ event(0, "K") }, 1.951, std::nullopt));
-    EXPECT_FALSE(KeystrokeDisplayPlanner::state(events, 9.99, std::nullopt));
-    EXPECT_FALSE(KeystrokeDisplayPlanner::state(events, nan, std::nullopt));
-    EXPECT_FALSE(KeystrokeDisplayPlanner::state({ event(0, "", 0) }, 0.5, std::nullopt));
+    EXPECT_FALSE(KeystrokeDisplayPlanner::state({ event(0, "K") }, 1.951));
+    EXPECT_FALSE(KeystrokeDisplayPlanner::state(events, 9.99));
+    EXPECT_FALSE(KeystrokeDisplayPlanner::state(events, nan));
+    EXPECT_FALSE(KeystrokeDisplayPlanner::state({ event(0, "", 0) }, 0.5));
 }
 
 TEST(KeystrokeOverlayTests, ALaterShortcutReplacesTheFirstAndCutAwayOnesYield)
 {
     const std::vector events { event(1, "A"), event(1.5, "B") };
-    auto replaced = KeystrokeDisplayPlanner::state(events, 1.6, std::nullopt);
+    auto replaced = KeystrokeDisplayPlanner::state(events, 1.6);
     EXPECT_EQ(replaced->tokens.back(), "B");
     EXPECT_DOUBLE_EQ(replaced->opacity, 1);
 
