@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/model/project/AppPreferences.h"
+#include "app/model/project/VideoExportGeometry.h"
 #include "app/zoom/ZoomAnalyzerCameraServices.h"
 #include "platform/defaults/UserDefaults.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
@@ -14,16 +15,6 @@
 namespace kestrovane {
 
 namespace {
-
-std::optional<Rect> sanitizedCrop(const std::optional<Rect>& crop)
-{
-    if (!crop)
-        return std::nullopt;
-    const auto sanitized = Project::sanitizedVideoCropRect(CodableRect { crop->x, crop->y, crop->width, crop->height });
-    if (!sanitized)
-        return std::nullopt;
-    return Rect { sanitized->x, sanitized->y, sanitized->width, sanitized->height };
-}
 
 void remapCenters(std::optional<std::vector<CameraKeyframe>>& keyframes, const Rect& from, const Rect& to)
 {
@@ -45,16 +36,13 @@ std::optional<Rect> EditorViewModel::effectiveVideoCropRect() const
     if (project->mediaKind != MediaKind::video || !project->videoCropRect)
         return std::nullopt;
     const CodableRect& stored = *project->videoCropRect;
-    return sanitizedCrop(Rect { stored.x, stored.y, stored.width, stored.height });
+    return VideoExportGeometry::effectiveCropRect(Rect { stored.x, stored.y, stored.width, stored.height });
 }
 
 // Fractions of a pixel are kept: the canvas sizes from them, and rounding here would skew its aspect.
 Size EditorViewModel::sourcePixelSizeApplyingVideoCrop(Size size, std::optional<Rect> crop)
 {
-    const auto inEffect = sanitizedCrop(crop);
-    if (!inEffect)
-        return size;
-    return { std::max(size.width * inEffect->width, 1.0), std::max(size.height * inEffect->height, 1.0) };
+    return VideoExportGeometry::sourcePixelSize(size, crop);
 }
 
 std::optional<double> EditorViewModel::videoCropAdjustedSourceAspectRatio() const

@@ -30,8 +30,6 @@ public:
 
     // The resolved layout of the annotations over the clips.
     const VideoAnnotationChipLayoutResult& layout(const std::vector<Annotation>&, const std::vector<Clip>&);
-    // The live layout, laid into the frozen rows while a freeze holds.
-    void resolve();
     // Crops compare as rectangles; none is the whole frame.
     const std::vector<VideoAnnotationClickMarker>& clickMarkers(
         const std::vector<ClickEvent>&, const std::vector<Clip>&, const std::optional<Rect>& crop);
@@ -42,6 +40,9 @@ public:
     bool endRowFreeze();
 
 private:
+    // The live layout, laid into the frozen rows while a freeze holds.
+    void resolve();
+
     Layout m_computeLayout;
     ClickMarkers m_computeClickMarkers;
     std::optional<std::pair<std::vector<Annotation>, std::vector<Clip>>> m_layoutInputs;
