@@ -134,7 +134,8 @@ public:
     // Tags a frame as recorded: its colour space (the recording's when none is given) and BT.709
     // primaries, transfer function and matrix.
     static void applyRecordingColorMetadata(BgraFrame&, const std::optional<std::string>& colorSpace);
-    // What the video input is told to expect; none when such a frame cannot be made.
+    // What the video input is told to expect: the size and the recording's tags; none for a size no
+    // pooled frame can have.
     static std::optional<VideoFormatDescription> makeSourceFormatHint(std::int64_t width, std::int64_t height, const std::string& colorSpace);
 
     // The configuration set-up chose; unchanged once set-up has returned.

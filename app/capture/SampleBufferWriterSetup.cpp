@@ -55,14 +55,14 @@ std::optional<VideoFormatDescription> SampleBufferWriter::makeSourceFormatHint(s
 {
     if (width < 1 || height < 1 || width > BgraFramePool::maximumSide || height > BgraFramePool::maximumSide)
         return std::nullopt;
-    auto creation = BgraFramePool::create(static_cast<int>(width), static_cast<int>(height), 0);
-    if (creation.status != FrameAllocationStatus::success)
-        return std::nullopt;
-    auto allocation = creation.pool->allocateFrame();
-    if (allocation.status != FrameAllocationStatus::success)
-        return std::nullopt;
-    applyRecordingColorMetadata(*allocation.frame, colorSpace);
-    return videoFormatDescription(*allocation.frame);
+    // The description holds only the size and the tags, so a frame without pixel memory serves: a
+    // real one would zero up to 33 MB at every set-up only to be read back and dropped.
+    BgraFrame frame;
+    frame.width = static_cast<int>(width);
+    frame.height = static_cast<int>(height);
+    frame.bytesPerRow = static_cast<std::size_t>(width) * 4;
+    applyRecordingColorMetadata(frame, colorSpace);
+    return videoFormatDescription(frame);
 }
 
 SampleBufferWriter::VideoInputChoice SampleBufferWriter::addVideoInput(MediaWriter& writer, VideoCodecType codec, std::int64_t bitrate,

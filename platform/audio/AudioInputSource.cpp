@@ -40,11 +40,7 @@ std::vector<AudioInputSource> listAudioInputSources()
     pa_operation* operation = pa_context_get_source_info_list(context.get(), &addSource, &listing);
     if (!operation)
         return {};
-    while (!listing.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
-            break;
-    }
-    pa_operation_unref(operation);
+    pulse::finish(*loop, *operation, listing.done);
     if (!listing.done)
         return {};
     return listing.sources;

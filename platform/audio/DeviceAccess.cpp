@@ -49,11 +49,7 @@ DeviceAccess probeAudioInputAccess()
     pa_operation* operation = pa_context_get_source_info_by_name(context.get(), "@DEFAULT_SOURCE@", &noteSource, &lookup);
     if (!operation)
         return refusalOr(*context, DeviceAccess::unavailable);
-    while (!lookup.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0)
-            break;
-    }
-    pa_operation_unref(operation);
+    pulse::finish(*loop, *operation, lookup.done);
     if (lookup.found)
         return DeviceAccess::granted;
     return refusalOr(*context, DeviceAccess::unavailable);

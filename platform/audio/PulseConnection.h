@@ -42,4 +42,15 @@ inline bool connect(pa_mainloop& loop, pa_context& context)
     }
 }
 
+// Runs the loop until the operation's callback sets `done` or the operation ends otherwise, then lets
+// go of the operation.
+inline void finish(pa_mainloop& loop, pa_operation& operation, const bool& done)
+{
+    while (!done && pa_operation_get_state(&operation) == PA_OPERATION_RUNNING) {
+        if (pa_mainloop_iterate(&loop, 1, nullptr) < 0)
+            break;
+    }
+    pa_operation_unref(&operation);
+}
+
 }

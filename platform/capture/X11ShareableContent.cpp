@@ -117,21 +117,22 @@ public:
         return name;
     }
 
-    bool isOrdinary(Window window) const
+    // The window's type as its client ranks it first; none when it says nothing.
+    std::optional<Atom> type(Window window) const
     {
         const auto types = readProperty(m_display, window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM).longs();
         if (types.empty())
-            return true;
-        const Atom type = types.front();
-        return type == atom("_NET_WM_WINDOW_TYPE_NORMAL") || type == atom("_NET_WM_WINDOW_TYPE_DIALOG")
-            || type == atom("_NET_WM_WINDOW_TYPE_UTILITY");
+            return std::nullopt;
+        return types.front();
     }
 
-    bool isDesktop(Window window) const
+    bool isOrdinary(std::optional<Atom> type) const
     {
-        const auto types = readProperty(m_display, window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM).longs();
-        return !types.empty() && types.front() == atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        return !type || *type == atom("_NET_WM_WINDOW_TYPE_NORMAL") || *type == atom("_NET_WM_WINDOW_TYPE_DIALOG")
+            || *type == atom("_NET_WM_WINDOW_TYPE_UTILITY");
     }
+
+    bool isDesktop(std::optional<Atom> type) const { return type && *type == atom("_NET_WM_WINDOW_TYPE_DESKTOP"); }
 
     bool isHidden(Window window) const
     {
@@ -179,7 +180,8 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
         if (!XGetWindowAttributes(display.get(), window, &attributes))
             continue;
         const bool onScreen = attributes.map_state == IsViewable && !reader.isHidden(window);
-        if ((onScreenWindowsOnly && !onScreen) || (excludingDesktopWindows && reader.isDesktop(window)))
+        const auto type = reader.type(window);
+        if ((onScreenWindowsOnly && !onScreen) || (excludingDesktopWindows && reader.isDesktop(type)))
             continue;
         int rootX = 0, rootY = 0;
         Window child = None;
@@ -194,7 +196,7 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
             { "number", static_cast<std::uint32_t>(window) },
             { "bounds", { { "X", (rootX - left) / scale }, { "Y", (rootY - top) / scale },
                 { "Width", (attributes.width + left + right) / scale }, { "Height", (attributes.height + top + bottom) / scale } } },
-            { "layer", reader.isOrdinary(window) ? 0 : 1 },
+            { "layer", reader.isOrdinary(type) ? 0 : 1 },
             { "onScreen", onScreen },
         };
         if (auto owner = reader.owner(window))

@@ -32,7 +32,6 @@ double SystemClock::continuousNow() const
     return secondsOn(CLOCK_BOOTTIME);
 }
 
-
 Iso8601::Instant SystemClock::wallNow() const
 {
     return Iso8601::now();
@@ -41,7 +40,6 @@ Iso8601::Instant SystemClock::wallNow() const
 ManualClock::ManualClock(Iso8601::Instant wallStart, double continuousStart)
     : m_wall(wallStart)
     , m_continuous(continuousStart)
-    , m_host(continuousStart)
 {
 }
 
@@ -59,15 +57,13 @@ Iso8601::Instant ManualClock::wallNow() const
 
 double ManualClock::hostNow() const
 {
-    std::lock_guard guard(m_lock);
-    return m_host;
+    return continuousNow();
 }
 
 void ManualClock::advance(double seconds)
 {
     std::lock_guard guard(m_lock);
     m_continuous += seconds;
-    m_host += seconds;
     m_wall += std::chrono::microseconds(static_cast<std::int64_t>(std::llround(seconds * 1e6)));
 }
 

@@ -38,7 +38,7 @@ public:
 
     double continuousNow() const override;
     Iso8601::Instant wallNow() const override;
-    // Starts where the continuous time starts.
+    // The continuous time: a manual clock never sleeps, so the two cannot drift apart.
     double hostNow() const override;
 
     void advance(double seconds);
@@ -47,7 +47,6 @@ private:
     mutable std::mutex m_lock;
     Iso8601::Instant m_wall;
     double m_continuous;
-    double m_host;
 };
 
 }

@@ -67,12 +67,22 @@ void SerialQueue::async(std::function<void()> job)
 
 void SerialQueue::sync(const std::function<void()>& job)
 {
+    // From a job of this queue, waiting for a later job would never end: the job runs here instead.
+    if (isCurrent()) {
+        job();
+        return;
+    }
     std::promise<void> done;
     async([&] {
-        job();
-        done.set_value();
+        try {
+            job();
+            done.set_value();
+        } catch (...) {
+            // The waiting caller gets the failure; without this it would wait for ever.
+            done.set_exception(std::current_exception());
+        }
     });
-    done.get_future().wait();
+    done.get_future().get();
 }
 
 bool SerialQueue::isCurrent() const

@@ -21,7 +21,8 @@ public:
 
     void async(std::function<void()>);
 
-    // Runs the job on the queue and waits for it. Never call it from a job of the same queue.
+    // Runs the job on the queue and waits for it; what the job throws reaches the caller. Called from a
+    // job of the same queue, it runs the job at once.
     void sync(const std::function<void()>&);
 
     // Whether the calling thread is running a job of this queue.

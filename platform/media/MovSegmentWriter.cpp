@@ -562,14 +562,10 @@ void MovSegmentWriter::stop(bool removeFile)
             return;
         m_core->status = MediaWriterStatus::cancelled;
     }
-    auto discard = [core = m_core, removeFile] {
+    m_core->encoderQueue.sync([core = m_core, removeFile] {
         std::lock_guard guard(core->lock);
         core->closeFile(removeFile, true);
-    };
-    if (m_core->encoderQueue.isCurrent())
-        discard();
-    else
-        m_core->encoderQueue.sync(discard);
+    });
 }
 
 MediaWriterStatus MovSegmentWriter::status() const

@@ -1,9 +1,13 @@
 #include "tests/support/PrivateSoundServer.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -30,8 +34,29 @@ PrivateSoundServer::PrivateSoundServer()
 
 PrivateSoundServer::~PrivateSoundServer()
 {
-    if (m_started)
-        runServerCommand({ "pulseaudio", "--kill" });
+    if (!m_started)
+        return;
+    // "--kill" only signals the server, which takes a while to end and then removes its files from
+    // the runtime folder: wait for its end, so that it neither outlives the test program nor writes
+    // into the folder while that is being removed.
+    int server = openServerProcess();
+    runServerCommand({ "pulseaudio", "--kill" });
+    if (server < 0)
+        return;
+    pollfd ended { server, POLLIN, 0 };
+    ::poll(&ended, 1, 10'000);
+    ::close(server);
+}
+
+// A descriptor that becomes readable when the daemonized server ends, from the process id it wrote
+// to its pid file; −1 when that cannot be read.
+int PrivateSoundServer::openServerProcess() const
+{
+    std::ifstream pidFile(m_runtime / "pulse" / "pid");
+    pid_t pid = 0;
+    if (!(pidFile >> pid) || pid <= 0)
+        return -1;
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
 // Runs pulseaudio with this server's runtime folder as its home, so it finds (and writes) nothing of

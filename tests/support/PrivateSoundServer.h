@@ -4,6 +4,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <string>
+#include <vector>
 
 namespace kestrovane::test {
 
@@ -27,6 +28,7 @@ public:
 
 private:
     int runServerCommand(const std::vector<std::string>& arguments);
+    int openServerProcess() const;
 
     TemporaryDirectory m_runtime;
     ScopedEnvironment m_environment;

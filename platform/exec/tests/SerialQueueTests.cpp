@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 using namespace kestrovane;
@@ -43,4 +44,15 @@ TEST(SerialQueueTests, AJobThatThrowsDoesNotStopTheJobsBehindIt)
     bool ran = false;
     queue.sync([&] { ran = true; });
     EXPECT_TRUE(ran);
+}
+
+TEST(SerialQueueTests, SyncHandsTheJobsFailureToTheCallerAndRunsAtOnceFromItsOwnQueue)
+{
+    WorkerPool pool(2);
+    SerialQueue queue("com.kestrovane.test-queue", pool);
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("broken job"); }), std::runtime_error);
+
+    bool nestedRan = false;
+    queue.sync([&] { queue.sync([&] { nestedRan = queue.isCurrent(); }); });
+    EXPECT_TRUE(nestedRan);
 }
