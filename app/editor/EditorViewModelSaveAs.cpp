@@ -8,18 +8,11 @@
 #include "platform/fs/FileError.h"
 #include "platform/text/Localizer.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace kestrovane {
 
 namespace {
-
-std::string asciiLowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-    return text;
-}
 
 // Whether anything at all, a dangling link included, sits at the package's place.
 bool somethingExistsAt(const Url& url)
@@ -36,10 +29,9 @@ bool somethingExistsAt(const Url& url)
 
 Url EditorViewModel::addingProjectPackageExtension(const Url& url)
 {
-    const auto& extension = ProjectBundleIO::projectUTType().filenameExtension;
-    if (asciiLowercased(url.pathExtension()) == extension)
+    if (ProjectBundleIO::hasProjectPackageExtension(url))
         return url;
-    return url.appendingPathExtension(extension);
+    return url.appendingPathExtension(ProjectBundleIO::projectUTType().filenameExtension);
 }
 
 void EditorViewModel::saveProjectAs(SaveCompletion completion)

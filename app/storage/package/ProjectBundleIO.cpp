@@ -6,6 +6,7 @@
 #include "platform/log/ElapsedTimer.h"
 #include "platform/log/Log.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -54,6 +55,15 @@ const UniformType& projectUTType()
 {
     static const UniformType type { "com.kestrovane.project", "kestrovane" };
     return type;
+}
+
+bool hasProjectPackageExtension(const Url& url)
+{
+    const auto extension = url.pathExtension();
+    const auto& expected = projectUTType().filenameExtension;
+    return extension.size() == expected.size() && std::equal(extension.begin(), extension.end(), expected.begin(), [](char given, char wanted) {
+        return (given >= 'A' && given <= 'Z' ? static_cast<char>(given - 'A' + 'a') : given) == wanted;
+    });
 }
 
 const DefaultsReading& proofReadPreferences()

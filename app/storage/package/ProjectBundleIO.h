@@ -39,6 +39,8 @@ struct UniformType {
 };
 
 const UniformType& projectUTType();
+// Whether the URL's extension is the project package's, in any ASCII letter case.
+bool hasProjectPackageExtension(const Url&);
 
 // Opens a project package for the editor. An undownloaded "project.json" placeholder fails first
 // with iCloudOffloaded naming the package; then the secure read. The version errors, missingMedia,

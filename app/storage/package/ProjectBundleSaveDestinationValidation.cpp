@@ -12,26 +12,9 @@ namespace kestrovane::ProjectBundleIO {
 
 namespace {
 
-constexpr std::string_view packageExtension = "kestrovane";
-
 [[noreturn]] void refuse()
 {
     throw ProjectBundleError::invalidSaveDestination();
-}
-
-bool hasPackageExtension(const Url& url)
-{
-    auto extension = url.pathExtension();
-    if (extension.size() != packageExtension.size())
-        return false;
-    for (std::size_t index = 0; index < extension.size(); ++index) {
-        char letter = extension[index];
-        if (letter >= 'A' && letter <= 'Z')
-            letter = static_cast<char>(letter - 'A' + 'a');
-        if (letter != packageExtension[index])
-            return false;
-    }
-    return true;
 }
 
 // Whether the path names a directory, following links as the file manager's existence test does.
@@ -69,7 +52,7 @@ SaveDestinationSnapshot validatedSaveDestinationSnapshot(const Url& url, const s
     FileSystem& fileSystem)
 {
     auto candidate = canonicalDestinationURL(url);
-    if (!hasPackageExtension(candidate) || !isExistingDirectory(parentPath(candidate)))
+    if (!hasProjectPackageExtension(candidate) || !isExistingDirectory(parentPath(candidate)))
         refuse();
     auto snapshot = mappingErrors([&] { return saveDestinationSnapshot(candidate, false, fileSystem); });
     if (!snapshot.identity)
