@@ -1,0 +1,85 @@
+#include "app/capture/RecordingMergeService.h"
+
+#include "app/capture/RecordingError.h"
+#include "platform/fs/PosixError.h"
+#include "platform/log/Log.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/text/Localizer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace kestrovane {
+
+namespace {
+
+const Log& mergeLog()
+{
+    static const Log log("RecordingMergeService");
+    return log;
+}
+
+RecordingError recordingFailed(std::string_view message)
+{
+    return RecordingError::recordingFailed(Localizer::shared().localizedString(message));
+}
+
+std::string localPath(const Url& url)
+{
+    if (auto path = url.localFilePath())
+        return *path;
+    throw PosixError(EINVAL, "lstat", url.string());
+}
+
+// Seconds with three decimals, or "n/a" for a time that is no number.
+std::string mergeLogSeconds(const MediaTime& time)
+{
+    if (!time.isNumeric())
+        return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", time.seconds());
+    return text;
+}
+
+}
+
+void RecordingMergeService::validateNonEmptyFile(const Url& url) const
+{
+    const auto path = localPath(url);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        throw PosixError(errno, "lstat", path);
+    if (status.st_size != 0)
+        return;
+    mergeLog().error("Recording file is empty: %s", { privateField("file", url.lastPathComponent()) });
+    throw recordingFailed("Recording file is empty");
+}
+
+void RecordingMergeService::validatePlayableVideoFile(const Url& url) const
+{
+    validateNonEmptyFile(url);
+    const auto asset = loadMediaAsset(localPath(url));
+    if (asset.tracksOf(MediaTrackKind::video).empty()) {
+        mergeLog().error("Recording file has no video track: %s", { privateField("file", url.lastPathComponent()) });
+        throw recordingFailed("No recording was created");
+    }
+    if (asset.duration.isNumeric() && asset.duration.seconds() > 0)
+        return;
+    mergeLog().error("Recording file has invalid duration: %s duration=" + mergeLogSeconds(asset.duration) + "s",
+        { privateField("file", url.lastPathComponent()) });
+    throw recordingFailed("Couldn’t combine the recording");
+}
+
+void RecordingMergeService::removeFiles(const std::vector<Url>& urls)
+{
+    for (const auto& url : urls) {
+        if (const auto path = url.localFilePath()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(*path, ignored);
+        }
+    }
+}
+
+}
