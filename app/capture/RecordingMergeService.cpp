@@ -4,7 +4,6 @@
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
 #include "platform/media/MediaAsset.h"
-#include "platform/text/Localizer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,17 +13,6 @@
 namespace kestrovane {
 
 namespace {
-
-const Log& mergeLog()
-{
-    static const Log log("RecordingMergeService");
-    return log;
-}
-
-RecordingError recordingFailed(std::string_view message)
-{
-    return RecordingError::recordingFailed(Localizer::shared().localizedString(message));
-}
 
 std::string localPath(const Url& url)
 {
@@ -45,6 +33,17 @@ std::string mergeLogSeconds(const MediaTime& time)
 
 }
 
+RecordingMergeService::RecordingMergeService(MainExecutor& mainExecutor)
+    : m_mainExecutor(mainExecutor)
+{
+}
+
+const Log& RecordingMergeService::logger()
+{
+    static const Log log("RecordingMergeService");
+    return log;
+}
+
 void RecordingMergeService::validateNonEmptyFile(const Url& url) const
 {
     const auto path = localPath(url);
@@ -53,8 +52,8 @@ void RecordingMergeService::validateNonEmptyFile(const Url& url) const
         throw PosixError(errno, "lstat", path);
     if (status.st_size != 0)
         return;
-    mergeLog().error("Recording file is empty: %s", { privateField("file", url.lastPathComponent()) });
-    throw recordingFailed("Recording file is empty");
+    logger().error("Recording file is empty: %s", { privateField("file", url.lastPathComponent()) });
+    throw RecordingError::recordingFailedLocalizing("Recording file is empty");
 }
 
 void RecordingMergeService::validatePlayableVideoFile(const Url& url) const
@@ -62,14 +61,14 @@ void RecordingMergeService::validatePlayableVideoFile(const Url& url) const
     validateNonEmptyFile(url);
     const auto asset = loadMediaAsset(localPath(url));
     if (asset.tracksOf(MediaTrackKind::video).empty()) {
-        mergeLog().error("Recording file has no video track: %s", { privateField("file", url.lastPathComponent()) });
-        throw recordingFailed("No recording was created");
+        logger().error("Recording file has no video track: %s", { privateField("file", url.lastPathComponent()) });
+        throw RecordingError::recordingFailedLocalizing("No recording was created");
     }
     if (asset.duration.isNumeric() && asset.duration.seconds() > 0)
         return;
-    mergeLog().error("Recording file has invalid duration: %s duration=" + mergeLogSeconds(asset.duration) + "s",
+    logger().error("Recording file has invalid duration: %s duration=" + mergeLogSeconds(asset.duration) + "s",
         { privateField("file", url.lastPathComponent()) });
-    throw recordingFailed("Couldn’t combine the recording");
+    throw RecordingError::recordingFailedLocalizing("Couldn’t combine the recording");
 }
 
 void RecordingMergeService::removeFiles(const std::vector<Url>& urls)

@@ -1,6 +1,8 @@
 #include "app/capture/RecordingMergeService.h"
 
 #include "app/capture/RecordingError.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
 #include "platform/media/MediaError.h"
@@ -65,7 +67,9 @@ TEST(RecordingMergeService, ThePlayableCheckNamesWhatIsWrongWithAFile)
         { "garbage.mov", "media: mediaOpenFailed", {} },
         { "missing.mov", "posix: " + std::to_string(ENOENT), {} },
     };
-    const RecordingMergeService service;
+    ManualClock clock;
+    MainExecutor executor(clock);
+    const RecordingMergeService service(executor);
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.file);
         const auto url = Url::fileUrl((folder / testCase.file).string());
@@ -82,7 +86,9 @@ TEST(RecordingMergeService, TheEmptinessCheckReadsALinkItselfNotItsTarget)
     test::TemporaryDirectory folder;
     std::ofstream(folder / "empty.mov");
     std::filesystem::create_symlink(folder / "empty.mov", folder / "link.mov");
-    const RecordingMergeService service;
+    ManualClock clock;
+    MainExecutor executor(clock);
+    const RecordingMergeService service(executor);
     EXPECT_EQ(runCheck([&] { service.validateNonEmptyFile(Url::fileUrl((folder / "link.mov").string())); }).failure, "");
     EXPECT_EQ(runCheck([&] { service.validateNonEmptyFile(Url::fileUrl((folder / "empty.mov").string())); }).failure,
         "recording: Recording file is empty");
