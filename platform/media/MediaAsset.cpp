@@ -11,6 +11,18 @@ bool MediaTimeRange::isValid() const
     return start.isValid() && duration.isValid() && duration.epoch == 0 && duration.value >= 0;
 }
 
+MediaTimeRange MediaTimeRange::intersection(const MediaTimeRange& other) const
+{
+    if (!isValid() || !other.isValid())
+        return invalid();
+    const MediaTime later = MediaTime::compare(start, other.start) >= 0 ? start : other.start;
+    const MediaTime thisEnd = end(), otherEnd = other.end();
+    const MediaTime earlier = MediaTime::compare(thisEnd, otherEnd) <= 0 ? thisEnd : otherEnd;
+    if (MediaTime::compare(earlier, later) <= 0)
+        return { later, MediaTime::zero() };
+    return { later, earlier - later };
+}
+
 std::vector<MediaAssetTrack> MediaAsset::tracksOf(MediaTrackKind kind) const
 {
     std::vector<MediaAssetTrack> matching;

@@ -16,6 +16,9 @@ struct MediaTimeRange {
     MediaTime end() const { return start + duration; }
     // Both times valid and the duration not negative.
     bool isValid() const;
+    // The span both ranges cover: empty (at the later start) when they do not meet, invalid when
+    // either is.
+    MediaTimeRange intersection(const MediaTimeRange&) const;
 
     bool operator==(const MediaTimeRange&) const = default;
 };
