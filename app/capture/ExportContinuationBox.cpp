@@ -4,7 +4,21 @@
 #include "platform/error/CancellationError.h"
 #include "platform/media/PassthroughExportSession.h"
 
+#include <exception>
+
 namespace kestrovane {
+
+ExportOutcome currentExportError()
+{
+    try {
+        throw;
+    } catch (const Error& error) {
+        // Shares ownership of the exception object itself, so the error keeps its dynamic type.
+        return std::shared_ptr<const Error>(std::make_shared<std::exception_ptr>(std::current_exception()), &error);
+    } catch (const std::exception& error) {
+        return std::make_shared<Error>("std.exception", error.what());
+    }
+}
 
 bool ExportContinuationBox::setContinuation(ExportCompletion continuation)
 {

@@ -14,6 +14,9 @@ class PassthroughExportSession;
 using ExportOutcome = std::shared_ptr<const Error>;
 using ExportCompletion = std::function<void(ExportOutcome)>;
 
+// The exception being handled as an outcome, keeping its type. Only for use inside a catch block.
+ExportOutcome currentExportError();
+
 // Hands the first of an export's outcomes (its completion, its time-out or the caller's cancellation)
 // to the waiting call, exactly once.
 class ExportContinuationBox {

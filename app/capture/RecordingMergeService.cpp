@@ -12,17 +12,14 @@
 
 namespace kestrovane {
 
-namespace {
-
-std::string localPath(const Url& url)
+std::filesystem::path RecordingMergeService::localPath(const Url& url)
 {
     if (auto path = url.localFilePath())
         return *path;
     throw PosixError(EINVAL, "lstat", url.string());
 }
 
-// Seconds with three decimals, or "n/a" for a time that is no number.
-std::string mergeLogSeconds(const MediaTime& time)
+std::string RecordingMergeService::logSeconds(const MediaTime& time)
 {
     if (!time.isNumeric())
         return "n/a";
@@ -31,10 +28,10 @@ std::string mergeLogSeconds(const MediaTime& time)
     return text;
 }
 
-}
-
-RecordingMergeService::RecordingMergeService(MainExecutor& mainExecutor)
+RecordingMergeService::RecordingMergeService(MainExecutor& mainExecutor, WorkerPool& pool, SharedRecoveryProcessLease* lease)
     : m_mainExecutor(mainExecutor)
+    , m_pool(pool)
+    , m_lease(lease)
 {
 }
 
@@ -46,7 +43,7 @@ const Log& RecordingMergeService::logger()
 
 void RecordingMergeService::validateNonEmptyFile(const Url& url) const
 {
-    const auto path = localPath(url);
+    const auto path = localPath(url).string();
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0)
         throw PosixError(errno, "lstat", path);
@@ -66,7 +63,7 @@ void RecordingMergeService::validatePlayableVideoFile(const Url& url) const
     }
     if (asset.duration.isNumeric() && asset.duration.seconds() > 0)
         return;
-    logger().error("Recording file has invalid duration: %s duration=" + mergeLogSeconds(asset.duration) + "s",
+    logger().error("Recording file has invalid duration: %s duration=" + logSeconds(asset.duration) + "s",
         { privateField("file", url.lastPathComponent()) });
     throw RecordingError::recordingFailedLocalizing("Couldn’t combine the recording");
 }

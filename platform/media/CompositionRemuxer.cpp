@@ -146,6 +146,10 @@ std::vector<std::uint8_t> codedSilence(const AVCodecParameters& coding, int& fra
             av_packet_unref(packet.get());
         }
     }
+    // Drained, so that the encoder closes with nothing left in it.
+    avcodec_send_frame(context.get(), nullptr);
+    while (avcodec_receive_packet(context.get(), packet.get()) >= 0)
+        av_packet_unref(packet.get());
     if (silence.empty())
         fail(MediaError::Code::writeFailed, "the AAC encoder made no silence");
     return silence;

@@ -3,6 +3,7 @@
 #include "app/capture/RecordingError.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
 #include "platform/media/MediaError.h"
@@ -69,7 +70,8 @@ TEST(RecordingMergeService, ThePlayableCheckNamesWhatIsWrongWithAFile)
     };
     ManualClock clock;
     MainExecutor executor(clock);
-    const RecordingMergeService service(executor);
+    WorkerPool pool(1);
+    const RecordingMergeService service(executor, pool);
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.file);
         const auto url = Url::fileUrl((folder / testCase.file).string());
@@ -88,7 +90,8 @@ TEST(RecordingMergeService, TheEmptinessCheckReadsALinkItselfNotItsTarget)
     std::filesystem::create_symlink(folder / "empty.mov", folder / "link.mov");
     ManualClock clock;
     MainExecutor executor(clock);
-    const RecordingMergeService service(executor);
+    WorkerPool pool(1);
+    const RecordingMergeService service(executor, pool);
     EXPECT_EQ(runCheck([&] { service.validateNonEmptyFile(Url::fileUrl((folder / "link.mov").string())); }).failure, "");
     EXPECT_EQ(runCheck([&] { service.validateNonEmptyFile(Url::fileUrl((folder / "empty.mov").string())); }).failure,
         "recording: Recording file is empty");

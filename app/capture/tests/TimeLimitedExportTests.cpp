@@ -74,7 +74,7 @@ protected:
     ManualClock m_clock;
     MainExecutor m_executor { m_clock };
     WorkerPool m_pool { 1 };
-    RecordingMergeService m_service { m_executor };
+    RecordingMergeService m_service { m_executor, m_pool };
     std::promise<void> m_release;
     int m_deliveries = 0;
     std::string m_outcome;
