@@ -62,6 +62,14 @@ public:
     void exportPassthroughComposition(PassthroughComposition, const Url& outputURL, OutputInstallMode, std::stop_token,
         Completion<Url>) const;
 
+    // Saves the recording shown in the capture preview at the first free name derived from `outputURL`:
+    // its first video track and each of its sound tracks, cut to the picture's span.
+    void passthroughPreviewSaveVideo(const Url& sourceURL, const Url& outputURL, std::stop_token, Completion<Url>) const;
+    // Saves a rendered video with the recording's sound beside it, cut to the shorter of the two, at the
+    // first free name derived from `outputURL`.
+    void muxPreviewSaveVideo(const Url& renderedVideoURL, const Url& audioSourceURL, const Url& outputURL, std::stop_token,
+        Completion<Url>) const;
+
     // The export's time-out for a composition of this length: 2 × d + 30 s within 120 to 600 s, and
     // 120 s when the length is no positive number.
     static double exportTimeoutSeconds(const MediaTime& duration);
@@ -84,6 +92,11 @@ private:
     static std::filesystem::path localPath(const Url&);
     // The composition of the segments, and whether their sound track counts differed. Runs on the pool.
     std::pair<PassthroughComposition, bool> mergeComposition(const std::vector<Url>&) const;
+    PassthroughComposition passthroughPreviewComposition(const Url& sourceURL) const;
+    PassthroughComposition muxPreviewComposition(const Url& renderedVideoURL, const Url& audioSourceURL) const;
+    // Builds the composition on the pool, then exports it from the main thread.
+    void exportBuiltComposition(std::function<PassthroughComposition()> build, const Url& outputURL, OutputInstallMode, std::stop_token,
+        Completion<Url>) const;
     Url installTemporary(const std::filesystem::path& temporary, const Url& outputURL, OutputInstallMode) const;
 
     MainExecutor& m_mainExecutor;

@@ -1,8 +1,6 @@
 #include "app/capture/RecordingMergeService.h"
 
 #include "app/capture/RecordingError.h"
-#include "platform/exec/MainExecutor.h"
-#include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
 #include "platform/media/DetachedAudioTimeline.h"
 #include "platform/media/MediaAsset.h"
@@ -76,28 +74,20 @@ std::pair<PassthroughComposition, bool> RecordingMergeService::mergeComposition(
 void RecordingMergeService::mergeSegmentsWithDiagnostics(const std::vector<Url>& segments, const Url& outputURL, std::stop_token stop,
     Completion<MergeResult> completion) const
 {
-    // The segment files are read on the pool; the main thread only waits.
-    // The service is a few references, copied into its tasks so that none outlives what it uses.
-    m_pool.submit([service = *this, segments, outputURL, stop, completion = std::move(completion)]() mutable {
-        std::optional<std::pair<PassthroughComposition, bool>> merged;
-        ExportOutcome failure;
-        try {
-            merged = service.mergeComposition(segments);
-        } catch (...) {
-            failure = currentExportError();
-        }
-        service.m_mainExecutor.post([service, merged = std::move(merged), failure, outputURL, stop, completion = std::move(completion)]() mutable {
-            if (!merged)
-                return completion(std::nullopt, failure);
-            const bool mismatch = merged->second;
-            service.exportPassthroughComposition(std::move(merged->first), outputURL, OutputInstallMode::replaceExisting, stop,
-                [mismatch, completion = std::move(completion)](std::optional<Url> installed, ExportOutcome error) {
-                    if (!installed)
-                        return completion(std::nullopt, error);
-                    completion(MergeResult { *installed, mismatch }, nullptr);
-                });
+    // Written on the pool before the composition is handed to the main thread, read there after.
+    const auto mismatch = std::make_shared<bool>(false);
+    exportBuiltComposition(
+        [service = *this, segments, mismatch] {
+            auto [composition, differs] = service.mergeComposition(segments);
+            *mismatch = differs;
+            return std::move(composition);
+        },
+        outputURL, OutputInstallMode::replaceExisting, stop,
+        [mismatch, completion = std::move(completion)](std::optional<Url> installed, ExportOutcome error) {
+            if (!installed)
+                return completion(std::nullopt, error);
+            completion(MergeResult { *installed, *mismatch }, nullptr);
         });
-    });
 }
 
 }

@@ -1,107 +1,23 @@
 #include "app/capture/RecordingMergeService.h"
 
-#include "app/capture/RecordingError.h"
-#include "app/storage/durable/RecordingStorageNamespace.h"
-#include "app/storage/durable/SharedRecoveryProcessLease.h"
-#include "platform/exec/Clock.h"
-#include "platform/exec/MainExecutor.h"
-#include "platform/exec/WorkerPool.h"
+#include "app/capture/tests/RecordingMergeFixture.h"
 #include "platform/log/Log.h"
 #include "platform/media/tests/FfprobeReport.h"
-#include "platform/media/tests/MediaWriterDriver.h"
-#include "platform/paths/Paths.h"
-#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 
 using namespace kestrovane;
 
-namespace {
-
-std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
-double loudness(const std::vector<float>& samples, double from, double to)
-{
-    const auto first = static_cast<std::size_t>(from * 48000);
-    const auto last = std::min(samples.size(), static_cast<std::size_t>(to * 48000));
-    double sum = 0;
-    for (std::size_t index = first; index < last; ++index)
-        sum += static_cast<double>(samples[index]) * samples[index];
-    return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0;
-}
-
-const test::GeneratedMedia oneSecond { .frameCount = 30, .frameRate = 30 };
-
-// The recovery defaults and lease are the process's own, so their folders are set aside once for the
-// whole test program, and the lease is taken there as the application takes it at launch.
-SharedRecoveryProcessLease& isolatedRecoveryLease()
-{
-    static test::TemporaryDirectory storage(test::privateFixtureBase());
-    static Paths::ScopedOverrides overrides({ .home = storage / "home", .dataHome = storage / "data", .configHome = storage / "config",
-        .temporaryDirectory = storage.path() });
-    static const bool started = [] {
-        RecordingStorageNamespace::ensureApplicationSupportBase();
-        SharedRecoveryProcessLease::shared().start([] {}).wait();
-        return true;
-    }();
-    return SharedRecoveryProcessLease::shared();
-}
-
-// Segments in a folder and a merge service on a test-driven main thread.
-class RecordingMerge : public testing::Test {
-protected:
-
-    Url segment(const std::string& name, int width, int height, int audioTracks)
-    {
-        const auto path = m_folder / name;
-        test::writeRecordingSegment(path, width, height, audioTracks, oneSecond);
-        m_originals[path] = contents(path);
-        return Url::fileUrl(path.string());
-    }
-    Url output() const { return Url::fileUrl((m_folder / "recording.mov").string()); }
-
-    // The merge's outcome: the result, or the failure's message.
-    std::variant<MergeResult, std::string> merge(const std::vector<Url>& segments)
-    {
-        std::optional<std::variant<MergeResult, std::string>> outcome;
-        m_service.mergeSegmentsWithDiagnostics(segments, output(), {}, [&](std::optional<MergeResult> result, ExportOutcome error) {
-            outcome = result ? std::variant<MergeResult, std::string>(*result) : error->message();
-        });
-        EXPECT_TRUE(m_executor.runUntil([&] { return outcome.has_value(); }, 120));
-        return outcome.value_or("no outcome");
-    }
-    // Every segment holds what it held when written, and nothing but the segments and the merged movie
-    // is left in the folder.
-    void expectSegmentsUntouchedAndNoTemporary()
-    {
-        for (const auto& [path, bytes] : m_originals)
-            EXPECT_EQ(contents(path), bytes) << path;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder.path()))
-            EXPECT_TRUE(m_originals.contains(entry.path()) || entry.path().filename() == "recording.mov") << entry.path();
-    }
-
-    test::TemporaryDirectory m_folder;
-    ManualClock m_clock;
-    MainExecutor m_executor { m_clock };
-    WorkerPool m_pool { 2 };
-    RecordingMergeService m_service { m_executor, m_pool, &isolatedRecoveryLease() };
-    std::map<std::filesystem::path, std::string> m_originals;
-};
-
-}
+using RecordingMerge = test::RecordingMergeFixture;
+using test::loudness;
 
 TEST_F(RecordingMerge, LaysTheSegmentsEndToEndAndReplacesTheOutput)
 {
     const auto first = segment("first.mov", 96, 64, 1), second = segment("second.mov", 96, 64, 1);
     std::ofstream(m_folder / "recording.mov") << "an older movie";
-    const auto outcome = merge({ first, second });
+    const auto outcome = merge({ first, second }, output());
     ASSERT_TRUE(std::holds_alternative<MergeResult>(outcome)) << std::get<std::string>(outcome);
     EXPECT_EQ(std::get<MergeResult>(outcome), (MergeResult { output(), false }));
 
@@ -134,7 +50,7 @@ TEST_F(RecordingMerge, KeepsEverySoundTrackWhenTheCountsDiffer)
                 errors.push_back(record.message);
         });
         const auto name = std::to_string(testCase.first) + "-" + std::to_string(testCase.second);
-        const auto outcome = merge({ segment(name + "-a.mov", 96, 64, testCase.first), segment(name + "-b.mov", 96, 64, testCase.second) });
+        const auto outcome = merge({ segment(name + "-a.mov", 96, 64, testCase.first), segment(name + "-b.mov", 96, 64, testCase.second) }, output());
         ASSERT_TRUE(std::holds_alternative<MergeResult>(outcome)) << std::get<std::string>(outcome);
         EXPECT_EQ(std::get<MergeResult>(outcome).audioTrackMismatchDetected, !testCase.logLine.empty());
         EXPECT_EQ(errors, testCase.logLine.empty() ? std::vector<std::string> {} : std::vector { testCase.logLine });
@@ -161,11 +77,11 @@ TEST_F(RecordingMerge, FailsWithoutTouchingTheSegmentsOrLeavingATemporary)
     m_originals[m_folder / "empty.mov"] = "";
     const auto larger = segment("larger.mov", 128, 72, 1);
 
-    EXPECT_EQ(merge({ usable, empty }), (std::variant<MergeResult, std::string>("Recording file is empty")));
-    const auto mixed = merge({ usable, larger });
+    EXPECT_EQ(merge({ usable, empty }, output()), (test::RecordingMergeFixture::Outcome<MergeResult>("Recording file is empty")));
+    const auto mixed = merge({ usable, larger }, output());
     ASSERT_TRUE(std::holds_alternative<std::string>(mixed));
     EXPECT_TRUE(std::get<std::string>(mixed).starts_with("Couldn’t finish combining the recording: ")) << std::get<std::string>(mixed);
-    const auto none = merge({});
+    const auto none = merge({}, output());
     ASSERT_TRUE(std::holds_alternative<std::string>(none));
     EXPECT_TRUE(std::get<std::string>(none).starts_with("Couldn’t finish combining the recording: ")) << std::get<std::string>(none);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "recording.mov"));
