@@ -1,6 +1,7 @@
 #include "app/capture/RecordingMergeService.h"
 
 #include "app/capture/RecordingError.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
 #include "platform/media/MediaAsset.h"
@@ -8,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <sys/stat.h>
+#include <fcntl.h>
 
 namespace kestrovane {
 
@@ -43,11 +44,7 @@ const Log& RecordingMergeService::logger()
 
 void RecordingMergeService::validateNonEmptyFile(const Url& url) const
 {
-    const auto path = localPath(url).string();
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
-        throw PosixError(errno, "lstat", path);
-    if (status.st_size != 0)
+    if (FileSystem::real().statusAt(AT_FDCWD, localPath(url).string()).size != 0)
         return;
     logger().error("Recording file is empty: %s", { privateField("file", url.lastPathComponent()) });
     throw RecordingError::recordingFailedLocalizing("Recording file is empty");

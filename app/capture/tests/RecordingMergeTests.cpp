@@ -1,12 +1,15 @@
 #include "app/capture/RecordingMergeService.h"
 
 #include "app/capture/tests/RecordingMergeFixture.h"
+#include "platform/error/CancellationError.h"
 #include "platform/log/Log.h"
+#include "platform/media/MediaAsset.h"
 #include "platform/media/tests/FfprobeReport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 using namespace kestrovane;
 
@@ -130,4 +133,69 @@ TEST(RecordingMergeAlignment, CutsDetachedSoundToThePicturesSpan)
         EXPECT_DOUBLE_EQ(piece->sourceRange.duration.seconds(), testCase.piece->second);
         EXPECT_DOUBLE_EQ(piece->at.seconds(), testCase.atSeconds);
     }
+}
+
+TEST_F(RecordingMerge, ACancelledRefusedOrFailedInstallLeavesTheOutputAsItWas)
+{
+    const auto first = segment("first.mov", 96, 64, 1);
+    // A folder where the movie should go cannot be replaced by a file.
+    std::filesystem::create_directory(m_folder / "recording.mov");
+    std::ofstream(m_folder / "recording.mov" / "inside.txt") << "kept";
+    const auto failed = merge({ first }, output());
+    ASSERT_TRUE(std::holds_alternative<std::string>(failed));
+    EXPECT_TRUE(std::get<std::string>(failed).starts_with("Couldn’t finish combining the recording: ")) << std::get<std::string>(failed);
+    EXPECT_EQ(test::contents(m_folder / "recording.mov" / "inside.txt"), "kept");
+    expectSegmentsUntouchedAndNoTemporary();
+    std::filesystem::remove_all(m_folder / "recording.mov");
+
+    std::ofstream(m_folder / "recording.mov") << "an older movie";
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    const auto stopped = await<MergeResult>([&](auto completion) {
+        m_service.mergeSegmentsWithDiagnostics({ first }, output(), cancelled.get_token(), std::move(completion));
+    });
+    EXPECT_EQ(stopped, (Outcome<MergeResult>(CancellationError().message())));
+
+    test::TemporaryDirectory otherStorage(test::privateFixtureBase());
+    SharedRecoveryProcessLease notReady(otherStorage.path(), SharedRecoveryProcessLease::sharedLockFilename);
+    const RecordingMergeService refusing(m_executor, m_pool, &notReady);
+    const auto refused = await<MergeResult>([&](auto completion) { refusing.mergeSegmentsWithDiagnostics({ first }, output(), {}, std::move(completion)); });
+    try {
+        notReady.requireReadyForNewOperation();
+        ADD_FAILURE() << "the lease was ready";
+    } catch (const SharedRecoveryProcessLease::LeaseError& error) {
+        EXPECT_EQ(refused, (Outcome<MergeResult>(error.message())));
+    }
+    EXPECT_EQ(test::contents(m_folder / "recording.mov"), "an older movie");
+    expectSegmentsUntouchedAndNoTemporary();
+}
+
+TEST_F(RecordingMerge, AStalledExportTimesOutAndLeavesNoTemporary)
+{
+    const auto first = segment("first.mov", 96, 64, 1);
+    const auto asset = loadMediaAsset(m_folder / "first.mov");
+    const auto video = asset.tracksOf(MediaTrackKind::video).at(0);
+    PassthroughComposition composition;
+    composition.insertTimeRange(composition.addTrack(MediaTrackKind::video), m_folder / "first.mov", video.index, video.timeRange, MediaTime::zero());
+    // Both of the pool's threads are held, so the export cannot start until the time-out has passed.
+    std::promise<void> release;
+    const auto gate = release.get_future().share();
+    m_pool.submit([gate] { gate.wait(); });
+    m_pool.submit([gate] { gate.wait(); });
+    std::optional<Outcome<Url>> outcome;
+    m_service.exportPassthroughComposition(std::move(composition), output(), OutputInstallMode::replaceExisting, {},
+        [&](std::optional<Url> installed, ExportOutcome error) { outcome = installed ? Outcome<Url>(*installed) : Outcome<Url>(error->message()); });
+    m_clock.advance(119);
+    m_executor.runUntilIdle();
+    EXPECT_FALSE(outcome.has_value());
+    m_clock.advance(2);
+    ASSERT_TRUE(m_executor.runUntil([&] { return outcome.has_value(); }, 60));
+    EXPECT_EQ(*outcome, Outcome<Url>("Couldn’t finish combining the recording: Couldn’t combine the recording"));
+    release.set_value();
+    std::promise<void> drained;
+    m_pool.submit([&] { drained.set_value(); });
+    m_pool.submit([] {});
+    drained.get_future().wait();
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "recording.mov"));
+    expectSegmentsUntouchedAndNoTemporary();
 }
