@@ -13,11 +13,6 @@ std::string key(std::string_view text)
     return canonicallyComposed(text);
 }
 
-bool less(std::string_view left, std::string_view right)
-{
-    return key(left) < key(right);
-}
-
 std::vector<std::string> sortedDistinct(std::vector<std::string> texts)
 {
     // Keys are made once per text; the stable sort keeps the first of equivalent spellings first.

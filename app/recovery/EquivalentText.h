@@ -15,8 +15,6 @@ namespace EquivalentText {
 // The composed form, under which equivalent spellings meet.
 std::string key(std::string_view);
 
-bool less(std::string_view, std::string_view);
-
 // Sorted by composed code points, each equivalent spelling after the first dropped.
 std::vector<std::string> sortedDistinct(std::vector<std::string>);
 

@@ -9,6 +9,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/CanonicalEquivalence.h"
+#include "platform/text/TextOrder.h"
 #include "platform/text/UnicodeScalars.h"
 
 #include <algorithm>
@@ -417,7 +418,7 @@ std::vector<std::filesystem::path> RecordingRecoveryOwnershipLedger::pendingUnsa
     std::vector<std::string> paths;
     for (const auto& [path, count] : loadedPayload().unsavedEditorSourceCounts)
         paths.push_back(path);
-    std::ranges::stable_sort(paths, EquivalentText::less);
+    std::ranges::sort(paths, textOrderLess);
     return { paths.begin(), paths.end() };
 }
 

@@ -197,7 +197,11 @@ TEST(RecordingRescueNoticeJournal, APreparationThatBreaksTheRulesWritesNothing)
         double createdAt;
         std::string context;
     };
+    std::vector<Journal::PlannedEntry> tooMany;
+    for (std::size_t index = 0; index <= Journal::maximumEntriesPerRecord; ++index)
+        tooMany.push_back({ "/x/" + std::to_string(index), std::to_string(index) });
     std::vector<Case> cases {
+        { "more than 100,000 planned entries", tooMany, 1, "crash" },
         { "a relative source", { { "a.mov", "a.mov" } }, 1, "crash" },
         { "a source with a parent component", { { "/x/../a.mov", "a.mov" } }, 1, "crash" },
         { "two entries for one name", { { "/x/a.mov", "a.mov" }, { "/y/a.mov", "a.mov" } }, 1, "crash" },

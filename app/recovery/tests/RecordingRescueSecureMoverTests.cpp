@@ -4,6 +4,7 @@
 #include "platform/fs/PosixError.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TmpfsVolumeRun.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,8 @@ TEST(RecordingRescueSecureMover, ClaimingRefusesTakenNamesBadNamesAndRetargetedF
         { "two dots", "..", [](const auto&, auto&) {}, "invalidDestination", {} },
         { "a separator", "a/b", [](const auto&, auto&) {}, "invalidDestination", {} },
         { "a NUL byte", std::string("a\0b", 3), [](const auto&, auto&) {}, "invalidDestination", {} },
+        { "the folder cannot be made", "new", [](const auto&, auto& fileSystem) { fileSystem.fail(FileCall::makeDirectory, EACCES); },
+            "posix EACCES", {} },
         { "the folder cannot be flushed", "new", [](const auto&, auto& fileSystem) { fileSystem.fail(FileCall::sync, EIO); },
             "invalidDestination", {} },
         { "the parent is replaced once the folder exists", "new",
@@ -322,6 +325,24 @@ TEST(RecordingRescueSecureMover, AMoveThatCannotBeProvedNeverOverwritesAndSaysWh
         if (std::filesystem::exists(fixture.folder / "target.mov"))
             EXPECT_EQ(test::readFile(fixture.folder / "target.mov"), "target");
     }
+}
+
+TEST(RecordingRescueSecureMover, AMoveToAnotherFileSystemMovesNothing)
+{
+    MoveFixture fixture;
+    auto run = test::TmpfsVolumeRun::run(64 * 1024, [&](const std::filesystem::path& volume, test::VolumeObservations& seen) {
+        auto claimed = Mover::claimSubdirectory("Rescue", volume);
+        seen["outcome"] = outcomeOf([&] { Mover::moveExclusive(fixture.source, fixture.expectedSource, claimed.url / "a.mov", claimed.identity); });
+        seen["destination entries"] = std::to_string(std::distance(std::filesystem::directory_iterator(claimed.url), {}));
+        seen["source"] = test::readFile(fixture.source);
+    });
+    if (run.problem)
+        GTEST_SKIP() << "no second file system to move to: " << *run.problem;
+    auto& seen = run.observations;
+    EXPECT_FALSE(seen.contains("uncaught")) << seen["uncaught"];
+    EXPECT_EQ(seen["outcome"], "posix EXDEV");
+    EXPECT_EQ(seen["destination entries"], "0");
+    EXPECT_EQ(seen["source"], "recording");
 }
 
 TEST(RecordingRescueSecureMover, BadNamesAreRefusedBeforeAnythingIsOpened)
