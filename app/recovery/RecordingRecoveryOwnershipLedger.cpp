@@ -1,7 +1,6 @@
 #include "app/recovery/RecordingRecoveryOwnershipLedger.h"
 
 #include "app/recovery/EquivalentText.h"
-
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/DurableTemporaryJournalEnvelope.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
@@ -123,6 +122,15 @@ Counts::iterator findEquivalent(Counts& counts, const std::string& path)
         return exact;
     auto key = EquivalentText::key(path);
     return std::ranges::find_if(counts, [&](const auto& entry) { return EquivalentText::key(entry.first) == key; });
+}
+
+std::vector<std::string> keysOf(const Counts& counts)
+{
+    std::vector<std::string> keys;
+    keys.reserve(counts.size());
+    for (const auto& [path, count] : counts)
+        keys.push_back(path);
+    return keys;
 }
 
 std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
@@ -415,9 +423,7 @@ std::vector<std::filesystem::path> RecordingRecoveryOwnershipLedger::pendingRetr
 
 std::vector<std::filesystem::path> RecordingRecoveryOwnershipLedger::pendingUnsavedEditorSourceURLs() const
 {
-    std::vector<std::string> paths;
-    for (const auto& [path, count] : loadedPayload().unsavedEditorSourceCounts)
-        paths.push_back(path);
+    auto paths = keysOf(loadedPayload().unsavedEditorSourceCounts);
     std::ranges::sort(paths, textOrderLess);
     return { paths.begin(), paths.end() };
 }
@@ -435,12 +441,7 @@ void RecordingRecoveryOwnershipLedger::prunePendingUnsavedEditorSources(FileSyst
 void RecordingRecoveryOwnershipLedger::prune(ProtectedSet set, FileSystem& fileManager) const
 {
     auto payload = loadedPayload();
-    std::vector<std::string> paths = payload.pendingRetrySourcePaths;
-    if (set == ProtectedSet::unsavedEditorSources) {
-        paths.clear();
-        for (const auto& [path, count] : payload.unsavedEditorSourceCounts)
-            paths.push_back(path);
-    }
+    auto paths = set == ProtectedSet::pendingRetrySources ? payload.pendingRetrySourcePaths : keysOf(payload.unsavedEditorSourceCounts);
     std::set<std::string> candidates;
     for (const auto& path : paths) {
         if (isStale(path, fileManager))
