@@ -500,3 +500,31 @@ TEST(RecordingRecoveryOwnershipLedger, PruningWithNothingStaleWritesNothing)
 
 }
 }
+
+namespace kestrovane {
+namespace {
+
+TEST(RecordingRecoveryOwnershipLedger, NormalizedPathFoldsOnlyThePrivatePrefixes)
+{
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "/private/var/folders/x.mov", "/var/folders/x.mov" },
+             { "/private/var", "/var" },
+             { "/private/tmp/a.mov", "/tmp/a.mov" },
+             { "/private/tmp", "/tmp" },
+             { "/private/variable/y.mov", "/private/variable/y.mov" },
+             { "/private/tmpfile", "/private/tmpfile" },
+             { "/private", "/private" },
+             { "/var/x/../y.mov", "/var/x/../y.mov" },
+             { "/home/private/var/z.mov", "/home/private/var/z.mov" },
+         }) {
+        SCOPED_TRACE(testCase.path);
+        EXPECT_EQ(Ledger::normalizedPath(testCase.path), testCase.expected);
+    }
+}
+
+}
+}
