@@ -1,15 +1,19 @@
 #include "app/recovery/RecordingRecoveryOwnershipLedger.h"
 
+#include "app/recovery/EquivalentText.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/DurableTemporaryJournalEnvelope.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/CanonicalEquivalence.h"
+#include "platform/text/TextOrder.h"
 #include "platform/text/UnicodeScalars.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -109,6 +113,44 @@ nlohmann::json encodeSection(const Payload& payload)
     };
 }
 
+using Counts = std::map<std::string, std::int64_t>;
+
+// The entry under the path or under an equivalent spelling of it.
+Counts::iterator findEquivalent(Counts& counts, const std::string& path)
+{
+    if (auto exact = counts.find(path); exact != counts.end())
+        return exact;
+    auto key = EquivalentText::key(path);
+    return std::ranges::find_if(counts, [&](const auto& entry) { return EquivalentText::key(entry.first) == key; });
+}
+
+std::vector<std::string> keysOf(const Counts& counts)
+{
+    std::vector<std::string> keys;
+    keys.reserve(counts.size());
+    for (const auto& [path, count] : counts)
+        keys.push_back(path);
+    return keys;
+}
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Gone or empty: nothing a clean-up could lose. A file that cannot be inspected for another reason
+// (no permission, a parent that is not a folder) may still be somebody's recording, so it stays.
+bool isStale(const std::string& path, FileSystem& fileManager)
+{
+    try {
+        auto status = fileManager.statusAtIfPresent(AT_FDCWD, path);
+        return !status || status->size < 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // A legacy count as the old store kept it: any number but a Boolean, taken by its integer part.
 std::optional<std::int64_t> legacyCount(const DefaultsValue& value)
 {
@@ -172,11 +214,9 @@ void RecordingRecoveryOwnershipLedger::validate(const Payload& payload) const
         if (payload.version != payloadVersion || payload.pendingRetrySourcePaths.size() > maximumEntries
             || payload.unsavedEditorSourceCounts.size() > maximumEntries)
             return false;
-        std::set<std::string_view> seen;
-        for (const auto& path : payload.pendingRetrySourcePaths) {
-            if (!seen.insert(path).second || !isCanonicalAbsolutePath(path))
-                return false;
-        }
+        if (!EquivalentText::allDistinct(payload.pendingRetrySourcePaths)
+            || !std::ranges::all_of(payload.pendingRetrySourcePaths, isCanonicalAbsolutePath))
+            return false;
         return std::ranges::all_of(payload.unsavedEditorSourceCounts, [](const auto& entry) {
             return isCanonicalAbsolutePath(entry.first) && entry.second >= 1 && entry.second <= maximumEditorCount;
         });
@@ -192,12 +232,13 @@ Payload RecordingRecoveryOwnershipLedger::normalizedPayload(Payload payload) con
     normalized.version = payload.version;
     for (const auto& path : payload.pendingRetrySourcePaths)
         normalized.pendingRetrySourcePaths.push_back(normalizedPath(path));
-    std::ranges::sort(normalized.pendingRetrySourcePaths);
-    auto duplicates = std::ranges::unique(normalized.pendingRetrySourcePaths);
-    normalized.pendingRetrySourcePaths.erase(duplicates.begin(), duplicates.end());
+    normalized.pendingRetrySourcePaths = EquivalentText::sortedDistinct(std::move(normalized.pendingRetrySourcePaths));
     // Two spellings of one place are one entry; their editors add up, within the same limit.
+    std::map<std::string, std::string> spellingByKey;
     for (const auto& [path, count] : payload.unsavedEditorSourceCounts) {
-        auto& merged = normalized.unsavedEditorSourceCounts[normalizedPath(path)];
+        auto spelling = normalizedPath(path);
+        auto known = spellingByKey.try_emplace(EquivalentText::key(spelling), spelling).first;
+        auto& merged = normalized.unsavedEditorSourceCounts[known->second];
         if (count > maximumEditorCount - merged)
             throw LedgerError(m_storageURL);
         merged += count;
@@ -276,12 +317,14 @@ void RecordingRecoveryOwnershipLedger::migrateLegacyIfNeeded() const
         return;
     // A union and a maximum: running the merge again after the keys failed to go changes nothing.
     mutatePayload([&](Payload& payload) {
-        std::set<std::string> paths(payload.pendingRetrySourcePaths.begin(), payload.pendingRetrySourcePaths.end());
-        paths.insert(legacy->pendingRetrySourcePaths.begin(), legacy->pendingRetrySourcePaths.end());
-        payload.pendingRetrySourcePaths.assign(paths.begin(), paths.end());
+        payload.pendingRetrySourcePaths
+            = EquivalentText::sortedDistinct(joined(std::move(payload.pendingRetrySourcePaths), legacy->pendingRetrySourcePaths));
         for (const auto& [path, count] : legacy->unsavedEditorSourceCounts) {
-            auto& stored = payload.unsavedEditorSourceCounts[path];
-            stored = std::max(stored, count);
+            auto stored = findEquivalent(payload.unsavedEditorSourceCounts, path);
+            if (stored == payload.unsavedEditorSourceCounts.end())
+                payload.unsavedEditorSourceCounts.emplace(path, count);
+            else
+                stored->second = std::max(stored->second, count);
         }
     });
     m_userDefaults->remove(legacyPendingRetrySourcePathsKey);
@@ -307,8 +350,10 @@ void RecordingRecoveryOwnershipLedger::protectUnsavedEditorSource(const std::fil
     migrateLegacyIfNeeded();
     // A count that would pass the limit fails validation, and nothing is written.
     mutatePayload([&](Payload& payload) {
-        auto& count = payload.unsavedEditorSourceCounts[path];
-        count = count < maximumEditorCount ? count + 1 : maximumEditorCount + 1;
+        auto entry = findEquivalent(payload.unsavedEditorSourceCounts, path);
+        if (entry == payload.unsavedEditorSourceCounts.end())
+            entry = payload.unsavedEditorSourceCounts.emplace(path, 0).first;
+        entry->second = entry->second < maximumEditorCount ? entry->second + 1 : maximumEditorCount + 1;
     });
 }
 
@@ -317,13 +362,103 @@ void RecordingRecoveryOwnershipLedger::releaseUnsavedEditorSource(const std::fil
     auto path = normalizedPath(recordingURL.string());
     migrateLegacyIfNeeded();
     mutatePayload([&](Payload& payload) {
-        auto entry = payload.unsavedEditorSourceCounts.find(path);
+        auto entry = findEquivalent(payload.unsavedEditorSourceCounts, path);
         if (entry == payload.unsavedEditorSourceCounts.end())
             return;
         if (entry->second > 1)
             --entry->second;
         else
             payload.unsavedEditorSourceCounts.erase(entry);
+    });
+}
+
+void RecordingRecoveryOwnershipLedger::clearUnsavedEditorSourceProtection(const std::filesystem::path& recordingURL) const
+{
+    auto path = normalizedPath(recordingURL.string());
+    migrateLegacyIfNeeded();
+    mutatePayload([&](Payload& payload) {
+        auto entry = findEquivalent(payload.unsavedEditorSourceCounts, path);
+        if (entry != payload.unsavedEditorSourceCounts.end())
+            payload.unsavedEditorSourceCounts.erase(entry);
+    });
+}
+
+void RecordingRecoveryOwnershipLedger::protectPendingRetrySources(const std::vector<std::filesystem::path>& sourceURLs) const
+{
+    std::vector<std::string> paths;
+    for (const auto& url : sourceURLs)
+        paths.push_back(normalizedPath(url.string()));
+    if (paths.empty())
+        return;
+    migrateLegacyIfNeeded();
+    mutatePayload([&](Payload& payload) {
+        payload.pendingRetrySourcePaths = EquivalentText::sortedDistinct(joined(std::move(payload.pendingRetrySourcePaths), paths));
+    });
+}
+
+void RecordingRecoveryOwnershipLedger::removePendingRetrySource(const std::filesystem::path& sourceURL) const
+{
+    auto path = normalizedPath(sourceURL.string());
+    migrateLegacyIfNeeded();
+    mutatePayload([&](Payload& payload) {
+        std::erase_if(payload.pendingRetrySourcePaths, [&](const std::string& stored) { return canonicallyEquivalent(stored, path); });
+    });
+}
+
+Payload RecordingRecoveryOwnershipLedger::loadedPayload() const
+{
+    auto outcome = loadOutcome();
+    if (auto* valid = std::get_if<Valid>(&outcome))
+        return std::move(valid->payload);
+    if (auto* unreadable = std::get_if<UnreadableOrCorrupt>(&outcome))
+        throw LedgerError(unreadable->storageURL);
+    return Payload::empty();
+}
+
+std::vector<std::filesystem::path> RecordingRecoveryOwnershipLedger::pendingRetrySourceURLs() const
+{
+    auto payload = loadedPayload();
+    return { payload.pendingRetrySourcePaths.begin(), payload.pendingRetrySourcePaths.end() };
+}
+
+std::vector<std::filesystem::path> RecordingRecoveryOwnershipLedger::pendingUnsavedEditorSourceURLs() const
+{
+    auto paths = keysOf(loadedPayload().unsavedEditorSourceCounts);
+    std::ranges::sort(paths, textOrderLess);
+    return { paths.begin(), paths.end() };
+}
+
+void RecordingRecoveryOwnershipLedger::prunePendingRetrySourcePaths(FileSystem& fileManager) const
+{
+    prune(ProtectedSet::pendingRetrySources, fileManager);
+}
+
+void RecordingRecoveryOwnershipLedger::prunePendingUnsavedEditorSources(FileSystem& fileManager) const
+{
+    prune(ProtectedSet::unsavedEditorSources, fileManager);
+}
+
+void RecordingRecoveryOwnershipLedger::prune(ProtectedSet set, FileSystem& fileManager) const
+{
+    auto payload = loadedPayload();
+    auto paths = set == ProtectedSet::pendingRetrySources ? payload.pendingRetrySourcePaths : keysOf(payload.unsavedEditorSourceCounts);
+    std::set<std::string> candidates;
+    for (const auto& path : paths) {
+        if (isStale(path, fileManager))
+            candidates.insert(EquivalentText::key(path));
+    }
+    if (candidates.empty())
+        return;
+    migrateLegacyIfNeeded();
+    // The files were looked at without the lock. Meanwhile another thread or process may have
+    // protected a path again for a new recording at the same place, so under the lock each candidate
+    // is looked at once more, and only what is still gone or empty loses its protection.
+    auto stillStale = [&](const std::string& path) { return candidates.contains(EquivalentText::key(path)) && isStale(path, fileManager); };
+    mutatePayload([&](Payload& stored) {
+        if (set == ProtectedSet::pendingRetrySources)
+            std::erase_if(stored.pendingRetrySourcePaths, stillStale);
+        else
+            std::erase_if(stored.unsavedEditorSourceCounts, [&](const auto& entry) { return stillStale(entry.first); });
     });
 }
 

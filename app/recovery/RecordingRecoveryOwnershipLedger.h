@@ -99,12 +99,34 @@ public:
     // counts) and only then removes the keys, so an interrupted migration can simply run again.
     void migrateLegacyIfNeeded() const;
 
+    // The pending retry sources in stored (ascending) order, and the unsaved editor sources sorted
+    // ascending, whatever their counts. Throw LedgerError when the ledger cannot be read.
+    std::vector<std::filesystem::path> pendingRetrySourceURLs() const;
+    std::vector<std::filesystem::path> pendingUnsavedEditorSourceURLs() const;
+
+    // Adds the paths to the pending retry sources; an empty list touches nothing, not even the
+    // legacy keys.
+    void protectPendingRetrySources(const std::vector<std::filesystem::path>& sourceURLs) const;
+    void removePendingRetrySource(const std::filesystem::path& sourceURL) const;
     // One more editor holds the recording as unsaved media.
     void protectUnsavedEditorSource(const std::filesystem::path& recordingURL) const;
     // One editor fewer; the entry goes at zero. A path without an entry is left alone.
     void releaseUnsavedEditorSource(const std::filesystem::path& recordingURL) const;
+    // Drops the entry whatever its count.
+    void clearUnsavedEditorSourceProtection(const std::filesystem::path& recordingURL) const;
+
+    // Drop the paths whose files are gone or empty, as the file system tells them without following a
+    // final link; a file that cannot be inspected for another reason stays protected. Nothing is
+    // written when no path is stale.
+    void prunePendingRetrySourcePaths(FileSystem& fileManager) const;
+    void prunePendingUnsavedEditorSources(FileSystem& fileManager) const;
 
 private:
+    enum class ProtectedSet { pendingRetrySources, unsavedEditorSources };
+
+    // The payload as the queries see it: loadOutcome, with unreadableOrCorrupt thrown.
+    Payload loadedPayload() const;
+    void prune(ProtectedSet, FileSystem& fileManager) const;
     Payload normalizedPayload(Payload) const;
     void validate(const Payload&) const;
     std::optional<Payload> legacySnapshot() const;

@@ -5,6 +5,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
+#include "app/storage/tests/CallHookFileSystem.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kestrovane {
@@ -291,6 +293,237 @@ TEST(RecordingRecoveryOwnershipLedger, WithoutMutationOwnershipOfTheLeaseNothing
     EXPECT_THROW(ledger.protectUnsavedEditorSource("/tmp/a.mov"), SharedRecoveryProcessLease::LeaseError);
     EXPECT_EQ(ledger.loadOutcome(), Ledger::LoadOutcome(Ledger::UnreadableOrCorrupt { fixture.ledgerFile }));
     EXPECT_FALSE(std::filesystem::exists(fixture.ledgerFile));
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+using Ledger = RecordingRecoveryOwnershipLedger;
+using Urls = std::vector<std::filesystem::path>;
+
+// "é" precomposed and decomposed.
+const std::string composedName = "caf\xC3\xA9.mov";
+const std::string decomposedName = "cafe\xCC\x81.mov";
+
+struct ProtectedSetFixture : LedgerFixture {
+    std::filesystem::path recordings = folder / "recordings";
+
+    ProtectedSetFixture() { std::filesystem::create_directories(recordings); }
+
+    std::filesystem::path recording(const std::string& name, std::string_view content)
+    {
+        auto url = recordings / name;
+        test::writeFile(url, content);
+        return url;
+    }
+};
+
+// The two protected sets as one: the pending retry sources or the unsaved editor sources.
+struct ProtectedSet {
+    bool retrySources;
+
+    const char* name() const { return retrySources ? "pending retry sources" : "unsaved editor sources"; }
+    void protect(const Ledger& ledger, const Urls& urls) const
+    {
+        if (retrySources)
+            ledger.protectPendingRetrySources(urls);
+        else
+            for (const auto& url : urls)
+                ledger.protectUnsavedEditorSource(url);
+    }
+    void prune(const Ledger& ledger, FileSystem& fileManager) const
+    {
+        if (retrySources)
+            ledger.prunePendingRetrySourcePaths(fileManager);
+        else
+            ledger.prunePendingUnsavedEditorSources(fileManager);
+    }
+    Urls listed(const Ledger& ledger) const { return retrySources ? ledger.pendingRetrySourceURLs() : ledger.pendingUnsavedEditorSourceURLs(); }
+    Urls listedInTheOther(const Ledger& ledger) const { return ProtectedSet { !retrySources }.listed(ledger); }
+};
+
+const ProtectedSet bothSets[] = { { true }, { false } };
+
+TEST(RecordingRecoveryOwnershipLedger, PendingRetrySourcesAreOneSortedSetAcrossSpellings)
+{
+    LedgerFixture fixture;
+    auto ledger = fixture.ledger();
+    ledger.protectPendingRetrySources({ "/tmp/b.mov", "/private/tmp/a.mov", "/tmp/" + decomposedName });
+    ledger.protectPendingRetrySources({ "/tmp/a.mov", "/tmp/" + composedName, "/var/c.mov" });
+
+    EXPECT_EQ(ledger.pendingRetrySourceURLs(), (Urls { "/tmp/a.mov", "/tmp/b.mov", "/tmp/" + decomposedName, "/var/c.mov" }));
+
+    ledger.removePendingRetrySource("/private/tmp/a.mov");
+    ledger.removePendingRetrySource("/tmp/" + composedName);
+    ledger.removePendingRetrySource("/tmp/never.mov");
+    EXPECT_EQ(fixture.ledger().pendingRetrySourceURLs(), (Urls { "/tmp/b.mov", "/var/c.mov" }));
+
+    ledger.removePendingRetrySource("/tmp/b.mov");
+    ledger.removePendingRetrySource("/private/var/c.mov");
+    EXPECT_FALSE(fixture.fileContent().contains("recordingRecoveryOwnership"));
+    EXPECT_EQ(fixture.reopened(), Ledger::LoadOutcome(Ledger::Absent {}));
+}
+
+TEST(RecordingRecoveryOwnershipLedger, UnsavedEditorSourcesAreListedSortedAndClearedWhateverTheirCount)
+{
+    LedgerFixture fixture;
+    auto ledger = fixture.ledger();
+    for (const auto* path : { "/v/b.mov", "/v/b.mov", "/v/b.mov", "/v/a.mov" })
+        ledger.protectUnsavedEditorSource(path);
+    ledger.protectUnsavedEditorSource("/v/" + composedName);
+    ledger.releaseUnsavedEditorSource("/v/" + decomposedName);
+    EXPECT_EQ(ledger.pendingUnsavedEditorSourceURLs(), (Urls { "/v/a.mov", "/v/b.mov" }));
+
+    ledger.clearUnsavedEditorSourceProtection("/v/b.mov");
+    ledger.clearUnsavedEditorSourceProtection("/v/none.mov");
+    EXPECT_EQ(fixture.storedCounts(), (Counts { { "/v/a.mov", 1 } }));
+    EXPECT_TRUE(ledger.pendingRetrySourceURLs().empty());
+}
+
+TEST(RecordingRecoveryOwnershipLedger, AnEmptyProtectionListTouchesNeitherTheFileNorTheLegacyKeys)
+{
+    LedgerFixture fixture;
+    fixture.defaults->set(Ledger::legacyPendingRetrySourcePathsKey, DefaultsArray { "/tmp/r.mov" });
+    fixture.ledger().protectPendingRetrySources({});
+    EXPECT_FALSE(std::filesystem::exists(fixture.ledgerFile));
+    EXPECT_TRUE(fixture.defaults->value(Ledger::legacyPendingRetrySourcePathsKey));
+}
+
+TEST(RecordingRecoveryOwnershipLedger, LoadingMigratesLegacyKeysOnceAsAUnionAndAMaximum)
+{
+    LedgerFixture fixture;
+    fixture.writeSection({ { "version", 1 }, { "pendingRetrySourcePaths", { "/r/2.mov" } },
+        { "unsavedEditorSourceCounts", { { "/tmp/a.mov", 5 }, { "/tmp/b.mov", 1 } } } });
+    fixture.defaults->set(Ledger::legacyPendingRetrySourcePathsKey, DefaultsArray { "/r/1.mov", "/r/2.mov" });
+    fixture.defaults->set(Ledger::legacyUnsavedEditorSourceCountsKey, DefaultsDictionary { { "/tmp/a.mov", 2 }, { "/private/tmp/b.mov", 2.0 } });
+
+    auto outcome = fixture.reopened();
+    ASSERT_TRUE(std::holds_alternative<Ledger::Valid>(outcome));
+    auto payload = std::get<Ledger::Valid>(outcome).payload;
+    EXPECT_EQ(payload.pendingRetrySourcePaths, (std::vector<std::string> { "/r/1.mov", "/r/2.mov" }));
+    EXPECT_EQ(payload.unsavedEditorSourceCounts, (Counts { { "/tmp/a.mov", 5 }, { "/tmp/b.mov", 2 } }));
+    EXPECT_FALSE(fixture.defaults->value(Ledger::legacyPendingRetrySourcePathsKey));
+    EXPECT_FALSE(fixture.defaults->value(Ledger::legacyUnsavedEditorSourceCountsKey));
+
+    // Had the keys stayed, a second merge would change nothing.
+    fixture.defaults->set(Ledger::legacyUnsavedEditorSourceCountsKey, DefaultsDictionary { { "/tmp/a.mov", 2 } });
+    EXPECT_EQ(fixture.reopened(), outcome);
+}
+
+TEST(RecordingRecoveryOwnershipLedger, TheQueriesAndPrunesRefuseAnUnreadableLedger)
+{
+    LedgerFixture fixture;
+    fixture.writeSection({ { "version", 1 }, { "pendingRetrySourcePaths", { "relative.mov" } }, { "unsavedEditorSourceCounts", nlohmann::json::object() } });
+    auto before = test::readFile(fixture.ledgerFile);
+    auto ledger = fixture.ledger();
+    EXPECT_THROW(ledger.pendingRetrySourceURLs(), Ledger::LedgerError);
+    EXPECT_THROW(ledger.pendingUnsavedEditorSourceURLs(), Ledger::LedgerError);
+    EXPECT_THROW(ledger.prunePendingRetrySourcePaths(FileSystem::real()), Ledger::LedgerError);
+    EXPECT_THROW(ledger.prunePendingUnsavedEditorSources(FileSystem::real()), Ledger::LedgerError);
+    EXPECT_THROW(ledger.protectPendingRetrySources({ "/a.mov" }), Ledger::LedgerError);
+    EXPECT_THROW(ledger.removePendingRetrySource("/a.mov"), Ledger::LedgerError);
+    EXPECT_THROW(ledger.clearUnsavedEditorSourceProtection("/a.mov"), Ledger::LedgerError);
+    EXPECT_EQ(test::readFile(fixture.ledgerFile), before);
+}
+
+TEST(RecordingRecoveryOwnershipLedger, PruningDropsGoneAndEmptyFilesAndKeepsWhatCannotBeInspected)
+{
+    for (const auto& set : bothSets) {
+        SCOPED_TRACE(set.name());
+        ProtectedSetFixture fixture;
+        auto kept = fixture.recording("kept.mov", "frames");
+        auto empty = fixture.recording("empty.mov", "");
+        auto hidden = fixture.recording("hidden.mov", "frames");
+        auto gone = fixture.recording("gone.mov", "frames");
+        auto emptied = fixture.recording("emptied.mov", "frames");
+        std::filesystem::create_symlink(fixture.recordings / "gone.mov", fixture.recordings / "link.mov");
+        Urls all { kept, empty, hidden, gone, emptied, fixture.recordings / "link.mov", fixture.recordings / "folder" };
+        // A folder is not empty by its size, whatever the file system reports for an empty one.
+        std::filesystem::create_directory(fixture.recordings / "folder");
+        fixture.recording("folder/inside.mov", "frames");
+        auto ledger = fixture.ledger();
+        set.protect(ledger, all);
+        std::filesystem::remove(gone);
+        test::writeFile(emptied, "");
+        test::FaultInjectingFileSystem fileManager;
+        fileManager.fail(FileCall::status, EACCES, -1, "hidden.mov");
+
+        set.prune(ledger, fileManager);
+
+        // The link's own entry is not empty, though what it points to is gone.
+        Urls expected { fixture.recordings / "folder", hidden, kept, fixture.recordings / "link.mov" };
+        EXPECT_EQ(set.listed(ledger), expected);
+        EXPECT_EQ(set.listedInTheOther(ledger), Urls {});
+    }
+}
+
+TEST(RecordingRecoveryOwnershipLedger, APathProtectedAgainWhilePruningKeepsItsProtection)
+{
+    for (const auto& set : bothSets) {
+        SCOPED_TRACE(set.name());
+        ProtectedSetFixture fixture;
+        auto recording = fixture.recording("take.mov", "");
+        auto other = fixture.recording("other.mov", "");
+        auto ledger = fixture.ledger();
+        set.protect(ledger, { recording, other });
+        // A new recording is written at the same path between the check and the removal.
+        test::CallHookFileSystem fileManager;
+        fileManager.once(FileCall::status, recording.string(), [&] {
+            fileManager.once(FileCall::status, recording.string(), [&] { test::writeFile(recording, "new frames"); });
+        });
+
+        set.prune(ledger, fileManager);
+
+        EXPECT_EQ(set.listed(ledger), Urls { recording });
+    }
+}
+
+TEST(RecordingRecoveryOwnershipLedger, PruningWithNothingStaleWritesNothing)
+{
+    ProtectedSetFixture fixture;
+    auto recording = fixture.recording("take.mov", "frames");
+    fixture.ledger().protectPendingRetrySources({ recording });
+    struct stat beforeStatus {};
+    ASSERT_EQ(::stat(fixture.ledgerFile.c_str(), &beforeStatus), 0);
+
+    fixture.ledger().prunePendingRetrySourcePaths(FileSystem::real());
+
+    struct stat afterStatus {};
+    ASSERT_EQ(::stat(fixture.ledgerFile.c_str(), &afterStatus), 0);
+    // Every write replaces the file, so an untouched file keeps its inode.
+    EXPECT_EQ(afterStatus.st_ino, beforeStatus.st_ino);
+    EXPECT_EQ(fixture.ledger().pendingRetrySourceURLs(), Urls { recording });
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+TEST(RecordingRecoveryOwnershipLedger, NormalizedPathFoldsOnlyThePrivatePrefixes)
+{
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "/private/var/folders/x.mov", "/var/folders/x.mov" },
+             { "/private/var", "/var" },
+             { "/private/tmp/a.mov", "/tmp/a.mov" },
+             { "/private/tmp", "/tmp" },
+             { "/private/variable/y.mov", "/private/variable/y.mov" },
+             { "/private/tmpfile", "/private/tmpfile" },
+             { "/private", "/private" },
+             { "/var/x/../y.mov", "/var/x/../y.mov" },
+             { "/home/private/var/z.mov", "/home/private/var/z.mov" },
+         }) {
+        SCOPED_TRACE(testCase.path);
+        EXPECT_EQ(Ledger::normalizedPath(testCase.path), testCase.expected);
+    }
 }
 
 }
