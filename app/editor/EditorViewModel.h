@@ -6,6 +6,8 @@
 #include "app/editor/CanvasBackgroundFill.h"
 #include "app/editor/CanvasClipboardItem.h"
 #include "app/editor/CaptionChangeResult.h"
+#include "app/editor/CaptionOperation.h"
+#include "app/editor/CaptionOperationResult.h"
 #include "app/editor/CaptionSelectionSnapshot.h"
 #include "app/editor/CanvasPasteResult.h"
 #include "app/editor/ClipsSnapshot.h"
@@ -96,6 +98,7 @@
 namespace kestrovane {
 
 class AppState;
+struct CaptionAudioPosition;
 class DefaultsReading;
 class EditDraftAutosaver;
 class EditorPendingInputCommit;
@@ -729,13 +732,14 @@ public:
     // Files typed caption text not yet filed as one "Caption Text" step; an edit of another project, one
     // the transcript has moved away from, or one that ended where it began is dropped.
     void finishCaptionTextEditing();
-    // A new caption is being typed on the timeline and is not in the transcript yet.
+    // A caption draft with text is open: typed on the timeline and not in the transcript yet.
     bool hasPendingCaptionDraft() const;
     // Caption text typed or being composed and not yet filed as a step.
     bool hasPendingCaptionText() const;
     // A live caption appearance edit that changed the appearance.
     bool hasPendingCaptionAppearanceEdit() const;
-    // Commits an open caption draft; answers whether none is left open.
+    // Commits an open caption draft (a blank one is closed); answers whether none is left open. Shows
+    // no message: a caller that gets false abandons its own action.
     bool finishCaptionDraftIfNeeded();
     // Ends a live caption appearance edit, filing one "Caption Appearance" step if the appearance changed.
     void finishCaptionAppearanceEditing();
@@ -903,6 +907,38 @@ public:
         const std::optional<CaptionSelectionSnapshot>& selection);
     // The editor window is closing: stops caption generation and source preparation.
     void closeTranscription();
+
+    // Caption operations and insertion drafts. Each runs to completion and reports failure as a value,
+    // leaving the transcript, the caption selection and the draft as they were; nothing is thrown.
+    CaptionOperationResult performCaptionOperation(const CaptionOperation&);
+    // What every caption edit checks first: the operation's binding (before and again after the rest),
+    // a transcript, no generation busy and no marked text; commits the pending edits, an open draft
+    // included, and then requires the same recognition. Throws CaptionOperationError.
+    void prepareCaptionOperation(const std::optional<CaptionOperation>&);
+    // Accepting or discarding needs that recognition to be the pending one, adding at an explicit audio
+    // range the current one; no other operation is bound. Throws CaptionOperationError::staleCaption.
+    void validateCaptionOperationBinding(const std::optional<CaptionOperation>&) const;
+    // Caption generation is preparing, recognising or being cancelled.
+    bool isCaptionGenerationBusy() const;
+    // Where the display time lies in the transcript's recognised audio; the project must have a
+    // transcript. Throws CaptionOperationError::invalidTime or noAudio, or the mapper's error.
+    CaptionAudioPosition captionAudioPosition(double displayTime) const;
+    // The audio range a caption added at the display time takes: 2 s, cut short where the uncut audio
+    // ends. Throws as captionAudioPosition, or CaptionOperationError::captionTooShort under 0.3 s.
+    TranscriptTimeRange captionInsertionRange(double atDisplay) const;
+    // A draft fits while it belongs to this project and to the transcript's current recognition; one
+    // that does not can no longer be changed or committed.
+    bool captionDraftFits(const CaptionInsertionDraft&) const;
+    // Opens an empty draft at the display time, in place of any draft before it.
+    CaptionDraftResult beginCaptionDraft(double atDisplay);
+    // The whole text as typed, at most 65,536 UTF-8 bytes; false when the draft did not take it.
+    bool updateCaptionDraft(Uuid id, std::string text);
+    void cancelCaptionDraft(Uuid id);
+    // Adds the draft as one "Add Caption" step, or closes a blank one without a step.
+    CaptionOperationResult commitCaptionDraft(Uuid id);
+    // As commitCaptionDraft, showing a failure's message in the caption session; true when no draft of
+    // this id is open.
+    bool commitCaptionDraftFromInput(Uuid id);
 
     // Caption generation hand-off. The generation start files a ticket of what it runs for; the result
     // enters the project only while the stored ticket is that one and still fits the project. Every

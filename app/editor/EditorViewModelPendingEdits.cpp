@@ -84,7 +84,8 @@ void EditorViewModel::configurePendingEditRegistry()
 
 bool EditorViewModel::hasPendingCaptionInput() const
 {
-    return hasPendingCaptionText() || hasPendingCaptionDraft() || hasPendingCaptionAppearanceEdit();
+    // A blank draft too: settling the caption input closes it.
+    return hasPendingCaptionText() || transcriptSession().captionDraft->has_value() || hasPendingCaptionAppearanceEdit();
 }
 
 // Committing the composition may make the caption field commit again through the registry; the flag

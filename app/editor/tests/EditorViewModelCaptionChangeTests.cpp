@@ -1,4 +1,5 @@
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/tests/CaptionEditorTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/captions/CaptionTimelineMappingError.h"
@@ -23,47 +24,6 @@ TranscriptDocument withSecondCaptionText(TranscriptDocument document, std::strin
     document.replaceCaption(document.captions()[1].replacingText(std::move(text)));
     return document;
 }
-
-// An editor of a video whose project is given its clips and transcript, with no unsaved edits.
-struct CaptionEditor {
-    EditorSurroundings surroundings;
-    std::shared_ptr<EditorViewModel> editor;
-    TranscriptEditorSession& session;
-
-    explicit CaptionEditor(std::optional<TranscriptDocument> transcript = helloWorldDocument(),
-        std::vector<Clip> clips = { clipOver(0, 12.5) }, bool captionsEnabled = false)
-        : editor(open(surroundings, std::move(transcript), std::move(clips), captionsEnabled))
-        , session(editor->transcriptSession())
-    {
-    }
-
-    static std::shared_ptr<EditorViewModel> open(EditorSurroundings& surroundings, std::optional<TranscriptDocument> transcript,
-        std::vector<Clip> clips, bool captionsEnabled)
-    {
-        Project project = makeProject(*surroundings.preferences.defaults);
-        project.transcript = std::move(transcript);
-        project.clips = std::move(clips);
-        project.captionsEnabled = captionsEnabled;
-        return surroundings.open(project);
-    }
-
-    const TranscriptDocument& transcript() const { return *editor->project->transcript; }
-    Uuid captionID(std::size_t index) const { return transcript().captions()[index].id; }
-    Uuid recognitionID() const { return transcript().recognition().id(); }
-    std::vector<TranscriptCaptionCue> cuesOf(const Uuid& captionID) const
-    {
-        auto cues = editor->makeTranscriptCaptionCues();
-        std::erase_if(cues, [&](const TranscriptCaptionCue& cue) { return cue.captionID != captionID; });
-        return cues;
-    }
-    void select(std::optional<Uuid> captionID, std::optional<TranscriptCaptionCue::ID> cueID = std::nullopt)
-    {
-        session.selectedCaptionID.set(captionID);
-        session.selectedCueID.set(cueID);
-    }
-    std::int64_t selectionRequests() const { return *session.selectionRequestID; }
-    std::int64_t revealRequests() const { return *session.inspectorRevealRequestID; }
-};
 
 // Records each named change of the caption selection and its requests in the order they happen.
 struct SelectionChanges {

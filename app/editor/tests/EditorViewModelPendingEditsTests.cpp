@@ -196,6 +196,12 @@ TEST(EditorViewModelPendingEdits, PendingCaptionInput)
                     CaptionInsertionDraft { Uuid::random(), p.editor->project->id, Uuid::random(), timeRange(1, 2), "New" });
             },
             true },
+        { "blank draft",
+            [](PendingEditor& p) {
+                p.editor->transcriptSession().captionDraft.set(
+                    CaptionInsertionDraft { Uuid::random(), p.editor->project->id, Uuid::random(), timeRange(1, 2), " " });
+            },
+            true },
         { "appearance edit back where it began",
             [](PendingEditor& p) { p.editor->transcriptSession().captionAppearanceBeforeEdit = p.editor->project->captionAppearance; },
             false },
@@ -283,7 +289,9 @@ TEST(EditorViewModelPendingEdits, SettlingCaptionInputFilesTheAppearanceEdit)
     EXPECT_EQ(editor.project->captionAppearance, original);
 }
 
-TEST(EditorViewModelPendingEdits, AnOpenCaptionDraftCannotBeSettledYet)
+// The draft belongs to a recognition the project does not hold, so it can be neither committed nor
+// dropped silently: the save is refused and the draft stays for the user.
+TEST(EditorViewModelPendingEdits, ACaptionDraftThatNoLongerFitsRefusesTheSave)
 {
     PendingEditor pending;
     auto& editor = *pending.editor;

@@ -157,6 +157,13 @@ TEST(EditorViewModelUndoAvailability, ACaptionEditInProgressNamesTheStep)
                 editor.transcriptSession().captionDraft.set(draftCaption(editor));
             },
             "Add Caption" },
+        { "a draft with nothing typed yet",
+            [](EditorViewModel& editor) {
+                auto draft = draftCaption(editor);
+                draft.text = " ";
+                editor.transcriptSession().captionDraft.set(draft);
+            },
+            "Split" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
