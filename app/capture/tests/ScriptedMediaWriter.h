@@ -29,6 +29,11 @@ public:
         bool isReadyForMoreMediaData() const override
         {
             ++readinessAsks;
+            // A few yes answers first, then the standing one.
+            if (readyAsksLeft > 0) {
+                --readyAsksLeft;
+                return true;
+            }
             return ready;
         }
         void requestMediaDataWhenReady(SerialQueue& target, std::function<void()> callback) override
@@ -39,12 +44,13 @@ public:
         }
         void markAsFinished() override { finished = true; }
         // Takes an append when ready and not told to refuse.
-        bool takes() const { return !refuses && ready && owner.status() == MediaWriterStatus::writing; }
+        bool takes() const { return !refuses && owner.status() == MediaWriterStatus::writing; }
 
         ScriptedMediaWriter& owner;
         std::atomic<bool> ready = true;
         std::atomic<bool> refuses = false;
         mutable std::atomic<int> readinessAsks = 0;
+        mutable std::atomic<int> readyAsksLeft = 0;
         std::atomic<bool> finished = false;
         SerialQueue* queue = nullptr;
         std::function<void()> whenReady;
