@@ -130,10 +130,12 @@ void SampleBufferWriter::stream(const CaptureSample& sampleBuffer)
             if (c - store.lastVideoTimestampFallbackLogHostTime >= diagnosticIntervalSeconds)
                 store.lastVideoTimestampFallbackLogHostTime = c;
         }
-        if (store.state.kind == State::Kind::failed) {
-            return;
-        } else if (!accepting) {
+        // A frame after the capture ended is counted as such even when the writer has failed, so that
+        // frames still arriving after a cancel show up in the metrics.
+        if (!accepting) {
             ++metrics.rejectedAfterCaptureEnd;
+        } else if (store.state.kind == State::Kind::failed) {
+            return;
         } else if (admission != CaptureAdmission::accept) {
             ++metrics.droppedFrames;
             ++metrics.preRenderDroppedFrames;

@@ -86,6 +86,8 @@ void ScriptedMediaWriter::finishWriting(std::function<void()> completion)
         case Finish::fail:
             m_status = MediaWriterStatus::failed;
             break;
+        case Finish::answerUnfinished:
+            break;
         }
     }
     completion();

@@ -16,7 +16,8 @@ namespace kestrovane::test {
 // given. For what a real encoder cannot be made to do.
 class ScriptedMediaWriter final : public MediaWriter {
 public:
-    enum class Finish { complete, fail, hang };
+    // Completes the file; fails without an error; answers while still writing; never answers.
+    enum class Finish { complete, fail, answerUnfinished, hang };
 
     // Readiness and bookkeeping shared by both kinds of input.
     template<typename Interface>
