@@ -191,3 +191,21 @@ TEST(SampleBufferWriterAudioTests, AudioAfterASleepMarkOrOnAnUnrecordedTrackIsNo
     EXPECT_TRUE(segment.media->audioInput(0)->audio.empty());
     EXPECT_EQ(metrics.droppedAudioBuffers + metrics.audioTimingRejectedBuffers + metrics.audioBuffersBeforeVideoStart + metrics.appendedAudioBuffers, 0);
 }
+
+TEST(SampleBufferWriterAudioTests, RejectionsAreRecordedAsEventsAndShareTheHalfSecondDiagnosticLimit)
+{
+    ScriptedSegment segment;
+    startSession(segment);
+    offer(segment, silentAudio(origin + 0.1));
+    offer(segment, silentAudio(origin + 0.1), CaptureOutputType::audio);
+    offer(segment, silentAudio(origin + 0.1), CaptureOutputType::microphone);
+    auto recent = std::get<std::string>(segment.writer->forensicDiagnosticData().at("recentTiming"));
+    EXPECT_NE(recent.find("video t=0.000"), std::string::npos) << recent;
+    EXPECT_NE(recent.find("audio-system t=0.100"), std::string::npos) << recent;
+    EXPECT_NE(recent.find("audio-rejected t=0.100"), std::string::npos) << recent;
+    EXPECT_NE(recent.find("audio-mic t=0.100"), std::string::npos) << recent;
+    // The rejection took this half second's diagnostic.
+    EXPECT_FALSE(segment.writer->allowsDiagnostic(SampleBufferWriter::DiagnosticKind::audioTimingReject));
+    segment.clock.advance(0.5);
+    EXPECT_TRUE(segment.writer->allowsDiagnostic(SampleBufferWriter::DiagnosticKind::audioTimingReject));
+}

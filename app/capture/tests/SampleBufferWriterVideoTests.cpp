@@ -145,11 +145,12 @@ TEST(SampleBufferWriterVideoTests, TheQueueHoldsFiveFramesAndDefersOnANotReadyIn
     // At capacity, enqueueing drops the held-back frame first, then the oldest queued one.
     segment.writer->writerQueue().sync([&] {
         EXPECT_TRUE(segment.writer->enqueueFrame(grey(), now + 1, false));
+        EXPECT_TRUE(segment.writer->enqueueFrame(grey(), now + 1.1, false));
     });
     video->ready = true;
     video->signalReady();
     segment.settle();
-    EXPECT_EQ(appendedSeconds(segment), (std::vector<double> { 0.1, 0.2, 0.3, 0.4, 2.0 }));
+    EXPECT_EQ(appendedSeconds(segment), (std::vector<double> { 0.2, 0.3, 0.4, 2.0, 2.1 }));
     segment.writer->writerQueue().sync([&] { EXPECT_FALSE(segment.writer->hasPendingDrainWork()); });
 }
 
