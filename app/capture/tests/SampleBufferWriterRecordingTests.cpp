@@ -6,6 +6,10 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 using namespace kestrovane;
@@ -13,26 +17,43 @@ using namespace kestrovane::test;
 
 namespace {
 
-// A writer on the real movie writer, with a manual clock at host time 1000 s.
+// A writer on the real movie writer. The encoder works at its own pace on its own threads, so the
+// writer runs on the system clock and the executor's timers are real ones; frames are stamped a few
+// seconds in the past so that none counts as ahead of the callback.
 struct RecordedSegment {
     RecordedSegment(bool audio)
     {
-        writer = SampleBufferWriter::create(directory.path() / "segment.mov", nullptr, clock, SampleBufferWriter::defaultMediaWriterFactory(), executor);
+        writer = SampleBufferWriter::create(directory.path() / "segment.mov", nullptr, Clock::system(), SampleBufferWriter::defaultMediaWriterFactory(),
+            executor);
         writer->setup(64, 36, audio, audio, false);
+    }
+
+    // Waits, without sleeping, until the writer has appended or dropped every frame it was given, so
+    // that a slow encoder on a busy machine never makes the queue overflow.
+    void catchUp(std::int64_t frames)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto metrics = writer->metricsSnapshot();
+            if (metrics.appendedFrames + metrics.droppedFrames >= frames)
+                return;
+            writer->writerQueue().sync([] { });
+            std::this_thread::yield();
+        }
     }
 
     SampleBufferWriter::FinishOutcome finish(std::optional<double> captureEnd)
     {
         std::optional<SampleBufferWriter::FinishOutcome> outcome;
         writer->finishWriting(120, captureEnd, {}, [&](auto result) { outcome = std::move(result); });
-        drive(executor, clock, [&] { return outcome.has_value(); });
+        executor.runUntil([&] { return outcome.has_value(); }, 180);
         return outcome.value();
     }
 
     TemporaryDirectory directory;
-    ManualClock clock;
-    MainExecutor executor { clock };
+    MainExecutor executor { Clock::system() };
     std::shared_ptr<SampleBufferWriter> writer;
+    const double base = Clock::system().hostNow() - 5;
 };
 
 bool completed(const SampleBufferWriter::FinishOutcome& outcome)
@@ -54,7 +75,8 @@ double streamDuration(const nlohmann::json& report, const std::string& codecType
 TEST(SampleBufferWriterRecordingTests, SixtyFramesASecondWithAudioOnBothTracksMakeAPlayableSegment)
 {
     RecordedSegment segment(true);
-    constexpr double start = 998.0;
+    // Whole 10 ms steps, so that audio and video share one grid.
+    const double start = std::floor(segment.base * 100) / 100;
     int nextAudio = 0;
     for (int frame = 0; frame < 60; ++frame) {
         double time = start + frame / 60.0;
@@ -62,18 +84,20 @@ TEST(SampleBufferWriterRecordingTests, SixtyFramesASecondWithAudioOnBothTracksMa
         segment.writer->stream(screenSample(picture, time));
         // Audio in 10 ms buffers up to this frame's time, on both tracks.
         for (; start + nextAudio * 0.01 <= time; ++nextAudio) {
-            auto at = MediaTime::make(static_cast<std::int64_t>(start * 48000) + nextAudio * 480, 48000);
+            auto at = MediaTime::make(std::llround(start * 48000) + nextAudio * 480, 48000);
             segment.writer->stream(audioSample(CaptureOutputType::audio, silentAudioAt(at)));
             segment.writer->stream(audioSample(CaptureOutputType::microphone, silentAudioAt(at)));
         }
-        segment.writer->writerQueue().sync([] { });
+        segment.catchUp(frame + 1);
     }
     segment.writer->notifyCaptureEnded();
     auto outcome = segment.finish(start + 1.0);
     ASSERT_TRUE(completed(outcome));
     auto metrics = segment.writer->metricsSnapshot();
     EXPECT_TRUE(metrics.finishWritingSucceeded);
-    EXPECT_GT(metrics.appendedFrames, 30);
+    // The capture ends one frame after the last one: the session simply ends there.
+    EXPECT_EQ(metrics.appendedFrames, 60);
+    EXPECT_EQ(metrics.syntheticFrames, 0);
     EXPECT_GT(metrics.appendedAudioBuffers, 60);
     EXPECT_EQ(metrics.audioBuffersBeforeVideoStart, 0);
     EXPECT_EQ(segment.writer->state().kind, SampleBufferWriter::State::Kind::finished);
@@ -99,8 +123,6 @@ TEST(SampleBufferWriterRecordingTests, TheLastPictureIsHeldUntilTheCaptureEnd)
         std::optional<double> sessionEnd;
         double fileDuration;
     };
-    constexpr double first = 999.0;
-    constexpr double last = first + 3 / 60.0;
     const Case cases[] = {
         { "capture ends 2 s after the last frame", 2.0, std::nullopt, 1, 3 / 60.0 + 2.0, 3 / 60.0 + 2.0 },
         { "capture ends at the last frame", 0.0, std::nullopt, 0, 4 / 60.0, 4 / 60.0 },
@@ -110,6 +132,8 @@ TEST(SampleBufferWriterRecordingTests, TheLastPictureIsHeldUntilTheCaptureEnd)
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         RecordedSegment segment(false);
+        const double first = segment.base;
+        const double last = first + 3 / 60.0;
         for (int frame = 0; frame < 4; ++frame)
             segment.writer->stream(screenSample(solidFrame(64, 36, 10, 20, static_cast<std::uint8_t>(frame * 50)), first + frame / 60.0));
         if (entry.sleepAfterLast)
