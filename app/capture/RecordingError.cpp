@@ -34,6 +34,11 @@ RecordingError RecordingError::recordingFailed(std::string message)
     return RecordingError(Kind::recordingFailed, std::move(message));
 }
 
+RecordingError RecordingError::recordingFailedLocalizing(std::string_view text)
+{
+    return recordingFailed(localized(text));
+}
+
 RecordingError RecordingError::emptyRecording(std::string message)
 {
     return RecordingError(Kind::emptyRecording, std::move(message));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrovane {
 
@@ -27,6 +28,8 @@ public:
     static RecordingError lowDiskSpace(std::optional<std::int64_t> availableBytes);
     // The text is shown as given, an empty one included.
     static RecordingError recordingFailed(std::string message);
+    // recordingFailed with the fixed text looked up for the current locale.
+    static RecordingError recordingFailedLocalizing(std::string_view text);
     static RecordingError emptyRecording(std::string message);
     static RecordingError noDisplaySelected();
     static RecordingError alreadyRecording();

@@ -98,10 +98,14 @@ void CallBook::removeOutstanding(const std::string& key)
         m_settled.notify_all();
 }
 
-void CallBook::waitUntilSettled(const std::function<bool()>& stop)
+void CallBook::waitUntilSettled(const std::function<bool()>& stop, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     std::unique_lock lock(m_mutex);
-    m_settled.wait(lock, [&] { return m_outstanding.empty() || stop(); });
+    const auto settledOrStopped = [&] { return m_outstanding.empty() || stop(); };
+    if (deadline)
+        m_settled.wait_until(lock, *deadline, settledOrStopped);
+    else
+        m_settled.wait(lock, settledOrStopped);
 }
 
 void CallBook::wakeWaiters()

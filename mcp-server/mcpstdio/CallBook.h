@@ -25,8 +25,9 @@ public:
     // Whether the response may be written: responses to cancelled calls are dropped.
     bool admitsResponse(const protocol::JsonRpcMessage& message);
     void recordResponseWritten(const protocol::JsonRpcMessage& message);
-    // Waits until nothing is outstanding or until stop() returns true; stop is checked on every wake.
-    void waitUntilSettled(const std::function<bool()>& stop);
+    // Waits until nothing is outstanding, until stop() returns true (checked on every wake) or until the
+    // deadline.
+    void waitUntilSettled(const std::function<bool()>& stop, std::optional<std::chrono::steady_clock::time_point> deadline);
     void wakeWaiters();
 
 private:

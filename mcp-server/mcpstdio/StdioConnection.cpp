@@ -135,7 +135,7 @@ void StdioConnection::stopAccepting()
 void StdioConnection::waitForIdle(const common::CallContext& context)
 {
     std::stop_callback wakeOnStop(context.stop, [this] { m_book.wakeWaiters(); });
-    m_book.waitUntilSettled([&] { return m_closed.load() || context.stop.stop_requested(); });
+    m_book.waitUntilSettled([&] { return m_closed.load() || context.stop.stop_requested(); }, context.deadline);
     if (!m_closed)
         if (auto reason = context.endReason())
             throw *reason;

@@ -28,6 +28,10 @@ void McpServer::run(Connection& connection, std::stop_token stop)
         } catch (const std::exception& error) {
             failure = common::ServerError(error.what());
         }
+        session.finish();
+        // A failed write closed the connection, so the read's own failure only follows from it.
+        if (auto writeFailure = session.writeFailure())
+            failure = std::move(writeFailure);
     }
     connection.close();
     if (failure && !failure->is(common::endOfStream))

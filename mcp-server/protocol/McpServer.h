@@ -30,7 +30,8 @@ public:
     void addTool(McpTool tool, ToolHandler handler);
 
     // Serves the connection until a read fails or the stop token stops; then stops and finishes every
-    // call in flight and closes the connection. Throws the read error unless it is the end of input.
+    // call in flight and closes the connection. Throws the error of a write that failed, which ends the
+    // connection, or else the read error unless it is the end of input.
     void run(Connection& connection, std::stop_token stop);
 
     struct RegisteredTool {

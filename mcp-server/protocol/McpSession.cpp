@@ -17,6 +17,11 @@ McpSession::McpSession(const McpServer& server, Connection& connection)
 
 McpSession::~McpSession()
 {
+    finish();
+}
+
+void McpSession::finish()
+{
     {
         std::lock_guard lock(m_callsMutex);
         for (auto& [key, source] : m_calls)
@@ -124,10 +129,23 @@ void McpSession::send(const JsonRpcMessage& message)
 {
     try {
         m_connection.write({}, message);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        {
+            std::lock_guard lock(m_writeFailureMutex);
+            if (!m_writeFailure) {
+                const auto* serverError = dynamic_cast<const common::ServerError*>(&error);
+                m_writeFailure = serverError ? *serverError : common::ServerError(error.what());
+            }
+        }
         // The session cannot go on without its output: closing makes the reading side fail and end the run.
         m_connection.close();
     }
+}
+
+std::optional<common::ServerError> McpSession::writeFailure() const
+{
+    std::lock_guard lock(m_writeFailureMutex);
+    return m_writeFailure;
 }
 
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -16,10 +17,13 @@ namespace kestrovane::mcpserver::protocol {
 class McpSession {
 public:
     McpSession(const McpServer& server, Connection& connection);
-    // Stops every call in flight and waits for each to finish.
     ~McpSession();
 
     void dispatch(const JsonRpcMessage& message);
+    // Stops every call in flight and waits for each to finish. Idempotent.
+    void finish();
+    // The failure of the first write that did not go through, which ended the connection.
+    std::optional<common::ServerError> writeFailure() const;
 
 private:
     void answer(const JsonRpcRequest& request);
@@ -35,6 +39,8 @@ private:
     std::mutex m_callsMutex;
     // Several calls may share an id; each keeps its own stop source.
     std::multimap<std::string, std::stop_source> m_calls;
+    mutable std::mutex m_writeFailureMutex;
+    std::optional<common::ServerError> m_writeFailure;
     WorkerPool m_pool { maximumConcurrentCalls };
 };
 

@@ -19,6 +19,7 @@ constexpr CodeText codeTexts[] = {
     { MediaError::Code::seekFailed, "mediaSeekFailed", "The video couldn’t be positioned at the requested time." },
     { MediaError::Code::conversionFailed, "mediaConversionFailed", "The video’s picture couldn’t be converted." },
     { MediaError::Code::writeFailed, "mediaWriteFailed", "The media file couldn’t be written." },
+    { MediaError::Code::incompatibleTracks, "mediaIncompatibleTracks", "The parts of the recording were recorded in different formats." },
 };
 
 const CodeText& textFor(MediaError::Code code)

@@ -19,6 +19,7 @@ public:
         seekFailed,
         conversionFailed,
         writeFailed,
+        incompatibleTracks,
     };
 
     // `detail` names the file or the library's own reason; it goes into the details, not the message.

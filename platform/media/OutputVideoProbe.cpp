@@ -1,15 +1,11 @@
 #include "platform/media/OutputVideoProbe.h"
 
-#include "platform/media/FFmpegHandles.h"
+#include "platform/media/FormatProbe.h"
 #include "platform/media/MediaError.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace kestrovane {
 
@@ -55,40 +51,11 @@ std::optional<std::string> tagName(const TagName<Value> (&names)[count], Value v
     return name ? std::optional<std::string>(name) : std::nullopt;
 }
 
-// The file's own length, else the span of the track's packets, which is what a movie without a final
-// header still holds in its fragments.
-std::optional<double> durationOf(AVFormatContext& format, const AVStream& stream)
-{
-    double timeBase = av_q2d(stream.time_base);
-    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
-        return static_cast<double>(stream.duration) * timeBase;
-    PacketPointer packet(av_packet_alloc());
-    if (!packet)
-        return std::nullopt;
-    std::int64_t first = std::numeric_limits<std::int64_t>::max();
-    std::int64_t end = std::numeric_limits<std::int64_t>::min();
-    while (av_read_frame(&format, packet.get()) >= 0) {
-        if (packet->stream_index == stream.index && packet->pts != AV_NOPTS_VALUE) {
-            first = std::min(first, packet->pts);
-            end = std::max(end, packet->pts + std::max<std::int64_t>(packet->duration, 0));
-        }
-        av_packet_unref(packet.get());
-    }
-    if (end < first)
-        return std::nullopt;
-    return static_cast<double>(end - first) * timeBase;
-}
-
 }
 
 std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem::path& path)
 {
-    AVFormatContext* opened = nullptr;
-    if (int result = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); result < 0)
-        throw MediaError(MediaError::Code::openFailed, path.string() + ": " + ffmpegErrorText(result));
-    std::unique_ptr<AVFormatContext, FormatContextCloser> format(opened);
-    if (int result = avformat_find_stream_info(format.get(), nullptr); result < 0)
-        throw MediaError(MediaError::Code::openFailed, path.string() + ": " + ffmpegErrorText(result));
+    const auto format = openMovieForReading(path);
 
     const AVStream* video = nullptr;
     for (unsigned index = 0; index < format->nb_streams && !video; ++index) {
@@ -105,7 +72,10 @@ std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem
     result.colorTags.colorPrimaries = tagName(primaryNames, parameters.color_primaries, &av_color_primaries_name, AVCOL_PRI_UNSPECIFIED);
     result.colorTags.transferFunction = tagName(transferNames, parameters.color_trc, &av_color_transfer_name, AVCOL_TRC_UNSPECIFIED);
     result.colorTags.yCbCrMatrix = tagName(matrixNames, parameters.color_space, &av_color_space_name, AVCOL_SPC_UNSPECIFIED);
-    result.durationSeconds = durationOf(*format, *video);
+    // The file's own length, else the span of the track's packets, which is what a movie without a
+    // final header still holds in its fragments.
+    if (const auto range = streamTimeRanges(*format)[static_cast<std::size_t>(video->index)]; range.isValid())
+        result.durationSeconds = range.duration.seconds();
     return result;
 }
 

@@ -100,3 +100,24 @@ TEST(TransportLifecycle, ClosingWhileAReadWaitsEndsTheReadFirst)
         }
     }
 }
+
+TEST(TransportLifecycle, AFailingCloseGivesTheSameResultEveryTime)
+{
+    for (const bool connected : { false, true }) {
+        SCOPED_TRACE(connected ? "connected" : "never connected");
+        Pipes pipes;
+        const int input = fcntl(pipes.input[0], F_DUPFD_CLOEXEC, 0);
+        Transport transport(input, pipes.output[1]);
+        if (connected)
+            transport.connect({});
+        // Someone else closed the input under the transport, so closing it fails.
+        ASSERT_EQ(close(input), 0);
+        const auto first = transport.close();
+        ASSERT_TRUE(first.has_value());
+        EXPECT_TRUE(first->text().starts_with("close")) << first->text();
+        const auto second = transport.close();
+        ASSERT_TRUE(second.has_value());
+        EXPECT_EQ(second->text(), first->text());
+        close(pipes.input[0]);
+    }
+}

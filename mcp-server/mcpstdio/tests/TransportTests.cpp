@@ -123,6 +123,8 @@ public:
         }
     }
     Transport& transport() { return *m_transport; }
+    // Leaves the server a single page of room in its output pipe.
+    void shrinkOutputPipe() { ASSERT_EQ(fcntl(m_sharedOutput, F_SETPIPE_SZ, 4096), 4096); }
     int stopped() const { return m_stopped.load(); }
     // Valid once the run has ended.
     bool flagsUnchanged() const { return m_flagsUnchanged; }
@@ -187,9 +189,18 @@ TEST(Transport, EndsTheSessionOnFloodsTooManyCallsAndBrokenInput)
         std::string name;
         std::function<void(Session&)> drive;
         std::string outcome;
+        Limits limits {};
     };
+    Limits smallByteWindow;
+    smallByteWindow.maximumByteRate = 1000;
     const std::vector<Case> cases {
         { "clean end", [](Session& session) { session.sendLine(ping("1")); }, "" },
+        { "more bytes than a window takes, in few lines",
+            [](Session& session) {
+                for (int line = 0; line < 3; ++line)
+                    session.sendLine(padded(400));
+            },
+            "MCP input byte rate exceeds the configured limit", smallByteWindow },
         { "end inside a line", [](Session& session) { session.send(ping("1")); }, "MCP input message is not newline-delimited" },
         { "257 lines in a window",
             [](Session& session) {
@@ -216,7 +227,7 @@ TEST(Transport, EndsTheSessionOnFloodsTooManyCallsAndBrokenInput)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        Session session;
+        Session session(testCase.limits);
         testCase.drive(session);
         session.endInput();
         EXPECT_EQ(session.outcome(), testCase.outcome);
@@ -269,4 +280,77 @@ TEST(Transport, ServesOverSocketsAndLeavesTheStreamFlagsAlone)
         EXPECT_EQ(session.outcome(), "");
         EXPECT_TRUE(session.flagsUnchanged());
     }
+}
+
+TEST(Transport, AFailedWriteEndsTheSessionWithItsError)
+{
+    struct Case {
+        std::string name;
+        Limits limits;
+        bool stallOutput;
+        std::string outcomeStart;
+    };
+    Limits smallOutput;
+    smallOutput.maximumOutputBytes = 400;
+    Limits shortWriteTimeout;
+    shortWriteTimeout.outputWriteTimeout = std::chrono::milliseconds(100);
+    const std::vector<Case> cases {
+        { "answer over the output limit", smallOutput, false, "MCP output message exceeds the configured limit: " },
+        { "output nobody reads", shortWriteTimeout, true, "i/o timeout" },
+    };
+    const std::string bigArguments = R"({"text":")" + std::string(8000, 'x') + "\"}";
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Session session(testCase.limits);
+        if (testCase.stallOutput)
+            session.shrinkOutputPipe();
+        session.sendLine(initialize);
+        EXPECT_TRUE(session.readLine().starts_with(R"({"jsonrpc":"2.0","id":0,"result":)"));
+        session.sendLine(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"echo","arguments":{"a":1}}})");
+        EXPECT_EQ(session.readLine(), R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"{\"a\":1}"}],"isError":false}})");
+        session.sendLine(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"echo","arguments":)" + bigArguments + "}}");
+        const auto outcome = session.outcome();
+        EXPECT_TRUE(outcome.starts_with(testCase.outcomeStart)) << outcome;
+        // An answer refused for its size leaves nothing behind it on the output.
+        if (!testCase.stallOutput)
+            EXPECT_EQ(session.readLine(), "");
+    }
+}
+
+TEST(Transport, WaitingForIdleWaitsForTheCallsInFlight)
+{
+    Session session;
+    session.sendLine(initialize);
+    session.readLine();
+    session.sendLine(call("\"w\"", "block"));
+    // The ping is read after the call, so the call is in flight once its answer arrives.
+    session.sendLine(ping("1"));
+    EXPECT_EQ(session.readLine(), pong("1"));
+
+    auto idle = std::async(std::launch::async, [&] { session.transport().waitForIdle({}); });
+    EXPECT_EQ(idle.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+
+    std::stop_source stop;
+    auto stopped = std::async(std::launch::async, [&] {
+        try {
+            session.transport().waitForIdle({ stop.get_token(), std::nullopt });
+            return std::string();
+        } catch (const common::ServerError& error) {
+            return error.text();
+        }
+    });
+    stop.request_stop();
+    EXPECT_EQ(stopped.get(), "context canceled");
+    try {
+        session.transport().waitForIdle({ {}, std::chrono::steady_clock::now() + std::chrono::milliseconds(50) });
+        ADD_FAILURE() << "returned with a call in flight";
+    } catch (const common::ServerError& error) {
+        EXPECT_EQ(error.text(), "context deadline exceeded");
+    }
+    EXPECT_EQ(idle.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    session.sendLine(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":"w"}})");
+    EXPECT_EQ(idle.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    session.endInput();
+    EXPECT_EQ(session.outcome(), "");
 }

@@ -1,28 +1,35 @@
 #include "platform/media/tests/FfprobeReport.h"
 
-#include <string>
+#include <cstring>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrovane::test {
 
-nlohmann::json ffprobeReport(const std::filesystem::path& path)
+namespace {
+
+// What the program writes on standard output; nothing when it cannot run or fails.
+std::optional<std::string> commandOutput(std::vector<std::string> arguments)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
-        return {};
+        return std::nullopt;
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
-        std::string file = path.string();
-        ::execlp("ffprobe", "ffprobe", "-v", "error", "-print_format", "json", "-show_streams", "-show_format", file.c_str(), nullptr);
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
     std::string output;
-    char buffer[4096];
+    char buffer[65536];
     ssize_t count = 0;
     while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
         output.append(buffer, static_cast<std::size_t>(count));
@@ -30,8 +37,43 @@ nlohmann::json ffprobeReport(const std::filesystem::path& path)
     int status = 0;
     ::waitpid(child, &status, 0);
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    return nlohmann::json::parse(output, nullptr, false);
+        return std::nullopt;
+    return output;
+}
+
+}
+
+nlohmann::json ffprobeReport(const std::filesystem::path& path)
+{
+    const auto output = commandOutput({ "ffprobe", "-v", "error", "-print_format", "json", "-show_streams", "-show_format", path.string() });
+    return output ? nlohmann::json::parse(*output, nullptr, false) : nlohmann::json();
+}
+
+std::vector<std::string> videoPacketHashes(const std::filesystem::path& path)
+{
+    const auto output = commandOutput({ "ffmpeg", "-v", "error", "-i", path.string(), "-map", "0:v:0", "-c", "copy", "-f", "framemd5", "-" });
+    std::vector<std::string> hashes;
+    if (!output)
+        return hashes;
+    std::istringstream lines(*output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.front() == '#')
+            continue;
+        hashes.push_back(line.substr(line.find_last_of(", ") + 1));
+    }
+    return hashes;
+}
+
+std::vector<float> decodedMonoAudio(const std::filesystem::path& path, int audioTrack)
+{
+    const auto output = commandOutput({ "ffmpeg", "-v", "error", "-i", path.string(), "-map", "0:a:" + std::to_string(audioTrack), "-ac", "1",
+        "-ar", "48000", "-f", "f32le", "-" });
+    std::vector<float> samples;
+    if (!output)
+        return samples;
+    samples.resize(output->size() / sizeof(float));
+    std::memcpy(samples.data(), output->data(), samples.size() * sizeof(float));
+    return samples;
 }
 
 }

@@ -2,11 +2,20 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace kestrovane::test {
 
 // ffprobe's JSON report of a file's streams and format: the independent reading of what a writer
 // wrote. Empty when ffprobe cannot read the file.
 nlohmann::json ffprobeReport(const std::filesystem::path&);
+
+// The MD5 of each packet of the file's first video track, in order, as ffmpeg's framemd5 of a stream
+// copy reports them. Empty when ffmpeg cannot read the file.
+std::vector<std::string> videoPacketHashes(const std::filesystem::path&);
+
+// The audio track decoded by ffmpeg, mixed to mono at 48 kHz. Empty when ffmpeg cannot read it.
+std::vector<float> decodedMonoAudio(const std::filesystem::path&, int audioTrack);
 
 }

@@ -1,6 +1,7 @@
 #include "platform/media/tests/MediaWriterDriver.h"
 
 #include "platform/media/BgraFramePool.h"
+#include "platform/media/MovSegmentWriter.h"
 
 #include <chrono>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 
 namespace kestrovane::test {
 
@@ -106,6 +108,24 @@ void finishAndWait(MediaWriter& writer)
     std::promise<void> done;
     writer.finishWriting([&] { done.set_value(); });
     done.get_future().wait();
+}
+
+void writeRecordingSegment(const std::filesystem::path& path, int width, int height, int audioTracks, const GeneratedMedia& media)
+{
+    auto writer = MovSegmentWriter::create(path);
+    auto* video = writer->addVideoInput(recordingVideoSettings(width, height), VideoFormatDescription { width, height, {} });
+    std::vector<AudioWriterInput*> audio;
+    for (int index = 0; index < audioTracks; ++index)
+        audio.push_back(writer->addAudioInput(recordingAudioSettings()));
+    if (!video || !writer->startWriting())
+        throw std::runtime_error("the segment writer did not start");
+    writer->startSession(MediaTime::zero());
+    if (!appendGeneratedMedia(*video, audio, media))
+        throw std::runtime_error("the segment writer refused media");
+    writer->endSession(MediaTime::makeWithSeconds(media.frameCount / media.frameRate, 600));
+    finishAndWait(*writer);
+    if (writer->status() != MediaWriterStatus::completed)
+        throw std::runtime_error("the segment writer failed");
 }
 
 }

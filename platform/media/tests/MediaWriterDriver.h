@@ -27,4 +27,8 @@ bool appendGeneratedMedia(VideoWriterInput&, const std::vector<AudioWriterInput*
 // Finishes and waits for the completion.
 void finishAndWait(MediaWriter&);
 
+// A finished recording segment as the recorder writes it: HEVC video and `audioTracks` AAC tracks of
+// the generated media. Throws when the writer fails.
+void writeRecordingSegment(const std::filesystem::path&, int width, int height, int audioTracks, const GeneratedMedia& = {});
+
 }

@@ -1,0 +1,77 @@
+#include "platform/media/FormatProbe.h"
+
+#include "platform/media/MediaError.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrovane {
+
+namespace {
+
+MediaTime streamTime(std::int64_t value, AVRational timeBase)
+{
+    if (timeBase.num == 1)
+        return MediaTime::make(value, timeBase.den);
+    // Rare time bases such as 1001/30000 are moved onto a whole-tick scale first.
+    return MediaTime::make(av_rescale_q(value, timeBase, { 1, timeBase.den }), timeBase.den);
+}
+
+bool headerGivesLength(const AVStream& stream)
+{
+    return stream.duration != AV_NOPTS_VALUE && stream.duration > 0;
+}
+
+}
+
+FormatContextPointer openMovieForReading(const std::filesystem::path& path)
+{
+    AVFormatContext* opened = nullptr;
+    if (int result = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); result < 0)
+        throw MediaError(MediaError::Code::openFailed, path.string() + ": " + ffmpegErrorText(result));
+    FormatContextPointer format(opened);
+    if (int result = avformat_find_stream_info(format.get(), nullptr); result < 0)
+        throw MediaError(MediaError::Code::openFailed, path.string() + ": " + ffmpegErrorText(result));
+    return format;
+}
+
+std::vector<MediaTimeRange> streamTimeRanges(AVFormatContext& format)
+{
+    std::vector<MediaTimeRange> ranges(format.nb_streams);
+    bool needsScan = false;
+    for (unsigned index = 0; index < format.nb_streams; ++index) {
+        const AVStream& stream = *format.streams[index];
+        if (!headerGivesLength(stream)) {
+            needsScan = true;
+            continue;
+        }
+        const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+        ranges[index] = { streamTime(start, stream.time_base), streamTime(stream.duration, stream.time_base) };
+    }
+    if (!needsScan)
+        return ranges;
+
+    constexpr auto none = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans(format.nb_streams, { none, std::numeric_limits<std::int64_t>::min() });
+    PacketPointer packet(av_packet_alloc());
+    if (!packet)
+        return ranges;
+    while (av_read_frame(&format, packet.get()) >= 0) {
+        const auto index = static_cast<unsigned>(packet->stream_index);
+        if (index < spans.size() && packet->pts != AV_NOPTS_VALUE) {
+            spans[index].first = std::min(spans[index].first, packet->pts);
+            spans[index].second = std::max(spans[index].second, packet->pts + std::max<std::int64_t>(packet->duration, 0));
+        }
+        av_packet_unref(packet.get());
+    }
+    for (unsigned index = 0; index < format.nb_streams; ++index) {
+        const auto [first, end] = spans[index];
+        if (headerGivesLength(*format.streams[index]) || first == none || end < first)
+            continue;
+        const AVRational timeBase = format.streams[index]->time_base;
+        ranges[index] = { streamTime(first, timeBase), streamTime(end - first, timeBase) };
+    }
+    return ranges;
+}
+
+}
