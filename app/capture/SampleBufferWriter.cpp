@@ -6,9 +6,10 @@
 namespace kestrovane {
 
 std::shared_ptr<SampleBufferWriter> SampleBufferWriter::create(std::filesystem::path outputURL, std::shared_ptr<MicrophoneCaptureMonitor> microphoneMonitor,
-    const Clock& clock, MediaWriterFactory mediaWriterFactory)
+    const Clock& clock, MediaWriterFactory mediaWriterFactory, MainExecutor& executor)
 {
-    return std::shared_ptr<SampleBufferWriter>(new SampleBufferWriter(std::move(outputURL), std::move(microphoneMonitor), clock, std::move(mediaWriterFactory)));
+    return std::shared_ptr<SampleBufferWriter>(
+        new SampleBufferWriter(std::move(outputURL), std::move(microphoneMonitor), clock, std::move(mediaWriterFactory), executor));
 }
 
 SampleBufferWriter::MediaWriterFactory SampleBufferWriter::defaultMediaWriterFactory()
@@ -17,11 +18,12 @@ SampleBufferWriter::MediaWriterFactory SampleBufferWriter::defaultMediaWriterFac
 }
 
 SampleBufferWriter::SampleBufferWriter(std::filesystem::path outputURL, std::shared_ptr<MicrophoneCaptureMonitor> microphoneMonitor, const Clock& clock,
-    MediaWriterFactory mediaWriterFactory)
+    MediaWriterFactory mediaWriterFactory, MainExecutor& executor)
     : m_outputURL(std::move(outputURL))
     , m_microphoneMonitor(std::move(microphoneMonitor))
     , m_hostClock(clock)
     , m_mediaWriterFactory(std::move(mediaWriterFactory))
+    , m_executor(executor)
     , m_renderColorSpace(RecordingVideoSettingsFactory::recordingColorSpace())
 {
     // Buffers of a writer made for an earlier recording must not move this session's level.

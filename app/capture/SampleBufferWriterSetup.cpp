@@ -127,7 +127,15 @@ void SampleBufferWriter::setup(std::int64_t width, std::int64_t height, bool cap
     m_videoInput = video.input;
     m_audioInput = systemAudio;
     m_microphoneInput = microphone;
+    m_videoPixelBufferAdaptor = video.input;
     startAccepting();
+
+    // 12. The drain loop runs whenever the video input has room. Held weakly: the input's callback must
+    // not keep a writer alive that its recorder has let go.
+    m_videoInput->requestMediaDataWhenReady(m_writerQueue, [weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->drainAvailableSamples();
+    });
 }
 
 void SampleBufferWriter::startAccepting()
