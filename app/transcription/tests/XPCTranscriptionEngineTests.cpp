@@ -1,6 +1,7 @@
 #include "app/transcription/XPCTranscriptionEngine.h"
 
 #include "app/model/tests/TranscriptTestSupport.h"
+#include "app/transcription/tests/ScriptedRecognitionService.h"
 #include "platform/error/CancellationError.h"
 #include "services/transcription/contract/TranscriptionEngineFailure.h"
 #include "services/transcription/contract/TranscriptionModelFailure.h"
@@ -14,27 +15,9 @@
 #include <vector>
 
 using namespace kestrovane;
+using namespace kestrovane::test;
 
 namespace {
-
-// The transcription service at the edge of the process: it answers with its runtime, reports the
-// progress it was given and returns a recognition for the job.
-class ScriptedService final : public TranscriptionRecognitionService {
-public:
-    std::string runtime { XPCTranscriptionEngine::runtimeIdentifier };
-    std::vector<double> reports;
-    std::vector<TranscriptionServiceJob> jobs;
-
-    std::string runtimeIdentifier(std::stop_token) override { return runtime; }
-    TranscriptRecognition recognize(const TranscriptionServiceJob& job, const std::function<void(double)>& progress, std::stop_token) override
-    {
-        jobs.push_back(job);
-        for (double report : reports)
-            progress(report);
-        return TranscriptRecognition(Uuid::random(), job.source, job.audioMap, job.engineIdentifier, job.modelID, job.language,
-            { testSegment("Hello", 0, 1) });
-    }
-};
 
 LocalTranscriptionRequest request()
 {
@@ -48,7 +31,7 @@ TranscriptionRecognitionInput inputFor(const LocalTranscriptionRequest& request)
 
 struct Engine {
     std::atomic<int> releases = 0;
-    std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
+    std::shared_ptr<ScriptedRecognitionService> service = std::make_shared<ScriptedRecognitionService>();
     std::shared_ptr<TranscriptionModelLease> lease = std::make_shared<TranscriptionModelLease>(
         "base.en", Url::fileUrl("/models/base.en.bin"), std::nullopt, [this] { ++releases; });
     std::vector<double> progress;
