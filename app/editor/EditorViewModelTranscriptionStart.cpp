@@ -188,8 +188,9 @@ Uuid EditorViewModel::startTranscriptionOrThrow(std::shared_ptr<TranscriptionSet
     auto generationCompletion = TranscriptGenerationCompletion::make(*m_services.mainExecutor, std::move(completion));
     session.generationCompletion = generationCompletion;
     if (!recognize) {
+        // The model is leased where the application keeps its models, whichever setup chose it.
         recognize = [environment = TranscriptRecognitionEnvironment { m_services.mainExecutor, m_services.runInBackground,
-                         m_services.transcriptionClient, setup->models }](
+                         m_services.transcriptionClient, defaultTranscriptionSetup()->models }](
                         TranscriptRecognitionRequest request, std::function<void(TranscriptRecognitionResult)> done) {
             recognizeTranscript(environment, std::move(request), std::move(done));
         };

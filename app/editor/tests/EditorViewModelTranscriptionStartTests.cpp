@@ -499,3 +499,17 @@ TEST(EditorViewModelTranscriptionStartTests, LoadingTheSourcesStartsLoadingModel
         EXPECT_EQ(fixture.models->refreshes, testCase.refreshes);
     }
 }
+
+TEST(EditorViewModelTranscriptionStartTests, WithoutATranscriptionClientTheDefaultRecognizerReportsItUnavailable)
+{
+    GeneratingEditor fixture;
+    fixture.editor->startTranscriptionOrThrow(nullptr, std::nullopt, std::nullopt, {}, nullptr,
+        [&](const Outcome& outcome) { fixture.outcomes.push_back(outcome); });
+    settle(fixture.surroundings);
+    ASSERT_EQ(fixture.outcomes.size(), 1u);
+    EXPECT_EQ(fixture.outcomes[0], (Outcome { Outcome::Failed { "caption_generation_failed" } }));
+    EXPECT_EQ(*fixture.session->errorMessage, "Captions couldn't be generated.");
+    EXPECT_EQ(*fixture.session->phase, Phase::idle);
+    EXPECT_FALSE(fixture.editor->transcriptGenerationTicket);
+    EXPECT_TRUE(fixture.models->leasedIDs.empty());
+}
