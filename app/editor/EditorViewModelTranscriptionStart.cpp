@@ -8,6 +8,7 @@
 #include "services/transcription/contract/TranscriptionEngineFailure.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace kestrovane {

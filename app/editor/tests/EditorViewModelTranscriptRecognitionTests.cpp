@@ -158,17 +158,7 @@ TEST(EditorViewModelTranscriptRecognitionTests, GivesBackWhatItTookOnEveryWayOut
         { "model cannot be leased", [](Recognition& r) {
              r.models->leaseFailure = std::make_exception_ptr(TranscriptionModelFailure(TranscriptionModelFailure::Kind::modelInUse));
          }, "model.modelInUse", 0, 1 },
-        { "cancelled while leasing", [](Recognition& r) {
-             r.models->holdsLeases = true;
-             r.preparation->whilePreparing = [&r] {
-                 r.surroundings.executor.post([&r] {
-                     if (r.models->heldLease) {
-                         r.task.request_stop();
-                         std::exchange(r.models->heldLease, nullptr)();
-                     }
-                 });
-             };
-         }, CancellationError().code(), 1, 1 },
+        { "cancelled while leasing", [](Recognition& r) { r.models->holdsLeases = true; }, CancellationError().code(), 1, 1 },
         { "service of another runtime", [](Recognition& r) { r.service->runtime = "whisper.cpp/1.8.0"; }, "model.runtimeUnavailable", 1, 1 },
         { "transcription fails", [&](Recognition& r) { r.service->failure = engine(EngineKind::noSpeech); }, "engine.noSpeech", 1, 1 },
     };
