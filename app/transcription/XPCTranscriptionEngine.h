@@ -5,6 +5,7 @@
 #include "app/transcription/TranscriptionClient.h"
 #include "app/transcription/TranscriptionModelLease.h"
 #include "app/transcription/TranscriptionRecognitionService.h"
+#include "services/transcription/contract/TranscriptionRuntime.h"
 
 #include <functional>
 #include <memory>
@@ -21,8 +22,8 @@ namespace kestrovane {
 // built against.
 class XPCTranscriptionEngine {
 public:
-    // The speech runtime the application's model handling is made for; the service must report it.
-    static constexpr std::string_view runtimeIdentifier = "whisper.cpp/1.9.1";
+    // The service must report this runtime.
+    static constexpr std::string_view runtimeIdentifier = transcriptionRuntimeIdentifier;
 
     using Progress = std::function<void(double)>;
 
