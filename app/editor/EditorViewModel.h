@@ -67,6 +67,8 @@
 #include "app/storage/package/ProjectSaveCommitToken.h"
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
 #include "app/storage/package/QueuedProjectSaveRequest.h"
+#include "app/transcription/TranscriptionClient.h"
+#include "app/transcription/TranscriptionSetup.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
 #include "platform/geometry/Point.h"
@@ -164,6 +166,10 @@ public:
         std::shared_ptr<TextClipboard> textClipboard;
         // Lists the audio tracks captions can be generated from.
         TranscriptionAudioTrackLoader loadTranscriptionAudioTracks = unavailableTranscriptionAudioTracks;
+        // The speech setup captions are generated with (none is the process's shared one), and the
+        // transcription client that prepares the audio and recognises it.
+        std::shared_ptr<TranscriptionSetup> transcriptionSetup;
+        TranscriptionClient transcriptionClient = TranscriptionClient::unavailable();
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -973,6 +979,49 @@ public:
     void prepareTranscription();
     // The user's text for any failure of caption generation.
     static std::string transcriptionErrorMessage(const std::exception_ptr&);
+
+    // Caption generation start and recognition. One generation runs at a time, as a task on the main
+    // executor whose work goes to the background; it holds the editor and the caption session weakly.
+    // What the recognizer of a run gets: the frozen ticket, the model, the language code ("auto",
+    // "ja", "en"), the vocabulary, the caption session to report to and the run's stop token.
+    struct TranscriptRecognitionRequest {
+        TranscriptGenerationTicket ticket;
+        std::string modelID;
+        std::string language;
+        std::vector<std::string> vocabulary;
+        std::weak_ptr<TranscriptEditorSession> session;
+        Uuid operationID;
+        std::stop_token cancellation;
+    };
+    using TranscriptRecognitionResult = std::variant<TranscriptRecognition, std::exception_ptr>;
+    // Calls the completion exactly once, on the main executor.
+    using TranscriptRecognizer = std::function<void(TranscriptRecognitionRequest, std::function<void(TranscriptRecognitionResult)>)>;
+    // What the default recognizer works with.
+    struct TranscriptRecognitionEnvironment {
+        MainExecutor* executor = nullptr;
+        std::function<void(std::function<void()>)> runInBackground;
+        TranscriptionClient client;
+        std::shared_ptr<TranscriptionModelStore> models;
+    };
+    // Starts a generation and returns its operation identifier. Throws TranscriptionStartError, or the
+    // error of the admission check, of the caller's cancellation, of the kept-audio check, of the
+    // settings, of the transcript source or of the ticket; a start that throws has published nothing
+    // (pending edits it committed stay committed). Without a setup the services' one is used, without
+    // a recognizer recognizeTranscript(). The completion hears the outcome exactly once.
+    Uuid startTranscriptionOrThrow(std::shared_ptr<TranscriptionSetup> setup, std::optional<std::string> modelIDOverride,
+        std::optional<TranscriptionPreferences::GenerationSettings> settingsOverride, const std::function<void()>& admission,
+        TranscriptRecognizer recognize, TranscriptGenerationCompletion::Callback completion, std::stop_token cancellation = {});
+    // The captions inspector's generate action: a start error shows in the session's message.
+    void startTranscription();
+    // Prepares the kept audio, leases the model and recognises; whatever it took (the lease, the
+    // prepared audio) is released and cleaned up on every way out.
+    static void recognizeTranscript(TranscriptRecognitionEnvironment, TranscriptRecognitionRequest,
+        std::function<void(TranscriptRecognitionResult)> completion);
+    // The automation failure code of a generation error.
+    static std::string transcriptionFailureCode(const std::exception_ptr&);
+    // The speech setup caption generation uses unless told otherwise: the services' one, else the
+    // process's shared one.
+    std::shared_ptr<TranscriptionSetup> defaultTranscriptionSetup() const;
 
     // Look setters. Each writes its fields, stamps the change and records it in its group's coalesced
     // undo; a number or colour component that is not finite changes nothing and records nothing.

@@ -49,17 +49,6 @@ std::vector<TranscriptTimeRange> recognizedRanges(const TranscriptDocument& tran
     return ranges;
 }
 
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::string_view engineFailureMessage(TranscriptionEngineFailure::Kind kind)
 {
     using Kind = TranscriptionEngineFailure::Kind;
@@ -114,7 +103,7 @@ std::exception_ptr finishPreparation(EditorViewModel& editor, const Transcriptio
         session.sourceURL = preparation.sourceURL;
         session.projectID = preparation.projectID;
         session.sourcesLoaded.set(true);
-    } else if (preparation.reportFailure && session.preparationID == preparation.id && !isCancellation(error)) {
+    } else if (preparation.reportFailure && session.preparationID == preparation.id && !CancellationError::isCancellation(error)) {
         session.errorMessage.set(EditorViewModel::transcriptionErrorMessage(error));
     }
 
@@ -225,6 +214,10 @@ void EditorViewModel::prepareTranscription()
 {
     if (project->mediaKind == MediaKind::screenshot || *transcriptSession().phase != Phase::idle)
         return;
+    // The captions inspector shows the models beside the sources; their availability loads once.
+    auto& models = *defaultTranscriptionSetup()->models;
+    if (!models.hasLoadedAvailability() && !models.isOperationRunning())
+        models.refreshAvailability();
     transcriptSession().errorMessage.set(std::nullopt);
     // A failure worth telling is already in the session's message.
     prepareTranscriptionOrThrow(std::nullopt, true, nullptr, {}, [](const std::exception_ptr&) { });

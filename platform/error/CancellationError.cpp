@@ -13,4 +13,17 @@ void CancellationError::throwIfRequested(const std::stop_token& token)
         throw CancellationError();
 }
 
+bool CancellationError::isCancellation(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }

@@ -2,6 +2,7 @@
 
 #include "platform/error/Error.h"
 
+#include <exception>
 #include <stop_token>
 
 namespace kestrovane {
@@ -13,6 +14,8 @@ public:
     CancellationError();
 
     static void throwIfRequested(const std::stop_token&);
+    // Whether the error is a cancellation rather than a failure.
+    static bool isCancellation(const std::exception_ptr&);
 };
 
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <stop_token>
 
 using kestrovane::Error;
@@ -37,4 +38,13 @@ TEST(CancellationError, IsRaisedOnlyOnceAStopWasRequested)
     source.request_stop();
     EXPECT_THROW(kestrovane::CancellationError::throwIfRequested(source.get_token()), kestrovane::CancellationError);
     EXPECT_NO_THROW(kestrovane::CancellationError::throwIfRequested(std::stop_token {}));
+}
+
+TEST(CancellationError, IsToldApartFromEveryOtherError)
+{
+    using kestrovane::CancellationError;
+    EXPECT_TRUE(CancellationError::isCancellation(std::make_exception_ptr(CancellationError())));
+    EXPECT_FALSE(CancellationError::isCancellation(std::make_exception_ptr(kestrovane::Error("storage.full", "The disk is full."))));
+    EXPECT_FALSE(CancellationError::isCancellation(std::make_exception_ptr(std::runtime_error("cancelled"))));
+    EXPECT_FALSE(CancellationError::isCancellation(nullptr));
 }

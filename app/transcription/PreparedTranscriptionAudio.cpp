@@ -1,0 +1,16 @@
+#include "app/transcription/PreparedTranscriptionAudio.h"
+
+#include <utility>
+
+namespace kestrovane {
+
+PreparedTranscriptionAudio::PreparedTranscriptionAudio(Url audioURL, TranscriptAudioMap audioMap, double duration,
+    std::unique_ptr<TranscriptionWorkDirectory> directory)
+    : m_audioURL(std::move(audioURL))
+    , m_audioMap(std::move(audioMap))
+    , m_duration(duration)
+    , m_directory(std::move(directory))
+{
+}
+
+}

@@ -1,0 +1,47 @@
+#include "app/transcription/TranscriptionClient.h"
+
+#include "platform/error/CancellationError.h"
+
+namespace kestrovane {
+
+TranscriptionClientUnavailable::TranscriptionClientUnavailable()
+    : Error("transcription.clientUnavailable", "This build cannot generate captions.")
+{
+}
+
+namespace {
+
+class UnavailableAudioPreparation final : public TranscriptionAudioPreparation {
+public:
+    std::shared_ptr<PreparedTranscriptionAudio> prepare(const Url&, const std::vector<std::int32_t>&, const std::vector<TranscriptTimeRange>&,
+        const std::function<void(double)>&, std::stop_token cancellation) override
+    {
+        CancellationError::throwIfRequested(cancellation);
+        throw TranscriptionClientUnavailable();
+    }
+};
+
+class UnavailableRecognitionService final : public TranscriptionRecognitionService {
+public:
+    std::string runtimeIdentifier(std::stop_token) override { throw TranscriptionClientUnavailable(); }
+    TranscriptRecognition recognize(const TranscriptionServiceJob&, const std::function<void(double)>&, std::stop_token) override
+    {
+        throw TranscriptionClientUnavailable();
+    }
+};
+
+}
+
+TranscriptionClient TranscriptionClient::unavailable()
+{
+    return {
+        std::make_shared<UnavailableAudioPreparation>(),
+        [](const Url&, std::stop_token cancellation) -> TranscriptionRecognitionInput {
+            CancellationError::throwIfRequested(cancellation);
+            throw TranscriptionClientUnavailable();
+        },
+        std::make_shared<UnavailableRecognitionService>(),
+    };
+}
+
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/model/captions/TranscriptTimeRange.h"
+#include "app/transcription/PreparedTranscriptionAudio.h"
+#include "app/transcription/TranscriptionRecognitionService.h"
+#include "platform/error/Error.h"
+#include "platform/fs/Url.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+namespace kestrovane {
+
+// Turns the kept source ranges of a media file's audio tracks into audio for recognition, in a work
+// folder of its own. Called on a worker; reports fractions done to the progress function from any
+// thread. Throws a TranscriptionEngineFailure or, once the token is stopped, CancellationError; a
+// throw leaves no prepared folder behind.
+class TranscriptionAudioPreparation {
+public:
+    virtual ~TranscriptionAudioPreparation() = default;
+    virtual std::shared_ptr<PreparedTranscriptionAudio> prepare(const Url& mediaURL, const std::vector<std::int32_t>& audioTrackIDs,
+        const std::vector<TranscriptTimeRange>& keptRanges, const std::function<void(double)>& progress, std::stop_token) = 0;
+};
+
+// The prepared audio as the recognition reads it: the file, its frames, and its measured level.
+struct TranscriptionRecognitionInput {
+    Url url;
+    std::int64_t frameCount = 0;
+    double signal = 0;
+
+    bool operator==(const TranscriptionRecognitionInput&) const = default;
+};
+
+// Opens a prepared audio file and checks it holds valid audio. Called on a worker; throws when the
+// file cannot be read or its audio is not valid.
+using TranscriptionRecognitionInputReader = std::function<TranscriptionRecognitionInput(const Url& audioURL, std::stop_token)>;
+
+// What caption generation needs of the transcription client besides the model store.
+struct TranscriptionClient {
+    std::shared_ptr<TranscriptionAudioPreparation> audioPreparation;
+    TranscriptionRecognitionInputReader prepareRecognitionInput;
+    std::shared_ptr<TranscriptionRecognitionService> service;
+
+    // The client of a build without one: every part refuses with TranscriptionClientUnavailable.
+    static TranscriptionClient unavailable();
+};
+
+// This build has no transcription client, so it cannot prepare or recognise speech.
+class TranscriptionClientUnavailable : public Error {
+public:
+    TranscriptionClientUnavailable();
+};
+
+}
