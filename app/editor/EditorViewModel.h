@@ -17,9 +17,13 @@
 #include "app/editor/EditorSnapshotUndoKey.h"
 #include "app/editor/EditorUndoManager.h"
 #include "app/editor/EditorUndoSnapshots.h"
+#include "app/editor/HeadlessCropRatio.h"
+#include "app/editor/ImageCropSnapshot.h"
 #include "app/editor/ImageExportOwnershipState.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
+#include "app/editor/PolishRecipe.h"
+#include "app/editor/PolishSnapshot.h"
 #include "app/editor/PreviewItemBuild.h"
 #include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/ProjectOpenPanel.h"
@@ -55,8 +59,10 @@
 #include "app/model/look/DeviceFrameColorway.h"
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/look/DeviceFrameStyle.h"
+#include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/Project.h"
+#include "app/model/presets/UserStylePreset.h"
 #include "app/model/recording/ClickEvent.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
@@ -170,6 +176,9 @@ public:
         // transcription client that prepares the audio and recognises it.
         std::shared_ptr<TranscriptionSetup> transcriptionSetup;
         TranscriptionClient transcriptionClient = TranscriptionClient::unavailable();
+        // Finds a window's surface in a screenshot whose stored surface is unresolved; without one a crop
+        // of such a screenshot knows no surface.
+        WindowScreenshotGeometry::SurfaceDetection detectWindowSurface;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -568,7 +577,8 @@ public:
     // Copies of the listed video annotations placed next to their originals in time, as one
     // "Duplicate Annotation" step; nothing on a screenshot.
     void duplicateVideoAnnotations(const std::vector<Uuid>& ids);
-    // Crop mode for a video: annotation editing ends and the crop starts from the project's crop.
+    // Crop mode for a video: annotation editing ends and the crop starts from the crop in effect, free of
+    // any ratio. Nothing on a screenshot.
     void beginVideoCropMode();
 
     // Playback as the user drives it. Display times are seconds along the edited timeline. A seek while
@@ -593,7 +603,7 @@ public:
     // Unchanged when the crops are equal or either is unusable.
     std::vector<ZoomSpan> remapZoomSpans(std::vector<ZoomSpan>, std::optional<Rect> fromVideoCrop, std::optional<Rect> toVideoCrop);
     static Point remapVideoCropPoint(Point, const Rect& from, const Rect& to);
-    // Leaves crop editing without applying the rectangle being edited.
+    // Leaves crop editing without applying the rectangle being edited; records nothing.
     void cancelCropEditing();
 
     // Device frame. Each change is a coalesced style step; offsets position overflowing content, −1…1.
@@ -1168,6 +1178,63 @@ public:
     // How the editor's log lines name a project: its media file's name, or "screenshot" for a screenshot
     // without an image file.
     static std::string logName(const Project&);
+
+    // Crop. The rectangle being edited is in unit coordinates of the uncropped source. A screenshot crop
+    // cuts the image and carries annotations, mosaic regions and the window surface into it; a video crop
+    // stores the rectangle and carries the zoom plan along. Each commit is one "Crop" step; a crop that
+    // cannot be carried out does nothing and records nothing.
+    void toggleVideoCropMode();
+    // Locks the rectangle to a ratio of width ÷ height in source pixels, refitting it around its centre
+    // with its area kept and within the frame; none frees it.
+    void setCropAspectRatioConstraint(std::optional<double> ratio);
+    void applyCrop();
+    // An annotation of a screenshot moved into the image cut to the crop rectangle; none when it ends up
+    // too far outside it.
+    static std::optional<Annotation> remapAnnotation(const Annotation&, const Rect& cropRect);
+    // The automation crop of a video: with no ratio the rectangle is applied (none removes the crop);
+    // a fixed ratio refits the rectangle (the crop in effect, else the whole frame, when none is given)
+    // before applying it. False on a screenshot, with nothing changed.
+    bool applyHeadlessVideoCrop(std::optional<Rect> rect, std::optional<HeadlessCropRatio> ratio);
+
+    // Aspect, built-in looks and saved styles, each one undo step.
+    // Sets the export aspect in a coalesced "Aspect Ratio" step; nothing when already in place.
+    void applyAspectPreset(ExportPreset);
+    // The published export aspect, in a coalesced "Aspect Ratio" step; nothing when unchanged.
+    void setExportPreset(ExportPreset);
+    // Applies a built-in look as one "Polish" step; nothing is recorded when the look stays as it was.
+    void applyPolishPreset(CanvasPolishPreset);
+    // Applies a saved style as one "Style" step. Its custom picture must be protected as an input of this
+    // editor first; when that is refused the user is told and nothing changes.
+    void applyUserStylePreset(const UserStylePreset&);
+    // The first built-in look that applying now would leave exactly as the current look.
+    std::optional<CanvasPolishPreset> matchingBuiltInPolishPreset() const;
+    StylePresetSnapshot currentStylePresetSnapshot() const;
+    // The colour the looks are tinted from, taken from the suggestions for the picture.
+    RGBAColor polishBaseColor() const;
+    CanvasPolishBackgroundValue originalPolishBackground() const;
+    PolishRecipe polishRecipe(CanvasPolishPreset) const;
+    // Writes a recipe into the project; a window capture keeps its corner radius.
+    static void applyPolishRecipe(const PolishRecipe&, Project&);
+    // Writes a border preset's values into the look: for `none` only switches the border off.
+    static void applyBorderValues(BorderPreset, ProjectLook&);
+
+private:
+    void applyVideoCrop();
+    void applyScreenshotCrop();
+    ImageCropSnapshot captureImageCropSnapshot() const;
+    void restoreImageCropSnapshot(const ImageCropSnapshot&);
+    void writeVideoCrop(const std::optional<Rect>&, const std::vector<ZoomSpan>&);
+    void restoreVideoCrop(const std::optional<Rect>&, const std::vector<ZoomSpan>&);
+    void registerVideoCropUndoRedo(const std::optional<Rect>& old, const std::optional<Rect>& now, std::vector<ZoomSpan> oldZoomSpans,
+        std::vector<ZoomSpan> newZoomSpans);
+    static std::optional<Rect> remapMosaicRegion(const Rect& region, const Rect& cropRect);
+    static ProjectLook polishedLook(const PolishRecipe&, ProjectLook, bool isWindowCapture);
+    void applyPolishRecipe(const PolishRecipe&);
+    PolishSnapshot polishSnapshot() const;
+    void applyPolishSnapshot(const PolishSnapshot&);
+    void applyStylePresetSnapshot(const StylePresetSnapshot&);
+    // Puts back a look with its border preset, making room for a frame or outward border it brings.
+    void restoreLookState(const ProjectLook&, BorderPreset, bool hasHandledBackgroundReveal);
 
 private:
     struct Passkey { };

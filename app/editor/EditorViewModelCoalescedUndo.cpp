@@ -188,18 +188,7 @@ void EditorViewModel::applyStyleUndoSnapshot(const EditorStyleUndoSnapshot& snap
     ScopedFlag suppression(suppressPropertyUndo);
     exportPreset.set(snapshot.exportPreset);
     updateProject([&](Project& changed) { changed.lastExportPreset = snapshot.lastExportPreset; });
-    updateProject([&](Project& changed) { changed.look = snapshot.look; });
-    // A restored frame or outward border at full scale would be clipped; the same rule as every look
-    // change makes room, and then the one automatic reveal counts as done.
-    bool paddingChanged = false;
-    updateProject([&](Project& changed) {
-        paddingChanged = changed.ensureFramePadding(CanvasPaddingPolicy::RevealTrigger::frame);
-    });
-    borderPreset.set(snapshot.borderPreset);
-    hasHandledBackgroundReveal = paddingChanged || snapshot.hasHandledBackgroundReveal;
-    cachedCustomBackgroundImage = customBackgroundImage(snapshot.look);
-    stampUpdatedAt();
-    ++previewRenderRevision;
+    restoreLookState(snapshot.look, snapshot.borderPreset, snapshot.hasHandledBackgroundReveal);
     m_objectWillChange.emit();
 }
 

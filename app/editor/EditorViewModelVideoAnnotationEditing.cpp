@@ -89,14 +89,4 @@ void EditorViewModel::duplicateVideoAnnotations(const std::vector<Uuid>& ids)
     m_objectWillChange.emit();
 }
 
-// The crop being edited starts from the crop the project has, the whole frame when it has none.
-void EditorViewModel::beginVideoCropMode()
-{
-    finishAnnotationEditing();
-    isSplitModeEnabled.set(false);
-    const auto& crop = project->videoCropRect;
-    cropRect.set(crop ? Rect { crop->x, crop->y, crop->width, crop->height } : Rect::unit());
-    activeDrawTool.set(DrawTool::crop);
-}
-
 }

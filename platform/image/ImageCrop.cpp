@@ -1,6 +1,5 @@
 #include "platform/image/ImageCrop.h"
 
-#include <QRectF>
 #include <algorithm>
 #include <cmath>
 
@@ -29,12 +28,27 @@ QImage croppedImage(const QImage& frame, const std::optional<Rect>& normalizedCr
         return frame;
     double width = frame.width();
     double height = frame.height();
-    QRectF pixels(width * left, height * top, std::max(width * (right - left), 1.0), std::max(height * (bottom - top), 1.0));
-    QRect kept = pixels.toAlignedRect().intersected(frame.rect());
-    if (kept.isEmpty())
-        return frame;
-    QImage copy = frame.copy(kept);
-    return copy.isNull() ? frame : copy;
+    Rect pixels { width * left, height * top, std::max(width * (right - left), 1.0), std::max(height * (bottom - top), 1.0) };
+    return imageCutToPixels(frame, pixels).value_or(frame);
+}
+
+// QImage::copy fills whatever lies outside the image with zero pixels, so the rectangle is cut to the
+// image before it is asked for a copy.
+std::optional<QImage> imageCutToPixels(const QImage& image, const Rect& pixelRect)
+{
+    if (image.isNull() || !std::isfinite(pixelRect.x) || !std::isfinite(pixelRect.y) || !std::isfinite(pixelRect.width)
+        || !std::isfinite(pixelRect.height))
+        return std::nullopt;
+    const double left = std::max(std::floor(pixelRect.minX()), 0.0);
+    const double top = std::max(std::floor(pixelRect.minY()), 0.0);
+    const double right = std::min(std::ceil(pixelRect.maxX()), static_cast<double>(image.width()));
+    const double bottom = std::min(std::ceil(pixelRect.maxY()), static_cast<double>(image.height()));
+    if (!(right > left) || !(bottom > top))
+        return std::nullopt;
+    QImage copy = image.copy(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top));
+    if (copy.isNull())
+        return std::nullopt;
+    return copy;
 }
 
 }

@@ -13,4 +13,9 @@ namespace kestrovane {
 // within 0.001 on every edge. Never fails: a crop that cannot be copied also leaves the frame as it is.
 QImage croppedImage(const QImage&, const std::optional<Rect>& normalizedCropRect);
 
+// The pixels of the image within a rectangle in pixels (y down from the top), widened outward to whole
+// pixels (the floor of its minimum edges, the ceiling of its maximum edges) and cut to the image. None
+// when that leaves nothing, when the rectangle is not finite, or when the copy cannot be made.
+std::optional<QImage> imageCutToPixels(const QImage&, const Rect& pixelRect);
+
 }

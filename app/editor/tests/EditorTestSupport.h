@@ -9,6 +9,7 @@
 #include "platform/exec/MainExecutor.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -94,6 +95,13 @@ struct EditorSurroundings {
 
     std::shared_ptr<EditorViewModel> open() { return open(makeProject(*preferences.defaults)); }
 
+    // Lets the coalesced undo timers of the latest burst run out.
+    void settleSnapshotUndo()
+    {
+        clock.advance(0.36);
+        executor.runUntilIdle();
+    }
+
     Uuid saveQueueID = Uuid::random();
 };
 
@@ -108,6 +116,32 @@ inline Project annotatedProject(const DefaultsReading& preferences, MediaKind me
     if (!withClips)
         project.clips.clear();
     return project;
+}
+
+// A project of the media kind with the stored video crop.
+inline Project projectWithVideoCrop(const DefaultsReading& preferences, MediaKind mediaKind, std::optional<CodableRect> crop = std::nullopt)
+{
+    Project project = makeProject(preferences);
+    project.mediaKind = mediaKind;
+    project.videoCropRect = crop;
+    return project;
+}
+
+// Undoes every step there is; answers how many there were.
+inline int undoAllSteps(EditorViewModel& editor)
+{
+    int steps = 0;
+    while (editor.undoManager().canUndo() && editor.performUndo())
+        ++steps;
+    return steps;
+}
+
+inline void expectNearRect(const Rect& actual, const Rect& expected, double tolerance = 1e-12)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.width, expected.width, tolerance);
+    EXPECT_NEAR(actual.height, expected.height, tolerance);
 }
 
 inline Clip clipOver(double sourceStart, double sourceEnd, double speed = 1)

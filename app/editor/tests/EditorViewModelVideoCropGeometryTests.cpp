@@ -12,10 +12,7 @@ namespace {
 
 Project projectOf(EditorSurroundings& surroundings, MediaKind mediaKind, std::optional<CodableRect> crop = std::nullopt)
 {
-    Project project = makeProject(*surroundings.preferences.defaults);
-    project.mediaKind = mediaKind;
-    project.videoCropRect = crop;
-    return project;
+    return projectWithVideoCrop(*surroundings.preferences.defaults, mediaKind, crop);
 }
 
 // A pointer sweeping right across the frame for two seconds, with a click in the middle.

@@ -10,32 +10,9 @@ namespace kestrovane {
 
 namespace {
 
-bool isFinite(const Rect& rect)
-{
-    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
-}
-
 bool hasArea(Size size)
 {
     return size.width > 0 && size.height > 0;
-}
-
-// The rectangle cut to the unit square, with the checks both cleaners share; none when not finite or
-// when nothing with area remains.
-std::optional<Rect> withinUnitSquare(const std::optional<Rect>& rect)
-{
-    if (!rect || !isFinite(*rect))
-        return std::nullopt;
-    Rect inside = rect->standardized().intersection({ 0, 0, 1, 1 });
-    if (inside.isEmpty() || !hasArea(inside.size()))
-        return std::nullopt;
-    return inside;
-}
-
-bool coversUnitSquare(const Rect& rect)
-{
-    auto near = [](double value, double target) { return std::fabs(value - target) <= 1e-6; };
-    return near(rect.minX(), 0) && near(rect.minY(), 0) && near(rect.maxX(), 1) && near(rect.maxY(), 1);
 }
 
 double clampedOffset(double offset)
@@ -45,18 +22,10 @@ double clampedOffset(double offset)
 
 }
 
-std::optional<Rect> WindowScreenshotGeometry::sanitizedSurfaceRect(const std::optional<Rect>& rect)
-{
-    auto inside = withinUnitSquare(rect);
-    if (!inside || inside->width < 0.05 || inside->height < 0.05 || coversUnitSquare(*inside))
-        return std::nullopt;
-    return inside;
-}
-
 std::optional<Rect> DeviceFrameSourceGeometry::sanitized(const std::optional<Rect>& rect)
 {
-    auto inside = withinUnitSquare(rect);
-    if (!inside || coversUnitSquare(*inside))
+    auto inside = WindowScreenshotGeometry::sanitizedUnitRect(rect);
+    if (!inside || WindowScreenshotGeometry::coversUnitSquare(*inside))
         return std::nullopt;
     return inside;
 }
