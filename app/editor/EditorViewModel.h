@@ -2,6 +2,7 @@
 
 #include "app/editor/AnnotationSelectionOrigin.h"
 #include "app/editor/AnnotationStyleSource.h"
+#include "app/editor/AutoZoomAnalysis.h"
 #include "app/editor/BorderPreset.h"
 #include "app/editor/CanvasBackgroundFill.h"
 #include "app/editor/CanvasClipboardItem.h"
@@ -15,6 +16,7 @@
 #include "app/editor/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/EditorSnapshotUndoKey.h"
+#include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorUndoManager.h"
 #include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/HeadlessCropRatio.h"
@@ -75,6 +77,7 @@
 #include "app/storage/package/QueuedProjectSaveRequest.h"
 #include "app/transcription/TranscriptionClient.h"
 #include "app/transcription/TranscriptionSetup.h"
+#include "app/zoom/ZoomTransform.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/Url.h"
 #include "platform/geometry/Point.h"
@@ -179,6 +182,8 @@ public:
         // Finds a window's surface in a screenshot whose stored surface is unresolved; without one a crop
         // of such a screenshot knows no surface.
         WindowScreenshotGeometry::SurfaceDetection detectWindowSurface;
+        // The automatic zoom analysis, run through runInBackground.
+        AutoZoomAnalysis analyzeAutoZoom = analyzeAutoZoomSpans;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -1175,6 +1180,53 @@ public:
     // speed), 1 where no clip is.
     double playbackRate(double compositionTime) const;
 
+    // Automatic zoom. The first analysis of a new recording runs by itself (scheduled at construction
+    // and when the clips are fitted to the media): a quick pass on the pointer track alone, then, once
+    // the player is ready, a refinement with the video. Regeneration runs on demand. Both compute on
+    // copies on a worker and apply on the main thread only while the project is the one they started
+    // from; each applied result is one "Auto Zoom" step.
+    void markInitialAutoZoomAnalysisCompletedIfNeeded();
+    // Replaces the automatic spans by a new analysis merged around the manual ones; without an analysis
+    // the services' one runs. Nothing happens without pointer samples.
+    void generateAutoZoom(AutoZoomAnalysis analyze = {});
+    // Keeps the follow paths of touching generated spans continuous after an edit: plans the span at the
+    // index (or, with the flag, every generated span) again on its own, unless the stitching re-plans
+    // it anyway, then stitches. Part of the caller's edit: no undo step and no stamp of its own.
+    void restitchZoomSpanSeamsAfterFollowPathRebake(std::optional<std::int64_t> independentlyRebakingSpanAt,
+        bool independentlyRebakingAllGeneratedSpans);
+
+    // Zoom spans against the clips, in source seconds.
+    struct SourceInterval {
+        double start = 0;
+        double end = 0;
+        bool operator==(const SourceInterval&) const = default;
+    };
+    // The source ranges the clips keep, ascending, with overlapping and touching ranges merged.
+    std::vector<SourceInterval> validSourceIntervals() const;
+    // The kept range holding the time, both ends included.
+    std::optional<SourceInterval> intervalContaining(double sourceTime) const;
+    // The first clip whose range holds the time (end excluded), else the last one ending exactly there.
+    std::optional<Clip> clipContaining(double sourceTime) const;
+    // The zoom camera at the playhead as the overlays take it.
+    ZoomTransform currentZoomTransform();
+
+private:
+    struct InitialAutoZoomInputs;
+    struct AutoZoomRegenerationBaseline;
+    using InitialAutoZoomInputsRef = std::shared_ptr<const InitialAutoZoomInputs>;
+    static void runInitialAutoZoomQuickPass(const std::weak_ptr<EditorViewModel>&, EditorTaskStore::Started, const InitialAutoZoomInputsRef&);
+    void scheduleInitialAutoZoomRefinementIfNeeded(const InitialAutoZoomInputsRef&, std::vector<ZoomSpan> baselineSpans);
+    static void awaitPlayerForInitialAutoZoomRefinement(const std::weak_ptr<EditorViewModel>&, EditorTaskStore::Started,
+        const InitialAutoZoomInputsRef&, const std::shared_ptr<const std::vector<ZoomSpan>>& baselineSpans, int sleeps);
+    // Answers whether the spans were applied; a refused result changes nothing and logs nothing.
+    bool applyInitialAutoZoomSpans(const std::vector<ZoomSpan>&, const InitialAutoZoomInputs&,
+        const std::optional<std::vector<ZoomSpan>>& expectedCurrentSpans, std::string_view phase, double elapsed);
+    bool isFreshForAutoZoomRegeneration(const AutoZoomRegenerationBaseline&) const;
+    void applyRegeneratedAutoZoomSpans(const std::vector<ZoomSpan>&, const AutoZoomRegenerationBaseline&);
+    // The spans, then the switch, as two assignments of the project.
+    void writeAutoZoomSpans(std::vector<ZoomSpan>, bool autoZoomEnabled);
+
+public:
     // How the editor's log lines name a project: its media file's name, or "screenshot" for a screenshot
     // without an image file.
     static std::string logName(const Project&);

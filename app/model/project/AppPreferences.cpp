@@ -19,6 +19,11 @@ bool AppPreferences::followCameraZoomEnabled(const DefaultsReading& defaults)
     return defaults.boolValue("FollowCameraZoomEnabled").value_or(true);
 }
 
+bool AppPreferences::diagnosticsReportingEnabled(const DefaultsReading& defaults)
+{
+    return defaults.boolValue(diagnosticsReportingEnabledKey).value_or(true);
+}
+
 bool AppPreferences::screenshotTextRecognitionEnabled(const DefaultsReading& defaults)
 {
     return defaults.boolValue(screenshotTextRecognitionEnabledKey).value_or(true);

@@ -26,6 +26,11 @@ struct AppPreferences {
     // a Boolean false: a missing key or a value of another kind leaves the camera following.
     static bool followCameraZoomEnabled(const DefaultsReading&);
 
+    // Whether diagnostics may be reported ("diagnostics.reportingEnabled"), the gate of every crash
+    // reporter call. On unless the key holds a Boolean false.
+    static constexpr const char* diagnosticsReportingEnabledKey = "diagnostics.reportingEnabled";
+    static bool diagnosticsReportingEnabled(const DefaultsReading&);
+
     // Whether screenshots offer text recognition ("screenshot.textRecognition.enabled"). On unless the
     // key holds a Boolean false.
     static constexpr const char* screenshotTextRecognitionEnabledKey = "screenshot.textRecognition.enabled";

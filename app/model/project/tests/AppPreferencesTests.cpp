@@ -52,8 +52,17 @@ TEST(AppPreferences, VideoAnnotationEntranceReadsOnlyTheExactNames)
     }
 }
 
-TEST(AppPreferences, ScreenshotTextRecognitionIsOnUnlessSwitchedOff)
+TEST(AppPreferences, SwitchesThatDefaultOnAreOnUnlessSwitchedOff)
 {
+    struct Switch {
+        const char* key;
+        bool (*read)(const DefaultsReading&);
+    };
+    const Switch switches[] = {
+        { "screenshot.textRecognition.enabled", AppPreferences::screenshotTextRecognitionEnabled },
+        { "diagnostics.reportingEnabled", AppPreferences::diagnosticsReportingEnabled },
+        { "FollowCameraZoomEnabled", AppPreferences::followCameraZoomEnabled },
+    };
     struct Case {
         const char* name;
         std::optional<DefaultsValue> stored;
@@ -66,14 +75,16 @@ TEST(AppPreferences, ScreenshotTextRecognitionIsOnUnlessSwitchedOff)
         { "a word", "false", true },
         { "a number", 0.0, true },
     };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        test::TemporaryDirectory folder;
-        const auto file = folder / "standard.json";
-        if (testCase.stored)
-            UserDefaults(file).set("screenshot.textRecognition.enabled", *testCase.stored);
+    for (const auto& preference : switches) {
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(std::string(preference.key) + ": " + testCase.name);
+            test::TemporaryDirectory folder;
+            const auto file = folder / "standard.json";
+            if (testCase.stored)
+                UserDefaults(file).set(preference.key, *testCase.stored);
 
-        EXPECT_EQ(AppPreferences::screenshotTextRecognitionEnabled(UserDefaults(file)), testCase.expected);
+            EXPECT_EQ(preference.read(UserDefaults(file)), testCase.expected);
+        }
     }
 }
 

@@ -1,0 +1,136 @@
+#include "app/editor/EditorViewModel.h"
+
+#include "app/model/project/AppPreferences.h"
+#include "app/zoom/ZoomAnalyzerConfig.h"
+#include "app/zoom/ZoomAnalyzerFollowStitching.h"
+#include "app/zoom/ZoomSpanEditing.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/text/Localizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+using Slot = EditorTaskStore::Slot;
+
+// New automatic spans shorter than this, once cut around the manual ones, are dropped.
+constexpr double minimumMergedAutoSpanDuration = 0.2;
+// Spans this close count as touching: the stitching treats their seam as one.
+constexpr double seamTolerance = 1e-9;
+
+}
+
+// What the project was when a regeneration started; any difference afterwards drops its result.
+struct EditorViewModel::AutoZoomRegenerationBaseline {
+    std::vector<ZoomSpan> zoomSpans;
+    bool autoZoomEnabled = false;
+    Uuid projectID;
+    Url sourceVideoURL;
+    Iso8601::Instant updatedAt;
+};
+
+void EditorViewModel::generateAutoZoom(AutoZoomAnalysis analyze)
+{
+    const Project& current = *project;
+    if (!current.cursorRecording || current.cursorRecording->samples().empty())
+        return;
+    auto baseline = std::make_shared<const AutoZoomRegenerationBaseline>(AutoZoomRegenerationBaseline {
+        current.zoomSpans, current.autoZoomEnabled, current.id, current.sourceVideoURL, current.updatedAt });
+    AutoZoomAnalysisPass pass { "manual", std::make_shared<const CursorRecording>(*current.cursorRecording), current.sourceVideoURL,
+        ZoomAnalyzer::runtimeConfig(current.zoomDefaultLevel, current.zoomAssistAmount, *m_services.userDefaults),
+        analyze ? std::move(analyze) : m_services.analyzeAutoZoom, {} };
+    // A first analysis still running, or an earlier regeneration, must not apply after this one.
+    auto& store = backgroundTaskStore();
+    store.cancel(Slot::autoZoomRefinement);
+    store.cancel(Slot::autoZoomAnalysis);
+    const auto task = store.start(Slot::autoZoomAnalysis);
+    pass.stopToken = task.stopToken;
+    m_services.mainExecutor->post([weakEditor = weak_from_this(), task, baseline, pass = std::move(pass)]() mutable {
+        auto editor = weakEditor.lock();
+        if (!editor)
+            return;
+        const Services& services = editor->m_services;
+        runAutoZoomAnalysisPass(*services.mainExecutor, services.runInBackground, std::move(pass),
+            [weakEditor, task, baseline](std::vector<ZoomSpan> spans, double) {
+                auto editor = weakEditor.lock();
+                if (!editor)
+                    return;
+                if (!task.stopToken.stop_requested() && editor->isFreshForAutoZoomRegeneration(*baseline))
+                    editor->applyRegeneratedAutoZoomSpans(spans, *baseline);
+                editor->backgroundTaskStore().finish(task.token);
+            });
+    });
+}
+
+// Every edit stamps updatedAt, so any edit made while the analysis ran drops its result.
+bool EditorViewModel::isFreshForAutoZoomRegeneration(const AutoZoomRegenerationBaseline& baseline) const
+{
+    const Project& current = *project;
+    return current.id == baseline.projectID && current.sourceVideoURL == baseline.sourceVideoURL && current.updatedAt == baseline.updatedAt
+        && current.zoomSpans == baseline.zoomSpans && current.autoZoomEnabled == baseline.autoZoomEnabled;
+}
+
+void EditorViewModel::applyRegeneratedAutoZoomSpans(const std::vector<ZoomSpan>& spans, const AutoZoomRegenerationBaseline& baseline)
+{
+    std::vector<ZoomSpan> manualSpans;
+    std::copy_if(baseline.zoomSpans.begin(), baseline.zoomSpans.end(), std::back_inserter(manualSpans),
+        [](const ZoomSpan& span) { return span.mode == ZoomMode::manual; });
+    updateProject([&](Project& changed) {
+        changed.zoomSpans = ZoomSpanEditing::mergingAutoSpans(spans, manualSpans, minimumMergedAutoSpanDuration);
+    });
+    // Cut around manual spans, the generated paths no longer join where the analysis left them.
+    if (!manualSpans.empty())
+        restitchZoomSpanSeamsAfterFollowPathRebake(std::nullopt, true);
+    std::vector<ZoomSpan> regenerated = project->zoomSpans;
+    updateProject([](Project& changed) { changed.autoZoomEnabled = true; });
+    markInitialAutoZoomAnalysisCompletedIfNeeded();
+    stampUpdatedAt();
+    // The selection stays as it is, also when it names a span that is gone.
+    registerUndoRedo(Localizer::shared().localizedString("Auto Zoom"),
+        [previousSpans = baseline.zoomSpans, previousAutoZoomEnabled = baseline.autoZoomEnabled](EditorViewModel& editor) {
+            editor.writeAutoZoomSpans(previousSpans, previousAutoZoomEnabled);
+            editor.stampUpdatedAt();
+        },
+        [regenerated = std::move(regenerated)](EditorViewModel& editor) {
+            editor.writeAutoZoomSpans(regenerated, true);
+            editor.stampUpdatedAt();
+        });
+}
+
+// Both lists are worked out before the first write: the planning recording may live in the project
+// value that a write replaces.
+void EditorViewModel::restitchZoomSpanSeamsAfterFollowPathRebake(std::optional<std::int64_t> independentlyRebakingSpanAt,
+    bool independentlyRebakingAllGeneratedSpans)
+{
+    if (!AppPreferences::followCameraZoomEnabled(*m_services.userDefaults))
+        return;
+    const CursorRecording* recording = zoomPlanningCursorRecording();
+    if (!recording)
+        return;
+    std::vector<ZoomSpan> spans = project->zoomSpans;
+    bool rebaked = false;
+    if (independentlyRebakingAllGeneratedSpans) {
+        for (auto& span : spans)
+            span = ZoomSpanEditing::independentlyRebakedGeneratedFollowPath(span, *recording);
+        rebaked = true;
+    } else if (const auto index = independentlyRebakingSpanAt; index && *index >= 0 && static_cast<std::size_t>(*index) < spans.size()) {
+        const auto at = static_cast<std::size_t>(*index);
+        // A span joined to a stitchable predecessor is planned by the stitching below, from that span's end.
+        const bool stitchedSeam = at > 0 && std::abs(spans[at].startTime - spans[at - 1].endTime) < seamTolerance
+            && ZoomAnalyzer::isStitchableGeneratedFollowPath(spans[at - 1]) && ZoomAnalyzer::isStitchableGeneratedFollowPath(spans[at]);
+        if (!stitchedSeam) {
+            spans[at] = ZoomSpanEditing::independentlyRebakedGeneratedFollowPath(spans[at], *recording);
+            rebaked = true;
+        }
+    }
+    std::vector<ZoomSpan> stitched = ZoomAnalyzer::stitchConnectedFollowPaths(spans, *recording);
+    if (rebaked)
+        updateProject([&](Project& changed) { changed.zoomSpans = std::move(spans); });
+    updateProject([&](Project& changed) { changed.zoomSpans = std::move(stitched); });
+}
+
+}
