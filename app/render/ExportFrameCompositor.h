@@ -111,6 +111,11 @@ public:
     const double zoomGlideAmount;
     const double zoomAssistAmount;
     const double motionBlurAmount;
+    // The layers under the content that stay the same in every frame (the shadow and the card's border
+    // underlay, and below them the background when it does not follow the video) flattened into one
+    // image; null when there are none or it could not be made.
+    const ExtentImage flattenedUnderlayCI;
+    const bool flattenedUnderlayHasBackground;
 
     // The canvas background of a frame: the fixed background, the frame itself blurred, or the one
     // frozen blurred picture made from `frozenSource` (else the frame) by the first frame that asks.

@@ -7,9 +7,9 @@
 #include "platform/image/ImageFormat.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestrovane::ExportFrameCompositor {
 
@@ -45,31 +45,21 @@ QRectF downward(const Rect& rect, double height)
 
 ExtentImage masked(const ExtentImage& image, const ExtentImage& mask)
 {
-    return mask.isNull() ? image : LayerCompositing::maskedBy(image, mask);
-}
-
-// Keeps what a painter's layer (holding `canvas`) shows under the mask's alpha, clearing the rest; a
-// null mask keeps everything.
-void keepUnderMask(QPainter& painter, const ExtentImage& mask, const Rect& canvas)
-{
-    if (mask.isNull())
-        return;
-    QPainterPath outside;
-    outside.addRect(LayerCompositing::pixelRect(canvas, canvas));
-    QPainterPath covered;
-    covered.addRect(LayerCompositing::pixelRect(mask.extent(), canvas));
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillPath(outside.subtracted(covered), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    LayerCompositing::draw(painter, mask, canvas);
-    painter.restore();
+    return mask.isNull() ? image : maskedByAlpha(image, mask);
 }
 
 // Where a layer whose first row is the canvas's top edge lies in the y-up space.
 Point layerOrigin(const QImage& layer, const Rect& canvas)
 {
     return { canvas.minX(), canvas.maxY() - layer.height() };
+}
+
+// Keeps what a layer holding `canvas` shows under the mask's alpha, clearing the rest; a null mask keeps
+// everything.
+void keepUnderMask(QImage& layer, const ExtentImage& mask, const Rect& canvas)
+{
+    if (!mask.isNull())
+        keepUnderAlphaMask(layer, layerOrigin(layer, canvas), mask);
 }
 
 // A transparent layer of the output's size for this thread, reused from frame to frame.
@@ -82,6 +72,52 @@ QImage& scratchLayer(QSize size, int which)
     if (!layer.isNull())
         layer.fill(Qt::transparent);
     return layer;
+}
+
+// Copies a layer that covers exactly the pixels of `output` (which hold `canvas`), row by row.
+bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas)
+{
+    const QImage& pixels = layer.pixels();
+    if (layer.isNull() || pixels.size() != output.size() || pixels.format() != output.format() || layer.extent() != Rect { canvas.minX(),
+            canvas.maxY() - output.height(), double(output.width()), double(output.height()) })
+        return false;
+    const std::size_t rowBytes = std::size_t(output.width()) * 4;
+    for (int row = 0; row < output.height(); ++row)
+        std::memcpy(output.scanLine(row), pixels.constScanLine(row), rowBytes);
+    return true;
+}
+
+// Draws the background of a frame, and the shadow and border underlay above it, into the output.
+void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const FrameRenderResources& resources, QImage& output)
+{
+    const PreviewLayoutResources& layout = resources.layout;
+    const Rect& renderRect = layout.renderRect;
+    const ExtentImage& flattened = resources.flattenedUnderlayCI;
+    if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect))
+        return;
+    output.fill(Qt::transparent);
+    QPainter painter(&output);
+    const bool follows = resources.blurBackgroundRadius && resources.blurBackgroundMode != BlurBackgroundExportMode::frozen;
+    if (follows) {
+        // Blurred straight into the output with this thread's working images.
+        thread_local VideoExportImages::BlurredBackgroundBuffers buffers;
+        const double radius = *resources.blurBackgroundRadius;
+        const auto reduction = resources.blurBackgroundMode == BlurBackgroundExportMode::followReduced
+            ? VideoExportImages::reducedBlurReduction(renderRect)
+            : VideoExportImages::blurReduction(renderRect, radius, true);
+        VideoExportImages::drawBlurredBackground(cropped, renderRect, radius, reduction, output, renderRect, buffers);
+    } else if (flattened.isNull() || !resources.flattenedUnderlayHasBackground) {
+        LayerCompositing::draw(painter, resources.backgroundCI(cropped, [&] {
+            return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect);
+        }), renderRect);
+    }
+    if (!flattened.isNull()) {
+        LayerCompositing::draw(painter, flattened, renderRect);
+        return;
+    }
+    LayerCompositing::draw(painter, layout.precomputedShadowCI, renderRect);
+    if (!layout.deviceFrameActive)
+        LayerCompositing::draw(painter, layout.borderUnderlayCI, renderRect);
 }
 
 }
@@ -172,20 +208,15 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         QPainter picturePainter(&pictureLayer);
         picturePainter.setClipRect(LayerCompositing::pixelRect(target.intersection(renderRect), renderRect));
         LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
-        picturePainter.setClipping(false);
-        if (!blurs)
-            keepUnderMask(picturePainter, mask, renderRect);
         picturePainter.end();
+        if (!blurs)
+            keepUnderMask(pictureLayer, mask, renderRect);
         content = ExtentImage(pictureLayer, layerOrigin(pictureLayer, renderRect));
     }
     if (!content.isNull() && blurs) {
         const Rect clampRect = layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect;
         content = masked(CameraMotionBlur::apply(content, camera.motionBlur, clampRect), mask);
     }
-
-    const ExtentImage background = resources.backgroundCI(cropped, [&] {
-        return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect);
-    });
 
     // Timed annotations over the content, masked like it.
     ExtentImage annotations;
@@ -205,15 +236,9 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         }
     }
 
+    drawUnderlay(cropped, frame, resources, output);
     QPainter painter(&output);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(output.rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    LayerCompositing::draw(painter, background, renderRect);
-    LayerCompositing::draw(painter, layout.precomputedShadowCI, renderRect);
-
     if (!layout.deviceFrameActive) {
-        LayerCompositing::draw(painter, layout.borderUnderlayCI, renderRect);
         LayerCompositing::draw(painter, content, renderRect);
         LayerCompositing::draw(painter, annotations, renderRect);
         LayerCompositing::draw(painter, layout.borderCI, renderRect);
@@ -233,8 +258,8 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
             {
                 QPainter cursorPainter(cursorLayer);
                 renderingCursorAndClicks(cursorPainter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.zoomViewportRect);
-                keepUnderMask(cursorPainter, layout.deviceScreenMaskCI, renderRect);
             }
+            keepUnderMask(*cursorLayer, layout.deviceScreenMaskCI, renderRect);
             assembly.save();
             assembly.setClipRect(LayerCompositing::pixelRect(layout.contentVisibleRect, renderRect));
             assembly.drawImage(0, 0, *cursorLayer);
