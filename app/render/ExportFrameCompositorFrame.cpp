@@ -74,6 +74,18 @@ QImage& scratchLayer(QSize size, int which)
     return layer;
 }
 
+// Draws the part of a layer inside `area` only: a frame-sized layer is mostly empty, and blending its
+// empty pixels would cost as much as its picture.
+void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, const Rect& canvas)
+{
+    if (layer.isNull() || area.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(LayerCompositing::pixelRect(area.integral(), canvas));
+    LayerCompositing::draw(painter, layer, canvas);
+    painter.restore();
+}
+
 // Copies a layer that covers exactly the pixels of `output` (which hold `canvas`), row by row.
 bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas)
 {
@@ -95,9 +107,13 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
     const ExtentImage& flattened = resources.flattenedUnderlayCI;
     if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect))
         return;
-    output.fill(Qt::transparent);
-    QPainter painter(&output);
     const bool follows = resources.blurBackgroundRadius && resources.blurBackgroundMode != BlurBackgroundExportMode::frozen;
+    // A following background writes every pixel of its rectangle; what it leaves is cleared first.
+    bool cleared = false;
+    if (!follows || !LayerCompositing::pixelRect(renderRect.integral(), renderRect).contains(QRectF(output.rect()))) {
+        output.fill(Qt::transparent);
+        cleared = true;
+    }
     if (follows) {
         // Blurred straight into the output with this thread's working images.
         thread_local VideoExportImages::BlurredBackgroundBuffers buffers;
@@ -105,8 +121,11 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
         const auto reduction = resources.blurBackgroundMode == BlurBackgroundExportMode::followReduced
             ? VideoExportImages::reducedBlurReduction(renderRect)
             : VideoExportImages::blurReduction(renderRect, radius, true);
-        VideoExportImages::drawBlurredBackground(cropped, renderRect, radius, reduction, output, renderRect, buffers);
-    } else if (flattened.isNull() || !resources.flattenedUnderlayHasBackground) {
+        if (!VideoExportImages::drawBlurredBackground(cropped, renderRect, radius, reduction, output, renderRect, buffers) && !cleared)
+            output.fill(Qt::transparent);
+    }
+    QPainter painter(&output);
+    if (!follows && (flattened.isNull() || !resources.flattenedUnderlayHasBackground)) {
         LayerCompositing::draw(painter, resources.backgroundCI(cropped, [&] {
             return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect);
         }), renderRect);
@@ -217,6 +236,8 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         const Rect clampRect = layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect;
         content = masked(CameraMotionBlur::apply(content, camera.motionBlur, clampRect), mask);
     }
+    // Where the content can show: inside the painted target and the mask.
+    const Rect contentArea = mask.isNull() ? target.intersection(renderRect) : target.intersection(renderRect).intersection(mask.extent());
 
     // Timed annotations over the content, masked like it.
     ExtentImage annotations;
@@ -239,7 +260,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     drawUnderlay(cropped, frame, resources, output);
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
-        LayerCompositing::draw(painter, content, renderRect);
+        drawWithin(painter, content, contentArea, renderRect);
         LayerCompositing::draw(painter, annotations, renderRect);
         LayerCompositing::draw(painter, layout.borderCI, renderRect);
         renderingCursorAndClicks(painter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.contentMaskRect);
@@ -250,7 +271,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         QPainter screenPainter;
         QPainter& assembly = tilted && screenPainter.begin(&screen) ? screenPainter : painter;
         LayerCompositing::draw(assembly, layout.deviceLetterboxCI, renderRect);
-        LayerCompositing::draw(assembly, content, renderRect);
+        drawWithin(assembly, content, contentArea, renderRect);
         LayerCompositing::draw(assembly, annotations, renderRect);
         // A frame-sized layer is cleared, masked and drawn only when there is something to put on it.
         QImage* cursorLayer = resources.cursor.drawsAnything() ? &scratchLayer(output.size(), 2) : nullptr;
