@@ -1,5 +1,6 @@
 #include "app/render/ExportFrameCompositor.h"
 
+#include "app/model/tests/TranscriptTestSupport.h"
 #include "app/render/tests/RenderTestSupport.h"
 
 #include <QPainter>
@@ -401,6 +402,34 @@ TEST(ExportFrameCompositorTests, AScreenWhoseMaskFailedIsRoundedWithTheScreenCor
     const double inset = layout.cornerRadius;
     EXPECT_EQ(pixelAt(failed, corner.x + inset, corner.y - inset), qRgb(255, 0, 0));
     EXPECT_EQ(pixelAt(failed, screen.minX() + screen.width * 0.75, screen.midY()), qRgb(0, 255, 0));
+}
+
+TEST(ExportFrameCompositorTests, ConsecutiveFramesShowingOneCaptionRasteriseItOnce)
+{
+    Project project(*Url::fromString("file:///recordings/frame.mov"), 10, test::NoStoredPreferences());
+    project.look = ProjectLook::plain();
+    project.transcript = helloWorldDocument();
+    project.captionsEnabled = true;
+    auto resources = resourcesFor(project, { 320, 180 });
+    ASSERT_TRUE(resources->captionTrack);
+    ASSERT_EQ(resources->captionTrack->text(0.2), "Hello");
+    auto keyOf = [&](std::string text) {
+        return CaptionRasterCache::Key { std::move(text), { 320, 180 }, 1, std::nullopt, resources->captionTrack->language(),
+            resources->captionTrack->appearance() };
+    };
+    // The cache keeps one raster: asking for it between frames finds the one the frames made, unless a
+    // frame rasterised again and put its own in its place.
+    const ExtentImage first(composed(*resources, 0.2, 0.2));
+    auto hello = resources->captionRasterCache().raster(keyOf("Hello"));
+    ASSERT_TRUE(hello);
+    const ExtentImage second(composed(*resources, 0.5, 0.5));
+    EXPECT_EQ(resources->captionRasterCache().raster(keyOf("Hello"))->image.cacheKey(), hello->image.cacheKey());
+    EXPECT_EQ(first.pixels(), second.pixels());
+    // The next cue takes the cache's one place.
+    composed(*resources, 1.5, 1.5);
+    EXPECT_NE(resources->captionRasterCache().raster(keyOf("Hello"))->image.cacheKey(), hello->image.cacheKey());
+    // The caption is on the frame: without a display time the frame differs.
+    EXPECT_NE(composed(*resources, 0.2), first.pixels());
 }
 
 }
