@@ -71,6 +71,8 @@ FrameRenderResources::FrameRenderResources(PreviewLayoutResources layoutResource
     , motionBlurAmount(motionBlur)
     , flattenedUnderlayCI(flattenedUnderlay(layout, baseBackgroundCI, !blurBackgroundRadius))
     , flattenedUnderlayHasBackground(!blurBackgroundRadius && !baseBackgroundCI.isNull())
+    , cursorPointerShadowCI(cursor.preparedCursorRaster ? cursorShadowCI(cursor.preparedCursorRaster->pointer) : ExtentImage())
+    , cursorTextShadowCI(cursor.preparedCursorRaster && cursor.preparedCursorRaster->text ? cursorShadowCI(*cursor.preparedCursorRaster->text) : ExtentImage())
     , m_videoAnnotationRenderer(std::make_unique<VideoAnnotationRenderer>())
     , m_captionRasterCache(std::make_unique<CaptionRasterCache>())
     , m_keystrokeRowCache(std::make_unique<KeystrokeRowCache>())
