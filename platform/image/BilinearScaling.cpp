@@ -88,12 +88,18 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
                 lowerRow = next;
             }
             uchar* line = target.scanLine(row) + std::size_t(into.left()) * channelCount;
-            const std::uint32_t weight = static_cast<std::uint32_t>(tap.weight);
+            // The row weights as fractions of 65536, the upper one held below it: the high halves of
+            // 16-bit products are what the processor multiplies many of at once.
+            const std::uint32_t lowerWeight = static_cast<std::uint32_t>(tap.weight) * unit;
+            const std::uint32_t upperWeight = std::min<std::uint32_t>(unit * unit - lowerWeight, 65535);
             const std::uint16_t* upper = buffers.upper.data();
             const std::uint16_t* lower = buffers.lower.data();
             // Every channel is rounded alike, so a colour never rises above its alpha.
-            for (std::size_t index = 0; index < width * channelCount; ++index)
-                line[index] = static_cast<uchar>((upper[index] * (unit - weight) + lower[index] * weight + unit * unit / 2) / (unit * unit));
+            for (std::size_t index = 0; index < width * channelCount; ++index) {
+                const auto mixed = static_cast<std::uint16_t>(
+                    static_cast<std::uint16_t>((upper[index] * upperWeight) >> 16) + static_cast<std::uint16_t>((lower[index] * lowerWeight) >> 16));
+                line[index] = static_cast<uchar>((mixed + unit / 2) >> 8);
+            }
         }
         return true;
     } catch (const std::bad_alloc&) {
