@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrovane {
 
@@ -45,6 +48,30 @@ void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, in
         std::uint16_t* out = &into[index * channelCount];
         for (int channel = 0; channel < channelCount; ++channel)
             out[channel] = static_cast<std::uint16_t>(left[channel] * (unit - weight) + right[channel] * weight);
+    }
+}
+
+// Mixes two interpolated rows into bytes. Every channel is rounded alike, so a colour never rises above
+// its alpha.
+void mixRows(const std::uint16_t* upper, const std::uint16_t* lower, std::uint16_t upperWeight, std::uint16_t lowerWeight, uchar* line, std::size_t count)
+{
+    std::size_t index = 0;
+#if defined(__SSE2__)
+    const __m128i upperWeights = _mm_set1_epi16(static_cast<short>(upperWeight));
+    const __m128i lowerWeights = _mm_set1_epi16(static_cast<short>(lowerWeight));
+    const __m128i half = _mm_set1_epi16(unit / 2);
+    for (; index + 8 <= count; index += 8) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + index));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + index));
+        __m128i mixed = _mm_add_epi16(_mm_mulhi_epu16(top, upperWeights), _mm_mulhi_epu16(bottom, lowerWeights));
+        mixed = _mm_srli_epi16(_mm_add_epi16(mixed, half), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(mixed, mixed));
+    }
+#endif
+    for (; index < count; ++index) {
+        const auto mixed = static_cast<std::uint16_t>(static_cast<std::uint16_t>((std::uint32_t(upper[index]) * upperWeight) >> 16)
+            + static_cast<std::uint16_t>((std::uint32_t(lower[index]) * lowerWeight) >> 16));
+        line[index] = static_cast<uchar>((mixed + unit / 2) >> 8);
     }
 }
 
@@ -90,16 +117,11 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
             uchar* line = target.scanLine(row) + std::size_t(into.left()) * channelCount;
             // The row weights as fractions of 65536, the upper one held below it: the high halves of
             // 16-bit products are what the processor multiplies many of at once.
-            const std::uint32_t lowerWeight = static_cast<std::uint32_t>(tap.weight) * unit;
-            const std::uint32_t upperWeight = std::min<std::uint32_t>(unit * unit - lowerWeight, 65535);
+            const auto lowerWeight = static_cast<std::uint16_t>(tap.weight * unit);
+            const auto upperWeight = static_cast<std::uint16_t>(std::min(unit * unit - tap.weight * unit, 65535));
             const std::uint16_t* upper = buffers.upper.data();
             const std::uint16_t* lower = buffers.lower.data();
-            // Every channel is rounded alike, so a colour never rises above its alpha.
-            for (std::size_t index = 0; index < width * channelCount; ++index) {
-                const auto mixed = static_cast<std::uint16_t>(
-                    static_cast<std::uint16_t>((upper[index] * upperWeight) >> 16) + static_cast<std::uint16_t>((lower[index] * lowerWeight) >> 16));
-                line[index] = static_cast<uchar>((mixed + unit / 2) >> 8);
-            }
+            mixRows(upper, lower, upperWeight, lowerWeight, line, width * channelCount);
         }
         return true;
     } catch (const std::bad_alloc&) {
