@@ -252,8 +252,13 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
             QSizeF(resources.renderSize.width, resources.renderSize.height), std::nullopt, camera.zoom,
             [&]() -> std::optional<PlacedImage> { return PlacedImage { cropped.pixels(), downward(placedPicture, height) }; });
         if (overlay && !overlay->isTransparent()) {
-            ExtentImage layer(overlay->pixels, { static_cast<double>(overlay->origin.x()), height - overlay->origin.y() - overlay->pixels.height() });
-            annotations = masked(layer, !layout.deviceScreenMaskCI.isNull() ? layout.deviceScreenMaskCI : layout.contentMaskCI);
+            // Masked in the overlay's own pixels: the layer is this frame's alone.
+            const Point origin { static_cast<double>(overlay->origin.x()), height - overlay->origin.y() - overlay->pixels.height() };
+            QImage pixels = inImagePixelFormat(std::move(overlay->pixels));
+            const ExtentImage& annotationMask = !layout.deviceScreenMaskCI.isNull() ? layout.deviceScreenMaskCI : layout.contentMaskCI;
+            if (!annotationMask.isNull())
+                keepUnderAlphaMask(pixels, origin, annotationMask);
+            annotations = ExtentImage(std::move(pixels), origin);
         }
     }
 
