@@ -132,5 +132,5 @@ void styledFollowingBackgroundFrame(benchmark::State& state)
 
 }
 
-BENCHMARK(styledGradientFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(styledFollowingBackgroundFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(styledGradientFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(styledFollowingBackgroundFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

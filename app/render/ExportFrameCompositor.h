@@ -111,6 +111,14 @@ public:
     const double zoomGlideAmount;
     const double zoomAssistAmount;
     const double motionBlurAmount;
+    // The layers under the content that stay the same in every frame (the shadow and the card's border
+    // underlay, and below them the background when it does not follow the video) flattened into one
+    // image; null when there are none or it could not be made.
+    const ExtentImage flattenedUnderlayCI;
+    const bool flattenedUnderlayHasBackground;
+    // The shadows of the cursor pictures at their own size, made once and scaled with the picture.
+    const ExtentImage cursorPointerShadowCI;
+    const ExtentImage cursorTextShadowCI;
 
     // The canvas background of a frame: the fixed background, the frame itself blurred, or the one
     // frozen blurred picture made from `frozenSource` (else the frame) by the first frame that asks.
@@ -166,6 +174,10 @@ void compositingCaptions(QPainter&, std::optional<double> displayTime, const Fra
 // placed on the content under the zoom camera and clipped to the visible rectangle.
 void renderingCursorAndClicks(QPainter&, const Rect& canvas, double sourceTime, const FrameRenderResources&, const ZoomTransform&, bool isZoomed,
     const Rect& visibleRect);
+
+// The soft shadow under a cursor picture at its own size, in the picture's coordinates: its blur and
+// its drop grow with the picture's height, so one shadow scales with the picture it belongs to.
+ExtentImage cursorShadowCI(const PreparedCursorVariantRaster&);
 
 // Draws the shortcut showing at the source time, centred near the bottom of the frame, onto a painter
 // whose device holds the render rectangle.

@@ -18,6 +18,8 @@ constexpr double smallestFactor = 0.01;
 constexpr double rescaleTolerance = 0.001;
 constexpr double containmentTolerance = 0.5;
 constexpr double shadowOpacity = 0.16;
+constexpr double shadowBlurShare = 0.036;
+constexpr double shadowDropShare = 0.024;
 constexpr double ringRadiusAtBaseHeight = 18;
 
 bool isInUnitSquare(const CursorPosition& position)
@@ -75,7 +77,9 @@ void drawCursor(QPainter& painter, const Rect& canvas, double time, const FrameR
     auto position = cursorPosition(recording, time, cursor.cursorMotionSmoothingEnabled);
     if (!position)
         return;
-    const PreparedCursorVariantRaster& bitmap = recording.cursorKind(time) == CursorKind::text && raster.text ? *raster.text : raster.pointer;
+    const bool showsText = recording.cursorKind(time) == CursorKind::text && raster.text;
+    const PreparedCursorVariantRaster& bitmap = showsText ? *raster.text : raster.pointer;
+    const ExtentImage& shadow = showsText ? resources.cursorTextShadowCI : resources.cursorPointerShadowCI;
     if (bitmap.image.isNull())
         return;
 
@@ -109,21 +113,10 @@ void drawCursor(QPainter& painter, const Rect& canvas, double time, const FrameR
     // The hotspot lands on the point: the picture's bottom-left corner goes below and left of it.
     const double dx = px - anchor.x;
     const double dy = py - (height - anchor.y);
-    const Rect extent = bitmap.image.extent();
-    const Rect placedRect { extent.minX() * factor + dx, extent.minY() * factor + dy, extent.width * factor, extent.height * factor };
-    const double shadowSize = std::max(height, 1.0);
-    const double radius = 0.036 * shadowSize;
-    const double offset = 0.024 * shadowSize;
-    const double pad = std::max(3 * radius, 2 * radius + offset);
-    const Rect padded = placedRect.insetBy(-pad, -pad);
-    ExtentImage placed = bitmap.image.transformedInto(factor, dx, dy, padded);
-    if (placed.isNull())
-        return;
-    ExtentImage shadow = VideoExportImages::makeDropShadow(placed, padded, shadowOpacity, radius, offset);
     painter.save();
     painter.setClipRect(LayerCompositing::pixelRect(clip, canvas));
-    LayerCompositing::draw(painter, shadow, canvas);
-    LayerCompositing::draw(painter, placed, canvas);
+    LayerCompositing::drawPlaced(painter, shadow, factor, dx, dy, canvas);
+    LayerCompositing::drawPlaced(painter, bitmap.image, factor, dx, dy, canvas);
     painter.restore();
 }
 
@@ -190,6 +183,18 @@ void drawClickRings(QPainter& painter, const Rect& canvas, double time, const Fr
     painter.restore();
 }
 
+}
+
+ExtentImage cursorShadowCI(const PreparedCursorVariantRaster& bitmap)
+{
+    if (bitmap.image.isNull())
+        return {};
+    const double size = std::max(bitmap.imageHeight, 1.0);
+    const double radius = shadowBlurShare * size;
+    const double offset = shadowDropShare * size;
+    const double pad = std::max(3 * radius, 2 * radius + offset);
+    const Rect padded = bitmap.image.extent().insetBy(-pad, -pad);
+    return VideoExportImages::makeDropShadow(bitmap.image, padded, shadowOpacity, radius, offset);
 }
 
 void renderingCursorAndClicks(QPainter& painter, const Rect& canvas, double sourceTime, const FrameRenderResources& resources, const ZoomTransform& zoom,

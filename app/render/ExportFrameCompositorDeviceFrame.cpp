@@ -155,7 +155,7 @@ std::optional<PreviewLayoutResources> makeDeviceFrameLayoutResources(const Proje
 
     layout.deviceScreenMaskCI = screenMask(screen, metrics->screenCornerRadius * phi, metrics->screenCorners, renderSize);
     if (look.deviceFrameContentFit == DeviceFrameContentFit::fit && !layout.deviceScreenMaskCI.isNull())
-        layout.deviceLetterboxCI = LayerCompositing::maskedBy(LayerCompositing::solidImage(letterboxColour(style), screen), layout.deviceScreenMaskCI);
+        layout.deviceLetterboxCI = maskedByAlpha(LayerCompositing::solidImage(letterboxColour(style), screen), layout.deviceScreenMaskCI);
     if (auto chrome = DeviceFrameChromeProvider::chromeImage(style, look.deviceFrameColorway, frameSize))
         layout.deviceChromeCI = placedChrome(*chrome, frame, renderRect);
 
@@ -167,7 +167,7 @@ std::optional<PreviewLayoutResources> makeDeviceFrameLayoutResources(const Proje
         if (!tilt && !layout.deviceChromeCI.isNull()) {
             ExtentImage screenShape = LayerCompositing::solidImage(Qt::white, screen);
             if (!layout.deviceScreenMaskCI.isNull())
-                screenShape = LayerCompositing::maskedBy(screenShape, layout.deviceScreenMaskCI);
+                screenShape = maskedByAlpha(screenShape, layout.deviceScreenMaskCI);
             silhouette = LayerCompositing::compositedOver(layout.deviceChromeCI, screenShape);
         } else {
             silhouette = DeviceFrameShadowSilhouette::roundedFrameShape(frame, metrics->outerCornerRadius * phi, renderRect);

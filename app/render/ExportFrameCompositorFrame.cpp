@@ -7,9 +7,9 @@
 #include "platform/image/ImageFormat.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestrovane::ExportFrameCompositor {
 
@@ -45,31 +45,21 @@ QRectF downward(const Rect& rect, double height)
 
 ExtentImage masked(const ExtentImage& image, const ExtentImage& mask)
 {
-    return mask.isNull() ? image : LayerCompositing::maskedBy(image, mask);
-}
-
-// Keeps what a painter's layer (holding `canvas`) shows under the mask's alpha, clearing the rest; a
-// null mask keeps everything.
-void keepUnderMask(QPainter& painter, const ExtentImage& mask, const Rect& canvas)
-{
-    if (mask.isNull())
-        return;
-    QPainterPath outside;
-    outside.addRect(LayerCompositing::pixelRect(canvas, canvas));
-    QPainterPath covered;
-    covered.addRect(LayerCompositing::pixelRect(mask.extent(), canvas));
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillPath(outside.subtracted(covered), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    LayerCompositing::draw(painter, mask, canvas);
-    painter.restore();
+    return mask.isNull() ? image : maskedByAlpha(image, mask);
 }
 
 // Where a layer whose first row is the canvas's top edge lies in the y-up space.
 Point layerOrigin(const QImage& layer, const Rect& canvas)
 {
     return { canvas.minX(), canvas.maxY() - layer.height() };
+}
+
+// Keeps what a layer holding `canvas` shows under the mask's alpha, clearing the rest; a null mask keeps
+// everything.
+void keepUnderMask(QImage& layer, const ExtentImage& mask, const Rect& canvas)
+{
+    if (!mask.isNull())
+        keepUnderAlphaMask(layer, layerOrigin(layer, canvas), mask);
 }
 
 // A transparent layer of the output's size for this thread, reused from frame to frame.
@@ -82,6 +72,71 @@ QImage& scratchLayer(QSize size, int which)
     if (!layer.isNull())
         layer.fill(Qt::transparent);
     return layer;
+}
+
+// Draws the part of a layer inside `area` only: a frame-sized layer is mostly empty, and blending its
+// empty pixels would cost as much as its picture.
+void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, const Rect& canvas)
+{
+    if (layer.isNull() || area.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(LayerCompositing::pixelRect(area.integral(), canvas));
+    LayerCompositing::draw(painter, layer, canvas);
+    painter.restore();
+}
+
+// Copies a layer that covers exactly the pixels of `output` (which hold `canvas`), row by row.
+bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas)
+{
+    const QImage& pixels = layer.pixels();
+    if (layer.isNull() || pixels.size() != output.size() || pixels.format() != output.format() || layer.extent() != Rect { canvas.minX(),
+            canvas.maxY() - output.height(), double(output.width()), double(output.height()) })
+        return false;
+    const std::size_t rowBytes = std::size_t(output.width()) * 4;
+    for (int row = 0; row < output.height(); ++row)
+        std::memcpy(output.scanLine(row), pixels.constScanLine(row), rowBytes);
+    return true;
+}
+
+// Draws the background of a frame, and the shadow and border underlay above it, into the output.
+void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const FrameRenderResources& resources, QImage& output)
+{
+    const PreviewLayoutResources& layout = resources.layout;
+    const Rect& renderRect = layout.renderRect;
+    const ExtentImage& flattened = resources.flattenedUnderlayCI;
+    if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect))
+        return;
+    const bool follows = resources.blurBackgroundRadius && resources.blurBackgroundMode != BlurBackgroundExportMode::frozen;
+    // A following background writes every pixel of its rectangle; what it leaves is cleared first.
+    bool cleared = false;
+    if (!follows || !LayerCompositing::pixelRect(renderRect.integral(), renderRect).contains(QRectF(output.rect()))) {
+        output.fill(Qt::transparent);
+        cleared = true;
+    }
+    if (follows) {
+        // Blurred straight into the output with this thread's working images.
+        thread_local VideoExportImages::BlurredBackgroundBuffers buffers;
+        const double radius = *resources.blurBackgroundRadius;
+        const auto reduction = resources.blurBackgroundMode == BlurBackgroundExportMode::followReduced
+            ? VideoExportImages::reducedBlurReduction(renderRect)
+            : VideoExportImages::blurReduction(renderRect, radius, true);
+        if (!VideoExportImages::drawBlurredBackground(cropped, renderRect, radius, reduction, output, renderRect, buffers) && !cleared)
+            output.fill(Qt::transparent);
+    }
+    QPainter painter(&output);
+    if (!follows && (flattened.isNull() || !resources.flattenedUnderlayHasBackground)) {
+        LayerCompositing::draw(painter, resources.backgroundCI(cropped, [&] {
+            return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect);
+        }), renderRect);
+    }
+    if (!flattened.isNull()) {
+        LayerCompositing::draw(painter, flattened, renderRect);
+        return;
+    }
+    LayerCompositing::draw(painter, layout.precomputedShadowCI, renderRect);
+    if (!layout.deviceFrameActive)
+        LayerCompositing::draw(painter, layout.borderUnderlayCI, renderRect);
 }
 
 }
@@ -172,20 +227,17 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         QPainter picturePainter(&pictureLayer);
         picturePainter.setClipRect(LayerCompositing::pixelRect(target.intersection(renderRect), renderRect));
         LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
-        picturePainter.setClipping(false);
-        if (!blurs)
-            keepUnderMask(picturePainter, mask, renderRect);
         picturePainter.end();
+        if (!blurs)
+            keepUnderMask(pictureLayer, mask, renderRect);
         content = ExtentImage(pictureLayer, layerOrigin(pictureLayer, renderRect));
     }
     if (!content.isNull() && blurs) {
         const Rect clampRect = layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect;
         content = masked(CameraMotionBlur::apply(content, camera.motionBlur, clampRect), mask);
     }
-
-    const ExtentImage background = resources.backgroundCI(cropped, [&] {
-        return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect);
-    });
+    // Where the content can show: inside the painted target and the mask.
+    const Rect contentArea = mask.isNull() ? target.intersection(renderRect) : target.intersection(renderRect).intersection(mask.extent());
 
     // Timed annotations over the content, masked like it.
     ExtentImage annotations;
@@ -200,21 +252,20 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
             QSizeF(resources.renderSize.width, resources.renderSize.height), std::nullopt, camera.zoom,
             [&]() -> std::optional<PlacedImage> { return PlacedImage { cropped.pixels(), downward(placedPicture, height) }; });
         if (overlay && !overlay->isTransparent()) {
-            ExtentImage layer(overlay->pixels, { static_cast<double>(overlay->origin.x()), height - overlay->origin.y() - overlay->pixels.height() });
-            annotations = masked(layer, !layout.deviceScreenMaskCI.isNull() ? layout.deviceScreenMaskCI : layout.contentMaskCI);
+            // Masked in the overlay's own pixels: the layer is this frame's alone.
+            const Point origin { static_cast<double>(overlay->origin.x()), height - overlay->origin.y() - overlay->pixels.height() };
+            QImage pixels = inImagePixelFormat(std::move(overlay->pixels));
+            const ExtentImage& annotationMask = !layout.deviceScreenMaskCI.isNull() ? layout.deviceScreenMaskCI : layout.contentMaskCI;
+            if (!annotationMask.isNull())
+                keepUnderAlphaMask(pixels, origin, annotationMask);
+            annotations = ExtentImage(std::move(pixels), origin);
         }
     }
 
+    drawUnderlay(cropped, frame, resources, output);
     QPainter painter(&output);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(output.rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    LayerCompositing::draw(painter, background, renderRect);
-    LayerCompositing::draw(painter, layout.precomputedShadowCI, renderRect);
-
     if (!layout.deviceFrameActive) {
-        LayerCompositing::draw(painter, layout.borderUnderlayCI, renderRect);
-        LayerCompositing::draw(painter, content, renderRect);
+        drawWithin(painter, content, contentArea, renderRect);
         LayerCompositing::draw(painter, annotations, renderRect);
         LayerCompositing::draw(painter, layout.borderCI, renderRect);
         renderingCursorAndClicks(painter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.contentMaskRect);
@@ -225,7 +276,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         QPainter screenPainter;
         QPainter& assembly = tilted && screenPainter.begin(&screen) ? screenPainter : painter;
         LayerCompositing::draw(assembly, layout.deviceLetterboxCI, renderRect);
-        LayerCompositing::draw(assembly, content, renderRect);
+        drawWithin(assembly, content, contentArea, renderRect);
         LayerCompositing::draw(assembly, annotations, renderRect);
         // A frame-sized layer is cleared, masked and drawn only when there is something to put on it.
         QImage* cursorLayer = resources.cursor.drawsAnything() ? &scratchLayer(output.size(), 2) : nullptr;
@@ -233,8 +284,8 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
             {
                 QPainter cursorPainter(cursorLayer);
                 renderingCursorAndClicks(cursorPainter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.zoomViewportRect);
-                keepUnderMask(cursorPainter, layout.deviceScreenMaskCI, renderRect);
             }
+            keepUnderMask(*cursorLayer, layout.deviceScreenMaskCI, renderRect);
             assembly.save();
             assembly.setClipRect(LayerCompositing::pixelRect(layout.contentVisibleRect, renderRect));
             assembly.drawImage(0, 0, *cursorLayer);

@@ -34,6 +34,16 @@ double clampedKeystrokeScale(double scale)
     return std::isfinite(scale) ? std::clamp(scale, 0.5, 2.0) : 1;
 }
 
+ExtentImage flattenedUnderlay(const PreviewLayoutResources& layout, const ExtentImage& background, bool fixedBackground)
+{
+    ExtentImage underlay = fixedBackground ? background : ExtentImage();
+    underlay = LayerCompositing::compositedOver(layout.precomputedShadowCI, underlay);
+    // The screen assembly of a device frame has no border underlay.
+    if (!layout.deviceFrameActive)
+        underlay = LayerCompositing::compositedOver(layout.borderUnderlayCI, underlay);
+    return underlay;
+}
+
 }
 
 FrameRenderResources::FrameRenderResources(PreviewLayoutResources layoutResources, PreviewBackgroundResources background,
@@ -59,6 +69,10 @@ FrameRenderResources::FrameRenderResources(PreviewLayoutResources layoutResource
     , zoomGlideAmount(project.zoomGlideAmount)
     , zoomAssistAmount(project.zoomAssistAmount)
     , motionBlurAmount(motionBlur)
+    , flattenedUnderlayCI(flattenedUnderlay(layout, baseBackgroundCI, !blurBackgroundRadius))
+    , flattenedUnderlayHasBackground(!blurBackgroundRadius && !baseBackgroundCI.isNull())
+    , cursorPointerShadowCI(cursor.preparedCursorRaster ? cursorShadowCI(cursor.preparedCursorRaster->pointer) : ExtentImage())
+    , cursorTextShadowCI(cursor.preparedCursorRaster && cursor.preparedCursorRaster->text ? cursorShadowCI(*cursor.preparedCursorRaster->text) : ExtentImage())
     , m_videoAnnotationRenderer(std::make_unique<VideoAnnotationRenderer>())
     , m_captionRasterCache(std::make_unique<CaptionRasterCache>())
     , m_keystrokeRowCache(std::make_unique<KeystrokeRowCache>())

@@ -96,25 +96,4 @@ ExtentImage compositedOver(const ExtentImage& top, const ExtentImage& bottom)
     return ExtentImage(std::move(pixels), united.origin());
 }
 
-ExtentImage maskedBy(const ExtentImage& image, const ExtentImage& mask)
-{
-    if (image.isNull() || mask.isNull())
-        return {};
-    const Rect kept = image.extent().intersection(mask.extent());
-    if (kept.isEmpty())
-        return {};
-    ExtentImage part = image.cropped(kept);
-    if (part.isNull())
-        return {};
-    // A detached copy: the crop may share the caller's pixels.
-    QImage pixels = part.pixels().copy();
-    if (pixels.isNull())
-        return {};
-    QPainter painter(&pixels);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    draw(painter, mask, kept);
-    painter.end();
-    return ExtentImage(std::move(pixels), kept.origin());
-}
-
 }

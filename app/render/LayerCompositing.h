@@ -19,8 +19,6 @@ ExtentImage clearImage(const Rect&);
 ExtentImage solidImage(const QColor&, const Rect&);
 // `top` over `bottom` (source-over), on the union of the two extents; a null layer is skipped.
 ExtentImage compositedOver(const ExtentImage& top, const ExtentImage& bottom);
-// The image kept where the mask's alpha covers it, on the part of the image the mask reaches.
-ExtentImage maskedBy(const ExtentImage& image, const ExtentImage& mask);
 // Draws a layer onto a painter whose device holds the pixels of `canvas` (y up), at its place.
 void draw(QPainter&, const ExtentImage&, const Rect& canvas, double opacity = 1);
 // Draws a layer scaled about the origin by `scale` and then moved by (dx, dy), sampled smoothly.

@@ -4,9 +4,11 @@
 #include "app/model/project/Project.h"
 #include "app/render/LayerCompositing.h"
 #include "app/render/annotations/RGBAColorDrawing.h"
+#include "platform/image/BilinearScaling.h"
+#include "platform/image/BoxReduction.h"
 #include "platform/image/GaussianBlur.h"
 #include "platform/image/ImageFileReader.h"
-#include "platform/image/LanczosScaling.h"
+#include "platform/image/ImageFormat.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -47,35 +49,42 @@ ExtentImage coveredInto(const ExtentImage& image, const Rect& rect, const Rect& 
     return ExtentImage(std::move(pixels), area.origin());
 }
 
-// The picture covering `area`, blurred as an image that is transparent beyond the cover: what lies
-// past the cover's own edges fades in from transparent, as the blur of a finite picture does.
-ExtentImage coveredAndBlurred(const ExtentImage& source, const Rect& area, double sigma)
+// A blur whose reach in working pixels passes this is run on a further reduced copy: the result of so
+// wide a blur has no detail that the reduction and the bilinear scaling back could lose.
+constexpr double widestWorkingSigma = 2.5;
+constexpr float dimAlpha = 0.3f;
+
+QRect wholePixels(const QRectF& rect)
 {
-    if (!std::isfinite(sigma) || !(sigma > 0))
-        return coveredInto(source, area, area);
-    // Cover the margin the blur reads as well, so the overflowing axis contributes real pixels.
-    const double reach = blurReach(sigma);
-    ExtentImage margin = coveredInto(source, area, area.insetBy(-reach, -reach));
-    if (margin.isNull())
-        return {};
-    QImage blurred = gaussianBlurred(margin.pixels(), sigma);
-    if (blurred.isNull())
-        return {};
-    return ExtentImage(std::move(blurred), margin.extent().origin()).cropped(area);
+    return rect.toAlignedRect();
 }
 
-ExtentImage dimmed(ExtentImage image)
+// A buffer of the size in our layout, the one given when it already fits.
+bool fitted(QImage& buffer, QSize size)
 {
-    if (image.isNull())
-        return image;
-    const Point origin = image.extent().origin();
-    QImage pixels = image.pixels();
-    // The only holder of the pixels, so painting does not copy them.
-    image = {};
-    QPainter painter(&pixels);
-    painter.fillRect(pixels.rect(), QColor::fromRgbF(0, 0, 0, 0.3f));
-    painter.end();
-    return ExtentImage(std::move(pixels), origin);
+    if (buffer.size() != size || buffer.format() != imagePixelFormat)
+        buffer = QImage(size, imagePixelFormat);
+    return !buffer.isNull();
+}
+
+// The source covering `area` (its aspect filled, centred), drawn into `buffer`, which holds the whole
+// pixels of `bufferRect`; a source many times larger than the area is first averaged down by whole
+// blocks, so the smooth pass that places it samples no more than two pixels across.
+void drawCover(const ExtentImage& source, const Rect& area, QImage& buffer, const Rect& bufferRect, QImage& reduced)
+{
+    buffer.fill(Qt::transparent);
+    auto fill = source.isNull() ? std::nullopt : CanvasBackgroundPicture::aspectFill(source.extent().size(), area);
+    if (!fill || !(fill->scale > 0))
+        return;
+    const double factor = std::floor(1 / fill->scale);
+    QPainter painter(&buffer);
+    if (factor >= 2 && factor < 1e6 && boxReducedInto(source.pixels(), static_cast<int>(factor), reduced)) {
+        const Point origin = source.extent().origin();
+        LayerCompositing::drawPlaced(painter, ExtentImage(reduced, { origin.x / factor, origin.y / factor }), fill->scale * factor, fill->dx, fill->dy,
+            bufferRect);
+    } else {
+        LayerCompositing::drawPlaced(painter, source, fill->scale, fill->dx, fill->dy, bufferRect);
+    }
 }
 
 QColor solidColour(const RGBAColor& colour)
@@ -137,34 +146,92 @@ ExtentImage VideoExportImages::coverImage(const ExtentImage& image, const Rect& 
     return coveredInto(image, rect, rect);
 }
 
+VideoExportImages::BlurReduction VideoExportImages::blurReduction(const Rect& renderRect, double blurRadius, bool performanceOptimized)
+{
+    const double scale = performanceOptimized ? blurBackgroundDownsampleScale(renderRect.size(), blurRadius) : 1;
+    if (scale >= 0.999)
+        return { 1, 0, performanceOptimized };
+    return { scale, 0.5, true };
+}
+
+VideoExportImages::BlurReduction VideoExportImages::reducedBlurReduction(const Rect& renderRect)
+{
+    const double longer = std::max(renderRect.width, renderRect.height);
+    if (!(longer > 0))
+        return { 1, 0, true };
+    return { std::min(0.25, 480 / longer), 1, true };
+}
+
+bool VideoExportImages::drawBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius, const BlurReduction& reduction,
+    QImage& target, const Rect& canvas, BlurredBackgroundBuffers& buffers)
+{
+    double scale = reduction.scale;
+    double sigma = std::max(blurRadius * scale, reduction.smallestRadius);
+    const bool blurs = std::isfinite(sigma) && sigma > 0;
+    if (reduction.mayReduceFurther && blurs && sigma > widestWorkingSigma) {
+        scale *= widestWorkingSigma / sigma;
+        sigma = widestWorkingSigma;
+    }
+    const QRect into = wholePixels(LayerCompositing::pixelRect(renderRect.integral(), canvas)).intersected(target.rect());
+    if (target.isNull() || into.isEmpty() || !(scale > 0) || renderRect.isEmpty())
+        return false;
+    // The picture at the working scale; the blur reads a margin around it, which the cover fills where
+    // the picture overflows and leaves transparent where it ends, so those edges fade in.
+    const Rect reduced = scaledRect(renderRect, scale);
+    const Rect kept = reduced.integral();
+    const double reach = blurs ? blurReach(sigma) : 0;
+    const Rect working = reduced.insetBy(-reach, -reach).integral();
+    if (working.width > 1e5 || working.height > 1e5)
+        return false;
+    try {
+        if (!fitted(buffers.working, QSize(static_cast<int>(working.width), static_cast<int>(working.height))))
+            return false;
+        drawCover(sourceImage, reduced, buffers.working, working, buffers.reduced);
+        if (blurs && !gaussianBlurInPlace(buffers.working, sigma, buffers.blur))
+            return false;
+        {
+            // Dimmed before scaling back: the scaling mixes pixels linearly, so the order does not matter.
+            QPainter painter(&buffers.working);
+            painter.fillRect(buffers.working.rect(), QColor::fromRgbF(0, 0, 0, dimAlpha));
+        }
+        // Scaled back from the kept part only, its edge pixels repeated.
+        const QRect keptPixels = wholePixels(LayerCompositing::pixelRect(kept, working));
+        return bilinearScaledInto(buffers.working, keptPixels, 1 / scale, working.minX() / scale - canvas.minX(), canvas.maxY() - working.maxY() / scale, target,
+            into, buffers.scaling);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+namespace {
+
+ExtentImage blurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius, const VideoExportImages::BlurReduction& reduction)
+{
+    const Rect area = renderRect.integral();
+    if (area.isEmpty() || area.width > 1e5 || area.height > 1e5)
+        return {};
+    try {
+        QImage pixels(static_cast<int>(area.width), static_cast<int>(area.height), imagePixelFormat);
+        pixels.fill(Qt::transparent);
+        VideoExportImages::BlurredBackgroundBuffers buffers;
+        if (pixels.isNull() || !VideoExportImages::drawBlurredBackground(sourceImage, renderRect, blurRadius, reduction, pixels, area, buffers))
+            return {};
+        return ExtentImage(std::move(pixels), area.origin());
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+}
+
 ExtentImage VideoExportImages::makeBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius, bool performanceOptimized)
 {
-    double scale = performanceOptimized ? blurBackgroundDownsampleScale(renderRect.size(), blurRadius) : 1;
-    if (scale >= 0.999)
-        return dimmed(coveredAndBlurred(sourceImage, renderRect, blurRadius));
-    const Rect reduced = scaledRect(renderRect, scale);
-    ExtentImage small = coveredAndBlurred(sourceImage, reduced, std::max(blurRadius * scale, 0.5));
-    if (small.isNull())
-        return {};
-    const Rect target = renderRect.integral();
-    QImage restored = lanczosScaled(small.pixels(), 1 / scale, static_cast<int>(target.width), static_cast<int>(target.height));
-    if (restored.isNull())
-        return {};
-    return dimmed(ExtentImage(std::move(restored), target.origin()));
+    return blurredBackground(sourceImage, renderRect, blurRadius, blurReduction(renderRect, blurRadius, performanceOptimized));
 }
 
 ExtentImage VideoExportImages::makeReducedBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius)
 {
-    const double longer = std::max(renderRect.width, renderRect.height);
-    if (!(longer > 0))
-        return dimmed(coveredAndBlurred(sourceImage, renderRect, blurRadius));
-    const double scale = std::min(0.25, 480 / longer);
-    const Rect reduced = scaledRect(renderRect, scale);
-    ExtentImage small = coveredAndBlurred(sourceImage, reduced, std::max(blurRadius * scale, 1.0));
-    if (small.isNull())
-        return {};
-    // Sampling clamps to the edge pixels, so the upscale repeats them instead of fading.
-    return dimmed(small.transformedInto(1 / scale, 0, 0, renderRect));
+    return blurredBackground(sourceImage, renderRect, blurRadius, reducedBlurReduction(renderRect));
 }
 
 ExtentImage VideoExportImages::makeRoundedRectMask(const Rect& rect, double radius)

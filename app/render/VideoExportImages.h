@@ -3,7 +3,9 @@
 #include "app/model/project/VideoExportGeometry.h"
 #include "app/zoom/ZoomTransform.h"
 #include "platform/geometry/Rect.h"
+#include "platform/image/BilinearScaling.h"
 #include "platform/image/ExtentImage.h"
+#include "platform/image/GaussianBlur.h"
 
 namespace kestrovane {
 
@@ -16,10 +18,34 @@ struct VideoExportImages : VideoExportGeometry {
     static ExtentImage coverImage(const ExtentImage&, const Rect&);
 
     // The picture covering the rectangle, blurred and dimmed; with `performanceOptimized` a large blur
-    // runs on a reduced copy that is brought back with a Lanczos filter.
+    // runs on a reduced copy that is scaled back.
     static ExtentImage makeBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius, bool performanceOptimized);
-    // The same, always blurred at a quarter of the size or less and scaled back bilinearly.
+    // The same, always blurred at a quarter of the size or less and scaled back.
     static ExtentImage makeReducedBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius);
+
+    // The scale a blurred background is made at, the least radius there, and whether a wide blur may
+    // run smaller still: a reduced copy whose blur reaches past a few pixels holds nothing that a
+    // smaller one blurred by the same share of its size would not.
+    struct BlurReduction {
+        double scale = 1;
+        double smallestRadius = 0;
+        bool mayReduceFurther = false;
+    };
+    static BlurReduction blurReduction(const Rect& renderRect, double blurRadius, bool performanceOptimized);
+    static BlurReduction reducedBlurReduction(const Rect& renderRect);
+
+    // The working images of blurred backgrounds, kept by a thread that makes one every frame so that
+    // only its first frame allocates.
+    struct BlurredBackgroundBuffers {
+        QImage reduced;
+        QImage working;
+        GaussianBlurBuffers blur;
+        BilinearScalingBuffers scaling;
+    };
+    // Writes the blurred, dimmed background over the pixels of `target` that the rectangle covers;
+    // `target` holds `canvas` (y up). False when nothing could be written.
+    static bool drawBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius, const BlurReduction&, QImage& target,
+        const Rect& canvas, BlurredBackgroundBuffers&);
 
     // A white rounded rectangle; the radius is held within half the shorter side.
     static ExtentImage makeRoundedRectMask(const Rect&, double radius);

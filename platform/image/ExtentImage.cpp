@@ -172,4 +172,57 @@ ExtentImage blendedWithMask(const ExtentImage& foreground, const ExtentImage& ba
     return ExtentImage(std::move(output), extent.origin());
 }
 
+void keepUnderAlphaMask(QImage& pixels, Point origin, const ExtentImage& mask)
+{
+    if (pixels.isNull() || pixels.format() != imagePixelFormat)
+        return;
+    const int width = pixels.width();
+    const Rect extent { std::floor(origin.x), std::floor(origin.y), double(width), double(pixels.height()) };
+    const Rect maskExtent = mask.extent();
+    const Rect over = mask.isNull() ? Rect::null() : extent.intersection(maskExtent);
+    // The mask's columns and rows that lie over the image, as offsets from the image's.
+    const int firstColumn = over.isEmpty() ? 0 : whole(over.minX() - extent.minX());
+    const int endColumn = over.isEmpty() ? 0 : whole(over.maxX() - extent.minX());
+    const int firstRow = over.isEmpty() ? 0 : whole(extent.maxY() - over.maxY());
+    const int endRow = over.isEmpty() ? 0 : whole(extent.maxY() - over.minY());
+    const int maskColumnOffset = whole(extent.minX() - maskExtent.minX());
+    const int maskRowOffset = whole(maskExtent.maxY() - extent.maxY());
+    for (int row = 0; row < pixels.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(row));
+        if (row < firstRow || row >= endRow) {
+            std::fill(line, line + width, 0u);
+            continue;
+        }
+        std::fill(line, line + firstColumn, 0u);
+        std::fill(line + endColumn, line + width, 0u);
+        const auto* maskLine = reinterpret_cast<const QRgb*>(mask.pixels().constScanLine(row + maskRowOffset)) + maskColumnOffset;
+        for (int column = firstColumn; column < endColumn; ++column) {
+            const unsigned alpha = qAlpha(maskLine[column]);
+            if (alpha == 255)
+                continue;
+            const QRgb pixel = line[column];
+            auto scaled = [alpha](unsigned channel) { return (channel * alpha + 127) / 255; };
+            line[column] = alpha == 0 ? 0u : qRgba(scaled(qRed(pixel)), scaled(qGreen(pixel)), scaled(qBlue(pixel)), scaled(qAlpha(pixel)));
+        }
+    }
+}
+
+ExtentImage maskedByAlpha(const ExtentImage& image, const ExtentImage& mask)
+{
+    if (image.isNull() || mask.isNull())
+        return {};
+    const Rect kept = image.extent().intersection(mask.extent());
+    if (kept.isEmpty())
+        return {};
+    ExtentImage part = image.cropped(kept);
+    if (part.isNull())
+        return {};
+    // A detached copy: the crop may share the caller's pixels.
+    QImage pixels = part.pixels().copy();
+    if (pixels.isNull())
+        return {};
+    keepUnderAlphaMask(pixels, part.extent().origin(), mask);
+    return ExtentImage(std::move(pixels), part.extent().origin());
+}
+
 }

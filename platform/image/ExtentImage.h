@@ -58,4 +58,13 @@ private:
 // background's extent; null when memory runs out.
 ExtentImage blendedWithMask(const ExtentImage& foreground, const ExtentImage& background, const ImageMask&);
 
+// Keeps each pixel of an image in our layout, whose bottom-left corner lies at `origin` (whole pixels),
+// by the alpha of the mask's pixel over it: kept whole under full alpha, scaled under partial alpha,
+// cleared where the alpha is 0 or the mask does not reach. A null mask clears everything; a null image
+// or another layout is left as it is.
+void keepUnderAlphaMask(QImage& pixels, Point origin, const ExtentImage& mask);
+// The image kept under the mask's alpha, on the part of the image the mask reaches. Null when they do
+// not meet, either is null, or memory runs out.
+ExtentImage maskedByAlpha(const ExtentImage& image, const ExtentImage& mask);
+
 }

@@ -52,16 +52,18 @@ GaussianKernel makeGaussianKernel(double sigma, int lineLength)
     return kernel;
 }
 
-// Convolves each row into a float image of the same size (channels interleaved).
-std::vector<float> blurRows(const QImage& image, const GaussianKernel& kernel)
+// Convolves each row into a float image of the same size (channels interleaved), `buffers.rows`.
+void blurRows(const QImage& image, const GaussianKernel& kernel, GaussianBlurBuffers& buffers)
 {
     const int width = image.width();
     const int height = image.height();
     const int reach = kernel.reach();
     const std::size_t rowFloats = std::size_t(width) * channelCount;
-    std::vector<float> result(rowFloats * height);
+    std::vector<float>& result = buffers.rows;
+    result.resize(rowFloats * height);
     // One row extended by its edge pixels on both sides.
-    std::vector<float> padded((std::size_t(width) + 2 * reach) * channelCount);
+    std::vector<float>& padded = buffers.line;
+    padded.resize((std::size_t(width) + 2 * reach) * channelCount);
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = -reach; x < width + reach; ++x) {
@@ -90,7 +92,6 @@ std::vector<float> blurRows(const QImage& image, const GaussianKernel& kernel)
                 out[index] += kernel.tailWeight * (first[index % channelCount] + last[index % channelCount]);
         }
     }
-    return result;
 }
 
 QRgb packPremultiplied(const float* channels)
@@ -102,14 +103,14 @@ QRgb packPremultiplied(const float* channels)
 }
 
 // Convolves the columns of the row-blurred floats and writes the pixels.
-void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, QImage& output)
+void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, QImage& output, std::vector<float>& sum)
 {
     const int width = output.width();
     const int height = output.height();
     const int reach = kernel.reach();
     const std::size_t rowFloats = std::size_t(width) * channelCount;
     auto row = [&](int y) { return &rows[rowFloats * std::clamp(y, 0, height - 1)]; };
-    std::vector<float> sum(rowFloats);
+    sum.resize(rowFloats);
     for (int y = 0; y < height; ++y) {
         const float* centre = row(y);
         for (std::size_t index = 0; index < rowFloats; ++index)
@@ -135,26 +136,35 @@ void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, Q
 
 }
 
-QImage gaussianBlurred(const QImage& image, double sigma)
+bool gaussianBlurInPlace(QImage& image, double sigma, GaussianBlurBuffers& buffers)
 {
-    QImage source = inImagePixelFormat(image);
-    if (source.isNull())
-        return QImage();
+    if (image.isNull() || image.format() != imagePixelFormat)
+        return false;
     if (!(sigma > 0) || !std::isfinite(sigma))
-        return source;
+        return true;
     // Far beyond any image's size the result no longer changes visibly, and the tail weights would
     // overflow a double.
     sigma = std::min(sigma, maximumSigma);
     try {
-        QImage output(source.size(), imagePixelFormat);
-        if (output.isNull())
-            return QImage();
-        auto rows = blurRows(source, makeGaussianKernel(sigma, source.width()));
-        blurColumns(rows, makeGaussianKernel(sigma, source.height()), output);
-        return output;
+        // The rows are read into floats before any pixel is written, so the image may be its own target.
+        blurRows(image, makeGaussianKernel(sigma, image.width()), buffers);
+        image.detach();
+        if (image.isNull())
+            return false;
+        blurColumns(buffers.rows, makeGaussianKernel(sigma, image.height()), image, buffers.line);
+        return true;
     } catch (const std::bad_alloc&) {
-        return QImage();
+        return false;
     }
+}
+
+QImage gaussianBlurred(const QImage& image, double sigma)
+{
+    QImage blurred = inImagePixelFormat(image);
+    GaussianBlurBuffers buffers;
+    if (!gaussianBlurInPlace(blurred, sigma, buffers))
+        return QImage();
+    return blurred;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <vector>
 
 namespace kestrovane {
 
@@ -9,5 +10,15 @@ namespace kestrovane {
 // has exactly the input's bounds. A sigma that is not a positive finite number leaves the pixels as
 // they are. The result is in our pixel layout; it is null when the input is null or memory runs out.
 QImage gaussianBlurred(const QImage&, double sigma);
+
+// The working memory of the blur, kept by a caller that blurs images of one size again and again so
+// that no call after the first allocates.
+struct GaussianBlurBuffers {
+    std::vector<float> rows;
+    std::vector<float> line;
+};
+// The same blur written over an image in our pixel layout (a shared image is detached first). False
+// for a null image or another layout (the image unchanged), or when memory runs out.
+bool gaussianBlurInPlace(QImage&, double sigma, GaussianBlurBuffers&);
 
 }

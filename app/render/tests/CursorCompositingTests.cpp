@@ -156,5 +156,75 @@ TEST(CursorCompositingTests, RingsOutsideTheCardAreLeftOut)
     EXPECT_FALSE(drawnBounds(drawn(*resources, 1.2, {}, false, canvas), 0).isEmpty());
 }
 
+// Resources over a 400 × 200 render whose card fills it, with the given samples.
+std::shared_ptr<const FrameRenderResources> resourcesWithSamples(std::vector<CursorSample> samples, CursorStyle style)
+{
+    Project project = test::plainProject();
+    project.cursorStyle = style;
+    project.cursorMotionSmoothingEnabled = false;
+    project.cursorRecording = CursorRecording(60, { 400, 200 }, { 400, 200 }, std::nullopt, std::move(samples));
+    return ExportFrameCompositor::makeFrameRenderResources(project, { 400, 200 }, { 400, 200 }, { 400, 200 }, std::nullopt,
+        BlurBackgroundExportMode::followStandard, 0);
+}
+
+QImage drawnOnLargeCanvas(const FrameRenderResources& resources, double time)
+{
+    const Rect large { 0, 0, 400, 200 };
+    QImage frame(400, 200, imagePixelFormat);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    ExportFrameCompositor::renderingCursorAndClicks(painter, large, time, resources, {}, false, large);
+    painter.end();
+    return frame;
+}
+
+double alphaSum(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum;
+}
+
+TEST(CursorCompositingTests, APressShrinksTheCursorByUpToEightPercentOfItsHeight)
+{
+    // Still at the middle; the button goes down at 1 s and stays down. The press ramps in over 0.11 s
+    // along a smootherstep, so its depth is 0.5 at 1.055 s.
+    std::vector<CursorSample> samples;
+    for (int index = 0; index <= 180; ++index)
+        samples.push_back(at(index / 60.0, 0.5, 0.5, index >= 60));
+    auto resources = resourcesWithSamples(samples, CursorStyle::defaultArrow);
+    const CursorRecording& recording = *resources->cursor.cursorRecording;
+    struct Case {
+        double time;
+        double depth;
+        double heightShare;
+    };
+    const double unpressed = alphaSum(drawnOnLargeCanvas(*resources, 0.5));
+    ASSERT_GT(unpressed, 0);
+    for (const Case& test : { Case { 0.5, 0, 1 }, Case { 1.055, 0.5, 0.96 }, Case { 2.5, 1, 0.92 } }) {
+        SCOPED_TRACE(test.time);
+        ASSERT_NEAR(recording.clickInteractionDepth(test.time), test.depth, 0.01);
+        // Drawn area, shadow included, grows with the square of the size.
+        EXPECT_NEAR(std::sqrt(alphaSum(drawnOnLargeCanvas(*resources, test.time)) / unpressed), test.heightShare, 0.006);
+    }
+}
+
+TEST(CursorCompositingTests, OverTextTheMinimalCursorKeepsItsPointer)
+{
+    auto withKind = [](CursorKind kind, CursorStyle style) {
+        CursorSample first = at(0, 0.5, 0.5);
+        CursorSample last = at(2, 0.5, 0.5);
+        first.kind = last.kind = kind;
+        return drawnOnLargeCanvas(*resourcesWithSamples({ first, last }, style), 1);
+    };
+    const QImage minimalPointer = withKind(CursorKind::pointer, CursorStyle::minimal);
+    ASSERT_GT(alphaSum(minimalPointer), 0);
+    EXPECT_EQ(withKind(CursorKind::text, CursorStyle::minimal), minimalPointer);
+    // The default arrow does change to its text cursor there.
+    EXPECT_NE(withKind(CursorKind::text, CursorStyle::defaultArrow), withKind(CursorKind::pointer, CursorStyle::defaultArrow));
+}
+
 }
 }

@@ -1,5 +1,6 @@
 #include "app/render/ExportFrameCompositor.h"
 
+#include "app/model/tests/TranscriptTestSupport.h"
 #include "app/render/tests/RenderTestSupport.h"
 
 #include <QPainter>
@@ -321,6 +322,114 @@ TEST(ExportFrameCompositorTests, UnusableSizesAndSettingsComposeWithoutFailing)
             EXPECT_EQ(output.size(), QSize(16, 16));
         }
     }
+}
+
+// A 64 × 32 checkerboard of single black and white pixels: pixelation turns it grey.
+ExtentImage checkerboardFrame()
+{
+    QImage pixels(64, 32, imagePixelFormat);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    return ExtentImage(std::move(pixels));
+}
+
+TEST(ExportFrameCompositorTests, AFrozenBackgroundHidesRegionsMosaickedOnlyLater)
+{
+    // An unblurred picture background around a half-size card; a mosaic over the top-left corner of the
+    // picture from 0.5 s on.
+    Project project = test::plainProject();
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+    project.look.canvasBackgroundBlurRadius = 0;
+    project.look.canvasScale = 0.5;
+    project.videoMosaicBlockSize = 250;
+    Annotation mosaic;
+    mosaic.kind = Annotation::Mosaic { { 0, 0 }, { 0.2, 0.4 } };
+    VideoAnnotationTiming timing;
+    timing.sourceStart = 0.5;
+    timing.sourceEnd = 1;
+    mosaic.videoTiming = timing;
+    project.annotations = { mosaic };
+    auto frameAt = [&](BlurBackgroundExportMode mode, double time) {
+        auto resources = ExportFrameCompositor::makeFrameRenderResources(project, { 64, 32 }, { 64, 32 }, { 64, 32 }, std::nullopt, mode, 0);
+        QImage output(64, 32, imagePixelFormat);
+        ExportFrameCompositor::renderProcessedVideoFrame(checkerboardFrame(), time, time, time, *resources, output);
+        return ExtentImage(std::move(output));
+    };
+    // Neighbours in the background's top-left corner, outside the card, and in its bottom-right corner.
+    auto evened = [](const ExtentImage& frame, Point point) { return pixelAt(frame, point.x, point.y) == pixelAt(frame, point.x + 1, point.y); };
+    const Point mosaicked { 2.5, 29.5 };
+    const Point clear { 60.5, 2.5 };
+
+    const ExtentImage following = frameAt(BlurBackgroundExportMode::followStandard, 0.1);
+    EXPECT_FALSE(evened(following, mosaicked));
+    const ExtentImage frozen = frameAt(BlurBackgroundExportMode::frozen, 0.1);
+    test::writeComposedFrame(frozen, "frozen-mosaic");
+    EXPECT_TRUE(evened(frozen, mosaicked));
+    EXPECT_FALSE(evened(frozen, clear));
+    // The background above the card is the same picture once the region is shown.
+    const Rect above { 0, 24, 64, 8 };
+    EXPECT_EQ(frozen.cropped(above).pixels(), frameAt(BlurBackgroundExportMode::frozen, 0.7).cropped(above).pixels());
+}
+
+TEST(ExportFrameCompositorTests, AScreenWhoseMaskFailedIsRoundedWithTheScreenCornerRadius)
+{
+    const Project project = browserProject(DeviceFrameTilt::none);
+    const Size render { 640, 480 };
+    auto layout = ExportFrameCompositor::makePreviewLayoutResources(project, { 64, 32 }, { 64, 32 }, render, std::nullopt, true);
+    ASSERT_TRUE(layout.deviceFrameActive);
+    ASSERT_GE(layout.cornerRadius, 4);
+    auto background = ExportFrameCompositor::makePreviewBackgroundResources(project, layout.renderRect, BlurBackgroundExportMode::followStandard);
+    auto withMask = [&](ExtentImage mask) {
+        auto withLayout = layout;
+        withLayout.deviceScreenMaskCI = std::move(mask);
+        FrameRenderResources resources(withLayout, background, {}, project, render, 0);
+        return ExtentImage(composed(resources, 1));
+    };
+    const Rect screen = layout.contentMaskRect;
+    // The top-left corner of the screen: square in the browser's own mask, rounded without one.
+    const Point corner { std::ceil(screen.minX()) + 0.5, std::floor(screen.maxY()) - 0.5 };
+    const ExtentImage masked = withMask(layout.deviceScreenMaskCI);
+    const ExtentImage failed = withMask({});
+    test::writeComposedFrame(failed, "device-failed-mask");
+    // The chrome's edge softens the very corner a little; outside a rounded one the content is gone.
+    const QRgb square = pixelAt(masked, corner.x, corner.y);
+    EXPECT_EQ(qRed(square), 255);
+    EXPECT_LE(qGreen(square), 40);
+    const QRgb rounded = pixelAt(failed, corner.x, corner.y);
+    EXPECT_LE(qRed(rounded), 128);
+    // A corner radius in from the corner the content shows in full.
+    const double inset = layout.cornerRadius;
+    EXPECT_EQ(pixelAt(failed, corner.x + inset, corner.y - inset), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(failed, screen.minX() + screen.width * 0.75, screen.midY()), qRgb(0, 255, 0));
+}
+
+TEST(ExportFrameCompositorTests, ConsecutiveFramesShowingOneCaptionRasteriseItOnce)
+{
+    Project project(*Url::fromString("file:///recordings/frame.mov"), 10, test::NoStoredPreferences());
+    project.look = ProjectLook::plain();
+    project.transcript = helloWorldDocument();
+    project.captionsEnabled = true;
+    auto resources = resourcesFor(project, { 320, 180 });
+    ASSERT_TRUE(resources->captionTrack);
+    ASSERT_EQ(resources->captionTrack->text(0.2), "Hello");
+    auto keyOf = [&](std::string text) {
+        return CaptionRasterCache::Key { std::move(text), { 320, 180 }, 1, std::nullopt, resources->captionTrack->language(),
+            resources->captionTrack->appearance() };
+    };
+    // The cache keeps one raster: asking for it between frames finds the one the frames made, unless a
+    // frame rasterised again and put its own in its place.
+    const ExtentImage first(composed(*resources, 0.2, 0.2));
+    auto hello = resources->captionRasterCache().raster(keyOf("Hello"));
+    ASSERT_TRUE(hello);
+    const ExtentImage second(composed(*resources, 0.5, 0.5));
+    EXPECT_EQ(resources->captionRasterCache().raster(keyOf("Hello"))->image.cacheKey(), hello->image.cacheKey());
+    EXPECT_EQ(first.pixels(), second.pixels());
+    // The next cue takes the cache's one place.
+    composed(*resources, 1.5, 1.5);
+    EXPECT_NE(resources->captionRasterCache().raster(keyOf("Hello"))->image.cacheKey(), hello->image.cacheKey());
+    // The caption is on the frame: without a display time the frame differs.
+    EXPECT_NE(composed(*resources, 0.2), first.pixels());
 }
 
 }

@@ -71,3 +71,47 @@ TEST(ExtentImage, TransformedIntoSamplesTheScaledImage)
     auto outside = image.transformedInto(1, 100, 0, { 0, 0, 4, 4 });
     EXPECT_EQ(outside.pixels().pixel(0, 0), 0u);
 }
+
+TEST(ExtentImage, AlphaMasksKeepScaleOrClearEachPixel)
+{
+    // A 4 × 2 opaque image at (10, 20); the mask covers its right three columns, with alphas by column.
+    QImage image(4, 2, imagePixelFormat);
+    image.fill(qRgba(200, 100, 50, 255));
+    QImage maskPixels(3, 4, imagePixelFormat);
+    for (int y = 0; y < 4; ++y) {
+        maskPixels.setPixel(0, y, qRgba(255, 255, 255, 255));
+        maskPixels.setPixel(1, y, qRgba(0, 0, 0, 0));
+        maskPixels.setPixel(2, y, qRgba(51, 51, 51, 51));
+    }
+    const ExtentImage mask(maskPixels, { 11, 19 });
+    struct Case {
+        int column;
+        QRgb expected;
+    };
+    const Case cases[] = { { 0, 0u }, { 1, qRgba(200, 100, 50, 255) }, { 2, 0u }, { 3, qRgba(40, 20, 10, 51) } };
+
+    QImage kept = image;
+    keepUnderAlphaMask(kept, { 10, 20 }, mask);
+    ExtentImage masked = maskedByAlpha(ExtentImage(image, { 10, 20 }), mask);
+    EXPECT_EQ(masked.extent(), (Rect { 11, 20, 3, 2 }));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.column);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(kept.pixel(test.column, row), test.expected);
+            if (test.column > 0)
+                EXPECT_EQ(masked.pixels().pixel(test.column - 1, row), test.expected);
+        }
+    }
+    // The caller's image is not changed through the shared copy.
+    EXPECT_EQ(image.pixel(0, 0), qRgba(200, 100, 50, 255));
+    // Rows the mask does not reach are cleared; a null mask clears everything.
+    QImage high = image;
+    keepUnderAlphaMask(high, { 11, 22 }, mask);
+    EXPECT_EQ(high.pixel(0, 0), 0u);
+    EXPECT_EQ(high.pixel(0, 1), qRgba(200, 100, 50, 255));
+    QImage none = image;
+    keepUnderAlphaMask(none, { 10, 20 }, ExtentImage());
+    EXPECT_EQ(none.pixel(1, 1), 0u);
+    EXPECT_TRUE(maskedByAlpha(ExtentImage(image, { 100, 100 }), mask).isNull());
+    EXPECT_TRUE(maskedByAlpha(ExtentImage(image), ExtentImage()).isNull());
+}

@@ -136,3 +136,24 @@ TEST(GaussianBlur, KeepsPremultipliedPixelsValid)
         }
     }
 }
+
+TEST(GaussianBlur, InPlaceWithKeptBuffersMatchesANewBlurAndLeavesTheCallersCopyAlone)
+{
+    QImage image = filledImage(29, 17, qRgba(0, 0, 0, 255));
+    for (int x = 0; x < 29; x += 3)
+        image.setPixel(x, x % 17, qRgba(240, 120, 60, 255));
+    GaussianBlurBuffers buffers;
+    for (double sigma : { 1.5, 6.0, 1.5 }) {
+        SCOPED_TRACE(sigma);
+        QImage blurred = image;
+        ASSERT_TRUE(gaussianBlurInPlace(blurred, sigma, buffers));
+        EXPECT_EQ(blurred, gaussianBlurred(image, sigma));
+        // The copy shared the pixels of `image`, which must not change.
+        EXPECT_EQ(qRed(image.pixel(0, 0)), 240);
+    }
+    QImage foreign(4, 4, QImage::Format_RGB888);
+    foreign.fill(Qt::red);
+    EXPECT_FALSE(gaussianBlurInPlace(foreign, 2, buffers));
+    QImage null;
+    EXPECT_FALSE(gaussianBlurInPlace(null, 2, buffers));
+}

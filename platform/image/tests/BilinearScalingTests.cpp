@@ -1,0 +1,77 @@
+#include "platform/image/BilinearScaling.h"
+
+#include "platform/image/ImageFormat.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace kestrovane;
+
+namespace {
+
+// A horizontal ramp: column x has red 100 × x.
+QImage ramp()
+{
+    QImage image(3, 2, imagePixelFormat);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            image.setPixel(x, y, qRgba(100 * x, 0, 0, 255));
+    return image;
+}
+
+}
+
+TEST(BilinearScaling, InterpolatesBetweenPixelCentresAndRepeatsTheEdges)
+{
+    QImage target(12, 4, imagePixelFormat);
+    target.fill(Qt::transparent);
+    BilinearScalingBuffers buffers;
+    // Scale 4: target column c samples the source at (c + 0.5) / 4.
+    ASSERT_TRUE(bilinearScaledInto(ramp(), QRect(0, 0, 3, 2), 4, 0, 0, target, target.rect(), buffers));
+    struct Case {
+        int column;
+        int red;
+    };
+    // Columns 0 and 1 lie left of the first centre and repeat it; column 4 samples 1.125, five eighths of
+    // the way from the first centre to the second.
+    for (const Case& test : { Case { 0, 0 }, Case { 1, 0 }, Case { 4, 63 }, Case { 6, 113 }, Case { 11, 200 } }) {
+        SCOPED_TRACE(test.column);
+        EXPECT_NEAR(qRed(target.pixel(test.column, 2)), test.red, 1);
+        EXPECT_EQ(qAlpha(target.pixel(test.column, 2)), 255);
+    }
+}
+
+TEST(BilinearScaling, HoldsSamplesToTheSourceAreaAndWritesOnlyTheTargetArea)
+{
+    QImage target(12, 4, imagePixelFormat);
+    target.fill(Qt::transparent);
+    BilinearScalingBuffers buffers;
+    // Only the first two source columns may be read: the right part repeats column 1.
+    ASSERT_TRUE(bilinearScaledInto(ramp(), QRect(0, 0, 2, 2), 4, 0, 0, target, QRect(2, 1, 10, 2), buffers));
+    EXPECT_EQ(qRed(target.pixel(11, 1)), 100);
+    EXPECT_EQ(target.pixel(1, 1), 0u);
+    EXPECT_EQ(target.pixel(5, 0), 0u);
+    EXPECT_EQ(target.pixel(5, 3), 0u);
+    // An offset moves the picture: with 4 target pixels of offset, column 4 shows column 0 of the scale.
+    QImage moved(12, 4, imagePixelFormat);
+    moved.fill(Qt::transparent);
+    ASSERT_TRUE(bilinearScaledInto(ramp(), QRect(0, 0, 3, 2), 4, 4, 0, moved, moved.rect(), buffers));
+    EXPECT_EQ(moved.pixel(7, 2), target.pixel(3, 2));
+}
+
+TEST(BilinearScaling, WritesNothingForUnusableInput)
+{
+    QImage target(4, 4, imagePixelFormat);
+    target.fill(Qt::transparent);
+    BilinearScalingBuffers buffers;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(bilinearScaledInto(QImage(), QRect(0, 0, 1, 1), 1, 0, 0, target, target.rect(), buffers));
+    EXPECT_FALSE(bilinearScaledInto(ramp(), QRect(0, 0, 3, 2), 0, 0, 0, target, target.rect(), buffers));
+    EXPECT_FALSE(bilinearScaledInto(ramp(), QRect(0, 0, 3, 2), nan, 0, 0, target, target.rect(), buffers));
+    EXPECT_FALSE(bilinearScaledInto(ramp(), QRect(0, 0, 3, 2), 1, nan, 0, target, target.rect(), buffers));
+    EXPECT_FALSE(bilinearScaledInto(ramp(), QRect(5, 5, 3, 2), 1, 0, 0, target, target.rect(), buffers));
+    EXPECT_FALSE(bilinearScaledInto(ramp(), QRect(0, 0, 3, 2), 1, 0, 0, target, QRect(8, 8, 2, 2), buffers));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(target.pixel(x, y), 0u);
+}
