@@ -121,22 +121,6 @@ struct FinishRun {
     }
 };
 
-// Rethrows a writer's error as its own type where this layer knows it, so normalize still walks its chain.
-std::exception_ptr writerFailure(const std::shared_ptr<const Error>& error)
-{
-    if (!error)
-        return std::make_exception_ptr(ExportError::unknown());
-    if (auto exportError = dynamic_cast<const ExportError*>(error.get()))
-        return std::make_exception_ptr(*exportError);
-    if (auto file = dynamic_cast<const FileError*>(error.get()))
-        return std::make_exception_ptr(*file);
-    if (auto posix = dynamic_cast<const PosixError*>(error.get()))
-        return std::make_exception_ptr(*posix);
-    if (auto media = dynamic_cast<const MediaError*>(error.get()))
-        return std::make_exception_ptr(*media);
-    return std::make_exception_ptr(*error);
-}
-
 std::exception_ptr outcomeOf(const MediaWriter& writer)
 {
     switch (writer.status()) {
@@ -165,6 +149,21 @@ void schedulePoll(const std::shared_ptr<FinishRun>& run)
     run->box.keepTimer(&FinishBox::m_poll, timer);
 }
 
+}
+
+std::exception_ptr writerFailure(const std::shared_ptr<const Error>& error)
+{
+    if (!error)
+        return std::make_exception_ptr(ExportError::unknown());
+    if (auto exportError = dynamic_cast<const ExportError*>(error.get()))
+        return std::make_exception_ptr(*exportError);
+    if (auto file = dynamic_cast<const FileError*>(error.get()))
+        return std::make_exception_ptr(*file);
+    if (auto posix = dynamic_cast<const PosixError*>(error.get()))
+        return std::make_exception_ptr(*posix);
+    if (auto media = dynamic_cast<const MediaError*>(error.get()))
+        return std::make_exception_ptr(*media);
+    return std::make_exception_ptr(*error);
 }
 
 ExportError normalize(const std::exception& error)

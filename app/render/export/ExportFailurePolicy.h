@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stop_token>
 
 namespace kestrovane {
@@ -36,6 +37,10 @@ inline constexpr std::array<ExportEncodeAttempt, 2> encodeAttemptCandidates {
 // chain as sourceFileMissing or diskFull, anything else as underlying with the error's text.
 ExportError normalize(const std::exception&);
 ExportError normalize(std::exception_ptr);
+
+// A writer's error as an exception of its own type where it is one this layer knows (so normalize
+// still walks its chain); ExportError::unknown when the writer holds none.
+std::exception_ptr writerFailure(const std::shared_ptr<const Error>&);
 
 // The finishing time-out in nanoseconds: at least one second (also for NaN), rounded half away from
 // zero, and no more than a 64-bit count holds.
