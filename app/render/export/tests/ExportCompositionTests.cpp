@@ -3,6 +3,7 @@
 #include "app/render/export/ExportCompositionBuilder.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/log/Log.h"
+#include "platform/media/CompositionVideoReader.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MovSegmentWriter.h"
 #include "platform/media/tests/FfprobeReport.h"
@@ -177,6 +178,7 @@ protected:
         ffmpeg(tone(10) + " -c:a pcm_s16le", path("tone.mov"));
         ffmpeg("-itsoffset 3 " + tone(5) + " -c:a pcm_s16le", path("late.mov"));
         ffmpeg("-itsoffset 22 " + tone(20, 44100) + " -ac 1 -c:a pcm_s16le", path("detached.mov"));
+        ffmpeg("-f lavfi -i testsrc=size=64x36:rate=30:duration=10 -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p", path("video.mp4"));
         std::ofstream(path("truncated.mov")) << "not a movie";
     }
     static void TearDownTestSuite()
@@ -350,4 +352,39 @@ TEST(ExportAudioPipeline, GainScalesOnlyDownAndRetimingSharesTheSamples)
     EXPECT_EQ(retimed->bytes, buffer.bytes);
     buffer.presentationTimeStamp = MediaTime::invalid();
     EXPECT_FALSE(ExportAudioPipeline::adjustSampleBufferTiming(buffer, seconds(0.25)));
+}
+
+TEST_F(ExportAudioFiles, VideoFramesComeInCompositionTimeAtEachClipsSpeed)
+{
+    auto file = MediaFileTracks::load(path("video.mp4").string());
+    auto videoTracks = file.tracksOfKind(SourceMediaTrack::Kind::video);
+    ASSERT_EQ(videoTracks.size(), 1u);
+    auto result = ExportCompositionBuilder::buildVideoComposition(videoTracks[0], { clip(2, 4), clip(6, 8, 2), clip(9.5, 30) }, 1, file.duration);
+    EXPECT_DOUBLE_EQ(result.assetDurationSeconds, 10);
+    auto reader = CompositionVideoReader::open(result.composition.tracks[result.videoTrack]);
+    std::vector<CompositionVideoFrame> frames;
+    while (auto frame = reader->readNextFrame())
+        frames.push_back(*frame);
+    // 60 frames of [2, 4), 60 of [6, 8) in one second, 15 of [9.5, 10).
+    ASSERT_EQ(frames.size(), 135u);
+    EXPECT_DOUBLE_EQ(frames[0].presentationTime.seconds(), 0);
+    EXPECT_DOUBLE_EQ(frames[0].sourceTime.seconds(), 2);
+    EXPECT_DOUBLE_EQ(frames[59].presentationTime.seconds(), 59.0 / 30);
+    EXPECT_DOUBLE_EQ(frames[60].presentationTime.seconds(), 2);
+    EXPECT_DOUBLE_EQ(frames[60].sourceTime.seconds(), 6);
+    EXPECT_NEAR(frames[61].presentationTime.seconds(), 2 + 1.0 / 60, 1e-9);
+    EXPECT_NEAR(frames[119].presentationTime.seconds(), 2 + 59.0 / 60, 1e-9);
+    EXPECT_DOUBLE_EQ(frames[120].presentationTime.seconds(), 3);
+    EXPECT_DOUBLE_EQ(frames[120].sourceTime.seconds(), 9.5);
+    for (std::size_t index = 1; index < frames.size(); ++index)
+        EXPECT_LT(MediaTime::compare(frames[index - 1].presentationTime, frames[index].presentationTime), 0) << index;
+    EXPECT_EQ(frames[0].width, 64);
+    EXPECT_EQ(frames[0].height, 36);
+
+    auto audioTrack = result.composition.tracks[0];
+    audioTrack.sourcePath = path("tone.mov").string();
+    audioTrack.sourceStreamIndex = 0;
+    EXPECT_THROW(CompositionVideoReader::open(audioTrack), MediaError) << "a sound track is no video";
+    audioTrack.sourcePath = path("truncated.mov").string();
+    EXPECT_THROW(CompositionVideoReader::open(audioTrack), MediaError);
 }
