@@ -278,7 +278,7 @@ TEST_F(ExportAudioFiles, AppendedAudioIsRetimedGainedAndCounted)
 {
     auto context = ExportAudioPipeline::makeReaderContext({ audioTrack("tone.mov") }, { clip(0, 2) }, 1, 20, std::nullopt);
     ASSERT_TRUE(context);
-    auto writer = MovSegmentWriter::create(path("out.mov"));
+    auto writer = MovSegmentWriter::create(path("out.mp4"), MovSegmentWriter::FileType::mpeg4);
     EXPECT_EQ(ExportAudioPipeline::makeWriterInputIfNeeded(*writer, true, 0), nullptr);
     EXPECT_EQ(ExportAudioPipeline::makeWriterInputIfNeeded(*writer, false, 1), nullptr);
     auto* input = ExportAudioPipeline::makeWriterInputIfNeeded(*writer, true, 0.8f);
@@ -306,7 +306,9 @@ TEST_F(ExportAudioFiles, AppendedAudioIsRetimedGainedAndCounted)
     finished.get_future().wait();
     ASSERT_EQ(writer->status(), MediaWriterStatus::completed);
 
-    auto report = test::ffprobeReport(path("out.mov"));
+    auto report = test::ffprobeReport(path("out.mp4"));
+    EXPECT_NE(report["format"]["format_name"].get<std::string>().find("mp4"), std::string::npos);
+    EXPECT_EQ(report["format"]["tags"]["major_brand"], "isom");
     ASSERT_EQ(report["streams"].size(), 1u);
     EXPECT_EQ(report["streams"][0]["codec_name"], "aac");
     EXPECT_EQ(report["streams"][0]["sample_rate"], "48000");
