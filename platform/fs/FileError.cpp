@@ -149,6 +149,17 @@ bool isOutOfSpaceErrorNumber(int errorNumber)
     return errorNumber == ENOSPC || errorNumber == EDQUOT;
 }
 
+bool isOutOfSpaceError(const std::exception& exception)
+{
+    return anyErrorInChain(exception, [](const Error& error) {
+        if (auto file = dynamic_cast<const FileError*>(&error))
+            return file->fileCode() == FileError::Code::fileWriteOutOfSpace;
+        if (auto posix = dynamic_cast<const PosixError*>(&error))
+            return isOutOfSpaceErrorNumber(posix->errorNumber());
+        return false;
+    });
+}
+
 void rethrowNamingOutOfSpace(const std::filesystem::path& file)
 {
     try {

@@ -93,4 +93,8 @@ bool anyErrorInChain(const std::exception&, const std::function<bool(const Error
 // underlying error is one of these.
 bool isMissingFileError(const std::exception&);
 
+// True for the file error "out of space" (640), the POSIX errors ENOSPC and EDQUOT, or an error whose
+// underlying error is one of these.
+bool isOutOfSpaceError(const std::exception&);
+
 }

@@ -30,9 +30,14 @@ struct ScalerFreer {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
+using FormatContextPointer = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
 using CodecContextPointer = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+
+// Opens a local file for reading and probes its streams; nothing but the file itself is read. Throws
+// MediaError (openFailed).
+FormatContextPointer openLocalMediaFile(const std::string& path);
 
 // FFmpeg's text for one of its error codes.
 inline std::string ffmpegErrorText(int code)

@@ -126,6 +126,20 @@ MediaTime MediaTime::convertScale(std::int32_t newTimeScale) const
     return numeric(converted, newTimeScale, epoch, rounded);
 }
 
+MediaTime MediaTime::multipliedByFloat64(double factor) const
+{
+    if (!isNumeric())
+        return *this;
+    if (std::isnan(factor))
+        return invalid();
+    const double product = std::round(static_cast<double>(value) * factor);
+    // 2^63 as a double: anything at or beyond it does not fit a value.
+    if (!(std::fabs(product) < 9223372036854775808.0))
+        return product < 0 ? negativeInfinityTime() : positiveInfinityTime();
+    auto result = numeric(static_cast<Wide>(product), timeScale, epoch, product != static_cast<double>(value) * factor);
+    return result;
+}
+
 MediaTime operator+(const MediaTime& left, const MediaTime& right)
 {
     return sum(left, right, 1);

@@ -44,6 +44,10 @@ struct MediaTime {
     // Not-a-number for invalid and indefinite times, ±infinity for the infinities.
     double seconds() const;
 
+    // value × factor in the same time scale, rounded half away from zero; the matching infinity when it
+    // does not fit, invalid for a factor that is not a number. Times that are not numeric stay as they are.
+    MediaTime multipliedByFloat64(double factor) const;
+
     // The same instant in another time scale, rounded half away from zero.
     MediaTime convertScale(std::int32_t newTimeScale) const;
 

@@ -393,7 +393,7 @@ MovSegmentWriter::MovSegmentWriter(std::shared_ptr<Core> core)
 {
 }
 
-std::unique_ptr<MovSegmentWriter> MovSegmentWriter::create(const std::filesystem::path& path)
+std::unique_ptr<MovSegmentWriter> MovSegmentWriter::create(const std::filesystem::path& path, FileType fileType)
 {
     auto core = std::make_shared<Core>();
     auto& fileSystem = FileSystem::real();
@@ -404,9 +404,10 @@ std::unique_ptr<MovSegmentWriter> MovSegmentWriter::create(const std::filesystem
     core->identity = fileSystem.status(core->file.get());
     core->output = std::make_unique<DescriptorOutput>(core->file.get());
     AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "mov", nullptr) < 0 || !format) {
+    const char* muxer = fileType == FileType::mpeg4 ? "mp4" : "mov";
+    if (avformat_alloc_output_context2(&format, nullptr, muxer, nullptr) < 0 || !format) {
         core->closeFile(true, false);
-        throw MediaError(MediaError::Code::writeFailed, "no QuickTime muxer");
+        throw MediaError(MediaError::Code::writeFailed, std::string("no muxer ") + muxer);
     }
     core->format.reset(format);
     format->pb = core->output->context();

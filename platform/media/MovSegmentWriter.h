@@ -7,16 +7,19 @@
 
 namespace kestrovane {
 
-// A QuickTime movie written through FFmpeg: HEVC video from BGRA frames and AAC audio tracks, in the
-// order the inputs were added. With a fragment interval the movie is written as an empty movie header
+// A QuickTime movie (or an MPEG-4 file) written through FFmpeg: HEVC video from BGRA frames and AAC
+// audio tracks, in the order the inputs were added. With a fragment interval the movie is written as an empty movie header
 // followed by fragments that each start at a key frame, one key frame at least every interval, and
 // each fragment reaches the disk as soon as it is complete: a process killed mid-recording leaves
 // every completed fragment playable. Encoding and muxing run on the writer's own serial queue.
 class MovSegmentWriter final : public MediaWriter {
 public:
+    // The container the tracks are written in: a QuickTime movie, or an MPEG-4 file of the same layout.
+    enum class FileType { quickTimeMovie, mpeg4 };
+
     // Creates the file, which must not exist: no existing entry is ever truncated, replaced or
     // followed (mode 0600). Throws PosixError, EEXIST for any existing entry, a link included.
-    static std::unique_ptr<MovSegmentWriter> create(const std::filesystem::path&);
+    static std::unique_ptr<MovSegmentWriter> create(const std::filesystem::path&, FileType = FileType::quickTimeMovie);
     // A writer that never started writing removes the empty file it created; one still writing stops
     // and leaves the file as it is, its completed fragments readable.
     ~MovSegmentWriter() override;

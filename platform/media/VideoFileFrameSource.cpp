@@ -351,20 +351,8 @@ std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::stri
     auto state = std::make_unique<State>();
     state->maximumPictureSide = std::max(options.maximumPictureSide, 0);
 
-    // Only the local file itself: the "file:" prefix keeps a name with a colon from reading as another
-    // protocol, and the protocol list keeps a playlist-like file from reaching anything else.
-    std::string url = "file:" + path;
-    AVDictionary* openOptions = nullptr;
-    av_dict_set(&openOptions, "protocol_whitelist", "file", 0);
-    AVFormatContext* format = nullptr;
-    int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
-    av_dict_free(&openOptions);
-    if (result < 0)
-        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(result));
-    state->format.reset(format);
-    result = avformat_find_stream_info(format, nullptr);
-    if (result < 0)
-        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(result));
+    state->format = openLocalMediaFile(path);
+    AVFormatContext* format = state->format.get();
 
     int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     // Cover art attached to an audio file is a still, not a video.

@@ -25,15 +25,6 @@ std::string_view currentLocaleName()
     return {};
 }
 
-Localizer::Table tableForCurrentLocale()
-{
-    for (const auto& name : Localizer::tableNames(currentLocaleName())) {
-        if (auto table = Localizer::loadTable(Paths::resourceDirectory() / "locale" / (name + ".json")))
-            return std::move(*table);
-    }
-    return {};
-}
-
 }
 
 Localizer::Localizer(Table translations)
@@ -93,9 +84,18 @@ std::vector<std::string> Localizer::tableNames(std::string_view localeName)
     return names;
 }
 
+Localizer Localizer::forLocale(std::string_view localeName)
+{
+    for (const auto& name : tableNames(localeName)) {
+        if (auto table = loadTable(Paths::resourceDirectory() / "locale" / (name + ".json")))
+            return Localizer(std::move(*table));
+    }
+    return Localizer();
+}
+
 const Localizer& Localizer::shared()
 {
-    static const Localizer instance(tableForCurrentLocale());
+    static const Localizer instance = forLocale(currentLocaleName());
     return instance;
 }
 

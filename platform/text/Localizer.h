@@ -34,6 +34,9 @@ public:
     // The lookup for the current locale (LC_ALL, LC_MESSAGES, then LANG), with its table from
     // "<resources>/locale/<name>.json" when one ships. Built once; it needs no running GUI.
     static const Localizer& shared();
+    // The lookup for a named locale, with the first of its tableNames that ships a table; a name that is
+    // no valid locale name, or one without a table, reads as the English defaults.
+    static Localizer forLocale(std::string_view localeName);
 
 private:
     Table m_translations;

@@ -36,6 +36,31 @@ TEST(FileError, MissingFileErrorsAreRecognisedDirectlyAndThroughTheirUnderlyingE
     }
 }
 
+TEST(FileError, OutOfSpaceErrorsAreRecognisedAnywhereDownTheChain)
+{
+    auto full = std::make_shared<PosixError>(ENOSPC, "write");
+    struct Case {
+        const char* name;
+        std::shared_ptr<std::exception> error;
+        bool outOfSpace;
+    };
+    std::vector<Case> cases {
+        { "file out of space", std::make_shared<FileError>(FileError::Code::fileWriteOutOfSpace), true },
+        { "ENOSPC", full, true },
+        { "EDQUOT", std::make_shared<PosixError>(EDQUOT, "write"), true },
+        { "EIO", std::make_shared<PosixError>(EIO, "write"), false },
+        { "posix error numbered like the file code 640", std::make_shared<PosixError>(640, "write"), false },
+        { "file write unknown", std::make_shared<FileError>(FileError::Code::fileWriteUnknown), false },
+        { "ENOSPC two levels down",
+            std::make_shared<FileError>(FileError::Code::fileWriteUnknown, "", std::make_shared<PosixError>(EIO, "write", "", full)), true },
+        { "foreign exception", std::make_shared<std::runtime_error>("no space left"), false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(isOutOfSpaceError(*testCase.error), testCase.outOfSpace);
+    }
+}
+
 TEST(FileError, FileCodesAndPosixNumbersLiveInSeparateDomains)
 {
     FileError file(FileError::Code::fileNoSuchFile);

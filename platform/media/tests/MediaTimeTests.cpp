@@ -83,3 +83,25 @@ TEST(MediaTimeTests, ReadsAndMakesSecondsWithItsFlags)
     EXPECT_EQ(MediaTime::make(1, 3).convertScale(600), (MediaTime { 200, 600, MediaTime::valid, 0 }));
     EXPECT_EQ(MediaTime::make(1, 1200).convertScale(600).value, 1);
 }
+
+TEST(MediaTimeTests, MultipliesByAFactorInItsOwnScale)
+{
+    struct Case {
+        const char* name;
+        MediaTime time;
+        double factor;
+        MediaTime expected;
+    };
+    const Case cases[] = {
+        { "halves", MediaTime::make(6000, 600), 0.5, MediaTime::make(3000, 600) },
+        { "rounded half away from zero", MediaTime::make(3, 600), 0.5, MediaTime { 2, 600, MediaTime::valid | MediaTime::hasBeenRounded, 0 } },
+        { "negative rounded away from zero", MediaTime::make(-3, 600), 0.5, MediaTime { -2, 600, MediaTime::valid | MediaTime::hasBeenRounded, 0 } },
+        { "too large", MediaTime::make(600, 600), 1e300, MediaTime::positiveInfinityTime() },
+        { "not a number", MediaTime::make(600, 600), std::nan(""), MediaTime::invalid() },
+        { "indefinite stays", MediaTime::indefiniteTime(), 2, MediaTime::indefiniteTime() },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(testCase.time.multipliedByFloat64(testCase.factor), testCase.expected);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/media/MediaComposition.h"
+#include "platform/media/PcmAudioBuffer.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+// Reads the audio tracks of a composition mixed into one stream of interleaved 32-bit float PCM at the
+// first track's rate and channel count, in composition time from zero to the composition's end. Each
+// track is decoded, resampled to that format and played at each segment's speed with its pitch kept;
+// a track is silent where it has no material. Streams: memory does not grow with the duration.
+class CompositionAudioMixReader {
+public:
+    static constexpr std::int64_t framesPerBuffer = 1024;
+
+    // Throws MediaError: openFailed when a file cannot be opened, noVideoStream when a track's stream
+    // is not audio, unsupportedCodec when it cannot be decoded here, conversionFailed when the
+    // resampler or the tempo stages cannot be set up.
+    static std::unique_ptr<CompositionAudioMixReader> open(const MediaComposition&);
+    ~CompositionAudioMixReader();
+
+    const AudioStreamDescription& outputDescription() const { return m_description; }
+    // The next run of mixed audio, or none after the end. Throws MediaError (decodeFailed) when a
+    // source cannot be read on.
+    std::optional<PcmAudioBuffer> copyNextSampleBuffer();
+
+    struct TrackStream;
+
+private:
+    CompositionAudioMixReader() = default;
+    std::shared_ptr<std::vector<std::uint8_t>> reusableBytes(std::size_t size);
+
+    AudioStreamDescription m_description;
+    std::vector<std::unique_ptr<TrackStream>> m_tracks;
+    std::int64_t m_position = 0;
+    std::int64_t m_totalFrames = 0;
+    std::vector<std::shared_ptr<std::vector<std::uint8_t>>> m_bytePool;
+};
+
+}

@@ -1,0 +1,153 @@
+#include "platform/media/CompositionVideoReader.h"
+
+#include "platform/media/FFmpegHandles.h"
+#include "platform/media/MediaError.h"
+
+#include <climits>
+
+namespace kestrovane {
+
+struct CompositionVideoReader::State {
+    CompositionTrack track;
+    FormatContextPointer format;
+    CodecContextPointer decoder;
+    AVStream* stream = nullptr;
+    FramePointer frame { av_frame_alloc() };
+    PacketPointer packet { av_packet_alloc() };
+    std::size_t segment = 0;
+    bool segmentOpen = false;
+    bool draining = false;
+    std::int64_t sourceStart = 0;
+    std::int64_t sourceEnd = 0;
+
+    std::int64_t streamTimestamp(const MediaTime& time) const
+    {
+        return av_rescale_q(time.convertScale(AV_TIME_BASE).value, AV_TIME_BASE_Q, stream->time_base);
+    }
+
+    MediaTime streamTime(std::int64_t timestamp) const
+    {
+        if (stream->time_base.num == 1)
+            return MediaTime::make(timestamp, stream->time_base.den);
+        return MediaTime::make(av_rescale_q(timestamp, stream->time_base, AVRational { 1, 90000 }), 90000);
+    }
+
+    void openSegment()
+    {
+        const auto& current = track.segments[segment];
+        sourceStart = streamTimestamp(current.source.start);
+        sourceEnd = streamTimestamp(current.source.end());
+        int result = av_seek_frame(format.get(), stream->index, sourceStart, AVSEEK_FLAG_BACKWARD);
+        if (result < 0)
+            throw MediaError(MediaError::Code::seekFailed, ffmpegErrorText(result));
+        avcodec_flush_buffers(decoder.get());
+        segmentOpen = true;
+        draining = false;
+    }
+
+    void nextSegment()
+    {
+        ++segment;
+        segmentOpen = false;
+    }
+
+    // The next decoded frame of the open segment's source, or false when the source has no more.
+    bool decodeFrame()
+    {
+        while (true) {
+            int result = avcodec_receive_frame(decoder.get(), frame.get());
+            if (result >= 0)
+                return true;
+            if (result == AVERROR_EOF)
+                return false;
+            if (result != AVERROR(EAGAIN))
+                throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+            if (draining)
+                return false;
+            result = av_read_frame(format.get(), packet.get());
+            if (result == AVERROR_EOF) {
+                draining = true;
+                result = avcodec_send_packet(decoder.get(), nullptr);
+                if (result < 0 && result != AVERROR_EOF)
+                    throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+                continue;
+            }
+            if (result < 0)
+                throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+            if (packet->stream_index == stream->index)
+                result = avcodec_send_packet(decoder.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (result < 0 && result != AVERROR(EAGAIN))
+                throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+        }
+    }
+};
+
+CompositionVideoReader::CompositionVideoReader(std::unique_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+CompositionVideoReader::~CompositionVideoReader() = default;
+
+std::unique_ptr<CompositionVideoReader> CompositionVideoReader::open(const CompositionTrack& track)
+{
+    auto state = std::make_unique<State>();
+    state->track = track;
+    state->format = openLocalMediaFile(track.sourcePath);
+    if (track.sourceStreamIndex < 0 || unsigned(track.sourceStreamIndex) >= state->format->nb_streams
+        || state->format->streams[track.sourceStreamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        throw MediaError(MediaError::Code::noVideoStream, track.sourcePath);
+    state->stream = state->format->streams[track.sourceStreamIndex];
+    // Only the composition's stream is demuxed for decoding; the others are skipped at the source.
+    for (unsigned index = 0; index < state->format->nb_streams; ++index) {
+        if (int(index) != track.sourceStreamIndex)
+            state->format->streams[index]->discard = AVDISCARD_ALL;
+    }
+    const AVCodec* codec = avcodec_find_decoder(state->stream->codecpar->codec_id);
+    if (!codec)
+        throw MediaError(MediaError::Code::unsupportedCodec, track.sourcePath);
+    state->decoder.reset(avcodec_alloc_context3(codec));
+    int result = avcodec_parameters_to_context(state->decoder.get(), state->stream->codecpar);
+    if (result >= 0) {
+        state->decoder->thread_count = 0;
+        result = avcodec_open2(state->decoder.get(), codec, nullptr);
+    }
+    if (result < 0)
+        throw MediaError(MediaError::Code::unsupportedCodec, ffmpegErrorText(result));
+    return std::unique_ptr<CompositionVideoReader>(new CompositionVideoReader(std::move(state)));
+}
+
+std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()
+{
+    auto& state = *m_state;
+    while (state.segment < state.track.segments.size()) {
+        if (!state.segmentOpen)
+            state.openSegment();
+        if (!state.decodeFrame()) {
+            state.nextSegment();
+            continue;
+        }
+        const std::int64_t pts = state.frame->best_effort_timestamp;
+        av_frame_unref(state.frame.get());
+        if (pts == AV_NOPTS_VALUE || pts < state.sourceStart)
+            continue;
+        if (pts >= state.sourceEnd) {
+            state.nextSegment();
+            continue;
+        }
+        const auto& segment = state.track.segments[state.segment];
+        const MediaTime sourceTime = state.streamTime(pts);
+        const double offset = (sourceTime - segment.source.start).seconds() / segment.speed();
+        const std::int32_t scale = sourceTime.timeScale;
+        CompositionVideoFrame frame;
+        frame.sourceTime = sourceTime;
+        frame.presentationTime = segment.target.start.convertScale(scale) + MediaTime::makeWithSeconds(offset, scale);
+        frame.width = state.decoder->width;
+        frame.height = state.decoder->height;
+        return frame;
+    }
+    return std::nullopt;
+}
+
+}

@@ -1,0 +1,82 @@
+#include "platform/media/MediaComposition.h"
+
+#include "platform/media/MediaError.h"
+
+#include <algorithm>
+
+namespace kestrovane {
+
+namespace {
+
+bool before(const MediaTime& left, const MediaTime& right)
+{
+    return MediaTime::compare(left, right) < 0;
+}
+
+const MediaTime& later(const MediaTime& left, const MediaTime& right)
+{
+    return before(left, right) ? right : left;
+}
+
+}
+
+bool MediaTimeRange::isNumeric() const
+{
+    return start.isNumeric() && duration.isNumeric() && !before(duration, MediaTime::zero());
+}
+
+MediaTimeRange MediaTimeRange::intersection(const MediaTimeRange& other) const
+{
+    const MediaTime& first = later(start, other.start);
+    const MediaTime lastEnd = before(end(), other.end()) ? end() : other.end();
+    if (!before(first, lastEnd))
+        return { first, MediaTime::make(0, first.timeScale > 0 ? first.timeScale : 600) };
+    return { first, lastEnd - first };
+}
+
+void CompositionTrack::insertTimeRange(const MediaTimeRange& sourceRange, MediaTime at)
+{
+    for (auto& segment : segments) {
+        if (!before(segment.target.start, at))
+            segment.target.start = segment.target.start + sourceRange.duration;
+    }
+    CompositionSegment inserted { sourceRange, { at, sourceRange.duration } };
+    auto position = std::find_if(segments.begin(), segments.end(), [&](const auto& segment) { return before(at, segment.target.start); });
+    segments.insert(position, inserted);
+}
+
+MediaTime CompositionTrack::end() const
+{
+    return segments.empty() ? MediaTime::zero() : segments.back().target.end();
+}
+
+void MediaComposition::scaleTimeRange(const MediaTimeRange& range, MediaTime duration)
+{
+    const double factor = duration.seconds() / range.duration.seconds();
+    const MediaTime shift = duration - range.duration;
+    for (auto& track : tracks) {
+        for (auto& segment : track.segments) {
+            const bool startsInside = !before(segment.target.start, range.start) && before(segment.target.start, range.end());
+            if (startsInside) {
+                if (before(range.end(), segment.target.end()))
+                    throw MediaError(MediaError::Code::invalidTime, "a scaled range cuts through a segment");
+                segment.target.start = range.start + (segment.target.start - range.start).multipliedByFloat64(factor);
+                segment.target.duration = segment.target.duration.multipliedByFloat64(factor);
+            } else if (!before(segment.target.start, range.end())) {
+                segment.target.start = segment.target.start + shift;
+            } else if (before(range.start, segment.target.end())) {
+                throw MediaError(MediaError::Code::invalidTime, "a scaled range cuts through a segment");
+            }
+        }
+    }
+}
+
+MediaTime MediaComposition::duration() const
+{
+    MediaTime longest = MediaTime::zero();
+    for (const auto& track : tracks)
+        longest = later(longest, track.end());
+    return longest;
+}
+
+}

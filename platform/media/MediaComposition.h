@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/media/MediaTime.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+
+// A stretch of time on one timeline.
+struct MediaTimeRange {
+    MediaTime start;
+    MediaTime duration;
+
+    MediaTime end() const { return start + duration; }
+    // Start and duration numeric, the duration not negative.
+    bool isNumeric() const;
+    // The overlap of the two, with a zero duration when they do not overlap.
+    MediaTimeRange intersection(const MediaTimeRange&) const;
+
+    bool operator==(const MediaTimeRange&) const = default;
+};
+
+// One source range placed on a composition track; it plays at source duration / target duration.
+struct CompositionSegment {
+    MediaTimeRange source;
+    MediaTimeRange target;
+
+    double speed() const { return source.duration.seconds() / target.duration.seconds(); }
+
+    bool operator==(const CompositionSegment&) const = default;
+};
+
+// One track of a composition: segments of one stream of one file, in composition order, never
+// overlapping. Where no segment lies, the track is empty (silent, or without picture).
+struct CompositionTrack {
+    std::string sourcePath;
+    int sourceStreamIndex = 0;
+    std::vector<CompositionSegment> segments;
+
+    // Places the source range at `at`; segments at or after `at` move later by its duration.
+    void insertTimeRange(const MediaTimeRange& sourceRange, MediaTime at);
+    MediaTime end() const;
+};
+
+// Source ranges of media files laid out on a new timeline that starts at zero, each segment at its own
+// speed: what the export readers decode.
+struct MediaComposition {
+    std::vector<CompositionTrack> tracks;
+
+    // Stretches or squeezes what lies in the range on every track to `duration`, and moves what follows
+    // by the difference. Throws MediaError (invalidTime) for a range that cuts through a segment.
+    void scaleTimeRange(const MediaTimeRange& range, MediaTime duration);
+    // The end of the longest track.
+    MediaTime duration() const;
+};
+
+}
