@@ -72,7 +72,7 @@ AVMediaType mediaType(MediaTrackKind kind)
 // Opens the stretch's source with every stream but its own track discarded.
 FormatContextPointer openInsert(const Insert& insert, MediaTrackKind kind, AVStream*& stream)
 {
-    auto format = openMovieForReading(insert.source);
+    auto format = openLocalMediaFile(insert.source.string());
     if (insert.sourceTrack < 0 || static_cast<unsigned>(insert.sourceTrack) >= format->nb_streams
         || format->streams[insert.sourceTrack]->codecpar->codec_type != mediaType(kind))
         fail(MediaError::Code::noVideoStream, insert.source.string() + ": no " + kindName(kind) + " track " + std::to_string(insert.sourceTrack));

@@ -24,15 +24,23 @@ bool headerGivesLength(const AVStream& stream)
 
 }
 
-FormatContextPointer openMovieForReading(const std::filesystem::path& path)
+FormatContextPointer openLocalMediaFile(const std::string& path)
 {
-    AVFormatContext* opened = nullptr;
-    if (int result = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); result < 0)
-        throw MediaError(MediaError::Code::openFailed, path.string() + ": " + ffmpegErrorText(result));
-    FormatContextPointer format(opened);
-    if (int result = avformat_find_stream_info(format.get(), nullptr); result < 0)
-        throw MediaError(MediaError::Code::openFailed, path.string() + ": " + ffmpegErrorText(result));
-    return format;
+    // Only the local file itself: the "file:" prefix keeps a name with a colon from reading as another
+    // protocol, and the protocol list keeps a playlist-like file from reaching anything else.
+    std::string url = "file:" + path;
+    AVDictionary* openOptions = nullptr;
+    av_dict_set(&openOptions, "protocol_whitelist", "file", 0);
+    AVFormatContext* format = nullptr;
+    int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
+    av_dict_free(&openOptions);
+    if (result < 0)
+        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(result));
+    FormatContextPointer owned(format);
+    result = avformat_find_stream_info(format, nullptr);
+    if (result < 0)
+        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(result));
+    return owned;
 }
 
 std::vector<MediaTimeRange> streamTimeRanges(AVFormatContext& format)

@@ -6,23 +6,6 @@
 
 namespace kestrovane {
 
-bool MediaTimeRange::isValid() const
-{
-    return start.isValid() && duration.isValid() && duration.epoch == 0 && duration.value >= 0;
-}
-
-MediaTimeRange MediaTimeRange::intersection(const MediaTimeRange& other) const
-{
-    if (!isValid() || !other.isValid())
-        return invalid();
-    const MediaTime later = MediaTime::compare(start, other.start) >= 0 ? start : other.start;
-    const MediaTime thisEnd = end(), otherEnd = other.end();
-    const MediaTime earlier = MediaTime::compare(thisEnd, otherEnd) <= 0 ? thisEnd : otherEnd;
-    if (MediaTime::compare(earlier, later) <= 0)
-        return { later, MediaTime::zero() };
-    return { later, earlier - later };
-}
-
 std::vector<MediaAssetTrack> MediaAsset::tracksOf(MediaTrackKind kind) const
 {
     std::vector<MediaAssetTrack> matching;
@@ -32,12 +15,15 @@ std::vector<MediaAssetTrack> MediaAsset::tracksOf(MediaTrackKind kind) const
 
 MediaAsset loadMediaAsset(const std::filesystem::path& path)
 {
-    const auto format = openMovieForReading(path);
+    const auto format = openLocalMediaFile(path.string());
     const auto ranges = streamTimeRanges(*format);
     MediaAsset asset;
     for (unsigned index = 0; index < format->nb_streams; ++index) {
         const auto type = format->streams[index]->codecpar->codec_type;
-        const auto kind = type == AVMEDIA_TYPE_VIDEO ? MediaTrackKind::video
+        // A cover picture is stored as a video stream but is no track of the movie's picture.
+        const bool coverPicture = (format->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        const auto kind = coverPicture ? MediaTrackKind::other
+            : type == AVMEDIA_TYPE_VIDEO ? MediaTrackKind::video
             : type == AVMEDIA_TYPE_AUDIO             ? MediaTrackKind::audio
                                                      : MediaTrackKind::other;
         asset.tracks.push_back({ static_cast<int>(index), kind, ranges[index] });

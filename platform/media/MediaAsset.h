@@ -1,27 +1,12 @@
 #pragma once
 
 #include "platform/media/MediaTime.h"
+#include "platform/media/MediaTimeRange.h"
 
 #include <filesystem>
 #include <vector>
 
 namespace kestrovane {
-
-// A span of a media timeline: where it starts and how long it lasts.
-struct MediaTimeRange {
-    MediaTime start = MediaTime::invalid();
-    MediaTime duration = MediaTime::invalid();
-
-    static MediaTimeRange invalid() { return {}; }
-    MediaTime end() const { return start + duration; }
-    // Both times valid and the duration not negative.
-    bool isValid() const;
-    // The span both ranges cover: empty (at the later start) when they do not meet, invalid when
-    // either is.
-    MediaTimeRange intersection(const MediaTimeRange&) const;
-
-    bool operator==(const MediaTimeRange&) const = default;
-};
 
 enum class MediaTrackKind { video, audio, other };
 

@@ -13,25 +13,6 @@ bool before(const MediaTime& left, const MediaTime& right)
     return MediaTime::compare(left, right) < 0;
 }
 
-const MediaTime& later(const MediaTime& left, const MediaTime& right)
-{
-    return before(left, right) ? right : left;
-}
-
-}
-
-bool MediaTimeRange::isNumeric() const
-{
-    return start.isNumeric() && duration.isNumeric() && !before(duration, MediaTime::zero());
-}
-
-MediaTimeRange MediaTimeRange::intersection(const MediaTimeRange& other) const
-{
-    const MediaTime& first = later(start, other.start);
-    const MediaTime lastEnd = before(end(), other.end()) ? end() : other.end();
-    if (!before(first, lastEnd))
-        return { first, MediaTime::make(0, first.timeScale > 0 ? first.timeScale : 600) };
-    return { first, lastEnd - first };
 }
 
 void CompositionTrack::insertTimeRange(const MediaTimeRange& sourceRange, MediaTime at)
@@ -75,7 +56,7 @@ MediaTime MediaComposition::duration() const
 {
     MediaTime longest = MediaTime::zero();
     for (const auto& track : tracks)
-        longest = later(longest, track.end());
+        longest = before(longest, track.end()) ? track.end() : longest;
     return longest;
 }
 

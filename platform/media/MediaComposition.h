@@ -1,25 +1,12 @@
 #pragma once
 
 #include "platform/media/MediaTime.h"
+#include "platform/media/MediaTimeRange.h"
 
 #include <string>
 #include <vector>
 
 namespace kestrovane {
-
-// A stretch of time on one timeline.
-struct MediaTimeRange {
-    MediaTime start;
-    MediaTime duration;
-
-    MediaTime end() const { return start + duration; }
-    // Start and duration numeric, the duration not negative.
-    bool isNumeric() const;
-    // The overlap of the two, with a zero duration when they do not overlap.
-    MediaTimeRange intersection(const MediaTimeRange&) const;
-
-    bool operator==(const MediaTimeRange&) const = default;
-};
 
 // One source range placed on a composition track; it plays at source duration / target duration.
 struct CompositionSegment {

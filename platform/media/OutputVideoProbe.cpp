@@ -55,7 +55,7 @@ std::optional<std::string> tagName(const TagName<Value> (&names)[count], Value v
 
 std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem::path& path)
 {
-    const auto format = openMovieForReading(path);
+    const auto format = openLocalMediaFile(path.string());
 
     const AVStream* video = nullptr;
     for (unsigned index = 0; index < format->nb_streams && !video; ++index) {

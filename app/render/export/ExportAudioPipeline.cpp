@@ -6,6 +6,7 @@
 #include "app/render/export/StereoDeinterleave.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/log/Log.h"
+#include "platform/media/DetachedAudioTimeline.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaWriter.h"
 
@@ -37,7 +38,7 @@ bool insertClipAudio(MediaComposition& composition, const std::vector<SourceMedi
         if (!trackRange.isNumeric() || !isPositive(trackRange.duration))
             continue;
         MediaTime lookupStart = sourceRange.start;
-        if (auto base = detachedAudioTimelineBase(trackRange, sourceVideoTrackRange))
+        if (auto base = sourceVideoTrackRange ? detachedAudioTimelineBase(trackRange, *sourceVideoTrackRange) : std::nullopt)
             lookupStart = *base + sourceRange.start;
         const MediaTimeRange insertRange = MediaTimeRange { lookupStart, sourceRange.duration }.intersection(trackRange);
         if (!insertRange.isNumeric() || !isPositive(insertRange.duration))
@@ -113,27 +114,6 @@ void appendSample(PcmAudioBuffer& buffer, AudioWriterInput& input, const MediaWr
     if (std::isfinite(seconds) && seconds >= 0)
         lastAudioSeconds = std::max(lastAudioSeconds, seconds);
     ++audioSampleCount;
-}
-
-std::optional<MediaTime> detachedAudioTimelineBase(const MediaTimeRange& audio, const std::optional<MediaTimeRange>& video)
-{
-    if (!video)
-        return std::nullopt;
-    const MediaTime audioEnd = audio.end();
-    const MediaTime videoEnd = video->end();
-    if (!audio.start.isNumeric() || !audio.duration.isNumeric() || !audioEnd.isNumeric() || !video->duration.isNumeric() || !videoEnd.isNumeric())
-        return std::nullopt;
-    if (MediaTime::compare(audio.start, videoEnd + MediaTime::makeWithSeconds(1, ExportCompositionBuilder::timeScale)) > 0)
-        return audio.start;
-    const double audioSeconds = audio.duration.seconds();
-    const double videoSeconds = video->duration.seconds();
-    if (isPositive(video->duration) && std::isfinite(audioSeconds) && std::isfinite(videoSeconds) && audioSeconds - videoSeconds > 60
-        && audioSeconds > 4 * videoSeconds) {
-        const MediaTime candidate = audioEnd - video->duration;
-        if (isPositive(candidate))
-            return candidate;
-    }
-    return std::nullopt;
 }
 
 std::optional<PcmAudioBuffer> adjustSampleBufferTiming(const PcmAudioBuffer& buffer, MediaTime offset)

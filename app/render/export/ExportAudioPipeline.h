@@ -52,11 +52,6 @@ AudioWriterInput* makeWriterInputIfNeeded(MediaWriter&, bool hasAudioOutput, flo
 // (ExportError::unknown without one) when the input refuses it.
 void appendSample(PcmAudioBuffer&, AudioWriterInput&, const MediaWriter&, const AppendContext&, double& lastAudioSeconds, std::int64_t& audioSampleCount);
 
-// Where audio with a clock of its own starts on the video's timeline: its own start when it begins
-// more than a second after the video ends, or its end less the video's length when it is more than 60 s
-// and four times longer than the video. None otherwise.
-std::optional<MediaTime> detachedAudioTimelineBase(const MediaTimeRange& trackRange, const std::optional<MediaTimeRange>& sourceVideoTrackRange);
-
 // A copy at the time less the offset, sharing the samples; none without a valid time.
 std::optional<PcmAudioBuffer> adjustSampleBufferTiming(const PcmAudioBuffer&, MediaTime offset);
 

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <thread>
 #include <future>
+#include "platform/media/DetachedAudioTimeline.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -162,7 +164,7 @@ TEST(ExportAudioPipeline, FindsTheBaseOfAudioOnAClockOfItsOwn)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto base = ExportAudioPipeline::detachedAudioTimelineBase(testCase.audio, testCase.video);
+        auto base = testCase.video ? detachedAudioTimelineBase(testCase.audio, *testCase.video) : std::nullopt;
         ASSERT_EQ(base.has_value(), testCase.base.has_value());
         if (base)
             EXPECT_DOUBLE_EQ(base->seconds(), *testCase.base);
