@@ -165,11 +165,15 @@ std::filesystem::path Store::makeTemporaryRecordingURL(const std::string& prefix
     auto folder = recordingsDirectoryURL(true);
     auto stamp = Iso8601::string(std::chrono::floor<std::chrono::seconds>(now), Iso8601::Fraction::none);
     std::ranges::replace(stamp, ':', '-');
-    auto base = prefix + "_" + stamp + "_" + Uuid::random().string();
+    return firstFreeRecordingURL(folder, prefix + "_" + stamp + "_" + Uuid::random().string());
+}
+
+std::filesystem::path Store::firstFreeRecordingURL(const std::filesystem::path& folder, const std::string& baseName)
+{
     auto folderDescriptor = openFolderPath(folder);
-    auto candidate = base + ".mov";
+    auto candidate = baseName + ".mov";
     for (int suffix = 2; FileSystem::real().statusAtIfPresent(folderDescriptor.get(), candidate); ++suffix)
-        candidate = base + "_" + std::to_string(suffix) + ".mov";
+        candidate = baseName + "_" + std::to_string(suffix) + ".mov";
     return folder / candidate;
 }
 

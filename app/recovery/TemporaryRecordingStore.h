@@ -99,6 +99,9 @@ public:
     // the base when taken. Requires the lease to be ready for a new operation; creates the folder
     // and nothing else.
     std::filesystem::path makeTemporaryRecordingURL(const std::string& prefix, Iso8601::Instant now) const;
+    // "<baseName>.mov" in the folder, or the first of "<baseName>_2.mov", "<baseName>_3.mov", ... that
+    // names no entry (a dangling link counts as taken). Creates nothing.
+    static std::filesystem::path firstFreeRecordingURL(const std::filesystem::path& folder, const std::string& baseName);
 
     // The recordings in the folder; a missing folder is empty and is not created.
     Usage usage() const;

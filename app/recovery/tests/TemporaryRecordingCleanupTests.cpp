@@ -11,6 +11,7 @@
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
+#include "platform/paths/Paths.h"
 #include "platform/fs/PosixError.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -101,6 +102,56 @@ TEST(TemporaryRecordingCleanup, NewNamesCarryPrefixUTCStampAndUUIDAndWaitForTheR
     Store refused(std::nullopt, &idle);
     EXPECT_THROW(refused.makeTemporaryRecordingURL("Recording", now), SharedRecoveryProcessLease::LeaseError);
     EXPECT_FALSE(std::filesystem::exists(refused.recordingsDirectoryURL(false).parent_path()));
+}
+
+TEST(TemporaryRecordingCleanup, ATakenNameGetsTheNextNumberOnTheBase)
+{
+    test::TemporaryDirectory folder;
+    auto base = "Recording_2026-03-05T14-07-09Z_0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0";
+    EXPECT_EQ(Store::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + ".mov"));
+    folder.write(std::string(base) + ".mov", "");
+    EXPECT_EQ(Store::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + "_2.mov"));
+    std::filesystem::create_symlink(folder / "nowhere", folder / (std::string(base) + "_2.mov"));
+    EXPECT_EQ(Store::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + "_3.mov"));
+}
+
+TEST(TemporaryRecordingCleanup, DraftsAndTheLedgerProtectRecordingsAndDraftsTheirSidecars)
+{
+    CleanupFixture fixture;
+    auto old = now - 60 * day;
+    auto drafted = fixture.put("drafted.mov", 1, old);
+    fixture.put("drafted.input.jsonl", 1, old);
+    fixture.put("gone.input.jsonl", 1, old);
+    auto ledgered = fixture.put("ledgered.mov", 1, old);
+    fixture.put("free.mov", 1, old);
+    auto store = fixture.store();
+    auto draftFolder = fixture.storageRoot() / "Drafts" / Uuid::random().string();
+    std::filesystem::create_directories(draftFolder);
+    store.editDraftStore()->writeProtection({ 1, { drafted.native(), (fixture.recordings() / "gone.mov").native() } }, draftFolder);
+    store.rescueStore().ownershipLedger().protectPendingRetrySources({ ledgered });
+
+    auto result = store.deleteAllTemporaryRecordings({});
+    EXPECT_EQ(result.removedFileCount, 1);
+    EXPECT_EQ(fixture.names(), (std::set<std::string> { "drafted.mov", "drafted.input.jsonl", "gone.input.jsonl", "ledgered.mov" }));
+}
+
+TEST(TemporaryRecordingCleanup, ACacheFolderReachedThroughALinkIsProtectedUnderEitherSpelling)
+{
+    CleanupFixture fixture;
+    auto realCache = fixture.folder / "realCache";
+    std::filesystem::create_directories(realCache);
+    Paths::ScopedOverrides linked({ .home = fixture.folder / "home", .dataHome = fixture.dataHome, .temporaryDirectory = fixture.folder / "tmp",
+        .cacheHome = fixture.folder / "linkedCache" });
+    std::filesystem::create_directory_symlink(realCache, fixture.folder / "linkedCache");
+    auto listed = fixture.put("journaled.mov", 1, now - 60 * day);
+    fixture.put("free.mov", 1, now - 60 * day);
+    auto resolved = realCache / "Kestrovane" / "TemporaryRecordings" / "journaled.mov";
+    ASSERT_TRUE(std::filesystem::exists(resolved));
+    RecordingSessionJournal(fixture.sessionFile, &fixture.lease).update({ resolved }, 1);
+
+    fixture.store().cleanupExpiredAndOversizedRecordings(now, {});
+    EXPECT_EQ(fixture.names(), (std::set<std::string> { "journaled.mov" }));
+    EXPECT_NE(listed.parent_path(), resolved.parent_path());
 }
 
 TEST(TemporaryRecordingCleanup, ACacheFolderThatIsALinkIsRefused)
@@ -303,6 +354,8 @@ TEST(TemporaryRecordingCleanup, SingleRemovalsLeaveWhatIsNotTheirsAlone)
     auto link = fixture.recordings() / "link.mov";
     std::filesystem::create_symlink(outside, link);
     std::filesystem::create_directory(folder);
+    std::filesystem::create_directory_symlink(outside.parent_path(), fixture.recordings() / "linkdir");
+    auto throughLink = fixture.recordings() / "linkdir" / "a.mov";
     RecordingSessionJournal(fixture.sessionFile, &fixture.lease).update({ excludedByJournal }, 1);
     TemporaryRecordingOwnershipRegistry::acquire(held);
 
@@ -315,7 +368,7 @@ TEST(TemporaryRecordingCleanup, SingleRemovalsLeaveWhatIsNotTheirsAlone)
         return destination;
     };
     auto store = fixture.store();
-    for (const auto& url : { outside, folder, excludedByJournal, held, link }) {
+    for (const auto& url : { outside, folder, excludedByJournal, held, link, throughLink }) {
         SCOPED_TRACE(url.native());
         store.deleteTemporaryRecording(url);
         EXPECT_EQ(store.trashTemporaryRecording(url, trash), std::nullopt);
@@ -330,7 +383,7 @@ TEST(TemporaryRecordingCleanup, SingleRemovalsLeaveWhatIsNotTheirsAlone)
 
     TemporaryRecordingOwnershipRegistry::release(held);
     store.deleteTemporaryRecording(held);
-    EXPECT_EQ(fixture.names(), (std::set<std::string> { "journaled.mov", "link.mov", "sub.mov" }));
+    EXPECT_EQ(fixture.names(), (std::set<std::string> { "journaled.mov", "link.mov", "linkdir", "sub.mov" }));
 }
 
 TEST(TemporaryRecordingCleanup, AFailingTrashLeavesTheRecordingAndItsSidecar)
