@@ -4,6 +4,7 @@
 #include "app/recovery/RecordingSessionJournal.h"
 #include "platform/error/Error.h"
 #include "platform/fs/FileStatus.h"
+#include "platform/fs/UserTrash.h"
 #include "platform/time/Iso8601.h"
 
 #include <cstdint>
@@ -114,9 +115,9 @@ public:
     // Removes one recording that an owner lets go; a URL outside the folder, a folder, a link, or a
     // protected or held file is left alone without an error.
     void deleteTemporaryRecording(const std::filesystem::path& url) const;
-    // As deleteTemporaryRecording, but moves it with trash, called while the registry lock is held
+    // As deleteTemporaryRecording, but moves it with trash (by default into the user's Trash), called while the registry lock is held
     // (so it must not call into the registry). Answers where it went; nothing when it stayed.
-    std::optional<std::filesystem::path> trashTemporaryRecording(const std::filesystem::path& url, const Trash& trash) const;
+    std::optional<std::filesystem::path> trashTemporaryRecording(const std::filesystem::path& url, const Trash& trash = moveItemToUserTrash) const;
 
     // A clean-up of the default store with the current time on the shared worker pool; returns at
     // once. A journal found unreadable is posted on the default notification centre as

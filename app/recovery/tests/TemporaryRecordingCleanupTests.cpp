@@ -396,6 +396,16 @@ TEST(TemporaryRecordingCleanup, AFailingTrashLeavesTheRecordingAndItsSidecar)
     EXPECT_EQ(fixture.names(), (std::set<std::string> { "target.mov", "target.input.jsonl" }));
 }
 
+TEST(TemporaryRecordingCleanup, TheDefaultTrashIsTheUsersTrash)
+{
+    CleanupFixture fixture;
+    auto target = fixture.put("target.mov", 3, now);
+    fixture.put("target.input.jsonl", 1, now);
+    auto moved = fixture.store().trashTemporaryRecording(target);
+    EXPECT_EQ(moved, fixture.dataHome / "Trash" / "files" / "target.mov");
+    EXPECT_TRUE(fixture.names().empty());
+}
+
 TEST(TemporaryRecordingOwnershipRegistry, RemovalWaitsForEveryHoldUnderAnySpellingAndNeverEmptiesAFolder)
 {
     test::TemporaryDirectory folder;
