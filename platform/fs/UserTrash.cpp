@@ -46,7 +46,7 @@ std::string percentEncoded(std::string_view path)
     return encoded;
 }
 
-// The deletion date is written in local time without a zone, as the specification has it.
+// The deletion date is written in local time without a zone, which is what file managers read.
 std::string localDeletionDate()
 {
     std::time_t now = std::time(nullptr);

@@ -6,7 +6,7 @@
 namespace kestrovane {
 
 // Moves a file or folder into the user's Trash as the desktop's file managers keep it (the
-// freedesktop.org Trash specification): the item goes to "files/" and a "<name>.trashinfo" beside
+// freedesktop.org Trash layout): the item goes to "files/" and a "<name>.trashinfo" beside
 // it in "info/" records where it came from and when, so that the file manager can put it back. An
 // item on the volume of the data home goes to "$XDG_DATA_HOME/Trash"; one on another volume to
 // ".Trash-<uid>" at the top of that volume, so the move is a rename and never a copy. Trash folders
