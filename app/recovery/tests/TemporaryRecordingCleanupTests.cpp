@@ -40,10 +40,10 @@ struct CleanupFixture : test::JournalFixture {
     std::filesystem::path sessionFile = storageRoot() / RecordingSessionJournal::defaultFilename;
     std::filesystem::path ledgerFile = storageRoot() / RecordingRecoveryOwnershipLedger::defaultFilename;
 
-    Store store(std::int64_t maxTotalBytes = 0, SharedRecoveryProcessLease* storeLease = nullptr)
+    Store store(std::int64_t maxTotalBytes = 0, SharedRecoveryProcessLease* storeLease = nullptr, int retentionDays = 30)
     {
         auto* chosen = storeLease ? storeLease : &lease;
-        return Store(std::nullopt, 30, maxTotalBytes,
+        return Store(std::nullopt, retentionDays, maxTotalBytes,
             RecordingRescueStore(RecordingRecoveryOwnershipLedger(ledgerFile, defaults, chosen)), RecordingSessionJournal(sessionFile, chosen),
             std::make_shared<const EditDraftStore>(storageRoot() / "Drafts", EditDraftLimits::production(), chosen, defaults), chosen);
     }
@@ -202,6 +202,20 @@ TEST(TemporaryRecordingCleanup, TheAgePassRemovesOnlyUnprotectedUnheldRecordings
 
     EXPECT_EQ(result, (Store::CleanupResult { 1, 2, { 4, 29 } }));
     EXPECT_EQ(fixture.names(), (std::set<std::string> { "atCutoff.mov", "held.mov", "excluded.mov", "journaled.mov" }));
+}
+
+TEST(TemporaryRecordingCleanup, ARetentionOfNoDaysTurnsTheAgePassOff)
+{
+    for (int days : { 0, -1 }) {
+        SCOPED_TRACE(days);
+        CleanupFixture fixture;
+        fixture.put("ancient.mov", 1, now - 400 * day);
+        fixture.put("orphan.input.jsonl", 1, now - 400 * day);
+        auto store = fixture.store(0, nullptr, days);
+        EXPECT_EQ(store.retentionInterval(), std::nullopt);
+        EXPECT_EQ(store.cleanupExpiredAndOversizedRecordings(now, {}).removedFileCount, 0);
+        EXPECT_EQ(fixture.names(), (std::set<std::string> { "ancient.mov", "orphan.input.jsonl" }));
+    }
 }
 
 TEST(TemporaryRecordingCleanup, TheSizePassRemovesTheOldestFreeRecordingsUntilUnderTheCap)
