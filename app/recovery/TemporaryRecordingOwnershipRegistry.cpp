@@ -1,6 +1,10 @@
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 
 #include "platform/fs/PathResolution.h"
+#include "platform/fs/PosixError.h"
+
+#include <cerrno>
+#include <fcntl.h>
 
 #include <unordered_map>
 
@@ -44,6 +48,23 @@ void release(const std::filesystem::path& url)
         return;
     if (--found->second <= 0)
         ownerCounts().erase(found);
+}
+
+bool removeIfUnowned(const std::filesystem::path& url, FileSystem& fileManager)
+{
+    auto key = canonicalPath(url);
+    std::lock_guard guard(lock());
+    if (ownerCountWhileLocked(key) != 0)
+        return false;
+    auto folder = url.has_parent_path() ? url.parent_path() : std::filesystem::path(".");
+    try {
+        auto parent = fileManager.openAt(AT_FDCWD, folder.native(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fileManager.unlinkAt(parent.get(), url.filename().native());
+    } catch (const PosixError& error) {
+        if (error.errorNumber() != ENOENT)
+            throw;
+    }
+    return true;
 }
 
 std::int64_t ownerCountWhileLocked(const std::string& key)
