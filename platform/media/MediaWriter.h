@@ -102,7 +102,8 @@ public:
     // Writes what is queued and completes the file, then calls `completion` once, on a thread of the
     // writer's own; status and error tell the outcome.
     virtual void finishWriting(std::function<void()> completion) = 0;
-    // Stops writing and removes the unfinished file.
+    // Stops writing without completing the file. What was written stays for the owner to remove or
+    // rescue; a file that holds nothing yet is removed.
     virtual void cancelWriting() = 0;
 
     virtual MediaWriterStatus status() const = 0;

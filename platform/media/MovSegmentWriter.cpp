@@ -78,7 +78,7 @@ struct MovSegmentWriter::Core : std::enable_shared_from_this<MovSegmentWriter::C
         return av_write_frame(format.get(), &packet);
     }
     // Removing takes only the file this writer created, and only while it is empty unless `evenWithData`.
-    void closeFile(bool remove, bool evenWithData);
+    void closeFile(bool removeIfEmpty);
     void complete();
 };
 
@@ -350,14 +350,14 @@ AVStream* addStream(AVFormatContext& format, const AVCodecContext& encoder)
 
 }
 
-void MovSegmentWriter::Core::closeFile(bool remove, bool evenWithData)
+void MovSegmentWriter::Core::closeFile(bool removeIfEmpty)
 {
     if (!file)
         return;
-    if (remove) {
+    if (removeIfEmpty) {
         // Only the file this writer created goes: an entry put in its place since is left alone.
         auto current = FileSystem::real().statusAtIfPresent(directory.get(), name);
-        if (current && current->sameIdentity(identity) && (evenWithData || current->size == 0))
+        if (current && current->sameIdentity(identity) && current->size == 0)
             ::unlinkat(directory.get(), name.c_str(), 0);
     }
     file.reset();
@@ -406,7 +406,7 @@ std::unique_ptr<MovSegmentWriter> MovSegmentWriter::create(const std::filesystem
     AVFormatContext* format = nullptr;
     const char* muxer = fileType == FileType::mpeg4 ? "mp4" : "mov";
     if (avformat_alloc_output_context2(&format, nullptr, muxer, nullptr) < 0 || !format) {
-        core->closeFile(true, false);
+        core->closeFile(true);
         throw MediaError(MediaError::Code::writeFailed, std::string("no muxer ") + muxer);
     }
     core->format.reset(format);
@@ -424,7 +424,7 @@ MovSegmentWriter::~MovSegmentWriter()
     for (auto* track : m_core->tracks)
         track->detachLocked();
     if (!m_core->started)
-        m_core->closeFile(true, false);
+        m_core->closeFile(true);
 }
 
 void MovSegmentWriter::setMovieFragmentInterval(MediaTime interval)
@@ -555,7 +555,7 @@ void MovSegmentWriter::cancelWriting()
     stop(true);
 }
 
-void MovSegmentWriter::stop(bool removeFile)
+void MovSegmentWriter::stop(bool removeEmptyFile)
 {
     {
         std::lock_guard guard(m_core->lock);
@@ -563,9 +563,9 @@ void MovSegmentWriter::stop(bool removeFile)
             return;
         m_core->status = MediaWriterStatus::cancelled;
     }
-    m_core->encoderQueue.sync([core = m_core, removeFile] {
+    m_core->encoderQueue.sync([core = m_core, removeEmptyFile] {
         std::lock_guard guard(core->lock);
-        core->closeFile(removeFile, true);
+        core->closeFile(removeEmptyFile);
     });
 }
 

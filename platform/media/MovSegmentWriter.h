@@ -40,7 +40,8 @@ public:
 
 private:
     explicit MovSegmentWriter(std::shared_ptr<Core>);
-    void stop(bool removeFile);
+    // Closes the file without completing it; with removeEmptyFile, a file that holds nothing goes.
+    void stop(bool removeEmptyFile);
 
     std::shared_ptr<Core> m_core;
 };

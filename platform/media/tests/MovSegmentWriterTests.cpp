@@ -150,7 +150,7 @@ TEST(MovSegmentWriterTests, TakesNoAlphaTrackAndNoInputOnceWritingStarted)
     EXPECT_FALSE(writer->startWriting());
 }
 
-TEST(MovSegmentWriterTests, AWriterThatNeverStartedRemovesItsEmptyFileAndACancelledOneItsPartialFile)
+TEST(MovSegmentWriterTests, AWriterThatNeverStartedRemovesItsEmptyFileAndACancelledOneKeepsWhatItWrote)
 {
     test::TemporaryDirectory folder;
     MovSegmentWriter::create(folder / "unused.mov");
@@ -162,8 +162,14 @@ TEST(MovSegmentWriterTests, AWriterThatNeverStartedRemovesItsEmptyFileAndACancel
     ASSERT_TRUE(test::appendGeneratedMedia(*segment.video, segment.audio, { .frameCount = 3 }));
     segment.writer->cancelWriting();
     EXPECT_EQ(segment.writer->status(), MediaWriterStatus::cancelled);
-    EXPECT_FALSE(std::filesystem::exists(folder / "cancelled.mov"));
+    // The partial file is the recorder's to remove or to rescue.
+    ASSERT_TRUE(std::filesystem::exists(folder / "cancelled.mov"));
+    EXPECT_GT(std::filesystem::file_size(folder / "cancelled.mov"), 0u);
     EXPECT_FALSE(segment.video->append(nullptr, MediaTime::zero()));
+
+    auto idle = MovSegmentWriter::create(folder / "cancelled before writing.mov");
+    idle->cancelWriting();
+    EXPECT_FALSE(std::filesystem::exists(folder / "cancelled before writing.mov"));
 }
 
 TEST(MovSegmentWriterTests, AWriterLetGoWhileWritingLeavesItsFileInPlace)
