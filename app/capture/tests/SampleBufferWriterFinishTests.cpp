@@ -217,3 +217,17 @@ TEST(SampleBufferWriterFinishTests, CancellingEmptiesTheQueueAndOverridesAnEarli
     segment.writer->notifyCaptureEnded();
     EXPECT_EQ(segment.writer->state().kind, Kind::failed);
 }
+
+// Finishing and cancelling wait for the writer queue, so called from that queue they would wait for
+// themselves for ever; a debug build stops at once instead.
+TEST(SampleBufferWriterFinishTests, FinishingOrCancellingFromTheWriterQueueStopsADebugBuild)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is made in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScriptedSegment segment;
+    EXPECT_DEATH(segment.writer->writerQueue().sync([&] { segment.writer->cancelWriting(); }), "isCurrent");
+    EXPECT_DEATH(segment.writer->writerQueue().sync([&] { segment.writer->finishWriting(1, std::nullopt, {}, [](auto) {}); }), "isCurrent");
+#endif
+}

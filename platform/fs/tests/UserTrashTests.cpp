@@ -93,6 +93,14 @@ TEST(UserTrash, AFailedMoveLeavesTheItemAndNoInfoFile)
             },
             ENOTDIR },
     };
+    // Only the superuser can give a folder to another user.
+    if (::geteuid() == 0)
+        cases.push_back({ "a trash folder owned by another user",
+            [](TrashFixture& fixture) {
+                std::filesystem::create_directories(fixture.trash);
+                ASSERT_EQ(::chown(fixture.trash.c_str(), 65534, 65534), 0);
+            },
+            EPERM });
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         TrashFixture fixture;
