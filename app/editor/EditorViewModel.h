@@ -1247,6 +1247,13 @@ private:
     void registerCoalescedZoomSpansChange(double& lastChangeUptime, const std::string& actionName);
     // The spans, the switch (none leaves it), the stamp, then the selection.
     void writeZoomSpanSelection(std::vector<ZoomSpan> spans, std::optional<bool> autoZoomEnabled, std::optional<Uuid> selection);
+    // Stale camera plans: re-planned on a worker, applied on the main thread only to the project they
+    // were taken from.
+    struct CameraPlanMigrationInputs;
+    static void runCameraPlanMigration(const std::weak_ptr<EditorViewModel>&, EditorTaskStore::Started,
+        const std::shared_ptr<const CameraPlanMigrationInputs>&);
+    void applyMigratedCameraPlanSpans(const std::vector<ZoomSpan>& migrated, const Uuid& projectID, const Url& sourceVideoURL,
+        const PreviewStructureSignature& expectedStructureSignature, const std::vector<ZoomSpan>& expectedCurrentSpans, double elapsed);
 
 public:
 

@@ -195,8 +195,4 @@ void EditorViewModel::writeAutoZoomSpans(std::vector<ZoomSpan> spans, bool autoZ
     updateProject([&](Project& changed) { changed.autoZoomEnabled = autoZoomEnabled; });
 }
 
-// The migration of stale camera plans arrives with the rest of the zoom span editing; until then an
-// editor leaves older plans as they are.
-void EditorViewModel::migrateStaleCameraPlansIfNeeded() { }
-
 }
