@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/EditorLogs.h"
+#include "app/editor/EditorTaskResumption.h"
 #include "app/editor/ScopedFlag.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/zoom/ZoomAnalyzerFollowStitching.h"
@@ -61,13 +62,9 @@ void EditorViewModel::migrateStaleCameraPlansIfNeeded()
 void EditorViewModel::runCameraPlanMigration(const std::weak_ptr<EditorViewModel>& weakEditor, EditorTaskStore::Started task,
     const std::shared_ptr<const CameraPlanMigrationInputs>& inputs)
 {
-    auto editor = weakEditor.lock();
+    auto editor = resumeEditorTask(weakEditor, task);
     if (!editor)
         return;
-    if (task.stopToken.stop_requested()) {
-        editor->backgroundTaskStore().finish(task.token);
-        return;
-    }
     MainExecutor& executor = *editor->m_services.mainExecutor;
     const double start = executor.clock().continuousNow();
     editor->m_services.runInBackground([&executor, weakEditor, task, inputs, start] {
