@@ -367,3 +367,20 @@ TEST(EditorViewModelZoomSpans, UnknownIdsChangeNothing)
     editor.selectedZoomSpanId.set(unknown);
     EXPECT_FALSE(editor.selectedZoomSpan());
 }
+
+TEST(EditorViewModelZoomSpans, ALevelChangeOfAnAutomaticSpanPlansItsFollowPathAtTheNewLevel)
+{
+    ZoomSpansEditor fixture;
+    const ZoomSpan span = generatedFollowSpan(2, 4);
+    auto& editor = fixture.open({ span });
+
+    editor.setZoomLevel(span.id, 3);
+
+    const ZoomSpan& changed = editor.project->zoomSpans[0];
+    EXPECT_EQ(changed.zoomLevel, 3);
+    ASSERT_TRUE(changed.followPathSamples && !changed.followPathSamples->empty());
+    for (const auto& sample : *changed.followPathSamples)
+        EXPECT_EQ(sample.scale, 3);
+    ASSERT_TRUE(editor.performUndo());
+    EXPECT_EQ(editor.project->zoomSpans, std::vector { span });
+}
