@@ -25,14 +25,7 @@ struct MigrationEditor {
             migrationLines.push_back(record.renderedText());
     } };
 
-    EditorViewModel& open(std::vector<ZoomSpan> spans)
-    {
-        Project project = harness.videoProject();
-        project.zoomSpans = std::move(spans);
-        project.autoZoomEnabled = true;
-        project.hasCompletedInitialAutoZoomAnalysis = true;
-        return harness.open(project);
-    }
+    EditorViewModel& open(std::vector<ZoomSpan> spans) { return openWithZoomSpans(harness, std::move(spans)); }
 
     bool holdsMigration() const { return harness.holds(Slot::autoZoomPlanMigration); }
 };

@@ -18,22 +18,9 @@ struct TimingEditor {
 
     EditorViewModel& open(std::vector<ZoomSpan> spans, std::vector<Clip> clips = { clipOver(0, 10) })
     {
-        Project project = harness.videoProject();
-        project.clips = std::move(clips);
-        project.zoomSpans = std::move(spans);
-        project.autoZoomEnabled = !project.zoomSpans.empty();
-        project.hasCompletedInitialAutoZoomAnalysis = true;
-        return harness.open(project);
+        return openWithZoomSpans(harness, std::move(spans), std::move(clips));
     }
 };
-
-Times timesOf(const std::vector<ZoomSpan>& spans)
-{
-    Times times;
-    for (const auto& span : spans)
-        times.emplace_back(span.startTime, span.endTime);
-    return times;
-}
 
 ZoomSpan manualSpan(double start, double end)
 {

@@ -17,25 +17,12 @@ struct ZoomSpansEditor {
 
     EditorViewModel& open(std::vector<ZoomSpan> spans, std::vector<Clip> clips = { clipOver(0, 20) })
     {
-        Project project = harness.videoProject();
-        project.clips = std::move(clips);
-        project.zoomSpans = std::move(spans);
-        project.autoZoomEnabled = !project.zoomSpans.empty();
-        project.hasCompletedInitialAutoZoomAnalysis = true;
-        return harness.open(project);
+        return openWithZoomSpans(harness, std::move(spans), std::move(clips));
     }
 
     EditorViewModel& editor() { return *harness.editor; }
     void advance(double seconds) { harness.surroundings.clock.advance(seconds); }
 };
-
-std::vector<std::pair<double, double>> timesOf(const std::vector<ZoomSpan>& spans)
-{
-    std::vector<std::pair<double, double>> times;
-    for (const auto& span : spans)
-        times.emplace_back(span.startTime, span.endTime);
-    return times;
-}
 
 }
 
