@@ -1210,6 +1210,53 @@ public:
     // The zoom camera at the playhead as the overlays take it.
     ZoomTransform currentZoomTransform();
 
+    // Zoom span edits, in source seconds. Each replaces the span array, stamps updatedAt and records one
+    // step (level and position changes coalesce while less than 0.3 s passes between changes of one
+    // kind); an id that names no span, a time under no clip or a change that would leave a span too
+    // short or overlapping does nothing and records nothing.
+    void addZoomSpan(double at, double duration);
+    void addZoomSpanAtPlayhead();
+    void removeZoomSpan(const Uuid& id);
+    void clearZoomSpans();
+    std::optional<ZoomSpan> selectedZoomSpan() const;
+    void setZoomLevel(const Uuid& spanId, double level);
+    void setZoomMode(const Uuid& spanId, ZoomMode mode);
+    void setZoomManualCenter(const Uuid& spanId, Point center);
+    // Records a step that puts back the span array as it is now; a drag records one before it starts.
+    void registerUndoForZoomSpansChange(const std::string& actionName);
+    // Writes the array as it is, then records the way back to the inverse under the same name.
+    void applyZoomSpansUndoRedoTransition(const std::string& actionName, std::vector<ZoomSpan> restore, std::vector<ZoomSpan> inverse);
+    // Resize and move keep the span inside its kept interval and between its neighbours and record no
+    // step: the drag that calls them records one.
+    void updateZoomSpan(const Uuid& id, std::optional<double> startTime, std::optional<double> endTime);
+    void moveZoomSpan(const Uuid& id, double startTime);
+    // Where a cut at the source time would split a span: the first span (of the id, when given) holding
+    // the time, when it is long enough and the cut far enough from its ends.
+    std::optional<std::size_t> zoomSpanIndexForSplit(const std::optional<Uuid>& id, double atSourceTime) const;
+    // Cuts the span in two at the display time as one "Split" step; false when no cut is possible there.
+    bool splitZoomSpan(const Uuid& id, double atDisplayTimelineTime);
+
+private:
+    std::optional<std::size_t> zoomSpanIndex(const Uuid& id) const;
+    bool splitZoomSpan(std::size_t at, double sourceTime);
+    // The automatic span made from the old one fitted to its new times; a manual span stays as it is.
+    ZoomSpan refittedZoomSpanCamera(const ZoomSpan& span, const ZoomSpan& old, const ZoomSpan& fallback, double shift);
+    // Writes the span back, re-stitches the seam after it and stamps updatedAt.
+    void writeEditedZoomSpan(std::size_t at, ZoomSpan span);
+    // Records a coalesced zoom change under the name unless one of its kind came less than 0.3 s ago.
+    void registerCoalescedZoomSpansChange(double& lastChangeUptime, const std::string& actionName);
+    // The spans, the switch (none leaves it), the stamp, then the selection.
+    void writeZoomSpanSelection(std::vector<ZoomSpan> spans, std::optional<bool> autoZoomEnabled, std::optional<Uuid> selection);
+    // Stale camera plans: re-planned on a worker, applied on the main thread only to the project they
+    // were taken from.
+    struct CameraPlanMigrationInputs;
+    static void runCameraPlanMigration(const std::weak_ptr<EditorViewModel>&, EditorTaskStore::Started,
+        const std::shared_ptr<const CameraPlanMigrationInputs>&);
+    void applyMigratedCameraPlanSpans(const std::vector<ZoomSpan>& migrated, const Uuid& projectID, const Url& sourceVideoURL,
+        const PreviewStructureSignature& expectedStructureSignature, const std::vector<ZoomSpan>& expectedCurrentSpans, double elapsed);
+
+public:
+
 private:
     struct InitialAutoZoomInputs;
     struct AutoZoomRegenerationBaseline;

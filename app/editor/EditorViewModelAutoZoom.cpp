@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/EditorLogs.h"
+#include "app/editor/EditorTaskResumption.h"
 #include "app/editor/ScopedFlag.h"
 #include "app/zoom/ZoomAnalyzerConfig.h"
 #include "platform/defaults/UserDefaults.h"
@@ -61,13 +62,9 @@ void EditorViewModel::scheduleInitialAutoZoomAnalysisIfNeeded()
 void EditorViewModel::runInitialAutoZoomQuickPass(const std::weak_ptr<EditorViewModel>& weakEditor, EditorTaskStore::Started task,
     const InitialAutoZoomInputsRef& inputs)
 {
-    auto editor = weakEditor.lock();
+    auto editor = resumeEditorTask(weakEditor, task);
     if (!editor)
         return;
-    if (task.stopToken.stop_requested()) {
-        editor->backgroundTaskStore().finish(task.token);
-        return;
-    }
     EditorLogs::editor().info("autoZoom quick start samples=" + std::to_string(inputs->recording->samples().size()) + " deferred=350ms");
     const Services& services = editor->m_services;
     runAutoZoomAnalysisPass(*services.mainExecutor, services.runInBackground,
@@ -194,9 +191,5 @@ void EditorViewModel::writeAutoZoomSpans(std::vector<ZoomSpan> spans, bool autoZ
     updateProject([&](Project& changed) { changed.zoomSpans = std::move(spans); });
     updateProject([&](Project& changed) { changed.autoZoomEnabled = autoZoomEnabled; });
 }
-
-// The migration of stale camera plans arrives with the rest of the zoom span editing; until then an
-// editor leaves older plans as they are.
-void EditorViewModel::migrateStaleCameraPlansIfNeeded() { }
 
 }

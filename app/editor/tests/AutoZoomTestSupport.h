@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrovane::test {
@@ -124,6 +126,28 @@ struct AutoZoomHarness {
         return messages;
     }
 };
+
+// Opens the harness's editor on a project whose first analysis is done, holding the spans (automatic
+// zoom on when there are any) over the clips, or over the harness's own clips when none are given.
+inline EditorViewModel& openWithZoomSpans(AutoZoomHarness& harness, std::vector<ZoomSpan> spans,
+    std::optional<std::vector<Clip>> clips = std::nullopt)
+{
+    Project project = harness.videoProject();
+    if (clips)
+        project.clips = std::move(*clips);
+    project.zoomSpans = std::move(spans);
+    project.autoZoomEnabled = !project.zoomSpans.empty();
+    project.hasCompletedInitialAutoZoomAnalysis = true;
+    return harness.open(project);
+}
+
+inline std::vector<std::pair<double, double>> timesOf(const std::vector<ZoomSpan>& spans)
+{
+    std::vector<std::pair<double, double>> times;
+    for (const auto& span : spans)
+        times.emplace_back(span.startTime, span.endTime);
+    return times;
+}
 
 inline std::vector<Uuid> idsOf(const std::vector<ZoomSpan>& spans)
 {

@@ -20,12 +20,7 @@ struct ClipsEditor {
 
     EditorViewModel& open(std::vector<Clip> clips, std::vector<ZoomSpan> spans = {})
     {
-        Project project = harness.videoProject();
-        project.clips = std::move(clips);
-        project.zoomSpans = std::move(spans);
-        project.autoZoomEnabled = !project.zoomSpans.empty();
-        project.hasCompletedInitialAutoZoomAnalysis = true;
-        return harness.open(project);
+        return openWithZoomSpans(harness, std::move(spans), std::move(clips));
     }
 };
 
