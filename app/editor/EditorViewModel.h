@@ -51,6 +51,8 @@
 #include "app/editor/VideoExportDefaultField.h"
 #include "app/editor/VideoExportLease.h"
 #include "app/editor/VideoExportOwnershipState.h"
+#include "app/editor/WindowCornerAnalysisRequest.h"
+#include "app/editor/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
@@ -184,6 +186,8 @@ public:
         WindowScreenshotGeometry::SurfaceDetection detectWindowSurface;
         // The automatic zoom analysis, run through runInBackground.
         AutoZoomAnalysis analyzeAutoZoom = analyzeAutoZoomSpans;
+        // Measures the corner radius of a recorded window; without one, the recorded radius stays.
+        WindowCornerRadiusEstimation estimateWindowCornerRadius;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -1438,6 +1442,11 @@ private:
     void registerMosaicRegionsUndo(std::string_view actionName, std::vector<Rect> before, std::vector<Rect> after);
     // The background preset's picture, decoded once per preset rather than on every redraw.
     mutable std::optional<std::pair<CanvasBackgroundPreset, std::optional<QImage>>> m_presetBackgroundPicture;
+
+    // Window-corner measurement.
+    static void finishWindowCornerAnalysis(const std::weak_ptr<EditorViewModel>&, const EditorTaskStore::Started&,
+        const WindowCornerAnalysisRequest&, std::optional<double> radius);
+    void applyWindowCornerMeasurement(const WindowCornerAnalysisRequest&, std::optional<double> radius);
 
     Services m_services;
     std::shared_ptr<TranscriptEditorSession> m_transcriptSession;
