@@ -21,6 +21,7 @@
 #include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/HeadlessCropRatio.h"
 #include "app/editor/ImageCropSnapshot.h"
+#include "app/editor/ImageOrientationChange.h"
 #include "app/editor/ImageExportOwnershipState.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
@@ -51,6 +52,8 @@
 #include "app/editor/VideoExportDefaultField.h"
 #include "app/editor/VideoExportLease.h"
 #include "app/editor/VideoExportOwnershipState.h"
+#include "app/editor/WindowCornerAnalysisRequest.h"
+#include "app/editor/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
@@ -184,6 +187,8 @@ public:
         WindowScreenshotGeometry::SurfaceDetection detectWindowSurface;
         // The automatic zoom analysis, run through runInBackground.
         AutoZoomAnalysis analyzeAutoZoom = analyzeAutoZoomSpans;
+        // Measures the corner radius of a recorded window; without one, the recorded radius stays.
+        WindowCornerRadiusEstimation estimateWindowCornerRadius;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -1485,6 +1490,33 @@ private:
     void registerMosaicRegionsUndo(std::string_view actionName, std::vector<Rect> before, std::vector<Rect> after);
     // The background preset's picture, decoded once per preset rather than on every redraw.
     mutable std::optional<std::pair<CanvasBackgroundPreset, std::optional<QImage>>> m_presetBackgroundPicture;
+
+    // Window-corner measurement, and screenshot rotate and flip.
+public:
+    // Each plays the preview animation (transformAngle, transformScaleX and transformScaleY, published
+    // for the view to animate over 0.3 s), then turns or mirrors the screenshot off the main thread and
+    // carries annotations, mosaic regions and the window surface onto the new image as one undo step.
+    // Does nothing while one is under way (isTransforming).
+    void rotateClockwise();
+    void flipHorizontally();
+    void flipVertically();
+
+private:
+    static void finishWindowCornerAnalysis(const std::weak_ptr<EditorViewModel>&, const EditorTaskStore::Started&,
+        const WindowCornerAnalysisRequest&, std::optional<double> radius);
+    void applyWindowCornerMeasurement(const WindowCornerAnalysisRequest&, std::optional<double> radius);
+    void startTransform(const ImageOrientationChange&, double angleDelta, double scaleX, double scaleY, std::string_view actionName);
+    // Publishes the animation's end values and runs the completion on the main thread 0.3 s later.
+    void animateTransform(double angleDelta, double scaleX, double scaleY, std::function<void()> completion);
+    // Back to the neutral values at once, and no transform under way.
+    void finishTransformAnimation();
+    void commitTransform(const ImageOrientationChange&, const std::string& actionName);
+    void applyTransformedImage(QImage, const std::shared_ptr<const QImage>& original, const ImageOrientationChange&,
+        const std::string& actionName);
+    // Sizes are fractions of the image height: multiplied by sizeRatio they keep their size in pixels.
+    static Annotation orientedAnnotation(const Annotation&, const ImageOrientationChange&, double sizeRatio);
+    // Puts back the image and everything in its coordinates; the crop rectangle only when asked.
+    void restoreImageSnapshot(const ImageCropSnapshot&, bool restoresCropRect);
 
     Services m_services;
     std::shared_ptr<TranscriptEditorSession> m_transcriptSession;

@@ -112,8 +112,4 @@ void EditorViewModel::synchronizeLastDeviceFrameSelectionFromProject()
     lastDeviceFrameOrientation = DeviceFrameOrientation::portrait;
 }
 
-// The window-corner estimate arrives with window capture editing; until then a window capture keeps the
-// corner radius it was recorded with.
-void EditorViewModel::scheduleDeferredWindowCornerAnalysisIfNeeded() { }
-
 }

@@ -1,11 +1,11 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/AnnotationImageMapping.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/image/ImageCrop.h"
 #include "platform/text/Localizer.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace kestrovane {
 
@@ -34,35 +34,9 @@ bool isKept(const Point& point)
 std::optional<Annotation> EditorViewModel::remapAnnotation(const Annotation& annotation, const Rect& cropRect)
 {
     const Rect crop = cropRect.standardized();
-    Annotation remapped = annotation;
-    const bool kept = std::visit(
-        [&](auto& kind) -> bool {
-            using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<Kind, Annotation::Text>) {
-                kind.position = mapped(kind.position, crop);
-                kind.fontSize /= crop.height;
-                return isKept(kind.position);
-            } else if constexpr (std::is_same_v<Kind, Annotation::Number>) {
-                kind.position = mapped(kind.position, crop);
-                kind.size /= crop.height;
-                return isKept(kind.position);
-            } else if constexpr (std::is_same_v<Kind, Annotation::Freehand>) {
-                for (auto& point : kind.points)
-                    point = mapped(point, crop);
-                remapped.lineWidth /= crop.height;
-                return std::ranges::any_of(kind.points, isKept);
-            } else {
-                kind.start = mapped(kind.start, crop);
-                kind.end = mapped(kind.end, crop);
-                constexpr bool hasStroke = !std::is_same_v<Kind, Annotation::Highlight> && !std::is_same_v<Kind, Annotation::Loupe>
-                    && !std::is_same_v<Kind, Annotation::Mosaic>;
-                if constexpr (hasStroke)
-                    remapped.lineWidth /= crop.height;
-                return isKept(kind.start) || isKept(kind.end);
-            }
-        },
-        remapped.kind);
-    if (!kept)
+    Annotation remapped = AnnotationImageMapping::mapped(
+        annotation, [&](const Point& point) { return mapped(point, crop); }, [&](double size) { return size / crop.height; });
+    if (!std::ranges::any_of(AnnotationImageMapping::placementPoints(remapped), isKept))
         return std::nullopt;
     return remapped;
 }
@@ -95,6 +69,11 @@ ImageCropSnapshot EditorViewModel::captureImageCropSnapshot() const
 
 void EditorViewModel::restoreImageCropSnapshot(const ImageCropSnapshot& snapshot)
 {
+    restoreImageSnapshot(snapshot, true);
+}
+
+void EditorViewModel::restoreImageSnapshot(const ImageCropSnapshot& snapshot, bool restoresCropRect)
+{
     sourceImage.set(snapshot.image);
     handleSourceImageChangeForTextRecognition();
     updateProject([&](Project& changed) { changed.windowCaptureSurface = snapshot.windowCaptureSurface; });
@@ -102,7 +81,8 @@ void EditorViewModel::restoreImageCropSnapshot(const ImageCropSnapshot& snapshot
     sourcePixelSize.set(snapshot.sourcePixelSize);
     updateProject([&](Project& changed) { changed.annotations = snapshot.annotations; });
     mosaicRegions.set(snapshot.mosaicRegions);
-    cropRect.set(snapshot.cropRect);
+    if (restoresCropRect)
+        cropRect.set(snapshot.cropRect);
     updateProject([&](Project& changed) { changed.sourceImageURL = snapshot.sourceImageURL; });
     updateProject([&](Project& changed) { changed.sourceVideoURL = snapshot.sourceVideoURL; });
     screenshotImageModified = snapshot.screenshotImageModified;

@@ -13,8 +13,9 @@
 
 namespace kestrovane {
 
-// Everything a screenshot crop changes, as it stood before or after the crop: undo and redo put it back
-// whole, the image with every piece of geometry expressed in its coordinates.
+// Everything a screenshot crop, turn or mirror changes, as it stood before or after: undo and redo put it
+// back whole, the image with every piece of geometry expressed in its coordinates. A turn or mirror
+// leaves the crop rectangle as it is, so its undo and redo leave it too.
 struct ImageCropSnapshot {
     std::shared_ptr<const QImage> image;
     WindowCaptureSurface windowCaptureSurface;
