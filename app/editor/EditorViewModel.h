@@ -961,6 +961,33 @@ public:
     // this id is open.
     bool commitCaptionDraftFromInput(Uuid id);
 
+    // Caption selection, inline text and timing. Every caption action first passes the input gate
+    // finishCaptionInput(): it commits the input-method composition and an open draft and ends a live
+    // appearance edit and a pending text edit; false means something could not be committed, and the
+    // action does nothing then.
+    bool finishCaptionInput();
+    // Selects the caption with the cue (the given one, else the one already selected in it, else the one
+    // starting nearest the playhead); an unknown caption or cue changes nothing. Seeking pauses and puts
+    // the playhead 1/30 s into the cue, or its middle when it is shorter.
+    void selectCaption(const Uuid& captionID, const std::optional<TranscriptCaptionCue::ID>& cueID, bool seek, bool revealInInspector);
+    void clearCaptionSelection();
+    // A screenshot never enters caption mode; leaving it waits for the caption input.
+    void setCaptionEditingMode(bool enabled);
+    // Selects the cue and asks the inspector to start typing in it; nothing while captions are generated.
+    void editCaptionText(const Uuid& captionID, const TranscriptCaptionCue::ID& cueID);
+    // The caption field's commit of its marked text; a call without a handler withdraws the caption's own.
+    void setCaptionCompositionHandler(const Uuid& captionID, std::function<bool()> handler, bool isComposing);
+    // Writes the caption's text at once; keystrokes within 0.6 s become one "Caption Text" step. True when
+    // the text is in the project; false for an older recognition, while captions are generated, or with
+    // "Caption couldn't be saved." shown.
+    bool commitCaptionText(const Uuid& captionID, const Uuid& recognitionID, const std::string& text);
+    // Withdraws the message of a failed text or timing edit; other messages stay.
+    void clearCaptionEditErrorMessage();
+    // Display times within which the cue's edges may be dragged; none while generating or for a lost cue.
+    std::optional<TranscriptTimeRange> captionTimingBounds(const TranscriptCaptionCue::ID& cueID) const;
+    // Moves the cue's edges, as one "Captions" step; a refused change shows "Timing can't cross a cut.".
+    bool setCaptionDisplayTiming(const TranscriptCaptionCue::ID& cueID, double start, double end);
+
     // Caption generation hand-off. The generation start files a ticket of what it runs for; the result
     // enters the project only while the stored ticket is that one and still fits the project. Every
     // write is one "Captions" step.
@@ -1327,7 +1354,12 @@ private:
     void trackChanges();
     void applyEditorState(const EditorStateSnapshot&);
     bool hasPendingCaptionInput() const;
-    bool commitCaptionInput();
+    // The caption's cues on the timeline, in order; none when they cannot be laid out.
+    std::vector<TranscriptCaptionCue> captionCuesOrNone(const Uuid& captionID) const;
+    // The cue starting nearest the playhead, the first on a tie; none without cues.
+    const TranscriptCaptionCue* captionCueNearestPlayhead(const std::vector<TranscriptCaptionCue>&) const;
+    std::optional<TranscriptCaptionCue> timeableCaptionCue(const TranscriptCaptionCue::ID&) const;
+    static std::string captionTimingFailedMessage();
     void installChangeObservers();
 
     void applyClipsSnapshot(const ClipsSnapshot&);
