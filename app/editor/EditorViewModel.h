@@ -988,6 +988,18 @@ public:
     // Moves the cue's edges, as one "Captions" step; a refused change shows "Timing can't cross a cut.".
     bool setCaptionDisplayTiming(const TranscriptCaptionCue::ID& cueID, double start, double end);
 
+    // Caption appearance and replacement. A slider drag or a continuous colour pick is a live edit: its
+    // values go straight into the project and its end files one "Caption Appearance" step.
+    // Any style choice resets a custom text colour; another style drops stored values it does not know.
+    void setCaptionStyle(CaptionAppearance::Style);
+    void setCaptionScale(double scale);
+    // No colour is the style's own.
+    void setCaptionTextColor(const std::optional<RGBAColor>& color, bool isContinuous);
+    // True when a continuous control starts, false when it ends.
+    void setCaptionAppearanceEditing(bool editing);
+    // Puts the waiting recognition's captions in place of the edited ones, as one "Captions" step.
+    void acceptReplacementTranscript();
+
     // Caption generation hand-off. The generation start files a ticket of what it runs for; the result
     // enters the project only while the stored ticket is that one and still fits the project. Every
     // write is one "Captions" step.
@@ -1360,6 +1372,10 @@ private:
     const TranscriptCaptionCue* captionCueNearestPlayhead(const std::vector<TranscriptCaptionCue>&) const;
     std::optional<TranscriptCaptionCue> timeableCaptionCue(const TranscriptCaptionCue::ID&) const;
     static std::string captionTimingFailedMessage();
+    // One "Caption Appearance" step unless nothing changes.
+    void applyCaptionAppearance(const CaptionAppearance&);
+    // No undo step: a live edit's change.
+    void writeCaptionAppearance(const CaptionAppearance&);
     void installChangeObservers();
 
     void applyClipsSnapshot(const ClipsSnapshot&);
