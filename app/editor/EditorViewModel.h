@@ -30,6 +30,7 @@
 #include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/ProjectOpenPanel.h"
 #include "app/editor/ProjectSavePanel.h"
+#include "app/editor/SubtitleSavePanel.h"
 #include "app/editor/ProjectSaveTask.h"
 #include "app/editor/RecognizedTextLine.h"
 #include "app/editor/RecognizedTextSelectionRange.h"
@@ -162,6 +163,8 @@ public:
         EditorWindowStore* windowStore = nullptr;
         // Where Save As asks for a place; without it Save As saves nothing and its completion gets false.
         std::shared_ptr<ProjectSavePanel> savePanel;
+        // Where a subtitle export asks for a file; without it nothing is exported.
+        std::shared_ptr<SubtitleSavePanel> subtitleSavePanel;
         // The application's modal error alert; returns once the user dismissed it.
         std::function<void(const std::string& message)> presentError;
         // Puts a saved package first in the recent projects.
@@ -999,6 +1002,13 @@ public:
     void setCaptionAppearanceEditing(bool editing);
     // Puts the waiting recognition's captions in place of the edited ones, as one "Captions" step.
     void acceptReplacementTranscript();
+    // Asks where to save the captions as an SRT file and writes it there; the outcome arrives later in
+    // the caption session's messages. Without a transcript nothing happens.
+    void exportTranscriptSRT();
+    // The outcome of an export of the project, source and recognition given: shown only while the
+    // editor still shows them, except that a failure is always told.
+    void reportSubtitleExport(std::int64_t estimatedCueCount, const Uuid& projectID, const Uuid& recognitionID, const Url& sourceURL);
+    void reportSubtitleExportFailure(const Uuid& projectID, const Uuid& recognitionID, const Url& sourceURL);
 
     // Caption generation hand-off. The generation start files a ticket of what it runs for; the result
     // enters the project only while the stored ticket is that one and still fits the project. Every
@@ -1376,6 +1386,7 @@ private:
     void applyCaptionAppearance(const CaptionAppearance&);
     // No undo step: a live edit's change.
     void writeCaptionAppearance(const CaptionAppearance&);
+    bool showsSubtitleExport(const Uuid& projectID, const Uuid& recognitionID, const Url& sourceURL) const;
     void installChangeObservers();
 
     void applyClipsSnapshot(const ClipsSnapshot&);
