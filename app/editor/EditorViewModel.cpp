@@ -39,6 +39,7 @@ EditorViewModel::Services EditorViewModel::Services::live()
         .recordingRescue = RecordingRescueOperations::shared(),
         .windowStore = &EditorWindowStore::shared(),
         .savePanel = {},
+        .subtitleSavePanel = {},
         .presentError = {},
         .noteRecentProject = {},
         // Until diagnostics keep handled failures of their own, the failure is one line of the log.

@@ -31,6 +31,7 @@
 #include "app/editor/PreviewStructureSignature.h"
 #include "app/editor/ProjectOpenPanel.h"
 #include "app/editor/ProjectSavePanel.h"
+#include "app/editor/SubtitleSavePanel.h"
 #include "app/editor/ProjectSaveTask.h"
 #include "app/editor/RecognizedTextLine.h"
 #include "app/editor/RecognizedTextSelectionRange.h"
@@ -165,6 +166,8 @@ public:
         EditorWindowStore* windowStore = nullptr;
         // Where Save As asks for a place; without it Save As saves nothing and its completion gets false.
         std::shared_ptr<ProjectSavePanel> savePanel;
+        // Where a subtitle export asks for a file; without it nothing is exported.
+        std::shared_ptr<SubtitleSavePanel> subtitleSavePanel;
         // The application's modal error alert; returns once the user dismissed it.
         std::function<void(const std::string& message)> presentError;
         // Puts a saved package first in the recent projects.
@@ -966,6 +969,52 @@ public:
     // this id is open.
     bool commitCaptionDraftFromInput(Uuid id);
 
+    // Caption selection, inline text and timing. Every caption action first passes the input gate
+    // finishCaptionInput(): it commits the input-method composition and an open draft and ends a live
+    // appearance edit and a pending text edit; false means something could not be committed, and the
+    // action does nothing then.
+    bool finishCaptionInput();
+    // Selects the caption with the cue (the given one, else the one already selected in it, else the one
+    // starting nearest the playhead); an unknown caption or cue changes nothing. Seeking pauses and puts
+    // the playhead 1/30 s into the cue, or its middle when it is shorter.
+    void selectCaption(const Uuid& captionID, const std::optional<TranscriptCaptionCue::ID>& cueID, bool seek, bool revealInInspector);
+    void clearCaptionSelection();
+    // A screenshot never enters caption mode; leaving it waits for the caption input.
+    void setCaptionEditingMode(bool enabled);
+    // Selects the cue and asks the inspector to start typing in it; nothing while captions are generated.
+    void editCaptionText(const Uuid& captionID, const TranscriptCaptionCue::ID& cueID);
+    // The caption field's commit of its marked text; a call without a handler withdraws the caption's own.
+    void setCaptionCompositionHandler(const Uuid& captionID, std::function<bool()> handler, bool isComposing);
+    // Writes the caption's text at once; keystrokes within 0.6 s become one "Caption Text" step. True when
+    // the text is in the project; false for an older recognition, while captions are generated, or with
+    // "Caption couldn't be saved." shown.
+    bool commitCaptionText(const Uuid& captionID, const Uuid& recognitionID, const std::string& text);
+    // Withdraws the message of a failed text or timing edit; other messages stay.
+    void clearCaptionEditErrorMessage();
+    // Display times within which the cue's edges may be dragged; none while generating or for a lost cue.
+    std::optional<TranscriptTimeRange> captionTimingBounds(const TranscriptCaptionCue::ID& cueID) const;
+    // Moves the cue's edges, as one "Captions" step; a refused change shows "Timing can't cross a cut.".
+    bool setCaptionDisplayTiming(const TranscriptCaptionCue::ID& cueID, double start, double end);
+
+    // Caption appearance and replacement. A slider drag or a continuous colour pick is a live edit: its
+    // values go straight into the project and its end files one "Caption Appearance" step.
+    // Any style choice resets a custom text colour; another style drops stored values it does not know.
+    void setCaptionStyle(CaptionAppearance::Style);
+    void setCaptionScale(double scale);
+    // No colour is the style's own.
+    void setCaptionTextColor(const std::optional<RGBAColor>& color, bool isContinuous);
+    // True when a continuous control starts, false when it ends.
+    void setCaptionAppearanceEditing(bool editing);
+    // Puts the waiting recognition's captions in place of the edited ones, as one "Captions" step.
+    void acceptReplacementTranscript();
+    // Asks where to save the captions as an SRT file and writes it there; the outcome arrives later in
+    // the caption session's messages. Without a transcript nothing happens.
+    void exportTranscriptSRT();
+    // The outcome of an export of the project, source and recognition given: shown only while the
+    // editor still shows them, except that a failure is always told.
+    void reportSubtitleExport(std::int64_t estimatedCueCount, const Uuid& projectID, const Uuid& recognitionID, const Url& sourceURL);
+    void reportSubtitleExportFailure(const Uuid& projectID, const Uuid& recognitionID, const Url& sourceURL);
+
     // Caption generation hand-off. The generation start files a ticket of what it runs for; the result
     // enters the project only while the stored ticket is that one and still fits the project. Every
     // write is one "Captions" step.
@@ -1379,7 +1428,17 @@ private:
     void trackChanges();
     void applyEditorState(const EditorStateSnapshot&);
     bool hasPendingCaptionInput() const;
-    bool commitCaptionInput();
+    // The caption's cues on the timeline, in order; none when they cannot be laid out.
+    std::vector<TranscriptCaptionCue> captionCuesOrNone(const Uuid& captionID) const;
+    // The cue starting nearest the playhead, the first on a tie; none without cues.
+    const TranscriptCaptionCue* captionCueNearestPlayhead(const std::vector<TranscriptCaptionCue>&) const;
+    std::optional<TranscriptCaptionCue> timeableCaptionCue(const TranscriptCaptionCue::ID&) const;
+    static std::string captionTimingFailedMessage();
+    // One "Caption Appearance" step unless nothing changes.
+    void applyCaptionAppearance(const CaptionAppearance&);
+    // No undo step: a live edit's change.
+    void writeCaptionAppearance(const CaptionAppearance&);
+    bool showsSubtitleExport(const Uuid& projectID, const Uuid& recognitionID, const Url& sourceURL) const;
     void installChangeObservers();
 
     void applyClipsSnapshot(const ClipsSnapshot&);

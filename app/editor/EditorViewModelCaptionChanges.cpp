@@ -37,21 +37,6 @@ bool hasCaption(const TranscriptDocument& transcript, const Uuid& captionID)
     return std::ranges::any_of(transcript.captions(), [&](const TranscriptCaption& caption) { return caption.id == captionID; });
 }
 
-const TranscriptCaptionCue* cueStartingNearest(const std::vector<TranscriptCaptionCue>& cues, double displayTime)
-{
-    const TranscriptCaptionCue* nearest = nullptr;
-    double nearestDistance = 0;
-    for (const auto& cue : cues) {
-        const double distance = std::abs(cue.displayRange.start() - displayTime);
-        // Only a strictly nearer cue replaces an earlier one, so the first wins a tie.
-        if (!nearest || distance < nearestDistance) {
-            nearest = &cue;
-            nearestDistance = distance;
-        }
-    }
-    return nearest;
-}
-
 }
 
 void EditorViewModel::clearCaptionOperationError()
@@ -89,24 +74,11 @@ void EditorViewModel::restoreCaptionSelection(const CaptionSelectionSnapshot& sn
     }
 
     const Uuid captionID = *snapshot.captionID;
-    std::vector<TranscriptCaptionCue> cues;
     // Cues that cannot be laid out count as none: the caption stays selected without one.
-    try {
-        cues = makeTranscriptCaptionCues();
-    } catch (const std::exception&) {
-        cues.clear();
-    }
-    std::erase_if(cues, [&](const TranscriptCaptionCue& cue) { return cue.captionID != captionID; });
-
+    const auto cues = captionCuesOrNone(captionID);
     session.selectedCaptionID.set(captionID);
     const auto recorded = std::ranges::find_if(cues, [&](const TranscriptCaptionCue& cue) { return cue.id == snapshot.cueID; });
-    const TranscriptCaptionCue* chosen = recorded != cues.end() ? &*recorded : nullptr;
-    if (!chosen && !cues.empty()) {
-        // The clock of preview playback, so the playhead is where the preview shows it.
-        const double hostTime = m_services.mainExecutor->clock().continuousNow();
-        const double playhead = TimeMapping::compositionToDisplay(currentPlaybackCompositionTime(hostTime), project->clips);
-        chosen = cueStartingNearest(cues, playhead);
-    }
+    const TranscriptCaptionCue* chosen = recorded != cues.end() ? &*recorded : captionCueNearestPlayhead(cues);
     session.selectedCueID.set(chosen ? std::optional(chosen->id) : std::nullopt);
     session.selectionRequestID.set(*session.selectionRequestID + 1);
     if (reveal)

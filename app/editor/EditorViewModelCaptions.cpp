@@ -4,9 +4,6 @@
 
 namespace kestrovane {
 
-// A clip edit leaves the caption selection as it is: its cue is not looked up again yet.
-void EditorViewModel::resolveCaptionSelectionAfterClipChange() { }
-
 bool EditorViewModel::hasPendingCaptionText() const
 {
     const auto& session = transcriptSession();

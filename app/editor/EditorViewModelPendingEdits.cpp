@@ -2,7 +2,6 @@
 
 #include "app/editor/EditorPendingEditError.h"
 #include "app/editor/EditorPendingInputCommit.h"
-#include "app/editor/ScopedFlag.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/model/tracks/CaptionOutputError.h"
@@ -65,7 +64,7 @@ void EditorViewModel::configurePendingEditRegistry()
             .blocks = [](Reason) { return false; },
             .commit = [weakEditor](Reason) {
                 auto editor = weakEditor.lock();
-                return !editor || editor->commitCaptionInput();
+                return !editor || editor->finishCaptionInput();
             },
         });
     registry.registerKind(Kind::trim,
@@ -86,25 +85,6 @@ bool EditorViewModel::hasPendingCaptionInput() const
 {
     // A blank draft too: settling the caption input closes it.
     return hasPendingCaptionText() || transcriptSession().captionDraft->has_value() || hasPendingCaptionAppearanceEdit();
-}
-
-// Committing the composition may make the caption field commit again through the registry; the flag
-// answers that inner commit at once instead of refusing it as re-entry.
-bool EditorViewModel::commitCaptionInput()
-{
-    auto& session = transcriptSession();
-    if (session.isFinishingComposition)
-        return true;
-    ScopedFlag finishing(session.isFinishingComposition);
-
-    // A copy: the field may uninstall its operation while it runs.
-    const auto commitComposition = session.commitComposition;
-    const bool settled = (!commitComposition || commitComposition()) && finishCaptionDraftIfNeeded();
-    if (settled) {
-        finishCaptionAppearanceEditing();
-        finishCaptionTextEditing();
-    }
-    return settled;
 }
 
 void EditorViewModel::requirePendingEdits(Reason reason)
