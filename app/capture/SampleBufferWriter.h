@@ -249,6 +249,9 @@ private:
     void scheduleDrainLocked();
     bool appendVideoFrame(const QueuedScreenFrame&, bool isSynthetic, VideoWriterInput& pixelBufferAdaptor, MediaWriter& writer);
     void recordEnqueued(bool dropped, std::int64_t depth, bool sampleMemory);
+    // Queues a rendered frame while samples are accepted, else counts it as arriving after the capture
+    // ended and answers none. Otherwise answers whether it is the first frame of the timeline.
+    std::optional<bool> enqueueRenderedFrame(std::shared_ptr<const BgraFrame>, double hostTimeSeconds, bool mayTakeMemorySample);
     void sampleMemory();
     // Resident memory in whole MiB, 0 when unknown.
     static std::int64_t residentMemoryMB();

@@ -55,25 +55,10 @@ void SampleBufferWriter::ingestDeviceVideoSampleBuffer(const CaptureSample& samp
     if (!m_deviceScaler.letterbox(*image, *allocation.frame))
         return failDeviceFrame(std::make_shared<SampleBufferWriterError>(SampleBufferWriterError::Kind::pixelBufferPipelineUnavailable));
 
-    bool enqueued = false;
-    bool dropped = false;
-    bool startsTimeline = false;
-    {
-        std::lock_guard guard(m_sampleQueueLock);
-        if (m_acceptingSamples) {
-            startsTimeline = !m_firstQueuedHostTimeSeconds;
-            dropped = enqueueFrame(std::move(allocation.frame), p.seconds(), false);
-            depth = queueDepthLocked();
-            enqueued = true;
-        }
-    }
-    if (!enqueued) {
-        std::lock_guard guard(m_stateLock);
-        ++m_stateStore.metrics.rejectedAfterCaptureEnd;
+    const auto startsTimeline = enqueueRenderedFrame(std::move(allocation.frame), p.seconds(), false);
+    if (!startsTimeline)
         return;
-    }
-    recordEnqueued(dropped, depth, false);
-    if (startsTimeline) {
+    if (*startsTimeline) {
         std::lock_guard guard(m_deviceAudioBufferLock);
         flushPendingDeviceAudioSampleBuffers();
     }

@@ -179,23 +179,31 @@ void SampleBufferWriter::renderAndEnqueueScreenFrame(const BgraFrame& image, dou
         return;
     }
 
-    bool enqueued = false;
+    enqueueRenderedFrame(std::move(allocation.frame), hostTimeSeconds, true);
+}
+
+std::optional<bool> SampleBufferWriter::enqueueRenderedFrame(std::shared_ptr<const BgraFrame> frame, double hostTimeSeconds, bool mayTakeMemorySample)
+{
+    bool accepted = false;
     bool dropped = false;
+    bool startsTimeline = false;
     std::int64_t depth = 0;
     {
         std::lock_guard guard(m_sampleQueueLock);
         if (m_acceptingSamples) {
-            dropped = enqueueFrame(std::move(allocation.frame), hostTimeSeconds, false);
+            accepted = true;
+            startsTimeline = !m_firstQueuedHostTimeSeconds;
+            dropped = enqueueFrame(std::move(frame), hostTimeSeconds, false);
             depth = queueDepthLocked();
-            enqueued = true;
         }
     }
-    if (!enqueued) {
+    if (!accepted) {
         std::lock_guard guard(m_stateLock);
         ++m_stateStore.metrics.rejectedAfterCaptureEnd;
-        return;
+        return std::nullopt;
     }
-    recordEnqueued(dropped, depth, true);
+    recordEnqueued(dropped, depth, mayTakeMemorySample);
+    return startsTimeline;
 }
 
 void SampleBufferWriter::recordEnqueued(bool dropped, std::int64_t depth, bool mayTakeMemorySample)
