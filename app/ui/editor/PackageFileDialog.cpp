@@ -14,11 +14,9 @@
 namespace kestrovane {
 
 PackageFileDialog::PackageFileDialog(const std::string& packageExtension, Completion completion)
-    : m_packageExtension(QString::fromStdString(packageExtension))
-    , m_completion(std::move(completion))
+    : AnsweringFileDialog(std::move(completion))
+    , m_packageExtension(QString::fromStdString(packageExtension))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setOption(DontUseNativeDialog);
     auto* model = new PackageFolderProxyModel(m_packageExtension, this);
     setProxyModel(model);
     // The list and the detail view both enter a folder on activation; a package must be chosen instead.
@@ -31,12 +29,6 @@ PackageFileDialog::PackageFileDialog(const std::string& packageExtension, Comple
     }
     if (auto* nameField = findChild<QLineEdit*>("fileNameEdit"))
         connect(nameField, &QLineEdit::textChanged, this, &PackageFileDialog::keepPromptOnPackagesLater);
-}
-
-PackageFileDialog::~PackageFileDialog()
-{
-    if (auto completion = std::exchange(m_completion, nullptr))
-        completion(std::nullopt);
 }
 
 bool PackageFileDialog::isPackage(const QString& path) const
@@ -77,22 +69,6 @@ void PackageFileDialog::accept()
         acceptPath(files.front());
 }
 
-void PackageFileDialog::finishWith(const QString& path)
-{
-    m_chosen = Url::fileUrl(QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toStdString());
-    QDialog::accept();
-}
-
-void PackageFileDialog::done(int result)
-{
-    // Taken first: whoever ends the dialog may delete it before the base class returns.
-    auto completion = std::exchange(m_completion, nullptr);
-    auto answer = result == Accepted ? m_chosen : std::nullopt;
-    QFileDialog::done(result);
-    if (completion)
-        completion(std::move(answer));
-}
-
 bool PackageFileDialog::eventFilter(QObject* watched, QEvent* event)
 {
     QModelIndex index;
@@ -111,20 +87,6 @@ bool PackageFileDialog::eventFilter(QObject* watched, QEvent* event)
         return QFileDialog::eventFilter(watched, event);
     acceptPath(path);
     return true;
-}
-
-PackageFileDialogs::~PackageFileDialogs()
-{
-    for (auto& dialog : m_dialogs)
-        delete dialog.data();
-}
-
-void PackageFileDialogs::open(PackageFileDialog* dialog)
-{
-    std::erase_if(m_dialogs, [](const auto& open) { return open.isNull(); });
-    m_dialogs.emplace_back(dialog);
-    // Without a parent window, open() blocks no other window: the panel stands beside the editor.
-    dialog->open();
 }
 
 }

@@ -16,7 +16,7 @@ public:
     void begin(ProjectOpenPanelSettings, Completion) override;
 
 private:
-    PackageFileDialogs m_dialogs;
+    AnsweringFileDialogs m_dialogs;
 };
 
 }

@@ -23,7 +23,7 @@ public:
         setOption(ReadOnly, !settings.canCreateDirectories);
         setPrompt(QString::fromStdString(settings.prompt));
         setWindowTitle(QString::fromStdString(settings.message));
-        selectFile(QString::fromStdString(QtProjectSavePanel::safeNameFieldValue(settings.nameFieldStringValue)));
+        proposeName(settings.nameFieldStringValue);
     }
 
 private:
@@ -63,18 +63,6 @@ private:
     }
 };
 
-}
-
-std::string QtProjectSavePanel::safeNameFieldValue(std::string_view proposed)
-{
-    std::string name(proposed);
-    for (auto& character : name) {
-        if (character == '/' || character == '\0')
-            character = '-';
-    }
-    // A leading "." would hide the package; the dialog reads a leading "~" as someone's home folder.
-    name.erase(0, name.find_first_not_of(".~"));
-    return name;
 }
 
 void QtProjectSavePanel::begin(ProjectSavePanelSettings settings, Completion completion)

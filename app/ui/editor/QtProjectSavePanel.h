@@ -3,9 +3,6 @@
 #include "app/editor/ProjectSavePanel.h"
 #include "app/ui/editor/PackageFileDialog.h"
 
-#include <string>
-#include <string_view>
-
 namespace kestrovane {
 
 // The save panel for project packages as a Qt file dialog. The answer always names a package: the
@@ -19,12 +16,8 @@ public:
 
     void begin(ProjectSavePanelSettings, Completion) override;
 
-    // The proposed name as the name field shows it: "/" and NUL become "-", leading dots and tildes go,
-    // so the name can neither lead the dialog into another folder nor hide the package.
-    static std::string safeNameFieldValue(std::string_view);
-
 private:
-    PackageFileDialogs m_dialogs;
+    AnsweringFileDialogs m_dialogs;
 };
 
 }

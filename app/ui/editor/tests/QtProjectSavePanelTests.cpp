@@ -75,7 +75,7 @@ TEST_F(QtProjectSavePanelTest, TheProposedNameCannotNameAnotherFolderOrHideThePa
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(QtProjectSavePanel::safeNameFieldValue(testCase.proposed), testCase.shown);
+        EXPECT_EQ(AnsweringFileDialog::safeNameFieldValue(testCase.proposed), testCase.shown);
     }
 }
 
