@@ -113,7 +113,7 @@ void RecordingInputSidecarWriter::fail(const std::exception& error, std::int64_t
 {
     m_didFail = true;
     m_handle.reset();
-    sidecarLog().error("Input sidecar write failed; continuing without it", { privateField("error", describe(error)) });
+    sidecarLog().error("Input sidecar write failed; continuing without it: %{private}s", { privateField("error", describe(error)) });
     bool reporting = false;
     try {
         reporting = m_reportingGate();

@@ -1,0 +1,8 @@
+#include "app/recovery/tests/RescueStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrovane {
+namespace {
+}
+}
