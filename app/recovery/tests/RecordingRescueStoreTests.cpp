@@ -226,3 +226,30 @@ TEST(RecordingRescueStore, TheRootIsCheckedAndMissingFilesAreTold)
 
 }
 }
+
+namespace kestrovane {
+namespace {
+
+// A corrupt ledger or notice journal is refused with its typed error, repaired never, and no file moves.
+TEST(RecordingRescueStore, ACorruptLedgerOrJournalGivesItsTypedErrorAndMovesNothing)
+{
+    for (bool ledger : { true, false }) {
+        test::RescueStoreFixture fixture;
+        auto movie = fixture.file("Recording_A.mov");
+        auto store = fixture.store();
+        const auto corrupt = ledger ? store.ownershipLedger().storageURL() : store.noticeJournal().storageURL();
+        test::writeFile(corrupt, "{not json");
+        std::filesystem::permissions(corrupt, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        if (ledger)
+            EXPECT_THROW(store.rescue({ movie }, "test", fixture.now, false), RecordingRecoveryOwnershipLedger::LedgerError);
+        else
+            EXPECT_THROW(store.rescue({ movie }, "test", fixture.now, false), RecordingRescueNoticeJournal::JournalError);
+        EXPECT_EQ(test::readFile(corrupt), "{not json") << ledger;
+        EXPECT_EQ(test::readFile(movie), "movie") << ledger;
+        for (const auto& name : fixture.folderNames())
+            EXPECT_TRUE(test::RescueStoreFixture::entries(fixture.root / name).empty()) << ledger;
+    }
+}
+
+}
+}
