@@ -7,6 +7,7 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/json/CodingError.h"
 #include "platform/text/CanonicalEquivalence.h"
 #include "platform/text/TextOrder.h"
 #include "platform/text/UnicodeScalars.h"
@@ -267,15 +268,20 @@ void RecordingRecoveryOwnershipLedger::mutatePayload(const std::function<void(Pa
 {
     // Everything that can refuse runs before the write-back, so a refused change leaves the file as
     // it was.
-    m_journal->withLockedEnvelope(true, [&](DurableTemporaryJournalEnvelope& envelope) {
-        auto payload = storedPayload(envelope);
-        change(payload);
-        validate(payload);
-        if (payload.isEmpty())
-            envelope.recordingRecoveryOwnership.reset();
-        else
-            envelope.recordingRecoveryOwnership = encodeSection(payload);
-    });
+    // A file that does not decode is the ledger's typed error, like every other refusal.
+    try {
+        m_journal->withLockedEnvelope(true, [&](DurableTemporaryJournalEnvelope& envelope) {
+            auto payload = storedPayload(envelope);
+            change(payload);
+            validate(payload);
+            if (payload.isEmpty())
+                envelope.recordingRecoveryOwnership.reset();
+            else
+                envelope.recordingRecoveryOwnership = encodeSection(payload);
+        });
+    } catch (const CodingError&) {
+        throw LedgerError(m_storageURL);
+    }
 }
 
 std::optional<Payload> RecordingRecoveryOwnershipLedger::legacySnapshot() const

@@ -12,11 +12,56 @@
 
 namespace kestrovane {
 
+// What one rescue folder holds and where it came from; its "manifest.json".
+struct RecordingRescueManifest {
+    static constexpr const char* filename = "manifest.json";
+    static constexpr const char* unknownText = "unknown";
+
+    // The rescue's time; written in UTC to the second, without a fraction.
+    Iso8601::Instant createdAt {};
+    // The caller's situation, such as "launch-crash-orphan" or "edit-draft-discard".
+    std::string context;
+    // The file names in the folder, ascending.
+    std::vector<std::string> rescuedFiles;
+    std::string appVersion;
+    std::string buildNumber;
+
+    bool operator==(const RecordingRescueManifest&) const = default;
+
+    // Exactly the five keys, pretty-printed with sorted keys, ended by a line feed.
+    std::string encoded() const;
+    // Every key required with its type, other keys ignored, "createdAt" an ISO 8601 time in UTC with
+    // "Z" and no fraction of a second; nothing for anything else.
+    static std::optional<RecordingRescueManifest> decode(std::string_view bytes);
+};
+
 // A folder of rescued recordings, announced to the user until acknowledged.
 struct RecordingRescueNotice {
     std::filesystem::path directoryURL;
+    RecordingRescueManifest manifest;
 
     bool operator==(const RecordingRescueNotice&) const = default;
+};
+
+// The notice records (the rescue-notice journal, the rescue root) cannot be read or updated, so no
+// notice was shown or marked reviewed; names both places for the user to look at.
+class RecordingRescueNoticeMetadataUnavailableError : public Error {
+public:
+    RecordingRescueNoticeMetadataUnavailableError(std::filesystem::path rescueRootURL, std::filesystem::path journalURL);
+
+    const std::filesystem::path& rescueRootURL() const noexcept { return m_rescueRootURL; }
+    const std::filesystem::path& journalURL() const noexcept { return m_journalURL; }
+    // The user-facing text; the same as message().
+    std::string errorDescription() const { return message(); }
+
+    bool operator==(const RecordingRescueNoticeMetadataUnavailableError& other) const
+    {
+        return m_rescueRootURL == other.m_rescueRootURL && m_journalURL == other.m_journalURL;
+    }
+
+private:
+    std::filesystem::path m_rescueRootURL;
+    std::filesystem::path m_journalURL;
 };
 
 // What the edit drafts and the editors need of the recording rescue: moving never-saved recordings

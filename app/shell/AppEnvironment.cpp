@@ -1,10 +1,14 @@
 #include "app/shell/AppEnvironment.h"
 
+#include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/SharedRecoveryStartupMaintenance.h"
+#include "app/recovery/TemporaryRecordingStore.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
 
 #include <cstdint>
@@ -14,6 +18,17 @@ namespace kestrovane {
 AppEnvironment::AppEnvironment()
     : AppEnvironment(SharedRecoveryProcessLease::shared())
 {
+    installRecordingRescue(SharedRecoveryProcessLease::shared());
+}
+
+void AppEnvironment::installRecordingRescue(SharedRecoveryProcessLease& lease, std::shared_ptr<UserDefaults> defaults)
+{
+    if (!defaults)
+        defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
+    // Every operation of the store requires the lease itself, so binding it before the lease is ready
+    // is safe: until then rescues are refused with the lease's error.
+    RecordingRescueOperations::installShared(std::make_shared<RecordingRescueStore>(RecordingRescueStore::Locations {}, std::move(defaults), &lease,
+        FileSystem::real(), [&lease] { return TemporaryRecordingStore(std::nullopt, &lease); }));
 }
 
 AppEnvironment::AppEnvironment(SharedRecoveryProcessLease& lease)

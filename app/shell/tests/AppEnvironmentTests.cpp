@@ -1,4 +1,11 @@
 #include "app/shell/AppEnvironment.h"
+#include "app/recovery/EditDraftDiscard.h"
+#include "app/recovery/RecordingRescueOperations.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/storage/tests/EditDraftTestSupport.h"
+#include "platform/defaults/UserDefaults.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
@@ -85,4 +92,36 @@ TEST(AppEnvironment, AnUnreadableJournalLeavesTheLeaseFailedAndTheJournalAsItWas
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const LogRecord& line) {
         return line.category == "SharedRecoveryProcessLease" && line.message == "Shared recovery storage stayed fail-closed";
     }));
+}
+
+TEST(AppEnvironment, TheInstalledRecordingRescueMovesADiscardedDraftsRecordingIntoARescueFolder)
+{
+    LaunchFixture fixture;
+    fixture.lease.start([] {}).wait();
+    auto defaults = std::make_shared<UserDefaults>(fixture.folder / "defaults.json");
+    AppEnvironment::installRecordingRescue(fixture.lease, defaults);
+    struct Uninstall {
+        ~Uninstall() { RecordingRescueOperations::installShared(nullptr); }
+    } uninstall;
+
+    TemporaryRecordingStore temporaryStore(std::nullopt, &fixture.lease);
+    const auto recording = temporaryStore.recordingsDirectoryURL(true) / "Recording_1.mov";
+    const auto sidecar = recording.parent_path() / "Recording_1.input.jsonl";
+    test::writeFile(recording, "movie");
+    test::writeFile(sidecar, "{}\n");
+    EditDraftStore drafts(fixture.folder / "Drafts", EditDraftLimits::production(), nullptr, defaults);
+    auto envelope = test::sampleEnvelope(Uuid::random(), { recording.string() });
+    drafts.commit(drafts.encode(envelope, std::nullopt));
+    auto rescue = RecordingRescueOperations::shared();
+    rescue->protectUnsavedEditorSource(recording);
+
+    auto notice = EditDraftDiscard::discard(envelope, drafts, *rescue, temporaryStore, Iso8601::now());
+
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->directoryURL.parent_path(), RecordingStorageNamespace::currentApplicationSupportDirectoryURL() / "Rescued");
+    EXPECT_TRUE(std::filesystem::exists(notice->directoryURL / "Recording_1.mov"));
+    EXPECT_TRUE(std::filesystem::exists(notice->directoryURL / "Recording_1.input.jsonl"));
+    EXPECT_TRUE(std::filesystem::exists(notice->directoryURL / "manifest.json"));
+    EXPECT_FALSE(std::filesystem::exists(recording));
+    EXPECT_EQ(notice->manifest.context, "edit-draft-discard");
 }
