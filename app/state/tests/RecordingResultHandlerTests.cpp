@@ -284,12 +284,15 @@ TEST_F(RecordingResultHandlerTest, ALoadSlowerThanTheTimeoutUsesTheEstimateAndIt
 {
     const auto movie = movieFile();
     HeldProbe held;
-    services.probeDuration = [&](const std::filesystem::path&, const ProbeInterrupt& interrupt) { return held.probe(interrupt); };
+    // One worker, so that a task queued after the probe runs once the probe's answer was handed on.
+    WorkerPool oneWorker { 1 };
+    Handler::Services serial { executor, oneWorker, *preferences.defaults,
+        [&](const std::filesystem::path&, const ProbeInterrupt& interrupt) { return held.probe(interrupt); } };
     auto request = input(movie, 3.5);
     request.options.loadsActualDuration = true;
 
     std::vector<Handler::Outcome> outcomes;
-    Handler::makeProject(request, services, [&](Handler::Outcome outcome) { outcomes.push_back(std::move(outcome)); });
+    Handler::makeProject(request, serial, [&](Handler::Outcome outcome) { outcomes.push_back(std::move(outcome)); });
     held.waitUntilStarted();
     executor.runUntilIdle();
     clock.advance(2.999);
@@ -305,7 +308,10 @@ TEST_F(RecordingResultHandlerTest, ALoadSlowerThanTheTimeoutUsesTheEstimateAndIt
 
     // The probe still running was asked to stop; its answer changes nothing.
     EXPECT_TRUE(held.release(9.0));
-    executor.runUntil([] { return false; }, 0.05);
+    bool drained = false;
+    oneWorker.submit([&] { executor.post([&] { drained = true; }); });
+    EXPECT_TRUE(executor.runUntil([&] { return drained; }, 60));
+    executor.runUntilIdle();
     EXPECT_EQ(outcomes.size(), 1u);
     EXPECT_DOUBLE_EQ(outcomes[0].project->effectiveDuration(), 3.5);
     EXPECT_TRUE(messagesStartingWith("Using actual asset duration").empty());
