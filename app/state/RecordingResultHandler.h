@@ -110,7 +110,8 @@ struct RecordingResultHandler {
     static constexpr double cornerMeasurementTimeout = 2.0;
     static constexpr double minimumDuration = 0.1;
 
-    // Call on the main executor; the completion runs there, once. A missing movie, or one that is not
+    // Call on the main executor; the completion runs there, once (before the call returns when nothing
+    // had to be waited for). A missing movie, or one that is not
     // a regular file, fails with fileNotFound and an empty one with fileEmpty, before any duration is
     // read; nothing fails after that.
     static void makeProject(Input, const Services&, Completion);
