@@ -1,25 +1,59 @@
 #include "app/shell/MessageBoxAlertPresenter.h"
 
+#include "platform/log/ExpectedModalAppHangScope.h"
 #include "platform/text/Localizer.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kestrovane {
 
 namespace {
 
-// Touched only on the GUI thread, where every alert runs.
-int openAlerts = 0;
-
-class OpenAlertScope {
+// A message box that, without a cancel choice, can only be answered with one of its buttons: Escape
+// and the window's close do nothing, where QMessageBox would otherwise pick an escape button itself.
+class ChoiceBox : public QMessageBox {
 public:
-    OpenAlertScope() { ++openAlerts; }
-    ~OpenAlertScope() { --openAlerts; }
-    OpenAlertScope(const OpenAlertScope&) = delete;
-    OpenAlertScope& operator=(const OpenAlertScope&) = delete;
+    explicit ChoiceBox(bool cancellable)
+        : m_cancellable(cancellable)
+    {
+    }
+
+    // Call once the alert is filled in: setting its icon and texts gives the window its default
+    // decorations back.
+    void hideCloseButtonUnlessCancellable()
+    {
+        if (!m_cancellable)
+            setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!m_cancellable && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!m_cancellable) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool m_cancellable;
 };
 
 QMessageBox::Icon iconFor(AppAlertPresenter::Style style)
@@ -54,10 +88,16 @@ void showAsPlainText(QMessageBox& box)
 
 }
 
+MessageBoxAlertPresenter::MessageBoxAlertPresenter(SettingsPageLauncher settings)
+    : m_settings(std::move(settings))
+{
+}
+
 int MessageBoxAlertPresenter::presentChoices(const std::string& title, const std::string& message,
     const std::vector<Choice>& choices, Style style)
 {
-    QMessageBox box;
+    const auto cancel = std::find_if(choices.begin(), choices.end(), [](const Choice& choice) { return choice.isCancel; });
+    ChoiceBox box(cancel != choices.end());
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(iconFor(style));
     box.setText(QString::fromStdString(title));
@@ -74,8 +114,9 @@ int MessageBoxAlertPresenter::presentChoices(const std::string& title, const std
     if (!buttons.empty())
         box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
 
+    box.hideCloseButtonUnlessCancellable();
     {
-        OpenAlertScope scope;
+        ExpectedModalAppHangScope::Entered waiting(CrashReporter::expectedModalScope());
         box.exec();
     }
 
@@ -83,6 +124,9 @@ int MessageBoxAlertPresenter::presentChoices(const std::string& title, const std
         if (buttons[index] == box.clickedButton())
             return static_cast<int>(index);
     }
+    // Closed without a button: only an alert with a cancel choice can be, and that is its answer.
+    if (cancel != choices.end())
+        return static_cast<int>(cancel - choices.begin());
     return -1;
 }
 
@@ -93,9 +137,26 @@ void MessageBoxAlertPresenter::presentError(const std::string& message)
         { { localizer.localizedString("OK"), true, false } }, Style::warning);
 }
 
-int MessageBoxAlertPresenter::openAlertCount()
+void MessageBoxAlertPresenter::presentMicrophonePermission()
 {
-    return openAlerts;
+    presentPermission("Microphone Access Required", "Allow microphone access in Settings to record voice audio.",
+        SettingsPageLauncher::Page::microphone);
+}
+
+void MessageBoxAlertPresenter::presentCameraPermission()
+{
+    presentPermission("Camera Access Required",
+        "Allow camera access in Settings to capture the screen of a connected iPhone or iPad.", SettingsPageLauncher::Page::camera);
+}
+
+void MessageBoxAlertPresenter::presentPermission(const char* title, const char* message, SettingsPageLauncher::Page page)
+{
+    const auto& localizer = Localizer::shared();
+    const int answer = presentChoices(localizer.localizedString(title), localizer.localizedString(message),
+        { { localizer.localizedString("Open Settings"), false, false }, { localizer.localizedString("Cancel"), true, false } },
+        Style::warning);
+    if (answer == 0)
+        m_settings.open(page);
 }
 
 }

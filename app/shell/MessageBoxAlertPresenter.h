@@ -1,21 +1,29 @@
 #pragma once
 
+#include "app/shell/SettingsPageLauncher.h"
 #include "app/state/AppAlertPresenter.h"
 
 namespace kestrovane {
 
-// The application's alerts as Qt message boxes, application-modal on the GUI thread.
+// The application's alerts as Qt message boxes, application-modal on the GUI thread. Each runs inside
+// the crash reporter's expected-modal scope, so that waiting for the user is never taken for a hang.
 class MessageBoxAlertPresenter : public AppAlertPresenter {
 public:
+    explicit MessageBoxAlertPresenter(SettingsPageLauncher = SettingsPageLauncher());
+
     // Buttons are laid out by role in the desktop style's order, which need not be the order of the
     // choices: the answer is the pressed button's own choice index, never its position on screen.
+    // Without an `isCancel` choice the alert has no close button and ignores Escape.
     int presentChoices(const std::string& title, const std::string& message, const std::vector<Choice>& choices,
         Style) override;
     void presentError(const std::string& message) override;
+    void presentMicrophonePermission() override;
+    void presentCameraPermission() override;
 
-    // How many of these alerts are open right now, nested ones included. Waiting for the user is
-    // expected while it is above zero, so hang tracking reads it.
-    static int openAlertCount();
+private:
+    void presentPermission(const char* title, const char* message, SettingsPageLauncher::Page);
+
+    SettingsPageLauncher m_settings;
 };
 
 }

@@ -23,13 +23,21 @@ public:
     virtual ~AppAlertPresenter() = default;
 
     // Shows an application-modal alert with one button per choice, in order, the first being the
-    // default button, and blocks until it is answered. Answers the zero-based index of the pressed
-    // button; callers treat an index outside their choices like a cancel.
+    // default button, and blocks until it is answered. Escape and closing the alert answer the
+    // `isCancel` choice; without one they do nothing. Answers the zero-based index of the pressed
+    // button, or -1 only when the alert ended without any (the application quitting under it);
+    // callers treat an index outside their choices like a cancel.
     virtual int presentChoices(const std::string& title, const std::string& message, const std::vector<Choice>& choices,
         Style) = 0;
 
     // A warning titled "Something went wrong" with the message and one "OK" button.
     virtual void presentError(const std::string& message) = 0;
+
+    // A warning that the microphone, or the camera, may not be used, with the buttons "Open Settings"
+    // (which opens the desktop's matching settings page, when such a program is installed) and
+    // "Cancel" (which opens nothing).
+    virtual void presentMicrophonePermission() = 0;
+    virtual void presentCameraPermission() = 0;
 };
 
 }

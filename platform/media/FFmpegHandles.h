@@ -36,8 +36,9 @@ using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
 using CodecContextPointer = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 
 // Opens a local file for reading and probes its streams; nothing but the file itself is read. Throws
-// MediaError (openFailed).
-FormatContextPointer openLocalMediaFile(const std::string& path);
+// MediaError (openFailed). With an interrupt, FFmpeg asks it between reads and gives up (openFailed)
+// once it answers non-zero; the interrupt stays with the context for later reads.
+FormatContextPointer openLocalMediaFile(const std::string& path, const AVIOInterruptCB* interrupt = nullptr);
 
 // FFmpeg's text for one of its error codes.
 inline std::string ffmpegErrorText(int code)

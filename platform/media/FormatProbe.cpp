@@ -24,7 +24,7 @@ bool headerGivesLength(const AVStream& stream)
 
 }
 
-FormatContextPointer openLocalMediaFile(const std::string& path)
+FormatContextPointer openLocalMediaFile(const std::string& path, const AVIOInterruptCB* interrupt)
 {
     // Only the local file itself: the "file:" prefix keeps a name with a colon from reading as another
     // protocol, and the protocol list keeps a playlist-like file from reaching anything else.
@@ -32,6 +32,15 @@ FormatContextPointer openLocalMediaFile(const std::string& path)
     AVDictionary* openOptions = nullptr;
     av_dict_set(&openOptions, "protocol_whitelist", "file", 0);
     AVFormatContext* format = nullptr;
+    if (interrupt) {
+        format = avformat_alloc_context();
+        if (!format) {
+            av_dict_free(&openOptions);
+            throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(AVERROR(ENOMEM)));
+        }
+        format->interrupt_callback = *interrupt;
+    }
+    // On failure FFmpeg frees a context it was given.
     int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
     av_dict_free(&openOptions);
     if (result < 0)

@@ -1,6 +1,7 @@
 #include "platform/paths/Paths.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <pwd.h>
 #include <utility>
@@ -95,6 +96,30 @@ std::filesystem::path supportDirectory(bool developmentChannel)
 std::filesystem::path configDirectory()
 {
     return xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "Kestrovane";
+}
+
+std::filesystem::path desktopDirectory()
+{
+    const auto home = homeDirectory();
+    const auto fallback = home / "Desktop";
+    std::ifstream file(xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
+    std::string line;
+    constexpr std::string_view prefix = "XDG_DESKTOP_DIR=\"";
+    std::optional<std::filesystem::path> found;
+    while (std::getline(file, line)) {
+        if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"')
+            continue;
+        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        if (value.starts_with("$HOME/"))
+            found = home / value.substr(6);
+        else if (value.starts_with('/'))
+            found = std::filesystem::path(value);
+        else
+            found.reset();
+    }
+    if (!found || found->lexically_normal() == home.lexically_normal() || found->lexically_normal() == (home / "").lexically_normal())
+        return fallback;
+    return *found;
 }
 
 std::filesystem::path cacheDirectory(bool developmentChannel)

@@ -27,6 +27,12 @@ std::filesystem::path configDirectory();
 // development channel: files that may be rebuilt or are held only until they move elsewhere.
 std::filesystem::path cacheDirectory(bool developmentChannel = false);
 
+// The user's Desktop folder: the XDG user directory "XDG_DESKTOP_DIR" of
+// "$XDG_CONFIG_HOME/user-dirs.dirs" (a "$HOME/..." or absolute value), else "~/Desktop". A value naming
+// the home folder itself means the desktop is disabled, which also gives "~/Desktop". The folder need
+// not exist.
+std::filesystem::path desktopDirectory();
+
 // "$TMPDIR", else "/tmp".
 std::filesystem::path temporaryDirectory();
 

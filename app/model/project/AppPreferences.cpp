@@ -1,32 +1,214 @@
 #include "app/model/project/AppPreferences.h"
 
+#include "app/model/project/HotkeyBindingRules.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/fs/Url.h"
+#include "platform/paths/Paths.h"
+#include "platform/text/Localizer.h"
 #include "platform/text/TextTrimming.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace kestrovane {
 
-std::string AppPreferences::filenameName(FilenameKind kind, const DefaultsReading& defaults)
+namespace {
+
+using Key = AppPreferences::Key;
+using Slot = AppPreferences::HotkeySlot;
+
+constexpr std::array allSlots { Slot::area, Slot::toolbar, Slot::recordingPause, Slot::recordingStop };
+constexpr std::array<std::uint32_t, 6> alternateKeyCodes { 20, 22, 26, 28, 25, 29 };
+constexpr std::uint32_t shiftBit = 0x200;
+constexpr std::uint32_t optionBit = 0x800;
+
+std::string_view keyName(Key key)
 {
-    auto stored = defaults.stringValue(kind == FilenameKind::screenshot ? "filenameName.screenshot" : "filenameName.recording");
+    return rawValue(key);
+}
+
+// An integer as stored, or a whole-valued double that fits in 64 bits; nothing for every other kind.
+std::optional<std::int64_t> storedInteger(const DefaultsReading& defaults, Key key)
+{
+    auto stored = defaults.value(keyName(key));
     if (!stored)
-        return defaultFilenameName;
-    std::string_view trimmed = trimmedWhitespaceAndNewlines(*stored);
-    return trimmed.empty() ? std::string(defaultFilenameName) : std::string(trimmed);
+        return std::nullopt;
+    if (const auto* integer = stored->as<std::int64_t>())
+        return *integer;
+    if (const auto* number = stored->as<double>()) {
+        // 2^63 itself does not fit; every whole double below it does.
+        if (std::isfinite(*number) && std::trunc(*number) == *number && *number >= -9223372036854775808.0
+            && *number < 9223372036854775808.0)
+            return static_cast<std::int64_t>(*number);
+    }
+    return std::nullopt;
 }
 
-bool AppPreferences::followCameraZoomEnabled(const DefaultsReading& defaults)
+// A Boolean as stored, or the integers 0 and 1.
+bool storedBoolean(const DefaultsReading& defaults, Key key, bool fallback)
 {
-    return defaults.boolValue("FollowCameraZoomEnabled").value_or(true);
+    auto stored = defaults.value(keyName(key));
+    if (!stored)
+        return fallback;
+    if (const auto* boolean = stored->as<bool>())
+        return *boolean;
+    if (const auto* integer = stored->as<std::int64_t>(); integer && (*integer == 0 || *integer == 1))
+        return *integer == 1;
+    return fallback;
 }
 
-bool AppPreferences::diagnosticsReportingEnabled(const DefaultsReading& defaults)
+int countdownSeconds(const DefaultsReading& defaults, Key key)
 {
-    return defaults.boolValue(diagnosticsReportingEnabledKey).value_or(true);
+    auto stored = storedInteger(defaults, key);
+    return stored && (*stored == 0 || *stored == 3 || *stored == 5) ? static_cast<int>(*stored) : 0;
 }
+
+std::optional<std::uint32_t> storedUnsigned32(const DefaultsReading& defaults, Key key)
+{
+    auto stored = storedInteger(defaults, key);
+    if (!stored || *stored < 0 || *stored > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*stored);
+}
+
+Key keyCodeKey(Slot slot)
+{
+    switch (slot) {
+    case Slot::area:
+        return Key::hotkeyAreaKeyCode;
+    case Slot::toolbar:
+        return Key::hotkeyToolbarKeyCode;
+    case Slot::recordingPause:
+        return Key::hotkeyRecordingPauseKeyCode;
+    case Slot::recordingStop:
+        return Key::hotkeyRecordingStopKeyCode;
+    }
+    return Key::hotkeyAreaKeyCode;
+}
+
+Key modifiersKey(Slot slot)
+{
+    return static_cast<Key>(static_cast<int>(keyCodeKey(slot)) + 1);
+}
+
+Key filenameKey(AppPreferences::FilenameKind kind)
+{
+    return kind == AppPreferences::FilenameKind::screenshot ? Key::filenameNameScreenshot : Key::filenameNameRecording;
+}
+
+// Modifiers that are not empty and hold nothing but Shift and Option: global shortcuts cannot use them.
+bool isShiftOrOptionOnly(std::uint32_t modifiers)
+{
+    return modifiers != 0 && (modifiers & ~(shiftBit | optionBit)) == 0;
+}
+
+using Bindings = std::map<Slot, HotkeyBinding>;
+
+// The preferred binding unless one to avoid already has it; else the first alternate key no binding to
+// avoid uses with Control and Shift; the preferred binding again when all alternates are taken.
+HotkeyBinding firstAvailableBinding(const Bindings& avoiding, HotkeyBinding preferred)
+{
+    auto taken = [&](HotkeyBinding candidate) {
+        for (const auto& [slot, binding] : avoiding) {
+            if (binding == candidate)
+                return true;
+        }
+        return false;
+    };
+    if (!taken(preferred))
+        return preferred;
+    for (auto keyCode : alternateKeyCodes) {
+        HotkeyBinding alternate { keyCode, AppPreferences::defaultHotkeyModifiers };
+        if (!taken(alternate))
+            return alternate;
+    }
+    return preferred;
+}
+
+// The slots sharing the binding of the first slot, in slot order, that shares it with another.
+std::vector<Slot> firstDuplicateGroup(const Bindings& bindings)
+{
+    for (auto slot : allSlots) {
+        std::vector<Slot> group;
+        for (auto other : allSlots) {
+            if (bindings.at(other) == bindings.at(slot))
+                group.push_back(other);
+        }
+        if (group.size() > 1)
+            return group;
+    }
+    return {};
+}
+
+}
+
+AppPreferences::StoredKind AppPreferences::storedKind(Key key)
+{
+    switch (key) {
+    case Key::screenshotSaveDirectory:
+        return StoredKind::fileUrl;
+    case Key::filenameNameScreenshot:
+    case Key::filenameNameRecording:
+    case Key::microphoneDeviceUniqueID:
+    case Key::videoAnnotationEntrance:
+        return StoredKind::string;
+    case Key::capturesSystemAudio:
+    case Key::capturesMicrophone:
+    case Key::recordsKeystrokes:
+    case Key::screenshotTextRecognitionEnabled:
+    case Key::followCameraZoomEnabled:
+    case Key::automationServerEnabled:
+    case Key::diagnosticsReportingEnabled:
+        return StoredKind::boolean;
+    case Key::recordingStartDelaySeconds:
+    case Key::screenshotStartDelaySeconds:
+    case Key::screenshotHistoryRetentionDays:
+    case Key::hotkeyAreaKeyCode:
+    case Key::hotkeyAreaModifiers:
+    case Key::hotkeyToolbarKeyCode:
+    case Key::hotkeyToolbarModifiers:
+    case Key::hotkeyRecordingPauseKeyCode:
+    case Key::hotkeyRecordingPauseModifiers:
+    case Key::hotkeyRecordingStopKeyCode:
+    case Key::hotkeyRecordingStopModifiers:
+        return StoredKind::integer;
+    case Key::annotationColorText:
+    case Key::annotationColorNumber:
+    case Key::annotationColorArrow:
+    case Key::annotationColorRectangle:
+    case Key::annotationColorEllipse:
+    case Key::annotationColorLine:
+    case Key::annotationColorFreehand:
+        return StoredKind::data;
+    }
+    return StoredKind::string;
+}
+
+bool AppPreferences::capturesSystemAudio(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::capturesSystemAudio, false); }
+bool AppPreferences::capturesMicrophone(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::capturesMicrophone, false); }
+bool AppPreferences::recordsKeystrokes(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::recordsKeystrokes, true); }
+bool AppPreferences::followCameraZoomEnabled(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::followCameraZoomEnabled, true); }
+bool AppPreferences::automationServerEnabled(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::automationServerEnabled, false); }
+bool AppPreferences::diagnosticsReportingEnabled(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::diagnosticsReportingEnabled, true); }
 
 bool AppPreferences::screenshotTextRecognitionEnabled(const DefaultsReading& defaults)
 {
-    return defaults.boolValue(screenshotTextRecognitionEnabledKey).value_or(true);
+    return storedBoolean(defaults, Key::screenshotTextRecognitionEnabled, true);
+}
+
+int AppPreferences::recordingStartDelaySeconds(const DefaultsReading& defaults) { return countdownSeconds(defaults, Key::recordingStartDelaySeconds); }
+int AppPreferences::screenshotStartDelaySeconds(const DefaultsReading& defaults) { return countdownSeconds(defaults, Key::screenshotStartDelaySeconds); }
+
+AppPreferences::ScreenshotHistoryRetention AppPreferences::screenshotHistoryRetention(UserDefaults& defaults)
+{
+    auto stored = storedInteger(defaults, Key::screenshotHistoryRetentionDays);
+    if (stored && (*stored == 0 || *stored == 7 || *stored == 30))
+        return static_cast<ScreenshotHistoryRetention>(*stored);
+    if (defaults.value(keyName(Key::screenshotHistoryRetentionDays)))
+        defaults.remove(std::string(keyName(Key::screenshotHistoryRetentionDays)));
+    return ScreenshotHistoryRetention::thirtyDays;
 }
 
 VideoAnnotationTiming::Entrance AppPreferences::videoAnnotationEntrance(const DefaultsReading& defaults)
@@ -43,9 +225,150 @@ void AppPreferences::setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance 
     defaults.set(videoAnnotationEntranceKey, std::string(rawValue(entrance)));
 }
 
+std::string AppPreferences::filenameName(FilenameKind kind, const DefaultsReading& defaults)
+{
+    auto stored = defaults.stringValue(keyName(filenameKey(kind)));
+    if (!stored)
+        return defaultFilenameName;
+    std::string_view trimmed = trimmedWhitespaceAndNewlines(*stored);
+    return trimmed.empty() ? std::string(defaultFilenameName) : std::string(trimmed);
+}
+
+void AppPreferences::setFilenameName(std::string_view name, FilenameKind kind, UserDefaults& defaults)
+{
+    const std::string key(keyName(filenameKey(kind)));
+    std::string_view trimmed = trimmedWhitespaceAndNewlines(name);
+    if (trimmed.empty() || trimmed == defaultFilenameName)
+        defaults.remove(key);
+    else
+        defaults.set(key, std::string(trimmed));
+}
+
+std::filesystem::path AppPreferences::screenshotSaveDirectory(const DefaultsReading& defaults)
+{
+    if (auto stored = defaults.stringValue(keyName(Key::screenshotSaveDirectory))) {
+        if (auto url = Url::fromString(*stored); url && url->isFileUrl()) {
+            if (auto path = url->localFilePath(); path && !path->empty())
+                return std::filesystem::path(*path);
+        }
+    }
+    return Paths::desktopDirectory();
+}
+
+HotkeyBinding AppPreferences::defaultHotkeyBinding(HotkeySlot slot)
+{
+    switch (slot) {
+    case Slot::area:
+        return { 21, defaultHotkeyModifiers };
+    case Slot::toolbar:
+        return { 23, defaultHotkeyModifiers };
+    case Slot::recordingPause:
+        return { 18, defaultHotkeyModifiers };
+    case Slot::recordingStop:
+        return { 19, defaultHotkeyModifiers };
+    }
+    return { 21, defaultHotkeyModifiers };
+}
+
+std::string_view AppPreferences::hotkeyKeyCodeKey(HotkeySlot slot) { return keyName(keyCodeKey(slot)); }
+std::string_view AppPreferences::hotkeyModifiersKey(HotkeySlot slot) { return keyName(modifiersKey(slot)); }
+
+HotkeyBinding AppPreferences::hotkeyBinding(HotkeySlot slot, const DefaultsReading& defaults)
+{
+    const auto fallback = defaultHotkeyBinding(slot);
+    return { storedUnsigned32(defaults, keyCodeKey(slot)).value_or(fallback.keyCode),
+        storedUnsigned32(defaults, modifiersKey(slot)).value_or(fallback.modifiers) };
+}
+
+void AppPreferences::setHotkeyBinding(HotkeyBinding binding, HotkeySlot slot, UserDefaults& defaults)
+{
+    defaults.set(std::string(hotkeyKeyCodeKey(slot)), static_cast<std::int64_t>(binding.keyCode));
+    defaults.set(std::string(hotkeyModifiersKey(slot)), static_cast<std::int64_t>(binding.modifiers));
+}
+
+HotkeyBindingRules::SanitizationResult AppPreferences::sanitizeStoredHotkeyBindings(UserDefaults& defaults)
+{
+    HotkeyBindingRules::SanitizationResult result;
+    Bindings& current = result.bindings;
+    std::set<Slot> unsupportedResets;
+    for (auto slot : allSlots) {
+        auto binding = hotkeyBinding(slot, defaults);
+        if (isShiftOrOptionOnly(binding.modifiers)) {
+            binding = defaultHotkeyBinding(slot);
+            setHotkeyBinding(binding, slot, defaults);
+            unsupportedResets.insert(slot);
+        }
+        current[slot] = binding;
+    }
+
+    constexpr int maximumPasses = 6;
+    for (int pass = 0; pass < maximumPasses; ++pass) {
+        const auto group = firstDuplicateGroup(current);
+        if (group.empty())
+            break;
+        std::vector<Slot> notCustomized;
+        for (auto slot : group) {
+            if (!defaults.value(hotkeyKeyCodeKey(slot)))
+                notCustomized.push_back(slot);
+        }
+        if (!notCustomized.empty() && notCustomized.size() < group.size()) {
+            for (auto slot : notCustomized) {
+                auto binding = firstAvailableBinding(current, defaultHotkeyBinding(slot));
+                setHotkeyBinding(binding, slot, defaults);
+                current[slot] = binding;
+                result.reassignedSlots.insert(slot);
+            }
+        } else {
+            for (auto slot : group) {
+                auto binding = defaultHotkeyBinding(slot);
+                setHotkeyBinding(binding, slot, defaults);
+                current[slot] = binding;
+                result.conflictResetSlots.insert(slot);
+            }
+        }
+    }
+
+    result.resetSlots = unsupportedResets;
+    result.resetSlots.insert(result.conflictResetSlots.begin(), result.conflictResetSlots.end());
+    return result;
+}
+
 std::string_view AppPreferences::annotationColorKey(AnnotationColorSlot slot)
 {
     return rawValue(slot);
+}
+
+namespace HotkeyBindingRules {
+
+std::optional<std::string> SanitizationResult::resetMessage() const
+{
+    return resetMessage(Localizer::shared());
+}
+
+std::optional<std::string> SanitizationResult::resetMessage(const Localizer& localizer) const
+{
+    std::vector<std::string> sentences;
+    for (auto slot : resetSlots) {
+        if (!conflictResetSlots.contains(slot)) {
+            sentences.push_back(localizer.localizedString(
+                "One or more saved shortcuts were reset because global shortcuts that use Shift or Option without Command, Control, or fn aren\u2019t supported. Choose a shortcut with Command, Control, or fn."));
+            break;
+        }
+    }
+    if (!conflictResetSlots.empty())
+        sentences.push_back(localizer.localizedString("One or more saved shortcuts were reset because they conflicted with another action."));
+    if (!reassignedSlots.empty()) {
+        sentences.push_back(localizer.localizedString(
+            "A new shortcut\u2019s default key was already in use, so it was assigned a different key. You can change it in Settings."));
+    }
+    if (sentences.empty())
+        return std::nullopt;
+    std::string message = sentences.front();
+    for (std::size_t index = 1; index < sentences.size(); ++index)
+        message += " " + sentences[index];
+    return message;
+}
+
 }
 
 }

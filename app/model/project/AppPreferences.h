@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/model/annotations/VideoAnnotationTiming.h"
+#include "app/model/recording/HotkeyBinding.h"
 #include "platform/json/EnumRawValues.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,51 +15,153 @@ namespace kestrovane {
 class DefaultsReading;
 class UserDefaults;
 
-// Typed access to the application's preferences. This folder holds the reads that the models and the
-// editor need; the application state adds the rest.
+namespace HotkeyBindingRules {
+struct SanitizationResult;
+}
+
+// The application's preference keys and their typed reads. Every reader goes through here, so the key
+// table is the one reference for names, stored kinds and defaults. Reads never write, except that the
+// retention read drops a value it cannot use; only the shortcut sanitizer rewrites values.
+//
+// Kinds, decided once for every key: an Integer key takes a stored integer, or a whole-valued double
+// within the 64-bit range; a Boolean, text such as "3" or a list reads as the default. A Boolean key
+// takes a stored Boolean or the integers 0 and 1. Stored values keep their form: shortcut key codes
+// stay macOS virtual key codes and modifiers Carbon bits.
 struct AppPreferences {
+    enum class Key {
+        screenshotSaveDirectory,
+        filenameNameScreenshot,
+        filenameNameRecording,
+        capturesSystemAudio,
+        capturesMicrophone,
+        microphoneDeviceUniqueID,
+        recordsKeystrokes,
+        screenshotTextRecognitionEnabled,
+        followCameraZoomEnabled,
+        recordingStartDelaySeconds,
+        screenshotStartDelaySeconds,
+        screenshotHistoryRetentionDays,
+        hotkeyAreaKeyCode,
+        hotkeyAreaModifiers,
+        hotkeyToolbarKeyCode,
+        hotkeyToolbarModifiers,
+        hotkeyRecordingPauseKeyCode,
+        hotkeyRecordingPauseModifiers,
+        hotkeyRecordingStopKeyCode,
+        hotkeyRecordingStopModifiers,
+        annotationColorText,
+        annotationColorNumber,
+        annotationColorArrow,
+        annotationColorRectangle,
+        annotationColorEllipse,
+        annotationColorLine,
+        annotationColorFreehand,
+        videoAnnotationEntrance,
+        automationServerEnabled,
+        diagnosticsReportingEnabled,
+    };
+
+    // What a key holds on disk. A file URL is stored as its text.
+    enum class StoredKind { fileUrl, string, boolean, integer, data };
+    static StoredKind storedKind(Key);
+
+    enum class HotkeySlot { area, toolbar, recordingPause, recordingStop };
     enum class FilenameKind { screenshot, recording };
+    enum class ScreenshotHistoryRetention { sevenDays = 7, thirtyDays = 30, never = 0 };
+    // The slot of each default annotation colour. Rectangles and rounded rectangles share a slot.
+    enum class AnnotationColorSlot { text, number, arrow, rectangle, ellipse, line, freehand };
 
     static constexpr const char* defaultFilenameName = "Kestrovane";
-
-    // The user's file-name base for new screenshots or recordings ("filenameName.screenshot",
-    // "filenameName.recording"), trimmed; "Kestrovane" when missing or blank.
-    static std::string filenameName(FilenameKind, const DefaultsReading&);
-
-    // Whether automatic zoom follows the pointer ("FollowCameraZoomEnabled"). On unless the key holds
-    // a Boolean false: a missing key or a value of another kind leaves the camera following.
-    static bool followCameraZoomEnabled(const DefaultsReading&);
-
-    // Whether diagnostics may be reported ("diagnostics.reportingEnabled"), the gate of every crash
-    // reporter call. On unless the key holds a Boolean false.
+    static constexpr std::uint32_t defaultHotkeyModifiers = 4608; // Control and Shift
     static constexpr const char* diagnosticsReportingEnabledKey = "diagnostics.reportingEnabled";
+    static constexpr const char* screenshotTextRecognitionEnabledKey = "screenshot.textRecognition.enabled";
+    static constexpr const char* videoAnnotationEntranceKey = "annotation.video.entrance";
+
+    // The stored Boolean of an on/off key, or the key's default: on for keystrokes, text recognition,
+    // the follow camera and diagnostics; off for the two audio sources and the automation server.
+    static bool capturesSystemAudio(const DefaultsReading&);
+    static bool capturesMicrophone(const DefaultsReading&);
+    static bool recordsKeystrokes(const DefaultsReading&);
+    static bool screenshotTextRecognitionEnabled(const DefaultsReading&);
+    static bool followCameraZoomEnabled(const DefaultsReading&);
+    static bool automationServerEnabled(const DefaultsReading&);
+    // The gate of every crash-reporter call.
     static bool diagnosticsReportingEnabled(const DefaultsReading&);
 
-    // Whether screenshots offer text recognition ("screenshot.textRecognition.enabled"). On unless the
-    // key holds a Boolean false.
-    static constexpr const char* screenshotTextRecognitionEnabledKey = "screenshot.textRecognition.enabled";
-    static bool screenshotTextRecognitionEnabled(const DefaultsReading&);
+    // The countdowns before a recording or a screenshot: 0, 3 or 5 seconds as stored, 0 for anything else.
+    static int recordingStartDelaySeconds(const DefaultsReading&);
+    static int screenshotStartDelaySeconds(const DefaultsReading&);
 
-    // The entrance new video annotations get ("annotation.video.entrance"): "fade" and "none" read as
-    // themselves; a missing key, a value of another kind and every other string read as `automatic`.
-    static constexpr const char* videoAnnotationEntranceKey = "annotation.video.entrance";
+    // 0, 7 or 30 as stored; any other stored value is removed and reads, like an absent key, as 30 days.
+    static ScreenshotHistoryRetention screenshotHistoryRetention(UserDefaults&);
+
+    // "fade" and "none" read as themselves; an absent key, another kind and every other text as `automatic`.
     static VideoAnnotationTiming::Entrance videoAnnotationEntrance(const DefaultsReading&);
     // Stores the entrance as its raw value ("auto", "fade" or "none").
     static void setVideoAnnotationEntrance(VideoAnnotationTiming::Entrance, UserDefaults&);
 
-    // The slot of each default annotation colour. Rectangles and rounded rectangles share a slot.
-    enum class AnnotationColorSlot {
-        text,
-        number,
-        arrow,
-        rectangle,
-        ellipse,
-        line,
-        freehand,
-    };
+    // The user's file-name base for new screenshots or recordings, trimmed; "Kestrovane" when absent or blank.
+    static std::string filenameName(FilenameKind, const DefaultsReading&);
+    // Stores the name trimmed; a blank name or exactly "Kestrovane" removes the key instead.
+    static void setFilenameName(std::string_view name, FilenameKind, UserDefaults&);
+
+    // The folder for screenshots and exports: the stored file URL's path, else the user's Desktop folder.
+    static std::filesystem::path screenshotSaveDirectory(const DefaultsReading&);
+
+    // A slot's shortcut. The key code and the modifiers are each the stored integer when it lies in
+    // 0...4294967295, else the slot's default key code or 4608: the two halves fall back on their own.
+    static HotkeyBinding hotkeyBinding(HotkeySlot, const DefaultsReading&);
+    static void setHotkeyBinding(HotkeyBinding, HotkeySlot, UserDefaults&);
+    static HotkeyBinding defaultHotkeyBinding(HotkeySlot);
+    static std::string_view hotkeyKeyCodeKey(HotkeySlot);
+    static std::string_view hotkeyModifiersKey(HotkeySlot);
+
+    // Repairs the stored shortcuts at start-up and from the shortcut settings: a shortcut whose only
+    // modifiers are Shift and Option is reset to its default; then duplicates are resolved, a slot still
+    // on its default moving to a free alternate key when another slot's user-chosen shortcut took it, and
+    // duplicates chosen alike being reset. Writes what it changes and answers what it did.
+    static HotkeyBindingRules::SanitizationResult sanitizeStoredHotkeyBindings(UserDefaults&);
 
     // The key under which a slot's colour is stored, as the JSON of an `RGBAColor`.
     static std::string_view annotationColorKey(AnnotationColorSlot);
+};
+
+template<>
+struct EnumRawValues<AppPreferences::Key> {
+    using Key = AppPreferences::Key;
+    static constexpr std::string_view typeName = "AppPreferences.Key";
+    static constexpr RawValueCase<Key> cases[] = {
+        { Key::screenshotSaveDirectory, "screenshotSaveDirectory" },
+        { Key::filenameNameScreenshot, "filenameName.screenshot" },
+        { Key::filenameNameRecording, "filenameName.recording" },
+        { Key::capturesSystemAudio, "capturesSystemAudio" },
+        { Key::capturesMicrophone, "capturesMicrophone" },
+        { Key::microphoneDeviceUniqueID, "recording.microphone.deviceUniqueID" },
+        { Key::recordsKeystrokes, "recording.keystrokes.enabled" },
+        { Key::screenshotTextRecognitionEnabled, "screenshot.textRecognition.enabled" },
+        { Key::followCameraZoomEnabled, "FollowCameraZoomEnabled" },
+        { Key::recordingStartDelaySeconds, "recordingStartDelaySeconds" },
+        { Key::screenshotStartDelaySeconds, "screenshotStartDelaySeconds" },
+        { Key::screenshotHistoryRetentionDays, "screenshotHistoryRetentionDays" },
+        { Key::hotkeyAreaKeyCode, "hotkey.area.keyCode" },
+        { Key::hotkeyAreaModifiers, "hotkey.area.modifiers" },
+        { Key::hotkeyToolbarKeyCode, "hotkey.toolbar.keyCode" },
+        { Key::hotkeyToolbarModifiers, "hotkey.toolbar.modifiers" },
+        { Key::hotkeyRecordingPauseKeyCode, "hotkey.recordingPause.keyCode" },
+        { Key::hotkeyRecordingPauseModifiers, "hotkey.recordingPause.modifiers" },
+        { Key::hotkeyRecordingStopKeyCode, "hotkey.recordingStop.keyCode" },
+        { Key::hotkeyRecordingStopModifiers, "hotkey.recordingStop.modifiers" },
+        { Key::annotationColorText, "annotation.color.text" },
+        { Key::annotationColorNumber, "annotation.color.number" },
+        { Key::annotationColorArrow, "annotation.color.arrow" },
+        { Key::annotationColorRectangle, "annotation.color.rectangle" },
+        { Key::annotationColorEllipse, "annotation.color.ellipse" },
+        { Key::annotationColorLine, "annotation.color.line" },
+        { Key::annotationColorFreehand, "annotation.color.freehand" },
+        { Key::videoAnnotationEntrance, "annotation.video.entrance" },
+        { Key::automationServerEnabled, "automation.serverEnabled" },
+        { Key::diagnosticsReportingEnabled, "diagnostics.reportingEnabled" },
+    };
 };
 
 // A slot's raw value is its storage key, so a key read back names its slot.
@@ -70,6 +176,17 @@ struct EnumRawValues<AppPreferences::AnnotationColorSlot> {
         { AppPreferences::AnnotationColorSlot::ellipse, "annotation.color.ellipse" },
         { AppPreferences::AnnotationColorSlot::line, "annotation.color.line" },
         { AppPreferences::AnnotationColorSlot::freehand, "annotation.color.freehand" },
+    };
+};
+
+template<>
+struct EnumRawValues<AppPreferences::HotkeySlot> {
+    static constexpr std::string_view typeName = "HotkeySlot";
+    static constexpr RawValueCase<AppPreferences::HotkeySlot> cases[] = {
+        { AppPreferences::HotkeySlot::area, "area" },
+        { AppPreferences::HotkeySlot::toolbar, "toolbar" },
+        { AppPreferences::HotkeySlot::recordingPause, "recordingPause" },
+        { AppPreferences::HotkeySlot::recordingStop, "recordingStop" },
     };
 };
 

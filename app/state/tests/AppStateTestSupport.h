@@ -52,6 +52,8 @@ public:
     }
 
     void presentError(const std::string& message) override { errors.push_back(message); }
+    void presentMicrophonePermission() override { ADD_FAILURE() << "unexpected microphone prompt"; }
+    void presentCameraPermission() override { ADD_FAILURE() << "unexpected camera prompt"; }
 
     // Queues the index that the next alert answers with.
     void answer(int index) { answers.push_back(index); }

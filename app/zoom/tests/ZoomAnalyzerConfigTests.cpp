@@ -18,6 +18,7 @@ protected:
     UserDefaults m_defaults { m_directory / "preferences.json" };
 };
 
+// A Boolean preference also takes the integers 0 and 1, as every Boolean key of the preferences does.
 TEST_F(RuntimeConfigTest, FollowCameraIsOnUnlessAStoredBooleanSaysOff)
 {
     struct Case {
@@ -29,7 +30,10 @@ TEST_F(RuntimeConfigTest, FollowCameraIsOnUnlessAStoredBooleanSaysOff)
         { "absent", std::nullopt, true },
         { "a list", DefaultsValue(DefaultsArray { DefaultsValue(false) }), true },
         { "a string", DefaultsValue("NO"), true },
-        { "the number 0", DefaultsValue(0), true },
+        { "the number 0", DefaultsValue(0), false },
+        { "the number 1", DefaultsValue(1), true },
+        { "the number 2", DefaultsValue(2), true },
+        { "a double 0", DefaultsValue(0.0), true },
         { "false", DefaultsValue(false), false },
         { "true", DefaultsValue(true), true },
     };

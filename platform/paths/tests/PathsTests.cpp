@@ -1,5 +1,8 @@
 #include "platform/paths/Paths.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -92,5 +95,30 @@ TEST(Paths, HomeFolderReadsAsTilde)
         SCOPED_TRACE(testCase.name);
         Paths::ScopedOverrides overrides({ .home = testCase.home });
         EXPECT_EQ(Paths::abbreviatedWithTilde(testCase.path), testCase.abbreviated);
+    }
+}
+
+TEST(Paths, DesktopIsTheUserDirectoryElseTheHomeDesktop)
+{
+    struct Case {
+        const char* name;
+        const char* dirs; // nullptr: no user-dirs file
+        const char* desktop;
+    };
+    const Case cases[] = {
+        { "no file", nullptr, "/home/ann/Desktop" },
+        { "home relative", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "/home/ann/Schreibtisch" },
+        { "absolute", "# c\nXDG_DOWNLOAD_DIR=\"$HOME/D\"\nXDG_DESKTOP_DIR=\"/data/desk\"\n", "/data/desk" },
+        { "home itself", "XDG_DESKTOP_DIR=\"$HOME/\"\n", "/home/ann/Desktop" },
+        { "relative", "XDG_DESKTOP_DIR=\"desk\"\n", "/home/ann/Desktop" },
+        { "unquoted", "XDG_DESKTOP_DIR=$HOME/desk\n", "/home/ann/Desktop" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder;
+        if (testCase.dirs)
+            std::ofstream(folder.path() / "user-dirs.dirs") << testCase.dirs;
+        Paths::ScopedOverrides overrides({ .home = "/home/ann", .configHome = folder.path() });
+        EXPECT_EQ(Paths::desktopDirectory(), testCase.desktop);
     }
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+
+namespace kestrovane {
+
+// Marks the stretches in which the main thread waits for the user in a modal run, so that hang
+// tracking does not report them. Entered and left on the main thread only. Nested runs keep it
+// entered: `pause` runs when the depth goes from 0 to 1 and `resume` when it returns to 0. The hang
+// monitor fills both hooks; unset hooks do nothing.
+class ExpectedModalAppHangScope {
+public:
+    std::function<void()> pause;
+    std::function<void()> resume;
+
+    int depth() const { return m_depth; }
+    void enter();
+    void leave();
+
+    // Entered for its lifetime.
+    class Entered {
+    public:
+        explicit Entered(ExpectedModalAppHangScope& scope)
+            : m_scope(scope)
+        {
+            m_scope.enter();
+        }
+        ~Entered() { m_scope.leave(); }
+        Entered(const Entered&) = delete;
+        Entered& operator=(const Entered&) = delete;
+
+    private:
+        ExpectedModalAppHangScope& m_scope;
+    };
+
+private:
+    int m_depth = 0;
+};
+
+// The process's crash-reporting wrapper, as far as the modal runs need it.
+struct CrashReporter {
+    // The one scope of the process, around every application-modal alert.
+    static ExpectedModalAppHangScope& expectedModalScope();
+};
+
+}

@@ -1,0 +1,76 @@
+#include "platform/media/MovieDurationProbe.h"
+
+#include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/stat.h>
+
+using namespace kestrovane;
+
+namespace {
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}
+
+TEST(MovieDurationProbe, ReadsTheLengthOfAMovie)
+{
+    test::TemporaryDirectory folder;
+    const auto movie = folder / "clip.mov";
+    test::writeClip(movie, { .frameTimes = test::evenFrameTimes(2.0, 10), .lastFrameDuration = 0.1 });
+
+    auto seconds = probeMovieDuration(movie);
+    ASSERT_TRUE(seconds.has_value());
+    EXPECT_NEAR(*seconds, 2.0, 0.01);
+
+    // An interrupt that is asked and never fires leaves the answer alone.
+    std::atomic<int> asked = 0;
+    auto withInterrupt = probeMovieDuration(movie, [&] {
+        ++asked;
+        return false;
+    });
+    EXPECT_EQ(withInterrupt, seconds);
+    EXPECT_GT(asked.load(), 0);
+}
+
+TEST(MovieDurationProbe, AnythingButAReadableMovieGivesNone)
+{
+    test::TemporaryDirectory folder;
+    const auto movie = folder / "clip.mov";
+    test::writeClip(movie, { .frameTimes = test::evenFrameTimes(1.0, 10) });
+    const auto bytes = readBytes(movie);
+
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> make;
+        ProbeInterrupt interrupt;
+    };
+    const std::vector<Case> cases = {
+        { "missing", [&] { return folder / "missing.mov"; }, {} },
+        { "empty", [&] { writeBytes(folder / "empty.mov", ""); return folder / "empty.mov"; }, {} },
+        { "text", [&] { writeBytes(folder / "notes.mov", "not a movie at all"); return folder / "notes.mov"; }, {} },
+        { "truncated", [&] { writeBytes(folder / "cut.mov", bytes.substr(0, bytes.size() / 3)); return folder / "cut.mov"; }, {} },
+        { "folder", [&] { std::filesystem::create_directory(folder / "dir.mov"); return folder / "dir.mov"; }, {} },
+        { "named pipe", [&] { ::mkfifo((folder / "pipe.mov").c_str(), 0600); return folder / "pipe.mov"; }, {} },
+        { "interrupted", [&] { return movie; }, [] { return true; } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(probeMovieDuration(testCase.make(), testCase.interrupt), std::nullopt);
+    }
+}
