@@ -1,8 +1,10 @@
 // The per-frame cost of composing a styled full-HD export frame into a reused buffer, one core: a
 // bordered, shadowed, rounded card on a gradient, a moving 1.6× zoom, the cursor with a click ring, a
 // shortcut row and an arrow. Goal: at most 6 ms median in an optimised build, 10 ms with a background
-// that follows the video. Run by hand:
-//   bench_frame_compositor --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+// that follows the video. A third case adds a crop, a mosaic region and the camera's motion blur. Each
+// reports `largeAllocations`, the allocations of 64 KiB or more per frame (pixel buffers; QImage takes
+// them from malloc), which the steady state should not make. Run by hand:
+//   taskset -c 1 bench_frame_compositor --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "app/model/project/Project.h"
 #include "app/render/ExportFrameCompositor.h"
 #include "platform/defaults/DefaultsReading.h"
@@ -10,10 +12,50 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
 using namespace kestrovane;
+
+// Every malloc of this program and its libraries passes through here, so large ones can be counted;
+// the allocator itself is glibc's. Only this benchmark program replaces them.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+}
+
+namespace {
+
+constexpr std::size_t largeAllocation = 64 * 1024;
+std::atomic<long> largeAllocations { 0 };
+
+void noteAllocation(std::size_t size)
+{
+    if (size >= largeAllocation)
+        largeAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+}
+
+extern "C" void* malloc(std::size_t size)
+{
+    noteAllocation(size);
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(std::size_t count, std::size_t size)
+{
+    noteAllocation(count * size);
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* pointer, std::size_t size)
+{
+    noteAllocation(size);
+    return __libc_realloc(pointer, size);
+}
 
 namespace {
 
@@ -56,7 +98,7 @@ CursorSample sample(double time, double x, double y, bool pressed)
     return s;
 }
 
-Project styledProject(CanvasBackgroundMode background)
+Project styledProject(CanvasBackgroundMode background, bool cropAndMosaic)
 {
     Project project(*Url::fromString("file:///recordings/bench.mov"), 10, NoStoredPreferences());
     project.look = ProjectLook::plain();
@@ -99,25 +141,40 @@ Project styledProject(CanvasBackgroundMode background)
     timing.sourceEnd = 10;
     arrow.videoTiming = timing;
     project.annotations = { arrow };
+    if (cropAndMosaic) {
+        project.videoCropRect = CodableRect { 0.05, 0.05, 0.9, 0.9 };
+        project.videoMosaicBlockSize = 20;
+        Annotation mosaic;
+        mosaic.kind = Annotation::Mosaic { { 0.6, 0.1 }, { 0.8, 0.3 } };
+        mosaic.videoTiming = timing;
+        project.annotations.push_back(mosaic);
+    }
     return project;
 }
 
-void compose(benchmark::State& state, CanvasBackgroundMode background)
+void compose(benchmark::State& state, CanvasBackgroundMode background, bool cropMosaicAndBlur = false)
 {
     ensureGuiApplication();
-    const Project project = styledProject(background);
+    const Project project = styledProject(background, cropMosaicAndBlur);
     auto resources = ExportFrameCompositor::makeFrameRenderResources(project, { 1920, 1080 }, { 1920, 1080 }, { 1920, 1080 }, std::nullopt,
-        BlurBackgroundExportMode::followStandard, 0);
+        BlurBackgroundExportMode::followStandard, cropMosaicAndBlur ? 1 : 0);
     const ExtentImage frame(sourceFrame());
     QImage output(1920, 1080, imagePixelFormat);
     double time = 0.5;
-    for (auto _ : state) {
+    auto next = [&] {
         ExportFrameCompositor::renderProcessedVideoFrame(frame, time, time, time, *resources, output);
         benchmark::DoNotOptimize(output.constBits());
         time += 1.0 / 60;
         if (time > 9)
             time = 0.5;
-    }
+    };
+    // The first frames size this thread's working images and fill the caches.
+    for (int warmUp = 0; warmUp < 3; ++warmUp)
+        next();
+    const long allocationsBefore = largeAllocations.load();
+    for (auto _ : state)
+        next();
+    state.counters["largeAllocations"] = benchmark::Counter(double(largeAllocations.load() - allocationsBefore), benchmark::Counter::kAvgIterations);
 }
 
 void styledGradientFrame(benchmark::State& state)
@@ -130,7 +187,13 @@ void styledFollowingBackgroundFrame(benchmark::State& state)
     compose(state, CanvasBackgroundMode::image);
 }
 
+void styledCroppedMosaicBlurredFrame(benchmark::State& state)
+{
+    compose(state, CanvasBackgroundMode::gradient, true);
+}
+
 }
 
 BENCHMARK(styledGradientFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(styledFollowingBackgroundFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(styledCroppedMosaicBlurredFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

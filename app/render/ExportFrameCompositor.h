@@ -116,6 +116,12 @@ public:
     // image; null when there are none or it could not be made.
     const ExtentImage flattenedUnderlayCI;
     const bool flattenedUnderlayHasBackground;
+    // What the content is drawn through: the device's screen mask, else a rounded card's mask (made here
+    // for a layout that lacks one, such as a device whose screen mask failed); null when nothing cuts it.
+    const ExtentImage contentClipMaskCI;
+    const AlphaMaskRows contentClipMaskRows;
+    // The card's border over the content as tight tiles, so a frame blends the outline's pixels only.
+    const std::vector<ExtentImage> borderTilesCI;
     // The shadows of the cursor pictures at their own size, made once and scaled with the picture.
     const ExtentImage cursorPointerShadowCI;
     const ExtentImage cursorTextShadowCI;
@@ -123,6 +129,10 @@ public:
     // The canvas background of a frame: the fixed background, the frame itself blurred, or the one
     // frozen blurred picture made from `frozenSource` (else the frame) by the first frame that asks.
     ExtentImage backgroundCI(const ExtentImage& croppedSource, const FrozenSource& frozenSource = {}) const;
+    // With a frozen background: that background (built as `backgroundCI` builds it) with the shadow and
+    // the card's border underlay flattened over it, made once by the first frame that asks and cut to
+    // the render rectangle; null in the other modes or when it could not be made.
+    ExtentImage frozenUnderlayCI(const ExtentImage& croppedSource, const FrozenSource& frozenSource = {}) const;
 
     VideoAnnotationRenderer& videoAnnotationRenderer() const { return *m_videoAnnotationRenderer; }
     CaptionRasterCache& captionRasterCache() const { return *m_captionRasterCache; }
@@ -134,6 +144,10 @@ private:
     std::unique_ptr<KeystrokeRowCache> m_keystrokeRowCache;
     mutable std::mutex m_backgroundLock;
     mutable std::optional<ExtentImage> m_cachedBlurredBackgroundCI;
+    mutable std::optional<ExtentImage> m_cachedFrozenUnderlayCI;
+
+    // The frozen picture; the caller holds `m_backgroundLock`.
+    const ExtentImage& frozenBackgroundLocked(const ExtentImage& croppedSource, const FrozenSource&) const;
 };
 
 std::shared_ptr<const FrameRenderResources> makeFrameRenderResources(const Project&, Size rawSourceSize, Size sourceSize, Size renderSize,

@@ -4,12 +4,14 @@
 #include "app/render/DeviceFrameShadowSilhouette.h"
 #include "app/render/LayerCompositing.h"
 #include "app/zoom/ZoomInterpolator.h"
+#include "platform/image/ImageCrop.h"
 #include "platform/image/ImageFormat.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace kestrovane::ExportFrameCompositor {
 
@@ -43,11 +45,6 @@ QRectF downward(const Rect& rect, double height)
     return { rect.minX(), height - rect.maxY(), rect.width, rect.height };
 }
 
-ExtentImage masked(const ExtentImage& image, const ExtentImage& mask)
-{
-    return mask.isNull() ? image : maskedByAlpha(image, mask);
-}
-
 // Where a layer whose first row is the canvas's top edge lies in the y-up space.
 Point layerOrigin(const QImage& layer, const Rect& canvas)
 {
@@ -62,16 +59,77 @@ void keepUnderMask(QImage& layer, const ExtentImage& mask, const Rect& canvas)
         keepUnderAlphaMask(layer, layerOrigin(layer, canvas), mask);
 }
 
-// A transparent layer of the output's size for this thread, reused from frame to frame.
-QImage& scratchLayer(QSize size, int which)
+// The working images and memory of one composing thread, sized by its first frame of an export and
+// reused by every later one, so that a frame in the steady state allocates no pixels.
+struct FrameScratch {
+    QImage layers[3];
+    // The frame mosaicked and cropped, when either changes it.
+    QImage source;
+    // The memory the annotations' overlay is drawn in.
+    QImage annotations;
+    VideoMosaicTrack::Scratch mosaic;
+    CameraMotionBlur::Buffers motionBlur;
+    VideoExportImages::BlurredBackgroundBuffers background;
+};
+
+FrameScratch& frameScratch()
 {
-    thread_local QImage layers[3];
-    QImage& layer = layers[which];
-    if (layer.size() != size)
+    thread_local FrameScratch scratch;
+    return scratch;
+}
+
+// A layer of the output's size for this thread, reused from frame to frame: transparent, or within
+// `cleared` only when the caller uses no pixel outside it.
+QImage& scratchLayer(QSize size, int which, std::optional<QRect> cleared = std::nullopt)
+{
+    QImage& layer = frameScratch().layers[which];
+    if (layer.size() != size || layer.format() != imagePixelFormat) {
         layer = QImage(size, imagePixelFormat);
-    if (!layer.isNull())
+        cleared.reset();
+    }
+    if (layer.isNull())
+        return layer;
+    if (!cleared) {
         layer.fill(Qt::transparent);
+        return layer;
+    }
+    const QRect area = cleared->intersected(layer.rect());
+    const std::size_t rowBytes = std::size_t(area.width()) * 4;
+    for (int row = area.top(); row <= area.bottom() && !area.isEmpty(); ++row)
+        std::memset(layer.scanLine(row) + std::size_t(area.left()) * 4, 0, rowBytes);
     return layer;
+}
+
+// The frame as the rest of the frame sees it: the regions active at its times mosaicked, then the crop,
+// its extent at the origin (the uncropped frame keeps its own). When either changes the frame, the
+// pixels are this thread's source buffer, copied from the frame and mosaicked there.
+ExtentImage preparedSource(const ExtentImage& frame, std::optional<double> displayTime, std::optional<double> frameTime,
+    const FrameRenderResources& resources, FrameScratch& scratch)
+{
+    if (frame.isNull())
+        return frame;
+    std::vector<Rect>& active = scratch.mosaic.active;
+    resources.videoMosaicTrack.activeRects(displayTime, frameTime, active);
+    const QImage& pixels = frame.pixels();
+    const auto crop = croppedPixelRect(pixels.size(), VideoExportGeometry::effectiveCropRect(resources.sourceCropRect));
+    if (active.empty() && !crop)
+        return frame;
+    const QRect area = crop.value_or(pixels.rect());
+    QImage& buffer = scratch.source;
+    try {
+        if (buffer.size() != area.size() || buffer.format() != imagePixelFormat)
+            buffer = QImage(area.size(), imagePixelFormat);
+    } catch (const std::bad_alloc&) {
+        buffer = QImage();
+    }
+    if (buffer.isNull())
+        // No buffer: the frame's own copies, each left out where that fails too.
+        return croppedSourceImage(resources.videoMosaicTrack.applying(frame, displayTime, frameTime), resources.sourceCropRect);
+    const std::size_t rowBytes = std::size_t(area.width()) * 4;
+    for (int row = 0; row < area.height(); ++row)
+        std::memcpy(buffer.scanLine(row), pixels.constScanLine(area.top() + row) + std::size_t(area.left()) * 4, rowBytes);
+    resources.videoMosaicTrack.applyRectsInto(frame, active, buffer, area, scratch.mosaic);
+    return ExtentImage(buffer, crop ? Point {} : frame.extent().origin());
 }
 
 // Draws the part of a layer inside `area` only: a frame-sized layer is mostly empty, and blending its
@@ -100,14 +158,30 @@ bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas)
 }
 
 // Draws the background of a frame, and the shadow and border underlay above it, into the output.
-void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const FrameRenderResources& resources, QImage& output)
+void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const FrameRenderResources& resources, QImage& output,
+    VideoExportImages::BlurredBackgroundBuffers& buffers)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
     const ExtentImage& flattened = resources.flattenedUnderlayCI;
     if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect))
         return;
-    const bool follows = resources.blurBackgroundRadius && resources.blurBackgroundMode != BlurBackgroundExportMode::frozen;
+    // The frozen picture is made from every mosaic region, so it never shows one that is hidden later.
+    const auto frozenSource = [&] { return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect); };
+    const bool frozen = resources.blurBackgroundRadius && resources.blurBackgroundMode == BlurBackgroundExportMode::frozen;
+    if (frozen) {
+        // Flattened with the shadow and underlay once, by the frame that first needs it.
+        const ExtentImage underlay = resources.frozenUnderlayCI(cropped, frozenSource);
+        if (!underlay.isNull()) {
+            if (copiedInto(output, underlay, renderRect))
+                return;
+            output.fill(Qt::transparent);
+            QPainter painter(&output);
+            LayerCompositing::draw(painter, underlay, renderRect);
+            return;
+        }
+    }
+    const bool follows = resources.blurBackgroundRadius && !frozen;
     // A following background writes every pixel of its rectangle; what it leaves is cleared first.
     bool cleared = false;
     if (!follows || !LayerCompositing::pixelRect(renderRect.integral(), renderRect).contains(QRectF(output.rect()))) {
@@ -116,7 +190,6 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
     }
     if (follows) {
         // Blurred straight into the output with this thread's working images.
-        thread_local VideoExportImages::BlurredBackgroundBuffers buffers;
         const double radius = *resources.blurBackgroundRadius;
         const auto reduction = resources.blurBackgroundMode == BlurBackgroundExportMode::followReduced
             ? VideoExportImages::reducedBlurReduction(renderRect)
@@ -125,11 +198,8 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
             output.fill(Qt::transparent);
     }
     QPainter painter(&output);
-    if (!follows && (flattened.isNull() || !resources.flattenedUnderlayHasBackground)) {
-        LayerCompositing::draw(painter, resources.backgroundCI(cropped, [&] {
-            return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect);
-        }), renderRect);
-    }
+    if (!follows && (flattened.isNull() || !resources.flattenedUnderlayHasBackground))
+        LayerCompositing::draw(painter, resources.backgroundCI(cropped, frozenSource), renderRect);
     if (!flattened.isNull()) {
         LayerCompositing::draw(painter, flattened, renderRect);
         return;
@@ -202,8 +272,8 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     if (output.isNull())
         return;
 
-    const ExtentImage mosaicked = resources.videoMosaicTrack.applying(frame, displayTime, frameTime);
-    const ExtentImage cropped = croppedSourceImage(mosaicked, resources.sourceCropRect);
+    FrameScratch& scratch = frameScratch();
+    const ExtentImage cropped = preparedSource(frame, displayTime, frameTime, resources, scratch);
     const FrameCamera camera = frameCamera(sourceTime, resources);
     PlacementTransform placement = layout.finalTransform;
     Rect target = renderRect;
@@ -212,32 +282,39 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         target = layout.zoomViewportRect;
     }
 
-    ExtentImage mask;
-    if (layout.deviceFrameActive && !layout.deviceScreenMaskCI.isNull())
-        mask = layout.deviceScreenMaskCI;
-    else if (layout.cornerRadius > 0)
-        mask = layout.contentMaskCI.isNull() ? VideoExportImages::makeRoundedRectMask(layout.contentMaskRect, layout.cornerRadius) : layout.contentMaskCI;
+    const ExtentImage& mask = resources.contentClipMaskCI;
     const bool blurs = camera.motionBlur.appliesMotionBlur || camera.motionBlur.appliesZoomBlur;
+    // Where the content can show: inside the painted target and the mask.
+    Rect contentArea = mask.isNull() ? target.intersection(renderRect) : target.intersection(renderRect).intersection(mask.extent());
 
     // Placement, crop and zoom in one smooth resampling pass into this thread's picture layer, masked
-    // there in place unless a motion blur must smear the unmasked picture first.
-    QImage& pictureLayer = scratchLayer(output.size(), 0);
+    // there in place; a motion blur first smears the unmasked picture, which is then kept to the
+    // viewport (or the canvas).
+    // The layer is drawn only within the painted target, so only that part needs clearing, unless a
+    // blur reads the whole layer.
+    const Rect painted = target.intersection(renderRect);
+    const QRect paintedPixels = LayerCompositing::pixelRect(painted.integral(), renderRect).toAlignedRect();
+    QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(paintedPixels));
     ExtentImage content;
     if (!pictureLayer.isNull() && !cropped.isNull()) {
         QPainter picturePainter(&pictureLayer);
-        picturePainter.setClipRect(LayerCompositing::pixelRect(target.intersection(renderRect), renderRect));
+        picturePainter.setClipRect(LayerCompositing::pixelRect(painted, renderRect));
         LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
         picturePainter.end();
-        if (!blurs)
-            keepUnderMask(pictureLayer, mask, renderRect);
-        content = ExtentImage(pictureLayer, layerOrigin(pictureLayer, renderRect));
+        bool drawn = true;
+        if (blurs) {
+            const Point origin = layerOrigin(pictureLayer, renderRect);
+            const Rect layerExtent { std::floor(origin.x), std::floor(origin.y), double(pictureLayer.width()), double(pictureLayer.height()) };
+            drawn = CameraMotionBlur::applyInPlace(pictureLayer, layerExtent, camera.motionBlur, scratch.motionBlur);
+            contentArea = contentArea.intersection(layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect);
+        }
+        if (drawn) {
+            // Drawn within the mask's extent only, so the pixels outside it are left as they are.
+            if (!mask.isNull())
+                keepUnderAlphaMaskWithin(pictureLayer, layerOrigin(pictureLayer, renderRect), resources.contentClipMaskRows);
+            content = ExtentImage(pictureLayer, layerOrigin(pictureLayer, renderRect));
+        }
     }
-    if (!content.isNull() && blurs) {
-        const Rect clampRect = layout.deviceFrameActive || camera.zoomApplied ? layout.zoomViewportRect : renderRect;
-        content = masked(CameraMotionBlur::apply(content, camera.motionBlur, clampRect), mask);
-    }
-    // Where the content can show: inside the painted target and the mask.
-    const Rect contentArea = mask.isNull() ? target.intersection(renderRect) : target.intersection(renderRect).intersection(mask.extent());
 
     // Timed annotations over the content, masked like it.
     ExtentImage annotations;
@@ -250,11 +327,14 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         const Rect placedPicture { placedOrigin.x, placedOrigin.y, extent.width * layout.finalTransform.scale, extent.height * layout.finalTransform.scale };
         auto overlay = resources.videoAnnotationRenderer().render(visible, downward(layout.contentRect, height), downward(layout.zoomViewportRect, height),
             QSizeF(resources.renderSize.width, resources.renderSize.height), std::nullopt, camera.zoom,
-            [&]() -> std::optional<PlacedImage> { return PlacedImage { cropped.pixels(), downward(placedPicture, height) }; });
+            [&]() -> std::optional<PlacedImage> { return PlacedImage { cropped.pixels(), downward(placedPicture, height) }; }, &scratch.annotations);
         if (overlay && !overlay->isTransparent()) {
             // Masked in the overlay's own pixels: the layer is this frame's alone.
             const Point origin { static_cast<double>(overlay->origin.x()), height - overlay->origin.y() - overlay->pixels.height() };
-            QImage pixels = inImagePixelFormat(std::move(overlay->pixels));
+            // Taken over, not shared, so masking it in place copies nothing.
+            QImage pixels = std::move(overlay->pixels);
+            if (pixels.format() != imagePixelFormat)
+                pixels = inImagePixelFormat(pixels);
             const ExtentImage& annotationMask = !layout.deviceScreenMaskCI.isNull() ? layout.deviceScreenMaskCI : layout.contentMaskCI;
             if (!annotationMask.isNull())
                 keepUnderAlphaMask(pixels, origin, annotationMask);
@@ -262,12 +342,12 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         }
     }
 
-    drawUnderlay(cropped, frame, resources, output);
+    drawUnderlay(cropped, frame, resources, output, scratch.background);
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
         drawWithin(painter, content, contentArea, renderRect);
         LayerCompositing::draw(painter, annotations, renderRect);
-        LayerCompositing::draw(painter, layout.borderCI, renderRect);
+        LayerCompositing::drawTiles(painter, resources.borderTilesCI, renderRect);
         renderingCursorAndClicks(painter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.contentMaskRect);
     } else {
         // The screen assembly: letterbox, content, cursor clipped to the visible screen, chrome.

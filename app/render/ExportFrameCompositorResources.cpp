@@ -34,6 +34,16 @@ double clampedKeystrokeScale(double scale)
     return std::isfinite(scale) ? std::clamp(scale, 0.5, 2.0) : 1;
 }
 
+// The mask the content of every frame is drawn through, as the layout gives it.
+ExtentImage contentClipMask(const PreviewLayoutResources& layout)
+{
+    if (layout.deviceFrameActive && !layout.deviceScreenMaskCI.isNull())
+        return layout.deviceScreenMaskCI;
+    if (!(layout.cornerRadius > 0))
+        return {};
+    return layout.contentMaskCI.isNull() ? VideoExportImages::makeRoundedRectMask(layout.contentMaskRect, layout.cornerRadius) : layout.contentMaskCI;
+}
+
 ExtentImage flattenedUnderlay(const PreviewLayoutResources& layout, const ExtentImage& background, bool fixedBackground)
 {
     ExtentImage underlay = fixedBackground ? background : ExtentImage();
@@ -41,6 +51,10 @@ ExtentImage flattenedUnderlay(const PreviewLayoutResources& layout, const Extent
     // The screen assembly of a device frame has no border underlay.
     if (!layout.deviceFrameActive)
         underlay = LayerCompositing::compositedOver(layout.borderUnderlayCI, underlay);
+    // With the background it covers the render rectangle, so that a frame can start as its plain copy.
+    const Rect area = layout.renderRect.integral();
+    if (fixedBackground && !background.isNull() && !underlay.isNull() && underlay.extent() != area)
+        underlay = underlay.cropped(area);
     return underlay;
 }
 
@@ -71,6 +85,9 @@ FrameRenderResources::FrameRenderResources(PreviewLayoutResources layoutResource
     , motionBlurAmount(motionBlur)
     , flattenedUnderlayCI(flattenedUnderlay(layout, baseBackgroundCI, !blurBackgroundRadius))
     , flattenedUnderlayHasBackground(!blurBackgroundRadius && !baseBackgroundCI.isNull())
+    , contentClipMaskCI(contentClipMask(layout))
+    , contentClipMaskRows(contentClipMaskCI)
+    , borderTilesCI(LayerCompositing::occupiedTiles(layout.borderCI))
     , cursorPointerShadowCI(cursor.preparedCursorRaster ? cursorShadowCI(cursor.preparedCursorRaster->pointer) : ExtentImage())
     , cursorTextShadowCI(cursor.preparedCursorRaster && cursor.preparedCursorRaster->text ? cursorShadowCI(*cursor.preparedCursorRaster->text) : ExtentImage())
     , m_videoAnnotationRenderer(std::make_unique<VideoAnnotationRenderer>())
@@ -93,10 +110,31 @@ ExtentImage FrameRenderResources::backgroundCI(const ExtentImage& croppedSource,
     }
     // Frames composed at once wait here for the first one to build the picture, then share it.
     std::lock_guard guard(m_backgroundLock);
+    return frozenBackgroundLocked(croppedSource, frozenSource);
+}
+
+const ExtentImage& FrameRenderResources::frozenBackgroundLocked(const ExtentImage& croppedSource, const FrozenSource& frozenSource) const
+{
     if (!m_cachedBlurredBackgroundCI)
         // Blurred at full size once: the cost is paid by one frame of the whole export.
         m_cachedBlurredBackgroundCI = VideoExportImages::makeBlurredBackground(frozenSource ? frozenSource() : croppedSource, layout.renderRect, *blurBackgroundRadius, false);
     return *m_cachedBlurredBackgroundCI;
+}
+
+ExtentImage FrameRenderResources::frozenUnderlayCI(const ExtentImage& croppedSource, const FrozenSource& frozenSource) const
+{
+    if (!blurBackgroundRadius || blurBackgroundMode != BlurBackgroundExportMode::frozen)
+        return {};
+    std::lock_guard guard(m_backgroundLock);
+    if (!m_cachedFrozenUnderlayCI) {
+        // Laid as the frames would lay them: the frozen picture, then the shadow and underlay over it.
+        ExtentImage flattened = LayerCompositing::compositedOver(flattenedUnderlayCI, frozenBackgroundLocked(croppedSource, frozenSource));
+        const Rect area = layout.renderRect.integral();
+        if (!flattened.isNull() && flattened.extent() != area)
+            flattened = flattened.cropped(area);
+        m_cachedFrozenUnderlayCI = std::move(flattened);
+    }
+    return *m_cachedFrozenUnderlayCI;
 }
 
 PreviewBackgroundResources makePreviewBackgroundResources(const Project& project, const Rect& renderRect, std::optional<BlurBackgroundExportMode> mode,

@@ -3,8 +3,10 @@
 #include "platform/image/ImageFormat.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace kestrovane::LayerCompositing {
 
@@ -75,6 +77,68 @@ void drawPlaced(QPainter& painter, const ExtentImage& layer, double scale, doubl
     painter.scale(scale, scale);
     painter.drawImage(QPointF(0, 0), layer.pixels());
     painter.restore();
+}
+
+std::vector<ExtentImage> occupiedTiles(const ExtentImage& layer)
+{
+    // Bands of this many rows; a run of clear columns at least this wide splits a band.
+    constexpr int bandRows = 32;
+    constexpr int splittingGap = 64;
+    std::vector<ExtentImage> tiles;
+    if (layer.isNull())
+        return tiles;
+    const QImage& pixels = layer.pixels();
+    const Rect extent = layer.extent();
+    try {
+        std::vector<bool> occupied(static_cast<std::size_t>(pixels.width()));
+        for (int top = 0; top < pixels.height(); top += bandRows) {
+            const int bottom = std::min(top + bandRows, pixels.height());
+            std::fill(occupied.begin(), occupied.end(), false);
+            for (int row = top; row < bottom; ++row) {
+                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(row));
+                for (int column = 0; column < pixels.width(); ++column)
+                    if (qAlpha(line[column]) != 0)
+                        occupied[column] = true;
+            }
+            int column = 0;
+            while (column < pixels.width()) {
+                while (column < pixels.width() && !occupied[column])
+                    ++column;
+                if (column >= pixels.width())
+                    break;
+                const int first = column;
+                int end = column;
+                // A run ends at a gap wide enough to be worth a tile of its own.
+                while (column < pixels.width()) {
+                    if (occupied[column]) {
+                        end = ++column;
+                        continue;
+                    }
+                    int gap = column;
+                    while (gap < pixels.width() && !occupied[gap])
+                        ++gap;
+                    if (gap - column >= splittingGap || gap >= pixels.width()) {
+                        column = gap;
+                        break;
+                    }
+                    column = gap;
+                }
+                QImage part = pixels.copy(first, top, end - first, bottom - top);
+                if (part.isNull())
+                    return { layer };
+                tiles.emplace_back(std::move(part), Point { extent.minX() + first, extent.maxY() - bottom });
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return { layer };
+    }
+    return tiles;
+}
+
+void drawTiles(QPainter& painter, const std::vector<ExtentImage>& tiles, const Rect& canvas)
+{
+    for (const ExtentImage& tile : tiles)
+        draw(painter, tile, canvas);
 }
 
 ExtentImage compositedOver(const ExtentImage& top, const ExtentImage& bottom)

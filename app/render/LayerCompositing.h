@@ -4,6 +4,7 @@
 #include "platform/image/ExtentImage.h"
 
 #include <QColor>
+#include <vector>
 
 class QPainter;
 
@@ -23,6 +24,12 @@ ExtentImage compositedOver(const ExtentImage& top, const ExtentImage& bottom);
 void draw(QPainter&, const ExtentImage&, const Rect& canvas, double opacity = 1);
 // Draws a layer scaled about the origin by `scale` and then moved by (dx, dy), sampled smoothly.
 void drawPlaced(QPainter&, const ExtentImage&, double scale, double dx, double dy, const Rect& canvas);
+// The parts of a layer that hold anything, as copies of bands of rows cut to the runs of columns with
+// any alpha: a thin outline around a large picture blends only its own pixels. Drawn one after another
+// they give exactly what the layer gives, since a pixel of alpha 0 leaves what is under it. Empty for a
+// null layer or one without any alpha; the whole layer when memory runs out.
+std::vector<ExtentImage> occupiedTiles(const ExtentImage&);
+void drawTiles(QPainter&, const std::vector<ExtentImage>&, const Rect& canvas);
 // The pixel rectangle (rows down from the top) of `rect` within `canvas`.
 QRectF pixelRect(const Rect& rect, const Rect& canvas);
 

@@ -13,40 +13,51 @@ namespace {
 
 constexpr int channelCount = 4;
 
-// Sums the blocks of one band of rows into the target row. The channels are treated alike, so the
-// bytes are summed in memory order whatever the channel order is.
-void reduceBand(const QImage& source, int firstRow, int rowCount, int factor, uchar* targetLine, std::vector<std::uint32_t>& sums)
+// A column sum of up to 257 bytes fits 16 bits, so a band of that many rows sums in narrow lanes.
+constexpr int narrowBandRows = 257;
+
+// Sums the blocks of one band of rows into the target row: first each column down the band, bytes in
+// memory order in lanes the processor adds many of at once, then the columns of each block. Integer
+// sums do not depend on their order, so this is exactly the sum block by block. The channels are
+// treated alike, so the bytes are summed whatever the channel order is.
+template<typename Lane>
+void reduceBand(const QImage& source, int firstRow, int rowCount, int factor, uchar* targetLine, std::vector<Lane>& columns)
 {
     const int width = source.width();
+    const std::size_t count = std::size_t(width) * channelCount;
     const int targetWidth = (width + factor - 1) / factor;
-    std::fill(sums.begin(), sums.end(), 0u);
+    columns.assign(count, 0);
+    Lane* sums = columns.data();
     for (int row = firstRow; row < firstRow + rowCount; ++row) {
         const uchar* line = source.constScanLine(row);
-        for (int block = 0; block < targetWidth; ++block) {
-            std::uint32_t* sum = &sums[std::size_t(block) * channelCount];
-            const int end = std::min(width, (block + 1) * factor);
-            for (int column = block * factor; column < end; ++column) {
-                const uchar* pixel = line + std::size_t(column) * channelCount;
-                sum[0] += pixel[0];
-                sum[1] += pixel[1];
-                sum[2] += pixel[2];
-                sum[3] += pixel[3];
-            }
-        }
+        for (std::size_t index = 0; index < count; ++index)
+            sums[index] = static_cast<Lane>(sums[index] + line[index]);
     }
     for (int block = 0; block < targetWidth; ++block) {
-        const std::uint32_t count = std::uint32_t(rowCount) * std::uint32_t(std::min(width, (block + 1) * factor) - block * factor);
-        const std::uint32_t* sum = &sums[std::size_t(block) * channelCount];
+        const int end = std::min(width, (block + 1) * factor);
+        std::uint32_t sum[channelCount] = {};
+        for (int column = block * factor; column < end; ++column) {
+            const Lane* pixel = sums + std::size_t(column) * channelCount;
+            for (int channel = 0; channel < channelCount; ++channel)
+                sum[channel] += pixel[channel];
+        }
+        const std::uint32_t pixels = std::uint32_t(rowCount) * std::uint32_t(end - block * factor);
         uchar* pixel = targetLine + std::size_t(block) * channelCount;
         // Every channel is rounded alike, so a colour never rises above its alpha.
         for (int channel = 0; channel < channelCount; ++channel)
-            pixel[channel] = static_cast<uchar>((sum[channel] + count / 2) / count);
+            pixel[channel] = static_cast<uchar>((sum[channel] + pixels / 2) / pixels);
     }
 }
 
 }
 
 bool boxReducedInto(const QImage& source, int factor, QImage& target)
+{
+    BoxReductionBuffers buffers;
+    return boxReducedInto(source, factor, target, buffers);
+}
+
+bool boxReducedInto(const QImage& source, int factor, QImage& target, BoxReductionBuffers& buffers)
 {
     if (source.isNull() || source.format() != imagePixelFormat || factor < 1) {
         target = QImage();
@@ -58,9 +69,13 @@ bool boxReducedInto(const QImage& source, int factor, QImage& target)
             target = QImage(size, imagePixelFormat);
         if (target.isNull())
             return false;
-        std::vector<std::uint32_t> sums(std::size_t(size.width()) * channelCount);
-        for (int row = 0; row < size.height(); ++row)
-            reduceBand(source, row * factor, std::min(factor, source.height() - row * factor), factor, target.scanLine(row), sums);
+        for (int row = 0; row < size.height(); ++row) {
+            const int rows = std::min(factor, source.height() - row * factor);
+            if (rows <= narrowBandRows)
+                reduceBand(source, row * factor, rows, factor, target.scanLine(row), buffers.narrowColumnSums);
+            else
+                reduceBand(source, row * factor, rows, factor, target.scanLine(row), buffers.columnSums);
+        }
         return true;
     } catch (const std::bad_alloc&) {
         target = QImage();

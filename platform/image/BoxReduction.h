@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
+#include <vector>
 
 namespace kestrovane {
 
@@ -10,5 +12,14 @@ namespace kestrovane {
 // pixel layout, and allocated otherwise. False, with `target` left null, for a null or foreign-layout
 // image, a factor below 1, or when memory runs out.
 bool boxReducedInto(const QImage&, int factor, QImage& target);
+
+// The working memory of the reduction, kept by a caller that reduces again and again so that no call
+// after the first allocates.
+struct BoxReductionBuffers {
+    std::vector<std::uint16_t> narrowColumnSums;
+    std::vector<std::uint32_t> columnSums;
+};
+// The same, its working memory in `buffers`.
+bool boxReducedInto(const QImage&, int factor, QImage& target, BoxReductionBuffers&);
 
 }

@@ -199,18 +199,31 @@ QImage directionallyBlurred(const QImage& input, double radius, double angle)
     const QImage source = inImagePixelFormat(input);
     if (source.isNull() || !std::isfinite(radius) || !std::isfinite(angle) || radius < 0.5)
         return source;
+    QImage result;
+    if (!directionallyBlurredInto(source, radius, angle, result))
+        return {};
+    return result;
+}
+
+bool directionallyBlurredInto(const QImage& input, double radius, double angle, QImage& target)
+{
+    if (input.isNull() || input.format() != imagePixelFormat || &input == &target || !std::isfinite(radius) || !std::isfinite(angle) || radius < 0.5)
+        return false;
     const int reach = static_cast<int>(std::min(std::lround(radius), 30000L));
     try {
-        QImage result(source.size(), imagePixelFormat);
-        if (result.isNull())
-            return {};
+        // The lines step through source and target alike, so both need rows of the same length.
+        const QImage source = input.bytesPerLine() == qsizetype(input.width()) * 4 ? input : input.copy();
+        if (target.size() != source.size() || target.format() != imagePixelFormat)
+            target = QImage(source.size(), imagePixelFormat);
+        if (target.isNull() || source.isNull() || target.bytesPerLine() != source.bytesPerLine())
+            return false;
         const std::ptrdiff_t row = source.bytesPerLine() / 4;
         // Rows run downwards, so the upward angle of the compositor's space turns into a negative slope.
         const double dx = std::cos(angle);
         const double dy = -std::sin(angle);
         LineFamily lines;
         lines.source = reinterpret_cast<const QRgb*>(source.constBits());
-        lines.target = reinterpret_cast<QRgb*>(result.bits());
+        lines.target = reinterpret_cast<QRgb*>(target.bits());
         if (std::abs(dx) >= std::abs(dy)) {
             lines.majorStride = 1;
             lines.minorStride = row;
@@ -228,9 +241,9 @@ QImage directionallyBlurred(const QImage& input, double radius, double angle)
             blurAlongLines<NarrowMean>(lines, reach);
         else
             blurAlongLines<WideMean>(lines, reach);
-        return result;
+        return true;
     } catch (const std::bad_alloc&) {
-        return {};
+        return false;
     }
 }
 

@@ -11,5 +11,10 @@ namespace kestrovane {
 // pixels; the result has the input's bounds and our pixel layout. A radius below half a pixel, or one
 // or an angle that is not finite, leaves the pixels as they are; null when memory runs out.
 QImage directionallyBlurred(const QImage&, double radius, double angle);
+// The same blur written into `target`, which is reused when it already has the source's size in our
+// layout and allocated otherwise; the source must be in our layout and must not be `target`. False
+// when the source is null or in another layout, when the radius or angle leaves the pixels as they are,
+// or when memory runs out; `target` then holds nothing of use.
+bool directionallyBlurredInto(const QImage& source, double radius, double angle, QImage& target);
 
 }

@@ -16,16 +16,15 @@ int whole(double value)
 }
 
 // The share of the pixel span [first, first + 1) covered by [low, high), for each pixel of a line.
-std::vector<float> spanCoverage(double extentStart, int length, double low, double high)
+void spanCoverage(double extentStart, int length, double low, double high, std::vector<float>& shares)
 {
-    std::vector<float> shares(static_cast<std::size_t>(length), 0.0f);
+    shares.assign(static_cast<std::size_t>(length), 0.0f);
     for (int index = 0; index < length; ++index) {
         double start = extentStart + index;
         double overlap = std::min(high, start + 1) - std::max(low, start);
         if (overlap > 0)
             shares[index] = static_cast<float>(std::min(overlap, 1.0));
     }
-    return shares;
 }
 
 QRgb mixed(QRgb over, QRgb under, float share)
@@ -110,30 +109,40 @@ ExtentImage ExtentImage::transformedInto(double scale, double dx, double dy, con
 ImageMask ImageMask::ofRects(const Rect& extent, const std::vector<Rect>& rects)
 {
     ImageMask mask;
-    mask.m_extent = extent.integral();
-    if (mask.m_extent.isEmpty())
-        return mask;
-    mask.m_width = whole(mask.m_extent.width);
-    mask.m_height = whole(mask.m_extent.height);
-    mask.m_coverage.assign(static_cast<std::size_t>(mask.m_width) * mask.m_height, 0.0f);
+    mask.setRects(extent, rects);
+    return mask;
+}
+
+void ImageMask::setRects(const Rect& extent, const std::vector<Rect>& rects)
+{
+    m_extent = extent.integral();
+    m_width = 0;
+    m_height = 0;
+    m_coverage.clear();
+    if (m_extent.isEmpty())
+        return;
+    m_width = whole(m_extent.width);
+    m_height = whole(m_extent.height);
+    m_coverage.assign(static_cast<std::size_t>(m_width) * m_height, 0.0f);
     for (const Rect& rect : rects) {
-        Rect inside = rect.intersection(mask.m_extent);
+        Rect inside = rect.intersection(m_extent);
         if (inside.isEmpty())
             continue;
-        auto columns = spanCoverage(mask.m_extent.minX(), mask.m_width, inside.minX(), inside.maxX());
+        const std::vector<float>& columns = m_columnShares;
+        const std::vector<float>& rows = m_rowShares;
+        spanCoverage(m_extent.minX(), m_width, inside.minX(), inside.maxX(), m_columnShares);
         // Rows count from the top, so they walk down from the top edge.
-        auto rows = spanCoverage(-mask.m_extent.maxY(), mask.m_height, -inside.maxY(), -inside.minY());
-        for (int row = 0; row < mask.m_height; ++row) {
+        spanCoverage(-m_extent.maxY(), m_height, -inside.maxY(), -inside.minY(), m_rowShares);
+        for (int row = 0; row < m_height; ++row) {
             if (rows[row] == 0)
                 continue;
-            for (int column = 0; column < mask.m_width; ++column) {
+            for (int column = 0; column < m_width; ++column) {
                 float share = rows[row] * columns[column];
-                float& value = mask.m_coverage[static_cast<std::size_t>(row) * mask.m_width + column];
+                float& value = m_coverage[static_cast<std::size_t>(row) * m_width + column];
                 value = share + value * (1 - share);
             }
         }
     }
-    return mask;
 }
 
 ExtentImage blendedWithMask(const ExtentImage& foreground, const ExtentImage& background, const ImageMask& mask)
@@ -141,19 +150,36 @@ ExtentImage blendedWithMask(const ExtentImage& foreground, const ExtentImage& ba
     if (background.isNull())
         return {};
     QImage output = background.pixels().copy();
-    if (output.isNull())
+    if (output.isNull() || !blendWithMaskInPlace(output, background.extent().origin(), foreground, mask))
         return {};
-    const Rect extent = background.extent();
+    return ExtentImage(std::move(output), background.extent().origin());
+}
+
+bool blendWithMaskInPlace(QImage& output, Point origin, const ExtentImage& foreground, const ImageMask& mask)
+{
+    if (output.isNull() || output.format() != imagePixelFormat)
+        return false;
+    const Rect extent { std::floor(origin.x), std::floor(origin.y), double(output.width()), double(output.height()) };
     const Rect maskExtent = mask.extent();
+    if (maskExtent.isEmpty())
+        return true;
+    output.detach();
+    if (output.isNull())
+        return false;
     const Rect over = foreground.extent();
-    for (int row = 0; row < output.height(); ++row) {
+    // Only the rows and columns under the mask can change; the tests below still guard every pixel.
+    const int firstRow = std::clamp(whole(std::floor(extent.maxY() - maskExtent.maxY())), 0, output.height());
+    const int endRow = std::clamp(whole(std::ceil(extent.maxY() - maskExtent.minY())), firstRow, output.height());
+    const int firstColumn = std::clamp(whole(std::floor(maskExtent.minX() - extent.minX())), 0, output.width());
+    const int endColumn = std::clamp(whole(std::ceil(maskExtent.maxX() - extent.minX())), firstColumn, output.width());
+    for (int row = firstRow; row < endRow; ++row) {
         auto* line = reinterpret_cast<QRgb*>(output.scanLine(row));
         double y = extent.maxY() - row - 0.5;
         int maskRow = whole(std::floor(maskExtent.maxY() - y));
-        if (maskExtent.isEmpty() || maskRow < 0 || maskRow >= whole(maskExtent.height))
+        if (maskRow < 0 || maskRow >= whole(maskExtent.height))
             continue;
         int overRow = whole(std::floor(over.maxY() - y));
-        for (int column = 0; column < output.width(); ++column) {
+        for (int column = firstColumn; column < endColumn; ++column) {
             double x = extent.minX() + column + 0.5;
             int maskColumn = whole(std::floor(x - maskExtent.minX()));
             if (maskColumn < 0 || maskColumn >= whole(maskExtent.width))
@@ -169,7 +195,7 @@ ExtentImage blendedWithMask(const ExtentImage& foreground, const ExtentImage& ba
             line[column] = share >= 1 ? pixel : mixed(pixel, line[column], share);
         }
     }
-    return ExtentImage(std::move(output), extent.origin());
+    return true;
 }
 
 void keepUnderAlphaMask(QImage& pixels, Point origin, const ExtentImage& mask)
@@ -204,6 +230,90 @@ void keepUnderAlphaMask(QImage& pixels, Point origin, const ExtentImage& mask)
             auto scaled = [alpha](unsigned channel) { return (channel * alpha + 127) / 255; };
             line[column] = alpha == 0 ? 0u : qRgba(scaled(qRed(pixel)), scaled(qGreen(pixel)), scaled(qBlue(pixel)), scaled(qAlpha(pixel)));
         }
+    }
+}
+
+namespace {
+
+// One pixel kept under a mask's alpha, as `keepUnderAlphaMask` keeps it.
+QRgb keptUnder(QRgb pixel, unsigned alpha)
+{
+    if (alpha == 255)
+        return pixel;
+    if (alpha == 0)
+        return 0u;
+    auto scaled = [alpha](unsigned channel) { return (channel * alpha + 127) / 255; };
+    return qRgba(scaled(qRed(pixel)), scaled(qGreen(pixel)), scaled(qBlue(pixel)), scaled(qAlpha(pixel)));
+}
+
+}
+
+AlphaMaskRows::AlphaMaskRows(const ExtentImage& mask)
+    : m_mask(mask)
+{
+    const QImage& pixels = m_mask.pixels();
+    m_rows.resize(static_cast<std::size_t>(std::max(pixels.height(), 0)));
+    for (int row = 0; row < pixels.height(); ++row) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(row));
+        const int width = pixels.width();
+        Row& spans = m_rows[row];
+        int begin = 0;
+        while (begin < width && qAlpha(line[begin]) == 0)
+            ++begin;
+        int end = width;
+        while (end > begin && qAlpha(line[end - 1]) == 0)
+            --end;
+        spans = { begin, end, begin, begin };
+        // The longest run of opaque pixels.
+        for (int column = begin; column < end;) {
+            if (qAlpha(line[column]) != 255) {
+                ++column;
+                continue;
+            }
+            int runEnd = column;
+            while (runEnd < end && qAlpha(line[runEnd]) == 255)
+                ++runEnd;
+            if (runEnd - column > spans.opaqueEnd - spans.opaqueBegin) {
+                spans.opaqueBegin = column;
+                spans.opaqueEnd = runEnd;
+            }
+            column = runEnd;
+        }
+    }
+}
+
+void keepUnderAlphaMaskWithin(QImage& pixels, Point origin, const AlphaMaskRows& maskRows)
+{
+    const ExtentImage& mask = maskRows.mask();
+    if (pixels.isNull() || pixels.format() != imagePixelFormat || mask.isNull())
+        return;
+    const Rect extent { std::floor(origin.x), std::floor(origin.y), double(pixels.width()), double(pixels.height()) };
+    const Rect maskExtent = mask.extent();
+    const Rect over = extent.intersection(maskExtent);
+    if (over.isEmpty())
+        return;
+    const int firstColumn = whole(over.minX() - extent.minX());
+    const int endColumn = whole(over.maxX() - extent.minX());
+    const int firstRow = whole(extent.maxY() - over.maxY());
+    const int endRow = whole(extent.maxY() - over.minY());
+    // Image column = mask column − columnOffset; mask row = image row + rowOffset.
+    const int columnOffset = whole(extent.minX() - maskExtent.minX());
+    const int rowOffset = whole(maskExtent.maxY() - extent.maxY());
+    auto image = [&](int maskColumn) { return std::clamp(maskColumn - columnOffset, firstColumn, endColumn); };
+    for (int row = firstRow; row < endRow; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(row));
+        const auto* maskLine = reinterpret_cast<const QRgb*>(mask.pixels().constScanLine(row + rowOffset)) + columnOffset;
+        const AlphaMaskRows::Row& spans = maskRows.rows()[std::size_t(row + rowOffset)];
+        const int begin = image(spans.begin);
+        const int end = std::max(image(spans.end), begin);
+        const int opaqueBegin = std::clamp(image(spans.opaqueBegin), begin, end);
+        const int opaqueEnd = std::clamp(image(spans.opaqueEnd), opaqueBegin, end);
+        std::fill(line + firstColumn, line + begin, 0u);
+        for (int column = begin; column < opaqueBegin; ++column)
+            line[column] = keptUnder(line[column], qAlpha(maskLine[column]));
+        for (int column = opaqueEnd; column < end; ++column)
+            line[column] = keptUnder(line[column], qAlpha(maskLine[column]));
+        std::fill(line + end, line + endColumn, 0u);
     }
 }
 

@@ -40,6 +40,8 @@ public:
     // White rectangles laid over black one after another, each covering its pixels by the share of
     // their area it holds (so the edges of fractional rectangles are partly covered).
     static ImageMask ofRects(const Rect& extent, const std::vector<Rect>& rects);
+    // The same made over this mask, its memory reused: no call after the first of a size allocates.
+    void setRects(const Rect& extent, const std::vector<Rect>& rects);
 
     const Rect& extent() const { return m_extent; }
     // Row 0 is the top row, as in images.
@@ -50,6 +52,8 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<float> m_coverage;
+    std::vector<float> m_columnShares;
+    std::vector<float> m_rowShares;
 };
 
 // The background with the foreground laid in where the mask covers it: each pixel is
@@ -57,12 +61,42 @@ private:
 // as transparent. Pixels without coverage keep the background's exact bits. The result has the
 // background's extent; null when memory runs out.
 ExtentImage blendedWithMask(const ExtentImage& foreground, const ExtentImage& background, const ImageMask&);
+// The same blend written over the background's own pixels in our layout, whose bottom-left corner lies
+// at `origin` (whole pixels); only pixels the mask covers are touched. False, the pixels unchanged, for
+// a null image or another layout, or when a shared image cannot be detached.
+bool blendWithMaskInPlace(QImage& background, Point origin, const ExtentImage& foreground, const ImageMask&);
 
 // Keeps each pixel of an image in our layout, whose bottom-left corner lies at `origin` (whole pixels),
 // by the alpha of the mask's pixel over it: kept whole under full alpha, scaled under partial alpha,
 // cleared where the alpha is 0 or the mask does not reach. A null mask clears everything; a null image
 // or another layout is left as it is.
 void keepUnderAlphaMask(QImage& pixels, Point origin, const ExtentImage& mask);
+// Where each row of an alpha mask is clear, partly covered or opaque, found once so that keeping a
+// layer under the mask frame after frame touches only the pixels along the mask's edges.
+class AlphaMaskRows {
+public:
+    AlphaMaskRows() = default;
+    explicit AlphaMaskRows(const ExtentImage& mask);
+
+    // Columns of one mask row: alpha is 0 outside [begin, end) and 255 throughout [opaqueBegin, opaqueEnd),
+    // which lies within it.
+    struct Row {
+        int begin = 0;
+        int end = 0;
+        int opaqueBegin = 0;
+        int opaqueEnd = 0;
+    };
+    const ExtentImage& mask() const { return m_mask; }
+    const std::vector<Row>& rows() const { return m_rows; }
+
+private:
+    ExtentImage m_mask;
+    std::vector<Row> m_rows;
+};
+// `keepUnderAlphaMask` on the pixels of the image that lie within the mask's extent, leaving those
+// outside it as they are: for a caller that draws the image only within that extent. A null mask
+// leaves everything.
+void keepUnderAlphaMaskWithin(QImage& pixels, Point origin, const AlphaMaskRows&);
 // The image kept under the mask's alpha, on the part of the image the mask reaches. Null when they do
 // not meet, either is null, or memory runs out.
 ExtentImage maskedByAlpha(const ExtentImage& image, const ExtentImage& mask);

@@ -10,12 +10,27 @@ namespace {
 constexpr double minimumCropSide = 0.01;
 constexpr double wholeFrameTolerance = 0.001;
 
+// The whole pixels of an image of `size` within a rectangle in pixels (y down), widened outward and cut
+// to the image; none when that leaves nothing or the rectangle is not finite.
+std::optional<QRect> pixelsWithin(QSize size, const Rect& pixelRect)
+{
+    if (!std::isfinite(pixelRect.x) || !std::isfinite(pixelRect.y) || !std::isfinite(pixelRect.width) || !std::isfinite(pixelRect.height))
+        return std::nullopt;
+    const double left = std::max(std::floor(pixelRect.minX()), 0.0);
+    const double top = std::max(std::floor(pixelRect.minY()), 0.0);
+    const double right = std::min(std::ceil(pixelRect.maxX()), static_cast<double>(size.width()));
+    const double bottom = std::min(std::ceil(pixelRect.maxY()), static_cast<double>(size.height()));
+    if (!(right > left) || !(bottom > top))
+        return std::nullopt;
+    return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top));
 }
 
-QImage croppedImage(const QImage& frame, const std::optional<Rect>& normalizedCropRect)
+}
+
+std::optional<QRect> croppedPixelRect(QSize size, const std::optional<Rect>& normalizedCropRect)
 {
-    if (!normalizedCropRect || frame.isNull())
-        return frame;
+    if (!normalizedCropRect || size.isEmpty())
+        return std::nullopt;
     const Rect& crop = *normalizedCropRect;
     // Within the unit square; NaN edges make the crop empty.
     double left = std::max(crop.minX(), 0.0);
@@ -23,29 +38,36 @@ QImage croppedImage(const QImage& frame, const std::optional<Rect>& normalizedCr
     double top = std::max(crop.minY(), 0.0);
     double bottom = std::min(crop.maxY(), 1.0);
     if (!(right - left > minimumCropSide) || !(bottom - top > minimumCropSide))
-        return frame;
+        return std::nullopt;
     if (left <= wholeFrameTolerance && top <= wholeFrameTolerance && right >= 1 - wholeFrameTolerance && bottom >= 1 - wholeFrameTolerance)
-        return frame;
-    double width = frame.width();
-    double height = frame.height();
+        return std::nullopt;
+    double width = size.width();
+    double height = size.height();
     Rect pixels { width * left, height * top, std::max(width * (right - left), 1.0), std::max(height * (bottom - top), 1.0) };
-    return imageCutToPixels(frame, pixels).value_or(frame);
+    return pixelsWithin(size, pixels);
+}
+
+QImage croppedImage(const QImage& frame, const std::optional<Rect>& normalizedCropRect)
+{
+    if (frame.isNull())
+        return frame;
+    auto pixels = croppedPixelRect(frame.size(), normalizedCropRect);
+    if (!pixels)
+        return frame;
+    QImage copy = frame.copy(*pixels);
+    return copy.isNull() ? frame : copy;
 }
 
 // QImage::copy fills whatever lies outside the image with zero pixels, so the rectangle is cut to the
 // image before it is asked for a copy.
 std::optional<QImage> imageCutToPixels(const QImage& image, const Rect& pixelRect)
 {
-    if (image.isNull() || !std::isfinite(pixelRect.x) || !std::isfinite(pixelRect.y) || !std::isfinite(pixelRect.width)
-        || !std::isfinite(pixelRect.height))
+    if (image.isNull())
         return std::nullopt;
-    const double left = std::max(std::floor(pixelRect.minX()), 0.0);
-    const double top = std::max(std::floor(pixelRect.minY()), 0.0);
-    const double right = std::min(std::ceil(pixelRect.maxX()), static_cast<double>(image.width()));
-    const double bottom = std::min(std::ceil(pixelRect.maxY()), static_cast<double>(image.height()));
-    if (!(right > left) || !(bottom > top))
+    auto pixels = pixelsWithin(image.size(), pixelRect);
+    if (!pixels)
         return std::nullopt;
-    QImage copy = image.copy(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top));
+    QImage copy = image.copy(*pixels);
     if (copy.isNull())
         return std::nullopt;
     return copy;

@@ -12,6 +12,9 @@ namespace kestrovane {
 // the crop within the frame is not more than 0.01 wide and high, or when it covers the whole frame to
 // within 0.001 on every edge. Never fails: a crop that cannot be copied also leaves the frame as it is.
 QImage croppedImage(const QImage&, const std::optional<Rect>& normalizedCropRect);
+// The pixels of an image of `size` that `croppedImage` keeps (rows down from the top); none when it
+// keeps the frame as it is.
+std::optional<QRect> croppedPixelRect(QSize size, const std::optional<Rect>& normalizedCropRect);
 
 // The pixels of the image within a rectangle in pixels (y down from the top), widened outward to whole
 // pixels (the floor of its minimum edges, the ceiling of its maximum edges) and cut to the image. None

@@ -65,6 +65,20 @@ QImage zoomBlurred(const QImage& input, QPointF centre, double amount)
     const QImage source = inImagePixelFormat(input);
     if (source.isNull() || !std::isfinite(amount) || !std::isfinite(centre.x()) || !std::isfinite(centre.y()) || std::abs(amount) < 0.5)
         return source;
+    // The passes alternate between the result and a scratch image that each thread keeps, so a frame
+    // costs one new image whatever the number of passes.
+    thread_local ZoomBlurBuffers buffers;
+    QImage result;
+    if (!zoomBlurredInto(source, centre, amount, result, buffers))
+        return {};
+    return result;
+}
+
+bool zoomBlurredInto(const QImage& source, QPointF centre, double amount, QImage& target, ZoomBlurBuffers& buffers)
+{
+    if (source.isNull() || source.format() != imagePixelFormat || &source == &target || &source == &buffers.scratch || !std::isfinite(amount)
+        || !std::isfinite(centre.x()) || !std::isfinite(centre.y()) || std::abs(amount) < 0.5)
+        return false;
     const double farthest = std::max({ std::hypot(centre.x(), centre.y()), std::hypot(source.width() - centre.x(), centre.y()),
         std::hypot(centre.x(), source.height() - centre.y()), std::hypot(source.width() - centre.x(), source.height() - centre.y()), 1.0 });
     // The scale of the last copy: the streak at the farthest pixel spans `amount` pixels.
@@ -74,26 +88,26 @@ QImage zoomBlurred(const QImage& input, QPointF centre, double amount)
     const int copies = 1 << passes;
     const double step = endScale > 0 ? std::pow(endScale, 1.0 / (copies - 1)) : 0;
     try {
-        // The passes alternate between the result and a scratch image that each thread keeps, so a
-        // frame costs one new image whatever the number of passes. The last pass writes the result.
-        thread_local QImage scratch;
-        QImage result(source.size(), imagePixelFormat);
-        if (scratch.size() != source.size())
+        // The passes alternate between the target and the scratch image; the last pass writes the target.
+        QImage& scratch = buffers.scratch;
+        if (target.size() != source.size() || target.format() != imagePixelFormat)
+            target = QImage(source.size(), imagePixelFormat);
+        if (passes > 1 && (scratch.size() != source.size() || scratch.format() != imagePixelFormat))
             scratch = QImage(source.size(), imagePixelFormat);
-        if (result.isNull() || scratch.isNull())
-            return {};
-        std::vector<int> columns(source.width());
+        if (target.isNull() || (passes > 1 && scratch.isNull()))
+            return false;
+        buffers.columns.resize(std::size_t(source.width()));
         double factor = step;
         const QImage* input = &source;
         for (int pass = 0; pass < passes; ++pass) {
-            QImage& output = (passes - 1 - pass) % 2 == 0 ? result : scratch;
-            averageWithScaledCopy(*input, output, factor, centre, pass % 2 == 0, columns);
+            QImage& output = (passes - 1 - pass) % 2 == 0 ? target : scratch;
+            averageWithScaledCopy(*input, output, factor, centre, pass % 2 == 0, buffers.columns);
             input = &output;
             factor *= factor;
         }
-        return result;
+        return true;
     } catch (const std::bad_alloc&) {
-        return {};
+        return false;
     }
 }
 

@@ -58,4 +58,13 @@ std::optional<ExtentImage> filteredImage(const ExtentImage& image, MosaicStyle s
     return ExtentImage(std::move(*result), extent.origin());
 }
 
+bool filterPieceInPlace(QImage& pixels, Point origin, MosaicStyle style, double blockSize, Size referenceSize, Buffers& buffers)
+{
+    const double size = effectiveBlockSize(blockSize, referenceSize);
+    if (style == MosaicStyle::blur)
+        return gaussianBlurInPlace(pixels, blurRadius(size), buffers.blur);
+    // The space's origin seen from the piece's top-left pixel corner.
+    return blockPixelateInPlace(pixels, pixelateBlockSide(size), -origin.x, origin.y + pixels.height(), buffers.pixelation);
+}
+
 }

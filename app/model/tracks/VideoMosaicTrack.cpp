@@ -3,8 +3,12 @@
 #include "app/model/annotations/MosaicFilter.h"
 #include "app/model/project/Project.h"
 
+#include "platform/image/ImageFormat.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace kestrovane {
 
@@ -54,6 +58,16 @@ std::vector<Rect> VideoMosaicTrack::rects(const std::vector<double>& displayTime
             active.push_back(region.rect);
     }
     return active;
+}
+
+void VideoMosaicTrack::activeRects(std::optional<double> displayTime, std::optional<double> frameTime, std::vector<Rect>& active) const
+{
+    active.clear();
+    auto at = [](std::optional<double> time, const Region& region) { return time && region.lowerBound <= *time && *time < region.upperBound; };
+    for (const auto& region : regions) {
+        if (at(displayTime, region) || at(frameTime, region))
+            active.push_back(region.rect);
+    }
 }
 
 ExtentImage VideoMosaicTrack::applying(const ExtentImage& frame, std::optional<double> displayTime, std::optional<double> frameTime) const
@@ -117,8 +131,76 @@ ExtentImage VideoMosaicTrack::applyingRects(const ExtentImage& frame, const std:
     auto filtered = MosaicFilter::filteredImage(work, style, blockSize, reference);
     if (!filtered)
         return frame;
-    ExtentImage blended = blendedWithMask(*filtered, frame, ImageMask::ofRects(extent, pixelRects));
+    // A mask over the union alone covers each of its pixels exactly as one over the whole frame.
+    ExtentImage blended = blendedWithMask(*filtered, frame, ImageMask::ofRects(unionRect.integral().intersection(extent), pixelRects));
     return blended.isNull() ? frame : blended;
+}
+
+}
+
+namespace kestrovane {
+
+namespace {
+
+int wholePixel(double value)
+{
+    return static_cast<int>(std::clamp(value, -1e9, 1e9));
+}
+
+}
+
+void VideoMosaicTrack::applyRectsInto(const ExtentImage& frame, const std::vector<Rect>& normalizedRects, QImage& target, const QRect& area,
+    Scratch& scratch) const
+{
+    if (normalizedRects.empty() || frame.isNull() || target.isNull() || target.format() != imagePixelFormat)
+        return;
+    // The same pixel rectangles, filter and blend as `applyingRects`, on the target's part of the frame.
+    const Rect extent = frame.extent();
+    const double W = extent.width;
+    const double H = extent.height;
+    std::vector<Rect>& pixelRects = scratch.pixelRects;
+    pixelRects.clear();
+    Rect unionRect = Rect::null();
+    for (const Rect& r : normalizedRects) {
+        Rect pixels = Rect { extent.x + r.minX() * W, extent.y + (1 - r.maxY()) * H, r.width * W, r.height * H }.intersection(extent);
+        if (pixels.isNull() || pixels.isEmpty())
+            continue;
+        pixelRects.push_back(pixels);
+        unionRect = unionRect.united(pixels);
+    }
+    if (pixelRects.empty())
+        return;
+    const Size reference { W, H };
+    const double e = MosaicFilter::effectiveBlockSize(blockSize, reference);
+    // What `ExtentImage::cropped` keeps of the frame.
+    const Rect work = workRect(unionRect, style, e).integral().intersection(extent);
+    if (work.isEmpty())
+        return;
+    const int column = wholePixel(work.minX() - extent.x);
+    const int row = wholePixel(extent.maxY() - work.maxY());
+    const int width = wholePixel(work.width);
+    const int height = wholePixel(work.height);
+    const QImage& source = frame.pixels();
+    if (column < 0 || row < 0 || width <= 0 || height <= 0 || column + width > source.width() || row + height > source.height())
+        return;
+    try {
+        const std::size_t rowBytes = std::size_t(width) * 4;
+        if (scratch.workStorage.size() < rowBytes * std::size_t(height))
+            scratch.workStorage.resize(rowBytes * std::size_t(height));
+        // The piece over memory this thread keeps; it never leaves this call.
+        QImage piece(scratch.workStorage.data(), width, height, static_cast<qsizetype>(rowBytes), imagePixelFormat);
+        if (piece.isNull())
+            return;
+        for (int line = 0; line < height; ++line)
+            std::memcpy(piece.scanLine(line), source.constScanLine(row + line) + std::size_t(column) * 4, rowBytes);
+        if (!MosaicFilter::filterPieceInPlace(piece, work.origin(), style, blockSize, reference, scratch.filter))
+            return;
+        // A mask over the union alone covers each of its pixels exactly as one over the whole frame.
+        scratch.mask.setRects(unionRect.integral().intersection(extent), pixelRects);
+        const Point origin { extent.x + area.left(), extent.maxY() - area.top() - target.height() };
+        blendWithMaskInPlace(target, origin, ExtentImage(piece, work.origin()), scratch.mask);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/model/annotations/MosaicFilter.h"
 #include "app/model/annotations/MosaicStyle.h"
 #include "platform/geometry/Rect.h"
 #include "platform/image/ExtentImage.h"
 
+#include <QRect>
 #include <optional>
 #include <vector>
 
@@ -47,6 +49,23 @@ struct VideoMosaicTrack {
 
     // Only the pixels inside the normalised rectangles change; the result keeps the frame's extent.
     ExtentImage applyingRects(const ExtentImage& frame, const std::vector<Rect>& normalizedRects) const;
+
+    // The working memory of mosaicking frames into a buffer, kept by a thread that does so frame after
+    // frame so that only its first frames allocate.
+    struct Scratch {
+        std::vector<Rect> active;
+        std::vector<Rect> pixelRects;
+        std::vector<unsigned char> workStorage;
+        MosaicFilter::Buffers filter;
+        ImageMask mask;
+    };
+    // The rectangles of the regions active at the display time or the frame time, into `active`; empty
+    // when neither time is given.
+    void activeRects(std::optional<double> displayTime, std::optional<double> frameTime, std::vector<Rect>& active) const;
+    // Mosaics the normalised rectangles over `target`, an image in our layout that holds the frame's
+    // pixels of `area` (rows down from the frame's top): afterwards it holds exactly what
+    // `applyingRects` gives there. Where memory runs out the pixels are left as they are.
+    void applyRectsInto(const ExtentImage& frame, const std::vector<Rect>& normalizedRects, QImage& target, const QRect& area, Scratch&) const;
 
     bool operator==(const VideoMosaicTrack&) const = default;
 };

@@ -63,7 +63,8 @@ double heldMagnification(double magnification)
 
 }
 
-std::optional<AnnotationLayer> AnnotationRenderer::bitmapCI(QSizeF renderSize, const QRectF& drawnArea, const std::function<void(QPainter&)>& draw)
+std::optional<AnnotationLayer> AnnotationRenderer::bitmapCI(QSizeF renderSize, const QRectF& drawnArea, const std::function<void(QPainter&)>& draw,
+    QImage* storage)
 {
     auto size = wholePixelSize(renderSize);
     if (!size || size->isEmpty())
@@ -72,7 +73,12 @@ std::optional<AnnotationLayer> AnnotationRenderer::bitmapCI(QSizeF renderSize, c
     QRect area = isFiniteRect(drawnArea) ? drawnArea.toAlignedRect().intersected(QRect(QPoint(), *size)) : QRect();
     if (area.isEmpty())
         return layer;
-    QImage pixels(area.size(), imagePixelFormat);
+    if (storage && (storage->width() < size->width() || storage->height() < size->height() || storage->format() != imagePixelFormat))
+        *storage = QImage(*size, imagePixelFormat);
+    // A window onto the storage's first rows, which the caller owns and reuses.
+    QImage pixels = storage && !storage->isNull()
+        ? QImage(storage->bits(), area.width(), area.height(), storage->bytesPerLine(), imagePixelFormat)
+        : QImage(area.size(), imagePixelFormat);
     if (pixels.isNull())
         return std::nullopt;
     pixels.fill(Qt::transparent);

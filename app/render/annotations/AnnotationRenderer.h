@@ -40,8 +40,11 @@ std::optional<AnnotationLayer> renderEffectsCI(const std::vector<Annotation>&, c
     QSizeF renderSize, const HighlightOpenness& highlightOpenness = {});
 
 // A cleared bitmap of the render size, of which only `drawnArea` is kept, handed to `draw` in output
-// coordinates. Nothing when the whole-pixel size is empty or the bitmap cannot be made.
-std::optional<AnnotationLayer> bitmapCI(QSizeF renderSize, const QRectF& drawnArea, const std::function<void(QPainter&)>& draw);
+// coordinates. Nothing when the whole-pixel size is empty or the bitmap cannot be made. With `storage`,
+// a caller's image of at least the render size in our layout (made so when it is not), the kept pixels
+// are a window onto its memory instead of a new image: the layer is then good only until the caller
+// uses `storage` again, and must not be kept.
+std::optional<AnnotationLayer> bitmapCI(QSizeF renderSize, const QRectF& drawnArea, const std::function<void(QPainter&)>& draw, QImage* storage = nullptr);
 
 // Draws one annotation in its motion frame.
 void draw(QPainter&, const Annotation&, const QRectF& contentRect, const VideoAnnotationMotionFrame&);

@@ -123,7 +123,7 @@ std::optional<PlacedImage> VideoAnnotationRenderer::placedFrame(const QImage& fr
 }
 
 std::optional<AnnotationLayer> VideoAnnotationRenderer::render(const std::vector<VisibleAnnotation>& visible, const QRectF& contentRect, const QRectF& viewport,
-    QSizeF renderSize, const std::optional<Rect>& crop, const ZoomTransform& zoom, const SourceContent& sourceContent)
+    QSizeF renderSize, const std::optional<Rect>& crop, const ZoomTransform& zoom, const SourceContent& sourceContent, QImage* storage)
 {
     std::lock_guard guard(m_lock);
     if (visible.empty()) {
@@ -198,7 +198,7 @@ std::optional<AnnotationLayer> VideoAnnotationRenderer::render(const std::vector
         painter.setTransform(zoomMap, true);
         for (const DrawnLayer& entry : drawn)
             entry.layer.drawOnto(painter, entry.opacity);
-    });
+    }, storage);
     keepRasters(visible);
     return output;
 }

@@ -49,8 +49,10 @@ public:
     // annotations, zoomed by the frame's camera and cropped to the viewport (the visible window of the
     // output after zooming). `contentRect` is where the cropped content lies. Nothing when nothing is
     // visible, when only loupes are and none can be made, or when a size or rectangle is not finite.
+    // With `storage` the overlay's pixels lie in that image, as `AnnotationRenderer::bitmapCI` lays them:
+    // good until the caller uses it again.
     std::optional<AnnotationLayer> render(const std::vector<VisibleAnnotation>&, const QRectF& contentRect, const QRectF& viewport, QSizeF renderSize,
-        const std::optional<Rect>& crop, const ZoomTransform& zoom, const SourceContent& sourceContent);
+        const std::optional<Rect>& crop, const ZoomTransform& zoom, const SourceContent& sourceContent, QImage* storage = nullptr);
 
     // The map from the un-zoomed output onto the zoomed view: the camera centre, offset from the
     // viewport's centre by the zoom's offsets in half viewport widths and heights (y down), lands in the

@@ -1,6 +1,7 @@
 #include "app/render/ExportFrameCompositor.h"
 
 #include "app/model/tests/TranscriptTestSupport.h"
+#include "app/render/LayerCompositing.h"
 #include "app/render/tests/RenderTestSupport.h"
 
 #include <QPainter>
@@ -430,6 +431,248 @@ TEST(ExportFrameCompositorTests, ConsecutiveFramesShowingOneCaptionRasteriseItOn
     EXPECT_NE(resources->captionRasterCache().raster(keyOf("Hello"))->image.cacheKey(), hello->image.cacheKey());
     // The caption is on the frame: without a display time the frame differs.
     EXPECT_NE(composed(*resources, 0.2), first.pixels());
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+// A 64 × 32 picture whose every pixel differs from its neighbours, so a mosaic, a crop or a blur shows.
+ExtentImage noisyFrame()
+{
+    QImage pixels(64, 32, imagePixelFormat);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.setPixel(x, y, qRgba((x * 37 + y * 11) % 256, (x * 7 + y * 53) % 256, (x * y * 5) % 256, 255));
+    return ExtentImage(std::move(pixels));
+}
+
+// A cropped picture with a mosaic region and an arrow on a card with a following background, under a camera that
+// moves from one zoom to another around 0.5 s, with its motion blur; the frames are 480 × 240, large enough for the
+// camera's move to blur.
+Project croppedMosaicProject()
+{
+    Project project = test::plainProject();
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+    project.look.canvasBackgroundBlurRadius = 3;
+    project.look.canvasScale = 0.8;
+    project.look.contentCornerRadius = 20;
+    project.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 };
+    project.videoMosaicBlockSize = 150;
+    Annotation mosaic;
+    mosaic.kind = Annotation::Mosaic { { 0.2, 0.2 }, { 0.5, 0.6 } };
+    VideoAnnotationTiming timing;
+    timing.sourceStart = 0;
+    timing.sourceEnd = 10;
+    mosaic.videoTiming = timing;
+    // An arrow over it, drawn into this thread's overlay memory.
+    Clip clip;
+    clip.sourceStart = 0;
+    clip.sourceEnd = 10;
+    clip.availableStart = 0;
+    clip.availableEnd = 10;
+    project.clips = { clip };
+    Annotation arrow;
+    arrow.kind = Annotation::Arrow { { 0.2, 0.7 }, { 0.45, 0.5 } };
+    arrow.color = { 1, 0.3, 0.2, 1 };
+    arrow.lineWidth = 0.03;
+    arrow.videoTiming = timing;
+    project.annotations = { mosaic, arrow };
+    ZoomSpan first = manualSpan(1.5, { 0.3, 0.6 });
+    first.endTime = 0.45;
+    ZoomSpan second = manualSpan(3, { 0.7, 0.3 });
+    second.startTime = 0.55;
+    second.endTime = 1;
+    for (ZoomSpan* span : { &first, &second })
+        span->instantAnimation = false;
+    project.zoomSpans = { first, second };
+    return project;
+}
+
+QImage composedInto(QImage& output, const FrameRenderResources& resources, double time)
+{
+    ExportFrameCompositor::renderProcessedVideoFrame(noisyFrame(), time, time, time, resources, output);
+    return output;
+}
+
+// A frame composed on a thread of its own, whose working images are new.
+QImage composedFresh(const FrameRenderResources& resources, double time)
+{
+    QImage output(480, 240, imagePixelFormat);
+    output.fill(Qt::white);
+    std::thread([&] { composedInto(output, resources, time); }).join();
+    return output;
+}
+
+// Times at which the camera blurs the picture, and one at which it does not.
+std::vector<double> blurredAndStillTimes(const FrameRenderResources& resources)
+{
+    std::vector<double> times;
+    std::optional<double> still;
+    for (double time = 0; time < 1; time += 0.02) {
+        const auto blur = ExportFrameCompositor::frameCamera(time, resources).motionBlur;
+        if (blur.appliesMotionBlur || blur.appliesZoomBlur) {
+            if (times.size() < 2)
+                times.push_back(time);
+        } else if (!still) {
+            still = time;
+        }
+    }
+    if (still)
+        times.push_back(*still);
+    return times;
+}
+
+TEST(ExportFrameCompositorTests, ACroppedMosaickedBlurredFrameComposedIntoAReusedBufferMatchesAFreshOne)
+{
+    auto resources = ExportFrameCompositor::makeFrameRenderResources(croppedMosaicProject(), { 64, 32 }, { 64, 32 }, { 480, 240 }, std::nullopt,
+        BlurBackgroundExportMode::followStandard, 1);
+    ASSERT_TRUE(resources->sourceCropRect);
+    ASSERT_EQ(resources->videoMosaicTrack.regions.size(), 1u);
+    ASSERT_EQ(resources->videoAnnotations.size(), 2u);
+    const std::vector<double> times = blurredAndStillTimes(*resources);
+    ASSERT_EQ(times.size(), 3u);
+    QImage reused(480, 240, imagePixelFormat);
+    reused.fill(Qt::yellow);
+    // Twice over, each frame after a different one.
+    for (int round = 0; round < 2; ++round)
+        for (double time : times) {
+            SCOPED_TRACE(time);
+            const QImage fresh = composedFresh(*resources, time);
+            EXPECT_EQ(composedInto(reused, *resources, time), fresh);
+            EXPECT_EQ(reused.size(), QSize(480, 240));
+        }
+    test::writeComposedFrame(ExtentImage(reused), "cropped-mosaic-blurred");
+    // The mosaic, the crop and the blur all show: without them the frame differs.
+    Project plain = croppedMosaicProject();
+    plain.annotations.erase(plain.annotations.begin());
+    auto unmosaicked = ExportFrameCompositor::makeFrameRenderResources(plain, { 64, 32 }, { 64, 32 }, { 480, 240 }, std::nullopt,
+        BlurBackgroundExportMode::followStandard, 1);
+    EXPECT_NE(composedFresh(*unmosaicked, times[0]), composedFresh(*resources, times[0]));
+    auto unblurred = ExportFrameCompositor::makeFrameRenderResources(croppedMosaicProject(), { 64, 32 }, { 64, 32 }, { 480, 240 }, std::nullopt,
+        BlurBackgroundExportMode::followStandard, 0);
+    EXPECT_NE(composedFresh(*unblurred, times[0]), composedFresh(*resources, times[0]));
+    EXPECT_EQ(composedFresh(*unblurred, times[2]), composedFresh(*resources, times[2]));
+}
+
+TEST(ExportFrameCompositorTests, FourThreadsComposingCroppedMosaickedBlurredFramesMatchOneThread)
+{
+    for (BlurBackgroundExportMode mode : { BlurBackgroundExportMode::followStandard, BlurBackgroundExportMode::frozen }) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto resources = ExportFrameCompositor::makeFrameRenderResources(croppedMosaicProject(), { 64, 32 }, { 64, 32 }, { 480, 240 }, std::nullopt, mode, 1);
+        const std::vector<double> times = blurredAndStillTimes(*resources);
+        std::vector<QImage> single;
+        for (double time : times)
+            single.push_back(composedFresh(*resources, time));
+        std::vector<QImage> results[4];
+        std::vector<std::thread> threads;
+        for (auto& result : results)
+            threads.emplace_back([&] {
+                QImage output(480, 240, imagePixelFormat);
+                for (int round = 0; round < 3; ++round)
+                    for (double time : times)
+                        result.push_back(composedInto(output, *resources, time).copy());
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const auto& result : results) {
+            ASSERT_EQ(result.size(), 3 * times.size());
+            for (std::size_t index = 0; index < result.size(); ++index)
+                EXPECT_EQ(result[index], single[index % times.size()]) << index;
+        }
+    }
+}
+
+TEST(ExportFrameCompositorTests, AFrozenBackgroundFlattenedWithTheShadowAndBorderIsMadeOnceAndHidesLaterMosaics)
+{
+    // As in the test above it, with a shadow and a border flattened over the frozen picture.
+    Project project = test::plainProject();
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+    project.look.canvasBackgroundBlurRadius = 0;
+    project.look.canvasScale = 0.5;
+    project.look.contentShadowEnabled = true;
+    project.look.contentShadowOpacity = 1;
+    project.look.contentShadowRadius = 20;
+    project.look.contentBorderEnabled = true;
+    project.videoMosaicBlockSize = 250;
+    Annotation mosaic;
+    mosaic.kind = Annotation::Mosaic { { 0, 0 }, { 0.2, 0.4 } };
+    VideoAnnotationTiming timing;
+    timing.sourceStart = 0.5;
+    timing.sourceEnd = 1;
+    mosaic.videoTiming = timing;
+    project.annotations = { mosaic };
+    auto resources = ExportFrameCompositor::makeFrameRenderResources(project, { 64, 32 }, { 64, 32 }, { 64, 32 }, std::nullopt,
+        BlurBackgroundExportMode::frozen, 0);
+    ASSERT_FALSE(resources->flattenedUnderlayCI.isNull());
+    ASSERT_FALSE(resources->flattenedUnderlayHasBackground);
+    auto frameAt = [&](double time) {
+        QImage output(64, 32, imagePixelFormat);
+        output.fill(Qt::yellow);
+        ExportFrameCompositor::renderProcessedVideoFrame(checkerboardFrame(), time, time, time, *resources, output);
+        return ExtentImage(std::move(output));
+    };
+    // Two threads ask for the first frame at once; they build one picture.
+    ExtentImage first[2];
+    std::thread other([&] { first[1] = frameAt(0.1); });
+    first[0] = frameAt(0.1);
+    other.join();
+    EXPECT_EQ(first[0].pixels(), first[1].pixels());
+    const ExtentImage underlay = resources->frozenUnderlayCI(ExtentImage());
+    ASSERT_FALSE(underlay.isNull());
+    EXPECT_EQ(underlay.extent(), (Rect { 0, 0, 64, 32 }));
+    EXPECT_EQ(resources->frozenUnderlayCI(ExtentImage()).pixels().cacheKey(), underlay.pixels().cacheKey());
+    // It is the frozen picture with the shadow and border underlay laid over it.
+    EXPECT_EQ(underlay.pixels(), LayerCompositing::compositedOver(resources->flattenedUnderlayCI, resources->backgroundCI(ExtentImage())).pixels());
+    EXPECT_NE(underlay.pixels(), resources->backgroundCI(ExtentImage()).pixels());
+    test::writeComposedFrame(first[0], "frozen-flattened-mosaic");
+    auto evened = [](const ExtentImage& frame, Point point) { return pixelAt(frame, point.x, point.y) == pixelAt(frame, point.x + 1, point.y); };
+    EXPECT_TRUE(evened(first[0], { 2.5, 29.5 }));
+    const Rect above { 0, 28, 64, 4 };
+    EXPECT_EQ(first[0].cropped(above).pixels(), frameAt(0.7).cropped(above).pixels());
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+TEST(ExportFrameCompositorTests, ALayersOccupiedTilesDrawExactlyTheLayer)
+{
+    // A soft outline around a clear middle, placed off the origin, drawn over a patterned canvas.
+    QImage ring(300, 200, imagePixelFormat);
+    ring.fill(Qt::transparent);
+    {
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 200, 0, 140), 3.5));
+        painter.drawRoundedRect(QRectF(20.5, 15.25, 250, 160), 18, 18);
+    }
+    const ExtentImage layer(ring, { 7, 11 });
+    const auto tiles = LayerCompositing::occupiedTiles(layer);
+    double tiled = 0;
+    for (const ExtentImage& tile : tiles)
+        tiled += tile.extent().width * tile.extent().height;
+    EXPECT_LT(tiled, 0.5 * 300 * 200);
+    const Rect canvas { 0, 0, 320, 240 };
+    QImage whole(320, 240, imagePixelFormat);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            whole.setPixel(x, y, qRgba(x % 256, y % 256, 90, 255));
+    QImage inTiles = whole.copy();
+    {
+        QPainter painter(&whole);
+        LayerCompositing::draw(painter, layer, canvas);
+    }
+    {
+        QPainter painter(&inTiles);
+        LayerCompositing::drawTiles(painter, tiles, canvas);
+    }
+    EXPECT_EQ(inTiles, whole);
+    EXPECT_TRUE(LayerCompositing::occupiedTiles(ExtentImage()).empty());
 }
 
 }

@@ -160,3 +160,25 @@ TEST(VideoMosaicTrack, RectanglesOutsideTheFrameChangeNothing)
     EXPECT_EQ(result.pixels(), frame.pixels());
     EXPECT_EQ(result.extent(), frame.extent());
 }
+
+TEST(VideoMosaicTrack, MosaickingIntoAKeptBufferGivesTheBytesOfANewFrame)
+{
+    const ExtentImage frame = noisyFrame(97, 61, { 3, 5 });
+    // Overlapping, fractional and partly outside rectangles; the middle time shows the first two.
+    VideoMosaicTrack::Scratch scratch;
+    for (MosaicStyle style : { MosaicStyle::pixelate, MosaicStyle::blur }) {
+        VideoMosaicTrack track({ { { 0.1, 0.15, 0.33, 0.4 }, 0, 2 }, { { 0.3, 0.35, 0.5, 0.3 }, 1, 3 }, { { 0.8, 0.7, 0.4, 0.5 }, 2, 4 } }, style, 90);
+        for (double time : { 0.5, 1.5, 2.5, 5.0 }) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(style) << " at " << time);
+            track.activeRects(time, std::nullopt, scratch.active);
+            EXPECT_EQ(scratch.active, track.rects({ time }));
+            const ExtentImage expected = track.applying(frame, time, std::nullopt);
+            // The whole frame, then a crop of it, into buffers that held other pixels.
+            for (QRect area : { QRect(0, 0, 97, 61), QRect(20, 9, 51, 40) }) {
+                QImage target = frame.pixels().copy(area);
+                track.applyRectsInto(frame, scratch.active, target, area, scratch);
+                EXPECT_EQ(target, expected.pixels().copy(area));
+            }
+        }
+    }
+}
