@@ -28,6 +28,16 @@ bool ScriptedMediaWriter::VideoInput::append(std::shared_ptr<const BgraFrame> fr
     return true;
 }
 
+bool ScriptedMediaWriter::VideoInput::appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer> buffer, MediaTime time)
+{
+    if (!takes())
+        return false;
+    std::lock_guard guard(owner.m_lock);
+    times.push_back(time);
+    pixelBuffers.push_back(std::move(buffer));
+    return true;
+}
+
 bool ScriptedMediaWriter::AudioInput::append(const AudioSampleBuffer& buffer)
 {
     if (!takes())
