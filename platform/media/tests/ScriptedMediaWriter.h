@@ -69,6 +69,11 @@ public:
         std::vector<MediaTime> times;
         std::vector<std::shared_ptr<const BgraFrame>> frames;
         std::vector<std::shared_ptr<const VideoPixelBuffer>> pixelBuffers;
+
+    private:
+        // Records the picture and its time when the input takes it.
+        template<typename Picture>
+        bool take(std::vector<Picture>&, Picture, MediaTime);
     };
 
     struct AudioInput final : Input<AudioWriterInput> {
