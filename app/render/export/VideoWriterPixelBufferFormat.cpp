@@ -99,7 +99,7 @@ std::optional<VideoFormatDescription> VideoWriterPixelBufferFormat::makeSourceFo
     if (!buffer)
         return std::nullopt;
     buffer->colorSpaceName = colorSpace;
-    buffer->colorTags = { itur709ColorTag, itur709ColorTag, itur709ColorTag };
+    buffer->colorTags = bt709ColorTags();
     return VideoFormatDescription { buffer->width(), buffer->height(), buffer->colorTags };
 }
 

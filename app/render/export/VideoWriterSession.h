@@ -72,6 +72,10 @@ struct VideoWriterSession {
     // Ends the file at the last frame plus one step, dropping what remains of both streams.
     void completeStalledTail(double remainingVideo, double remainingAudio);
 
+    // Finishes and lets go of the audio input and stops the audio reader: the export goes on without
+    // audio.
+    void dropAudio();
+
     double remainingVideoSeconds() const;
     double remainingAudioSeconds() const;
     bool isAudioReady() const { return audioInput && audioInput->isReadyForMoreMediaData(); }
@@ -113,7 +117,6 @@ private:
     void skipFrame(const std::string& message);
     std::shared_ptr<VideoPixelBuffer> renderFrame(const VideoSourceSample&, double seconds);
     [[noreturn]] void timeOut(const std::string& phase);
-    void dropAudio();
 
     QImage m_tenBitCanvas;
 };

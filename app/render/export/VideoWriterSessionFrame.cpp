@@ -65,7 +65,7 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         throw ExportError::exportSessionCreationFailed();
     }
     buffer->colorSpaceName = video.colorSpace;
-    buffer->colorTags = { itur709ColorTag, itur709ColorTag, itur709ColorTag };
+    buffer->colorTags = bt709ColorTags();
     if (video.format.isTenBit()) {
         // Composed in 8 bits, then converted with the deband noise at the converter's precision.
         if (m_tenBitCanvas.width() != buffer->width() || m_tenBitCanvas.height() != buffer->height())

@@ -5,6 +5,7 @@
 #include "app/render/export/VideoWriterPipeline.h"
 #include "app/render/export/WriterPipelineError.h"
 #include "app/storage/durable/ExportError.h"
+#include "platform/error/CancellationError.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/text/FixedPointText.h"
 
@@ -113,6 +114,7 @@ void VideoWriterSession::waitPass(std::stop_token stop)
     }
 
     sleep(ExportBackpressurePolicy::pollSeconds, stop);
+    CancellationError::throwIfRequested(stop);
 }
 
 void VideoWriterSession::timeOut(const std::string& phase)

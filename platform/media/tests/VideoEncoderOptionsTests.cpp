@@ -72,7 +72,7 @@ void writeExportClip(const std::filesystem::path& path, VideoCodecType codec, co
 {
     auto writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
     VideoOutputSettings settings { .codec = codec, .width = width, .height = height, .expectedFrameRate = 60, .encoderOptions = options };
-    settings.colorProperties = { itur709ColorTag, itur709ColorTag, itur709ColorTag };
+    settings.colorProperties = bt709ColorTags();
     auto* input = writer->addVideoInput(settings, VideoFormatDescription { width, height, settings.colorProperties });
     ASSERT_NE(input, nullptr);
     ASSERT_TRUE(writer->startWriting());

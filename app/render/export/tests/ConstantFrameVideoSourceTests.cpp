@@ -108,7 +108,7 @@ TEST(VideoWriterFramePathTests, FramesShowTheHeldSampleAndRepeatTheLastOne)
         // The compositor drew straight into the writer's BGRA buffer, tagged BT.709.
         const auto& buffer = *harness.input->pixelBuffers[index];
         EXPECT_EQ(buffer.pixelFormatType(), bgra32PixelFormatType);
-        EXPECT_EQ(buffer.colorTags, (VideoColorTags { itur709ColorTag, itur709ColorTag, itur709ColorTag }));
+        EXPECT_EQ(buffer.colorTags, bt709ColorTags());
         EXPECT_EQ(buffer.colorSpaceName, "sRGB");
         EXPECT_EQ(reinterpret_cast<const QRgb*>(buffer.plane(0))[0], expected.rgba());
     }

@@ -60,7 +60,7 @@ TEST(VideoWriterPixelBufferFormatTests, AttributesAndBuffersTruncateTheRenderSiz
         ASSERT_TRUE(hint);
         EXPECT_EQ(hint->width, 1919);
         EXPECT_EQ(hint->height, 1080);
-        EXPECT_EQ(hint->colorTags, (VideoColorTags { itur709ColorTag, itur709ColorTag, itur709ColorTag }));
+        EXPECT_EQ(hint->colorTags, bt709ColorTags());
 
         EXPECT_EQ(format.createPixelBuffer({ 0.5, 10 }), nullptr);
         EXPECT_FALSE(format.makeSourceFormatHint({ NAN, 10 }, "sRGB"));
