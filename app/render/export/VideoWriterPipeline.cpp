@@ -7,22 +7,8 @@
 
 #include <climits>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 namespace kestrovane::VideoWriterPipeline {
-
-namespace {
-
-void sleepUnlessStopped(double seconds, std::stop_token stop)
-{
-    std::mutex lock;
-    std::condition_variable_any wake;
-    std::unique_lock guard(lock);
-    wake.wait_for(guard, stop, std::chrono::duration<double>(seconds), [] { return false; });
-}
-
-}
 
 Environment Environment::withDefaults() const
 {
@@ -36,8 +22,6 @@ Environment Environment::withDefaults() const
         environment.encoderProbe = HEVCConstantQualityCapability::systemEncoderProbe();
     if (!environment.clock)
         environment.clock = &Clock::system();
-    if (!environment.sleep)
-        environment.sleep = sleepUnlessStopped;
     if (!environment.readAudioSample)
         environment.readAudioSample = [](CompositionAudioMixReader& reader) { return reader.copyNextSampleBuffer(); };
     if (!environment.finishTimers)

@@ -68,8 +68,8 @@ struct Result {
 };
 
 // The machine's side of a write, each with the production default: the movie writer, the HEVC probe,
-// the clock of the stall and audio-tail limits, the 20 ms wait, and the executor whose timers bound
-// the finish.
+// the clock of the stall and audio-tail limits, the 20 ms wait (by default cut short when an input has
+// room again), and the executor whose timers bound the finish.
 struct Environment {
     std::function<std::shared_ptr<MediaWriter>(const std::filesystem::path&)> makeWriter;
     HEVCConstantQualityCapability::EncoderProbe encoderProbe;

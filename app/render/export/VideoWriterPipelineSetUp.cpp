@@ -139,6 +139,11 @@ void VideoWriterRun::setUp()
         noiseReducer = std::make_unique<AudioNoiseReducer>(1.0f);
     AudioWriterInput* audioInput = ExportAudioPipeline::makeWriterInputIfNeeded(*writer, audioContext.has_value(), configuration.effectiveVolume);
 
+    auto wake = [signal = readiness] { signal->notify(); };
+    videoInput->requestMediaDataWhenReady(readinessQueue, wake);
+    if (audioInput)
+        audioInput->requestMediaDataWhenReady(readinessQueue, wake);
+
     if (!writer->startWriting())
         throw ExportError::exportSessionCreationFailed();
     writer->startSession(MediaTime::zero());
@@ -165,7 +170,8 @@ void VideoWriterRun::setUp()
     if (configuration.frameRenderResources)
         video.renderRect = configuration.frameRenderResources->layout.renderRect;
     session = std::make_unique<VideoWriterSession>(std::move(video),
-        std::make_unique<ConstantFrameVideoSource>([this] { return readVideoSample(); }), *environment.clock, environment.sleep);
+        std::make_unique<ConstantFrameVideoSource>([this] { return readVideoSample(); }), *environment.clock,
+        environment.sleep ? environment.sleep : [signal = readiness](double seconds, std::stop_token stop) { signal->wait(seconds, stop); });
     session->debandNoise = format.isTenBit() ? &debandNoiseField() : nullptr;
     session->totalDuration = configuration.totalDuration;
     session->exportFrameRate = configuration.exportFrameRate;

@@ -3,6 +3,8 @@
 #include "app/render/export/AudioNoiseReducer.h"
 #include "app/render/export/ExportAudioPipeline.h"
 #include "app/render/export/VideoWriterPipeline.h"
+#include "app/render/export/WriterReadinessSignal.h"
+#include "platform/exec/SerialQueue.h"
 #include "platform/media/CompositionVideoReader.h"
 #include "platform/media/VideoPixelBufferPool.h"
 
@@ -46,6 +48,10 @@ struct VideoWriterRun {
     std::optional<ExportAudioPipeline::ReaderContext> audioContext;
     std::exception_ptr audioReaderError;
     std::optional<std::filesystem::path> temporaryURL;
+    // The inputs' when-ready callbacks run on the queue and wake the loop's waits; both outlive the
+    // writer.
+    std::shared_ptr<WriterReadinessSignal> readiness = std::make_shared<WriterReadinessSignal>();
+    SerialQueue readinessQueue { "com.kestrovane.video-writer-readiness" };
     std::shared_ptr<MediaWriter> writer;
     std::shared_ptr<VideoPixelBufferPool> pixelBufferPool;
     std::unique_ptr<AudioNoiseReducer> noiseReducer;
