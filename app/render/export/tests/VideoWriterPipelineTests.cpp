@@ -373,3 +373,26 @@ TEST_F(VideoWriterPipelineTests, AudioReaderThatFailsOnItsFirstReadFailsTheExpor
         ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
     }
 }
+
+TEST_F(VideoWriterPipelineTests, CancellationEndsTheLoopAndFailsAfterTheMediaIsReportedFinished)
+{
+    auto configuration = configurationFor(0.5, 1, ExportEncoding::VideoCodec::h264);
+    std::shared_ptr<MediaWriter> writer;
+    environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
+        return writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
+    };
+    int framesComposed = 0;
+    environment.compose = [&](const ExtentImage&, double, std::optional<double>, std::optional<double>, QImage& output) {
+        ++framesComposed;
+        output.fill(Qt::darkCyan);
+    };
+    cancellation.isCancelled = [&] { return framesComposed >= 10; };
+    EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::cancelled);
+    EXPECT_EQ(framesComposed, 10);
+    EXPECT_EQ(writer->status(), MediaWriterStatus::cancelled);
+    EXPECT_FALSE(std::filesystem::exists(output));
+    // The media is reported finished (0.95) before the failure, and nothing after it.
+    ASSERT_FALSE(progressValues.empty());
+    EXPECT_EQ(progressValues.back(), 0.95);
+    cancellation.isCancelled = [] { return false; };
+}
