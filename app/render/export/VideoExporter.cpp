@@ -167,11 +167,7 @@ bool VideoExporter::cancel()
     return true;
 }
 
-namespace {
-
-// One attempt's configuration: the recording's composition, tracks and size, the project's clips,
-// speed and volume, and the plain render size of the recording (even sides).
-VideoWriterPipeline::Configuration attemptConfiguration(const Project& project, double qualityPercent, const Url& outputURL,
+VideoWriterPipeline::Configuration VideoExporter::makeConfiguration(const Project& project, double qualityPercent, const Url& outputURL,
     const ExportOutputPathRegistry::Lease& lease, const ExportEncodeAttempt& attempt)
 {
     const std::string path = project.sourceVideoURL.path();
@@ -206,8 +202,6 @@ VideoWriterPipeline::Configuration attemptConfiguration(const Project& project, 
     return configuration;
 }
 
-}
-
 void VideoExporter::runAttempts(const std::shared_ptr<Run>& run)
 {
     std::optional<ExportedFile> exported;
@@ -216,7 +210,7 @@ void VideoExporter::runAttempts(const std::shared_ptr<Run>& run)
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         const ExportEncodeAttempt& attempt = candidates[index];
         try {
-            auto configuration = attemptConfiguration(run->project, run->videoQualityPercent, run->outputURL, run->bound.lease, attempt);
+            auto configuration = makeConfiguration(run->project, run->videoQualityPercent, run->outputURL, run->bound.lease, attempt);
             ExportProgressCoordinator progress("mp4", [this, run](double value) {
                 bool active;
                 {

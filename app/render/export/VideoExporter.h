@@ -50,6 +50,10 @@ public:
 
     // Whether a failed attempt may be retried with the next encoder.
     static bool isRetryable(const std::exception_ptr&);
+    // One attempt's writer configuration for the project: its recording's composition, tracks and
+    // size (the render size is the recording's, with even sides), clips, speed and volume.
+    static VideoWriterPipeline::Configuration makeConfiguration(const Project&, double qualityPercent, const Url& outputURL,
+        const ExportOutputPathRegistry::Lease&, const ExportEncodeAttempt&);
     // The encoder plan of one attempt for frames of that size at the quality percent.
     static ExportEncoding::MP4CompressionPlan compressionPlan(const ExportEncodeAttempt&, Size renderSize, double qualityPercent);
 
