@@ -73,14 +73,16 @@ VideoExporter::VideoExporter()
 }
 
 VideoExporter::VideoExporter(Services services)
-    : m_services(std::move(services))
+    : m_state(std::make_shared<State>())
 {
-    if (!m_services.main)
-        m_services.main = &MainExecutor::shared();
-    if (!m_services.pool)
-        m_services.pool = &WorkerPool::shared();
-    if (!m_services.clock)
-        m_services.clock = &Clock::system();
+    m_state->services = std::move(services);
+    auto& filled = m_state->services;
+    if (!filled.main)
+        filled.main = &MainExecutor::shared();
+    if (!filled.pool)
+        filled.pool = &WorkerPool::shared();
+    if (!filled.clock)
+        filled.clock = &Clock::system();
 }
 
 VideoExporter::~VideoExporter() = default;
@@ -130,7 +132,7 @@ void VideoExporter::exportProject(const Project& project, double videoQualityPer
     try {
         bound = ExportOutputPathRegistry::shared().bind(outputURL, lease);
     } catch (...) {
-        m_services.main->post([completion = std::move(completion), failure = std::current_exception()] { completion(std::nullopt, failure); });
+        m_state->services.main->post([completion = std::move(completion), failure = std::current_exception()] { completion(std::nullopt, failure); });
         return;
     }
     auto run = std::make_shared<Run>(project, videoQualityPercent, outputURL, std::move(bound));
@@ -139,27 +141,27 @@ void VideoExporter::exportProject(const Project& project, double videoQualityPer
     run->completion = std::move(completion);
     std::shared_ptr<Run> previous;
     {
-        std::lock_guard guard(m_lock);
-        previous = std::exchange(m_activeRun, run);
+        std::lock_guard guard(m_state->lock);
+        previous = std::exchange(m_state->activeRun, run);
     }
     if (previous && previous->token->cancel())
         previous->stop.request_stop();
-    m_services.pool->submit([this, run] { runAttempts(run); });
+    m_state->services.pool->submit([state = m_state, run] { runAttempts(state, run); });
 }
 
 bool VideoExporter::cancel()
 {
     std::shared_ptr<Run> active;
     {
-        std::lock_guard guard(m_lock);
-        active = m_activeRun;
+        std::lock_guard guard(m_state->lock);
+        active = m_state->activeRun;
     }
     if (!active || !active->token->cancel())
         return false;
     {
-        std::lock_guard guard(m_lock);
-        if (m_activeRun == active)
-            m_activeRun.reset();
+        std::lock_guard guard(m_state->lock);
+        if (m_state->activeRun == active)
+            m_state->activeRun.reset();
     }
     active->stop.request_stop();
     VideoExporterLog::logger().info("Export cancelled");
@@ -202,8 +204,9 @@ VideoWriterPipeline::Configuration VideoExporter::makeConfiguration(const Projec
     return configuration;
 }
 
-void VideoExporter::runAttempts(const std::shared_ptr<Run>& run)
+void VideoExporter::runAttempts(const std::shared_ptr<State>& state, const std::shared_ptr<Run>& run)
 {
+    const Services& services = state->services;
     std::optional<ExportedFile> exported;
     std::exception_ptr failure;
     const auto& candidates = ExportFailurePolicy::encodeAttemptCandidates;
@@ -211,21 +214,21 @@ void VideoExporter::runAttempts(const std::shared_ptr<Run>& run)
         const ExportEncodeAttempt& attempt = candidates[index];
         try {
             auto configuration = makeConfiguration(run->project, run->videoQualityPercent, run->outputURL, run->bound.lease, attempt);
-            ExportProgressCoordinator progress("mp4", [this, run](double value) {
+            ExportProgressCoordinator progress("mp4", [state, run](double value) {
                 bool active;
                 {
-                    std::lock_guard guard(m_lock);
-                    active = m_activeRun == run && !run->token->isCancelled();
+                    std::lock_guard guard(state->lock);
+                    active = state->activeRun == run && !run->token->isCancelled();
                 }
                 if (active)
-                    run->relay.relay(value, [this, run](double forwarded) { m_services.main->post([run, forwarded] { run->progress(forwarded); }); });
-            }, *m_services.clock);
+                    run->relay.relay(value, [state, run](double forwarded) { state->services.main->post([run, forwarded] { run->progress(forwarded); }); });
+            }, *services.clock);
             ExportCancellationCoordinator cancellation { [run] { return run->token->isCancelled(); }, [run] {
                 run->token->beginCommit();
                 run->committing = true;
                 ExportOutputPathRegistry::shared().validateOutputURL(run->outputURL, { run->project.sourceVideoURL }, {});
             } };
-            exported = VideoWriterPipeline::write(configuration, progress, cancellation, run->stop.get_token(), m_services.pipeline).exportedFile;
+            exported = VideoWriterPipeline::write(configuration, progress, cancellation, run->stop.get_token(), services.pipeline).exportedFile;
             failure = nullptr;
             break;
         } catch (...) {
@@ -238,18 +241,18 @@ void VideoExporter::runAttempts(const std::shared_ptr<Run>& run)
         VideoExporterLog::logger().error(std::string("Export with codec ") + codecName(attempt.codec) + " rateControl " + rateControlName(attempt.rateControl)
             + " failed, retrying with " + codecName(next.codec) + " " + rateControlName(next.rateControl));
         if (run->fallback)
-            m_services.main->post([run, next] { run->fallback(next); });
+            services.main->post([run, next] { run->fallback(next); });
     }
     if (run->bound.releasesWhenFinished)
         ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(run->bound.lease); });
     {
-        std::lock_guard guard(m_lock);
-        if (m_activeRun == run)
-            m_activeRun.reset();
+        std::lock_guard guard(state->lock);
+        if (state->activeRun == run)
+            state->activeRun.reset();
     }
     if (!run->token->finish())
         return;
-    m_services.main->post([run, exported = std::move(exported), failure] { run->completion(exported, failure); });
+    services.main->post([run, exported = std::move(exported), failure] { run->completion(exported, failure); });
 }
 
 }

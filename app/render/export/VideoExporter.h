@@ -59,11 +59,15 @@ public:
 
 private:
     struct Run;
-    void runAttempts(const std::shared_ptr<Run>&);
+    // What a run in the background shares with the exporter, so it may outlive the exporter.
+    struct State {
+        Services services;
+        std::mutex lock;
+        std::shared_ptr<Run> activeRun;
+    };
+    static void runAttempts(const std::shared_ptr<State>&, const std::shared_ptr<Run>&);
 
-    Services m_services;
-    std::mutex m_lock;
-    std::shared_ptr<Run> m_activeRun;
+    std::shared_ptr<State> m_state;
 };
 
 }

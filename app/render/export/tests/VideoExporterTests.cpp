@@ -58,20 +58,34 @@ TEST(VideoExporterTests, PlansAreConstantQualityHevcOrAverageBitRateH264)
     }
 }
 
-TEST(VideoExporterTests, ExportsAProjectAndFallsBackToH264WhenHevcCannotKeepAConstantQuality)
-{
-    test::isolatedRecoveryLease();
-    test::TemporaryDirectory folder;
-    const auto recording = folder / "recording.mov";
-    test::writeRecordingSegment(recording, 64, 36, 1, { .frameCount = 30 });
-    Project project(Url::fileUrl(recording.string()), 0.5, test::NoStoredPreferences());
-    project.look = ProjectLook::plain();
+namespace {
 
+// A half-second recording of `audioTracks` tone tracks and a plain project of it, exported on one
+// worker (a second run starts only after the first has ended) with a main executor the test drives.
+struct ExporterHarness {
+    explicit ExporterHarness(int audioTracks)
+    {
+        test::isolatedRecoveryLease();
+        test::writeRecordingSegment(recording, 64, 36, audioTracks, { .frameCount = 30 });
+        project.look = ProjectLook::plain();
+        services.pipeline.finishTimers = &main;
+    }
+
+    test::TemporaryDirectory folder;
+    std::filesystem::path recording = folder / "recording.mov";
+    Project project { Url::fileUrl(recording.string()), 0.5, test::NoStoredPreferences() };
     SystemClock clock;
     MainExecutor main { clock };
-    WorkerPool pool(1);
+    WorkerPool pool { 1 };
     VideoExporter::Services services { &main, &pool, &clock, {} };
-    services.pipeline.finishTimers = &main;
+};
+
+}
+
+TEST(VideoExporterTests, ExportsAProjectAndFallsBackToH264WhenHevcCannotKeepAConstantQuality)
+{
+    ExporterHarness harness(1);
+    auto& [folder, recording, project, clock, main, pool, services] = harness;
     services.pipeline.encoderProbe = [](int, int) { return VideoEncoderProbeAnswer { 0, std::vector<std::string> { "preset" } }; };
     VideoExporter exporter(services);
 
@@ -107,4 +121,25 @@ TEST(VideoExporterTests, ExportsAProjectAndFallsBackToH264WhenHevcCannotKeepACon
     EXPECT_EQ(report["streams"][0]["codec_name"], "h264");
     EXPECT_EQ(report["streams"][0]["nb_frames"], "30");
     EXPECT_EQ(report["streams"][1]["codec_name"], "aac");
+}
+
+TEST(VideoExporterTests, ACancelledRunNeverDeliversItsOutcome)
+{
+    ExporterHarness harness(0);
+    auto& [folder, recording, project, clock, main, pool, services] = harness;
+    VideoExporter exporter(services);
+
+    std::vector<std::string> outcomes;
+    auto record = [&](const char* name) {
+        return [&outcomes, name](std::optional<ExportedFile> file, std::exception_ptr) { outcomes.push_back(std::string(name) + (file ? " file" : " failure")); };
+    };
+    exporter.exportProject(project, 80, Url::fileUrl((folder / "first.mp4").string()), std::nullopt, {}, {}, record("first"));
+    EXPECT_TRUE(exporter.cancel());
+    EXPECT_FALSE(exporter.cancel());
+    exporter.exportProject(project, 80, Url::fileUrl((folder / "second.mp4").string()), std::nullopt, {}, {}, record("second"));
+    ASSERT_TRUE(main.runUntil([&] { return !outcomes.empty(); }, 120));
+    main.runUntilIdle();
+    EXPECT_EQ(outcomes, std::vector<std::string> { "second file" });
+    EXPECT_FALSE(std::filesystem::exists(folder / "first.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "second.mp4"));
 }
