@@ -12,6 +12,7 @@
 #include "platform/media/MediaFileTracks.h"
 #include "platform/media/MovSegmentWriter.h"
 #include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/ForwardingMediaWriter.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 #include "platform/media/tests/ScriptedMediaWriter.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -22,7 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace kestrovane;
 
@@ -51,6 +54,63 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
+
+// A real movie writer whose video input stops taking frames after a number of them, as an encoder
+// that hangs near the end of a file would; everything else goes to the real writer.
+class StallingVideoWriter final : public test::ForwardingMediaWriter {
+public:
+    StallingVideoWriter(std::shared_ptr<MediaWriter> real, int framesBeforeStall)
+        : ForwardingMediaWriter(std::move(real))
+        , m_video(framesBeforeStall)
+    {
+    }
+
+    VideoWriterInput* addVideoInput(const VideoOutputSettings& settings, const std::optional<VideoFormatDescription>& hint) override
+    {
+        m_video.inner = real().addVideoInput(settings, hint);
+        return m_video.inner ? &m_video : nullptr;
+    }
+    void endSession(MediaTime time) override
+    {
+        sessionEnds.push_back(time);
+        real().endSession(time);
+    }
+
+    bool stalled() const { return m_video.framesLeft <= 0; }
+
+    std::vector<MediaTime> sessionEnds;
+
+private:
+    struct Video final : VideoWriterInput {
+        explicit Video(int framesLeft)
+            : framesLeft(framesLeft)
+        {
+        }
+        bool expectsMediaDataInRealTime() const override { return inner->expectsMediaDataInRealTime(); }
+        bool isReadyForMoreMediaData() const override { return framesLeft > 0 && inner->isReadyForMoreMediaData(); }
+        void requestMediaDataWhenReady(SerialQueue& queue, std::function<void()> whenReady) override
+        {
+            inner->requestMediaDataWhenReady(queue, std::move(whenReady));
+        }
+        void markAsFinished() override { inner->markAsFinished(); }
+        const VideoOutputSettings& outputSettings() const override { return inner->outputSettings(); }
+        bool append(std::shared_ptr<const BgraFrame> frame, MediaTime time) override { return taken(inner->append(std::move(frame), time)); }
+        bool appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer> buffer, MediaTime time) override
+        {
+            return taken(inner->appendPixelBuffer(std::move(buffer), time));
+        }
+        bool taken(bool appended)
+        {
+            framesLeft -= appended ? 1 : 0;
+            return appended;
+        }
+
+        VideoWriterInput* inner = nullptr;
+        int framesLeft;
+    };
+
+    Video m_video;
+};
 
 // One export of a generated recording into a temporary folder: the recording, its configuration with
 // the plain look's render resources, progress and the lines logged.
@@ -395,4 +455,37 @@ TEST_F(VideoWriterPipelineTests, CancellationEndsTheLoopAndFailsAfterTheMediaIsR
     ASSERT_FALSE(progressValues.empty());
     EXPECT_EQ(progressValues.back(), 0.95);
     cancellation.isCancelled = [] { return false; };
+}
+
+TEST_F(VideoWriterPipelineTests, AStalledTailIsTrimmedAndTheFileCommitted)
+{
+    ManualClock manual;
+    auto configuration = configurationFor(1, 1, ExportEncoding::VideoCodec::h264);
+    std::shared_ptr<StallingVideoWriter> writer;
+    environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
+        return writer = std::make_shared<StallingVideoWriter>(MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4), 57);
+    };
+    environment.clock = &manual;
+    environment.sleep = [&](double seconds, std::stop_token) {
+        // Waits for the encoder's room take real time and no stall time; only the scripted stall
+        // moves the stall clock, so a busy machine cannot time the export out.
+        if (writer->stalled())
+            manual.advance(seconds);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    auto result = write(configuration);
+    EXPECT_EQ(result.frameCount, 57);
+    ASSERT_EQ(writer->sessionEnds.size(), 1u);
+    EXPECT_EQ(MediaTime::compare(writer->sessionEnds[0], MediaTime::make(57, 60)), 0);
+    auto messages = loggedMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+        return line.rfind("Completing export after trimming stalled writer tail and ending the writer session. remaining=", 0) == 0
+            && line.find("end=0.95s frames=57") != std::string::npos;
+    }));
+    auto report = test::ffprobeReport(output);
+    ASSERT_EQ(report["streams"].size(), 2u);
+    EXPECT_EQ(report["streams"][0]["nb_frames"], "57");
+    EXPECT_EQ(temporaryItems(), std::vector<std::string> {});
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
 }
