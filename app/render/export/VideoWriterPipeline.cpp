@@ -3,9 +3,12 @@
 #include "app/render/export/VideoWriterRun.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/media/MovSegmentWriter.h"
 
+#include <algorithm>
 #include <climits>
+#include <thread>
 #include <cmath>
 
 namespace kestrovane::VideoWriterPipeline {
@@ -24,6 +27,10 @@ Environment Environment::withDefaults() const
         environment.clock = &Clock::system();
     if (!environment.readAudioSample)
         environment.readAudioSample = [](CompositionAudioMixReader& reader) { return reader.copyNextSampleBuffer(); };
+    if (environment.composeAhead == 0)
+        environment.composeAhead = std::max(1u, std::thread::hardware_concurrency());
+    if (!environment.composePool)
+        environment.composePool = &WorkerPool::shared();
     if (!environment.finishTimers)
         environment.finishTimers = &MainExecutor::shared();
     return environment;

@@ -30,6 +30,7 @@ class Clock;
 class ExportProgressCoordinator;
 class MainExecutor;
 class MediaWriter;
+class WorkerPool;
 
 // Turns one prepared export into an MP4 file: frames at a constant 1/60 s composed and encoded, the
 // mixed audio interleaved by time, a writer that stops taking media handled, and the finished file
@@ -78,6 +79,10 @@ struct Environment {
     MainExecutor* finishTimers = nullptr;
     // The composer of each frame; by default the export compositor with the configuration's resources.
     VideoWriterSession::FrameComposer compose;
+    // How many frames are composed ahead of the writer, and where: by default one per core on the
+    // shared worker pool; 1 composes each frame when it is due.
+    std::size_t composeAhead = 0;
+    WorkerPool* composePool = nullptr;
     // Decodes the next mixed audio buffer; none at the end. By default the reader's own.
     std::function<std::optional<PcmAudioBuffer>(CompositionAudioMixReader&)> readAudioSample;
 

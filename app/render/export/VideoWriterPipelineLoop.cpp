@@ -42,6 +42,8 @@ void VideoWriterRun::runMainLoop()
             }
         }
 
+        if (framesLeft && environment.composeAhead > 1)
+            state.composeAhead(environment.composeAhead, *environment.composePool);
         const bool audioReady = state.pendingAudioSample && state.isAudioReady();
         Append choice = Append::none;
         if (!framesLeft) {

@@ -16,6 +16,8 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +26,8 @@
 #include <vector>
 
 namespace kestrovane {
+
+class WorkerPool;
 
 // The working state of one MP4 write and the steps that change it: one output frame (stamped, composed,
 // rendered and appended), the wait pass of a writer that takes nothing, and the end of a stalled tail.
@@ -52,6 +56,8 @@ struct VideoWriterSession {
     };
 
     VideoWriterSession(Video, std::unique_ptr<ConstantFrameVideoSource>, const Clock&, Sleep);
+    // Waits for the frames still being composed ahead.
+    ~VideoWriterSession();
 
     // One output frame due at `time`: appended, or skipped with its log line. Always consumes the frame
     // index and answers true. Throws ExportError::noVideoFramesWritten for a skip before the first
@@ -62,6 +68,11 @@ struct VideoWriterSession {
     // The stamp of a frame due at `time` after the last stamp: the time itself when it is later, else
     // the last stamp plus one tick of 1 / max(600, both time scales).
     static MediaTime presentationStamp(MediaTime time, const std::optional<MediaTime>& lastStamp);
+
+    // Starts composing the next frames due (up to `depth` ahead of the next frame index) on the pool,
+    // so appending takes them ready in index order; their samples are taken from the source now, in
+    // order. Only for frames due at increasing multiples of 1/60 s.
+    void composeAhead(std::size_t depth, WorkerPool&);
 
     // A pass of the main loop that could append nothing: checks the writer, keeps the stall clock,
     // warns once per stall, completes a stalled tail or times out, else sleeps 20 ms. Throws on every
@@ -113,12 +124,20 @@ struct VideoWriterSession {
     bool stallWarned = false;
 
 private:
+    // A frame whose sample was taken and whose composition may be under way.
+    struct ComposedAhead {
+        MediaTime time;
+        std::optional<VideoSourceSample> sample;
+        std::future<std::shared_ptr<VideoPixelBuffer>> buffer;
+    };
+
     // Logs the skip; before the first written frame the writer is cancelled and the export fails.
     void skipFrame(const std::string& message);
-    std::shared_ptr<VideoPixelBuffer> renderFrame(const VideoSourceSample&, double seconds);
+    // None when no output buffer can be had. Safe on several threads at once.
+    std::shared_ptr<VideoPixelBuffer> renderFrame(const VideoSourceSample&, double seconds) const;
     [[noreturn]] void timeOut(const std::string& phase);
 
-    QImage m_tenBitCanvas;
+    std::deque<ComposedAhead> m_ahead;
 };
 
 }

@@ -4,6 +4,7 @@
 #include "app/render/export/ExportFailurePolicy.h"
 #include "app/render/export/VideoExporterLog.h"
 #include "app/storage/durable/ExportError.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/text/FixedPointText.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ void VideoWriterSession::skipFrame(const std::string& message)
     }
 }
 
-std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSourceSample& sample, double seconds)
+std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSourceSample& sample, double seconds) const
 {
     const double sourceTime = TimeMapping::compositionToSource(TimeMapping::displayToComposition(seconds, video.clips), video.clips);
     const double frameSeconds = sample.presentationTime.seconds();
@@ -60,18 +61,18 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
     const ExtentImage source = uprightSource(sample.imageBuffer, video.sourcePreferredTransform);
 
     auto buffer = video.format.makeOutputPixelBuffer(video.adaptor, video.renderSize);
-    if (!buffer) {
-        VideoExporterLog::logger().error("Failed to allocate output pixel buffer");
-        throw ExportError::exportSessionCreationFailed();
-    }
+    if (!buffer)
+        return nullptr;
     buffer->colorSpaceName = video.colorSpace;
     buffer->colorTags = bt709ColorTags();
     if (video.format.isTenBit()) {
-        // Composed in 8 bits, then converted with the deband noise at the converter's precision.
-        if (m_tenBitCanvas.width() != buffer->width() || m_tenBitCanvas.height() != buffer->height())
-            m_tenBitCanvas = QImage(buffer->width(), buffer->height(), QImage::Format_ARGB32_Premultiplied);
-        video.compose(source, sourceTime, seconds, frameTime, m_tenBitCanvas);
-        Yuv420TenBitConverter::convert(m_tenBitCanvas.constBits(), static_cast<std::size_t>(m_tenBitCanvas.bytesPerLine()), buffer->width(),
+        // Composed in 8 bits, then converted with the deband noise at the converter's precision. Each
+        // composing thread keeps its own canvas.
+        thread_local QImage canvas;
+        if (canvas.width() != buffer->width() || canvas.height() != buffer->height())
+            canvas = QImage(buffer->width(), buffer->height(), QImage::Format_ARGB32_Premultiplied);
+        video.compose(source, sourceTime, seconds, frameTime, canvas);
+        Yuv420TenBitConverter::convert(canvas.constBits(), static_cast<std::size_t>(canvas.bytesPerLine()), buffer->width(),
             buffer->height(), *buffer, debandNoise, static_cast<long long>(std::floor(video.renderRect.x)),
             static_cast<long long>(std::floor(video.renderRect.y)));
     } else {
@@ -83,9 +84,55 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
     return buffer;
 }
 
+VideoWriterSession::~VideoWriterSession()
+{
+    for (auto& frame : m_ahead) {
+        if (frame.buffer.valid())
+            frame.buffer.wait();
+    }
+}
+
+void VideoWriterSession::composeAhead(std::size_t depth, WorkerPool& pool)
+{
+    auto next = nextFrameIndex + static_cast<std::int64_t>(m_ahead.size());
+    while (m_ahead.size() < depth && next < totalFrames) {
+        ComposedAhead frame { MediaTime::make(next, 60), std::nullopt, {} };
+        if (const VideoSourceSample* sample = source->sampleBuffer(frame.time))
+            frame.sample = *sample;
+        if (frame.sample && !frame.sample->imageBuffer.isNull()) {
+            auto promise = std::make_shared<std::promise<std::shared_ptr<VideoPixelBuffer>>>();
+            frame.buffer = promise->get_future();
+            pool.submit([this, promise, sample = *frame.sample, seconds = frame.time.seconds()] {
+                try {
+                    promise->set_value(renderFrame(sample, seconds));
+                } catch (...) {
+                    promise->set_exception(std::current_exception());
+                }
+            });
+        }
+        m_ahead.push_back(std::move(frame));
+        ++next;
+    }
+}
+
 bool VideoWriterSession::appendVideoSample(MediaTime time)
 {
-    const VideoSourceSample* sample = source->sampleBuffer(time);
+    std::optional<ComposedAhead> ahead;
+    if (!m_ahead.empty() && m_ahead.front().time == time) {
+        ahead = std::move(m_ahead.front());
+        m_ahead.pop_front();
+    }
+    // A composition still running when this frame is skipped or fails must end before anything it
+    // uses goes away.
+    struct WaitForComposition {
+        std::optional<ComposedAhead>& frame;
+        ~WaitForComposition()
+        {
+            if (frame && frame->buffer.valid())
+                frame->buffer.wait();
+        }
+    } waitForComposition { ahead };
+    const VideoSourceSample* sample = ahead ? (ahead->sample ? &*ahead->sample : nullptr) : source->sampleBuffer(time);
     const MediaTime stamp = presentationStamp(time, lastAppendedFrameTime);
     if (!sample) {
         skipFrame("Skipping video frame at " + fixedPointText(time.seconds(), 3) + "s because no source sample was available.");
@@ -98,7 +145,13 @@ bool VideoWriterSession::appendVideoSample(MediaTime time)
         } else if (sample->imageBuffer.isNull()) {
             skipFrame("Skipping video frame at " + fixedPointText(seconds, 3) + "s because the sample buffer had no image buffer.");
         } else {
-            auto buffer = renderFrame(*sample, seconds);
+            // A frame composed ahead was composed for its due time; the stamp is that time unless the
+            // caller went back in time.
+            auto buffer = ahead && ahead->buffer.valid() && stamp == time ? ahead->buffer.get() : renderFrame(*sample, seconds);
+            if (!buffer) {
+                VideoExporterLog::logger().error("Failed to allocate output pixel buffer");
+                throw ExportError::exportSessionCreationFailed();
+            }
             if (!video.input->appendPixelBuffer(std::move(buffer), stamp)) {
                 VideoExporterLog::logger().error("Failed to append video frame. writerStatus=" + std::to_string(static_cast<int>(video.writer->status())));
                 std::rethrow_exception(ExportFailurePolicy::writerFailure(video.writer->error()));

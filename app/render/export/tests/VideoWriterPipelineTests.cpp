@@ -6,12 +6,14 @@
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaFileTracks.h"
 #include "platform/media/MovSegmentWriter.h"
 #include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/GeneratedClip.h"
 #include "platform/media/tests/ForwardingMediaWriter.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 #include "platform/media/tests/ScriptedMediaWriter.h"
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 using namespace kestrovane;
@@ -488,4 +491,58 @@ TEST_F(VideoWriterPipelineTests, AStalledTailIsTrimmedAndTheFileCommitted)
     EXPECT_EQ(report["streams"][0]["nb_frames"], "57");
     EXPECT_EQ(temporaryItems(), std::vector<std::string> {});
     ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+}
+
+TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneAtATime)
+{
+    // A recording whose frames come at 24 per second, so output frames hold and repeat them.
+    test::TemporaryDirectory sources;
+    const auto source = sources / "uneven.mov";
+    test::writeClip(source, { .width = 64, .height = 36, .frameTimes = test::evenFrameTimes(0.5, 24), .paint = [](std::size_t index, RgbaPicture& picture) {
+        test::fillPicture(picture, static_cast<int>(index * 20 % 256), static_cast<int>(index * 7 % 256), 90);
+    } });
+    auto configuration = configurationFor(0.5, 0, ExportEncoding::VideoCodec::h264);
+    auto tracks = MediaFileTracks::load(source.string());
+    auto built = ExportCompositionBuilder::buildVideoComposition(tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0), configuration.clips, 1, tracks.duration);
+    configuration.composition = built.composition;
+    configuration.videoTrack = built.composition.tracks.at(built.videoTrack);
+
+    // Stops before the commit: only what reached the writer is compared.
+    cancellation.beginCommitHandler = [] { throw ExportError::cancelled(); };
+    environment.compose = [](const ExtentImage& frame, double sourceTime, std::optional<double>, std::optional<double>, QImage& output) {
+        QColor shown = QColor::fromRgba(frame.pixels().pixel(0, 0));
+        output.fill(QColor(shown.red(), shown.green(), static_cast<int>(sourceTime * 400) % 256));
+    };
+    WorkerPool composers(3);
+    environment.composePool = &composers;
+
+    struct Written {
+        std::vector<std::size_t> checksums;
+        std::vector<MediaTime> times;
+        std::vector<std::string> messages;
+    };
+    auto writeWith = [&](std::size_t composeAhead) {
+        std::shared_ptr<test::ScriptedMediaWriter> scripted;
+        environment.makeWriter = [&](const std::filesystem::path&) -> std::shared_ptr<MediaWriter> {
+            return scripted = std::make_shared<test::ScriptedMediaWriter>();
+        };
+        environment.composeAhead = composeAhead;
+        logs.clear();
+        EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::cancelled);
+        Written written { {}, scripted->video()->times, loggedMessages() };
+        for (const auto& buffer : scripted->video()->pixelBuffers) {
+            std::string bytes;
+            for (int row = 0; row < buffer->height(); ++row)
+                bytes.append(reinterpret_cast<const char*>(buffer->plane(0) + row * buffer->bytesPerRow(0)), static_cast<std::size_t>(buffer->width()) * 4);
+            written.checksums.push_back(std::hash<std::string> {}(bytes));
+        }
+        return written;
+    };
+    Written oneAtATime = writeWith(1);
+    Written ahead = writeWith(4);
+    ASSERT_EQ(oneAtATime.checksums.size(), 30u);
+    EXPECT_GT(std::set<std::size_t>(oneAtATime.checksums.begin(), oneAtATime.checksums.end()).size(), 10u);
+    EXPECT_EQ(ahead.checksums, oneAtATime.checksums);
+    EXPECT_EQ(ahead.times, oneAtATime.times);
+    EXPECT_EQ(ahead.messages, oneAtATime.messages);
 }
