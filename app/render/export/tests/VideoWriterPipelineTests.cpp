@@ -546,3 +546,19 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
     EXPECT_EQ(ahead.times, oneAtATime.times);
     EXPECT_EQ(ahead.messages, oneAtATime.messages);
 }
+
+TEST_F(VideoWriterPipelineTests, WithoutAudioProgressFollowsEveryFifthFrame)
+{
+    auto configuration = configurationFor(0.5, 0, ExportEncoding::VideoCodec::h264);
+    write(configuration);
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+    // 0 at the start; after frames 5, 10 … 30 the video share (0.82) of the last frame's time plus the
+    // whole audio share (0.13), as there is no audio; then media finished, finalising and completed.
+    std::vector<double> expected { 0 };
+    for (int frames = 5; frames <= 30; frames += 5)
+        expected.push_back(0.82 * ((frames - 1) / 60.0) / 0.5 + 0.13);
+    expected.insert(expected.end(), { 0.95, 0.97, 1 });
+    ASSERT_EQ(progressValues.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index)
+        EXPECT_NEAR(progressValues[index], expected[index], 1e-9) << index;
+}
