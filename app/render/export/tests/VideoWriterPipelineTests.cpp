@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <fstream>
@@ -444,7 +445,9 @@ TEST_F(VideoWriterPipelineTests, CancellationEndsTheLoopAndFailsAfterTheMediaIsR
     environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
         return writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
     };
-    int framesComposed = 0;
+    // Frames composed when due, so the count is of frames the loop asked for.
+    environment.composeAhead = 1;
+    std::atomic<int> framesComposed = 0;
     environment.compose = [&](const ExtentImage&, double, std::optional<double>, std::optional<double>, QImage& output) {
         ++framesComposed;
         output.fill(Qt::darkCyan);
