@@ -16,12 +16,12 @@ constexpr double alphaQuality = 0.78;
 
 std::string recordingColorSpace()
 {
-    return "ITU-R BT.709";
+    return bt709ColorSpaceName;
 }
 
 VideoColorTags recordingColorProperties()
 {
-    return { itur709ColorTag, itur709ColorTag, itur709ColorTag };
+    return bt709ColorTags();
 }
 
 std::int64_t recordingBitrate(std::int64_t width, std::int64_t height, bool preservesAlpha)

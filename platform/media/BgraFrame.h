@@ -20,6 +20,12 @@ struct VideoColorTags {
 
 // The colour-tag name of ITU-R BT.709 for primaries, transfer function and matrix alike.
 inline constexpr const char* itur709ColorTag = "ITU_R_709_2";
+// The colour space every recording and export is written in, and its tags.
+inline constexpr const char* bt709ColorSpaceName = "ITU-R BT.709";
+inline VideoColorTags bt709ColorTags()
+{
+    return { itur709ColorTag, itur709ColorTag, itur709ColorTag };
+}
 
 // A picture of 8-bit blue, green, red and alpha per pixel in plain memory, rows of `bytesPerRow`
 // bytes from the top row. Frames come from a BgraFramePool and go back to it when released.

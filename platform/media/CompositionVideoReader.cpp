@@ -1,5 +1,6 @@
 #include "platform/media/CompositionVideoReader.h"
 
+#include "platform/media/BgraFramePool.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
 
@@ -19,6 +20,34 @@ struct CompositionVideoReader::State {
     bool draining = false;
     std::int64_t sourceStart = 0;
     std::int64_t sourceEnd = 0;
+    bool decodesPictures = false;
+    std::shared_ptr<BgraFramePool> pictures;
+    SwsContext* scaler = nullptr;
+
+    ~State() { sws_freeContext(scaler); }
+
+    // The decoded frame in BGRA, from a pool of its size. Throws MediaError (decodeFailed) when it
+    // cannot be converted.
+    std::shared_ptr<const BgraFrame> picture()
+    {
+        const AVFrame& decoded = *frame;
+        if (!pictures || pictures->width() != decoded.width || pictures->height() != decoded.height) {
+            auto creation = BgraFramePool::create(decoded.width, decoded.height, 0);
+            if (!creation.pool)
+                throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
+            pictures = std::move(creation.pool);
+        }
+        auto allocation = pictures->allocateFrame();
+        scaler = sws_getCachedContext(scaler, decoded.width, decoded.height, static_cast<AVPixelFormat>(decoded.format), decoded.width,
+            decoded.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!allocation.frame || !scaler)
+            throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
+        std::uint8_t* target[1] = { allocation.frame->bytes.data() };
+        const int targetStride[1] = { static_cast<int>(allocation.frame->bytesPerRow) };
+        if (sws_scale(scaler, decoded.data, decoded.linesize, 0, decoded.height, target, targetStride) != decoded.height)
+            throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
+        return allocation.frame;
+    }
 
     std::int64_t streamTimestamp(const MediaTime& time) const
     {
@@ -90,10 +119,11 @@ CompositionVideoReader::CompositionVideoReader(std::unique_ptr<State> state)
 
 CompositionVideoReader::~CompositionVideoReader() = default;
 
-std::unique_ptr<CompositionVideoReader> CompositionVideoReader::open(const CompositionTrack& track)
+std::unique_ptr<CompositionVideoReader> CompositionVideoReader::open(const CompositionTrack& track, bool decodesPictures)
 {
     auto state = std::make_unique<State>();
     state->track = track;
+    state->decodesPictures = decodesPictures;
     state->format = openLocalMediaFile(track.sourcePath);
     if (track.sourceStreamIndex < 0 || unsigned(track.sourceStreamIndex) >= state->format->nb_streams
         || state->format->streams[track.sourceStreamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
@@ -129,13 +159,17 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()
             continue;
         }
         const std::int64_t pts = state.frame->best_effort_timestamp;
-        av_frame_unref(state.frame.get());
-        if (pts == AV_NOPTS_VALUE || pts < state.sourceStart)
+        if (pts == AV_NOPTS_VALUE || pts < state.sourceStart) {
+            av_frame_unref(state.frame.get());
             continue;
+        }
         if (pts >= state.sourceEnd) {
+            av_frame_unref(state.frame.get());
             state.nextSegment();
             continue;
         }
+        std::shared_ptr<const BgraFrame> picture = state.decodesPictures ? state.picture() : nullptr;
+        av_frame_unref(state.frame.get());
         const auto& segment = state.track.segments[state.segment];
         const MediaTime sourceTime = state.streamTime(pts);
         const double offset = (sourceTime - segment.source.start).seconds() / segment.speed();
@@ -145,6 +179,7 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()
         frame.presentationTime = segment.target.start.convertScale(scale) + MediaTime::makeWithSeconds(offset, scale);
         frame.width = state.decoder->width;
         frame.height = state.decoder->height;
+        frame.picture = std::move(picture);
         return frame;
     }
     return std::nullopt;

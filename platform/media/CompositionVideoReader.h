@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/BgraFrame.h"
 #include "platform/media/MediaComposition.h"
 
 #include <memory>
@@ -16,6 +17,9 @@ struct CompositionVideoFrame {
     MediaTime sourceTime;
     int width = 0;
     int height = 0;
+    // The picture as stored (not turned upright), when the reader was asked for pictures; frames come
+    // from a pool and go back to it when released.
+    std::shared_ptr<const BgraFrame> picture;
 };
 
 // Decodes the frames of a composition video track in composition order: each segment's source is sought
@@ -24,7 +28,8 @@ struct CompositionVideoFrame {
 class CompositionVideoReader {
 public:
     // Throws MediaError: openFailed, noVideoStream (the track's stream is not video), unsupportedCodec.
-    static std::unique_ptr<CompositionVideoReader> open(const CompositionTrack&);
+    // With `decodesPictures` each frame carries its picture in BGRA.
+    static std::unique_ptr<CompositionVideoReader> open(const CompositionTrack&, bool decodesPictures = false);
     ~CompositionVideoReader();
 
     // The next frame, or none after the last segment. Throws MediaError (seekFailed, decodeFailed)

@@ -4,6 +4,8 @@
 #include "platform/media/AudioSampleBuffer.h"
 #include "platform/media/BgraFrame.h"
 #include "platform/media/MediaTime.h"
+#include "platform/media/VideoEncoderOptions.h"
+#include "platform/media/VideoPixelBuffer.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +25,7 @@ enum class MediaWriterStatus : int {
     cancelled = 4,
 };
 
-enum class VideoCodecType { hevc, hevcWithAlpha };
+enum class VideoCodecType { hevc, hevcWithAlpha, h264 };
 
 struct VideoOutputSettings {
     VideoCodecType codec = VideoCodecType::hevc;
@@ -35,6 +37,9 @@ struct VideoOutputSettings {
     bool realTime = false;
     // Asked of codecs that keep alpha only.
     std::optional<double> alphaQuality;
+    // An export's encoder set-up; absent, the encoder runs as a recording needs it: fastest preset, key
+    // frames only where the writer asks for them, the average bit rate above.
+    std::optional<VideoEncoderOptions> encoderOptions;
 
     bool operator==(const VideoOutputSettings&) const = default;
 };
@@ -69,6 +74,8 @@ public:
     // False when the input has no room, writing is not under way, or the time does not follow the
     // previous frame's (which also fails the writer).
     virtual bool append(std::shared_ptr<const BgraFrame>, MediaTime presentationTime) = 0;
+    // The same for a picture in the layout the input's encoder options name.
+    virtual bool appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer>, MediaTime presentationTime) = 0;
 };
 
 class AudioWriterInput : public MediaWriterInput {

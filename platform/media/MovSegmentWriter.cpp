@@ -5,7 +5,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/media/AacSampleEncoder.h"
 #include "platform/media/DescriptorOutput.h"
-#include "platform/media/HevcFrameEncoder.h"
+#include "platform/media/VideoFrameEncoder.h"
 #include "platform/media/MediaError.h"
 
 #include <fcntl.h>
@@ -186,7 +186,7 @@ public:
 
 class MovVideoInput final : public QueuedInput<VideoWriterInput> {
 public:
-    MovVideoInput(MovSegmentWriter::Core& core, AVStream& stream, VideoOutputSettings settings, std::unique_ptr<HevcFrameEncoder> encoder)
+    MovVideoInput(MovSegmentWriter::Core& core, AVStream& stream, VideoOutputSettings settings, std::unique_ptr<VideoFrameEncoder> encoder)
         : QueuedInput(core, videoQueueCapacity, stream)
         , m_settings(std::move(settings))
         , m_encoder(std::move(encoder))
@@ -199,22 +199,16 @@ public:
 
     bool append(std::shared_ptr<const BgraFrame> frame, MediaTime time) override
     {
-        if (!frame || !time.isNumeric())
+        if (!frame)
             return false;
-        {
-            // Frames must move forward in time, as the movie's sample table requires.
-            std::lock_guard guard(m_core.lock);
-            if (m_lastAppended.isValid() && MediaTime::compare(time, m_lastAppended) <= 0) {
-                m_core.failLocked("video frame times must increase");
-                return false;
-            }
-        }
-        bool admitted = admit([frame, time](MovTrackInput& input) { static_cast<MovVideoInput&>(input).encode(*frame, time); });
-        if (admitted) {
-            std::lock_guard guard(m_core.lock);
-            m_lastAppended = time;
-        }
-        return admitted;
+        return admitFrame(time, [frame, time](MovTrackInput& input) { static_cast<MovVideoInput&>(input).encode(*frame, time); });
+    }
+
+    bool appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer> buffer, MediaTime time) override
+    {
+        if (!buffer)
+            return false;
+        return admitFrame(time, [buffer, time](MovTrackInput& input) { static_cast<MovVideoInput&>(input).encode(*buffer, time); });
     }
 
     int flush() override
@@ -237,7 +231,28 @@ public:
     }
 
 private:
-    void encode(const BgraFrame& frame, MediaTime time)
+    bool admitFrame(MediaTime time, std::function<void(MovTrackInput&)> encodeOne)
+    {
+        if (!time.isNumeric())
+            return false;
+        {
+            // Frames must move forward in time, as the movie's sample table requires.
+            std::lock_guard guard(m_core.lock);
+            if (m_lastAppended.isValid() && MediaTime::compare(time, m_lastAppended) <= 0) {
+                m_core.failLocked("video frame times must increase");
+                return false;
+            }
+        }
+        bool admitted = admit(std::move(encodeOne));
+        if (admitted) {
+            std::lock_guard guard(m_core.lock);
+            m_lastAppended = time;
+        }
+        return admitted;
+    }
+
+    template<typename Picture>
+    void encode(const Picture& frame, MediaTime time)
     {
         MediaTime sessionStart, interval;
         {
@@ -273,7 +288,7 @@ private:
     }
 
     VideoOutputSettings m_settings;
-    std::unique_ptr<HevcFrameEncoder> m_encoder;
+    std::unique_ptr<VideoFrameEncoder> m_encoder;
     MediaTime m_lastAppended = MediaTime::invalid();
     // Encoder queue only.
     PacketPointer m_held;
@@ -447,14 +462,14 @@ VideoWriterInput* MovSegmentWriter::addVideoInput(const VideoOutputSettings& set
     if (hint && (hint->width != settings.width || hint->height != settings.height))
         return nullptr;
     bool globalHeader = m_core->format->oformat->flags & AVFMT_GLOBALHEADER;
-    auto encoder = HevcFrameEncoder::open(settings, videoTimeBase, globalHeader);
+    auto encoder = VideoFrameEncoder::open(settings, videoTimeBase, globalHeader);
     if (!encoder)
         return nullptr;
     AVStream* stream = addStream(*m_core->format, *encoder->context());
     if (!stream)
         return nullptr;
-    // QuickTime players want the parameter sets in the sample description ('hvc1'), not in-band.
-    stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    // Players want the parameter sets in the sample description ('hvc1', 'avc1'), not in-band.
+    stream->codecpar->codec_tag = settings.codec == VideoCodecType::h264 ? MKTAG('a', 'v', 'c', '1') : MKTAG('h', 'v', 'c', '1');
     auto input = std::make_unique<MovVideoInput>(*m_core, *stream, settings, std::move(encoder));
     auto* raw = input.get();
     std::lock_guard guard(m_core->lock);

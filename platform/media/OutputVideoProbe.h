@@ -12,6 +12,9 @@ namespace kestrovane {
 struct VideoTrackFormat {
     // The sample description's four-character code, first character in the most significant byte.
     std::uint32_t mediaSubType = 0;
+    // The coded picture size.
+    int width = 0;
+    int height = 0;
     VideoColorTags colorTags;
     // Absent when the file does not tell.
     std::optional<double> durationSeconds;

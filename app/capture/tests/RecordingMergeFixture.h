@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/capture/RecordingMergeService.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/Clock.h"
@@ -35,22 +36,6 @@ inline double loudness(const std::vector<float>& samples, double from, double to
     for (std::size_t index = first; index < last; ++index)
         sum += static_cast<double>(samples[index]) * samples[index];
     return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0;
-}
-
-// The recovery defaults and lease are the process's own, so their folders are set aside once for the
-// whole test program, and the lease is taken there as the application takes it at launch.
-inline SharedRecoveryProcessLease& isolatedRecoveryLease()
-{
-    static TemporaryDirectory storage(privateFixtureBase());
-    static Paths::ScopedOverrides overrides({ .home = storage / "home", .dataHome = storage / "data", .configHome = storage / "config",
-        .temporaryDirectory = storage.path() });
-    static const bool started = [] {
-        RecordingStorageNamespace::ensureApplicationSupportBase();
-        SharedRecoveryProcessLease::shared().start([] {}).wait();
-        return true;
-    }();
-    (void)started;
-    return SharedRecoveryProcessLease::shared();
 }
 
 // Recorded segments in a folder and a merge service on a test-driven main thread.

@@ -5,6 +5,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/MovSegmentWriter.h"
 #include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/ForwardingMediaWriter.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -19,38 +20,25 @@ using Kind = SampleBufferWriter::State::Kind;
 
 // The real movie writer with one of its answers turned down, for the set-up steps that the real one
 // never refuses on this machine.
-class RefusingMediaWriter final : public MediaWriter {
+class RefusingMediaWriter final : public test::ForwardingMediaWriter {
 public:
     enum class Refusal { audioInputs, start };
 
     RefusingMediaWriter(std::unique_ptr<MediaWriter> real, Refusal refusal)
-        : m_real(std::move(real))
+        : ForwardingMediaWriter(std::move(real))
         , m_refusal(refusal)
     {
     }
 
-    void setMovieFragmentInterval(MediaTime interval) override { m_real->setMovieFragmentInterval(interval); }
-    void setShouldOptimizeForNetworkUse(bool optimize) override { m_real->setShouldOptimizeForNetworkUse(optimize); }
-    VideoWriterInput* addVideoInput(const VideoOutputSettings& settings, const std::optional<VideoFormatDescription>& hint) override
-    {
-        return m_real->addVideoInput(settings, hint);
-    }
     AudioWriterInput* addAudioInput(const AudioOutputSettings& settings) override
     {
-        return m_refusal == Refusal::audioInputs && ++m_audioInputsAsked > m_audioInputsGranted ? nullptr : m_real->addAudioInput(settings);
+        return m_refusal == Refusal::audioInputs && ++m_audioInputsAsked > m_audioInputsGranted ? nullptr : real().addAudioInput(settings);
     }
-    bool startWriting() override { return m_refusal != Refusal::start && m_real->startWriting(); }
-    void startSession(MediaTime time) override { m_real->startSession(time); }
-    void endSession(MediaTime time) override { m_real->endSession(time); }
-    void finishWriting(std::function<void()> completion) override { m_real->finishWriting(std::move(completion)); }
-    void cancelWriting() override { m_real->cancelWriting(); }
-    MediaWriterStatus status() const override { return m_real->status(); }
-    std::shared_ptr<const Error> error() const override { return m_real->error(); }
+    bool startWriting() override { return m_refusal != Refusal::start && real().startWriting(); }
 
     int m_audioInputsGranted = 0;
 
 private:
-    std::unique_ptr<MediaWriter> m_real;
     Refusal m_refusal;
     int m_audioInputsAsked = 0;
 };

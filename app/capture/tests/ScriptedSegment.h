@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/capture/SampleBufferWriter.h"
-#include "app/capture/tests/ScriptedMediaWriter.h"
+#include "platform/media/tests/ScriptedMediaWriter.h"
 #include "app/capture/tests/WriterTestSamples.h"
 #include "tests/support/TemporaryDirectory.h"
 

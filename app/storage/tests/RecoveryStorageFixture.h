@@ -47,6 +47,22 @@ struct JournalFixture : RecoveryStorageFixture {
     }
 };
 
+// The recovery defaults and lease are the process's own, so their folders are set aside once for the
+// whole test program, and the lease is taken there as the application takes it at launch.
+inline SharedRecoveryProcessLease& isolatedRecoveryLease()
+{
+    static TemporaryDirectory storage(privateFixtureBase());
+    static Paths::ScopedOverrides overrides({ .home = storage / "home", .dataHome = storage / "data", .configHome = storage / "config",
+        .temporaryDirectory = storage.path() });
+    static const bool started = [] {
+        RecordingStorageNamespace::ensureApplicationSupportBase();
+        SharedRecoveryProcessLease::shared().start([] {}).wait();
+        return true;
+    }();
+    (void)started;
+    return SharedRecoveryProcessLease::shared();
+}
+
 // The file-error code an action fails with; nothing when it succeeds or fails otherwise.
 inline std::optional<FileError::Code> fileErrorOf(const std::function<void()>& action)
 {

@@ -57,7 +57,7 @@ VideoOutputSettings recordingVideoSettings(int width, int height, VideoCodecType
     settings.codec = codec;
     settings.width = width;
     settings.height = height;
-    settings.colorProperties = { itur709ColorTag, itur709ColorTag, itur709ColorTag };
+    settings.colorProperties = bt709ColorTags();
     settings.averageBitRate = 1'000'000;
     settings.expectedFrameRate = 60;
     settings.realTime = true;

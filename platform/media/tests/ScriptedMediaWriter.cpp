@@ -1,4 +1,4 @@
-#include "app/capture/tests/ScriptedMediaWriter.h"
+#include "platform/media/tests/ScriptedMediaWriter.h"
 
 #include "platform/media/MediaError.h"
 
@@ -18,14 +18,25 @@ void ScriptedMediaWriter::VideoInput::signalReady()
         target->async(callback);
 }
 
-bool ScriptedMediaWriter::VideoInput::append(std::shared_ptr<const BgraFrame> frame, MediaTime time)
+template<typename Picture>
+bool ScriptedMediaWriter::VideoInput::take(std::vector<Picture>& pictures, Picture picture, MediaTime time)
 {
     if (!takes())
         return false;
     std::lock_guard guard(owner.m_lock);
     times.push_back(time);
-    frames.push_back(std::move(frame));
+    pictures.push_back(std::move(picture));
     return true;
+}
+
+bool ScriptedMediaWriter::VideoInput::append(std::shared_ptr<const BgraFrame> frame, MediaTime time)
+{
+    return take(frames, std::move(frame), time);
+}
+
+bool ScriptedMediaWriter::VideoInput::appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer> buffer, MediaTime time)
+{
+    return take(pixelBuffers, std::move(buffer), time);
 }
 
 bool ScriptedMediaWriter::AudioInput::append(const AudioSampleBuffer& buffer)

@@ -61,12 +61,19 @@ public:
         using Input::Input;
         const VideoOutputSettings& outputSettings() const override { return settings; }
         bool append(std::shared_ptr<const BgraFrame>, MediaTime) override;
+        bool appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer>, MediaTime) override;
         // Posts the when-ready callback on its queue, as an encoder that has room again does.
         void signalReady();
 
         VideoOutputSettings settings;
         std::vector<MediaTime> times;
         std::vector<std::shared_ptr<const BgraFrame>> frames;
+        std::vector<std::shared_ptr<const VideoPixelBuffer>> pixelBuffers;
+
+    private:
+        // Records the picture and its time when the input takes it.
+        template<typename Picture>
+        bool take(std::vector<Picture>&, Picture, MediaTime);
     };
 
     struct AudioInput final : Input<AudioWriterInput> {

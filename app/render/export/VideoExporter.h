@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/render/export/ExportFailurePolicy.h"
+#include "app/render/export/VideoWriterPipeline.h"
+#include "app/storage/durable/ExportError.h"
+#include "app/storage/durable/ExportOutputPathRegistry.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kestrovane {
+
+class ExportProgressRelay;
+class ExportRunToken;
+class MainExecutor;
+class WorkerPool;
+struct Project;
+
+// Exports a project as an MP4 file in the background, one run at a time: the run's encoder attempts in
+// order, the next one only after a failure that another encoder may not have, and the outcome delivered
+// once on the main executor unless the run was cancelled first.
+class VideoExporter {
+public:
+    using ProgressHandler = std::function<void(double)>;
+    // Told before a retry with the attempt that comes next.
+    using FallbackHandler = std::function<void(const ExportEncodeAttempt&)>;
+    using Completion = std::function<void(std::optional<ExportedFile>, std::exception_ptr)>;
+
+    // Where runs work and report; every absent one is its production default.
+    struct Services {
+        MainExecutor* main = nullptr;
+        WorkerPool* pool = nullptr;
+        const Clock* clock = nullptr;
+        VideoWriterPipeline::Environment pipeline;
+    };
+
+    VideoExporter();
+    explicit VideoExporter(Services);
+    ~VideoExporter();
+
+    // Returns at once. Binds the output in the output-path registry (under the given lease, if any),
+    // cancels the exporter's active run, and renders the project into `outputURL` at the quality percent.
+    void exportProject(const Project&, double videoQualityPercent, const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>&,
+        ProgressHandler, FallbackHandler, Completion);
+    // Cancels the active run unless it is already committing or finished; whether one was cancelled.
+    bool cancel();
+
+    // Whether a failed attempt may be retried with the next encoder.
+    static bool isRetryable(const std::exception_ptr&);
+    // One attempt's writer configuration for the project: its recording's composition, tracks and
+    // size (the render size is the recording's, with even sides), clips, speed and volume.
+    static VideoWriterPipeline::Configuration makeConfiguration(const Project&, double qualityPercent, const Url& outputURL,
+        const ExportOutputPathRegistry::Lease&, const ExportEncodeAttempt&);
+    // The encoder plan of one attempt for frames of that size at the quality percent.
+    static ExportEncoding::MP4CompressionPlan compressionPlan(const ExportEncodeAttempt&, Size renderSize, double qualityPercent);
+
+private:
+    struct Run;
+    // What a run in the background shares with the exporter, so it may outlive the exporter.
+    struct State {
+        Services services;
+        std::mutex lock;
+        std::shared_ptr<Run> activeRun;
+    };
+    static void runAttempts(const std::shared_ptr<State>&, const std::shared_ptr<Run>&);
+
+    std::shared_ptr<State> m_state;
+};
+
+}

@@ -1,0 +1,231 @@
+#include "app/render/export/VideoWriterRun.h"
+
+#include "app/render/ExportDebandDither.h"
+#include "app/render/export/ExportProgressCoordinator.h"
+#include "app/render/export/ExportVideoEncoderOptions.h"
+#include "app/render/export/VideoExporterLog.h"
+#include "app/storage/durable/DurableOutputFile.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/log/Breadcrumb.h"
+
+#include <nlohmann/json.hpp>
+
+#include <climits>
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+// The deband noise as a field tiled over the plane, made once per process.
+const DebandNoiseField& debandNoiseField()
+{
+    static const DebandNoiseField field = [] {
+        DebandNoiseField made;
+        made.side = ExportDebandDither::tileSide;
+        const auto count = static_cast<std::size_t>(made.side * made.side);
+        made.red.resize(count);
+        made.green.resize(count);
+        made.blue.resize(count);
+        for (int y = 0; y < made.side; ++y) {
+            for (int x = 0; x < made.side; ++x) {
+                auto noise = ExportDebandDither::signedNoise(x, y);
+                auto at = static_cast<std::size_t>(y * made.side + x);
+                made.red[at] = noise.red;
+                made.green[at] = noise.green;
+                made.blue[at] = noise.blue;
+            }
+        }
+        return made;
+    }();
+    return field;
+}
+
+bool fitsIntegerSide(double side)
+{
+    return std::isfinite(side) && side >= 1 && side <= static_cast<double>(INT_MAX);
+}
+
+// Inputs that would turn into nonsense integers are refused before anything is made on disk.
+void checkConfiguration(const VideoWriterPipeline::Configuration& configuration)
+{
+    const bool sound = std::isfinite(configuration.totalDuration) && configuration.totalDuration >= 0
+        && fitsIntegerSide(configuration.renderSize.width) && fitsIntegerSide(configuration.renderSize.height)
+        && std::isfinite(configuration.exportFrameRate) && configuration.exportFrameRate > 0
+        && VideoWriterPipeline::totalFrames(configuration.totalDuration, configuration.exportFrameRate) <= INT_MAX;
+    if (!sound)
+        throw ExportError::compositionFailed();
+}
+
+// Whether the encoder takes frames of this size: positive, even sides no larger than it codes.
+bool writerCanApplySettings(const VideoOutputSettings& settings)
+{
+    auto fits = [](int side) { return side > 0 && side % 2 == 0 && side <= VideoPixelBuffer::maximumSide; };
+    return fits(settings.width) && fits(settings.height);
+}
+
+const char* codecText(VideoCodecType codec)
+{
+    return codec == VideoCodecType::h264 ? "avc1" : "hvc1";
+}
+
+}
+
+VideoWriterRun::VideoWriterRun(const VideoWriterPipeline::Configuration& configuration, ExportProgressCoordinator& progress,
+    const ExportCancellationCoordinator& cancellation, std::stop_token stop, const VideoWriterPipeline::Environment& environment)
+    : configuration(configuration)
+    , progress(progress)
+    , cancellation(cancellation)
+    , stop(std::move(stop))
+    , environment(environment)
+{
+}
+
+void VideoWriterRun::setUp()
+{
+    checkConfiguration(configuration);
+    const auto& plan = configuration.compressionPlan;
+    colorSpace = bt709ColorSpaceName;
+    format = VideoWriterPixelBufferFormat::preferred(configuration.videoCodec, plan.encoderQuality.has_value());
+
+    videoReader = CompositionVideoReader::open(configuration.videoTrack, true);
+    audioContext = ExportAudioPipeline::makeReaderContext(configuration.effectiveVolume > 0 ? configuration.sourceAudioTracks : std::vector<SourceMediaTrack> {},
+        configuration.clips, configuration.speedMultiplier, configuration.assetDurationSeconds, configuration.sourceVideoTrackRange);
+
+    auto defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
+    temporaryURL = DurableOutputFile::temporaryReplacementURL(configuration.outputURL, FileSystem::real(), *defaults, &SharedRecoveryProcessLease::shared());
+    writer = environment.makeWriter(*temporaryURL);
+
+    VideoOutputSettings settings;
+    settings.codec = ExportVideoEncoderOptions::codecType(configuration.videoCodec);
+    settings.width = static_cast<int>(configuration.renderSize.width);
+    settings.height = static_cast<int>(configuration.renderSize.height);
+    settings.colorProperties = bt709ColorTags();
+    settings.averageBitRate = plan.targetBitrate;
+    settings.expectedFrameRate = 60;
+    settings.encoderOptions = ExportVideoEncoderOptions::fromPlan(plan, format);
+    const bool canApply = writerCanApplySettings(settings);
+
+    if (configuration.videoCodec == ExportEncoding::VideoCodec::hevc && plan.encoderQuality) {
+        auto verdict = HEVCConstantQualityCapability::evaluate(configuration.renderSize, canApply, environment.encoderProbe);
+        auto token = HEVCConstantQualityCapability::diagnosticToken(verdict);
+        addBreadcrumb("export", "hevc constant quality capability", nlohmann::json { { "result", token } });
+        if (verdict != HEVCConstantQualityCapability::Verdict::supported) {
+            VideoExporterLog::logger().error("Skipping unsupported HEVC constant-quality attempt: " + token);
+            throw ExportError::writerInputUnavailable();
+        }
+    } else if (!canApply) {
+        VideoExporterLog::logger().error(std::string("Video writer rejected output settings before input creation. codec=") + codecText(settings.codec));
+        throw ExportError::writerInputUnavailable();
+    }
+
+    auto hint = format.makeSourceFormatHint(configuration.renderSize, colorSpace);
+    if (!hint) {
+        VideoExporterLog::logger().error("Failed to create " + format.fourCharacterCode() + " source format hint.");
+        throw ExportError::exportSessionCreationFailed();
+    }
+    VideoWriterInput* videoInput = writer->addVideoInput(settings, hint);
+    if (!videoInput) {
+        VideoExporterLog::logger().error("Video writer input cannot be added.");
+        throw ExportError::writerInputUnavailable();
+    }
+    auto attributes = format.attributes(configuration.renderSize);
+    pixelBufferPool = VideoPixelBufferPool::create(attributes.pixelFormatType, static_cast<int>(attributes.width), static_cast<int>(attributes.height));
+    VideoExporterLog::logger().info("Writer input pixel format=" + format.fourCharacterCode() + " tenBit=" + (format.isTenBit() ? "true" : "false"));
+
+    if (configuration.effectiveVolume > 0)
+        noiseReducer = std::make_unique<AudioNoiseReducer>(1.0f);
+    AudioWriterInput* audioInput = ExportAudioPipeline::makeWriterInputIfNeeded(*writer, audioContext.has_value(), configuration.effectiveVolume);
+
+    auto wake = [signal = readiness] { signal->notify(); };
+    videoInput->requestMediaDataWhenReady(readinessQueue, wake);
+    if (audioInput)
+        audioInput->requestMediaDataWhenReady(readinessQueue, wake);
+
+    if (!writer->startWriting())
+        throw ExportError::exportSessionCreationFailed();
+    writer->startSession(MediaTime::zero());
+    progress.report(0);
+
+    VideoWriterSession::Video video;
+    video.writer = writer.get();
+    video.input = videoInput;
+    if (pixelBufferPool)
+        video.adaptor.pixelBufferPool = [pool = pixelBufferPool] { return pool->makeBuffer(); };
+    video.format = format;
+    video.colorSpace = colorSpace;
+    video.renderSize = configuration.renderSize;
+    video.renderRect = { 0, 0, configuration.renderSize.width, configuration.renderSize.height };
+    video.clips = configuration.clips;
+    video.sourcePreferredTransform = configuration.sourcePreferredTransform;
+    video.compose = environment.compose;
+    if (!video.compose) {
+        video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, double sourceTime, std::optional<double> displayTime,
+                            std::optional<double> frameTime, QImage& output) {
+            ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output);
+        };
+    }
+    if (configuration.frameRenderResources)
+        video.renderRect = configuration.frameRenderResources->layout.renderRect;
+    session = std::make_unique<VideoWriterSession>(std::move(video),
+        std::make_unique<ConstantFrameVideoSource>([this] { return readVideoSample(); }), *environment.clock,
+        environment.sleep ? environment.sleep : [signal = readiness](double seconds, std::stop_token stop) { signal->wait(seconds, stop); });
+    session->debandNoise = format.isTenBit() ? &debandNoiseField() : nullptr;
+    session->totalDuration = configuration.totalDuration;
+    session->exportFrameRate = configuration.exportFrameRate;
+    session->source->prepare();
+    session->totalFrames = VideoWriterPipeline::totalFrames(configuration.totalDuration, configuration.exportFrameRate);
+
+    if (audioContext && audioInput) {
+        session->audioInput = audioInput;
+        session->cancelAudioReading = [this] { audioContext.reset(); };
+        session->pendingAudioSample = readAudioSample();
+        if (!session->pendingAudioSample) {
+            // A reader that failed is no empty track: the export fails as one failing later would.
+            if (audioReaderError)
+                std::rethrow_exception(audioReaderError);
+            VideoExporterLog::logger().error("Audio reader produced no initial samples. Finishing audio input before video drain.");
+            session->dropAudio();
+        }
+    } else {
+        audioContext.reset();
+    }
+}
+
+std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
+{
+    if (videoReaderError || !videoReader)
+        return std::nullopt;
+    try {
+        auto frame = videoReader->readNextFrame();
+        if (!frame)
+            return std::nullopt;
+        VideoSourceSample sample { frame->presentationTime, QImage() };
+        if (auto picture = frame->picture) {
+            // The image shares the frame's memory and holds the frame until it goes.
+            auto* holder = new std::shared_ptr<const BgraFrame>(picture);
+            sample.imageBuffer = QImage(picture->bytes.data(), picture->width, picture->height, static_cast<qsizetype>(picture->bytesPerRow),
+                QImage::Format_ARGB32_Premultiplied, [](void* held) { delete static_cast<std::shared_ptr<const BgraFrame>*>(held); }, holder);
+        }
+        return sample;
+    } catch (...) {
+        videoReaderError = std::current_exception();
+        return std::nullopt;
+    }
+}
+
+std::optional<PcmAudioBuffer> VideoWriterRun::readAudioSample()
+{
+    if (audioReaderError || !audioContext || !audioContext->reader)
+        return std::nullopt;
+    try {
+        return environment.readAudioSample(*audioContext->reader);
+    } catch (...) {
+        audioReaderError = std::current_exception();
+        return std::nullopt;
+    }
+}
+
+}

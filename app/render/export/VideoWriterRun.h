@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/render/export/AudioNoiseReducer.h"
+#include "app/render/export/ExportAudioPipeline.h"
+#include "app/render/export/VideoWriterPipeline.h"
+#include "app/render/export/WriterReadinessSignal.h"
+#include "platform/exec/SerialQueue.h"
+#include "platform/media/CompositionVideoReader.h"
+#include "platform/media/VideoPixelBufferPool.h"
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace kestrovane {
+
+// Everything one call of VideoWriterPipeline::write owns, from the set-up through the main loop to the
+// finish and the commit.
+struct VideoWriterRun {
+    VideoWriterRun(const VideoWriterPipeline::Configuration&, ExportProgressCoordinator&, const ExportCancellationCoordinator&, std::stop_token,
+        const VideoWriterPipeline::Environment&);
+
+    void setUp();
+    void runMainLoop();
+    VideoWriterPipeline::Result finish();
+    // Abandons the writer (its threads stopped, the file closed without completing it) and removes the
+    // temporary file, so nothing writes to a removed file.
+    void abandon();
+
+    // The next sample of each reader; a reader that fails reads as ended and keeps its error.
+    std::optional<VideoSourceSample> readVideoSample();
+    std::optional<PcmAudioBuffer> readAudioSample();
+    // Drops the audio reader and its input; the export goes on without audio.
+    void dropAudio();
+    bool isCancelled() const { return cancellation.isCancelled && cancellation.isCancelled(); }
+
+    const VideoWriterPipeline::Configuration& configuration;
+    ExportProgressCoordinator& progress;
+    const ExportCancellationCoordinator& cancellation;
+    std::stop_token stop;
+    const VideoWriterPipeline::Environment& environment;
+
+    VideoWriterPixelBufferFormat format = VideoWriterPixelBufferFormat::Case::bgra8;
+    std::string colorSpace;
+    std::unique_ptr<CompositionVideoReader> videoReader;
+    std::exception_ptr videoReaderError;
+    std::optional<ExportAudioPipeline::ReaderContext> audioContext;
+    std::exception_ptr audioReaderError;
+    std::optional<std::filesystem::path> temporaryURL;
+    // The inputs' when-ready callbacks run on the queue and wake the loop's waits; both outlive the
+    // writer.
+    std::shared_ptr<WriterReadinessSignal> readiness = std::make_shared<WriterReadinessSignal>();
+    SerialQueue readinessQueue { "com.kestrovane.video-writer-readiness" };
+    std::shared_ptr<MediaWriter> writer;
+    std::shared_ptr<VideoPixelBufferPool> pixelBufferPool;
+    std::unique_ptr<AudioNoiseReducer> noiseReducer;
+    std::unique_ptr<VideoWriterSession> session;
+};
+
+}

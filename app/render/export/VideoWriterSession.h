@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/model/timeline/Clip.h"
+#include "app/render/export/ConstantFrameVideoSource.h"
+#include "app/render/export/ExportBackpressurePolicy.h"
+#include "app/render/export/VideoWriterPixelBufferFormat.h"
+#include "platform/exec/Clock.h"
+#include "platform/geometry/Rect.h"
+#include "platform/geometry/Size.h"
+#include "platform/image/ExtentImage.h"
+#include "platform/media/MediaWriter.h"
+#include "platform/media/PcmAudioBuffer.h"
+#include "platform/media/Yuv420TenBitConverter.h"
+
+#include <QImage>
+#include <QTransform>
+
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+
+class WorkerPool;
+
+// The working state of one MP4 write and the steps that change it: one output frame (stamped, composed,
+// rendered and appended), the wait pass of a writer that takes nothing, and the end of a stalled tail.
+// Made by the writer pipeline for one call; every member is the call's own.
+struct VideoWriterSession {
+    // Composes one finished frame from the upright source picture into the caller's image of the
+    // render size, given the source, display and frame times.
+    using FrameComposer = std::function<void(const ExtentImage& source, double sourceTime, std::optional<double> displayTime,
+        std::optional<double> frameTime, QImage& output)>;
+    // Waits about `seconds` or until the stop is requested.
+    using Sleep = std::function<void(double seconds, std::stop_token)>;
+
+    // What the frame path reads: the writer's video side and how frames are made.
+    struct Video {
+        MediaWriter* writer = nullptr;
+        VideoWriterInput* input = nullptr;
+        VideoWriterPixelBufferAdaptor adaptor;
+        VideoWriterPixelBufferFormat format = VideoWriterPixelBufferFormat::Case::bgra8;
+        std::string colorSpace;
+        Size renderSize;
+        Rect renderRect;
+        std::vector<Clip> clips;
+        // The recording's orientation, in the y-up plane of the compositor.
+        QTransform sourcePreferredTransform;
+        FrameComposer compose;
+    };
+
+    VideoWriterSession(Video, std::unique_ptr<ConstantFrameVideoSource>, const Clock&, Sleep);
+    // Waits for the frames still being composed ahead.
+    ~VideoWriterSession();
+
+    // One output frame due at `time`: appended, or skipped with its log line. Always consumes the frame
+    // index and answers true. Throws ExportError::noVideoFramesWritten for a skip before the first
+    // written frame (the writer cancelled), ExportError::exportSessionCreationFailed without an output
+    // buffer, and the writer's error (or ExportError::unknown) for a refused append.
+    bool appendVideoSample(MediaTime time);
+
+    // The stamp of a frame due at `time` after the last stamp: the time itself when it is later, else
+    // the last stamp plus one tick of 1 / max(600, both time scales).
+    static MediaTime presentationStamp(MediaTime time, const std::optional<MediaTime>& lastStamp);
+
+    // Starts composing the next frames due (up to `depth` ahead of the next frame index) on the pool,
+    // so appending takes them ready in index order; their samples are taken from the source now, in
+    // order. Only for frames due at increasing multiples of 1/60 s.
+    void composeAhead(std::size_t depth, WorkerPool&);
+
+    // A pass of the main loop that could append nothing: checks the writer, keeps the stall clock,
+    // warns once per stall, completes a stalled tail or times out, else sleeps 20 ms. Throws on every
+    // failure it finds; the caller removes the temporary file.
+    void waitPass(std::stop_token);
+    // After every append: the end of a stall, logged when it lasted 0.5 s or more.
+    void noteAppend();
+    // Ends the file at the last frame plus one step, dropping what remains of both streams.
+    void completeStalledTail(double remainingVideo, double remainingAudio);
+
+    // Finishes and lets go of the audio input and stops the audio reader: the export goes on without
+    // audio.
+    void dropAudio();
+
+    double remainingVideoSeconds() const;
+    double remainingAudioSeconds() const;
+    bool isAudioReady() const { return audioInput && audioInput->isReadyForMoreMediaData(); }
+
+    Video video;
+    std::unique_ptr<ConstantFrameVideoSource> source;
+    const Clock& clock;
+    Sleep sleep;
+    ExportBackpressurePolicy policy;
+    // Noise added on the 10-bit path, tiled over the render rectangle.
+    const DebandNoiseField* debandNoise = nullptr;
+
+    double totalDuration = 0;
+    double exportFrameRate = 60;
+    std::int64_t totalFrames = 1;
+
+    std::int64_t nextFrameIndex = 0;
+    std::int64_t framesWritten = 0;
+    std::int64_t audioSamplesWritten = 0;
+    double lastVideoSeconds = 0;
+    double lastAudioSeconds = 0;
+    std::optional<MediaTime> lastAppendedFrameTime;
+    std::int64_t adjustedVideoPTSCount = 0;
+
+    // The audio side, dropped when it ends.
+    AudioWriterInput* audioInput = nullptr;
+    std::optional<PcmAudioBuffer> pendingAudioSample;
+    // Stops the audio reader; set while one is held.
+    std::function<void()> cancelAudioReading;
+    std::optional<double> audioTailStart;
+
+    bool sessionEnded = false;
+    bool tailDropped = false;
+    std::optional<double> stallStart;
+    bool stallWarned = false;
+
+private:
+    // A frame whose sample was taken and whose composition may be under way.
+    struct ComposedAhead {
+        MediaTime time;
+        std::optional<VideoSourceSample> sample;
+        std::future<std::shared_ptr<VideoPixelBuffer>> buffer;
+    };
+
+    // Logs the skip; before the first written frame the writer is cancelled and the export fails.
+    void skipFrame(const std::string& message);
+    // None when no output buffer can be had. Safe on several threads at once.
+    std::shared_ptr<VideoPixelBuffer> renderFrame(const VideoSourceSample&, double seconds) const;
+    [[noreturn]] void timeOut(const std::string& phase);
+
+    std::deque<ComposedAhead> m_ahead;
+};
+
+}

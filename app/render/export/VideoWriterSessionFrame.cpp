@@ -1,0 +1,168 @@
+#include "app/render/export/VideoWriterSession.h"
+
+#include "app/model/timeline/TimeMapping.h"
+#include "app/render/export/ExportFailurePolicy.h"
+#include "app/render/export/VideoExporterLog.h"
+#include "app/storage/durable/ExportError.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/text/FixedPointText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+// The picture turned by the recording's orientation, its extent moved to start at the origin. The
+// transform is one of the y-up plane; the pixel rows run top down, so it is applied to them mirrored.
+ExtentImage uprightSource(const QImage& picture, const QTransform& orientation)
+{
+    if (orientation.isIdentity())
+        return ExtentImage(picture);
+    const QTransform mirror = QTransform::fromScale(1, -1);
+    QImage turned = picture.transformed(mirror * orientation * mirror, Qt::SmoothTransformation);
+    QRectF extent = orientation.mapRect(QRectF(0, 0, picture.width(), picture.height()));
+    ExtentImage placed(turned, { extent.x(), extent.y() });
+    if (placed.extent().x == 0 && placed.extent().y == 0)
+        return placed;
+    return ExtentImage(turned, {});
+}
+
+}
+
+MediaTime VideoWriterSession::presentationStamp(MediaTime time, const std::optional<MediaTime>& lastStamp)
+{
+    if (!lastStamp || !lastStamp->isValid())
+        return time;
+    if (time.isValid()) {
+        if (MediaTime::compare(time, *lastStamp) > 0)
+            return time;
+        std::int32_t scale = std::max({ 600, lastStamp->timeScale, time.timeScale });
+        return *lastStamp + MediaTime::make(1, scale);
+    }
+    return *lastStamp + MediaTime::make(1, std::max(600, lastStamp->timeScale));
+}
+
+void VideoWriterSession::skipFrame(const std::string& message)
+{
+    VideoExporterLog::logger().error(message);
+    if (framesWritten == 0) {
+        video.writer->cancelWriting();
+        throw ExportError::noVideoFramesWritten();
+    }
+}
+
+std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSourceSample& sample, double seconds) const
+{
+    const double sourceTime = TimeMapping::compositionToSource(TimeMapping::displayToComposition(seconds, video.clips), video.clips);
+    const double frameSeconds = sample.presentationTime.seconds();
+    const std::optional<double> frameTime = std::isfinite(frameSeconds) ? std::optional(frameSeconds) : std::nullopt;
+    const ExtentImage source = uprightSource(sample.imageBuffer, video.sourcePreferredTransform);
+
+    auto buffer = video.format.makeOutputPixelBuffer(video.adaptor, video.renderSize);
+    if (!buffer)
+        return nullptr;
+    buffer->colorSpaceName = video.colorSpace;
+    buffer->colorTags = bt709ColorTags();
+    if (video.format.isTenBit()) {
+        // Composed in 8 bits, then converted with the deband noise at the converter's precision. Each
+        // composing thread keeps its own canvas.
+        thread_local QImage canvas;
+        if (canvas.width() != buffer->width() || canvas.height() != buffer->height())
+            canvas = QImage(buffer->width(), buffer->height(), QImage::Format_ARGB32_Premultiplied);
+        video.compose(source, sourceTime, seconds, frameTime, canvas);
+        Yuv420TenBitConverter::convert(canvas.constBits(), static_cast<std::size_t>(canvas.bytesPerLine()), buffer->width(),
+            buffer->height(), *buffer, debandNoise, static_cast<long long>(std::floor(video.renderRect.x)),
+            static_cast<long long>(std::floor(video.renderRect.y)));
+    } else {
+        // The compositor draws straight into the writer's buffer.
+        QImage canvas(buffer->plane(0), buffer->width(), buffer->height(), static_cast<qsizetype>(buffer->bytesPerRow(0)),
+            QImage::Format_ARGB32_Premultiplied);
+        video.compose(source, sourceTime, seconds, frameTime, canvas);
+    }
+    return buffer;
+}
+
+VideoWriterSession::~VideoWriterSession()
+{
+    for (auto& frame : m_ahead) {
+        if (frame.buffer.valid())
+            frame.buffer.wait();
+    }
+}
+
+void VideoWriterSession::composeAhead(std::size_t depth, WorkerPool& pool)
+{
+    auto next = nextFrameIndex + static_cast<std::int64_t>(m_ahead.size());
+    while (m_ahead.size() < depth && next < totalFrames) {
+        ComposedAhead frame { MediaTime::make(next, 60), std::nullopt, {} };
+        if (const VideoSourceSample* sample = source->sampleBuffer(frame.time))
+            frame.sample = *sample;
+        if (frame.sample && !frame.sample->imageBuffer.isNull()) {
+            auto promise = std::make_shared<std::promise<std::shared_ptr<VideoPixelBuffer>>>();
+            frame.buffer = promise->get_future();
+            pool.submit([this, promise, sample = *frame.sample, seconds = frame.time.seconds()] {
+                try {
+                    promise->set_value(renderFrame(sample, seconds));
+                } catch (...) {
+                    promise->set_exception(std::current_exception());
+                }
+            });
+        }
+        m_ahead.push_back(std::move(frame));
+        ++next;
+    }
+}
+
+bool VideoWriterSession::appendVideoSample(MediaTime time)
+{
+    std::optional<ComposedAhead> ahead;
+    if (!m_ahead.empty() && m_ahead.front().time == time) {
+        ahead = std::move(m_ahead.front());
+        m_ahead.pop_front();
+    }
+    // A composition still running when this frame is skipped or fails must end before anything it
+    // uses goes away.
+    struct WaitForComposition {
+        std::optional<ComposedAhead>& frame;
+        ~WaitForComposition()
+        {
+            if (frame && frame->buffer.valid())
+                frame->buffer.wait();
+        }
+    } waitForComposition { ahead };
+    const VideoSourceSample* sample = ahead ? (ahead->sample ? &*ahead->sample : nullptr) : source->sampleBuffer(time);
+    const MediaTime stamp = presentationStamp(time, lastAppendedFrameTime);
+    if (!sample) {
+        skipFrame("Skipping video frame at " + fixedPointText(time.seconds(), 3) + "s because no source sample was available.");
+    } else {
+        if (!(stamp == time))
+            ++adjustedVideoPTSCount;
+        const double seconds = stamp.seconds();
+        if (!std::isfinite(seconds) || seconds < 0) {
+            skipFrame("Skipping video frame because presentation time was invalid: " + fixedPointText(seconds, 6));
+        } else if (sample->imageBuffer.isNull()) {
+            skipFrame("Skipping video frame at " + fixedPointText(seconds, 3) + "s because the sample buffer had no image buffer.");
+        } else {
+            // A frame composed ahead was composed for its due time; the stamp is that time unless the
+            // caller went back in time.
+            auto buffer = ahead && ahead->buffer.valid() && stamp == time ? ahead->buffer.get() : renderFrame(*sample, seconds);
+            if (!buffer) {
+                VideoExporterLog::logger().error("Failed to allocate output pixel buffer");
+                throw ExportError::exportSessionCreationFailed();
+            }
+            if (!video.input->appendPixelBuffer(std::move(buffer), stamp)) {
+                VideoExporterLog::logger().error("Failed to append video frame. writerStatus=" + std::to_string(static_cast<int>(video.writer->status())));
+                std::rethrow_exception(ExportFailurePolicy::writerFailure(video.writer->error()));
+            }
+            lastAppendedFrameTime = stamp;
+            lastVideoSeconds = std::max(lastVideoSeconds, seconds);
+            ++framesWritten;
+        }
+    }
+    ++nextFrameIndex;
+    return true;
+}
+
+}

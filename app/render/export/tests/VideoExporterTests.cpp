@@ -1,0 +1,145 @@
+#include "app/render/export/VideoExporter.h"
+
+#include "app/model/project/Project.h"
+#include "app/render/export/WriterPipelineError.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "app/render/tests/RenderTestSupport.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/log/Log.h"
+#include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/MediaWriterDriver.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace kestrovane;
+
+TEST(VideoExporterTests, RetriesOnlyFailuresAnotherEncoderMayNotHave)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        bool retryable;
+    };
+    const Case cases[] = {
+        { "writer back-pressure", std::make_exception_ptr(WriterPipelineError::writerBackpressure("mixed")), true },
+        { "writer input unavailable", std::make_exception_ptr(ExportError::writerInputUnavailable()), true },
+        { "no output buffer", std::make_exception_ptr(ExportError::exportSessionCreationFailed()), true },
+        { "writer failed without an error", std::make_exception_ptr(ExportError::unknown()), true },
+        { "any other error", std::make_exception_ptr(std::runtime_error("encoder crashed")), true },
+        { "no frames", std::make_exception_ptr(ExportError::noVideoFramesWritten()), false },
+        { "cancelled", std::make_exception_ptr(ExportError::cancelled()), false },
+        { "audio", std::make_exception_ptr(ExportError::audioUnavailable()), false },
+        { "destination", std::make_exception_ptr(ExportError::invalidOutputDestination()), false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(VideoExporter::isRetryable(entry.failure), entry.retryable);
+    }
+}
+
+TEST(VideoExporterTests, PlansAreConstantQualityHevcOrAverageBitRateH264)
+{
+    const Size size { 1920, 1080 };
+    auto hevc = VideoExporter::compressionPlan(ExportFailurePolicy::encodeAttemptCandidates[0], size, 80);
+    EXPECT_EQ(hevc.encoderQuality, ExportEncoding::mp4ConstantQualityEncoderQuality(80));
+    EXPECT_EQ(hevc.profileLevel, "HEVC_Main10_AutoLevel");
+    auto h264 = VideoExporter::compressionPlan(ExportFailurePolicy::encodeAttemptCandidates[1], size, 80);
+    EXPECT_FALSE(h264.encoderQuality);
+    EXPECT_EQ(h264.targetBitrate, ExportEncoding::mp4CodecAdjustedBitrate(ExportEncoding::VideoCodec::h264, 1920.0 * 1080, 80));
+    EXPECT_EQ(h264.profileLevel, "H264_High_AutoLevel");
+    for (const auto& plan : { hevc, h264 }) {
+        EXPECT_EQ(plan.expectedFrameRate, 60);
+        EXPECT_FALSE(plan.allowFrameReordering);
+    }
+}
+
+namespace {
+
+// A half-second recording of `audioTracks` tone tracks and a plain project of it, exported on one
+// worker (a second run starts only after the first has ended) with a main executor the test drives.
+struct ExporterHarness {
+    explicit ExporterHarness(int audioTracks)
+    {
+        test::isolatedRecoveryLease();
+        test::writeRecordingSegment(recording, 64, 36, audioTracks, { .frameCount = 30 });
+        project.look = ProjectLook::plain();
+        services.pipeline.finishTimers = &main;
+    }
+
+    test::TemporaryDirectory folder;
+    std::filesystem::path recording = folder / "recording.mov";
+    Project project { Url::fileUrl(recording.string()), 0.5, test::NoStoredPreferences() };
+    SystemClock clock;
+    MainExecutor main { clock };
+    WorkerPool pool { 1 };
+    VideoExporter::Services services { &main, &pool, &clock, {} };
+};
+
+}
+
+TEST(VideoExporterTests, ExportsAProjectAndFallsBackToH264WhenHevcCannotKeepAConstantQuality)
+{
+    ExporterHarness harness(1);
+    auto& [folder, recording, project, clock, main, pool, services] = harness;
+    services.pipeline.encoderProbe = [](int, int) { return VideoEncoderProbeAnswer { 0, std::vector<std::string> { "preset" } }; };
+    VideoExporter exporter(services);
+
+    std::vector<LogRecord> logs;
+    ScopedLogCapture capture { [&](const LogRecord& record) { logs.push_back(record); } };
+    std::vector<double> progress;
+    std::vector<ExportEncodeAttempt> fallbacks;
+    bool done = false;
+    std::optional<ExportedFile> exported;
+    std::exception_ptr failure;
+    const auto output = folder / "export.mp4";
+    exporter.exportProject(project, 80, Url::fileUrl(output.string()), std::nullopt, [&](double value) { progress.push_back(value); },
+        [&](const ExportEncodeAttempt& next) { fallbacks.push_back(next); },
+        [&](std::optional<ExportedFile> file, std::exception_ptr error) {
+            exported = std::move(file);
+            failure = error;
+            done = true;
+        });
+    ASSERT_TRUE(main.runUntil([&] { return done; }, 120));
+    ASSERT_FALSE(failure);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->outputURL, output);
+    EXPECT_EQ(fallbacks, std::vector<ExportEncodeAttempt> { ExportFailurePolicy::encodeAttemptCandidates[1] });
+    bool retryLogged = false;
+    for (const auto& record : logs)
+        retryLogged |= record.message == "Export with codec hevc rateControl constantQuality failed, retrying with h264 averageBitrate";
+    EXPECT_TRUE(retryLogged);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1);
+
+    auto report = test::ffprobeReport(output);
+    ASSERT_EQ(report["streams"].size(), 2u);
+    EXPECT_EQ(report["streams"][0]["codec_name"], "h264");
+    EXPECT_EQ(report["streams"][0]["nb_frames"], "30");
+    EXPECT_EQ(report["streams"][1]["codec_name"], "aac");
+}
+
+TEST(VideoExporterTests, ACancelledRunNeverDeliversItsOutcome)
+{
+    ExporterHarness harness(0);
+    auto& [folder, recording, project, clock, main, pool, services] = harness;
+    VideoExporter exporter(services);
+
+    std::vector<std::string> outcomes;
+    auto record = [&](const char* name) {
+        return [&outcomes, name](std::optional<ExportedFile> file, std::exception_ptr) { outcomes.push_back(std::string(name) + (file ? " file" : " failure")); };
+    };
+    exporter.exportProject(project, 80, Url::fileUrl((folder / "first.mp4").string()), std::nullopt, {}, {}, record("first"));
+    EXPECT_TRUE(exporter.cancel());
+    EXPECT_FALSE(exporter.cancel());
+    exporter.exportProject(project, 80, Url::fileUrl((folder / "second.mp4").string()), std::nullopt, {}, {}, record("second"));
+    ASSERT_TRUE(main.runUntil([&] { return !outcomes.empty(); }, 120));
+    main.runUntilIdle();
+    EXPECT_EQ(outcomes, std::vector<std::string> { "second file" });
+    EXPECT_FALSE(std::filesystem::exists(folder / "first.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "second.mp4"));
+}

@@ -1,0 +1,567 @@
+#include "app/render/export/VideoWriterPipeline.h"
+
+#include "app/render/export/ExportCompositionBuilder.h"
+#include "app/render/export/ExportProgressCoordinator.h"
+#include "app/render/tests/RenderTestSupport.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/log/Breadcrumb.h"
+#include "platform/log/Log.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaFileTracks.h"
+#include "platform/media/MovSegmentWriter.h"
+#include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/GeneratedClip.h"
+#include "platform/media/tests/ForwardingMediaWriter.h"
+#include "platform/media/tests/MediaWriterDriver.h"
+#include "platform/media/tests/ScriptedMediaWriter.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+using namespace kestrovane;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+// The kind of an ExportError; none for any other failure.
+std::optional<ExportError::Kind> exportErrorKind(const std::exception_ptr& failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const ExportError& error) {
+        return error.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A real movie writer whose video input stops taking frames after a number of them, as an encoder
+// that hangs near the end of a file would; everything else goes to the real writer.
+class StallingVideoWriter final : public test::ForwardingMediaWriter {
+public:
+    StallingVideoWriter(std::shared_ptr<MediaWriter> real, int framesBeforeStall)
+        : ForwardingMediaWriter(std::move(real))
+        , m_video(framesBeforeStall)
+    {
+    }
+
+    VideoWriterInput* addVideoInput(const VideoOutputSettings& settings, const std::optional<VideoFormatDescription>& hint) override
+    {
+        m_video.inner = real().addVideoInput(settings, hint);
+        return m_video.inner ? &m_video : nullptr;
+    }
+    void endSession(MediaTime time) override
+    {
+        sessionEnds.push_back(time);
+        real().endSession(time);
+    }
+
+    bool stalled() const { return m_video.framesLeft <= 0; }
+
+    std::vector<MediaTime> sessionEnds;
+
+private:
+    struct Video final : VideoWriterInput {
+        explicit Video(int framesLeft)
+            : framesLeft(framesLeft)
+        {
+        }
+        bool expectsMediaDataInRealTime() const override { return inner->expectsMediaDataInRealTime(); }
+        bool isReadyForMoreMediaData() const override { return framesLeft > 0 && inner->isReadyForMoreMediaData(); }
+        void requestMediaDataWhenReady(SerialQueue& queue, std::function<void()> whenReady) override
+        {
+            inner->requestMediaDataWhenReady(queue, std::move(whenReady));
+        }
+        void markAsFinished() override { inner->markAsFinished(); }
+        const VideoOutputSettings& outputSettings() const override { return inner->outputSettings(); }
+        bool append(std::shared_ptr<const BgraFrame> frame, MediaTime time) override { return taken(inner->append(std::move(frame), time)); }
+        bool appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer> buffer, MediaTime time) override
+        {
+            return taken(inner->appendPixelBuffer(std::move(buffer), time));
+        }
+        bool taken(bool appended)
+        {
+            framesLeft -= appended ? 1 : 0;
+            return appended;
+        }
+
+        VideoWriterInput* inner = nullptr;
+        int framesLeft;
+    };
+
+    Video m_video;
+};
+
+// One export of a generated recording into a temporary folder: the recording, its configuration with
+// the plain look's render resources, progress and the lines logged.
+class VideoWriterPipelineTests : public testing::Test {
+protected:
+    void SetUp() override { test::isolatedRecoveryLease(); }
+
+    // A recording of `seconds` of 60 fps HEVC with `audioTracks` tone tracks, and an export of all of it.
+    VideoWriterPipeline::Configuration configurationFor(double seconds, int audioTracks, ExportEncoding::VideoCodec codec)
+    {
+        const auto source = folder / "recording.mov";
+        if (!std::filesystem::exists(source))
+            test::writeRecordingSegment(source, 64, 36, audioTracks, { .frameCount = static_cast<int>(std::lround(seconds * 60)) });
+        auto tracks = MediaFileTracks::load(source.string());
+        auto video = tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0);
+        Clip clip;
+        clip.startTime = 0;
+        clip.endTime = seconds;
+        clip.sourceStart = 0;
+        clip.sourceEnd = seconds;
+        auto built = ExportCompositionBuilder::buildVideoComposition(video, { clip }, 1, tracks.duration);
+
+        VideoWriterPipeline::Configuration configuration;
+        configuration.composition = built.composition;
+        configuration.videoTrack = built.composition.tracks.at(built.videoTrack);
+        configuration.sourceVideoTrackRange = MediaTimeRange { MediaTime::zero(), MediaTime::makeWithSeconds(seconds, 600) };
+        configuration.sourceAudioTracks = tracks.tracksOfKind(SourceMediaTrack::Kind::audio);
+        configuration.clips = { clip };
+        configuration.assetDurationSeconds = built.assetDurationSeconds;
+        configuration.outputURL = output;
+        configuration.outputPathLease = *ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(outputURL()); });
+        configuration.videoCodec = codec;
+        configuration.renderSize = { 64, 36 };
+        auto& plan = configuration.compressionPlan;
+        plan.targetBitrate = 1'000'000;
+        plan.expectedFrameRate = 60;
+        plan.maxKeyFrameInterval = 60;
+        if (codec == ExportEncoding::VideoCodec::hevc)
+            plan.encoderQuality = 0.5;
+        configuration.totalDuration = seconds;
+        configuration.exportFrameRate = 60;
+        configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(test::plainProject(), { 64, 36 }, { 64, 36 }, { 64, 36 },
+            std::nullopt, BlurBackgroundExportMode::followStandard, 0);
+        return configuration;
+    }
+
+    Url outputURL() const { return Url::fileUrl(output.string()); }
+
+    VideoWriterPipeline::Result write(const VideoWriterPipeline::Configuration& configuration)
+    {
+        ExportProgressCoordinator progress("mp4", [this](double value) { progressValues.push_back(value); }, clock);
+        VideoWriterPipeline::Environment filled = environment;
+        filled.finishTimers = &timers;
+        if (!filled.clock)
+            filled.clock = &clock;
+        return VideoWriterPipeline::write(configuration, progress, cancellation, {}, filled);
+    }
+
+    // The failure of a write that must fail, with the folder checked for leftovers.
+    std::exception_ptr failingWrite(const VideoWriterPipeline::Configuration& configuration)
+    {
+        try {
+            write(configuration);
+        } catch (...) {
+            EXPECT_EQ(temporaryItems(), std::vector<std::string> {}) << "the temporary file is removed";
+            return std::current_exception();
+        }
+        ADD_FAILURE() << "the write did not fail";
+        return nullptr;
+    }
+
+    // Everything beside the recording and the destination.
+    std::vector<std::string> temporaryItems() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+            auto name = entry.path().filename().string();
+            if (entry.is_regular_file() && name != "recording.mov" && entry.path() != output)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    std::vector<std::string> loggedMessages() const
+    {
+        std::vector<std::string> messages;
+        for (const auto& record : logs)
+            messages.push_back(record.message);
+        return messages;
+    }
+
+    test::TemporaryDirectory folder;
+    std::filesystem::path output = folder / "export.mp4";
+    SystemClock clock;
+    MainExecutor timers { clock };
+    VideoWriterPipeline::Environment environment;
+    ExportCancellationCoordinator cancellation { [] { return false; } };
+    std::vector<double> progressValues;
+    std::vector<LogRecord> logs;
+    ScopedLogCapture capture { [this](const LogRecord& record) {
+        if (record.category == "VideoExporter")
+            logs.push_back(record);
+    } };
+    std::vector<nlohmann::json> breadcrumbs;
+    ScopedBreadcrumbSink breadcrumbSink { [this](std::string_view category, std::string_view message, const nlohmann::json& data) {
+        breadcrumbs.push_back({ { "category", category }, { "message", message }, { "data", data } });
+    } };
+};
+
+}
+
+TEST_F(VideoWriterPipelineTests, WritesTenBitHevcAtConstantQualityOrEightBitH264WithAacAudio)
+{
+    struct Case {
+        const char* name;
+        ExportEncoding::VideoCodec codec;
+        float volume;
+        const char* codecName;
+        const char* tag;
+        const char* pixelFormat;
+        std::size_t streams;
+    };
+    const Case cases[] = {
+        { "constant-quality HEVC with audio", ExportEncoding::VideoCodec::hevc, 1, "hevc", "hvc1", "yuv420p10le", 2 },
+        { "average-bit-rate H.264 without audio", ExportEncoding::VideoCodec::h264, 0, "h264", "avc1", "yuv420p", 1 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove(output);
+        progressValues.clear();
+        auto configuration = configurationFor(0.5, 1, entry.codec);
+        configuration.effectiveVolume = entry.volume;
+        auto result = write(configuration);
+        ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+
+        EXPECT_EQ(result.exportedFile.outputURL, output);
+        EXPECT_FALSE(result.exportedFile.recoveryWarning);
+        EXPECT_EQ(result.frameCount, 30);
+        EXPECT_EQ(result.adjustedVideoPTSCount, 0);
+        EXPECT_EQ(temporaryItems(), std::vector<std::string> {});
+        auto report = test::ffprobeReport(output);
+        ASSERT_EQ(report["streams"].size(), entry.streams);
+        const auto& video = report["streams"][0];
+        EXPECT_EQ(video["codec_name"], entry.codecName);
+        EXPECT_EQ(video["codec_tag_string"], entry.tag);
+        EXPECT_EQ(video["pix_fmt"], entry.pixelFormat);
+        EXPECT_EQ(video["width"], 64);
+        EXPECT_EQ(video["height"], 36);
+        EXPECT_EQ(video["color_primaries"], "bt709");
+        EXPECT_EQ(video["color_transfer"], "bt709");
+        EXPECT_EQ(video["color_space"], "bt709");
+        EXPECT_EQ(video["nb_frames"], "30");
+        if (entry.streams == 2) {
+            const auto& audio = report["streams"][1];
+            EXPECT_EQ(audio["codec_name"], "aac");
+            EXPECT_EQ(audio["sample_rate"], "48000");
+            EXPECT_EQ(audio["channels"], 2);
+        }
+        ASSERT_FALSE(progressValues.empty());
+        EXPECT_EQ(progressValues.front(), 0);
+        EXPECT_EQ(progressValues.back(), 1);
+        EXPECT_TRUE(std::is_sorted(progressValues.begin(), progressValues.end()));
+        EXPECT_TRUE(contains(loggedMessages(), std::string("Writer input pixel format=") + (entry.streams == 2 ? "x420 tenBit=true" : "BGRA tenBit=false")));
+    }
+}
+
+TEST_F(VideoWriterPipelineTests, UnsupportedHevcQualityIsSkippedBeforeAnythingIsWritten)
+{
+    auto configuration = configurationFor(0.25, 0, ExportEncoding::VideoCodec::hevc);
+    environment.encoderProbe = [](int, int) { return VideoEncoderProbeAnswer { 0, std::vector<std::string> { "preset", "qp" } }; };
+    EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::writerInputUnavailable);
+    EXPECT_TRUE(contains(loggedMessages(), "Skipping unsupported HEVC constant-quality attempt: unsupported_quality_property_missing"));
+    ASSERT_EQ(breadcrumbs.size(), 1u);
+    EXPECT_EQ(breadcrumbs[0]["category"], "export");
+    EXPECT_EQ(breadcrumbs[0]["message"], "hevc constant quality capability");
+    EXPECT_EQ(breadcrumbs[0]["data"], (nlohmann::json { { "result", "unsupported_quality_property_missing" } }));
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(VideoWriterPipelineTests, BadInputIsRefusedBeforeTheTemporaryFileExists)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(VideoWriterPipeline::Configuration&)> spoil;
+    };
+    const Case cases[] = {
+        { "duration not a number", [](auto& c) { c.totalDuration = NAN; } },
+        { "negative duration", [](auto& c) { c.totalDuration = -1; } },
+        { "infinite duration", [&](auto& c) { c.totalDuration = infinity; } },
+        { "render width not finite", [&](auto& c) { c.renderSize.width = infinity; } },
+        { "render height beyond 32 bits", [](auto& c) { c.renderSize.height = 5e9; } },
+        { "frame rate zero", [](auto& c) { c.exportFrameRate = 0; } },
+        { "frame rate not a number", [](auto& c) { c.exportFrameRate = NAN; } },
+        { "more than 2,147,483,647 frames", [](auto& c) { c.totalDuration = 2147483648.0 / 60 + 1; } },
+    };
+    auto configuration = configurationFor(0.25, 0, ExportEncoding::VideoCodec::h264);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto spoiled = configuration;
+        entry.spoil(spoiled);
+        bool madeWriter = false;
+        environment.makeWriter = [&](const std::filesystem::path&) -> std::shared_ptr<MediaWriter> {
+            madeWriter = true;
+            return nullptr;
+        };
+        EXPECT_EQ(exportErrorKind(failingWrite(spoiled)), ExportError::Kind::compositionFailed);
+        EXPECT_FALSE(madeWriter);
+    }
+}
+
+TEST_F(VideoWriterPipelineTests, AnEmptyVideoTrackFailsWithNoFramesWritten)
+{
+    auto configuration = configurationFor(0.25, 0, ExportEncoding::VideoCodec::h264);
+    // A composition whose one segment lies past the recording's last frame.
+    configuration.videoTrack.segments.at(0).source.start = MediaTime::makeWithSeconds(30, 600);
+    EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::noVideoFramesWritten);
+    EXPECT_TRUE(contains(loggedMessages(), "Skipping video frame at 0.000s because no source sample was available."));
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(VideoWriterPipelineTests, CommitBarrierLeavesTheDestinationUntouched)
+{
+    struct Case {
+        const char* name;
+        bool throwingHandler;
+        bool releaseLease;
+        ExportError::Kind expected;
+    };
+    const Case cases[] = {
+        { "commit handler throws", true, false, ExportError::Kind::cancelled },
+        { "lease no longer valid", false, true, ExportError::Kind::invalidOutputDestination },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        {
+            std::ofstream existing(output, std::ios::binary | std::ios::trunc);
+            existing << "an earlier export";
+        }
+        auto configuration = configurationFor(0.25, 0, ExportEncoding::VideoCodec::h264);
+        if (entry.throwingHandler)
+            cancellation.beginCommitHandler = [] { throw ExportError::cancelled(); };
+        if (entry.releaseLease)
+            ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+        EXPECT_EQ(exportErrorKind(failingWrite(configuration)), entry.expected);
+        EXPECT_EQ(readFile(output), "an earlier export");
+        cancellation.beginCommitHandler = [] {};
+        ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+    }
+}
+
+TEST_F(VideoWriterPipelineTests, AudioStillPendingTenSecondsAfterTheLastFrameFails)
+{
+    ManualClock manual;
+    auto configuration = configurationFor(0.25, 1, ExportEncoding::VideoCodec::h264);
+    std::shared_ptr<test::ScriptedMediaWriter> scripted;
+    environment.makeWriter = [&](const std::filesystem::path&) -> std::shared_ptr<MediaWriter> {
+        scripted = std::make_shared<test::ScriptedMediaWriter>();
+        return scripted;
+    };
+    environment.clock = &manual;
+    environment.sleep = [&](double seconds, std::stop_token) { manual.advance(seconds); };
+    environment.compose = [&](const ExtentImage&, double, std::optional<double>, std::optional<double>, QImage& output) {
+        // The audio input takes nothing from the first frame on; the video input takes everything.
+        scripted->audioInput(0)->ready = false;
+        output.fill(Qt::black);
+    };
+    EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::audioUnavailable);
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_TRUE(scripted->cancelled);
+    auto messages = loggedMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+        return line.rfind("Audio tail exceeded 10.0s after video drain (", 0) == 0 && line.find("audio samples written). Failing export.") != std::string::npos;
+    }));
+}
+
+TEST_F(VideoWriterPipelineTests, AudioReaderThatFailsOnItsFirstReadFailsTheExportAndAnEmptyOneIsDropped)
+{
+    struct Case {
+        const char* name;
+        bool fails;
+    };
+    for (const Case& entry : { Case { "first read fails", true }, Case { "first read finds nothing", false } }) {
+        SCOPED_TRACE(entry.name);
+        {
+            std::ofstream existing(output, std::ios::binary | std::ios::trunc);
+            existing << "an earlier export";
+        }
+        logs.clear();
+        auto configuration = configurationFor(0.25, 1, ExportEncoding::VideoCodec::h264);
+        std::shared_ptr<MediaWriter> writer;
+        environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
+            return writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
+        };
+        environment.readAudioSample = [&](CompositionAudioMixReader&) -> std::optional<PcmAudioBuffer> {
+            if (entry.fails)
+                throw MediaError(MediaError::Code::decodeFailed, "the sound track ends mid-packet");
+            return std::nullopt;
+        };
+        if (entry.fails) {
+            auto failure = failingWrite(configuration);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const MediaError& error) {
+                EXPECT_EQ(error.mediaCode(), MediaError::Code::decodeFailed);
+            }
+            EXPECT_EQ(readFile(output), "an earlier export");
+            EXPECT_EQ(writer->status(), MediaWriterStatus::cancelled);
+            EXPECT_FALSE(contains(loggedMessages(), "Audio reader produced no initial samples. Finishing audio input before video drain."));
+        } else {
+            auto result = write(configuration);
+            EXPECT_EQ(result.frameCount, 15);
+            EXPECT_TRUE(contains(loggedMessages(), "Audio reader produced no initial samples. Finishing audio input before video drain."));
+            auto report = test::ffprobeReport(output);
+            ASSERT_FALSE(report["streams"].empty());
+            EXPECT_EQ(report["streams"][0]["nb_frames"], "15");
+            for (const auto& stream : report["streams"])
+                EXPECT_TRUE(stream["codec_type"] == "video" || stream.value("nb_frames", "0") == "0") << stream.dump();
+        }
+        ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+    }
+}
+
+TEST_F(VideoWriterPipelineTests, CancellationEndsTheLoopAndFailsAfterTheMediaIsReportedFinished)
+{
+    auto configuration = configurationFor(0.5, 1, ExportEncoding::VideoCodec::h264);
+    std::shared_ptr<MediaWriter> writer;
+    environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
+        return writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
+    };
+    // Frames composed when due, so the count is of frames the loop asked for.
+    environment.composeAhead = 1;
+    std::atomic<int> framesComposed = 0;
+    environment.compose = [&](const ExtentImage&, double, std::optional<double>, std::optional<double>, QImage& output) {
+        ++framesComposed;
+        output.fill(Qt::darkCyan);
+    };
+    cancellation.isCancelled = [&] { return framesComposed >= 10; };
+    EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::cancelled);
+    EXPECT_EQ(framesComposed, 10);
+    EXPECT_EQ(writer->status(), MediaWriterStatus::cancelled);
+    EXPECT_FALSE(std::filesystem::exists(output));
+    // The media is reported finished (0.95) before the failure, and nothing after it.
+    ASSERT_FALSE(progressValues.empty());
+    EXPECT_EQ(progressValues.back(), 0.95);
+    cancellation.isCancelled = [] { return false; };
+}
+
+TEST_F(VideoWriterPipelineTests, AStalledTailIsTrimmedAndTheFileCommitted)
+{
+    ManualClock manual;
+    auto configuration = configurationFor(1, 1, ExportEncoding::VideoCodec::h264);
+    std::shared_ptr<StallingVideoWriter> writer;
+    environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
+        return writer = std::make_shared<StallingVideoWriter>(MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4), 57);
+    };
+    environment.clock = &manual;
+    environment.sleep = [&](double seconds, std::stop_token) {
+        // Waits for the encoder's room take real time and no stall time; only the scripted stall
+        // moves the stall clock, so a busy machine cannot time the export out.
+        if (writer->stalled())
+            manual.advance(seconds);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    auto result = write(configuration);
+    EXPECT_EQ(result.frameCount, 57);
+    ASSERT_EQ(writer->sessionEnds.size(), 1u);
+    EXPECT_EQ(MediaTime::compare(writer->sessionEnds[0], MediaTime::make(57, 60)), 0);
+    auto messages = loggedMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+        return line.rfind("Completing export after trimming stalled writer tail and ending the writer session. remaining=", 0) == 0
+            && line.find("end=0.95s frames=57") != std::string::npos;
+    }));
+    auto report = test::ffprobeReport(output);
+    ASSERT_EQ(report["streams"].size(), 2u);
+    EXPECT_EQ(report["streams"][0]["nb_frames"], "57");
+    EXPECT_EQ(temporaryItems(), std::vector<std::string> {});
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+}
+
+TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneAtATime)
+{
+    // A recording whose frames come at 24 per second, so output frames hold and repeat them.
+    test::TemporaryDirectory sources;
+    const auto source = sources / "uneven.mov";
+    test::writeClip(source, { .width = 64, .height = 36, .frameTimes = test::evenFrameTimes(0.5, 24), .paint = [](std::size_t index, RgbaPicture& picture) {
+        test::fillPicture(picture, static_cast<int>(index * 20 % 256), static_cast<int>(index * 7 % 256), 90);
+    } });
+    auto configuration = configurationFor(0.5, 0, ExportEncoding::VideoCodec::h264);
+    auto tracks = MediaFileTracks::load(source.string());
+    auto built = ExportCompositionBuilder::buildVideoComposition(tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0), configuration.clips, 1, tracks.duration);
+    configuration.composition = built.composition;
+    configuration.videoTrack = built.composition.tracks.at(built.videoTrack);
+
+    // Stops before the commit: only what reached the writer is compared.
+    cancellation.beginCommitHandler = [] { throw ExportError::cancelled(); };
+    environment.compose = [](const ExtentImage& frame, double sourceTime, std::optional<double>, std::optional<double>, QImage& output) {
+        QColor shown = QColor::fromRgba(frame.pixels().pixel(0, 0));
+        output.fill(QColor(shown.red(), shown.green(), static_cast<int>(sourceTime * 400) % 256));
+    };
+    WorkerPool composers(3);
+    environment.composePool = &composers;
+
+    struct Written {
+        std::vector<std::size_t> checksums;
+        std::vector<MediaTime> times;
+        std::vector<std::string> messages;
+    };
+    auto writeWith = [&](std::size_t composeAhead) {
+        std::shared_ptr<test::ScriptedMediaWriter> scripted;
+        environment.makeWriter = [&](const std::filesystem::path&) -> std::shared_ptr<MediaWriter> {
+            return scripted = std::make_shared<test::ScriptedMediaWriter>();
+        };
+        environment.composeAhead = composeAhead;
+        logs.clear();
+        EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::cancelled);
+        Written written { {}, scripted->video()->times, loggedMessages() };
+        for (const auto& buffer : scripted->video()->pixelBuffers) {
+            std::string bytes;
+            for (int row = 0; row < buffer->height(); ++row)
+                bytes.append(reinterpret_cast<const char*>(buffer->plane(0) + row * buffer->bytesPerRow(0)), static_cast<std::size_t>(buffer->width()) * 4);
+            written.checksums.push_back(std::hash<std::string> {}(bytes));
+        }
+        return written;
+    };
+    Written oneAtATime = writeWith(1);
+    Written ahead = writeWith(4);
+    ASSERT_EQ(oneAtATime.checksums.size(), 30u);
+    EXPECT_GT(std::set<std::size_t>(oneAtATime.checksums.begin(), oneAtATime.checksums.end()).size(), 10u);
+    EXPECT_EQ(ahead.checksums, oneAtATime.checksums);
+    EXPECT_EQ(ahead.times, oneAtATime.times);
+    EXPECT_EQ(ahead.messages, oneAtATime.messages);
+}
+
+TEST_F(VideoWriterPipelineTests, WithoutAudioProgressFollowsEveryFifthFrame)
+{
+    auto configuration = configurationFor(0.5, 0, ExportEncoding::VideoCodec::h264);
+    write(configuration);
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+    // 0 at the start; after frames 5, 10 … 30 the video share (0.82) of the last frame's time plus the
+    // whole audio share (0.13), as there is no audio; then media finished, finalising and completed.
+    std::vector<double> expected { 0 };
+    for (int frames = 5; frames <= 30; frames += 5)
+        expected.push_back(0.82 * ((frames - 1) / 60.0) / 0.5 + 0.13);
+    expected.insert(expected.end(), { 0.95, 0.97, 1 });
+    ASSERT_EQ(progressValues.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index)
+        EXPECT_NEAR(progressValues[index], expected[index], 1e-9) << index;
+}

@@ -1,0 +1,68 @@
+#include "platform/media/VideoEncoderOptions.h"
+
+#include "platform/media/MediaWriter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane::VideoEncoderOptionMapping {
+
+int constantRateFactor(double quality)
+{
+    if (std::isnan(quality))
+        quality = 0.5;
+    double crf = std::round(40 - 24 * std::clamp(quality, -1.0, 2.0));
+    return static_cast<int>(std::clamp(crf, 0.0, 51.0));
+}
+
+const char* encoderName(VideoCodecType codec)
+{
+    return codec == VideoCodecType::h264 ? "libx264" : "libx265";
+}
+
+const char* encoderPixelFormatName(const VideoEncoderOptions& options)
+{
+    return options.sourcePixelFormatType == yuv420TenBitPixelFormatType ? "yuv420p10le" : "yuv420p";
+}
+
+std::optional<std::string> encoderProfile(const std::string& profileLevel)
+{
+    struct Entry {
+        const char* prefix;
+        const char* profile;
+    };
+    // Longer names first, so "HEVC_Main10" is not read as "HEVC_Main".
+    static constexpr Entry table[] = {
+        { "HEVC_Main10", "main10" },
+        { "HEVC_Main", "main" },
+        { "H264_High", "high" },
+        { "H264_Main", "main" },
+        { "H264_Baseline", "baseline" },
+    };
+    for (const auto& entry : table) {
+        if (profileLevel.rfind(entry.prefix, 0) == 0)
+            return entry.profile;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> commandLineArguments(VideoCodecType codec, const VideoEncoderOptions& options)
+{
+    std::vector<std::string> arguments { "-c:v", encoderName(codec), "-preset", preset, "-pix_fmt", encoderPixelFormatName(options) };
+    if (options.quality)
+        arguments.insert(arguments.end(), { "-crf", std::to_string(constantRateFactor(*options.quality)) });
+    else
+        arguments.insert(arguments.end(), { "-b:v", std::to_string(options.averageBitRate) });
+    if (options.keyFrameInterval > 0)
+        arguments.insert(arguments.end(), { "-g", std::to_string(options.keyFrameInterval) });
+    if (!options.allowFrameReordering)
+        arguments.insert(arguments.end(), { "-bf", "0" });
+    if (options.profile)
+        arguments.insert(arguments.end(), { "-profile:v", *options.profile });
+    arguments.insert(arguments.end(), { "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv" });
+    if (codec != VideoCodecType::h264)
+        arguments.insert(arguments.end(), { "-tag:v", "hvc1", "-x265-params", "log-level=error" });
+    return arguments;
+}
+
+}
