@@ -102,7 +102,10 @@ void BM_CompositionAudioMixReader(benchmark::State& state)
 {
     const int seconds = static_cast<int>(state.range(0));
     const double speed = state.range(1) / 100.0;
-    MediaComposition composition { { wholeTrack(stereoTone(seconds), SourceMediaTrack::Kind::audio, speed) } };
+    // One track, or two (a recording's system audio and microphone), each played at the speed.
+    MediaComposition composition;
+    for (std::int64_t track = 0; track < state.range(2); ++track)
+        composition.tracks.push_back(wholeTrack(stereoTone(seconds), SourceMediaTrack::Kind::audio, speed));
     double audioSeconds = 0;
     for (auto _ : state) {
         auto reader = CompositionAudioMixReader::open(composition);
@@ -112,6 +115,12 @@ void BM_CompositionAudioMixReader(benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
     state.counters["maxRSSKiB"] = double(peakResidentKiB());
 }
-BENCHMARK(BM_CompositionAudioMixReader)->Args({ 10, 100 })->Args({ 60, 100 })->Args({ 60, 150 })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositionAudioMixReader)
+    ->ArgNames({ "seconds", "speed%", "tracks" })
+    ->Args({ 10, 100, 1 })
+    ->Args({ 60, 100, 1 })
+    ->Args({ 60, 150, 1 })
+    ->Args({ 60, 150, 2 })
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }

@@ -54,7 +54,7 @@ std::string tempoChain(double speed)
 
 [[noreturn]] void fail(MediaError::Code code, const std::string& what, int result)
 {
-    throw MediaError(code, what + ": " + ffmpegErrorText(result));
+    throw MediaError::fromFFmpeg(code, what, result);
 }
 
 }
@@ -70,7 +70,11 @@ struct CompositionAudioMixReader::TrackStream {
     AVFilterContext* tempoSink = nullptr;
     std::unique_ptr<AVAudioFifo, FifoFreer> fifo;
     FramePointer frame { av_frame_alloc() };
-    FramePointer tempoFrame { av_frame_alloc() };
+    // Converted source audio on its way into the tempo stages: allocated once and handed over by
+    // reference, so that it is written again once the stages have taken its samples.
+    FramePointer tempoInput { av_frame_alloc() };
+    int tempoInputCapacity = 0;
+    FramePointer tempoOutput { av_frame_alloc() };
     PacketPointer packet { av_packet_alloc() };
     std::vector<float> converted;
     std::vector<float> scratch;
@@ -150,21 +154,47 @@ struct CompositionAudioMixReader::TrackStream {
     {
         if (count <= 0)
             return;
-        const int channels = layout.nb_channels;
+        void* planes[] = { const_cast<float*>(samples) };
+        if (av_audio_fifo_write(fifo.get(), planes, static_cast<int>(count)) < count)
+            throw MediaError(MediaError::Code::conversionFailed, "audio buffer");
+    }
+
+    // Where the resampler writes `capacity` frames: straight into the tempo stages' input frame when
+    // the segment has a speed, else into the conversion buffer.
+    float* conversionTarget(int capacity)
+    {
+        const std::size_t values = std::size_t(capacity) * layout.nb_channels;
         if (!tempo) {
-            void* planes[] = { const_cast<float*>(samples) };
-            av_audio_fifo_write(fifo.get(), planes, static_cast<int>(count));
-            return;
+            if (converted.size() < values)
+                converted.resize(values);
+            return converted.data();
         }
-        av_frame_unref(tempoFrame.get());
-        tempoFrame->nb_samples = static_cast<int>(count);
-        tempoFrame->format = AV_SAMPLE_FMT_FLT;
-        tempoFrame->sample_rate = rate;
-        av_channel_layout_copy(&tempoFrame->ch_layout, &layout);
-        if (av_frame_get_buffer(tempoFrame.get(), 0) < 0)
-            throw MediaError(MediaError::Code::conversionFailed, "audio tempo frame");
-        std::memcpy(tempoFrame->data[0], samples, std::size_t(count) * channels * sizeof(float));
-        int result = av_buffersrc_add_frame(tempoSource, tempoFrame.get());
+        // The stages let go of the samples once they have taken them; a frame still held is replaced.
+        if (capacity > tempoInputCapacity || !tempoInput->buf[0] || !av_frame_is_writable(tempoInput.get())) {
+            av_frame_unref(tempoInput.get());
+            tempoInput->format = AV_SAMPLE_FMT_FLT;
+            tempoInput->sample_rate = rate;
+            tempoInput->nb_samples = std::max({ capacity, tempoInputCapacity, int(framesPerBuffer) });
+            av_channel_layout_copy(&tempoInput->ch_layout, &layout);
+            if (av_frame_get_buffer(tempoInput.get(), 0) < 0)
+                throw MediaError(MediaError::Code::conversionFailed, "audio tempo frame");
+            tempoInputCapacity = tempoInput->nb_samples;
+        }
+        return reinterpret_cast<float*>(tempoInput->data[0]);
+    }
+
+    // Hands `count` frames from `samples` (inside the tempo input frame) to the tempo stages.
+    void pushToTempo(float* samples, std::int64_t count)
+    {
+        if (count <= 0)
+            return;
+        auto* start = reinterpret_cast<float*>(tempoInput->data[0]);
+        if (samples != start)
+            std::memmove(start, samples, std::size_t(count) * layout.nb_channels * sizeof(float));
+        tempoInput->nb_samples = static_cast<int>(count);
+        tempoInput->pts = AV_NOPTS_VALUE;
+        int result = av_buffersrc_add_frame_flags(tempoSource, tempoInput.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+        tempoInput->nb_samples = tempoInputCapacity;
         if (result < 0)
             fail(MediaError::Code::conversionFailed, "audio tempo input", result);
         drainTempo();
@@ -172,20 +202,28 @@ struct CompositionAudioMixReader::TrackStream {
 
     void drainTempo()
     {
-        while (av_buffersink_get_frame(tempoSink, tempoFrame.get()) >= 0) {
-            av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(tempoFrame->data), tempoFrame->nb_samples);
-            av_frame_unref(tempoFrame.get());
+        while (av_buffersink_get_frame(tempoSink, tempoOutput.get()) >= 0) {
+            const int written = av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(tempoOutput->data), tempoOutput->nb_samples);
+            const int expected = tempoOutput->nb_samples;
+            av_frame_unref(tempoOutput.get());
+            if (written < expected)
+                throw MediaError(MediaError::Code::conversionFailed, "audio buffer");
         }
     }
 
     // Keeps the part of converted source audio that lies in the segment's source range.
-    void keepInSourceRange(std::int64_t count)
+    void keepInSourceRange(float* samples, std::int64_t count)
     {
         const std::int64_t first = *sourceCursor;
         const std::int64_t from = std::max(first, sourceStart);
         const std::int64_t to = std::min(first + count, sourceEnd);
-        if (to > from)
-            push(converted.data() + (from - first) * layout.nb_channels, to - from);
+        if (to > from) {
+            float* kept = samples + (from - first) * layout.nb_channels;
+            if (tempo)
+                pushToTempo(kept, to - from);
+            else
+                push(kept, to - from);
+        }
         *sourceCursor += count;
         if (*sourceCursor >= sourceEnd)
             finishSource();
@@ -197,9 +235,8 @@ struct CompositionAudioMixReader::TrackStream {
         const int capacity = swr_get_out_samples(resampler.get(), inputSamples);
         if (capacity <= 0)
             return;
-        if (converted.size() < std::size_t(capacity) * layout.nb_channels)
-            converted.resize(std::size_t(capacity) * layout.nb_channels);
-        auto* output = reinterpret_cast<std::uint8_t*>(converted.data());
+        float* samples = conversionTarget(capacity);
+        auto* output = reinterpret_cast<std::uint8_t*>(samples);
         int count = swr_convert(resampler.get(), &output, capacity, input ? const_cast<const std::uint8_t**>(input->extended_data) : nullptr, inputSamples);
         if (count < 0)
             fail(MediaError::Code::decodeFailed, "audio resampling", count);
@@ -207,7 +244,7 @@ struct CompositionAudioMixReader::TrackStream {
             const std::int64_t pts = input && input->best_effort_timestamp != AV_NOPTS_VALUE ? input->best_effort_timestamp : 0;
             sourceCursor = av_rescale_q(pts, stream->time_base, AVRational { 1, rate });
         }
-        keepInSourceRange(count);
+        keepInSourceRange(samples, count);
     }
 
     void receiveFrames()
