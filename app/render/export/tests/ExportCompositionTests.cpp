@@ -241,6 +241,37 @@ TEST_F(ExportAudioFiles, DetachedAudioIsReadFromItsOwnStartAndResampledToTheFirs
     EXPECT_NEAR(frequency(samples, 1000, 47000, 48000), 440, 5);
 }
 
+TEST_F(ExportAudioFiles, TracksAtOneSpeedAreMixedBeforeTheTempoAndDisagreeingTracksKeepTheirOwn)
+{
+    auto tone = audioTrack("tone.mov");
+    auto late = audioTrack("late.mov");
+    {
+        SCOPED_TRACE("one clip at double speed over two tracks");
+        auto context = ExportAudioPipeline::makeReaderContext({ tone, late }, { clip(0, 4, 2) }, 1, 20, range(0, 10));
+        ASSERT_TRUE(context);
+        auto samples = readAll(*context->reader);
+        ASSERT_EQ(samples.size(), 2u * 48000);
+        EXPECT_NEAR(peak(samples, 1000, 72000 - 1000), 0.125, 0.02) << "the first track alone";
+        EXPECT_NEAR(frequency(samples, 1000, 72000 - 1000, 48000), 440, 10) << "the pitch is kept";
+        // The second track joins at source 3 s (composition 1.5 s), in step with the first.
+        EXPECT_NEAR(peak(samples, 72000 + 1000, 96000 - 1000), 0.25, 0.03);
+        EXPECT_NEAR(frequency(samples, 72000 + 1000, 96000 - 1000, 48000), 440, 10);
+    }
+    {
+        SCOPED_TRACE("tracks at different speeds over the same stretch");
+        MediaComposition composition;
+        composition.tracks.push_back({ tone.path, tone.streamIndex, { { range(0, 4), range(0, 2) } } });
+        composition.tracks.push_back({ tone.path, tone.streamIndex, { { range(0, 4), range(0, 4) } } });
+        auto reader = CompositionAudioMixReader::open(composition);
+        auto samples = readAll(*reader);
+        ASSERT_EQ(samples.size(), 4u * 48000);
+        EXPECT_GT(peak(samples, 1000, 2 * 48000 - 1000), 0.15) << "both tracks";
+        EXPECT_NEAR(frequency(samples, 1000, 2 * 48000 - 1000, 48000), 440, 15);
+        EXPECT_NEAR(peak(samples, 2 * 48000 + 1000, 4 * 48000 - 1000), 0.125, 0.02) << "the track at speed 1 alone";
+        EXPECT_NEAR(frequency(samples, 2 * 48000 + 1000, 4 * 48000 - 1000, 48000), 440, 5);
+    }
+}
+
 TEST_F(ExportAudioFiles, NoTracksOrNoOverlapGiveNoReader)
 {
     CapturedLogs logs;
