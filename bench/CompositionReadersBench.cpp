@@ -1,8 +1,10 @@
 // The export composition's readers on generated media. Goals: the video reader decodes 1080p60 H.264 at
 // no less than 0.95 × the speed of `ffmpeg -i file -map 0:v -f null -` (compare the frames/s counters
 // of the first two benchmarks); the audio mix reader runs at least 200 × real time (its realtime
-// counter); the reader's memory does not grow with the duration (compare the peak resident size of a
-// 10 s and a 60 s run in the maxRSSKiB counter). Run by hand:
+// counter: seconds of composition audio per second, for one track and for two at speed 1.5); the
+// reader's memory does not grow with the duration (compare the peak resident size of a 10 s and a
+// 60 s run in the maxRSSKiB counter). Run by hand, on one core:
+//   taskset -c 3 bench_composition_readers --benchmark_filter=Audio --benchmark_min_time=2
 //   bench_composition_readers --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "platform/media/CompositionAudioMixReader.h"
 #include "platform/media/CompositionVideoReader.h"
