@@ -167,8 +167,9 @@ TEST(ExportAudioPipeline, FindsTheBaseOfAudioOnAClockOfItsOwn)
         SCOPED_TRACE(testCase.name);
         auto base = testCase.video ? detachedAudioTimelineBase(testCase.audio, *testCase.video) : std::nullopt;
         ASSERT_EQ(base.has_value(), testCase.base.has_value());
-        if (base)
+        if (base) {
             EXPECT_DOUBLE_EQ(base->seconds(), *testCase.base);
+        }
     }
 }
 
