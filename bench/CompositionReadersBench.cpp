@@ -1,8 +1,10 @@
 // The export composition's readers on generated media. Goals: the video reader decodes 1080p60 H.264 at
 // no less than 0.95 × the speed of `ffmpeg -i file -map 0:v -f null -` (compare the frames/s counters
 // of the first two benchmarks); the audio mix reader runs at least 200 × real time (its realtime
-// counter); the reader's memory does not grow with the duration (compare the peak resident size of a
-// 10 s and a 60 s run in the maxRSSKiB counter). Run by hand:
+// counter: seconds of composition audio per second, for one track and for two at speed 1.5); the
+// reader's memory does not grow with the duration (compare the peak resident size of a 10 s and a
+// 60 s run in the maxRSSKiB counter). Run by hand, on one core:
+//   taskset -c 3 bench_composition_readers --benchmark_filter=Audio --benchmark_min_time=2
 //   bench_composition_readers --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "platform/media/CompositionAudioMixReader.h"
 #include "platform/media/CompositionVideoReader.h"
@@ -102,7 +104,10 @@ void BM_CompositionAudioMixReader(benchmark::State& state)
 {
     const int seconds = static_cast<int>(state.range(0));
     const double speed = state.range(1) / 100.0;
-    MediaComposition composition { { wholeTrack(stereoTone(seconds), SourceMediaTrack::Kind::audio, speed) } };
+    // One track, or two (a recording's system audio and microphone), each played at the speed.
+    MediaComposition composition;
+    for (std::int64_t track = 0; track < state.range(2); ++track)
+        composition.tracks.push_back(wholeTrack(stereoTone(seconds), SourceMediaTrack::Kind::audio, speed));
     double audioSeconds = 0;
     for (auto _ : state) {
         auto reader = CompositionAudioMixReader::open(composition);
@@ -112,6 +117,12 @@ void BM_CompositionAudioMixReader(benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
     state.counters["maxRSSKiB"] = double(peakResidentKiB());
 }
-BENCHMARK(BM_CompositionAudioMixReader)->Args({ 10, 100 })->Args({ 60, 100 })->Args({ 60, 150 })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositionAudioMixReader)
+    ->ArgNames({ "seconds", "speed%", "tracks" })
+    ->Args({ 10, 100, 1 })
+    ->Args({ 60, 100, 1 })
+    ->Args({ 60, 150, 1 })
+    ->Args({ 60, 150, 2 })
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }

@@ -22,6 +22,9 @@ public:
     // "code: message", built once so that what() never allocates.
     const char* what() const noexcept override { return m_summary.c_str(); }
 
+    // The error that caused this one, when it carries one; walks of the cause chain follow it.
+    virtual const Error* chainedCause() const noexcept { return nullptr; }
+
 private:
     std::string m_code;
     std::string m_message;

@@ -83,15 +83,6 @@ bool isMissingErrorItself(const Error& error)
     return false;
 }
 
-std::shared_ptr<const Error> underlyingOf(const Error& error)
-{
-    if (auto file = dynamic_cast<const FileError*>(&error))
-        return file->underlying();
-    if (auto posix = dynamic_cast<const PosixError*>(&error))
-        return posix->underlying();
-    return nullptr;
-}
-
 }
 
 FileError::FileError(Code code, std::string detail, std::shared_ptr<const Error> underlying)
@@ -130,11 +121,9 @@ ErrorDomainCode errorDomainCode(const std::exception& exception)
 
 bool anyErrorInChain(const std::exception& exception, const std::function<bool(const Error&)>& test)
 {
-    for (auto error = dynamic_cast<const Error*>(&exception); error;) {
+    for (auto error = dynamic_cast<const Error*>(&exception); error; error = error->chainedCause()) {
         if (test(*error))
             return true;
-        auto underlying = underlyingOf(*error);
-        error = underlying.get();
     }
     return false;
 }

@@ -42,6 +42,7 @@ public:
     Code fileCode() const noexcept { return m_fileCode; }
     int number() const noexcept { return static_cast<int>(m_fileCode); }
     const std::shared_ptr<const Error>& underlying() const noexcept { return m_underlying; }
+    const Error* chainedCause() const noexcept override { return m_underlying.get(); }
 
     // Where a replace operation that failed half-way left the previous item, when it says so.
     const std::optional<std::filesystem::path>& originalItemLocation() const noexcept { return m_originalItemLocation; }

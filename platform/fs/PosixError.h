@@ -17,6 +17,7 @@ public:
 
     int errorNumber() const noexcept { return m_errorNumber; }
     const std::shared_ptr<const Error>& underlying() const noexcept { return m_underlying; }
+    const Error* chainedCause() const noexcept override { return m_underlying.get(); }
 
     // errorNumber when the system names it, else EIO.
     static int knownErrorNumber(int errorNumber) noexcept;

@@ -1,8 +1,5 @@
 #include "platform/log/FailureDiagnostics.h"
 
-#include "platform/fs/FileError.h"
-#include "platform/fs/PosixError.h"
-
 #include <charconv>
 #include <cxxabi.h>
 #include <memory>
@@ -15,15 +12,6 @@ namespace {
 
 constexpr std::size_t maximumDomainLength = 80;
 constexpr int maximumCauses = 2;
-
-const Error* underlyingOf(const Error& error)
-{
-    if (const auto* posix = dynamic_cast<const PosixError*>(&error))
-        return posix->underlying().get();
-    if (const auto* file = dynamic_cast<const FileError*>(&error))
-        return file->underlying().get();
-    return nullptr;
-}
 
 std::string sanitizedDomain(std::string_view domain)
 {
@@ -61,7 +49,7 @@ DiagnosticData data(const Error& error)
     DiagnosticData result;
     describe(error, "", result);
     std::vector<const Error*> visited { &error };
-    const Error* cause = underlyingOf(error);
+    const Error* cause = error.chainedCause();
     for (int index = 1; index <= maximumCauses && cause; ++index) {
         for (const Error* seen : visited) {
             if (seen == cause)
@@ -69,7 +57,7 @@ DiagnosticData data(const Error& error)
         }
         describe(*cause, "cause_" + std::to_string(index) + "_", result);
         visited.push_back(cause);
-        cause = underlyingOf(*cause);
+        cause = cause->chainedCause();
     }
     return result;
 }

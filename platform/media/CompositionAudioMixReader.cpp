@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,6 +31,8 @@ struct FifoFreer {
 struct ResamplerFreer {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
+
+using FifoPointer = std::unique_ptr<AVAudioFifo, FifoFreer>;
 
 // atempo keeps the pitch for factors of 0.5 to 2 in one stage; other speeds take a chain of stages.
 std::string tempoChain(double speed)
@@ -54,10 +57,153 @@ std::string tempoChain(double speed)
 
 [[noreturn]] void fail(MediaError::Code code, const std::string& what, int result)
 {
-    throw MediaError(code, what + ": " + ffmpegErrorText(result));
+    throw MediaError::fromFFmpeg(code, what, result);
+}
+
+void writeToFifo(AVAudioFifo& fifo, void* const* planes, int frames)
+{
+    if (frames > 0 && av_audio_fifo_write(&fifo, const_cast<void**>(planes), frames) < frames)
+        throw MediaError(MediaError::Code::conversionFailed, "audio buffer");
+}
+
+// The atempo stages of one stretch of audio at one speed, fed interleaved float and giving out the
+// same. The input frame is allocated once and handed over by reference: the stages let go of its
+// samples once they have taken them, and it is written again.
+class TempoStages {
+public:
+    explicit operator bool() const { return m_graph != nullptr; }
+
+    void open(int rate, const AVChannelLayout& layout, double speed)
+    {
+        close();
+        m_channels = layout.nb_channels;
+        m_graph.reset(avfilter_graph_alloc());
+        if (!m_graph)
+            throw MediaError(MediaError::Code::conversionFailed, "audio tempo stages");
+        char layoutName[64] = {};
+        av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
+        const std::string arguments = "time_base=1/" + std::to_string(rate) + ":sample_rate=" + std::to_string(rate) + ":sample_fmt=flt:channel_layout=" + layoutName;
+        int result = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("abuffer"), "in", arguments.c_str(), nullptr, m_graph.get());
+        if (result >= 0)
+            result = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, m_graph.get());
+        AVFilterInOut* outputs = avfilter_inout_alloc();
+        AVFilterInOut* inputs = avfilter_inout_alloc();
+        if (result >= 0) {
+            outputs->name = av_strdup("in");
+            outputs->filter_ctx = m_source;
+            inputs->name = av_strdup("out");
+            inputs->filter_ctx = m_sink;
+            result = avfilter_graph_parse_ptr(m_graph.get(), tempoChain(speed).c_str(), &inputs, &outputs, nullptr);
+        }
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        if (result >= 0)
+            result = avfilter_graph_config(m_graph.get(), nullptr);
+        if (result < 0) {
+            close();
+            fail(MediaError::Code::conversionFailed, "audio tempo stages", result);
+        }
+        if (m_rate != rate || av_channel_layout_compare(&m_layout, &layout) != 0) {
+            av_frame_unref(m_input.get());
+            m_capacity = 0;
+            m_rate = rate;
+            av_channel_layout_uninit(&m_layout);
+            av_channel_layout_copy(&m_layout, &layout);
+        }
+    }
+
+    void close()
+    {
+        m_graph.reset();
+        m_source = m_sink = nullptr;
+    }
+
+    ~TempoStages() { av_channel_layout_uninit(&m_layout); }
+
+    // Room for `frames` interleaved frames of input, to be handed over with push().
+    float* input(int frames)
+    {
+        if (frames > m_capacity || !m_input->buf[0] || !av_frame_is_writable(m_input.get())) {
+            av_frame_unref(m_input.get());
+            m_input->format = AV_SAMPLE_FMT_FLT;
+            m_input->sample_rate = m_rate;
+            m_input->nb_samples = std::max({ frames, m_capacity, int(CompositionAudioMixReader::framesPerBuffer) });
+            av_channel_layout_copy(&m_input->ch_layout, &m_layout);
+            if (av_frame_get_buffer(m_input.get(), 0) < 0)
+                throw MediaError(MediaError::Code::conversionFailed, "audio tempo frame");
+            m_capacity = m_input->nb_samples;
+        }
+        return reinterpret_cast<float*>(m_input->data[0]);
+    }
+
+    // Hands `frames` frames starting at `samples` (inside the input) to the stages; what they give out
+    // goes into the FIFO.
+    void push(float* samples, std::int64_t frames, AVAudioFifo& out)
+    {
+        if (frames <= 0)
+            return;
+        auto* start = reinterpret_cast<float*>(m_input->data[0]);
+        if (samples != start)
+            std::memmove(start, samples, std::size_t(frames) * m_channels * sizeof(float));
+        m_input->nb_samples = static_cast<int>(frames);
+        m_input->pts = AV_NOPTS_VALUE;
+        int result = av_buffersrc_add_frame_flags(m_source, m_input.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+        m_input->nb_samples = m_capacity;
+        if (result < 0)
+            fail(MediaError::Code::conversionFailed, "audio tempo input", result);
+        drain(out);
+    }
+
+    // Ends the input, so that the stages give out what they still hold.
+    void finish(AVAudioFifo& out)
+    {
+        int result = av_buffersrc_add_frame(m_source, nullptr);
+        if (result < 0)
+            fail(MediaError::Code::conversionFailed, "audio tempo end", result);
+        drain(out);
+    }
+
+private:
+    void drain(AVAudioFifo& out)
+    {
+        while (av_buffersink_get_frame(m_sink, m_output.get()) >= 0) {
+            const int frames = m_output->nb_samples;
+            const int written = av_audio_fifo_write(&out, reinterpret_cast<void**>(m_output->data), frames);
+            av_frame_unref(m_output.get());
+            if (written < frames)
+                throw MediaError(MediaError::Code::conversionFailed, "audio buffer");
+        }
+    }
+
+    std::unique_ptr<AVFilterGraph, FilterGraphFreer> m_graph;
+    AVFilterContext* m_source = nullptr;
+    AVFilterContext* m_sink = nullptr;
+    FramePointer m_input { av_frame_alloc() };
+    FramePointer m_output { av_frame_alloc() };
+    int m_capacity = 0;
+    int m_channels = 0;
+    int m_rate = 0;
+    AVChannelLayout m_layout {};
+};
+
+bool sameSpeed(double a, double b)
+{
+    return std::abs(a - b) <= 1e-3 * std::max(std::abs(a), std::abs(b));
 }
 
 }
+
+// A stretch of composition time played at one speed: its frames in the composition, and the frames
+// of the mix that the tempo stages make them from (as many as the composition's when passed through).
+struct CompositionAudioMixReader::TempoRegion {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t mixStart = 0;
+    std::int64_t mixEnd = 0;
+    double speed = 1;
+
+    bool passesThrough() const { return speed == 1; }
+};
 
 struct CompositionAudioMixReader::TrackStream {
     CompositionTrack track;
@@ -65,12 +211,9 @@ struct CompositionAudioMixReader::TrackStream {
     CodecContextPointer decoder;
     AVStream* stream = nullptr;
     std::unique_ptr<SwrContext, ResamplerFreer> resampler;
-    std::unique_ptr<AVFilterGraph, FilterGraphFreer> tempo;
-    AVFilterContext* tempoSource = nullptr;
-    AVFilterContext* tempoSink = nullptr;
-    std::unique_ptr<AVAudioFifo, FifoFreer> fifo;
+    TempoStages tempo;
+    FifoPointer fifo;
     FramePointer frame { av_frame_alloc() };
-    FramePointer tempoFrame { av_frame_alloc() };
     PacketPointer packet { av_packet_alloc() };
     std::vector<float> converted;
     std::vector<float> scratch;
@@ -98,36 +241,6 @@ struct CompositionAudioMixReader::TrackStream {
             fail(MediaError::Code::conversionFailed, "audio resampler", result);
     }
 
-    void makeTempo(double speed)
-    {
-        tempo.reset();
-        tempoSource = tempoSink = nullptr;
-        if (speed == 1)
-            return;
-        tempo.reset(avfilter_graph_alloc());
-        char layoutName[64] = {};
-        av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
-        const std::string arguments = "time_base=1/" + std::to_string(rate) + ":sample_rate=" + std::to_string(rate) + ":sample_fmt=flt:channel_layout=" + layoutName;
-        int result = avfilter_graph_create_filter(&tempoSource, avfilter_get_by_name("abuffer"), "in", arguments.c_str(), nullptr, tempo.get());
-        if (result >= 0)
-            result = avfilter_graph_create_filter(&tempoSink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, tempo.get());
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        if (result >= 0) {
-            outputs->name = av_strdup("in");
-            outputs->filter_ctx = tempoSource;
-            inputs->name = av_strdup("out");
-            inputs->filter_ctx = tempoSink;
-            result = avfilter_graph_parse_ptr(tempo.get(), tempoChain(speed).c_str(), &inputs, &outputs, nullptr);
-        }
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        if (result >= 0)
-            result = avfilter_graph_config(tempo.get(), nullptr);
-        if (result < 0)
-            fail(MediaError::Code::conversionFailed, "audio tempo stages", result);
-    }
-
     void open(std::size_t index)
     {
         const auto& segment = track.segments[index];
@@ -142,50 +255,40 @@ struct CompositionAudioMixReader::TrackStream {
             fail(MediaError::Code::seekFailed, "audio seek", result);
         avcodec_flush_buffers(decoder.get());
         makeResampler();
-        makeTempo(segment.speed());
+        if (const double speed = segment.speed(); speed != 1)
+            tempo.open(rate, layout, speed);
+        else
+            tempo.close();
         av_audio_fifo_reset(fifo.get());
     }
 
-    void push(const float* samples, std::int64_t count)
+    // Where the resampler writes `capacity` frames: straight into the tempo stages' input when the
+    // segment has a speed, else into the conversion buffer.
+    float* conversionTarget(int capacity)
     {
-        if (count <= 0)
-            return;
-        const int channels = layout.nb_channels;
-        if (!tempo) {
-            void* planes[] = { const_cast<float*>(samples) };
-            av_audio_fifo_write(fifo.get(), planes, static_cast<int>(count));
-            return;
-        }
-        av_frame_unref(tempoFrame.get());
-        tempoFrame->nb_samples = static_cast<int>(count);
-        tempoFrame->format = AV_SAMPLE_FMT_FLT;
-        tempoFrame->sample_rate = rate;
-        av_channel_layout_copy(&tempoFrame->ch_layout, &layout);
-        if (av_frame_get_buffer(tempoFrame.get(), 0) < 0)
-            throw MediaError(MediaError::Code::conversionFailed, "audio tempo frame");
-        std::memcpy(tempoFrame->data[0], samples, std::size_t(count) * channels * sizeof(float));
-        int result = av_buffersrc_add_frame(tempoSource, tempoFrame.get());
-        if (result < 0)
-            fail(MediaError::Code::conversionFailed, "audio tempo input", result);
-        drainTempo();
-    }
-
-    void drainTempo()
-    {
-        while (av_buffersink_get_frame(tempoSink, tempoFrame.get()) >= 0) {
-            av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(tempoFrame->data), tempoFrame->nb_samples);
-            av_frame_unref(tempoFrame.get());
-        }
+        if (tempo)
+            return tempo.input(capacity);
+        const std::size_t values = std::size_t(capacity) * layout.nb_channels;
+        if (converted.size() < values)
+            converted.resize(values);
+        return converted.data();
     }
 
     // Keeps the part of converted source audio that lies in the segment's source range.
-    void keepInSourceRange(std::int64_t count)
+    void keepInSourceRange(float* samples, std::int64_t count)
     {
         const std::int64_t first = *sourceCursor;
         const std::int64_t from = std::max(first, sourceStart);
         const std::int64_t to = std::min(first + count, sourceEnd);
-        if (to > from)
-            push(converted.data() + (from - first) * layout.nb_channels, to - from);
+        if (to > from) {
+            float* kept = samples + (from - first) * layout.nb_channels;
+            if (tempo) {
+                tempo.push(kept, to - from, *fifo);
+            } else {
+                void* planes[] = { kept };
+                writeToFifo(*fifo, planes, static_cast<int>(to - from));
+            }
+        }
         *sourceCursor += count;
         if (*sourceCursor >= sourceEnd)
             finishSource();
@@ -197,9 +300,8 @@ struct CompositionAudioMixReader::TrackStream {
         const int capacity = swr_get_out_samples(resampler.get(), inputSamples);
         if (capacity <= 0)
             return;
-        if (converted.size() < std::size_t(capacity) * layout.nb_channels)
-            converted.resize(std::size_t(capacity) * layout.nb_channels);
-        auto* output = reinterpret_cast<std::uint8_t*>(converted.data());
+        float* samples = conversionTarget(capacity);
+        auto* output = reinterpret_cast<std::uint8_t*>(samples);
         int count = swr_convert(resampler.get(), &output, capacity, input ? const_cast<const std::uint8_t**>(input->extended_data) : nullptr, inputSamples);
         if (count < 0)
             fail(MediaError::Code::decodeFailed, "audio resampling", count);
@@ -207,7 +309,7 @@ struct CompositionAudioMixReader::TrackStream {
             const std::int64_t pts = input && input->best_effort_timestamp != AV_NOPTS_VALUE ? input->best_effort_timestamp : 0;
             sourceCursor = av_rescale_q(pts, stream->time_base, AVRational { 1, rate });
         }
-        keepInSourceRange(count);
+        keepInSourceRange(samples, count);
     }
 
     void receiveFrames()
@@ -228,13 +330,8 @@ struct CompositionAudioMixReader::TrackStream {
         if (sourceDone)
             return;
         sourceDone = true;
-        if (tempo) {
-            // Ends the tempo stages' input so that they give out what they still hold.
-            int result = av_buffersrc_add_frame(tempoSource, nullptr);
-            if (result < 0)
-                fail(MediaError::Code::conversionFailed, "audio tempo end", result);
-            drainTempo();
-        }
+        if (tempo)
+            tempo.finish(*fifo);
         exhausted = true;
     }
 
@@ -266,7 +363,8 @@ struct CompositionAudioMixReader::TrackStream {
         }
     }
 
-    // Adds this track's audio for [position, position + frames) of the composition into `out`.
+    // Adds this track's audio for [position, position + frames) of its timeline into `out`; frames is
+    // at most framesPerBuffer.
     void mixInto(float* out, std::int64_t position, std::int64_t frames)
     {
         const int channels = layout.nb_channels;
@@ -296,6 +394,97 @@ struct CompositionAudioMixReader::TrackStream {
         }
     }
 };
+
+// The tempo stages of the mixed stream, when every track plays each stretch at the same speed.
+struct CompositionAudioMixReader::SharedTempo {
+    std::vector<TempoRegion> regions;
+    std::size_t region = 0;
+    bool regionOpen = false;
+    std::int64_t mixCursor = 0;
+    bool inputDone = false;
+    TempoStages stages;
+    FifoPointer fifo;
+};
+
+namespace {
+
+struct Span {
+    std::int64_t start;
+    std::int64_t end;
+    double speed;
+};
+
+}
+
+// The stretches of the composition and their speeds, covering it from 0 to `totalFrames`, when the
+// tracks agree on the speed wherever their segments overlap; none when they do not, or when nothing
+// plays at another speed than 1.
+std::vector<CompositionAudioMixReader::TempoRegion> CompositionAudioMixReader::sharedTempoRegions(
+    const MediaComposition& composition, int rate, std::int64_t totalFrames)
+{
+    std::vector<Span> spans;
+    for (const auto& track : composition.tracks) {
+        for (const auto& segment : track.segments) {
+            const std::int64_t start = segment.target.start.convertScale(rate).value;
+            const std::int64_t end = segment.target.end().convertScale(rate).value;
+            if (end > start)
+                spans.push_back({ start, end, segment.speed() });
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    std::vector<Span> merged;
+    for (const auto& span : spans) {
+        if (!std::isfinite(span.speed) || span.speed <= 0)
+            return {};
+        if (!merged.empty() && span.start <= merged.back().end && sameSpeed(span.speed, merged.back().speed)) {
+            merged.back().end = std::max(merged.back().end, span.end);
+            continue;
+        }
+        if (!merged.empty() && span.start < merged.back().end)
+            return {};
+        merged.push_back(span);
+    }
+    std::vector<TempoRegion> regions;
+    std::int64_t at = 0;
+    std::int64_t mixAt = 0;
+    auto passThrough = [&](std::int64_t end) {
+        if (end > at) {
+            regions.push_back({ at, end, mixAt, mixAt + (end - at), 1 });
+            mixAt += end - at;
+            at = end;
+        }
+    };
+    bool anyTempo = false;
+    for (const auto& span : merged) {
+        if (span.speed == 1)
+            continue;
+        anyTempo = true;
+        passThrough(span.start);
+        const std::int64_t mixLength = std::llround(double(span.end - span.start) * span.speed);
+        regions.push_back({ span.start, span.end, mixAt, mixAt + mixLength, span.speed });
+        mixAt += mixLength;
+        at = span.end;
+    }
+    passThrough(totalFrames);
+    if (!anyTempo)
+        return {};
+    return regions;
+}
+
+// The track with every segment moved onto the mix timeline of the regions, at speed 1.
+CompositionTrack CompositionAudioMixReader::onMixTimeline(const CompositionTrack& track, const std::vector<TempoRegion>& regions, int rate)
+{
+    CompositionTrack moved { track.sourcePath, track.sourceStreamIndex, {} };
+    for (const auto& segment : track.segments) {
+        const std::int64_t start = segment.target.start.convertScale(rate).value;
+        auto region = std::find_if(regions.begin(), regions.end(), [&](const TempoRegion& candidate) { return start < candidate.end; });
+        if (region == regions.end())
+            break;
+        const std::int64_t mixStart = region->mixStart + std::llround(double(std::max<std::int64_t>(0, start - region->start)) * region->speed);
+        moved.segments.push_back({ segment.source, { MediaTime::make(mixStart, rate), segment.source.duration } });
+    }
+    return moved;
+}
 
 CompositionAudioMixReader::~CompositionAudioMixReader() = default;
 
@@ -336,6 +525,17 @@ std::unique_ptr<CompositionAudioMixReader> CompositionAudioMixReader::open(const
         const auto& first = *reader->m_tracks.front();
         reader->m_description = AudioStreamDescription::floatPCM(first.rate, static_cast<std::uint32_t>(first.layout.nb_channels), false);
         reader->m_totalFrames = std::max<std::int64_t>(0, composition.duration().convertScale(first.rate).value);
+        // Where the tracks agree on their speeds, the tempo stages run once, on the mix, instead of once
+        // per track: the tracks are mixed on a timeline at their own speed and the mix is then played
+        // at each stretch's speed.
+        auto regions = sharedTempoRegions(composition, first.rate, reader->m_totalFrames);
+        if (!regions.empty()) {
+            for (auto& track : reader->m_tracks)
+                track->track = onMixTimeline(track->track, regions, first.rate);
+            reader->m_sharedTempo = std::make_unique<SharedTempo>();
+            reader->m_sharedTempo->regions = std::move(regions);
+            reader->m_sharedTempo->fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, first.layout.nb_channels, static_cast<int>(framesPerBuffer)));
+        }
     }
     return reader;
 }
@@ -356,6 +556,63 @@ std::shared_ptr<std::vector<std::uint8_t>> CompositionAudioMixReader::reusableBy
     return bytes;
 }
 
+void CompositionAudioMixReader::mixTracks(float* out, std::int64_t position, std::int64_t frames)
+{
+    for (auto& track : m_tracks)
+        track->mixInto(out, position, frames);
+}
+
+// Fills `out` (zeros) with [m_position, m_position + frames) of the composition through the shared
+// tempo stages.
+void CompositionAudioMixReader::mixWithSharedTempo(float* out, std::int64_t frames)
+{
+    auto& shared = *m_sharedTempo;
+    const int channels = static_cast<int>(m_description.channelsPerFrame);
+    std::int64_t done = 0;
+    while (done < frames) {
+        const std::int64_t at = m_position + done;
+        while (shared.region < shared.regions.size() && shared.regions[shared.region].end <= at) {
+            shared.stages.close();
+            shared.regionOpen = false;
+            ++shared.region;
+        }
+        if (shared.region == shared.regions.size())
+            return;
+        const auto& region = shared.regions[shared.region];
+        const std::int64_t count = std::min(frames - done, region.end - at);
+        float* target = out + done * channels;
+        if (region.passesThrough()) {
+            mixTracks(target, region.mixStart + (at - region.start), count);
+            done += count;
+            continue;
+        }
+        if (!shared.regionOpen) {
+            shared.stages.open(static_cast<int>(m_description.sampleRate), m_tracks.front()->layout, region.speed);
+            av_audio_fifo_reset(shared.fifo.get());
+            shared.mixCursor = region.mixStart;
+            shared.inputDone = false;
+            shared.regionOpen = true;
+        }
+        while (av_audio_fifo_size(shared.fifo.get()) < count && !shared.inputDone) {
+            const std::int64_t chunk = std::min(framesPerBuffer, region.mixEnd - shared.mixCursor);
+            if (chunk > 0) {
+                float* input = shared.stages.input(static_cast<int>(chunk));
+                std::fill(input, input + chunk * channels, 0.0f);
+                mixTracks(input, shared.mixCursor, chunk);
+                shared.stages.push(input, chunk, *shared.fifo);
+                shared.mixCursor += chunk;
+            }
+            if (shared.mixCursor >= region.mixEnd) {
+                shared.stages.finish(*shared.fifo);
+                shared.inputDone = true;
+            }
+        }
+        // The stages may give out a few frames less than the stretch lasts: silence fills the rest.
+        av_audio_fifo_read(shared.fifo.get(), reinterpret_cast<void**>(&target), static_cast<int>(std::min<std::int64_t>(count, av_audio_fifo_size(shared.fifo.get()))));
+        done += count;
+    }
+}
+
 std::optional<PcmAudioBuffer> CompositionAudioMixReader::copyNextSampleBuffer()
 {
     if (m_position >= m_totalFrames)
@@ -367,8 +624,10 @@ std::optional<PcmAudioBuffer> CompositionAudioMixReader::copyNextSampleBuffer()
     buffer.presentationTimeStamp = MediaTime::make(m_position, static_cast<std::int32_t>(m_description.sampleRate));
     buffer.bytes = reusableBytes(std::size_t(frames) * m_description.channelsPerFrame * sizeof(float));
     auto* samples = reinterpret_cast<float*>(buffer.bytes->data());
-    for (auto& track : m_tracks)
-        track->mixInto(samples, m_position, frames);
+    if (m_sharedTempo)
+        mixWithSharedTempo(samples, frames);
+    else
+        mixTracks(samples, m_position, frames);
     m_position += frames;
     return buffer;
 }

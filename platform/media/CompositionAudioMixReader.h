@@ -11,8 +11,10 @@ namespace kestrovane {
 
 // Reads the audio tracks of a composition mixed into one stream of interleaved 32-bit float PCM at the
 // first track's rate and channel count, in composition time from zero to the composition's end. Each
-// track is decoded, resampled to that format and played at each segment's speed with its pitch kept;
-// a track is silent where it has no material. Streams: memory does not grow with the duration.
+// track is decoded, resampled to that format and played at each segment's speed with its pitch kept
+// (atempo stages); a track is silent where it has no material. When the tracks agree on the speed
+// wherever their segments overlap (as the export's clip layout makes them), the stages run once, on
+// the mix, rather than once per track. Streams: memory does not grow with the duration.
 class CompositionAudioMixReader {
 public:
     static constexpr std::int64_t framesPerBuffer = 1024;
@@ -31,11 +33,19 @@ public:
     struct TrackStream;
 
 private:
+    struct TempoRegion;
+    struct SharedTempo;
+
     CompositionAudioMixReader() = default;
     std::shared_ptr<std::vector<std::uint8_t>> reusableBytes(std::size_t size);
+    static std::vector<TempoRegion> sharedTempoRegions(const MediaComposition&, int rate, std::int64_t totalFrames);
+    static CompositionTrack onMixTimeline(const CompositionTrack&, const std::vector<TempoRegion>&, int rate);
+    void mixTracks(float* out, std::int64_t position, std::int64_t frames);
+    void mixWithSharedTempo(float* out, std::int64_t frames);
 
     AudioStreamDescription m_description;
     std::vector<std::unique_ptr<TrackStream>> m_tracks;
+    std::unique_ptr<SharedTempo> m_sharedTempo;
     std::int64_t m_position = 0;
     std::int64_t m_totalFrames = 0;
     std::vector<std::shared_ptr<std::vector<std::uint8_t>>> m_bytePool;

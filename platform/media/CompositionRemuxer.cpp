@@ -34,7 +34,7 @@ using CodecParametersPointer = std::unique_ptr<AVCodecParameters, CodecParameter
 void check(int result, const std::string& what)
 {
     if (result < 0)
-        fail(MediaError::Code::writeFailed, what + ": " + ffmpegErrorText(result));
+        throw MediaError::fromFFmpeg(MediaError::Code::writeFailed, what, result);
 }
 
 // The time in ticks of the time base, rounded to the nearest tick.

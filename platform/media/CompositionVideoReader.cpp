@@ -68,7 +68,7 @@ struct CompositionVideoReader::State {
         sourceEnd = streamTimestamp(current.source.end());
         int result = av_seek_frame(format.get(), stream->index, sourceStart, AVSEEK_FLAG_BACKWARD);
         if (result < 0)
-            throw MediaError(MediaError::Code::seekFailed, ffmpegErrorText(result));
+            throw MediaError::fromFFmpeg(MediaError::Code::seekFailed, {}, result);
         avcodec_flush_buffers(decoder.get());
         segmentOpen = true;
         draining = false;
@@ -90,7 +90,7 @@ struct CompositionVideoReader::State {
             if (result == AVERROR_EOF)
                 return false;
             if (result != AVERROR(EAGAIN))
-                throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+                throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, {}, result);
             if (draining)
                 return false;
             result = av_read_frame(format.get(), packet.get());
@@ -98,16 +98,16 @@ struct CompositionVideoReader::State {
                 draining = true;
                 result = avcodec_send_packet(decoder.get(), nullptr);
                 if (result < 0 && result != AVERROR_EOF)
-                    throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+                    throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, {}, result);
                 continue;
             }
             if (result < 0)
-                throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+                throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, {}, result);
             if (packet->stream_index == stream->index)
                 result = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
             if (result < 0 && result != AVERROR(EAGAIN))
-                throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+                throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, {}, result);
         }
     }
 };
@@ -144,7 +144,7 @@ std::unique_ptr<CompositionVideoReader> CompositionVideoReader::open(const Compo
         result = avcodec_open2(state->decoder.get(), codec, nullptr);
     }
     if (result < 0)
-        throw MediaError(MediaError::Code::unsupportedCodec, ffmpegErrorText(result));
+        throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
     return std::unique_ptr<CompositionVideoReader>(new CompositionVideoReader(std::move(state)));
 }
 

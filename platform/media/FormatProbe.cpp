@@ -44,11 +44,11 @@ FormatContextPointer openLocalMediaFile(const std::string& path, const AVIOInter
     int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
     av_dict_free(&openOptions);
     if (result < 0)
-        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(result));
+        throw MediaError::fromFFmpeg(MediaError::Code::openFailed, "media file open", result);
     FormatContextPointer owned(format);
     result = avformat_find_stream_info(format, nullptr);
     if (result < 0)
-        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(result));
+        throw MediaError::fromFFmpeg(MediaError::Code::openFailed, "media stream probe", result);
     return owned;
 }
 

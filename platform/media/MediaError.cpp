@@ -1,5 +1,13 @@
 #include "platform/media/MediaError.h"
 
+#include "platform/fs/PosixError.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <cstring>
+
 namespace kestrovane {
 
 namespace {
@@ -40,10 +48,31 @@ Error::Details detailsFor(const std::string& detail)
 
 }
 
-MediaError::MediaError(Code code, std::string detail)
+MediaError::MediaError(Code code, std::string detail, std::shared_ptr<const Error> underlying)
     : Error(textFor(code).name, textFor(code).message, detailsFor(detail))
     , m_mediaCode(code)
+    , m_underlying(std::move(underlying))
 {
+}
+
+int MediaError::errorNumberOfFFmpegResult(int result) noexcept
+{
+    // AVERROR(e) is −e; FFmpeg's own codes are tags of four characters, far outside the system's range.
+    if (result >= 0 || result < -4095)
+        return 0;
+    const int errorNumber = AVUNERROR(result);
+    return PosixError::knownErrorNumber(errorNumber) == errorNumber ? errorNumber : 0;
+}
+
+MediaError MediaError::fromFFmpeg(Code code, const std::string& what, int result)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(result, text, sizeof text);
+    const std::string detail = what.empty() ? std::string(text) : what + ": " + text;
+    std::shared_ptr<const Error> cause;
+    if (const int errorNumber = errorNumberOfFFmpegResult(result))
+        cause = std::make_shared<PosixError>(errorNumber, what.empty() ? std::string("media") : what);
+    return MediaError(code, detail, std::move(cause));
 }
 
 const char* MediaError::codeName(Code code)

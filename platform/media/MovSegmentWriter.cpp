@@ -57,13 +57,19 @@ struct MovSegmentWriter::Core : std::enable_shared_from_this<MovSegmentWriter::C
     void fail(const std::string& detail)
     {
         std::lock_guard guard(lock);
-        failLocked(detail);
+        failLocked(MediaError(MediaError::Code::writeFailed, detail));
     }
-    void failLocked(const std::string& detail)
+    // What FFmpeg reported while doing `what`; a system error number becomes the error's cause.
+    void fail(const std::string& what, int result)
+    {
+        std::lock_guard guard(lock);
+        failLocked(MediaError::fromFFmpeg(MediaError::Code::writeFailed, what, result));
+    }
+    void failLocked(MediaError failure)
     {
         if (status == MediaWriterStatus::writing) {
             status = MediaWriterStatus::failed;
-            error = std::make_shared<MediaError>(MediaError::Code::writeFailed, detail);
+            error = std::make_shared<MediaError>(std::move(failure));
         }
     }
     bool isWriting() const
@@ -239,7 +245,7 @@ private:
             // Frames must move forward in time, as the movie's sample table requires.
             std::lock_guard guard(m_core.lock);
             if (m_lastAppended.isValid() && MediaTime::compare(time, m_lastAppended) <= 0) {
-                m_core.failLocked("video frame times must increase");
+                m_core.failLocked(MediaError(MediaError::Code::writeFailed, "video frame times must increase"));
                 return false;
             }
         }
@@ -270,7 +276,7 @@ private:
         }
         int result = m_encoder->encode(frame, ticks, keyFrame, [this](AVPacket* packet) { return hold(*packet); });
         if (result < 0)
-            m_core.fail("video frame not written: " + ffmpegErrorText(result));
+            m_core.fail("video frame not written", result);
     }
 
     // Each packet waits for the next one, which tells how long it lasts.
@@ -336,7 +342,7 @@ private:
             return;
         int result = m_encoder->encode(buffer, startSample, [this](AVPacket* packet) { return write(*packet); });
         if (result < 0)
-            m_core.fail("audio buffer not written: " + ffmpegErrorText(result));
+            m_core.fail("audio buffer not written", result);
     }
 
     // The encoder's first packet starts its priming samples before time 0. A fragmented movie has no
@@ -397,7 +403,7 @@ void MovSegmentWriter::Core::complete()
         result = AVERROR(errno);
     std::lock_guard guard(lock);
     if (result < 0)
-        failLocked("movie not completed: " + ffmpegErrorText(result));
+        failLocked(MediaError::fromFFmpeg(MediaError::Code::writeFailed, "movie not completed", result));
     else if (status == MediaWriterStatus::writing)
         status = MediaWriterStatus::completed;
     file.reset();
@@ -525,7 +531,7 @@ bool MovSegmentWriter::startWriting()
     std::lock_guard guard(m_core->lock);
     if (result < 0) {
         m_core->status = MediaWriterStatus::failed;
-        m_core->error = std::make_shared<MediaError>(MediaError::Code::writeFailed, "movie not started: " + ffmpegErrorText(result));
+        m_core->error = std::make_shared<MediaError>(MediaError::fromFFmpeg(MediaError::Code::writeFailed, "movie not started", result));
         return false;
     }
     m_core->status = MediaWriterStatus::writing;

@@ -185,11 +185,11 @@ void VideoFileFrameSource::State::openDecoder()
         throw MediaError(MediaError::Code::unsupportedCodec, "no decoder context");
     int result = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
     if (result < 0)
-        throw MediaError(MediaError::Code::unsupportedCodec, ffmpegErrorText(result));
+        throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
     decoder->pkt_timebase = stream->time_base;
     result = avcodec_open2(decoder.get(), codec, nullptr);
     if (result < 0)
-        throw MediaError(MediaError::Code::unsupportedCodec, ffmpegErrorText(result));
+        throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
     packet.reset(av_packet_alloc());
     shown.reset(av_frame_alloc());
     ahead.reset(av_frame_alloc());
@@ -219,7 +219,7 @@ bool VideoFileFrameSource::State::receiveFrame(AVFrame* frame)
         if (result != AVERROR(EAGAIN)) {
             // One damaged frame; the ones after the next key frame may still decode.
             if (++consecutiveErrors >= maximumConsecutiveDecodeErrors)
-                throw MediaError(MediaError::Code::decodeFailed, ffmpegErrorText(result));
+                throw MediaError::fromFFmpeg(MediaError::Code::decodeFailed, {}, result);
             continue;
         }
         if (draining)
@@ -249,7 +249,7 @@ void VideoFileFrameSource::State::seek(double time)
     if (result < 0)
         result = avformat_seek_file(format.get(), streamIndex, std::numeric_limits<std::int64_t>::min(), target, target, 0);
     if (result < 0)
-        throw MediaError(MediaError::Code::seekFailed, ffmpegErrorText(result));
+        throw MediaError::fromFFmpeg(MediaError::Code::seekFailed, {}, result);
     avcodec_flush_buffers(decoder.get());
     hasShown = false;
     hasAhead = false;

@@ -6,6 +6,7 @@
 #include "app/render/export/StereoDeinterleave.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/log/Log.h"
+#include "platform/log/Signposter.h"
 #include "platform/media/DetachedAudioTimeline.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaWriter.h"
@@ -98,6 +99,8 @@ AudioWriterInput* makeWriterInputIfNeeded(MediaWriter& writer, bool hasAudioOutp
 void appendSample(PcmAudioBuffer& buffer, AudioWriterInput& input, const MediaWriter& writer, const AppendContext& context, double& lastAudioSeconds,
     std::int64_t& audioSampleCount)
 {
+    // Ends when the append is done, also when it throws.
+    auto interval = PerformanceSignposts::signposter().beginInterval("ExportAudioAppend");
     if (MediaTime::compare(context.offset, MediaTime::zero()) != 0) {
         if (auto retimed = adjustSampleBufferTiming(buffer, context.offset))
             buffer = std::move(*retimed);

@@ -29,6 +29,37 @@ TEST(FailureDiagnosticsTests, DescribesTheErrorAndUpToTwoCausesBeneathIt)
     EXPECT_EQ(FailureDiagnostics::typeName(*middle), "FileError");
 }
 
+namespace {
+
+// An error of another component that carries its cause, as the media errors of FFmpeg failures do.
+class WrappingError final : public Error {
+public:
+    explicit WrappingError(std::shared_ptr<const Error> cause)
+        : Error("mediaWriteFailed", "The media file couldn’t be written.")
+        , m_cause(std::move(cause))
+    {
+    }
+    const Error* chainedCause() const noexcept override { return m_cause.get(); }
+
+private:
+    std::shared_ptr<const Error> m_cause;
+};
+
+}
+
+TEST(FailureDiagnosticsTests, FollowsTheCauseOfAnyErrorThatCarriesOne)
+{
+    WrappingError top(std::make_shared<PosixError>(ENOSPC, "write"));
+    DiagnosticData expected {
+        { "domain", std::string("mediaWriteFailed") },
+        { "code", std::int64_t(0) },
+        { "cause_1_domain", std::string("posix") },
+        { "cause_1_code", std::int64_t(ENOSPC) },
+    };
+    EXPECT_EQ(FailureDiagnostics::data(top), expected);
+    EXPECT_TRUE(isOutOfSpaceError(top)) << "the file layer's chain walk follows it too";
+}
+
 TEST(FailureDiagnosticsTests, CodesWithoutANumberAreTheirDomainAndDomainsAreCleanedAndCut)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "app/render/export/ExportCompositionBuilder.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/log/Log.h"
+#include "platform/log/Signposter.h"
 #include "platform/media/CompositionVideoReader.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MovSegmentWriter.h"
@@ -166,8 +167,9 @@ TEST(ExportAudioPipeline, FindsTheBaseOfAudioOnAClockOfItsOwn)
         SCOPED_TRACE(testCase.name);
         auto base = testCase.video ? detachedAudioTimelineBase(testCase.audio, *testCase.video) : std::nullopt;
         ASSERT_EQ(base.has_value(), testCase.base.has_value());
-        if (base)
+        if (base) {
             EXPECT_DOUBLE_EQ(base->seconds(), *testCase.base);
+        }
     }
 }
 
@@ -238,6 +240,37 @@ TEST_F(ExportAudioFiles, DetachedAudioIsReadFromItsOwnStartAndResampledToTheFirs
     // Two 440 Hz tones of amplitude 1/8 in step: the sum peaks near 1/4.
     EXPECT_NEAR(peak(samples, 1000, 47000), 0.25, 0.03);
     EXPECT_NEAR(frequency(samples, 1000, 47000, 48000), 440, 5);
+}
+
+TEST_F(ExportAudioFiles, TracksAtOneSpeedAreMixedBeforeTheTempoAndDisagreeingTracksKeepTheirOwn)
+{
+    auto tone = audioTrack("tone.mov");
+    auto late = audioTrack("late.mov");
+    {
+        SCOPED_TRACE("one clip at double speed over two tracks");
+        auto context = ExportAudioPipeline::makeReaderContext({ tone, late }, { clip(0, 4, 2) }, 1, 20, range(0, 10));
+        ASSERT_TRUE(context);
+        auto samples = readAll(*context->reader);
+        ASSERT_EQ(samples.size(), 2u * 48000);
+        EXPECT_NEAR(peak(samples, 1000, 72000 - 1000), 0.125, 0.02) << "the first track alone";
+        EXPECT_NEAR(frequency(samples, 1000, 72000 - 1000, 48000), 440, 10) << "the pitch is kept";
+        // The second track joins at source 3 s (composition 1.5 s), in step with the first.
+        EXPECT_NEAR(peak(samples, 72000 + 1000, 96000 - 1000), 0.25, 0.03);
+        EXPECT_NEAR(frequency(samples, 72000 + 1000, 96000 - 1000, 48000), 440, 10);
+    }
+    {
+        SCOPED_TRACE("tracks at different speeds over the same stretch");
+        MediaComposition composition;
+        composition.tracks.push_back({ tone.path, tone.streamIndex, { { range(0, 4), range(0, 2) } } });
+        composition.tracks.push_back({ tone.path, tone.streamIndex, { { range(0, 4), range(0, 4) } } });
+        auto reader = CompositionAudioMixReader::open(composition);
+        auto samples = readAll(*reader);
+        ASSERT_EQ(samples.size(), 4u * 48000);
+        EXPECT_GT(peak(samples, 1000, 2 * 48000 - 1000), 0.15) << "both tracks";
+        EXPECT_NEAR(frequency(samples, 1000, 2 * 48000 - 1000, 48000), 440, 15);
+        EXPECT_NEAR(peak(samples, 2 * 48000 + 1000, 4 * 48000 - 1000), 0.125, 0.02) << "the track at speed 1 alone";
+        EXPECT_NEAR(frequency(samples, 2 * 48000 + 1000, 4 * 48000 - 1000, 48000), 440, 5);
+    }
 }
 
 TEST_F(ExportAudioFiles, NoTracksOrNoOverlapGiveNoReader)
@@ -315,6 +348,143 @@ TEST_F(ExportAudioFiles, AppendedAudioIsRetimedGainedAndCounted)
     EXPECT_EQ(report["streams"][0]["codec_name"], "aac");
     EXPECT_EQ(report["streams"][0]["sample_rate"], "48000");
     EXPECT_EQ(report["streams"][0]["channels"], 2);
+}
+
+namespace {
+
+// An AAC input that keeps what it is given, or refuses it.
+class KeepingAudioInput final : public AudioWriterInput {
+public:
+    bool expectsMediaDataInRealTime() const override { return false; }
+    bool isReadyForMoreMediaData() const override { return true; }
+    void requestMediaDataWhenReady(SerialQueue&, std::function<void()>) override { }
+    void markAsFinished() override { }
+    const AudioOutputSettings& outputSettings() const override { return m_settings; }
+    bool append(const AudioSampleBuffer& buffer) override
+    {
+        if (refuses)
+            return false;
+        appended.push_back(buffer);
+        return true;
+    }
+
+    bool refuses = false;
+    std::vector<AudioSampleBuffer> appended;
+
+private:
+    AudioOutputSettings m_settings = ExportAudioPipeline::writerInputSettings();
+};
+
+// A writer that only reports a status and an error.
+class StatusOnlyWriter final : public MediaWriter {
+public:
+    void setMovieFragmentInterval(MediaTime) override { }
+    void setShouldOptimizeForNetworkUse(bool) override { }
+    VideoWriterInput* addVideoInput(const VideoOutputSettings&, const std::optional<VideoFormatDescription>&) override { return nullptr; }
+    AudioWriterInput* addAudioInput(const AudioOutputSettings&) override { return nullptr; }
+    bool startWriting() override { return true; }
+    void startSession(MediaTime) override { }
+    void endSession(MediaTime) override { }
+    void finishWriting(std::function<void()> completion) override { completion(); }
+    void cancelWriting() override { }
+    MediaWriterStatus status() const override { return currentStatus; }
+    std::shared_ptr<const Error> error() const override { return currentError; }
+
+    MediaWriterStatus currentStatus = MediaWriterStatus::writing;
+    std::shared_ptr<const Error> currentError;
+};
+
+PcmAudioBuffer stereoBuffer(double at, std::vector<float> samples)
+{
+    PcmAudioBuffer buffer;
+    buffer.description = AudioStreamDescription::floatPCM(48000, 2, false);
+    buffer.frameCount = std::int64_t(samples.size() / 2);
+    buffer.presentationTimeStamp = seconds(at);
+    buffer.bytes = std::make_shared<std::vector<std::uint8_t>>(reinterpret_cast<std::uint8_t*>(samples.data()),
+        reinterpret_cast<std::uint8_t*>(samples.data() + samples.size()));
+    return buffer;
+}
+
+std::vector<float> floatsOf(const AudioSampleBuffer& buffer)
+{
+    const auto* data = reinterpret_cast<const float*>(buffer.bytes()->data());
+    return std::vector<float>(data, data + buffer.bytes()->size() / sizeof(float));
+}
+
+}
+
+TEST(ExportAudioPipeline, AppendGainsOnlyDownCountsEverySampleAndMarksEachAppend)
+{
+    std::vector<std::pair<SignpostEvent::Phase, std::string>> signposts;
+    ScopedSignpostCapture capture([&](const SignpostEvent& event) {
+        EXPECT_EQ(event.category, "Performance");
+        signposts.emplace_back(event.phase, std::string(event.name));
+    });
+    KeepingAudioInput input;
+    StatusOnlyWriter writer;
+    double lastAudioSeconds = 0.5;
+    std::int64_t count = 0;
+
+    auto half = stereoBuffer(1, { 0.5f, -1.0f, 0.25f, 2.0f });
+    const auto samples = half.bytes;
+    ExportAudioPipeline::appendSample(half, input, writer, { MediaTime::zero(), 0.5f, nullptr }, lastAudioSeconds, count);
+    ASSERT_EQ(input.appended.size(), 1u);
+    EXPECT_EQ(floatsOf(input.appended[0]), (std::vector<float> { 0.25f, -0.5f, 0.125f, 1.0f })) << "gain 0.5 halves every sample";
+    EXPECT_EQ(input.appended[0].bytes().get(), samples.get()) << "a zero offset appends the buffer as received, in place";
+    EXPECT_DOUBLE_EQ(input.appended[0].presentationTimeStamp().seconds(), 1);
+    EXPECT_DOUBLE_EQ(lastAudioSeconds, 1);
+    EXPECT_EQ(count, 1);
+
+    auto louder = stereoBuffer(2, { 0.5f, -1.0f, 0.25f, 2.0f });
+    ExportAudioPipeline::appendSample(louder, input, writer, { MediaTime::zero(), 1.5f, nullptr }, lastAudioSeconds, count);
+    EXPECT_EQ(floatsOf(input.appended[1]), (std::vector<float> { 0.5f, -1.0f, 0.25f, 2.0f })) << "gain 1.5 leaves the samples";
+    EXPECT_DOUBLE_EQ(lastAudioSeconds, 2);
+
+    auto early = stereoBuffer(-1, { 0, 0, 0, 0 });
+    ExportAudioPipeline::appendSample(early, input, writer, { MediaTime::zero(), 1, nullptr }, lastAudioSeconds, count);
+    EXPECT_EQ(count, 3) << "a sample at -1 s still counts";
+    EXPECT_DOUBLE_EQ(lastAudioSeconds, 2) << "but leaves the last audio time";
+
+    auto shifted = stereoBuffer(3, { 0, 0, 0, 0 });
+    ExportAudioPipeline::appendSample(shifted, input, writer, { seconds(0.5), 1, nullptr }, lastAudioSeconds, count);
+    EXPECT_DOUBLE_EQ(input.appended[3].presentationTimeStamp().seconds(), 2.5);
+    EXPECT_DOUBLE_EQ(lastAudioSeconds, 2.5);
+
+    ASSERT_EQ(signposts.size(), 8u);
+    for (std::size_t index = 0; index < signposts.size(); ++index) {
+        EXPECT_EQ(signposts[index].first, index % 2 ? SignpostEvent::Phase::end : SignpostEvent::Phase::begin);
+        EXPECT_EQ(signposts[index].second, "ExportAudioAppend");
+    }
+}
+
+TEST(ExportAudioPipeline, ARefusedAppendLogsTheWriterStatusAndThrowsItsError)
+{
+    std::vector<SignpostEvent::Phase> signposts;
+    ScopedSignpostCapture capture([&](const SignpostEvent& event) { signposts.push_back(event.phase); });
+    KeepingAudioInput input;
+    input.refuses = true;
+    StatusOnlyWriter writer;
+    writer.currentStatus = MediaWriterStatus::failed;
+    writer.currentError = std::make_shared<MediaError>(MediaError::Code::writeFailed, "disk");
+    double lastAudioSeconds = 0;
+    std::int64_t count = 0;
+    CapturedLogs logs;
+
+    auto buffer = stereoBuffer(1, { 0, 0 });
+    EXPECT_THROW(ExportAudioPipeline::appendSample(buffer, input, writer, {}, lastAudioSeconds, count), MediaError);
+    ASSERT_EQ(logs.records.size(), 1u);
+    EXPECT_EQ(logs.records[0].level, LogLevel::error);
+    EXPECT_EQ(logs.records[0].message, "Failed to append audio sample. writerStatus=3");
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(signposts, (std::vector<SignpostEvent::Phase> { SignpostEvent::Phase::begin, SignpostEvent::Phase::end })) << "the interval ends on the throw";
+
+    writer.currentError.reset();
+    try {
+        ExportAudioPipeline::appendSample(buffer, input, writer, {}, lastAudioSeconds, count);
+        ADD_FAILURE() << "a refused append passed";
+    } catch (const ExportError& error) {
+        EXPECT_EQ(error.kind(), ExportError::Kind::unknown);
+    }
 }
 
 TEST(ExportAudioPipeline, GainScalesOnlyDownAndRetimingSharesTheSamples)
