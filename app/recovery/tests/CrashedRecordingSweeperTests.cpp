@@ -39,7 +39,8 @@ struct Crumb {
 // playable check refuses every file whose name holds "broken" and notes what it was asked.
 struct SweeperFixture : test::RescueStoreFixture {
     std::filesystem::path sessionFile = storageRoot() / RecordingSessionJournal::defaultFilename;
-    WorkerPool pool { 2 };
+    // One worker: a sweep that waited on its worker for a check queued behind it would never end.
+    WorkerPool pool { 1 };
     std::mutex checkedLock;
     std::vector<std::string> checked;
     std::vector<LogRecord> sweeperLines;
