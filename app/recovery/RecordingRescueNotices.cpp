@@ -21,18 +21,12 @@ namespace {
 using Store = RecordingRescueStore;
 using Journal = RecordingRescueNoticeJournal;
 
-constexpr double referenceDateOffset = 978307200; // 2001-01-01 00:00:00 UTC in Unix seconds
 // The manifest is small; anything larger is not one.
 constexpr std::size_t maximumManifestBytes = 1 << 20;
 
 std::string canonicalFolderPath(const std::filesystem::path& url)
 {
     return symlinkResolvedFilePath(url.string());
-}
-
-Iso8601::Instant instantFromReferenceSeconds(double seconds)
-{
-    return Iso8601::Instant(std::chrono::microseconds(static_cast<std::int64_t>(std::llround((seconds + referenceDateOffset) * 1e6))));
 }
 
 Iso8601::Instant instantFromFileTime(FileTime time)
@@ -93,7 +87,7 @@ std::optional<RecordingRescueNotice> Store::loadNotice(const std::filesystem::pa
     }
     RecordingRescueManifest result;
     if (record) {
-        result.createdAt = instantFromReferenceSeconds(record->createdAt);
+        result.createdAt = Iso8601::instantFromReferenceDateSeconds(record->createdAt);
     } else if (manifest) {
         result.createdAt = manifest->createdAt;
     } else {
@@ -202,8 +196,7 @@ void Store::acknowledgePendingNotice(const RecordingRescueNotice& notice, Iso860
 {
     requireLease();
     try {
-        m_noticeJournal.acknowledge(canonicalFolderPath(notice.directoryURL),
-            static_cast<double>(now.time_since_epoch().count()) / 1e6 - referenceDateOffset);
+        m_noticeJournal.acknowledge(canonicalFolderPath(notice.directoryURL), Iso8601::referenceDateSeconds(now));
     } catch (const std::exception&) {
         throw RecordingRescueNoticeMetadataUnavailableError(rootURL(), m_noticeJournal.storageURL());
     }

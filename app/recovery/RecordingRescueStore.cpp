@@ -35,22 +35,10 @@ namespace {
 using Store = RecordingRescueStore;
 using Journal = RecordingRescueNoticeJournal;
 
-constexpr double referenceDateOffset = 978307200; // 2001-01-01 00:00:00 UTC in Unix seconds
-
 const Log& logger()
 {
     static const Log log("RecordingRescueStore");
     return log;
-}
-
-double referenceSeconds(Iso8601::Instant instant)
-{
-    return static_cast<double>(instant.time_since_epoch().count()) / 1e6 - referenceDateOffset;
-}
-
-Iso8601::Instant instantFromReferenceSeconds(double seconds)
-{
-    return Iso8601::Instant(std::chrono::microseconds(static_cast<std::int64_t>(std::llround((seconds + referenceDateOffset) * 1e6))));
 }
 
 std::string describe(const std::exception& error)
@@ -355,7 +343,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
     entries.reserve(planned.size());
     for (const auto& move : planned)
         entries.push_back({ canonicalPathOf(move.source), move.destination.filename().string() });
-    const auto record = m_noticeJournal.prepare(claimed.url, entries, context, referenceSeconds(now), version.appVersion, version.buildNumber);
+    const auto record = m_noticeJournal.prepare(claimed.url, entries, context, Iso8601::referenceDateSeconds(now), version.appVersion, version.buildNumber);
 
     // 9. The moves.
     std::vector<PlannedMove> moved;
@@ -401,7 +389,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
 
     // 10. Nothing moved: the empty transaction is closed and never offered.
     if (moved.empty()) {
-        m_noticeJournal.acknowledge(record.id, referenceSeconds(now));
+        m_noticeJournal.acknowledge(record.id, Iso8601::referenceDateSeconds(now));
         return std::nullopt;
     }
 
@@ -412,7 +400,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
     m_noticeJournal.commit(record.id, movedNames);
 
     // 12. The manifest; a failure leaves the notice to the journal and the files present.
-    RecordingRescueManifest manifest { instantFromReferenceSeconds(record.createdAt), record.context, movedNames, record.appVersion,
+    RecordingRescueManifest manifest { Iso8601::instantFromReferenceDateSeconds(record.createdAt), record.context, movedNames, record.appVersion,
         record.buildNumber };
     std::sort(manifest.rescuedFiles.begin(), manifest.rescuedFiles.end());
     try {

@@ -21,6 +21,12 @@ BreadcrumbSink& connectedSink()
     return sink;
 }
 
+HandledMessageSink& connectedMessageSink()
+{
+    static HandledMessageSink sink;
+    return sink;
+}
+
 }
 
 void addBreadcrumb(std::string_view category, std::string_view message, const nlohmann::json& data)
@@ -30,16 +36,25 @@ void addBreadcrumb(std::string_view category, std::string_view message, const nl
         connectedSink()(category, message, data);
 }
 
-ScopedBreadcrumbSink::ScopedBreadcrumbSink(BreadcrumbSink sink)
+void captureMessage(std::string_view message, CrashReportLevel level)
+{
+    std::lock_guard lock(sinkMutex());
+    if (connectedMessageSink())
+        connectedMessageSink()(message, level);
+}
+
+ScopedBreadcrumbSink::ScopedBreadcrumbSink(BreadcrumbSink sink, HandledMessageSink messageSink)
 {
     std::lock_guard lock(sinkMutex());
     m_previous = std::exchange(connectedSink(), std::move(sink));
+    m_previousMessageSink = std::exchange(connectedMessageSink(), std::move(messageSink));
 }
 
 ScopedBreadcrumbSink::~ScopedBreadcrumbSink()
 {
     std::lock_guard lock(sinkMutex());
     connectedSink() = std::move(m_previous);
+    connectedMessageSink() = std::move(m_previousMessageSink);
 }
 
 }

@@ -1,5 +1,7 @@
 #include "platform/time/Iso8601.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace kestrovane::Iso8601 {
@@ -125,6 +127,20 @@ std::optional<Instant> instant(std::string_view text, Fraction fraction)
 Instant now()
 {
     return floor<microseconds>(system_clock::now());
+}
+
+namespace {
+constexpr double referenceDateUnixSeconds = 978307200;
+}
+
+double referenceDateSeconds(Instant instant)
+{
+    return static_cast<double>(instant.time_since_epoch().count()) / 1e6 - referenceDateUnixSeconds;
+}
+
+Instant instantFromReferenceDateSeconds(double seconds)
+{
+    return Instant(microseconds(static_cast<std::int64_t>(std::llround((seconds + referenceDateUnixSeconds) * 1e6))));
 }
 
 }

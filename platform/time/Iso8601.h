@@ -35,6 +35,11 @@ std::optional<Instant> instant(std::string_view, Fraction);
 // The current wall-clock time.
 Instant now();
 
+// Seconds since 2001-01-01 00:00:00 UTC, the epoch of the dates that the recovery journals store, and
+// back (rounded to the nearest microsecond).
+double referenceDateSeconds(Instant);
+Instant instantFromReferenceDateSeconds(double seconds);
+
 }
 
 }

@@ -2,19 +2,78 @@
 
 #include "platform/fs/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <cstddef>
 #include <cstdlib>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace kestrovane::test {
+
+ChildEnd waitForChild(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        return { true, WTERMSIG(status), 0 };
+    return { false, 0, WEXITSTATUS(status) };
+}
+
+ReportingChild spawnReportingOnDescriptorThree(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+    int timeoutMilliseconds)
+{
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        if (std::none_of(environment.begin(), environment.end(), [&](const std::string& given) { return nameOf(given) == nameOf(variable); }))
+            variables.push_back(variable);
+    }
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& variable : variables)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+
+    ReportingChild child;
+    int ready[2];
+    if (arguments.empty() || ::pipe2(ready, O_CLOEXEC) != 0)
+        return child;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    const int spawned = ::posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    if (spawned != 0) {
+        ::close(ready[0]);
+        child.pid = -1;
+        return child;
+    }
+    pollfd waiting { ready[0], POLLIN, 0 };
+    char character = 0;
+    while (::poll(&waiting, 1, timeoutMilliseconds) == 1 && ::read(ready[0], &character, 1) == 1 && character != '\n')
+        child.firstLine.push_back(character);
+    ::close(ready[0]);
+    return child;
+}
 
 ChildEnd runInChild(const std::function<void()>& body)
 {
@@ -30,12 +89,7 @@ ChildEnd runInChild(const std::function<void()>& body)
         }
         ::_exit(code);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status))
-        return { true, WTERMSIG(status), 0 };
-    return { false, 0, WEXITSTATUS(status) };
+    return waitForChild(child);
 }
 
 FileTime nextLaunchTime()

@@ -3,6 +3,9 @@
 #include "platform/fs/FileStatus.h"
 
 #include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace kestrovane::test {
 
@@ -14,6 +17,20 @@ struct ChildEnd {
 
     bool finished() const { return !killed && exitCode == 0; }
 };
+
+// Waits for the child to end, however long it takes.
+ChildEnd waitForChild(pid_t);
+
+// A program started with a pipe on its descriptor 3, and the first line it wrote there (without the
+// line feed): empty when it closed the pipe or ended first, or when nothing came within the time given.
+struct ReportingChild {
+    pid_t pid = -1; // -1 when it could not be started
+    std::string firstLine;
+};
+// The program is looked up on PATH unless it holds a slash. Each "NAME=value" of `environment` replaces
+// or joins the variable of this process's environment that the child gets.
+ReportingChild spawnReportingOnDescriptorThree(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+    int timeoutMilliseconds);
 
 // Runs the body in a forked child and waits for it. The child exits with 0 when the body returns and
 // with 1 when it throws; a crash shows as the signal that ended it.

@@ -76,3 +76,28 @@ TEST(Breadcrumb, BreadcrumbsFromManyThreadsAllArrive)
         thread.join();
     EXPECT_EQ(recorded.size(), 200u);
 }
+
+TEST(Breadcrumb, HandledMessagesReachTheMessageSinkOfTheInnermostConnection)
+{
+    std::vector<std::pair<std::string, CrashReportLevel>> outer;
+    std::vector<Recorded> breadcrumbs;
+    captureMessage("before any sink", CrashReportLevel::error);
+    {
+        ScopedBreadcrumbSink outerSink(recorder(breadcrumbs), [&](std::string_view message, CrashReportLevel level) {
+            outer.emplace_back(std::string(message), level);
+        });
+        captureMessage("outer", CrashReportLevel::warning);
+        {
+            // Without a message sink of its own, an inner connection records no handled message.
+            ScopedBreadcrumbSink innerSink(recorder(breadcrumbs));
+            captureMessage("inner", CrashReportLevel::fatal);
+        }
+        captureMessage("outer again", CrashReportLevel::info);
+    }
+    captureMessage("after every sink", CrashReportLevel::error);
+
+    const std::vector<std::pair<std::string, CrashReportLevel>> expected { { "outer", CrashReportLevel::warning },
+        { "outer again", CrashReportLevel::info } };
+    EXPECT_EQ(outer, expected);
+    EXPECT_TRUE(breadcrumbs.empty());
+}

@@ -1,0 +1,127 @@
+#include "app/capture/RecordingInputSidecarRebuild.h"
+#include "app/capture/RecordingMergeService.h"
+#include "app/recovery/CrashedRecordingSweeper.h"
+#include "app/recovery/RecordingRescueStore.h"
+#include "app/recovery/RecordingSessionJournal.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/media/OutputVideoProbe.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+namespace {
+
+using Sweeper = CrashedRecordingSweeper;
+
+// Starts the interrupted recorder on the folder, with the fixture's folders in place of the user's own
+// so that it finds the same support folder and takes the same lease; waits until it says that its
+// second segment holds a completed fragment, and kills it there. Answers whether it died of that kill
+// after saying so.
+bool recordAndKillMidSegment(const std::filesystem::path& fixtureFolder, const std::filesystem::path& recordings)
+{
+    const std::vector<std::string> environment { "HOME=" + (fixtureFolder / "home").string(), "XDG_DATA_HOME=" + (fixtureFolder / "data").string(),
+        "XDG_CONFIG_HOME=" + (fixtureFolder / "config").string(), "XDG_CACHE_HOME=" + (fixtureFolder / "cache").string(),
+        "TMPDIR=" + (fixtureFolder / "tmp").string() };
+    // A guard against a recorder that hangs, not a measure of anything: ten minutes.
+    const auto recorder = test::spawnReportingOnDescriptorThree({ KV_INTERRUPTED_RECORDER, recordings.string(), "3" }, environment, 600'000);
+    if (recorder.pid < 0)
+        return false;
+    ::kill(recorder.pid, SIGKILL);
+    const auto end = test::waitForChild(recorder.pid);
+    return recorder.firstLine == "ready" && end.killed && end.signal == SIGKILL;
+}
+
+struct CrashFixture : test::RecoveryStorageFixture {
+    std::filesystem::path recordings = folder / "recordings";
+    ManualClock clock;
+    MainExecutor executor { clock };
+    WorkerPool pool { 2 };
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
+
+    CrashFixture() { std::filesystem::create_directories(recordings); }
+};
+
+TEST(CrashedRecordingSweep, TheSegmentsOfARecorderKilledMidRecordingAreRescuedAtTheNextLaunch)
+{
+    CrashFixture fixture;
+    ASSERT_TRUE(recordAndKillMidSegment(fixture.folder.path(), fixture.recordings));
+    const auto first = fixture.recordings / "Recording_1.mov";
+    const auto second = fixture.recordings / "Recording_2.mov";
+    ASSERT_TRUE(std::filesystem::exists(first) && std::filesystem::exists(second));
+
+    // The next launch: this process takes the lease the recorder held and finds its session orphaned.
+    SharedRecoveryProcessLease lease { fixture.storageRoot(), SharedRecoveryProcessLease::sharedLockFilename };
+    lease.start([] {}).wait();
+    ASSERT_EQ(lease.state().phase, SharedRecoveryProcessLease::Phase::ready);
+    RecordingSessionJournal journal(std::nullopt, &lease);
+    const auto orphaned = journal.loadOrphanedOutcome();
+    const auto* valid = std::get_if<RecordingSessionJournal::Valid>(&orphaned);
+    ASSERT_TRUE(valid);
+    EXPECT_NE(valid->payload.launchToken, RecordingSessionJournal::currentLaunchToken());
+    EXPECT_EQ(valid->payload.segmentPaths, (std::vector<std::string> { first.string(), second.string() }));
+
+    RecordingRescueStore store({}, fixture.defaults, &lease, FileSystem::real());
+    const auto& ledger = store.ownershipLedger();
+    std::vector<std::filesystem::path> ledgerURLs = ledger.pendingRetrySourceURLs();
+    for (const auto& url : ledger.pendingUnsavedEditorSourceURLs())
+        ledgerURLs.push_back(url);
+    RecordingMergeService mergeService(fixture.executor, fixture.pool, &lease);
+    const Sweeper sweeper(journal, store, [&](const Url& url) { mergeService.validatePlayableVideoFile(url); }, &fixture.pool);
+    const auto now = Iso8601::now();
+    const auto outcome = sweeper.sweepOrphanedRecordings(valid->payload, Sweeper::launchRetrySourcePaths(ledgerURLs, {}, {}), {}, now).get();
+
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(outcome->rescueDirectoryURL);
+    const auto folder = *outcome->rescueDirectoryURL;
+    EXPECT_EQ(*outcome, (Sweeper::SweepOutcome { .rescuedFileCount = 2, .rescueDirectoryURL = folder }));
+    const std::vector<std::string> rescued { "Recording_1.input.jsonl", "Recording_1.mov", "Recording_2.input.jsonl", "Recording_2.mov" };
+    auto entries = rescued;
+    entries.push_back("manifest.json");
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, entries);
+    EXPECT_FALSE(std::filesystem::exists(first) || std::filesystem::exists(second));
+
+    // The interrupted segment still plays, up to its last completed fragment (fragments are 5 s long).
+    const auto rescuedSecond = folder / "Recording_2.mov";
+    EXPECT_NO_THROW(mergeService.validatePlayableVideoFile(Url::fileUrl(rescuedSecond.string())));
+    const auto format = probeFirstVideoTrackFormat(rescuedSecond);
+    ASSERT_TRUE(format && format->durationSeconds);
+    EXPECT_GE(*format->durationSeconds, 5 - 1 / 30.0);
+    EXPECT_NO_THROW(mergeService.validatePlayableVideoFile(Url::fileUrl((folder / "Recording_1.mov").string())));
+
+    // Nothing is left to sweep or to protect.
+    EXPECT_EQ(journal.loadOutcome(), RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::Absent {}));
+    EXPECT_TRUE(ledger.pendingRetrySourceURLs().empty());
+    EXPECT_TRUE(ledger.pendingUnsavedEditorSourceURLs().empty());
+
+    // The folder is offered once.
+    const auto notice = store.peekPendingNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->directoryURL, folder);
+    EXPECT_EQ(notice->manifest.rescuedFiles, rescued);
+    EXPECT_EQ(notice->manifest.context, "launch-crash-orphan");
+    store.acknowledgePendingNotice(*notice, now);
+    EXPECT_EQ(store.peekPendingNotice(), std::nullopt);
+
+    // The pointer of the interrupted segment comes back from its sidecar.
+    const auto rebuilt = RecordingInputSidecar::rebuildSynchronously(rescuedSecond, *format->durationSeconds);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_FALSE(rebuilt->cursorRecording.samples().empty());
+}
+
+}
+}
