@@ -1,8 +1,10 @@
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/ApplicationActivityNotifier.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/OpenFileLimit.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/NotificationCenter.h"
 
 #include <QApplication>
 
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Kestrovane");
     QApplication::setOrganizationName("Kestrovane");
     kestrovane::MainExecutorQtBinding mainExecutor(kestrovane::MainExecutor::shared());
+    kestrovane::ApplicationActivityNotifier activity(kestrovane::NotificationCenter::defaultCenter());
     kestrovane::AppEnvironment environment;
     kestrovane::MainWindow window;
     window.show();

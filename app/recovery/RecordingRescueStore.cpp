@@ -3,7 +3,7 @@
 #include "app/model/recording/RecordingInputSidecar.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/TemporaryRecordingStore.h"
-#include "app/storage/drafts/ApplicationBundleInfo.h"
+#include "app/storage/bundle/ApplicationBundleInfo.h"
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

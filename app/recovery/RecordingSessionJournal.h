@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/storage/drafts/ApplicationBundleInfo.h"
+#include "app/storage/bundle/ApplicationBundleInfo.h"
 #include "platform/error/Error.h"
 #include "platform/uuid/Uuid.h"
 

@@ -1,6 +1,7 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include "platform/crypto/Base64.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/fs/DurableWrite.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
@@ -164,7 +165,13 @@ std::shared_ptr<UserDefaults> UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file)
+    : UserDefaults(std::move(file), MainExecutor::shared())
+{
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file, MainExecutor& executor)
     : m_file(std::move(file))
+    , m_executor(executor)
 {
     load();
 }
@@ -259,6 +266,7 @@ void UserDefaults::set(const std::string& key, DefaultsValue value)
         m_values.insert_or_assign(key, std::move(value));
         generation = ++m_generation;
     }
+    announceChange();
     persist(generation);
 }
 
@@ -268,10 +276,23 @@ void UserDefaults::remove(const std::string& key)
     {
         std::lock_guard lock(m_stateMutex);
         if (m_values.erase(key) == 0)
-            return;
-        generation = ++m_generation;
+            generation = 0;
+        else
+            generation = ++m_generation;
     }
-    persist(generation);
+    announceChange();
+    if (generation != 0)
+        persist(generation);
+}
+
+void UserDefaults::announceChange()
+{
+    // Announced before the write, so a change that stays in memory because the write failed is
+    // announced all the same.
+    m_executor.post([signal = std::weak_ptr(m_didChange)] {
+        if (auto alive = signal.lock())
+            alive->emit();
+    });
 }
 
 void UserDefaults::persist(std::uint64_t generation)

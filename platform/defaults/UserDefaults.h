@@ -3,6 +3,7 @@
 #include "platform/defaults/DefaultsReading.h"
 #include "platform/error/Error.h"
 #include "platform/fs/LeftoverTemporaryNames.h"
+#include "platform/signal/Signal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace kestrovane {
+
+class MainExecutor;
 
 struct DefaultsError : Error {
     using Error::Error;
@@ -31,8 +34,10 @@ public:
     static std::shared_ptr<UserDefaults> suite(const std::string& name);
     static std::shared_ptr<UserDefaults> standard();
 
-    // A suite backed by the given file, for tests and tools.
+    // A suite backed by the given file, for tests and tools. Change signals are delivered on the
+    // given executor, else on the application's.
     explicit UserDefaults(std::filesystem::path file);
+    UserDefaults(std::filesystem::path file, MainExecutor&);
 
     std::optional<DefaultsValue> value(std::string_view key) const override;
     std::vector<std::string> keys() const;
@@ -43,6 +48,10 @@ public:
     void remove(const std::string& key);
 
     const std::filesystem::path& file() const { return m_file; }
+
+    // Emitted after every set() or remove(), from whatever thread, in a task on the executor: observers
+    // always continue on the main thread. Connect on the main thread.
+    const Signal<>& didChange() const { return *m_didChange; }
 
     // Every change is written to ".<suite file name>.tmp-<number>" beside the suite's file and renamed
     // over it; a process that ends in between leaves that name. These are such names of any suite.
@@ -57,8 +66,12 @@ public:
 private:
     void load();
     void persist(std::uint64_t generation);
+    void announceChange();
 
     std::filesystem::path m_file;
+    MainExecutor& m_executor;
+    // Shared with the tasks that announce changes, which find it gone once this suite is.
+    std::shared_ptr<Signal<>> m_didChange = std::make_shared<Signal<>>();
     std::optional<std::filesystem::path> m_movedAsideFile;
 
     mutable std::mutex m_stateMutex;

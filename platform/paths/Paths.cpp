@@ -143,7 +143,12 @@ std::filesystem::path installTree()
 
 std::filesystem::path resourceDirectory()
 {
-    return installTree() / "share" / "kestrovane";
+    return resourceDirectory(installTree());
+}
+
+std::filesystem::path resourceDirectory(const std::filesystem::path& installTree)
+{
+    return installTree / "share" / "kestrovane";
 }
 
 std::filesystem::path programPath(const std::string& name)

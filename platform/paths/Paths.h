@@ -40,6 +40,8 @@ std::filesystem::path temporaryDirectory();
 // resources. A program not running from a bin/ folder uses its own folder's parent all the same.
 std::filesystem::path installTree();
 std::filesystem::path resourceDirectory();
+// The resources folder of any install tree (or of a build tree, which mirrors one).
+std::filesystem::path resourceDirectory(const std::filesystem::path& installTree);
 std::filesystem::path programPath(const std::string& name);
 
 struct Overrides {

@@ -38,6 +38,19 @@ std::string_view HotkeyBinding::keyName(std::uint32_t keyCode)
     return found->second;
 }
 
+std::optional<char> HotkeyBinding::menuKeyEquivalent() const
+{
+    const auto name = keyName(keyCode);
+    if (name.size() != 1)
+        return std::nullopt;
+    const char key = name.front();
+    if (key >= 'A' && key <= 'Z')
+        return static_cast<char>(key - 'A' + 'a');
+    if (key >= '0' && key <= '9')
+        return key;
+    return std::nullopt;
+}
+
 std::vector<std::string_view> HotkeyBinding::modifierTokens(std::uint32_t modifiers)
 {
     static constexpr std::pair<std::uint32_t, std::string_view> symbols[] = {

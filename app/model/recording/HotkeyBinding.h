@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct HotkeyBinding {
 
     // The key's display name from the fixed shortcut key-name table, or "?" for a code not in it.
     static std::string_view keyName(std::uint32_t keyCode);
+
+    // The key as a menu item's key equivalent: its name lower-cased when that name is one ASCII letter
+    // or digit; none for any other key.
+    std::optional<char> menuKeyEquivalent() const;
 
     // The symbols of the modifier flags set in the mask, in the fixed order fn ⌃ ⌥ ⇧ ⌘; other bits
     // are ignored.

@@ -1,7 +1,7 @@
 #include "app/storage/drafts/EditDraftEnvelope.h"
 
 #include "app/model/project/ProjectMarker.h"
-#include "app/storage/drafts/ApplicationBundleInfo.h"
+#include "app/storage/bundle/ApplicationBundleInfo.h"
 #include "platform/crypto/Base64.h"
 #include "platform/fs/Url.h"
 #include "platform/json/JsonNumbers.h"

@@ -1,5 +1,6 @@
 #include "app/storage/durable/RecordingStorageNamespace.h"
 
+#include "app/storage/bundle/DistributionConfiguration.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
@@ -19,11 +20,7 @@ std::filesystem::path dataHome()
 
 bool isDevelopmentChannel()
 {
-#ifdef KESTROVANE_DEVELOPMENT_CHANNEL
-    return true;
-#else
-    return false;
-#endif
+    return DistributionConfiguration::channel() == DistributionConfiguration::Channel::dev;
 }
 
 std::filesystem::path applicationSupportBase()

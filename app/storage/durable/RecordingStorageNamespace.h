@@ -9,11 +9,12 @@ namespace kestrovane {
 class UserDefaults;
 
 // Where the application keeps its recovery state: the support folder ("Kestrovane", or
-// "Kestrovane Dev" for a development build, so the two never touch each other's recovery state) and
+// "Kestrovane Dev" on the development channel, so the two never touch each other's recovery state) and
 // the defaults store that holds recovery records.
 namespace RecordingStorageNamespace {
 
-// True in a build configured as the development channel.
+// True when this process's distribution channel is dev: the channel alone picks the namespace, so
+// the two never disagree.
 bool isDevelopmentChannel();
 
 // The data-home folder with every symbolic link resolved (as a whole, so a ~/.local/share that is a

@@ -1,4 +1,6 @@
 #include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/fs/PosixError.h"
 #include "platform/fs/ProcessStartTime.h"
 #include "platform/log/Log.h"
@@ -231,4 +233,41 @@ TEST(UserDefaults, OnlyTheWritersOwnTemporaryNameFormIsALeftover)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(UserDefaults::leftoverWrites().hasNameForm(testCase.name), testCase.leftover);
     }
+}
+
+TEST(UserDefaults, EverySetAndRemoveIsSignalledOnTheExecutorFromAnyThread)
+{
+    test::TemporaryDirectory folder;
+    MainExecutor executor(Clock::system());
+    UserDefaults defaults(folder / "s.json", executor);
+    int changes = 0;
+    bool onExecutor = true;
+    auto connection = defaults.didChange().connect([&] {
+        ++changes;
+        onExecutor = onExecutor && executor.isCurrent();
+    });
+
+    defaults.set("a", 1);
+    std::thread([&] { defaults.set("b", 2); }).join();
+    defaults.remove("a");
+    defaults.remove("never-set");
+    EXPECT_EQ(changes, 0);
+
+    executor.runUntilIdle();
+    EXPECT_EQ(changes, 4);
+    EXPECT_TRUE(onExecutor);
+}
+
+TEST(UserDefaults, AChangeAnnouncedAfterTheSuiteIsGoneReachesNoOne)
+{
+    test::TemporaryDirectory folder;
+    MainExecutor executor(Clock::system());
+    int changes = 0;
+    {
+        UserDefaults defaults(folder / "s.json", executor);
+        auto connection = defaults.didChange().connect([&] { ++changes; });
+        defaults.set("a", 1);
+    }
+    executor.runUntilIdle();
+    EXPECT_EQ(changes, 0);
 }

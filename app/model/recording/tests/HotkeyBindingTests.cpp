@@ -25,5 +25,29 @@ TEST(HotkeyBindingTests, ModifierTokensFollowTheFixedOrderAndIgnoreOtherBits)
     }
 }
 
+TEST(HotkeyBindingTests, TheMenuKeyEquivalentIsASingleLetterOrDigitLowerCased)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t keyCode;
+        std::optional<char> expected;
+    };
+    const Case cases[] = {
+        { "A", 0, 'a' },
+        { "Z", 6, 'z' },
+        { "4", 21, '4' },
+        { "0", 29, '0' },
+        { "F1 has a longer name", 122, std::nullopt },
+        { "Space", 49, std::nullopt },
+        { "Return is a symbol", 36, std::nullopt },
+        { "an arrow", 123, std::nullopt },
+        { "a code outside the table reads as ?", 200, std::nullopt },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ((HotkeyBinding { test.keyCode, 0x1200 }).menuKeyEquivalent(), test.expected);
+    }
+}
+
 }
 }

@@ -2,7 +2,7 @@
 
 #include "app/model/captions/TranscriptError.h"
 #include "app/model/project/ProjectBundleError.h"
-#include "app/storage/drafts/ApplicationBundleInfo.h"
+#include "app/storage/bundle/ApplicationBundleInfo.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "platform/json/CodingError.h"
 

@@ -1,4 +1,4 @@
-#include "app/storage/drafts/ApplicationBundleInfo.h"
+#include "app/storage/bundle/ApplicationBundleInfo.h"
 
 #ifndef KESTROVANE_VERSION
 #error "KESTROVANE_VERSION comes from the build configuration"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/state/WindowSystem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace kestrovane {
+
+// The application's top-level widgets as the state's windows. A window's identifier is its widget's
+// objectName; it is miniaturized when minimized; the key window is the one with the keyboard focus;
+// closing it is the widget's close().
+//
+// Windows come in the order their native windows were created. A window that was closed (its close
+// accepted and the widget hidden) is not among them until it is shown again; the system learns of
+// closes from the moment it exists, so the application makes it before its first window.
+class QtWindowSystem final : public QObject, public WindowSystem {
+public:
+    QtWindowSystem();
+    ~QtWindowSystem() override;
+
+    std::vector<std::shared_ptr<AppWindow>> windows() const override;
+    std::shared_ptr<AppWindow> keyWindow() const override;
+
+    // The window of a top-level widget, the same object for as long as the widget lives.
+    std::shared_ptr<AppWindow> window(QWidget&) const;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override;
+
+private:
+    class Window;
+
+    bool isApplicationWindow(const QWidget&) const;
+    void forget(const QWidget*);
+
+    mutable std::map<const QWidget*, std::shared_ptr<Window>> m_windows;
+    std::set<const QWidget*> m_closing;
+    std::set<const QWidget*> m_closed;
+};
+
+}

@@ -1,0 +1,94 @@
+#include "app/shell/QtWindowSystem.h"
+#include "app/state/AppWindow.h"
+#include "app/state/KestrovaneWindowID.h"
+#include "app/state/WindowLocator.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+namespace {
+
+class QtWindowSystemTest : public ::testing::Test {
+protected:
+    int argc = 1;
+    char name[16] = "window-tests";
+    char* argv[1] = { name };
+    QApplication application { argc, argv };
+};
+
+std::vector<std::string> identifiers(const WindowSystem& system)
+{
+    std::vector<std::string> result;
+    for (const auto& window : system.windows())
+        result.push_back(window->identifier());
+    return result;
+}
+
+// A window whose user declines to close it.
+class StubbornWidget final : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+TEST_F(QtWindowSystemTest, WindowsAreTheShownTopLevelWidgetsByObjectNameWithoutClosedOnes)
+{
+    QtWindowSystem system;
+    QWidget first;
+    first.setObjectName("first");
+    auto* second = new QWidget;
+    second->setObjectName(QString::fromUtf8(KestrovaneWindowID::main.data(), KestrovaneWindowID::main.size()));
+    second->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget third;
+    third.setObjectName("third");
+    StubbornWidget stubborn;
+    stubborn.setObjectName("stubborn");
+    QWidget hidden;
+    hidden.setObjectName("hidden");
+    for (QWidget* widget : std::initializer_list<QWidget*> { &first, second, &third, &stubborn, &hidden })
+        widget->show();
+    hidden.hide();
+
+    EXPECT_EQ(identifiers(system), (std::vector<std::string> { "first", "KestrovaneMainWindow", "third", "stubborn", "hidden" }));
+    auto mainWindow = system.window(*second);
+    EXPECT_EQ(mainWindow, system.window(*second));
+    EXPECT_EQ(WindowLocator(system).registeredWindow(mainWindow, KestrovaneWindowID::main), mainWindow);
+
+    third.close();
+    stubborn.close();
+    mainWindow->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(identifiers(system), (std::vector<std::string> { "first", "stubborn", "hidden" }));
+    EXPECT_EQ(WindowLocator(system).registeredWindow(mainWindow, KestrovaneWindowID::main), nullptr);
+    EXPECT_EQ(mainWindow->identifier(), "");
+    EXPECT_FALSE(mainWindow->isVisible());
+
+    third.show();
+    EXPECT_EQ(identifiers(system), (std::vector<std::string> { "first", "third", "stubborn", "hidden" }));
+}
+
+TEST_F(QtWindowSystemTest, AMinimizedWindowIsMiniaturizedAndTheFocusedOneIsKey)
+{
+    QtWindowSystem system;
+    QWidget plain;
+    QWidget minimized;
+    plain.show();
+    minimized.showMinimized();
+    EXPECT_FALSE(system.window(plain)->isMiniaturized());
+    EXPECT_TRUE(system.window(minimized)->isMiniaturized());
+    EXPECT_TRUE(system.window(plain)->isVisible());
+
+    plain.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plain));
+    EXPECT_EQ(system.keyWindow(), system.window(plain));
+}
+
+}
+}
