@@ -13,6 +13,8 @@ struct LinearRGB {
 };
 
 LinearRGB linearRGBFromOKLab(const RGBAColor::OKLab&);
+// The inverse of the sRGB transfer function.
+double linearFromSRGB(double component);
 // The sRGB transfer function; a negative value encodes as 0 and values above 1 pass through.
 double sRGBEncoded(double linear);
 

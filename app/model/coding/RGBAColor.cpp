@@ -49,13 +49,14 @@ int hexDigitValue(char digit)
     return -1;
 }
 
+
+}
+
 double linearFromSRGB(double component)
 {
     if (component <= 0.04045)
         return component / 12.92;
     return std::pow((component + 0.055) / 1.055, 2.4);
-}
-
 }
 
 double sRGBEncoded(double linear)
