@@ -1,8 +1,12 @@
 #include "app/render/backgrounds/BackgroundRecommendationProvider.h"
 
 #include "app/render/backgrounds/BackgroundHarmony.h"
+#include "app/render/backgrounds/MeshGradientRecommender.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -124,6 +128,28 @@ std::vector<std::array<RGBAColor, 2>> makeGradientRecommendations(const std::vec
     if (!basis)
         return {};
     return buildGradients(basis->keys, basis->sourceL, static_cast<std::size_t>(count));
+}
+
+ImageRecommendations imageRecommendations(const QImage& image, int count, const ImageAnalyzer& analyze)
+{
+    if (count < 1)
+        return {};
+    ContentColorAnalyzer::ImageColorAnalysis analysis = analyze(image, static_cast<int>(std::clamp(3LL * count, 12LL, static_cast<long long>(INT_MAX))));
+    if (analysis.palette.empty() && analysis.averageColor)
+        analysis.palette = { *analysis.averageColor };
+    return {
+        makeRecommendations(analysis.palette, analysis.averageColor, count),
+        makeGradientRecommendations(analysis.palette, analysis.averageColor, count),
+        MeshGradientRecommender::makeRecommendations(analysis),
+    };
+}
+
+void makeImageRecommendations(QImage image, int count, std::function<void(ImageRecommendations)> completion, MainExecutor& executor, WorkerPool& pool)
+{
+    pool.submit([image = std::move(image), count, completion = std::move(completion), &executor]() mutable {
+        ImageRecommendations recommendations = imageRecommendations(image, count);
+        executor.post([completion = std::move(completion), recommendations = std::move(recommendations)] { completion(recommendations); });
+    });
 }
 
 }
