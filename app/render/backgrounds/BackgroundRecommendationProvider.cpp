@@ -2,8 +2,6 @@
 
 #include "app/render/backgrounds/BackgroundHarmony.h"
 #include "app/render/backgrounds/MeshGradientRecommender.h"
-#include "platform/exec/MainExecutor.h"
-#include "platform/exec/WorkerPool.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,6 +3,8 @@
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/render/backgrounds/ContentColorAnalyzer.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 
 #include <QImage>
 #include <array>
@@ -11,9 +13,6 @@
 #include <vector>
 
 namespace kestrovane {
-
-class MainExecutor;
-class WorkerPool;
 
 // Solid and two-colour gradient backgrounds proposed from the content's colours.
 namespace BackgroundRecommendationProvider {
@@ -41,7 +40,8 @@ using ImageAnalyzer = std::function<ContentColorAnalyzer::ImageColorAnalysis(con
 // from, and a picture without countable colours falls back to its average.
 ImageRecommendations imageRecommendations(const QImage&, int count, const ImageAnalyzer& analyze = ContentColorAnalyzer::analyze);
 // The same, analysed on `pool`; `completion` runs on `executor`.
-void makeImageRecommendations(QImage, int count, std::function<void(ImageRecommendations)> completion, MainExecutor& executor, WorkerPool& pool);
+void makeImageRecommendations(QImage, int count, std::function<void(ImageRecommendations)> completion, MainExecutor& executor = MainExecutor::shared(),
+    WorkerPool& pool = WorkerPool::shared());
 
 }
 

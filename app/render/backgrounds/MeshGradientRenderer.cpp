@@ -2,8 +2,6 @@
 
 #include "app/model/coding/OKLabConversion.h"
 #include "app/model/coding/SplitMix64.h"
-#include "platform/exec/MainExecutor.h"
-#include "platform/exec/WorkerPool.h"
 
 #include <QColorSpace>
 #include <algorithm>

@@ -2,6 +2,8 @@
 
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/render/backgrounds/MeshRenderCache.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/geometry/Size.h"
 
 #include <QImage>
@@ -9,9 +11,6 @@
 #include <optional>
 
 namespace kestrovane {
-
-class MainExecutor;
-class WorkerPool;
 
 // Mesh-gradient canvas backgrounds as opaque sRGB pictures (bytes red, green, blue, alpha): the
 // editor's canvas picture, the picker swatches and the export background. The same mesh and size
@@ -25,8 +24,8 @@ inline constexpr int exportLongSideLimit = 2560;
 
 // The canvas picture, from the cache or rendered on `pool`; `completion` runs on `executor`, after
 // the picture was stored. Two callers that miss at once both render; the later store wins.
-void canvasImage(const CanvasMeshGradient&, std::function<void(QImage)> completion, MainExecutor& executor, WorkerPool& pool,
-    MeshRenderCache& cache = MeshRenderCache::shared());
+void canvasImage(const CanvasMeshGradient&, std::function<void(QImage)> completion, MainExecutor& executor = MainExecutor::shared(),
+    WorkerPool& pool = WorkerPool::shared(), MeshRenderCache& cache = MeshRenderCache::shared());
 // The canvas picture if it is cached, for a caller that shows something at once before it waits.
 std::optional<QImage> cachedCanvasImage(const CanvasMeshGradient&, MeshRenderCache& cache = MeshRenderCache::shared());
 // Rendered on the caller's thread on a miss and cached.
