@@ -18,11 +18,6 @@ constexpr double maximumNodeLightness = 0.98;
 constexpr double baseChroma = 0.05;
 constexpr std::uint64_t recipeSeedStep = 0x9E3779B97F4A7C15ull;
 
-double unit(SplitMix64& random)
-{
-    return static_cast<double>(random.next() >> 11) * 0x1.0p-53;
-}
-
 Range band(Placement placement)
 {
     switch (placement) {
@@ -118,10 +113,10 @@ CanvasMeshGradient makeMesh(const ToneRecipe& recipe, std::size_t index, const B
         const double anchorHue = role.anchor == HueAnchor::contrast ? keys.contrastHue : keys.keyHue;
         for (int n = 0; n < role.count; ++n) {
             const Position position = placePoint(role.placement, counters[static_cast<int>(role.placement)], mesh.nodes, random);
-            const double l = lower + unit(random) * (upper - lower);
-            const double c = role.cRange.lower + unit(random) * role.cRange.width();
-            const double hue = wrappedDegrees(anchorHue + role.hueOffset - role.hueJitter + unit(random) * 2 * role.hueJitter);
-            const double weight = role.weightRange.lower + unit(random) * role.weightRange.width();
+            const double l = lower + random.nextUnit() * (upper - lower);
+            const double c = role.cRange.lower + random.nextUnit() * role.cRange.width();
+            const double hue = wrappedDegrees(anchorHue + role.hueOffset - role.hueJitter + random.nextUnit() * 2 * role.hueJitter);
+            const double weight = role.weightRange.lower + random.nextUnit() * role.weightRange.width();
             mesh.nodes.push_back({ position.x, position.y, lchColor(l, c, hue), weight });
             weightedLightness += weight * l;
             totalWeight += weight;
@@ -138,8 +133,8 @@ Position placePoint(Placement placement, int& counter, const std::vector<CanvasM
     ++counter;
     const Range rows = band(placement);
     auto candidate = [&] {
-        const double x = left + unit(random) * 0.4;
-        const double y = rows.lower + unit(random) * rows.width();
+        const double x = left + random.nextUnit() * 0.4;
+        const double y = rows.lower + random.nextUnit() * rows.width();
         return Position { x, y };
     };
     auto isClear = [&](const Position& p) {

@@ -161,7 +161,6 @@ std::optional<QImage> rasterize(const CanvasMeshGradient& mesh, int width, int h
     // No numbers are drawn without grain, so a grainless mesh does not depend on its seed at all.
     const double grain = std::max(finiteOr(mesh.grain, 0), 0.0);
     SplitMix64 random(mesh.seed);
-    auto unit = [&random] { return static_cast<double>(random.next() >> 11) * 0x1.0p-53; };
 
     for (int py = 0; py < H; ++py) {
         const Cell row = rows[py];
@@ -175,8 +174,8 @@ std::optional<QImage> rasterize(const CanvasMeshGradient& mesh, int width, int h
             const LinearRGB linear = linearRGBFromOKLab(mix(top, bottom, row.fraction));
             double dither = 0;
             if (grain > 0) {
-                const double u1 = unit();
-                const double u2 = unit();
+                const double u1 = random.nextUnit();
+                const double u2 = random.nextUnit();
                 dither = (u1 - u2) * grain / 2;
             }
             bytes[4 * px] = channelByte(sRGBEncoded(linear.r) + dither);
