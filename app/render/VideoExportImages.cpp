@@ -3,6 +3,7 @@
 #include "app/model/look/CanvasBackgroundPicture.h"
 #include "app/model/project/Project.h"
 #include "app/render/LayerCompositing.h"
+#include "app/render/backgrounds/MeshGradientRenderer.h"
 #include "app/render/annotations/RGBAColorDrawing.h"
 #include "platform/image/BilinearScaling.h"
 #include "platform/image/BoxReduction.h"
@@ -305,8 +306,12 @@ ExtentImage VideoExportImages::makeBackgroundCI(const Project& project, const Re
     case CanvasBackgroundMode::gradient:
         return linearGradient(project, renderRect);
     case CanvasBackgroundMode::meshGradient:
-        if (look.canvasMeshGradient)
+        if (look.canvasMeshGradient) {
+            QImage mesh = MeshGradientRenderer::exportImage(*look.canvasMeshGradient, renderRect.size());
+            if (auto filled = CanvasBackgroundPicture::aspectFilled(mesh, renderRect))
+                return *filled;
             return LayerCompositing::solidImage(solidColour(look.canvasMeshGradient->baseColor), renderRect);
+        }
         return linearGradient(project, renderRect);
     case CanvasBackgroundMode::image:
     case CanvasBackgroundMode::solid:

@@ -1,6 +1,7 @@
 #include "platform/capture/X11ShareableContent.h"
 
 #include "platform/capture/CaptureStreamError.h"
+#include "platform/capture/X11DisplayHandle.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,10 +16,7 @@ namespace kestrovane {
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+using DisplayHandle = X11DisplayHandle;
 
 // One property of a window, as X hands it out; empty when the window lacks it or it has another type.
 struct Property {

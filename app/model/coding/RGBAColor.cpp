@@ -1,6 +1,7 @@
 #include "app/model/coding/RGBAColor.h"
 
 #include "app/model/coding/HashCombine.h"
+#include "app/model/coding/OKLabConversion.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
 #include "platform/text/TextTrimming.h"
@@ -48,6 +49,9 @@ int hexDigitValue(char digit)
     return -1;
 }
 
+
+}
+
 double linearFromSRGB(double component)
 {
     if (component <= 0.04045)
@@ -55,13 +59,25 @@ double linearFromSRGB(double component)
     return std::pow((component + 0.055) / 1.055, 2.4);
 }
 
-double sRGBFromLinear(double linear)
+double sRGBEncoded(double linear)
 {
+    if (linear <= 0)
+        return 0;
     if (linear <= 0.0031308)
         return 12.92 * linear;
     return 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
+LinearRGB linearRGBFromOKLab(const RGBAColor::OKLab& lab)
+{
+    double l = std::pow(lab.L + 0.3963377774 * lab.a + 0.2158037573 * lab.b, 3);
+    double m = std::pow(lab.L - 0.1055613458 * lab.a - 0.0638541728 * lab.b, 3);
+    double s = std::pow(lab.L - 0.0894841775 * lab.a - 1.2914855480 * lab.b, 3);
+    return {
+        4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
+        -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
+        -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s,
+    };
 }
 
 std::string RGBAColor::hexString() const
@@ -159,16 +175,9 @@ RGBAColor::OKLab RGBAColor::oklab() const
 
 RGBAColor RGBAColor::fromOKLab(const OKLab& lab, double alpha)
 {
-    double l = std::pow(lab.L + 0.3963377774 * lab.a + 0.2158037573 * lab.b, 3);
-    double m = std::pow(lab.L - 0.1055613458 * lab.a - 0.0638541728 * lab.b, 3);
-    double s = std::pow(lab.L - 0.0894841775 * lab.a - 1.2914855480 * lab.b, 3);
-    auto encoded = [](double linear) { return clampedColorComponent(sRGBFromLinear(std::max(linear, 0.0)), 0); };
-    return {
-        encoded(4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s),
-        encoded(-1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s),
-        encoded(-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s),
-        clampedColorComponent(alpha, 0),
-    };
+    LinearRGB linear = linearRGBFromOKLab(lab);
+    auto encoded = [](double component) { return clampedColorComponent(sRGBEncoded(component), 0); };
+    return { encoded(linear.r), encoded(linear.g), encoded(linear.b), clampedColorComponent(alpha, 0) };
 }
 
 RGBAColor RGBAColor::decode(const nlohmann::json& value, const CodingPath& path)

@@ -23,6 +23,9 @@ public:
         return z ^ (z >> 31);
     }
 
+    // A value in [0, 1) from the top 53 bits of the next draw.
+    constexpr double nextUnit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+
     constexpr std::uint64_t state() const { return m_state; }
 
 private:

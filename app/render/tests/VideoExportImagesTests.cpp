@@ -160,6 +160,26 @@ TEST(VideoExportImagesTests, BackgroundFollowsTheCanvasMode)
     EXPECT_EQ(pixelAt(VideoExportImages::makeBackgroundCI(project, render), 20, 10), pixelAt(upward, 20, 10));
 }
 
+TEST(VideoExportImagesTests, MeshBackgroundShowsItsNodesAcrossTheCanvas)
+{
+    Project project = test::plainProject();
+    const Rect render { 0, 0, 320, 200 };
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::meshGradient;
+    CanvasMeshGradient mesh;
+    mesh.baseColor = { 0, 0, 1, 1 };
+    mesh.nodes = { { 0, 0.5, { 1, 0, 0, 1 }, 50 } };
+    mesh.softness = 0.1;
+    mesh.grain = 0;
+    project.look.canvasMeshGradient = mesh;
+    ExtentImage background = VideoExportImages::makeBackgroundCI(project, render);
+    EXPECT_EQ(background.extent(), render);
+    // The node sits on the left edge; the far right has faded into the base colour.
+    EXPECT_GT(qRed(pixelAt(background, 0.5, 100)), 240);
+    EXPECT_LT(qBlue(pixelAt(background, 0.5, 100)), 15);
+    EXPECT_LT(qRed(pixelAt(background, 319.5, 100)), 15);
+    EXPECT_GT(qBlue(pixelAt(background, 319.5, 100)), 240);
+}
+
 TEST(VideoExportImagesTests, ZoomAdjustedContentRectGrowsAboutTheContentOrTheViewport)
 {
     const Rect content { 0, 0, 100, 100 };

@@ -1,0 +1,80 @@
+#include "platform/capture/CursorReferenceDisplayResolver.h"
+
+#include <algorithm>
+
+namespace kestrovane::CursorReferenceDisplayResolver {
+
+namespace {
+
+double overlapArea(const Rect& rect, const Rect& frame)
+{
+    const Rect overlap = rect.intersection(frame);
+    return overlap.isEmpty() ? 0 : overlap.width * overlap.height;
+}
+
+// The display sharing the largest area with the rectangle; the earlier one wins a tie.
+const CursorReferenceDisplayCandidate* bestMatchingQuartzCandidate(const Rect& rect, const std::vector<CursorReferenceDisplayCandidate>& candidates)
+{
+    const CursorReferenceDisplayCandidate* best = nullptr;
+    double bestArea = 0;
+    for (const auto& candidate : candidates) {
+        const double area = overlapArea(rect, candidate.quartzFrame);
+        if (!best || area > bestArea) {
+            best = &candidate;
+            bestArea = area;
+        }
+    }
+    return bestArea > 0 ? best : nullptr;
+}
+
+const CursorReferenceDisplayCandidate* candidate(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>& candidates)
+{
+    if (!displayID)
+        return nullptr;
+    auto found = std::find_if(candidates.begin(), candidates.end(), [&](const auto& c) { return c.displayID == *displayID; });
+    return found == candidates.end() ? nullptr : &*found;
+}
+
+}
+
+std::vector<CursorReferenceDisplayCandidate> currentCandidates(const std::string& displayName)
+{
+    return candidates(X11MonitorList::read(displayName));
+}
+
+std::vector<CursorReferenceDisplayCandidate> candidates(const std::vector<X11Monitor>& monitors)
+{
+    if (monitors.empty())
+        return {};
+    auto primary = std::find_if(monitors.begin(), monitors.end(), [](const X11Monitor& m) { return m.primary; });
+    const double primaryHeight = (primary == monitors.end() ? monitors.front() : *primary).bounds.height;
+    std::vector<CursorReferenceDisplayCandidate> list;
+    for (const auto& monitor : monitors) {
+        const Rect& b = monitor.bounds;
+        list.push_back({ static_cast<std::uint32_t>(monitor.outputID), { b.x, primaryHeight - b.y - b.height, b.width, b.height }, b, b.height });
+    }
+    return list;
+}
+
+Rect cocoaRect(const Rect& r, const std::vector<CursorReferenceDisplayCandidate>& candidates, double fallbackPrimaryHeight)
+{
+    if (const auto* c = bestMatchingQuartzCandidate(r, candidates)) {
+        return { c->cocoaFrame.minX() + (r.minX() - c->quartzFrame.minX()), c->cocoaFrame.maxY() - (r.minY() - c->quartzFrame.minY()) - r.height, r.width,
+            r.height };
+    }
+    return { r.x, fallbackPrimaryHeight - r.minY() - r.height, r.width, r.height };
+}
+
+double referenceDisplayHeight(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>& candidates, double fallbackHeight)
+{
+    const auto* c = candidate(displayID, candidates);
+    return c ? c->referenceHeight : fallbackHeight;
+}
+
+std::optional<Rect> quartzFrame(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>& candidates)
+{
+    const auto* c = candidate(displayID, candidates);
+    return c ? std::optional<Rect>(c->quartzFrame) : std::nullopt;
+}
+
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/capture/X11MonitorList.h"
+#include "platform/geometry/Rect.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+
+// One connected display in both coordinate spaces: "quartz" with its origin at the top left of the
+// primary display and y down (X11 root coordinates), "cocoa" with its origin at the primary display's
+// bottom left and y up.
+struct CursorReferenceDisplayCandidate {
+    std::uint32_t displayID = 0;
+    Rect cocoaFrame;
+    Rect quartzFrame;
+    double referenceHeight = 0;
+
+    bool operator==(const CursorReferenceDisplayCandidate&) const = default;
+};
+
+// Which display recorded pointer coordinates belong to, and how rectangles move between the two
+// display spaces. Everything but the listing is a pure function of the candidates given.
+namespace CursorReferenceDisplayResolver {
+
+// The displays of the X display (DISPLAY when the name is empty), in RandR's order.
+std::vector<CursorReferenceDisplayCandidate> currentCandidates(const std::string& displayName = {});
+// The same for a listing already read: Cocoa frames flip against the primary monitor's height (the
+// first monitor's when none is marked primary).
+std::vector<CursorReferenceDisplayCandidate> candidates(const std::vector<X11Monitor>&);
+
+// A rectangle that overlaps no display flips against `fallbackPrimaryHeight`.
+Rect cocoaRect(const Rect& quartzRect, const std::vector<CursorReferenceDisplayCandidate>&, double fallbackPrimaryHeight);
+double referenceDisplayHeight(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>&, double fallbackHeight);
+std::optional<Rect> quartzFrame(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>&);
+
+}
+
+}

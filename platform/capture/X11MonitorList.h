@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/geometry/Rect.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+
+// The monitors of an X display as RandR lists them, in its order. Bounds are in root-window
+// coordinates: origin at the top left, y down.
+struct X11Monitor {
+    std::uint64_t outputID = 0; // the monitor's first output
+    Rect bounds;
+    bool primary = false;
+
+    bool operator==(const X11Monitor&) const = default;
+};
+
+namespace X11MonitorList {
+
+// Monitors without an output are left out. Empty when the display (DISPLAY when the name is empty)
+// cannot be reached or has no RandR.
+std::vector<X11Monitor> read(const std::string& displayName = {});
+
+}
+
+}
