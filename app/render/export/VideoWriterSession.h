@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -124,10 +125,19 @@ struct VideoWriterSession {
     bool stallWarned = false;
 
 private:
+    // The composition of a frame ahead, run by whoever claims it first: a pool thread, or the appending
+    // thread when the pool has not come to it yet. So appending never waits on a queued job, and a pool
+    // busy with other work (the export itself may run on it) cannot hold the export up for good.
+    struct AheadComposition {
+        std::atomic<bool> claimed = false;
+        std::promise<std::shared_ptr<VideoPixelBuffer>> promise;
+    };
+
     // A frame whose sample was taken and whose composition may be under way.
     struct ComposedAhead {
         MediaTime time;
         std::optional<VideoSourceSample> sample;
+        std::shared_ptr<AheadComposition> composition;
         std::future<std::shared_ptr<VideoPixelBuffer>> buffer;
     };
 
@@ -136,6 +146,10 @@ private:
     // None when no output buffer can be had. Safe on several threads at once.
     std::shared_ptr<VideoPixelBuffer> renderFrame(const VideoSourceSample&, double seconds) const;
     [[noreturn]] void timeOut(const std::string& phase);
+    // Composes the frame here unless a pool thread claimed it first, then takes the result.
+    std::shared_ptr<VideoPixelBuffer> takeComposed(ComposedAhead&);
+    // Drops a composition nobody started, and waits for one that is running.
+    static void settle(ComposedAhead&);
 
     std::deque<ComposedAhead> m_ahead;
 };

@@ -86,10 +86,31 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
 
 VideoWriterSession::~VideoWriterSession()
 {
-    for (auto& frame : m_ahead) {
-        if (frame.buffer.valid())
-            frame.buffer.wait();
+    for (auto& frame : m_ahead)
+        settle(frame);
+}
+
+void VideoWriterSession::settle(ComposedAhead& frame)
+{
+    if (!frame.composition)
+        return;
+    if (!frame.composition->claimed.exchange(true))
+        frame.composition->promise.set_value(nullptr);
+    if (frame.buffer.valid())
+        frame.buffer.wait();
+}
+
+std::shared_ptr<VideoPixelBuffer> VideoWriterSession::takeComposed(ComposedAhead& frame)
+{
+    auto& composition = *frame.composition;
+    if (!composition.claimed.exchange(true)) {
+        try {
+            composition.promise.set_value(renderFrame(*frame.sample, frame.time.seconds()));
+        } catch (...) {
+            composition.promise.set_exception(std::current_exception());
+        }
     }
+    return frame.buffer.get();
 }
 
 void VideoWriterSession::composeAhead(std::size_t depth, WorkerPool& pool)
@@ -100,13 +121,16 @@ void VideoWriterSession::composeAhead(std::size_t depth, WorkerPool& pool)
         if (const VideoSourceSample* sample = source->sampleBuffer(frame.time))
             frame.sample = *sample;
         if (frame.sample && !frame.sample->imageBuffer.isNull()) {
-            auto promise = std::make_shared<std::promise<std::shared_ptr<VideoPixelBuffer>>>();
-            frame.buffer = promise->get_future();
-            pool.submit([this, promise, sample = *frame.sample, seconds = frame.time.seconds()] {
+            frame.composition = std::make_shared<AheadComposition>();
+            frame.buffer = frame.composition->promise.get_future();
+            // Touches the session only once claimed; an unclaimed job of a session gone is dropped.
+            pool.submit([this, composition = frame.composition, sample = *frame.sample, seconds = frame.time.seconds()] {
+                if (composition->claimed.exchange(true))
+                    return;
                 try {
-                    promise->set_value(renderFrame(sample, seconds));
+                    composition->promise.set_value(renderFrame(sample, seconds));
                 } catch (...) {
-                    promise->set_exception(std::current_exception());
+                    composition->promise.set_exception(std::current_exception());
                 }
             });
         }
@@ -128,8 +152,8 @@ bool VideoWriterSession::appendVideoSample(MediaTime time)
         std::optional<ComposedAhead>& frame;
         ~WaitForComposition()
         {
-            if (frame && frame->buffer.valid())
-                frame->buffer.wait();
+            if (frame)
+                settle(*frame);
         }
     } waitForComposition { ahead };
     const VideoSourceSample* sample = ahead ? (ahead->sample ? &*ahead->sample : nullptr) : source->sampleBuffer(time);
@@ -147,7 +171,7 @@ bool VideoWriterSession::appendVideoSample(MediaTime time)
         } else {
             // A frame composed ahead was composed for its due time; the stamp is that time unless the
             // caller went back in time.
-            auto buffer = ahead && ahead->buffer.valid() && stamp == time ? ahead->buffer.get() : renderFrame(*sample, seconds);
+            auto buffer = ahead && ahead->composition && stamp == time ? takeComposed(*ahead) : renderFrame(*sample, seconds);
             if (!buffer) {
                 VideoExporterLog::logger().error("Failed to allocate output pixel buffer");
                 throw ExportError::exportSessionCreationFailed();

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -496,7 +497,7 @@ TEST_F(VideoWriterPipelineTests, AStalledTailIsTrimmedAndTheFileCommitted)
     ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
 }
 
-TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneAtATime)
+TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneAtATimeAlsoWhenThePoolIsBusy)
 {
     // A recording whose frames come at 24 per second, so output frames hold and repeat them.
     test::TemporaryDirectory sources;
@@ -548,6 +549,17 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
     EXPECT_EQ(ahead.checksums, oneAtATime.checksums);
     EXPECT_EQ(ahead.times, oneAtATime.times);
     EXPECT_EQ(ahead.messages, oneAtATime.messages);
+
+    // A pool whose only thread is taken for the whole export, as when the export runs on it: the frames
+    // are composed by the appending thread instead of waiting for the pool.
+    WorkerPool busy(1);
+    std::promise<void> exportDone;
+    busy.submit([done = exportDone.get_future().share()] { done.wait(); });
+    environment.composePool = &busy;
+    Written aheadOnBusyPool = writeWith(4);
+    exportDone.set_value();
+    EXPECT_EQ(aheadOnBusyPool.checksums, oneAtATime.checksums);
+    EXPECT_EQ(aheadOnBusyPool.times, oneAtATime.times);
 }
 
 TEST_F(VideoWriterPipelineTests, WithoutAudioProgressFollowsEveryFifthFrame)
