@@ -20,26 +20,6 @@ Size atLeastOnePixel(Size size)
     return { std::max(1.0, size.width), std::max(1.0, size.height) };
 }
 
-std::optional<double> presetAspectRatio(ExportPreset preset)
-{
-    switch (preset) {
-    case ExportPreset::automatic:
-    case ExportPreset::square1x1:
-        return std::nullopt;
-    case ExportPreset::wide16x9:
-        return 16.0 / 9.0;
-    case ExportPreset::classic4x3:
-        return 4.0 / 3.0;
-    case ExportPreset::vertical9x16:
-        return 0.5625;
-    case ExportPreset::tall3x4:
-        return 0.75;
-    case ExportPreset::portrait4x5:
-        return 0.8;
-    }
-    return std::nullopt;
-}
-
 // The output of a device-frame export at scale t: the frame laid out at canvas scale 1 for auto.
 Size deviceFrameOutputSize(Size sourceSize, ExportPreset preset, double scale, double canvasScale, DeviceFrameStyle style,
     DeviceFrameOrientation orientation)
@@ -73,12 +53,9 @@ Size VideoExportGeometry::calculateRenderSize(Size sourceSize, ExportPreset pres
 {
     const Size source = atLeastOnePixel(sourceSize);
     Size size = source;
-    if (preset == ExportPreset::square1x1) {
-        const double side = std::min(source.width, source.height);
-        size = { side, side };
-    } else if (auto ratio = presetAspectRatio(preset)) {
+    // A square is the shorter side on both axes, as the general rule gives for the ratio 1.
+    if (auto ratio = aspectRatio(preset))
         size = source.height >= source.width / *ratio ? Size { source.width, source.width / *ratio } : Size { source.height * *ratio, source.height };
-    }
     return { evenPixels(size.width), evenPixels(size.height) };
 }
 
