@@ -166,6 +166,7 @@ ExportedFile GifExport::performGIFExport(const Project& project, ExportPreset pr
         progress.report(1);
 
         const auto ms = [](double value) { return fixedPointText(value, 2) + "ms"; };
+        // The output path is private: it never leaves the process, so the line names it redacted.
         VideoExporterLog::logger().info("GIF export completed: output=<private> frames=" + std::to_string(totals.framesAppended)
                 + " total=" + ms(millisecondsBetween(start, clock.continuousNow())) + " assetLoad=" + ms(millisecondsBetween(assetLoadStart, assetLoadEnd))
                 + " renderSetup=" + ms(millisecondsBetween(setupStart, setupEnd)) + " composition=" + ms(millisecondsBetween(compositionStart, compositionEnd))
@@ -173,8 +174,7 @@ ExportedFile GifExport::performGIFExport(const Project& project, ExportPreset pr
                 + " paletteBuild=" + ms(millisecondsBetween(paletteStart, paletteEnd)) + " paletteColors=" + std::to_string(paletteColors)
                 + " paletteMap=" + ms(totals.paletteMapping) + " destinationAppend=" + ms(totals.destinationAppend)
                 + " finalize=" + ms(millisecondsBetween(finalizeStart, finalizeEnd)) + " commit=" + ms(millisecondsBetween(commitStart, commitEnd))
-                + " slowestFrame=" + ms(totals.slowestFrame),
-            { privateField("output", exported.outputURL.string()) });
+            + " slowestFrame=" + ms(totals.slowestFrame));
         return exported;
     } catch (...) {
         DurableOutputFile::removeTemporaryFile(temporaryURL, FileSystem::real(), *defaults, std::nullopt);
