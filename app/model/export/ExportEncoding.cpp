@@ -109,11 +109,16 @@ IntegerRange mp4ConstantQualityEstimatedBitrateBounds(double pixels, double qual
     return { lower, upper };
 }
 
+double gifFrameRate(double qualityPercent)
+{
+    return hasUsableQuality(qualityPercent) ? std::min(qualityPercent, 100.0) / 100 * 9 + 6 : 6;
+}
+
 std::int64_t gifEstimatedFrameCount(double durationSeconds, double qualityPercent)
 {
     if (!std::isfinite(durationSeconds))
         return 2401;
-    double fps = hasUsableQuality(qualityPercent) ? std::min(qualityPercent, 100.0) / 100 * 9 + 6 : 6;
+    double fps = gifFrameRate(qualityPercent);
     double interval = fps < 1 ? 1 : 1 / fps;
     std::int64_t frames = saturatedInteger(std::ceil(std::max(durationSeconds, 0.0) / interval));
     return std::max<std::int64_t>(frames, 1);

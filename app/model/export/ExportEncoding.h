@@ -69,6 +69,8 @@ double mp4ConstantQualityEncoderQuality(double qualityPercent);
 std::int64_t mp4ConstantQualityEstimatedBitrate(double pixels, double qualityPercent);
 IntegerRange mp4ConstantQualityEstimatedBitrateBounds(double pixels, double qualityPercent);
 
+// Frames per second of a GIF by quality: 6 to 15, 6 for a negative or NaN quality.
+double gifFrameRate(double qualityPercent);
 // Frames a GIF of that length gets (6 to 15 per second by quality), at least 1; 2401 (above the
 // 2400-frame limit) for a non-finite duration.
 std::int64_t gifEstimatedFrameCount(double durationSeconds, double qualityPercent);

@@ -1,5 +1,6 @@
 #include "app/model/project/VideoExportGeometry.h"
 
+#include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/Project.h"
 
 #include <algorithm>
@@ -12,6 +13,23 @@ namespace {
 double evenPixels(double side)
 {
     return std::max(2 * std::ceil(side / 2), 2.0);
+}
+
+Size atLeastOnePixel(Size size)
+{
+    return { std::max(1.0, size.width), std::max(1.0, size.height) };
+}
+
+// The output of a device-frame export at scale t: the frame laid out at canvas scale 1 for auto.
+Size deviceFrameOutputSize(Size sourceSize, ExportPreset preset, double scale, double canvasScale, DeviceFrameStyle style,
+    DeviceFrameOrientation orientation)
+{
+    const Size scaled { atLeastOnePixel(sourceSize).width * scale, atLeastOnePixel(sourceSize).height * scale };
+    if (preset != ExportPreset::automatic)
+        return VideoExportGeometry::calculateRenderSize(scaled, preset);
+    if (auto frame = nativeFrameSize(style, scaled, orientation))
+        return VideoExportGeometry::calculateAutoPaddingLayout(*frame, 1, true).outputSize;
+    return VideoExportGeometry::calculateAutoPaddingLayout(scaled, canvasScale, true).outputSize;
 }
 
 }
@@ -29,6 +47,45 @@ VideoExportGeometry::AutoPaddingLayout VideoExportGeometry::calculateAutoPadding
     layout.scaledSourceSize = { source.width * layout.outputScale, source.height * layout.outputScale };
     layout.effectiveCanvasScale = scale;
     return layout;
+}
+
+Size VideoExportGeometry::calculateRenderSize(Size sourceSize, ExportPreset preset)
+{
+    const Size source = atLeastOnePixel(sourceSize);
+    Size size = source;
+    // A square is the shorter side on both axes, as the general rule gives for the ratio 1.
+    if (auto ratio = aspectRatio(preset))
+        size = source.height >= source.width / *ratio ? Size { source.width, source.width / *ratio } : Size { source.height * *ratio, source.height };
+    return { evenPixels(size.width), evenPixels(size.height) };
+}
+
+double VideoExportGeometry::clampedVideoExportResolutionScale(Size sourceSize, ExportPreset preset, double requestedScale, double canvasScale,
+    DeviceFrameStyle style, DeviceFrameOrientation orientation)
+{
+    double scale = std::isfinite(requestedScale) && requestedScale > 0 ? requestedScale : 1;
+    if (style == DeviceFrameStyle::none) {
+        const Size scaled { atLeastOnePixel(sourceSize).width * scale, atLeastOnePixel(sourceSize).height * scale };
+        const Size output = preset == ExportPreset::automatic ? calculateAutoPaddingLayout(scaled, canvasScale, true).outputSize
+                                                              : calculateRenderSize(scaled, preset);
+        const double longer = std::max(output.width, output.height);
+        if (std::isfinite(longer) && longer > maximumEncodeDimension)
+            scale = std::max(scale * maximumEncodeDimension / longer, 0.01);
+        return scale;
+    }
+    for (int pass = 0; pass < 8; ++pass) {
+        const Size output = deviceFrameOutputSize(sourceSize, preset, scale, canvasScale, style, orientation);
+        if (!std::isfinite(output.width) || !std::isfinite(output.height) || !(output.width > 0) || !(output.height > 0))
+            break;
+        const double fit = std::min(maximumEncodeDimension / output.width, maximumEncodeDimension / output.height);
+        if (fit >= 1)
+            break;
+        scale = std::max(scale * fit, 1e-6);
+        const Size refit = deviceFrameOutputSize(sourceSize, preset, scale, canvasScale, style, orientation);
+        if (refit.width <= maximumEncodeDimension && refit.height <= maximumEncodeDimension)
+            break;
+        scale = std::max(scale * 0.999999, 1e-6);
+    }
+    return scale;
 }
 
 double VideoExportGeometry::blurBackgroundDownsampleScale(Size renderSize, double blurRadius)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/export/ExportSettings.h"
+#include "app/model/look/DeviceFrameStyle.h"
 #include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"
 
@@ -22,6 +24,18 @@ struct VideoExportGeometry {
     };
 
     static AutoPaddingLayout calculateAutoPaddingLayout(Size sourceSize, double canvasScale, bool roundOutput);
+
+    // The largest rectangle of the preset's aspect inside the source (the source itself for auto), in
+    // even pixels, at least 2 × 2.
+    static Size calculateRenderSize(Size sourceSize, ExportPreset);
+
+    // The requested scale (1 when not finite or not above 0), lowered until the render at that scale
+    // fits the largest frame an encoder takes on each side. With a device frame the render size does
+    // not grow in proportion to the scale, so the fit is approached in a few bounded passes.
+    static double clampedVideoExportResolutionScale(Size sourceSize, ExportPreset, double requestedScale, double canvasScale, DeviceFrameStyle,
+        DeviceFrameOrientation);
+
+    static constexpr double maximumEncodeDimension = 3840;
 
     // The factor by which a blurred background may be reduced before blurring: within 0.25...1.
     static double blurBackgroundDownsampleScale(Size renderSize, double blurRadius);

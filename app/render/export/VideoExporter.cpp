@@ -5,6 +5,7 @@
 #include "app/render/export/ExportProgressCoordinator.h"
 #include "app/render/export/ExportProgressRelay.h"
 #include "app/render/export/ExportRunToken.h"
+#include "app/render/export/GifExport.h"
 #include "app/render/export/VideoExporterLog.h"
 #include "app/render/export/WriterPipelineError.h"
 #include "platform/error/CancellationError.h"
@@ -55,6 +56,7 @@ struct VideoExporter::Run {
 
     Project project;
     double videoQualityPercent = 100;
+    std::optional<GifSettings> gif;
     Url outputURL;
     ExportOutputPathRegistry::BoundLease bound;
     std::shared_ptr<ExportRunToken> token = std::make_shared<ExportRunToken>();
@@ -128,6 +130,18 @@ ExportEncoding::MP4CompressionPlan VideoExporter::compressionPlan(const ExportEn
 void VideoExporter::exportProject(const Project& project, double videoQualityPercent, const Url& outputURL,
     const std::optional<ExportOutputPathRegistry::Lease>& lease, ProgressHandler progress, FallbackHandler fallback, Completion completion)
 {
+    start(project, videoQualityPercent, std::nullopt, outputURL, lease, std::move(progress), std::move(fallback), std::move(completion));
+}
+
+void VideoExporter::exportGIF(const Project& project, const GifSettings& gif, const Url& outputURL,
+    const std::optional<ExportOutputPathRegistry::Lease>& lease, ProgressHandler progress, Completion completion)
+{
+    start(project, gif.qualityPercent, gif, outputURL, lease, std::move(progress), {}, std::move(completion));
+}
+
+void VideoExporter::start(const Project& project, double videoQualityPercent, const std::optional<GifSettings>& gif, const Url& outputURL,
+    const std::optional<ExportOutputPathRegistry::Lease>& lease, ProgressHandler progress, FallbackHandler fallback, Completion completion)
+{
     ExportOutputPathRegistry::BoundLease bound;
     try {
         bound = ExportOutputPathRegistry::shared().bind(outputURL, lease);
@@ -136,6 +150,7 @@ void VideoExporter::exportProject(const Project& project, double videoQualityPer
         return;
     }
     auto run = std::make_shared<Run>(project, videoQualityPercent, outputURL, std::move(bound));
+    run->gif = gif;
     run->progress = std::move(progress);
     run->fallback = std::move(fallback);
     run->completion = std::move(completion);
@@ -146,7 +161,12 @@ void VideoExporter::exportProject(const Project& project, double videoQualityPer
     }
     if (previous && previous->token->cancel())
         previous->stop.request_stop();
-    m_state->services.pool->submit([state = m_state, run] { runAttempts(state, run); });
+    m_state->services.pool->submit([state = m_state, run] {
+        if (run->gif)
+            runGIF(state, run);
+        else
+            runAttempts(state, run);
+    });
 }
 
 bool VideoExporter::cancel()
@@ -214,15 +234,7 @@ void VideoExporter::runAttempts(const std::shared_ptr<State>& state, const std::
         const ExportEncodeAttempt& attempt = candidates[index];
         try {
             auto configuration = makeConfiguration(run->project, run->videoQualityPercent, run->outputURL, run->bound.lease, attempt);
-            ExportProgressCoordinator progress("mp4", [state, run](double value) {
-                bool active;
-                {
-                    std::lock_guard guard(state->lock);
-                    active = state->activeRun == run && !run->token->isCancelled();
-                }
-                if (active)
-                    run->relay.relay(value, [state, run](double forwarded) { state->services.main->post([run, forwarded] { run->progress(forwarded); }); });
-            }, *services.clock);
+            ExportProgressCoordinator progress("mp4", relayedProgress(state, run), *services.clock);
             ExportCancellationCoordinator cancellation { [run] { return run->token->isCancelled(); }, [run] {
                 run->token->beginCommit();
                 run->committing = true;
@@ -243,8 +255,41 @@ void VideoExporter::runAttempts(const std::shared_ptr<State>& state, const std::
         if (run->fallback)
             services.main->post([run, next] { run->fallback(next); });
     }
+    settle(state, run, std::move(exported), failure);
+}
+
+void VideoExporter::runGIF(const std::shared_ptr<State>& state, const std::shared_ptr<Run>& run)
+{
+    std::optional<ExportedFile> exported;
+    std::exception_ptr failure;
+    try {
+        const GifSettings& gif = *run->gif;
+        exported = GifExport::performGIFExport(run->project, gif.preset, gif.resolutionScale, gif.qualityPercent, gif.loopCount, run->outputURL,
+            run->bound.lease, *run->token, relayedProgress(state, run), *state->services.clock);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    settle(state, run, std::move(exported), failure);
+}
+
+VideoExporter::ProgressHandler VideoExporter::relayedProgress(const std::shared_ptr<State>& state, const std::shared_ptr<Run>& run)
+{
+    return [state, run](double value) {
+        bool active;
+        {
+            std::lock_guard guard(state->lock);
+            active = state->activeRun == run && !run->token->isCancelled();
+        }
+        if (active)
+            run->relay.relay(value, [state, run](double forwarded) { state->services.main->post([run, forwarded] { run->progress(forwarded); }); });
+    };
+}
+
+void VideoExporter::settle(const std::shared_ptr<State>& state, const std::shared_ptr<Run>& run, std::optional<ExportedFile> exported,
+    std::exception_ptr failure)
+{
     if (run->bound.releasesWhenFinished)
-        ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(run->bound.lease); });
+        ExportOutputPathRegistry::shared().withState([&](auto& registryState) { return registryState.release(run->bound.lease); });
     {
         std::lock_guard guard(state->lock);
         if (state->activeRun == run)
@@ -252,7 +297,7 @@ void VideoExporter::runAttempts(const std::shared_ptr<State>& state, const std::
     }
     if (!run->token->finish())
         return;
-    services.main->post([run, exported = std::move(exported), failure] { run->completion(exported, failure); });
+    state->services.main->post([run, exported = std::move(exported), failure] { run->completion(exported, failure); });
 }
 
 }

@@ -45,6 +45,16 @@ public:
     // cancels the exporter's active run, and renders the project into `outputURL` at the quality percent.
     void exportProject(const Project&, double videoQualityPercent, const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>&,
         ProgressHandler, FallbackHandler, Completion);
+    // What a GIF export is asked for besides the project and its output.
+    struct GifSettings {
+        ExportPreset preset = ExportPreset::automatic;
+        double resolutionScale = 1;
+        double qualityPercent = 100;
+        long long loopCount = 0;
+    };
+    // As exportProject, for an animated GIF: one attempt, no fallback.
+    void exportGIF(const Project&, const GifSettings&, const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>&, ProgressHandler,
+        Completion);
     // Cancels the active run unless it is already committing or finished; whether one was cancelled.
     bool cancel();
 
@@ -65,7 +75,14 @@ private:
         std::mutex lock;
         std::shared_ptr<Run> activeRun;
     };
+    void start(const Project&, double qualityPercent, const std::optional<GifSettings>&, const Url& outputURL,
+        const std::optional<ExportOutputPathRegistry::Lease>&, ProgressHandler, FallbackHandler, Completion);
     static void runAttempts(const std::shared_ptr<State>&, const std::shared_ptr<Run>&);
+    static void runGIF(const std::shared_ptr<State>&, const std::shared_ptr<Run>&);
+    // The run's progress, passed on to its handler on the main executor while the run is the active one.
+    static ProgressHandler relayedProgress(const std::shared_ptr<State>&, const std::shared_ptr<Run>&);
+    // Releases the run's own lease, ends it, and delivers the outcome unless it was cancelled first.
+    static void settle(const std::shared_ptr<State>&, const std::shared_ptr<Run>&, std::optional<ExportedFile>, std::exception_ptr);
 
     std::shared_ptr<State> m_state;
 };

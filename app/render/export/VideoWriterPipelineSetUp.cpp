@@ -9,6 +9,7 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Breadcrumb.h"
+#include "platform/media/BgraFrameImage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -203,12 +204,8 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
         if (!frame)
             return std::nullopt;
         VideoSourceSample sample { frame->presentationTime, QImage() };
-        if (auto picture = frame->picture) {
-            // The image shares the frame's memory and holds the frame until it goes.
-            auto* holder = new std::shared_ptr<const BgraFrame>(picture);
-            sample.imageBuffer = QImage(picture->bytes.data(), picture->width, picture->height, static_cast<qsizetype>(picture->bytesPerRow),
-                QImage::Format_ARGB32_Premultiplied, [](void* held) { delete static_cast<std::shared_ptr<const BgraFrame>*>(held); }, holder);
-        }
+        if (frame->picture)
+            sample.imageBuffer = imageSharingFrame(frame->picture);
         return sample;
     } catch (...) {
         videoReaderError = std::current_exception();

@@ -2,6 +2,7 @@
 
 #include "app/model/timeline/TimeMapping.h"
 #include "app/render/export/ExportFailurePolicy.h"
+#include "app/render/export/UprightSource.h"
 #include "app/render/export/VideoExporterLog.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/exec/WorkerPool.h"
@@ -11,25 +12,6 @@
 #include <cmath>
 
 namespace kestrovane {
-
-namespace {
-
-// The picture turned by the recording's orientation, its extent moved to start at the origin. The
-// transform is one of the y-up plane; the pixel rows run top down, so it is applied to them mirrored.
-ExtentImage uprightSource(const QImage& picture, const QTransform& orientation)
-{
-    if (orientation.isIdentity())
-        return ExtentImage(picture);
-    const QTransform mirror = QTransform::fromScale(1, -1);
-    QImage turned = picture.transformed(mirror * orientation * mirror, Qt::SmoothTransformation);
-    QRectF extent = orientation.mapRect(QRectF(0, 0, picture.width(), picture.height()));
-    ExtentImage placed(turned, { extent.x(), extent.y() });
-    if (placed.extent().x == 0 && placed.extent().y == 0)
-        return placed;
-    return ExtentImage(turned, {});
-}
-
-}
 
 MediaTime VideoWriterSession::presentationStamp(MediaTime time, const std::optional<MediaTime>& lastStamp)
 {

@@ -56,6 +56,12 @@ TEST(ExportEncoding, ConstantQualityEstimatesAndBounds)
 
 TEST(ExportEncoding, GifFramesAndBytes)
 {
+    EXPECT_EQ(gifFrameRate(100), 15);
+    EXPECT_EQ(gifFrameRate(250), 15);
+    EXPECT_EQ(gifFrameRate(50), 10.5);
+    EXPECT_EQ(gifFrameRate(0), 6);
+    EXPECT_EQ(gifFrameRate(-1), 6);
+    EXPECT_EQ(gifFrameRate(notANumber), 6);
     EXPECT_EQ(gifEstimatedFrameCount(10, 100), 150);
     EXPECT_EQ(gifEstimatedFrameCount(10, 0), 60);
     EXPECT_EQ(gifEstimatedFrameCount(10, -5), 60);

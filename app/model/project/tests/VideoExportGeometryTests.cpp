@@ -1,6 +1,7 @@
 #include "app/model/tests/ProjectTestSupport.h"
 
 #include "app/model/project/VideoExportGeometry.h"
+#include "app/model/look/DeviceFrameMetrics.h"
 
 #include <cmath>
 #include <limits>
@@ -116,6 +117,62 @@ TEST(VideoExportGeometryTests, SourcePixelSizeAppliesOnlyAnEffectiveCrop)
     }
     // A tiny picture keeps at least one pixel on each side.
     EXPECT_EQ(VideoExportGeometry::sourcePixelSize({ 10, 10 }, Rect { 0, 0, 0.05, 0.05 }), (Size { 1, 1 }));
+}
+
+
+TEST(VideoExportGeometryTests, RenderSizeIsTheLargestRectangleOfThePresetsAspectInEvenPixels)
+{
+    struct Case {
+        const char* name;
+        Size source;
+        ExportPreset preset;
+        Size expected;
+    };
+    const std::vector<Case> cases {
+        { "wide from a square", { 1000, 1000 }, ExportPreset::wide16x9, { 1000, 564 } },
+        { "vertical from wide", { 1920, 1080 }, ExportPreset::vertical9x16, { 608, 1080 } },
+        { "square takes the shorter side", { 1920, 1080 }, ExportPreset::square1x1, { 1080, 1080 } },
+        { "auto keeps the source", { 1001, 999 }, ExportPreset::automatic, { 1002, 1000 } },
+        { "empty source", { 0, 0 }, ExportPreset::wide16x9, { 2, 2 } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(VideoExportGeometry::calculateRenderSize(test.source, test.preset), test.expected);
+    }
+}
+
+TEST(VideoExportGeometryTests, ResolutionScaleIsClampedSoTheRenderFitsTheEncoder)
+{
+    struct Case {
+        const char* name;
+        Size source;
+        ExportPreset preset;
+        double requested;
+        double expected;
+    };
+    const std::vector<Case> cases {
+        { "8K source", { 7680, 4320 }, ExportPreset::automatic, 1, 0.5 },
+        { "twice a 4K source", { 3840, 2160 }, ExportPreset::automatic, 2, 1 },
+        { "small source keeps its scale", { 100, 100 }, ExportPreset::automatic, 2, 2 },
+        { "zero means 1", { 100, 100 }, ExportPreset::automatic, 0, 1 },
+        { "not a number means 1", { 100, 100 }, ExportPreset::automatic, nan, 1 },
+        { "never below a hundredth", { 1'000'000, 1 }, ExportPreset::automatic, 1, 0.01 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_DOUBLE_EQ(VideoExportGeometry::clampedVideoExportResolutionScale(test.source, test.preset, test.requested, 1, DeviceFrameStyle::none,
+                             DeviceFrameOrientation::automatic),
+            test.expected);
+    }
+    // A device frame grows the render beyond the content: the scale comes down until the framed render fits.
+    const double framed = VideoExportGeometry::clampedVideoExportResolutionScale({ 3840, 2160 }, ExportPreset::automatic, 1, 0.8,
+        DeviceFrameStyle::macBook, DeviceFrameOrientation::automatic);
+    EXPECT_LT(framed, 1);
+    const auto frame = nativeFrameSize(DeviceFrameStyle::macBook, { 3840 * framed, 2160 * framed }, DeviceFrameOrientation::automatic);
+    ASSERT_TRUE(frame);
+    const Size output = VideoExportGeometry::calculateAutoPaddingLayout(*frame, 1, true).outputSize;
+    EXPECT_LE(output.width, 3840);
+    EXPECT_LE(output.height, 3840);
 }
 
 }

@@ -80,6 +80,22 @@ struct ExporterHarness {
     VideoExporter::Services services { &main, &pool, &clock, {} };
 };
 
+// What a run delivered, filled in by its completion.
+struct ExportOutcome {
+    bool done = false;
+    std::optional<ExportedFile> exported;
+    std::exception_ptr failure;
+
+    VideoExporter::Completion completion()
+    {
+        return [this](std::optional<ExportedFile> file, std::exception_ptr error) {
+            exported = std::move(file);
+            failure = error;
+            done = true;
+        };
+    }
+};
+
 }
 
 TEST(VideoExporterTests, ExportsAProjectAndFallsBackToH264WhenHevcCannotKeepAConstantQuality)
@@ -93,21 +109,14 @@ TEST(VideoExporterTests, ExportsAProjectAndFallsBackToH264WhenHevcCannotKeepACon
     ScopedLogCapture capture { [&](const LogRecord& record) { logs.push_back(record); } };
     std::vector<double> progress;
     std::vector<ExportEncodeAttempt> fallbacks;
-    bool done = false;
-    std::optional<ExportedFile> exported;
-    std::exception_ptr failure;
+    ExportOutcome outcome;
     const auto output = folder / "export.mp4";
     exporter.exportProject(project, 80, Url::fileUrl(output.string()), std::nullopt, [&](double value) { progress.push_back(value); },
-        [&](const ExportEncodeAttempt& next) { fallbacks.push_back(next); },
-        [&](std::optional<ExportedFile> file, std::exception_ptr error) {
-            exported = std::move(file);
-            failure = error;
-            done = true;
-        });
-    ASSERT_TRUE(main.runUntil([&] { return done; }, 120));
-    ASSERT_FALSE(failure);
-    ASSERT_TRUE(exported);
-    EXPECT_EQ(exported->outputURL, output);
+        [&](const ExportEncodeAttempt& next) { fallbacks.push_back(next); }, outcome.completion());
+    ASSERT_TRUE(main.runUntil([&] { return outcome.done; }, 120));
+    ASSERT_FALSE(outcome.failure);
+    ASSERT_TRUE(outcome.exported);
+    EXPECT_EQ(outcome.exported->outputURL, output);
     EXPECT_EQ(fallbacks, std::vector<ExportEncodeAttempt> { ExportFailurePolicy::encodeAttemptCandidates[1] });
     bool retryLogged = false;
     for (const auto& record : logs)
@@ -142,4 +151,23 @@ TEST(VideoExporterTests, ACancelledRunNeverDeliversItsOutcome)
     EXPECT_EQ(outcomes, std::vector<std::string> { "second file" });
     EXPECT_FALSE(std::filesystem::exists(folder / "first.mp4"));
     EXPECT_TRUE(std::filesystem::exists(folder / "second.mp4"));
+}
+
+TEST(VideoExporterTests, ExportsAGifInOneAttemptAndDeliversItOnTheMainExecutor)
+{
+    ExporterHarness harness(0);
+    auto& [folder, recording, project, clock, main, pool, services] = harness;
+    VideoExporter exporter(services);
+    std::vector<double> progress;
+    ExportOutcome outcome;
+    const auto output = folder / "export.gif";
+    exporter.exportGIF(project, { ExportPreset::automatic, 1, 0, 0 }, Url::fileUrl(output.string()), std::nullopt,
+        [&](double value) { progress.push_back(value); }, outcome.completion());
+    ASSERT_TRUE(main.runUntil([&] { return outcome.done; }, 120));
+    ASSERT_FALSE(outcome.failure);
+    ASSERT_TRUE(outcome.exported);
+    EXPECT_EQ(outcome.exported->outputURL, output);
+    EXPECT_TRUE(std::filesystem::is_regular_file(output));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1);
 }

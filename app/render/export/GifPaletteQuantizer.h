@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/render/export/GifPalette.h"
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+// The error rows of Floyd–Steinberg dithering: the error carried into the current row and the next,
+// per channel and column. One set serves every frame of an export, so mapping a frame allocates
+// nothing once the rows have grown to the frame's width.
+struct GifDitherRows {
+    std::vector<int> current;
+    std::vector<int> next;
+};
+
+// Builds the shared palette of an animation from colour samples, and maps frames to it.
+namespace GifPaletteQuantizer {
+
+// Median cut: splits the samples into at most maxColors boxes along their widest channel and averages
+// each box into one colour. None without samples; throws ExportError::cancelled when isCancelled
+// answers true, which is asked every 32nd split and once per box while averaging.
+std::optional<GifPalette> medianCut(std::vector<std::uint32_t> samples, int maxColors, const std::function<bool()>& isCancelled);
+
+// The image with every opaque pixel replaced by a palette colour, the error spread to its neighbours;
+// pixels that are not opaque keep their value. RGBA with premultiplied alpha; none for an empty image.
+std::optional<QImage> quantize(const QImage& image, const GifPalette& palette, GifDitherRows& rows);
+std::optional<QImage> quantize(const QImage& image, const GifPalette& palette);
+
+}
+
+}

@@ -1,0 +1,18 @@
+#include "app/render/export/UprightSource.h"
+
+namespace kestrovane {
+
+ExtentImage uprightSource(const QImage& picture, const QTransform& orientation)
+{
+    if (orientation.isIdentity())
+        return ExtentImage(picture);
+    const QTransform mirror = QTransform::fromScale(1, -1);
+    QImage turned = picture.transformed(mirror * orientation * mirror, Qt::SmoothTransformation);
+    QRectF extent = orientation.mapRect(QRectF(0, 0, picture.width(), picture.height()));
+    ExtentImage placed(turned, { extent.x(), extent.y() });
+    if (placed.extent().x == 0 && placed.extent().y == 0)
+        return placed;
+    return ExtentImage(turned, {});
+}
+
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/image/ExtentImage.h"
+
+#include <QImage>
+#include <QTransform>
+
+namespace kestrovane {
+
+// The picture turned by the recording's orientation, its extent moved to start at the origin. The
+// transform is one of the y-up plane; the pixel rows run top down, so it is applied to them mirrored.
+ExtentImage uprightSource(const QImage& picture, const QTransform& orientation);
+
+}

@@ -1,0 +1,250 @@
+#include "app/render/export/GifColorSampleAccumulator.h"
+#include "app/render/export/GifPalette.h"
+#include "app/render/export/GifPaletteQuantizer.h"
+#include "app/storage/durable/ExportError.h"
+
+#include <QImage>
+#include <array>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace kestrovane;
+
+namespace {
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+// An RGBA image with premultiplied alpha whose bytes are exactly the pixels given, row by row.
+QImage rgbaImage(int width, int height, const std::vector<Rgba>& pixels)
+{
+    QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            std::copy_n(pixels[static_cast<std::size_t>(y * width + x)].begin(), 4, image.scanLine(y) + 4 * x);
+    }
+    return image;
+}
+
+QImage greyImage(int width, int height, const std::vector<std::uint8_t>& values)
+{
+    std::vector<Rgba> pixels;
+    for (auto value : values)
+        pixels.push_back({ value, value, value, 255 });
+    return rgbaImage(width, height, pixels);
+}
+
+std::vector<Rgba> pixelsOf(const QImage& image)
+{
+    std::vector<Rgba> pixels;
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < rgba.height(); ++y) {
+        for (int x = 0; x < rgba.width(); ++x) {
+            const auto* pixel = rgba.constScanLine(y) + 4 * x;
+            pixels.push_back({ pixel[0], pixel[1], pixel[2], pixel[3] });
+        }
+    }
+    return pixels;
+}
+
+GifPalette blackAndWhite()
+{
+    return *GifPalette::make({ 0, 255 }, { 0, 255 }, { 0, 255 });
+}
+
+const auto never = [] { return false; };
+
+}
+
+TEST(GifColorSampleAccumulator, TakesOpaquePixelsFromTheCentresOfEqualStretches)
+{
+    // Pixel k of a 10 × 10 image holds the colour k, so a sample names the index it was read from.
+    std::vector<Rgba> numbered;
+    for (int k = 0; k < 100; ++k)
+        numbered.push_back({ 0, 0, static_cast<std::uint8_t>(k), 255 });
+    std::vector<Rgba> partlyTransparent = numbered;
+    partlyTransparent[15] = { 0, 0, 0, 128 };
+    partlyTransparent[55] = { 0, 0, 0, 0 };
+
+    struct Case {
+        const char* name;
+        QImage image;
+        int maxDimension;
+        int sampleLimit;
+        int capacity;
+        std::vector<std::uint32_t> expected;
+    };
+    const std::vector<Case> cases {
+        { "ten of a hundred", rgbaImage(10, 10, numbered), 160, 10, 1000, { 5, 15, 25, 35, 45, 55, 65, 75, 85, 95 } },
+        { "capacity limits", rgbaImage(10, 10, numbered), 160, 10, 3, { 16, 50, 83 } },
+        { "transparent pixels skipped, not replaced", rgbaImage(10, 10, partlyTransparent), 160, 10, 1000, { 5, 25, 35, 45, 65, 75, 85, 95 } },
+        { "fully transparent", rgbaImage(2, 2, std::vector<Rgba>(4, Rgba { 0, 0, 0, 0 })), 160, 10, 1000, {} },
+        { "one pixel", rgbaImage(1, 1, { { 10, 20, 30, 255 } }), 160, 10, 1000, { 0x0A141E } },
+        { "no limit", rgbaImage(10, 10, numbered), 160, 0, 1000, {} },
+        { "no dimension", rgbaImage(10, 10, numbered), 0, 10, 1000, {} },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        GifColorSampleAccumulator accumulator { {}, test.capacity };
+        accumulator.addSample(test.image, test.maxDimension, test.sampleLimit);
+        EXPECT_EQ(accumulator.samples, test.expected);
+    }
+}
+
+TEST(GifColorSampleAccumulator, ReducesLargeImagesAndNeverExceedsItsCapacity)
+{
+    const QImage large = greyImage(400, 100, std::vector<std::uint8_t>(40000, 77));
+    GifColorSampleAccumulator accumulator { {}, 1000 };
+    // Reduced to 160 × 40 = 6400 pixels, of which 600 are read; later calls fill the room and stop there.
+    accumulator.addSample(large, 160, 600);
+    EXPECT_EQ(accumulator.samples.size(), 600u);
+    for (int call = 0; call < 3; ++call)
+        accumulator.addSample(large, 160, 600);
+    EXPECT_EQ(accumulator.samples.size(), 1000u);
+    EXPECT_EQ(accumulator.samples.back(), 0x4D4D4Du);
+    // A reduced image has no more pixels to give than it holds.
+    GifColorSampleAccumulator small { {}, 100000 };
+    small.addSample(large, 8, 100000);
+    EXPECT_EQ(small.samples.size(), 8u * 2u);
+}
+
+TEST(GifPalette, RefusesEmptyUnequalOrOversizedArrays)
+{
+    EXPECT_FALSE(GifPalette::make({}, {}, {}));
+    EXPECT_FALSE(GifPalette::make({ 1, 2 }, { 1 }, { 1, 2 }));
+    EXPECT_FALSE(GifPalette::make(std::vector<std::uint8_t>(257), std::vector<std::uint8_t>(257), std::vector<std::uint8_t>(257)));
+    const auto full = GifPalette::make(std::vector<std::uint8_t>(256), std::vector<std::uint8_t>(256), std::vector<std::uint8_t>(256));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->lookup.size(), 32768u);
+}
+
+TEST(GifPalette, LooksUpTheNearestColourOfEachCellCentreWithTheLowestIndexOnATie)
+{
+    // The cell of (0, 0, 0) has the centre (4, 4, 4), as far from (0, 4, 4) as from (8, 4, 4).
+    const auto palette = GifPalette::make({ 200, 8, 0, 0 }, { 200, 4, 4, 4 }, { 200, 4, 4, 4 });
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->nearestIndex(0, 0, 0), 1);
+    EXPECT_EQ(palette->nearestIndex(7, 7, 7), 1);
+    EXPECT_EQ(palette->nearestIndex(255, 255, 255), 0);
+    const auto duplicated = GifPalette::make({ 9, 9 }, { 9, 9 }, { 9, 9 });
+    ASSERT_TRUE(duplicated);
+    for (std::uint8_t entry : duplicated->lookup)
+        ASSERT_EQ(entry, 0);
+}
+
+TEST(GifPaletteQuantizer, MedianCutSplitsTheWidestChannelAndAveragesEachBox)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> samples;
+        int maxColors;
+        std::vector<std::uint8_t> red, green, blue;
+    };
+    const std::vector<Case> cases {
+        { "one sample", { 0x102030 }, 256, { 0x10 }, { 0x20 }, { 0x30 } },
+        { "one colour", std::vector<std::uint32_t>(50, 0x405060), 256, { 0x40 }, { 0x50 }, { 0x60 } },
+        // Only green differs: the first split sorts by green, the dark greens stay in the first box.
+        { "green only", { 0x00F000, 0x001000, 0x00E000, 0x002000 }, 2, { 0, 0 }, { 0x18, 0xE8 }, { 0, 0 } },
+        // Red and green ranges are equal: red decides, so each box keeps one red but both greens.
+        { "red on a tie", { 0xFF0000, 0x00FF00, 0x000000, 0xFFFF00 }, 2, { 0x00, 0xFF }, { 0x7F, 0x7F }, { 0, 0 } },
+        { "one colour wanted", { 0x000000, 0x0A0B0C, 0x141618 }, 1, { 0x0A }, { 0x0B }, { 0x0C } },
+        { "fewer colours than asked", { 0x000000, 0xFFFFFF }, 256, { 0x00, 0xFF }, { 0x00, 0xFF }, { 0x00, 0xFF } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto palette = GifPaletteQuantizer::medianCut(test.samples, test.maxColors, never);
+        ASSERT_TRUE(palette);
+        EXPECT_EQ(palette->red, test.red);
+        EXPECT_EQ(palette->green, test.green);
+        EXPECT_EQ(palette->blue, test.blue);
+    }
+    EXPECT_FALSE(GifPaletteQuantizer::medianCut({}, 256, never));
+}
+
+TEST(GifPaletteQuantizer, MedianCutAsksForCancellationEvery32ndSplitAndPerBox)
+{
+    std::vector<std::uint32_t> greys;
+    for (std::uint32_t value = 0; value < 256; ++value)
+        greys.push_back(value * 0x010101);
+    int asked = 0;
+    const auto palette = GifPaletteQuantizer::medianCut(greys, 256, [&] { return ++asked, false; });
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->colorCount(), 256u);
+    // 255 splits ask at 32, 64, …, 224, then once for each of the 256 boxes.
+    EXPECT_EQ(asked, 7 + 256);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> samples;
+        int expectedAsks;
+    };
+    const std::vector<Case> cases {
+        { "reaches the 32nd split", greys, 1 },
+        { "stops splitting first", { 0x000000, 0xFFFFFF }, 1 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        int asks = 0;
+        try {
+            GifPaletteQuantizer::medianCut(test.samples, 256, [&] { return ++asks, true; });
+            ADD_FAILURE() << "no cancellation";
+        } catch (const ExportError& error) {
+            EXPECT_EQ(error.kind(), ExportError::Kind::cancelled);
+        }
+        EXPECT_EQ(asks, test.expectedAsks);
+    }
+}
+
+TEST(GifPaletteQuantizer, DithersWithErrorsTruncatedTowardZero)
+{
+    // By hand, black and white: row 0 is white (174, 200 − 35, 167 − 39 = 128); its errors −81, −90 and
+    // −127 leave row 1 with −41, −57 and −46, so 120 − 41 = 79 is black, 150 − 57 + 34 = 127 black and
+    // 90 − 46 + 55 = 99 black. Rounding down instead would turn 167 − 40 = 127 black and 150 white.
+    const auto mapped = GifPaletteQuantizer::quantize(greyImage(3, 2, { 174, 200, 167, 120, 150, 90 }), blackAndWhite());
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(pixelsOf(*mapped), pixelsOf(greyImage(3, 2, { 255, 255, 255, 0, 0, 0 })));
+}
+
+TEST(GifPaletteQuantizer, KeepsPaletteColoursAndNonOpaquePixels)
+{
+    struct Case {
+        const char* name;
+        QImage image;
+        QImage expected;
+    };
+    const std::vector<Case> cases {
+        { "black", greyImage(4, 3, std::vector<std::uint8_t>(12, 0)), greyImage(4, 3, std::vector<std::uint8_t>(12, 0)) },
+        { "white", greyImage(4, 3, std::vector<std::uint8_t>(12, 255)), greyImage(4, 3, std::vector<std::uint8_t>(12, 255)) },
+        // The half-transparent pixel keeps its value and passes nothing on: its neighbour at 100 stays black.
+        { "not opaque", rgbaImage(2, 1, { { 120, 120, 120, 128 }, { 100, 100, 100, 255 } }),
+            rgbaImage(2, 1, { { 120, 120, 120, 128 }, { 0, 0, 0, 255 } }) },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto mapped = GifPaletteQuantizer::quantize(test.image, blackAndWhite());
+        ASSERT_TRUE(mapped);
+        EXPECT_EQ(pixelsOf(*mapped), pixelsOf(test.expected));
+    }
+    EXPECT_FALSE(GifPaletteQuantizer::quantize(QImage(), blackAndWhite()));
+}
+
+TEST(GifPaletteQuantizer, GreyFieldBecomesTheSameDitherEveryTimeWithSharedRows)
+{
+    const QImage grey = greyImage(16, 16, std::vector<std::uint8_t>(256, 128));
+    const auto first = GifPaletteQuantizer::quantize(grey, blackAndWhite());
+    ASSERT_TRUE(first);
+    GifDitherRows rows;
+    // Rows left over from a wider frame must not leak error into the next one.
+    ASSERT_TRUE(GifPaletteQuantizer::quantize(greyImage(32, 2, std::vector<std::uint8_t>(64, 77)), blackAndWhite(), rows));
+    const auto second = GifPaletteQuantizer::quantize(grey, blackAndWhite(), rows);
+    ASSERT_TRUE(second);
+    const auto pixels = pixelsOf(*first);
+    EXPECT_EQ(pixels, pixelsOf(*second));
+    int white = 0;
+    for (const auto& pixel : pixels) {
+        ASSERT_TRUE(pixel[0] == 0 || pixel[0] == 255);
+        white += pixel[0] == 255;
+    }
+    // Mid-grey dithers to about half white, half black.
+    EXPECT_GT(white, 100);
+    EXPECT_LT(white, 156);
+}

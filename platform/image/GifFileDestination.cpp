@@ -1,0 +1,193 @@
+#include "platform/image/GifFileDestination.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <libimagequant.h>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+struct ColorMapFreer {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+using ColorMap = std::unique_ptr<ColorMapObject, ColorMapFreer>;
+
+// giflib takes colour maps of a power of two entries, at least 2; the entries beyond the colours
+// are black and never used.
+ColorMap makeColorMap(const std::vector<GifColorType>& colors)
+{
+    int size = 2;
+    while (size < static_cast<int>(colors.size()))
+        size *= 2;
+    std::vector<GifColorType> padded(static_cast<std::size_t>(size), GifColorType { 0, 0, 0 });
+    std::copy(colors.begin(), colors.end(), padded.begin());
+    return ColorMap(GifMakeMapObject(size, padded.data()));
+}
+
+ColorMap makeColorMap(const GifColorTable& table)
+{
+    std::vector<GifColorType> colors;
+    for (std::size_t index = 0; index < table.red.size(); ++index)
+        colors.push_back({ table.red[index], table.green[index], table.blue[index] });
+    return makeColorMap(colors);
+}
+
+struct Quantized {
+    ColorMap colorMap;
+    std::vector<std::uint8_t> indices;
+};
+
+std::optional<Quantized> quantizeWithLibimagequant(const QImage& image)
+{
+    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.bytesPerLine() != 4 * rgba.width())
+        rgba = rgba.copy();
+    liq_attr* attributes = liq_attr_create();
+    if (!attributes)
+        return std::nullopt;
+    liq_image* input = liq_image_create_rgba(attributes, rgba.constBits(), rgba.width(), rgba.height(), 0);
+    liq_result* result = nullptr;
+    std::optional<Quantized> quantized;
+    if (input && liq_image_quantize(input, attributes, &result) == LIQ_OK) {
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(rgba.width()) * static_cast<std::size_t>(rgba.height()));
+        if (liq_write_remapped_image(result, input, indices.data(), indices.size()) == LIQ_OK) {
+            const liq_palette* palette = liq_get_palette(result);
+            std::vector<GifColorType> colors;
+            for (unsigned index = 0; index < palette->count; ++index)
+                colors.push_back({ palette->entries[index].r, palette->entries[index].g, palette->entries[index].b });
+            quantized = Quantized { makeColorMap(colors), std::move(indices) };
+        }
+    }
+    if (result)
+        liq_result_destroy(result);
+    if (input)
+        liq_image_destroy(input);
+    liq_attr_destroy(attributes);
+    return quantized;
+}
+
+// Indices through the shared table: premultiplied values, so a pixel that is not opaque takes the
+// entry of the colour it shows over black.
+std::vector<std::uint8_t> indicesThroughTable(const QImage& image, const GifColorTable& table)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    std::vector<std::uint8_t> indices;
+    indices.reserve(static_cast<std::size_t>(rgba.width()) * static_cast<std::size_t>(rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y) {
+        const std::uint8_t* pixel = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, pixel += 4)
+            indices.push_back(table.lookup[(pixel[0] >> 3) * 1024 + (pixel[1] >> 3) * 32 + (pixel[2] >> 3)]);
+    }
+    return indices;
+}
+
+}
+
+std::unique_ptr<GifFileDestination> GifFileDestination::create(const std::filesystem::path& path, int width, int height)
+{
+    if (width < 1 || height < 1 || width > 65535 || height > 65535)
+        return nullptr;
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return nullptr;
+    int error = 0;
+    GifFileType* gif = EGifOpenFileHandle(descriptor, &error);
+    if (!gif) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    EGifSetGifVersion(gif, true);
+    return std::unique_ptr<GifFileDestination>(new GifFileDestination(gif, width, height));
+}
+
+GifFileDestination::GifFileDestination(GifFileType* gif, int width, int height)
+    : m_gif(gif)
+    , m_width(width)
+    , m_height(height)
+{
+}
+
+GifFileDestination::~GifFileDestination()
+{
+    if (m_gif)
+        EGifCloseFile(m_gif, nullptr);
+}
+
+void GifFileDestination::setLoopCount(long long loopCount)
+{
+    m_loopCount = std::clamp<long long>(loopCount, 0, 65535);
+}
+
+void GifFileDestination::setColorTable(GifColorTable table)
+{
+    m_colorTable = std::move(table);
+}
+
+bool GifFileDestination::writeHeader()
+{
+    if (m_headerWritten)
+        return true;
+    m_headerWritten = true;
+    ColorMap global = m_colorTable ? makeColorMap(*m_colorTable) : nullptr;
+    if ((m_colorTable && !global) || EGifPutScreenDesc(m_gif, m_width, m_height, 8, 0, global.get()) != GIF_OK)
+        return false;
+    return writeLoopBlock();
+}
+
+// One play is the file without the application block: viewers read its count as repeats after the
+// first play, so a block with 1 would play the animation twice.
+bool GifFileDestination::writeLoopBlock()
+{
+    if (!m_loopCount || *m_loopCount == 1)
+        return true;
+    const auto count = static_cast<unsigned>(*m_loopCount);
+    const GifByteType identifier[] = { 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0' };
+    const GifByteType repeats[] = { 1, static_cast<GifByteType>(count & 0xFF), static_cast<GifByteType>(count >> 8) };
+    return EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK && EGifPutExtensionBlock(m_gif, sizeof identifier, identifier) == GIF_OK
+        && EGifPutExtensionBlock(m_gif, sizeof repeats, repeats) == GIF_OK && EGifPutExtensionTrailer(m_gif) == GIF_OK;
+}
+
+bool GifFileDestination::addFrame(const QImage& image, int delayHundredths)
+{
+    if (m_failed || !m_gif || image.width() != m_width || image.height() != m_height || !writeHeader()) {
+        m_failed = true;
+        return false;
+    }
+    ColorMap local;
+    std::vector<std::uint8_t> indices;
+    if (m_colorTable) {
+        indices = indicesThroughTable(image, *m_colorTable);
+    } else if (auto quantized = quantizeWithLibimagequant(image)) {
+        local = std::move(quantized->colorMap);
+        indices = std::move(quantized->indices);
+    }
+    if (indices.empty() || (!m_colorTable && !local)) {
+        m_failed = true;
+        return false;
+    }
+    GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, std::clamp(delayHundredths, 0, 65535), NO_TRANSPARENT_COLOR };
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    bool written = EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK
+        && EGifPutImageDesc(m_gif, 0, 0, m_width, m_height, false, local.get()) == GIF_OK;
+    for (int y = 0; written && y < m_height; ++y)
+        written = EGifPutLine(m_gif, indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width), m_width) == GIF_OK;
+    m_failed = !written;
+    return written;
+}
+
+bool GifFileDestination::finalize()
+{
+    if (!m_gif)
+        return false;
+    const bool headerWritten = m_failed || writeHeader();
+    int error = 0;
+    const bool closed = EGifCloseFile(m_gif, &error) == GIF_OK;
+    m_gif = nullptr;
+    return headerWritten && !m_failed && closed;
+}
+
+}

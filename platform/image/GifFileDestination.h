@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct GifFileType;
+
+namespace kestrovane {
+
+// Colours shared by every frame of an animation, with the table that maps a colour to its entry: the
+// entry of (r, g, b) is lookup[(r >> 3) × 1024 + (g >> 3) × 32 + (b >> 3)].
+struct GifColorTable {
+    std::vector<std::uint8_t> red;
+    std::vector<std::uint8_t> green;
+    std::vector<std::uint8_t> blue;
+    std::vector<std::uint8_t> lookup;
+};
+
+// An animated GIF written frame by frame with giflib into a file it creates. Every frame covers the
+// whole screen and carries its delay. With a shared colour table the file holds it as its global
+// colour map and frames are indexed through its lookup; without one each frame is quantised with
+// libimagequant into a colour map of its own.
+class GifFileDestination {
+public:
+    // None when the file exists already or cannot be created.
+    static std::unique_ptr<GifFileDestination> create(const std::filesystem::path&, int width, int height);
+    ~GifFileDestination();
+
+    // How often the animation plays: 0 without end, 1 once, n repeated as the viewers read the
+    // application block. Call before the first frame.
+    void setLoopCount(long long loopCount);
+    // Call before the first frame; without it frames get colour maps of their own.
+    void setColorTable(GifColorTable);
+    // False when the frame cannot be written or is not of the screen's size.
+    bool addFrame(const QImage&, int delayHundredths);
+    // Ends the file; false when it could not be completed.
+    bool finalize();
+
+private:
+    GifFileDestination(GifFileType*, int width, int height);
+    bool writeHeader();
+    bool writeLoopBlock();
+
+    GifFileType* m_gif;
+    int m_width;
+    int m_height;
+    std::optional<long long> m_loopCount;
+    std::optional<GifColorTable> m_colorTable;
+    bool m_headerWritten = false;
+    bool m_failed = false;
+};
+
+}

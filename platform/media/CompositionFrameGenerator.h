@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/media/MediaComposition.h"
+#include "platform/media/MediaTime.h"
+
+#include <QImage>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+class CompositionVideoReader;
+class BgraFrameScaler;
+
+// The picture given for one requested time: the decoded frame nearest to it, stamped with its own
+// composition time, or the reason there is none.
+struct GeneratedVideoFrame {
+    MediaTime requestedTime;
+    MediaTime actualTime;
+    QImage image;
+    // Set when no picture could be given: the reader's error, or MediaError::invalidTime when no frame
+    // lies within the tolerance of the requested time.
+    std::exception_ptr error;
+
+    bool succeeded() const { return !error; }
+};
+
+// Pictures of a composition video track for a list of ascending times, one at a time and in order. The
+// track is read forward once: each request takes the frame nearest to its time within ± the
+// tolerance, and a frame may serve neighbouring requests. At most two decoded frames are held.
+class CompositionFrameGenerator {
+public:
+    // Throws MediaError when the track cannot be opened. With a maximum dimension the pictures are
+    // scaled down to fit a square of that side, keeping their aspect.
+    static std::unique_ptr<CompositionFrameGenerator> open(const CompositionTrack&, std::vector<MediaTime> requestedTimes, MediaTime tolerance,
+        std::optional<int> maximumDimension = std::nullopt);
+    ~CompositionFrameGenerator();
+
+    // The picture for the next requested time; none after the last one, or after cancelAll().
+    std::optional<GeneratedVideoFrame> next();
+    // Drops the requests not yet served.
+    void cancelAll();
+
+private:
+    struct DecodedFrame {
+        MediaTime time;
+        QImage image;
+    };
+
+    CompositionFrameGenerator(std::unique_ptr<CompositionVideoReader>, std::vector<MediaTime> requestedTimes, MediaTime tolerance,
+        std::optional<int> maximumDimension);
+    // Reads on until the frame ahead lies after `time`; false when the reader failed.
+    bool advancePast(MediaTime time);
+    std::optional<DecodedFrame> readFrame();
+    std::optional<DecodedFrame> nearestWithinTolerance(MediaTime time) const;
+
+    std::unique_ptr<CompositionVideoReader> m_reader;
+    std::unique_ptr<BgraFrameScaler> m_scaler;
+    std::vector<MediaTime> m_requestedTimes;
+    std::size_t m_nextRequest = 0;
+    MediaTime m_tolerance;
+    std::optional<int> m_maximumDimension;
+    std::optional<DecodedFrame> m_behind;
+    std::optional<DecodedFrame> m_ahead;
+    bool m_readerEnded = false;
+    std::exception_ptr m_readerError;
+};
+
+}

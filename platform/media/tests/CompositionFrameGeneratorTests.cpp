@@ -1,0 +1,87 @@
+#include "platform/media/CompositionFrameGenerator.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrovane;
+using test::TemporaryDirectory;
+
+namespace {
+
+MediaTime seconds(double value)
+{
+    return MediaTime::makeWithSeconds(value, 600);
+}
+
+// Ten frames at 10 per second, frame k a field of red 20 × k, so a picture names its frame.
+CompositionTrack numberedTrack(const std::filesystem::path& path)
+{
+    test::GeneratedClip clip;
+    clip.frameTimes = test::evenFrameTimes(1, 10);
+    clip.lastFrameDuration = 0.1;
+    clip.paint = [](std::size_t index, RgbaPicture& picture) { test::fillPicture(picture, static_cast<int>(20 * index), 0, 0); };
+    test::writeClip(path, clip);
+    return { path.string(), 0, { { { seconds(0), seconds(1) }, { seconds(0), seconds(1) } } } };
+}
+
+// The frame a generated picture was decoded from, or −1 for a failed request.
+int frameNumber(const GeneratedVideoFrame& frame)
+{
+    if (!frame.succeeded())
+        return -1;
+    return qRed(frame.image.pixel(frame.image.width() / 2, frame.image.height() / 2)) / 20;
+}
+
+}
+
+TEST(CompositionFrameGenerator, GivesTheNearestFrameWithinTheToleranceInOneForwardRead)
+{
+    TemporaryDirectory folder;
+    const CompositionTrack track = numberedTrack(folder / "numbered.mov");
+    struct Case {
+        const char* name;
+        std::vector<double> times;
+        double tolerance;
+        std::vector<int> frames;
+    };
+    const std::vector<Case> cases {
+        { "exact and nearest", { 0, 0.1, 0.32, 0.48, 0.9 }, 0.05, { 0, 1, 3, 5, 9 } },
+        { "one frame for neighbouring times", { 0.2, 0.21, 0.24 }, 0.05, { 2, 2, 2 } },
+        { "a gap fails, later times still served", { 0.1, 0.45, 0.5 }, 0.02, { 1, -1, 5 } },
+        { "past the end", { 0.8, 2.0 }, 0.05, { 8, -1 } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<MediaTime> times;
+        for (double time : test.times)
+            times.push_back(seconds(time));
+        auto generator = CompositionFrameGenerator::open(track, times, seconds(test.tolerance));
+        std::vector<int> frames;
+        while (auto frame = generator->next()) {
+            frames.push_back(frameNumber(*frame));
+            EXPECT_EQ(frame->requestedTime, times[frames.size() - 1]);
+            if (frame->succeeded()) {
+                EXPECT_EQ(frame->image.size(), QSize(64, 36));
+                EXPECT_NEAR(frame->actualTime.seconds(), 0.1 * frames.back(), 1e-6);
+            } else {
+                EXPECT_THROW(std::rethrow_exception(frame->error), MediaError);
+            }
+        }
+        EXPECT_EQ(frames, test.frames);
+    }
+}
+
+TEST(CompositionFrameGenerator, ScalesDownKeepingTheAspectAndStopsWhenCancelled)
+{
+    TemporaryDirectory folder;
+    const CompositionTrack track = numberedTrack(folder / "numbered.mov");
+    auto generator = CompositionFrameGenerator::open(track, { seconds(0.3), seconds(0.6), seconds(0.9) }, seconds(0.05), 16);
+    auto first = generator->next();
+    ASSERT_TRUE(first && first->succeeded());
+    EXPECT_EQ(first->image.size(), QSize(16, 9));
+    EXPECT_EQ(frameNumber(*first), 3);
+    generator->cancelAll();
+    EXPECT_FALSE(generator->next());
+}
