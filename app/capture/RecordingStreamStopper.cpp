@@ -1,5 +1,7 @@
 #include "app/capture/RecordingStreamStopper.h"
 
+#include "app/capture/CaptureStopCompletionBox.h"
+
 #include "platform/error/CancellationError.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace kestrovane {
 
@@ -20,13 +21,6 @@ const Log& stopperLog()
     static const Log log("ScreenRecorder");
     return log;
 }
-
-// Shared by the waiting side and the stream's completion, which may answer on any thread, late or
-// more than once: the first answer is kept.
-struct CaptureStopCompletionBox {
-    std::mutex lock;
-    std::optional<std::optional<ScreenCaptureErrorSnapshot>> result;
-};
 
 struct StopRun {
     RecordingStreamStopper::Now now;
@@ -52,9 +46,9 @@ std::string seconds(double value, int fractionDigits)
     return fixedPointText(value, fractionDigits) + "s";
 }
 
-void finishAnswered(StopRun& run, const std::optional<ScreenCaptureErrorSnapshot>& failure)
+void finishAnswered(StopRun& run, const CaptureStopCompletionBox::Completion& completion)
 {
-    if (failure) {
+    if (const auto* failure = std::get_if<ScreenCaptureErrorSnapshot>(&completion)) {
         run.finish(std::make_exception_ptr(failure->error()));
         return;
     }
@@ -71,12 +65,7 @@ void finishAnswered(StopRun& run, const std::optional<ScreenCaptureErrorSnapshot
 
 void poll(const std::shared_ptr<StopRun>& run)
 {
-    std::optional<std::optional<ScreenCaptureErrorSnapshot>> answer;
-    {
-        std::lock_guard guard(run->box->lock);
-        answer = run->box->result;
-    }
-    if (answer) {
+    if (auto answer = run->box->result()) {
         finishAnswered(*run, *answer);
         return;
     }
@@ -170,11 +159,7 @@ void RecordingStreamStopper::stop(Request request, double softTimeoutSeconds, do
     run->context = std::move(context);
     run->cancellation = std::move(cancellation);
     run->continuation = std::move(continuation);
-    request([box = run->box](std::optional<ScreenCaptureErrorSnapshot> answer) {
-        std::lock_guard guard(box->lock);
-        if (!box->result)
-            box->result = std::move(answer);
-    });
+    request([box = run->box](std::optional<ScreenCaptureErrorSnapshot> answer) { box->complete(std::move(answer)); });
     poll(run);
 }
 

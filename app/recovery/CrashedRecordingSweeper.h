@@ -18,6 +18,7 @@
 namespace kestrovane {
 
 class FileSystem;
+class TemporaryRecordingStore;
 class WorkerPool;
 
 // At launch, rescues the recording files that a launch which died left behind: the segments its
@@ -89,6 +90,19 @@ public:
     // owns (as written or with their links resolved). Repeats are kept. Touches nothing.
     static std::vector<std::string> launchRetrySourcePaths(const std::vector<std::filesystem::path>& ledgerURLs,
         const std::set<std::string>& draftOwnedPaths, const std::vector<std::string>& releasedDraftPaths);
+
+    // The session journal's and the ownership ledger's files that cannot be read, each once, sorted by
+    // path. Reads only.
+    static std::vector<std::filesystem::path> unreadableRecordingJournalURLs(const RecordingSessionJournal&, const RecordingRescueStore&);
+
+    // The launch's recording rescue: checks both journals (LaunchRecoveryError before anything moves),
+    // prunes the ledger's pending sources, sweeps another launch's session and the pending and released
+    // sources, then cleans the temporary recordings folder, sparing what the sweep left in place. A
+    // failing clean-up is logged and does not fail the launch. Waits for the sweep, so it runs on a
+    // thread outside the sweep's pool.
+    static std::optional<SweepOutcome> performLaunchSweepAndCleanup(const PlayableFileCheck&, const RecordingSessionJournal& journal,
+        const RecordingRescueStore& rescueStore, const TemporaryRecordingStore& temporaryStore, const std::set<std::string>& draftOwnedPaths,
+        const std::vector<std::string>& releasedDraftPaths, WorkerPool* pool = nullptr, FileSystem* fileSystem = nullptr);
 
 private:
     class Sweep;

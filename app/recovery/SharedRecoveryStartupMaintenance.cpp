@@ -50,6 +50,29 @@ std::vector<std::string> removeLeftoverTemporaryNames(DurableTemporaryJournal& j
     return kept;
 }
 
+// Drafts first, so that the sweep knows which recordings drafts still own and which they released.
+// Pruning waits for a launch that can read the recording journals: the recordings of a draft pruned
+// now would count as released only at this launch, whose sweep is about to stop, and the next
+// launch's clean-up would take them as anybody's.
+SharedRecoveryStartupMaintenance::EditDraftPreparation prepareDrafts(const EditDraftStore& editDraftStore, const RecordingRecovery& recordings,
+    Iso8601::Instant now)
+{
+    const auto& store = recordings.temporaryStore;
+    return prepareEditDrafts(editDraftStore, store, now,
+        [&] { return CrashedRecordingSweeper::unreadableRecordingJournalURLs(store.sessionJournal(), store.rescueStore()).empty(); });
+}
+
+void rescueRecordings(const RecordingRecovery& recordings, const SharedRecoveryStartupMaintenance::EditDraftPreparation& drafts)
+{
+    try {
+        const auto& store = recordings.temporaryStore;
+        CrashedRecordingSweeper::performLaunchSweepAndCleanup(recordings.playableFileCheck, store.sessionJournal(), store.rescueStore(), store,
+            { drafts.draftOwnedPaths.begin(), drafts.draftOwnedPaths.end() }, drafts.releasedDraftPaths, recordings.pool);
+    } catch (const CrashedRecordingSweeper::LaunchRecoveryError& error) {
+        throw SharedRecoveryStartupError::unreadableRecordingJournals(error.journalURLs());
+    }
+}
+
 // A journal that cannot be read may hold the only record of a displaced file: nothing it governs is
 // touched, and the journal is reported instead.
 std::vector<DurableTemporaryRecord> recordsOrFail(DurableTemporaryJournal& journal, const std::vector<std::string>& retainedLegacyPaths)
@@ -63,17 +86,17 @@ std::vector<DurableTemporaryRecord> recordsOrFail(DurableTemporaryJournal& journ
 
 }
 
-SharedRecoveryStartupOutcome run(DurableTemporaryJournal& durableJournal, const EditDraftStore& editDraftStore)
+SharedRecoveryStartupOutcome run(DurableTemporaryJournal& durableJournal, const EditDraftStore& editDraftStore, const RecordingRecovery& recordings)
 {
-    return run(durableJournal, editDraftStore, *RecordingStorageNamespace::currentRecoveryUserDefaults(), Iso8601::now());
+    return run(durableJournal, editDraftStore, recordings, *RecordingStorageNamespace::currentRecoveryUserDefaults(), Iso8601::now());
 }
 
-SharedRecoveryStartupOutcome run(DurableTemporaryJournal& durableJournal, const EditDraftStore& editDraftStore, UserDefaults& recoveryDefaults,
-    Iso8601::Instant now, FileTime leftoversBefore)
+SharedRecoveryStartupOutcome run(DurableTemporaryJournal& durableJournal, const EditDraftStore& editDraftStore, const RecordingRecovery& recordings,
+    UserDefaults& recoveryDefaults, Iso8601::Instant now, FileTime leftoversBefore)
 {
     if (auto* lease = durableJournal.sharedRecoveryProcessLease())
         lease->requireMutationOwnership();
-    prepareEditDrafts(editDraftStore, now);
+    rescueRecordings(recordings, prepareDrafts(editDraftStore, recordings, now));
 
     SharedRecoveryStartupOutcome outcome;
     outcome.retainedLegacyPaths = DurableOutputFile::migrateLegacyTemporaryPaths(legacyPendingPaths(recoveryDefaults), durableJournal,

@@ -3,6 +3,7 @@
 #include "app/recovery/CrashedRecordingSweeper.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/RecordingSessionJournal.h"
+#include "app/recovery/tests/LaunchRecoveryFixture.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
@@ -121,6 +122,48 @@ TEST(CrashedRecordingSweep, TheSegmentsOfARecorderKilledMidRecordingAreRescuedAt
     const auto rebuilt = RecordingInputSidecar::rebuildSynchronously(rescuedSecond, *format->durationSeconds);
     ASSERT_TRUE(rebuilt);
     EXPECT_FALSE(rebuilt->cursorRecording.samples().empty());
+}
+
+TEST(CrashedRecordingSweep, TheLaunchRecoveryRescuesAKilledRecordersSegmentsAndCleansTheTemporaryFolder)
+{
+    CrashFixture fixture;
+    ASSERT_TRUE(recordAndKillMidSegment(fixture.folder.path(), fixture.recordings));
+    const std::vector<std::filesystem::path> segments { fixture.recordings / "Recording_1.mov", fixture.recordings / "Recording_2.mov" };
+
+    // The next launch runs its recovery as the lease's start-up, with the merge service's movie check.
+    SharedRecoveryProcessLease lease { fixture.storageRoot(), SharedRecoveryProcessLease::sharedLockFilename };
+    DurableTemporaryJournal durableJournal(fixture.storageRoot() / "DurableOutput" / "temporary-items-v1.json",
+        DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease);
+    test::TemporaryPreferences preferences;
+    const auto drafts = std::make_shared<const EditDraftStore>(fixture.storageRoot() / "Drafts", EditDraftLimits::production(), &lease,
+        preferences.defaults);
+    RecordingMergeService mergeService(fixture.executor, fixture.pool, &lease);
+    auto recordings = test::recordingRecoveryOn(lease, fixture.defaults, drafts, [&](const Url& url) { mergeService.validatePlayableVideoFile(url); });
+    recordings.pool = &fixture.pool;
+    const auto temporaryFolder = TemporaryRecordingStore(std::nullopt, nullptr).recordingsDirectoryURL(true);
+    const auto fresh = temporaryFolder / "Fresh.mov";
+    const auto expired = temporaryFolder / "Expired.mov";
+    for (const auto& file : { fresh, expired })
+        test::writeFile(file, "movie");
+    std::filesystem::last_write_time(expired, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+
+    std::optional<SharedRecoveryStartupOutcome> outcome;
+    lease.start([&] { outcome = SharedRecoveryStartupMaintenance::run(durableJournal, *drafts, recordings, *fixture.defaults, Iso8601::now()); })
+        .wait();
+
+    EXPECT_EQ(lease.state().phase, SharedRecoveryProcessLease::Phase::ready);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->preservedPaths.empty());
+    for (const auto& segment : segments)
+        EXPECT_FALSE(std::filesystem::exists(segment));
+    const auto notice = recordings.temporaryStore.rescueStore().peekPendingNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->manifest.context, Sweeper::rescueContext);
+    for (const auto& segment : segments)
+        EXPECT_NO_THROW(mergeService.validatePlayableVideoFile(Url::fileUrl((notice->directoryURL / segment.filename()).string())));
+    EXPECT_EQ(recordings.temporaryStore.sessionJournal().loadOutcome(), RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::Absent {}));
+    EXPECT_EQ(test::readFile(fresh), "movie");
+    EXPECT_FALSE(std::filesystem::exists(expired));
 }
 
 }

@@ -1,5 +1,6 @@
 #include "app/model/project/ProjectDocument.h"
 #include "app/recovery/SharedRecoveryStartupMaintenance.h"
+#include "app/recovery/tests/LaunchRecoveryFixture.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -57,7 +58,9 @@ SharedRecoveryStartupOutcome nextLaunch(JournalFixture& fixture, DurableTemporar
     UserDefaults defaults(defaultsFile);
     TemporaryPreferences preferences;
     EditDraftStore drafts(fixture.storageRoot() / "Drafts", EditDraftLimits::production(), &fixture.lease, preferences.defaults);
-    return SharedRecoveryStartupMaintenance::run(journal, drafts, defaults, Iso8601::now(), nextLaunchTime());
+    const auto recordings = recordingRecoveryOn(fixture.lease, std::make_shared<UserDefaults>(defaultsFile.parent_path() / "rescue-defaults.json"),
+        std::make_shared<const EditDraftStore>(drafts));
+    return SharedRecoveryStartupMaintenance::run(journal, drafts, recordings, defaults, Iso8601::now(), nextLaunchTime());
 }
 
 // After the launch nothing hidden of ours is left unreported: every hidden entry in the folder was

@@ -1,4 +1,5 @@
 #include "app/recovery/SharedRecoveryStartupMaintenance.h"
+#include "app/recovery/tests/LaunchRecoveryFixture.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -26,6 +27,8 @@ struct MaintenanceFixture : test::JournalFixture {
     std::unique_ptr<Journal> durableJournal = journal();
     test::TemporaryPreferences preferences;
     EditDraftStore drafts { storageRoot() / "Drafts", EditDraftLimits::production(), &lease, preferences.defaults };
+    SharedRecoveryStartupMaintenance::RecordingRecovery recordings = test::recordingRecoveryOn(lease,
+        std::make_shared<UserDefaults>(folder / "rescue-defaults.json"), std::make_shared<const EditDraftStore>(drafts));
 
     MaintenanceFixture() { std::filesystem::create_directory(outputs); }
 
@@ -33,7 +36,7 @@ struct MaintenanceFixture : test::JournalFixture {
 
     PathList pending() { return DurableOutputFile::pendingTemporaryPaths(defaults); }
 
-    SharedRecoveryStartupOutcome run() { return SharedRecoveryStartupMaintenance::run(*durableJournal, drafts, defaults, Iso8601::now()); }
+    SharedRecoveryStartupOutcome run() { return SharedRecoveryStartupMaintenance::run(*durableJournal, drafts, recordings, defaults, Iso8601::now()); }
 };
 
 }
@@ -115,7 +118,7 @@ TEST(SharedRecoveryStartupMaintenance, WithoutMutationOwnershipTheLeaseErrorIsTh
     SharedRecoveryProcessLease idle(fixture.folder / "elsewhere", SharedRecoveryProcessLease::sharedLockFilename);
     Journal unowned(fixture.journalFile(), Journal::StoragePurpose::projectRecovery, &idle);
 
-    EXPECT_THROW(SharedRecoveryStartupMaintenance::run(unowned, fixture.drafts, fixture.defaults, Iso8601::now()),
+    EXPECT_THROW(SharedRecoveryStartupMaintenance::run(unowned, fixture.drafts, fixture.recordings, fixture.defaults, Iso8601::now()),
         SharedRecoveryProcessLease::LeaseError);
 
     EXPECT_EQ(fixture.pending(), PathList { pendingPath });
@@ -150,7 +153,7 @@ TEST(SharedRecoveryStartupMaintenance, TemporaryNamesOurEarlierWritersLeftGoAndA
         }
     }
 
-    auto first = SharedRecoveryStartupMaintenance::run(*fixture.durableJournal, fixture.drafts, fixture.defaults, Iso8601::now(),
+    auto first = SharedRecoveryStartupMaintenance::run(*fixture.durableJournal, fixture.drafts, fixture.recordings, fixture.defaults, Iso8601::now(),
         processStartTime());
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.name) + ", written after this process started");
@@ -158,7 +161,7 @@ TEST(SharedRecoveryStartupMaintenance, TemporaryNamesOurEarlierWritersLeftGoAndA
     }
     EXPECT_TRUE(first.leftoverTemporaryPaths.empty());
 
-    auto second = SharedRecoveryStartupMaintenance::run(*fixture.durableJournal, fixture.drafts, fixture.defaults, Iso8601::now(),
+    auto second = SharedRecoveryStartupMaintenance::run(*fixture.durableJournal, fixture.drafts, fixture.recordings, fixture.defaults, Iso8601::now(),
         test::nextLaunchTime());
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.name) + ", written before the launch");
