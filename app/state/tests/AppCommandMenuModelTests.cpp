@@ -144,10 +144,11 @@ TEST_F(AppCommandMenuModelTest, AMissingProjectLeavesTheMenuWhenTheApplicationBe
     EXPECT_EQ(model->recentProjectURLs().get(), (std::vector<Url> { deleted, kept }));
 
     std::filesystem::remove(folder / "deleted.kestrovane");
+    const int passesBefore = testsOf(kept);
     notifications.post(AppNotificationName::applicationDidBecomeActive, {});
-    executor.runUntilIdle();
-    EXPECT_TRUE(model->isRefreshingRecentProjects());
-    settle([&] { return !model->isRefreshingRecentProjects(); });
+    // The refresh may already be over when the executor is idle; its existence test tells it ran.
+    settle([&] { return testsOf(kept) > passesBefore && !model->isRefreshingRecentProjects(); });
+    EXPECT_EQ(testsOf(kept), passesBefore + 1);
 
     EXPECT_EQ(model->recentProjectURLs().get(), (std::vector<Url> { kept }));
     EXPECT_EQ(model->recentHistory().urls(), (std::vector<Url> { deleted, neverThere, kept, unreadable }));
