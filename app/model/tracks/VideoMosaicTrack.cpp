@@ -105,6 +105,26 @@ Rect VideoMosaicTrack::workRect(const Rect& unionRect, MosaicStyle style, double
     return { left, bottom, right - left, top - bottom };
 }
 
+namespace {
+
+// The regions' pixel rectangles inside the frame (y-up), empty ones left out, and their union.
+Rect framePixelRects(const Rect& extent, const std::vector<Rect>& normalizedRects, std::vector<Rect>& pixelRects)
+{
+    pixelRects.clear();
+    Rect unionRect = Rect::null();
+    for (const Rect& r : normalizedRects) {
+        Rect pixels = Rect { extent.x + r.minX() * extent.width, extent.y + (1 - r.maxY()) * extent.height, r.width * extent.width,
+            r.height * extent.height }.intersection(extent);
+        if (pixels.isNull() || pixels.isEmpty())
+            continue;
+        pixelRects.push_back(pixels);
+        unionRect = unionRect.united(pixels);
+    }
+    return unionRect;
+}
+
+}
+
 ExtentImage VideoMosaicTrack::applyingRects(const ExtentImage& frame, const std::vector<Rect>& normalizedRects) const
 {
     if (normalizedRects.empty() || frame.isNull())
@@ -113,14 +133,7 @@ ExtentImage VideoMosaicTrack::applyingRects(const ExtentImage& frame, const std:
     const double W = extent.width;
     const double H = extent.height;
     std::vector<Rect> pixelRects;
-    Rect unionRect = Rect::null();
-    for (const Rect& r : normalizedRects) {
-        Rect pixels = Rect { extent.x + r.minX() * W, extent.y + (1 - r.maxY()) * H, r.width * W, r.height * H }.intersection(extent);
-        if (pixels.isNull() || pixels.isEmpty())
-            continue;
-        pixelRects.push_back(pixels);
-        unionRect = unionRect.united(pixels);
-    }
+    const Rect unionRect = framePixelRects(extent, normalizedRects, pixelRects);
     if (pixelRects.empty())
         return frame;
     const Size reference { W, H };
@@ -159,15 +172,7 @@ void VideoMosaicTrack::applyRectsInto(const ExtentImage& frame, const std::vecto
     const double W = extent.width;
     const double H = extent.height;
     std::vector<Rect>& pixelRects = scratch.pixelRects;
-    pixelRects.clear();
-    Rect unionRect = Rect::null();
-    for (const Rect& r : normalizedRects) {
-        Rect pixels = Rect { extent.x + r.minX() * W, extent.y + (1 - r.maxY()) * H, r.width * W, r.height * H }.intersection(extent);
-        if (pixels.isNull() || pixels.isEmpty())
-            continue;
-        pixelRects.push_back(pixels);
-        unionRect = unionRect.united(pixels);
-    }
+    const Rect unionRect = framePixelRects(extent, normalizedRects, pixelRects);
     if (pixelRects.empty())
         return;
     const Size reference { W, H };
