@@ -6,6 +6,7 @@
 #include "app/render/export/VideoExporterLog.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/log/Signposter.h"
 #include "platform/text/FixedPointText.h"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
     const std::optional<double> frameTime = std::isfinite(frameSeconds) ? std::optional(frameSeconds) : std::nullopt;
     const ExtentImage source = uprightSource(sample.imageBuffer, video.sourcePreferredTransform);
 
+    auto& signposter = PerformanceSignposts::signposter();
     auto buffer = video.format.makeOutputPixelBuffer(video.adaptor, video.renderSize);
     if (!buffer)
         return nullptr;
@@ -53,7 +55,11 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         thread_local QImage canvas;
         if (canvas.width() != buffer->width() || canvas.height() != buffer->height())
             canvas = QImage(buffer->width(), buffer->height(), QImage::Format_ARGB32_Premultiplied);
-        video.compose(source, sourceTime, seconds, frameTime, canvas);
+        {
+            auto interval = signposter.beginInterval("ExportFrameRender");
+            video.compose(source, sourceTime, seconds, frameTime, canvas);
+        }
+        auto interval = signposter.beginInterval("ExportCIRender");
         Yuv420TenBitConverter::convert(canvas.constBits(), static_cast<std::size_t>(canvas.bytesPerLine()), buffer->width(),
             buffer->height(), *buffer, debandNoise, static_cast<long long>(std::floor(video.renderRect.x)),
             static_cast<long long>(std::floor(video.renderRect.y)));
@@ -61,7 +67,13 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         // The compositor draws straight into the writer's buffer.
         QImage canvas(buffer->plane(0), buffer->width(), buffer->height(), static_cast<qsizetype>(buffer->bytesPerRow(0)),
             QImage::Format_ARGB32_Premultiplied);
-        video.compose(source, sourceTime, seconds, frameTime, canvas);
+        {
+            auto interval = signposter.beginInterval("ExportFrameRender");
+            video.compose(source, sourceTime, seconds, frameTime, canvas);
+        }
+        // Drawn in the buffer's own pixels: the render into it is the composition itself, so its
+        // interval stays empty and every frame still marks all three.
+        signposter.beginInterval("ExportCIRender").end();
     }
     return buffer;
 }
@@ -158,7 +170,10 @@ bool VideoWriterSession::appendVideoSample(MediaTime time)
                 VideoExporterLog::logger().error("Failed to allocate output pixel buffer");
                 throw ExportError::exportSessionCreationFailed();
             }
-            if (!video.input->appendPixelBuffer(std::move(buffer), stamp)) {
+            auto appendInterval = PerformanceSignposts::signposter().beginInterval("ExportVideoAppend");
+            const bool appended = video.input->appendPixelBuffer(std::move(buffer), stamp);
+            appendInterval.end();
+            if (!appended) {
                 VideoExporterLog::logger().error("Failed to append video frame. writerStatus=" + std::to_string(static_cast<int>(video.writer->status())));
                 std::rethrow_exception(ExportFailurePolicy::writerFailure(video.writer->error()));
             }

@@ -9,6 +9,7 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
+#include "platform/log/Signposter.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaFileTracks.h"
 #include "platform/media/MovSegmentWriter.h"
@@ -29,6 +30,8 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -560,6 +563,26 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
     exportDone.set_value();
     EXPECT_EQ(aheadOnBusyPool.checksums, oneAtATime.checksums);
     EXPECT_EQ(aheadOnBusyPool.times, oneAtATime.times);
+}
+
+TEST_F(VideoWriterPipelineTests, EveryWrittenFrameMarksItsCompositionRenderAndAppend)
+{
+    std::mutex lock;
+    std::map<std::string, int> ended;
+    std::set<std::uint64_t> ids;
+    ScopedSignpostCapture capture([&](const SignpostEvent& event) {
+        std::lock_guard guard(lock);
+        if (event.phase == SignpostEvent::Phase::end) {
+            ++ended[std::string(event.name)];
+            EXPECT_TRUE(ids.insert(event.id).second);
+        }
+    });
+    auto configuration = configurationFor(0.5, 0, ExportEncoding::VideoCodec::h264);
+    write(configuration);
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+
+    std::lock_guard guard(lock);
+    EXPECT_EQ(ended, (std::map<std::string, int> { { "ExportCIRender", 30 }, { "ExportFrameRender", 30 }, { "ExportVideoAppend", 30 } }));
 }
 
 TEST_F(VideoWriterPipelineTests, WithoutAudioProgressFollowsEveryFifthFrame)
