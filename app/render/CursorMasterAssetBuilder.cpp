@@ -1,6 +1,6 @@
 #include "app/render/CursorMasterAssetBuilder.h"
 
-#include "app/render/SerialQueue.h"
+#include "app/render/DedicatedSerialQueue.h"
 #include "app/render/SvgArtwork.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/log/Log.h"
@@ -19,15 +19,15 @@ constexpr double drawnSide = 1528;
 constexpr int alphaThreshold = 4;
 
 // Both queues live until the process ends: a warm-up still running at exit must find its builder.
-SerialQueue& builderQueue()
+DedicatedSerialQueue& builderQueue()
 {
-    static SerialQueue* const queue = new SerialQueue;
+    static DedicatedSerialQueue* const queue = new DedicatedSerialQueue;
     return *queue;
 }
 
-SerialQueue& warmUpQueue()
+DedicatedSerialQueue& warmUpQueue()
 {
-    static SerialQueue* const queue = new SerialQueue;
+    static DedicatedSerialQueue* const queue = new DedicatedSerialQueue;
     return *queue;
 }
 

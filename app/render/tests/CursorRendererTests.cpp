@@ -1,6 +1,6 @@
 #include "app/render/CursorMasterAssetBuilder.h"
 #include "app/render/CursorRenderer.h"
-#include "app/render/SerialQueue.h"
+#include "app/render/DedicatedSerialQueue.h"
 
 #include "app/model/recording/CursorRecording.h"
 #include "platform/log/Log.h"
@@ -230,9 +230,9 @@ TEST(CursorRenderer, BuildsEachMasterOnceUnderConcurrentFirstUse)
     }
 }
 
-TEST(SerialQueue, RunsTasksInOrderOnOneThreadAndNestedWorkInline)
+TEST(DedicatedSerialQueue, RunsTasksInOrderOnOneThreadAndNestedWorkInline)
 {
-    SerialQueue queue;
+    DedicatedSerialQueue queue;
     std::vector<int> order;
     std::thread::id worker;
     queue.runAndWait([&] {

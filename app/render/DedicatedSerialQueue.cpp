@@ -1,4 +1,4 @@
-#include "app/render/SerialQueue.h"
+#include "app/render/DedicatedSerialQueue.h"
 
 #include <future>
 
@@ -6,22 +6,22 @@ namespace kestrovane {
 
 namespace {
 
-thread_local const SerialQueue* runningQueue = nullptr;
+thread_local const DedicatedSerialQueue* runningQueue = nullptr;
 
 }
 
-SerialQueue::SerialQueue()
+DedicatedSerialQueue::DedicatedSerialQueue()
     : m_thread([this](std::stop_token stop) { work(stop); })
 {
 }
 
-SerialQueue::~SerialQueue()
+DedicatedSerialQueue::~DedicatedSerialQueue()
 {
     m_thread.request_stop();
     m_available.notify_all();
 }
 
-void SerialQueue::post(std::function<void()> task)
+void DedicatedSerialQueue::post(std::function<void()> task)
 {
     {
         std::lock_guard lock(m_lock);
@@ -30,7 +30,7 @@ void SerialQueue::post(std::function<void()> task)
     m_available.notify_one();
 }
 
-void SerialQueue::runAndWait(const std::function<void()>& task)
+void DedicatedSerialQueue::runAndWait(const std::function<void()>& task)
 {
     if (isCurrent()) {
         task();
@@ -48,12 +48,12 @@ void SerialQueue::runAndWait(const std::function<void()>& task)
     done.get_future().get();
 }
 
-bool SerialQueue::isCurrent() const
+bool DedicatedSerialQueue::isCurrent() const
 {
     return runningQueue == this;
 }
 
-void SerialQueue::work(std::stop_token stop)
+void DedicatedSerialQueue::work(std::stop_token stop)
 {
     runningQueue = this;
     for (;;) {

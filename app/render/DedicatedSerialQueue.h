@@ -11,13 +11,13 @@ namespace kestrovane {
 // One long-lived thread that runs its tasks one after another, in submission order. Work that must
 // never run twice at once (building a shared picture) goes here; a task may ask whether it already
 // runs on the queue, so nested work runs inline instead of waiting on itself.
-class SerialQueue {
+class DedicatedSerialQueue {
 public:
-    SerialQueue();
+    DedicatedSerialQueue();
     // Runs the tasks already submitted, then joins the thread.
-    ~SerialQueue();
-    SerialQueue(const SerialQueue&) = delete;
-    SerialQueue& operator=(const SerialQueue&) = delete;
+    ~DedicatedSerialQueue();
+    DedicatedSerialQueue(const DedicatedSerialQueue&) = delete;
+    DedicatedSerialQueue& operator=(const DedicatedSerialQueue&) = delete;
 
     void post(std::function<void()>);
     // Runs the task on the queue and waits for it; inline when called from the queue itself.
