@@ -9,6 +9,7 @@
 #include "app/render/ExportFrameCompositor.h"
 #include "app/render/export/ExportCompositionBuilder.h"
 #include "app/render/export/ExportProgressCoordinator.h"
+#include "app/render/export/VideoExporter.h"
 #include "app/render/export/ExportRunToken.h"
 #include "app/render/export/GifExportBudget.h"
 #include "app/render/export/GifFrameEncoding.h"
@@ -79,7 +80,7 @@ double millisecondsBetween(double from, double to)
 
 void validateBeforeCommit(const Project& project, const Url& outputURL, const ExportOutputPathRegistry::Lease& lease)
 {
-    ExportOutputPathRegistry::shared().validateOutputURL(outputURL, { project.sourceVideoURL }, {});
+    ExportOutputPathRegistry::shared().validateOutputURL(outputURL, VideoExporter::protectedInputURLs(project), {});
     const bool valid = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.validates(lease, outputURL); });
     if (!valid)
         throw ExportError::invalidOutputDestination();

@@ -89,6 +89,14 @@ VideoExporter::VideoExporter(Services services)
 
 VideoExporter::~VideoExporter() = default;
 
+std::vector<Url> VideoExporter::protectedInputURLs(const Project& project)
+{
+    std::vector<Url> inputs { project.sourceVideoURL };
+    for (const auto& reference : project.customBackgroundReferences())
+        inputs.push_back(reference.url);
+    return inputs;
+}
+
 bool VideoExporter::isRetryable(const std::exception_ptr& failure)
 {
     try {
@@ -238,7 +246,7 @@ void VideoExporter::runAttempts(const std::shared_ptr<State>& state, const std::
             ExportCancellationCoordinator cancellation { [run] { return run->token->isCancelled(); }, [run] {
                 run->token->beginCommit();
                 run->committing = true;
-                ExportOutputPathRegistry::shared().validateOutputURL(run->outputURL, { run->project.sourceVideoURL }, {});
+                ExportOutputPathRegistry::shared().validateOutputURL(run->outputURL, protectedInputURLs(run->project), {});
             } };
             exported = VideoWriterPipeline::write(configuration, progress, cancellation, run->stop.get_token(), services.pipeline).exportedFile;
             failure = nullptr;

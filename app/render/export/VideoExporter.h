@@ -60,6 +60,9 @@ public:
 
     // Whether a failed attempt may be retried with the next encoder.
     static bool isRetryable(const std::exception_ptr&);
+    // The project's inputs that an export must never write over: its recording, then its custom
+    // background pictures.
+    static std::vector<Url> protectedInputURLs(const Project&);
     // One attempt's writer configuration for the project: its recording's composition, tracks and
     // size (the render size is the recording's, with even sides), clips, speed and volume.
     static VideoWriterPipeline::Configuration makeConfiguration(const Project&, double qualityPercent, const Url& outputURL,

@@ -42,6 +42,19 @@ TEST(VideoExporterTests, RetriesOnlyFailuresAnotherEncoderMayNotHave)
     }
 }
 
+TEST(VideoExporterTests, TheRecordingAndEveryCustomBackgroundAreProtectedInputs)
+{
+    Project project = test::plainProject();
+    EXPECT_EQ(VideoExporter::protectedInputURLs(project), std::vector<Url> { project.sourceVideoURL });
+
+    const Url first = Url::fileUrl("/pictures/first.png");
+    const Url second = Url::fileUrl("/pictures/second.png");
+    project.look.canvasCustomBackgroundURLs = { first, second };
+    project.look.canvasCustomBackgroundURL = second;
+    // In the order of the project's background references, where the selected picture leads.
+    EXPECT_EQ(VideoExporter::protectedInputURLs(project), (std::vector<Url> { project.sourceVideoURL, second, first }));
+}
+
 TEST(VideoExporterTests, PlansAreConstantQualityHevcOrAverageBitRateH264)
 {
     const Size size { 1920, 1080 };
