@@ -499,6 +499,11 @@ std::unique_ptr<CompositionAudioMixReader> CompositionAudioMixReader::open(const
             || stream->format->streams[track.sourceStreamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
             throw MediaError(MediaError::Code::noVideoStream, "not an audio stream: " + track.sourcePath);
         stream->stream = stream->format->streams[track.sourceStreamIndex];
+        // Only this track's stream is demuxed; the recording's video and other tracks are skipped.
+        for (unsigned index = 0; index < stream->format->nb_streams; ++index) {
+            if (int(index) != track.sourceStreamIndex)
+                stream->format->streams[index]->discard = AVDISCARD_ALL;
+        }
         const AVCodec* codec = avcodec_find_decoder(stream->stream->codecpar->codec_id);
         if (!codec)
             throw MediaError(MediaError::Code::unsupportedCodec, track.sourcePath);

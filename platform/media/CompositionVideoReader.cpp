@@ -3,8 +3,10 @@
 #include "platform/media/BgraFramePool.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/ScalerColorDetails.h"
 
 #include <climits>
+#include <utility>
 
 namespace kestrovane {
 
@@ -23,6 +25,8 @@ struct CompositionVideoReader::State {
     bool decodesPictures = false;
     std::shared_ptr<BgraFramePool> pictures;
     SwsContext* scaler = nullptr;
+    // The colour space and range the scaler was told of.
+    std::pair<int, int> scalerColorDetails { -1, -1 };
 
     ~State() { sws_freeContext(scaler); }
 
@@ -38,8 +42,15 @@ struct CompositionVideoReader::State {
             pictures = std::move(creation.pool);
         }
         auto allocation = pictures->allocateFrame();
-        scaler = sws_getCachedContext(scaler, decoded.width, decoded.height, static_cast<AVPixelFormat>(decoded.format), decoded.width,
-            decoded.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        SwsContext* cached = sws_getCachedContext(scaler, decoded.width, decoded.height, static_cast<AVPixelFormat>(decoded.format),
+            decoded.width, decoded.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        // The matrix and range are set again only when the scaler or the frames' colour tags change.
+        const auto colorDetails = std::pair(static_cast<int>(decoded.colorspace), static_cast<int>(decoded.color_range));
+        if (cached && (cached != scaler || colorDetails != scalerColorDetails)) {
+            applySourceColorDetails(cached, decoded);
+            scalerColorDetails = colorDetails;
+        }
+        scaler = cached;
         if (!allocation.frame || !scaler)
             throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
         std::uint8_t* target[1] = { allocation.frame->bytes.data() };

@@ -2,6 +2,7 @@
 
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/ScalerColorDetails.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -94,34 +95,6 @@ std::string pixelFormatName(int format)
 {
     const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
     return name ? name : "unknown pixel format";
-}
-
-bool isRgbFormat(int format)
-{
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
-    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
-}
-
-// The scaler's colour-matrix constant for a stream's colour space; the scaler's own default for
-// unspecified and unknown spaces.
-int scalerColorSpace(AVColorSpace space)
-{
-    switch (space) {
-    case AVCOL_SPC_BT709:
-        return SWS_CS_ITU709;
-    case AVCOL_SPC_FCC:
-        return SWS_CS_FCC;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-        return SWS_CS_ITU601;
-    case AVCOL_SPC_SMPTE240M:
-        return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return SWS_CS_BT2020;
-    default:
-        return SWS_CS_DEFAULT;
-    }
 }
 
 struct ScalerSetting {
@@ -315,10 +288,7 @@ void VideoFileFrameSource::State::convert(const AVFrame* frame, RgbaPicture& out
             scalerSetting = {};
             throw MediaError(MediaError::Code::conversionFailed, pixelFormatName(frame->format));
         }
-        if (!isRgbFormat(setting.sourceFormat)) {
-            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(setting.colorSpace), setting.fullRange,
-                sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        }
+        applySourceColorDetails(scaler.get(), *frame);
         scalerSetting = setting;
     }
 

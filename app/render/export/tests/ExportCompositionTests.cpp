@@ -528,6 +528,36 @@ TEST(ExportAudioPipeline, GainScalesOnlyDownAndRetimingSharesTheSamples)
     EXPECT_FALSE(ExportAudioPipeline::adjustSampleBufferTiming(buffer, seconds(0.25)));
 }
 
+TEST(CompositionVideoReader, PicturesAreReadWithTheirOwnColourMatrixAndRange)
+{
+    // One orange, stored as BT.709 video in limited and full range: read with the default BT.601
+    // limited-range matrix, its green and blue would be off by far more than the encoder's rounding.
+    TemporaryDirectory folder;
+    struct Case {
+        const char* name;
+        const char* range;
+        const char* scaleRange;
+    };
+    const Case cases[] = { { "limited range", "tv", "tv" }, { "full range", "pc", "full" } };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto file = folder / (std::string(testCase.range) + ".mp4");
+        ffmpeg(std::string("-f lavfi -i color=c=0xE08020:size=64x36:rate=30:duration=0.2 -vf scale=out_color_matrix=bt709:out_range=")
+                + testCase.scaleRange + " -pix_fmt yuv444p -colorspace bt709 -color_range " + testCase.range + " -c:v libx264 -qp 0",
+            file);
+        auto tracks = MediaFileTracks::load(file.string());
+        auto video = tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0);
+        auto built = ExportCompositionBuilder::buildVideoComposition(video, { clip(0, 0.2) }, 1, tracks.duration);
+        auto reader = CompositionVideoReader::open(built.composition.tracks[built.videoTrack], true);
+        auto frame = reader->readNextFrame();
+        ASSERT_TRUE(frame && frame->picture);
+        const std::uint8_t* pixel = frame->picture->row(18) + 32 * 4; // BGRA
+        EXPECT_NEAR(pixel[2], 0xE0, 3);
+        EXPECT_NEAR(pixel[1], 0x80, 3);
+        EXPECT_NEAR(pixel[0], 0x20, 3);
+    }
+}
+
 TEST_F(ExportAudioFiles, VideoFramesComeInCompositionTimeAtEachClipsSpeed)
 {
     auto file = MediaFileTracks::load(path("video.mp4").string());
