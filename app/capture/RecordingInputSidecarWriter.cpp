@@ -1,6 +1,7 @@
 #include "app/capture/RecordingInputSidecarWriter.h"
 
 #include "app/model/project/AppPreferences.h"
+#include "platform/error/ErrorDescription.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/error/Error.h"
 #include "platform/fs/FileError.h"
@@ -22,13 +23,6 @@ const Log& sidecarLog()
 {
     static const Log log("RecordingInputSidecar");
     return log;
-}
-
-std::string describe(const std::exception& error)
-{
-    if (const auto* typed = dynamic_cast<const Error*>(&error))
-        return typed->message();
-    return error.what();
 }
 
 }
@@ -98,7 +92,7 @@ void RecordingInputSidecarWriter::append(const std::vector<RecordingInputSidecar
             m_fileSystem.write(m_handle->get(), bytes);
         m_appendedRecordCount += count;
     } catch (const std::exception& error) {
-        fail(error, count);
+        fail(std::current_exception(), count);
     }
 }
 
@@ -109,11 +103,11 @@ void RecordingInputSidecarWriter::close()
     m_isClosed = true;
 }
 
-void RecordingInputSidecarWriter::fail(const std::exception& error, std::int64_t droppedRecords)
+void RecordingInputSidecarWriter::fail(const std::exception_ptr& error, std::int64_t droppedRecords)
 {
     m_didFail = true;
     m_handle.reset();
-    sidecarLog().error("Input sidecar write failed; continuing without it: %{private}s", { privateField("error", describe(error)) });
+    sidecarLog().error("Input sidecar write failed; continuing without it: %{private}s", { privateField("error", errorDescription(error)) });
     bool reporting = false;
     try {
         reporting = m_reportingGate();

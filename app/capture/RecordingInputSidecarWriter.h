@@ -5,6 +5,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -49,7 +50,7 @@ public:
 private:
     // Opens the file for appending, creating it with the header line; throws on failure.
     void openIfNeeded();
-    void fail(const std::exception& error, std::int64_t droppedRecords);
+    void fail(const std::exception_ptr& error, std::int64_t droppedRecords);
 
     const std::filesystem::path m_url;
     const RecordingInputSidecar::Header m_header;

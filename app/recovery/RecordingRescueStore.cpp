@@ -7,6 +7,7 @@
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/error/ErrorDescription.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/DurableWrite.h"
 #include "platform/fs/FileError.h"
@@ -39,13 +40,6 @@ const Log& logger()
 {
     static const Log log("RecordingRescueStore");
     return log;
-}
-
-std::string describe(const std::exception& error)
-{
-    if (const auto* typed = dynamic_cast<const Error*>(&error))
-        return typed->message();
-    return error.what();
 }
 
 std::string lastComponent(const std::filesystem::path& url)
@@ -297,7 +291,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
                 continue;
             retained.emplace_back(path);
             logger().error("Could not inspect rescue source %{private}s (context=%{public}s); retaining it for retry: %{private}s",
-                { privateField("file", lastComponent(candidate)), publicField("context", context), privateField("error", describe(error)) });
+                { privateField("file", lastComponent(candidate)), publicField("context", context), privateField("error", errorDescription(std::current_exception())) });
             continue;
         }
         if (!identity)
@@ -332,7 +326,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
         logger().error("Failed to create rescue directory (context=%{public}s): domain=%{public}s code=%{public}ld description=%{private}s. "
                        "Leaving original segment files in place.",
             { publicField("context", context), publicField("domain", domainCode.domain), publicField("code", domainCode.code),
-                privateField("description", describe(error)) });
+                privateField("description", errorDescription(std::current_exception())) });
         return std::nullopt;
     }
 
@@ -367,21 +361,16 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
                 }
                 attempt();
             }
-        } catch (const RecordingRescueSecureMover::MoveError& error) {
-            if (error.kind() == RecordingRescueSecureMover::MoveError::Kind::failedAfterRename)
+        } catch (const std::exception& error) {
+            // A move that failed after its rename cannot be left in place: it ends the rescue.
+            if (auto* moveError = dynamic_cast<const RecordingRescueSecureMover::MoveError*>(&error);
+                moveError && moveError->kind() == RecordingRescueSecureMover::MoveError::Kind::failedAfterRename)
                 throw;
             const auto domainCode = errorDomainCode(error);
             logger().error("Failed to rescue %{private}s (context=%{public}s): domain=%{public}s code=%{public}ld description=%{private}s. "
                            "Leaving original file in place.",
                 { privateField("file", lastComponent(move.source)), publicField("context", context), publicField("domain", domainCode.domain),
-                    publicField("code", domainCode.code), privateField("description", describe(error)) });
-            continue;
-        } catch (const std::exception& error) {
-            const auto domainCode = errorDomainCode(error);
-            logger().error("Failed to rescue %{private}s (context=%{public}s): domain=%{public}s code=%{public}ld description=%{private}s. "
-                           "Leaving original file in place.",
-                { privateField("file", lastComponent(move.source)), publicField("context", context), publicField("domain", domainCode.domain),
-                    publicField("code", domainCode.code), privateField("description", describe(error)) });
+                    publicField("code", domainCode.code), privateField("description", errorDescription(std::current_exception())) });
             continue;
         }
         moved.push_back(move);
@@ -409,7 +398,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
         const auto domainCode = errorDomainCode(error);
         logger().error("Failed to write rescue manifest for %{private}s: domain=%{public}s code=%{public}ld description=%{private}s",
             { privateField("folder", lastComponent(claimed.url)), publicField("domain", domainCode.domain), publicField("code", domainCode.code),
-                privateField("description", describe(error)) });
+                privateField("description", errorDescription(std::current_exception())) });
     }
 
     // 13. The pending-directory list, unless the lease was lost meanwhile.

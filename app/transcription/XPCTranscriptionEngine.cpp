@@ -60,12 +60,11 @@ void XPCTranscriptionEngine::report(double fraction)
     if (!std::isfinite(fraction) || !m_progress)
         return;
     fraction = std::clamp(fraction, 0.0, 1.0);
-    {
-        std::lock_guard guard(m_lock);
-        if (m_lastReported && fraction <= *m_lastReported)
-            return;
-        m_lastReported = fraction;
-    }
+    // Held while the report is delivered too, so that two threads cannot hand them over out of order.
+    std::lock_guard guard(m_reportLock);
+    if (m_lastReported && fraction <= *m_lastReported)
+        return;
+    m_lastReported = fraction;
     m_progress(fraction);
 }
 

@@ -51,6 +51,8 @@ private:
     Progress m_progress;
     std::mutex m_lock;
     bool m_used = false;
+    // Guards the last report and its delivery; never taken with m_lock.
+    std::mutex m_reportLock;
     std::optional<double> m_lastReported;
 };
 

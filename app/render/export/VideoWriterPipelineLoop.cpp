@@ -69,10 +69,8 @@ void VideoWriterRun::runMainLoop()
             ExportAudioPipeline::appendSample(*state.pendingAudioSample, *state.audioInput, *writer,
                 { MediaTime::zero(), configuration.effectiveVolume, noiseReducer.get() }, state.lastAudioSeconds, state.audioSamplesWritten);
             state.pendingAudioSample = readAudioSample();
-            if (!state.pendingAudioSample) {
-                state.audioInput->markAsFinished();
-                state.audioInput = nullptr;
-            }
+            if (!state.pendingAudioSample)
+                state.dropAudio();
         }
 
         state.noteAppend();

@@ -31,8 +31,6 @@ struct VideoWriterRun {
     // The next sample of each reader; a reader that fails reads as ended and keeps its error.
     std::optional<VideoSourceSample> readVideoSample();
     std::optional<PcmAudioBuffer> readAudioSample();
-    // Drops the audio reader and its input; the export goes on without audio.
-    void dropAudio();
     bool isCancelled() const { return cancellation.isCancelled && cancellation.isCancelled(); }
 
     const VideoWriterPipeline::Configuration& configuration;
