@@ -1,6 +1,7 @@
 #include "platform/media/PassthroughExportSession.h"
 
 #include "platform/exec/WorkerPool.h"
+#include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/media/CompositionRemuxer.h"
@@ -82,8 +83,13 @@ void PassthroughExportSession::run()
         failWith(std::make_shared<MediaError>(error));
     } catch (const PosixError& error) {
         failWith(std::make_shared<PosixError>(error));
+    } catch (const FileError& error) {
+        failWith(std::make_shared<FileError>(error));
     } catch (const Error& error) {
         failWith(std::make_shared<Error>(error));
+    } catch (const std::exception& error) {
+        // Anything else still ends the export, so that nobody waits for it.
+        failWith(std::make_shared<MediaError>(MediaError::Code::writeFailed, error.what()));
     }
 }
 
