@@ -6,6 +6,8 @@
 #include "platform/fs/FileError.h"
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/JsonScalars.h"
+#include "platform/json/KeyedReader.h"
+#include "platform/json/KeyedWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,15 +106,8 @@ Payload decodeSection(const nlohmann::json& json)
         if (!found->is_array())
             throwTypeMismatch("Array", *found, {});
         payload.reportedRecoveries.emplace();
-        for (const auto& item : *found) {
-            const auto& paths = item.at("paths");
-            if (!paths.is_array())
-                throwTypeMismatch("Array", paths, {});
-            Journal::ReportedRecovery recovery { Uuid::decode(item.at("id")), readDouble(item.at("createdAt")), {} };
-            for (const auto& path : paths)
-                recovery.paths.push_back(readString(path));
-            payload.reportedRecoveries->push_back(std::move(recovery));
-        }
+        for (const auto& item : *found)
+            payload.reportedRecoveries->push_back(Journal::ReportedRecovery::decode(item));
     }
     return payload;
 }
@@ -127,7 +122,7 @@ nlohmann::json encodeSection(const Payload& payload)
     if (payload.reportedRecoveries) {
         auto recoveries = nlohmann::json::array();
         for (const auto& item : *payload.reportedRecoveries)
-            recoveries.push_back({ { "id", item.id.string() }, { "createdAt", item.createdAt }, { "paths", item.paths } });
+            recoveries.push_back(Journal::ReportedRecovery::encode(item));
         section["reportedRecoveries"] = std::move(recoveries);
     }
     return section;
@@ -141,6 +136,28 @@ Payload storedPayload(const DurableTemporaryJournalEnvelope& envelope)
     return payload;
 }
 
+}
+
+Journal::ReportedRecovery Journal::ReportedRecovery::decode(const nlohmann::json& json, const CodingPath& path)
+{
+    KeyedReader reader(json, path);
+    ReportedRecovery recovery;
+    recovery.id = reader.decode("id", Uuid::decode);
+    recovery.createdAt = reader.readDouble("createdAt");
+    recovery.paths = reader.decode("paths", [](const nlohmann::json& paths, const CodingPath& at) {
+        return readArray(paths, at, [](const nlohmann::json& item, const CodingPath& itemPath) { return readString(item, itemPath); });
+    });
+    return recovery;
+}
+
+nlohmann::json Journal::ReportedRecovery::encode(const ReportedRecovery& recovery, const CodingPath& path)
+{
+    nlohmann::json json;
+    KeyedWriter writer(json, path);
+    writer.writeString("id", recovery.id.string());
+    writer.writeDouble("createdAt", recovery.createdAt);
+    writer.writeJson("paths", recovery.paths);
+    return json;
 }
 
 Journal::Failure::Failure(std::filesystem::path url)

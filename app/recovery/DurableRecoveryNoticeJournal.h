@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/error/Error.h"
+#include "platform/json/CodingError.h"
 #include "platform/uuid/Uuid.h"
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +52,10 @@ public:
         // Absolute, distinct, ascending.
         std::vector<std::string> paths;
         bool operator==(const ReportedRecovery&) const = default;
+
+        // "id" as upper-case UUID text, "createdAt" as a number, "paths"; all three required.
+        static ReportedRecovery decode(const nlohmann::json&, const CodingPath& = {});
+        static nlohmann::json encode(const ReportedRecovery&, const CodingPath& = {});
     };
 
     struct Payload {
