@@ -181,6 +181,13 @@ const std::filesystem::path& DurableRecoveryNoticeJournal::storageURL() const
     return m_storage->storageURL();
 }
 
+std::vector<std::string> DurableRecoveryNoticeJournal::distinctSortedPaths(std::vector<std::string> paths)
+{
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
 void DurableRecoveryNoticeJournal::validate(const Payload& payload)
 {
     if (!isValid(payload))
@@ -194,9 +201,7 @@ Payload DurableRecoveryNoticeJournal::payload() const
 
 void DurableRecoveryNoticeJournal::report(const std::vector<std::string>& paths, double now) const
 {
-    std::vector<std::string> sorted = paths;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    auto sorted = distinctSortedPaths(paths);
     if (sorted.empty())
         return;
     try {

@@ -89,6 +89,10 @@ public:
 
     const std::filesystem::path& storageURL() const;
 
+    // Duplicates removed, in ascending byte order: the order of a reported recovery's paths, and of
+    // every other list of kept paths the review works with.
+    static std::vector<std::string> distinctSortedPaths(std::vector<std::string>);
+
     // Throws the corrupt-file read error when the payload breaks any rule.
     static void validate(const Payload&);
 

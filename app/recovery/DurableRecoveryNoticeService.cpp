@@ -20,13 +20,6 @@ using Journal = DurableRecoveryNoticeJournal;
 const std::string reportedPrefix = "reported-";
 const std::string legacyPrefix = "legacy-";
 
-std::vector<std::string> distinctSorted(std::vector<std::string> paths)
-{
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return paths;
-}
-
 Availability availability(const PathState::State& state)
 {
     if (std::holds_alternative<PathState::Missing>(state))
@@ -130,7 +123,7 @@ std::vector<std::string> Service::paths(const DurableTemporaryRecord& record)
     if (record.cleanupClaimPath)
         paths.push_back(*record.cleanupClaimPath);
     std::erase_if(paths, [](const std::string& path) { return path.empty(); });
-    return distinctSorted(std::move(paths));
+    return DurableRecoveryNoticeJournal::distinctSortedPaths(std::move(paths));
 }
 
 std::vector<DurableTemporaryRecord> Service::records() const
@@ -219,7 +212,7 @@ std::vector<Notice> Service::notices(const std::unordered_set<Uuid>& startupReco
         snapshots.push_back(makeReportedSnapshot(recovery));
     }
     // Known paths are left out before anything is inspected; a legacy file that is gone needs no review.
-    for (const auto& path : distinctSorted(legacyPaths)) {
+    for (const auto& path : DurableRecoveryNoticeJournal::distinctSortedPaths(legacyPaths)) {
         if (knownPaths.contains(path))
             continue;
         auto snapshot = makeLegacySnapshot(path);
@@ -237,7 +230,7 @@ std::vector<Notice> Service::notices(const std::unordered_set<Uuid>& startupReco
 
 Service::Selection Service::selectRecords(const std::vector<std::string>& paths) const
 {
-    const auto wanted = distinctSorted(paths);
+    const auto wanted = DurableRecoveryNoticeJournal::distinctSortedPaths(paths);
     const auto allRecords = records();
     Selection selection;
     std::set<std::string> matchedPaths;

@@ -47,7 +47,7 @@ TEST(DurableRecoveryNoticeService, RecordsAreListedWhenPreservedOrNamedAtStartup
     const auto building = fixture.record("project.kestrovane", 200, Phase::building, Operation::atomicSwap);
     const auto named = fixture.record("other.mp4", 300, Phase::cleanupPending);
     for (const auto& record : { preserved, building, named })
-        fixture.store(record);
+        fixture.storeRecord(record);
 
     const auto notices = fixture.notices({ named.id });
     ASSERT_EQ(fixture.ids(notices), (PathList { named.id.string(), preserved.id.string() }));
@@ -73,8 +73,8 @@ TEST(DurableRecoveryNoticeService, LegacyPathsListOnlyWhenNothingElseOwnsThemAnd
     NoticeServiceFixture fixture;
     const auto listed = fixture.record("listed.mp4", 100);
     const auto unlisted = fixture.record("unlisted.mp4", 100, Phase::building);
-    fixture.store(listed);
-    fixture.store(unlisted);
+    fixture.storeRecord(listed);
+    fixture.storeRecord(unlisted);
     const auto reported = fixture.kept("reported.mov");
     fixture.acknowledgements.report({ reported }, 50);
     const auto loose = fixture.kept("loose.mov");
@@ -112,7 +112,7 @@ TEST(DurableRecoveryNoticeService, UnreviewedNewerFirstThenUndatedThenReviewed)
     const auto newer = fixture.record("newer.mp4", 200);
     const auto reviewed = fixture.record("reviewed.mp4", 300);
     for (const auto& record : { older, newer, reviewed })
-        fixture.store(record);
+        fixture.storeRecord(record);
     const auto first = fixture.kept("b.mov");
     const auto second = fixture.kept("a.mov");
     const auto before = fixture.notices({}, { first, second });
@@ -128,7 +128,7 @@ TEST(DurableRecoveryNoticeService, AnAcknowledgementHoldsWhileTheFilesStayAndLap
 {
     NoticeServiceFixture fixture;
     auto record = fixture.record("movie.mp4", 100);
-    fixture.store(record);
+    fixture.storeRecord(record);
     const auto shown = fixture.notices().front();
     fixture.service.acknowledge(shown, 10);
     const auto payload = fixture.acknowledgements.payload();
@@ -138,7 +138,7 @@ TEST(DurableRecoveryNoticeService, AnAcknowledgementHoldsWhileTheFilesStayAndLap
 
     EXPECT_TRUE(fixture.notices().front().isReviewed);
     record.updatedAt = 500;
-    fixture.store(record);
+    fixture.storeRecord(record);
     EXPECT_TRUE(fixture.notices().front().isReviewed);
     test::writeFile(*record.recoveryPath, "changed movie");
     EXPECT_FALSE(fixture.notices().front().isReviewed);
@@ -166,7 +166,7 @@ TEST(DurableRecoveryNoticeService, AcknowledgingWhatNoLongerMatchesStoresNothing
                 auto owner = record;
                 owner.id = Uuid::random();
                 owner.cleanupClaimPath = legacyPath;
-                fixture.store(owner);
+                fixture.storeRecord(owner);
             },
             Service::Failure::Kind::changedSinceShown },
         { "legacy file changed", true,
@@ -177,7 +177,7 @@ TEST(DurableRecoveryNoticeService, AcknowledgingWhatNoLongerMatchesStoresNothing
         SCOPED_TRACE(item.name);
         NoticeServiceFixture fixture;
         const auto record = fixture.record("movie.mp4", 100);
-        fixture.store(record);
+        fixture.storeRecord(record);
         const auto legacyPath = fixture.kept("loose.mov");
         const auto notices = fixture.notices({}, { legacyPath });
         const auto shown = *fixture.find(notices, item.legacy ? legacyID(legacyPath) : record.id.string());
@@ -191,7 +191,7 @@ TEST(DurableRecoveryNoticeService, SelectingRecordsSplitsOwnedFromUnownedPaths)
 {
     NoticeServiceFixture fixture;
     const auto record = fixture.record("movie.mp4", 100, Phase::building);
-    fixture.store(record);
+    fixture.storeRecord(record);
     const auto selection = fixture.service.selectRecords({ "/elsewhere/b", record.destinationPath, "/elsewhere/a", "/elsewhere/b" });
     EXPECT_EQ(selection.recordIDs, std::unordered_set<Uuid> { record.id });
     EXPECT_EQ(selection.legacyPaths, (PathList { "/elsewhere/a", "/elsewhere/b" }));

@@ -51,7 +51,7 @@ struct NoticeServiceFixture : JournalFixture {
         return record;
     }
 
-    void store(const DurableTemporaryRecord& record) const
+    void storeRecord(const DurableTemporaryRecord& record) const
     {
         source->withLockedEnvelope(true, [&](DurableTemporaryJournalEnvelope& envelope) {
             std::erase_if(envelope.records, [&](const DurableTemporaryRecord& item) { return item.id == record.id; });
