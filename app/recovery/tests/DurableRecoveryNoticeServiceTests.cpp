@@ -212,6 +212,16 @@ TEST(DurableRecoveryNoticeService, UnreadableJournalsAreReportedWithTheirLocatio
         EXPECT_EQ(serviceFailureOf([&] { fixture.notices(); }), Service::Failure::Kind::sourceUnreadable);
     }
     {
+        // A lease that has not finished its start-up refuses reads as well.
+        NoticeServiceFixture fixture;
+        SharedRecoveryProcessLease starting { fixture.storageRoot(), "starting.lock" };
+        const Service refused { std::make_shared<DurableTemporaryJournal>(fixture.journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &starting),
+            fixture.acknowledgements };
+        EXPECT_EQ(serviceFailureOf([&] { refused.notices({}, {}); }), Service::Failure::Kind::sourceUnreadable);
+        const Service refusedAcknowledgements { fixture.source, DurableRecoveryNoticeJournal(fixture.acknowledgements.storageURL(), &starting) };
+        EXPECT_THROW(refusedAcknowledgements.notices({}, {}), DurableRecoveryNoticeJournal::Failure);
+    }
+    {
         NoticeServiceFixture fixture;
         fixture.corrupt(fixture.acknowledgements.storageURL());
         try {

@@ -80,7 +80,17 @@ TEST(DurableRecoveryNotice, MetadataChangesBreakEqualityButKeepTheFingerprintWhi
             [](SnapshotFixture& fixture) { ASSERT_TRUE(test::setAccessList(fixture.kept, "u::rw-,u:4321:r--,g::r--,m::r--,o::r--")); },
             true },
         { "file flags", [](SnapshotFixture& fixture) { fixture.fileSystem.addFlags(0x10); }, true },
-        { "change time", [](SnapshotFixture& fixture) { std::filesystem::permissions(fixture.kept, std::filesystem::status(fixture.kept).permissions()); }, true },
+        { "change time",
+            [](SnapshotFixture& fixture) {
+                // The kernel stamps change times from a coarse clock: repeat until the stamp moves.
+                const auto before = *RegularCommitFileVersion::capture(fixture.kept, false);
+                auto now = before;
+                while (now.changeSeconds == before.changeSeconds && now.changeNanoseconds == before.changeNanoseconds) {
+                    std::filesystem::permissions(fixture.kept, std::filesystem::status(fixture.kept).permissions());
+                    now = *RegularCommitFileVersion::capture(fixture.kept, false);
+                }
+            },
+            true },
         { "size", [](SnapshotFixture& fixture) { test::writeFile(fixture.kept, "a longer movie"); }, false },
         { "modification time",
             [](SnapshotFixture& fixture) { std::filesystem::last_write_time(fixture.kept, std::filesystem::last_write_time(fixture.kept) - std::chrono::hours(1)); },

@@ -179,8 +179,11 @@ TEST(RecoveryReviewStore, TheStartupLoadListsTheLaunchRecordsAndRetainedPathsOnc
     EXPECT_FALSE(*returned);
     ASSERT_EQ(fixture.items().size(), 3u);
     EXPECT_EQ(fixture.items()[0].id, building.id.string());
-    EXPECT_EQ(fixture.items()[1].artifacts.front().url, std::min(a, b));
-    EXPECT_EQ(fixture.items()[2].artifacts.front().url, std::max(a, b));
+    // Each retained path once; undated notices list by id.
+    EXPECT_LT(fixture.items()[1].id, fixture.items()[2].id);
+    std::vector<std::filesystem::path> listed { fixture.items()[1].artifacts.front().url, fixture.items()[2].artifacts.front().url };
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::filesystem::path> { a, b }));
 }
 
 TEST(RecoveryReviewStore, AnUnreadableAcknowledgementJournalAtStartupIsReturnedNotThrown)
