@@ -51,31 +51,23 @@ bool listsBefore(const Notice& left, const Notice& right)
     return left.id < right.id;
 }
 
-std::string failureCode(Service::Failure::Kind kind)
-{
-    switch (kind) {
-    case Service::Failure::Kind::sourceUnreadable:
-        return "durableRecoveryNoticeService.sourceUnreadable";
-    case Service::Failure::Kind::changedSinceShown:
-        return "durableRecoveryNoticeService.changedSinceShown";
-    case Service::Failure::Kind::inspectionFailed:
-        return "durableRecoveryNoticeService.inspectionFailed";
-    }
-    return {};
-}
+struct FailureText {
+    const char* code;
+    // For logs and diagnostics; the review store shows its own texts.
+    const char* description;
+};
 
-// For logs and diagnostics; the review store shows its own texts.
-std::string failureDescription(Service::Failure::Kind kind)
+FailureText failureText(Service::Failure::Kind kind)
 {
     switch (kind) {
     case Service::Failure::Kind::sourceUnreadable:
-        return "The temporary-item journal could not be read.";
+        return { "durableRecoveryNoticeService.sourceUnreadable", "The temporary-item journal could not be read." };
     case Service::Failure::Kind::changedSinceShown:
-        return "The recovery files changed since they were shown.";
+        return { "durableRecoveryNoticeService.changedSinceShown", "The recovery files changed since they were shown." };
     case Service::Failure::Kind::inspectionFailed:
-        return "The recovery files could not be inspected.";
+        return { "durableRecoveryNoticeService.inspectionFailed", "The recovery files could not be inspected." };
     }
-    return {};
+    return { "durableRecoveryNoticeService.unknown", "" };
 }
 
 bool ownsPath(const DurableTemporaryRecord& record, const std::string& path)
@@ -87,7 +79,7 @@ bool ownsPath(const DurableTemporaryRecord& record, const std::string& path)
 }
 
 Service::Failure::Failure(Kind kind, std::optional<std::filesystem::path> url)
-    : Error(failureCode(kind), failureDescription(kind))
+    : Error(failureText(kind).code, failureText(kind).description)
     , m_kind(kind)
     , m_url(std::move(url))
 {
