@@ -107,19 +107,34 @@ nlohmann::json Notice::PathFingerprint::encode(const PathFingerprint& fingerprin
     return json;
 }
 
+struct Notice::Snapshot::FingerprintPayload {
+    const Snapshot& snapshot;
+    std::vector<PathFingerprint> paths;
+
+    explicit FingerprintPayload(const Snapshot& snapshot)
+        : snapshot(snapshot)
+        , paths(snapshot.paths.begin(), snapshot.paths.end())
+    {
+    }
+
+    nlohmann::json encode() const
+    {
+        nlohmann::json json;
+        KeyedWriter writer(json);
+        writer.writeString("id", snapshot.id);
+        writer.writeJson("kind", encodeEnum(snapshot.kind));
+        writer.encodeIfPresent("record", snapshot.record, DurableTemporaryRecord::encode);
+        writer.encodeIfPresent("reportedRecovery", snapshot.reportedRecovery, DurableRecoveryNoticeJournal::ReportedRecovery::encode);
+        writer.writeJson("paths", encodeArray(paths, writer.pathFor("paths"), PathFingerprint::encode));
+        return json;
+    }
+};
+
 std::vector<std::uint8_t> Notice::Snapshot::fingerprint() const
 {
-    // The payload is a tree of nlohmann::json objects, whose keys are kept sorted, dumped without any
-    // white space; doubles come out in their shortest round-trip form.
-    nlohmann::json payload;
-    KeyedWriter writer(payload);
-    writer.writeString("id", id);
-    writer.writeJson("kind", encodeEnum(kind));
-    writer.encodeIfPresent("record", record, DurableTemporaryRecord::encode);
-    writer.encodeIfPresent("reportedRecovery", reportedRecovery, DurableRecoveryNoticeJournal::ReportedRecovery::encode);
-    std::vector<PathFingerprint> fingerprints(paths.begin(), paths.end());
-    writer.writeJson("paths", encodeArray(fingerprints, writer.pathFor("paths"), PathFingerprint::encode));
-    const auto digest = Sha256::hash(payload.dump());
+    // nlohmann::json keeps object keys sorted, and dump() writes no white space and doubles in their
+    // shortest round-trip form.
+    const auto digest = Sha256::hash(FingerprintPayload(*this).encode().dump());
     return { digest.begin(), digest.end() };
 }
 

@@ -103,6 +103,10 @@ struct DurableRecoveryNotice {
 
         static Snapshot decode(const nlohmann::json&, const CodingPath& = {});
         static nlohmann::json encode(const Snapshot&, const CodingPath& = {});
+
+    private:
+        // What the fingerprint digests: the snapshot with each path as its PathFingerprint.
+        struct FingerprintPayload;
     };
 
     std::string id;
