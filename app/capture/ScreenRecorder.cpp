@@ -6,6 +6,7 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/fs/VolumeCapacity.h"
 #include "platform/log/Log.h"
 
 #include <cassert>
@@ -24,6 +25,7 @@ ScreenRecorder::Services ScreenRecorder::Services::live()
         .rescueStore = RecordingRescueStore(),
         .sessionJournal = RecordingSessionJournal(),
         .mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, WorkerPool::shared(), &SharedRecoveryProcessLease::shared()),
+        .mergeCapacityProbe = availableCapacityForImportantUsage,
     };
 }
 
@@ -43,6 +45,7 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_rescueStore(std::move(services.rescueStore))
     , m_sessionJournal(std::move(services.sessionJournal))
     , m_captureSurfaceSuppression(std::move(services.captureSurfaceSuppression))
+    , m_mergeCapacityProbe(std::move(services.mergeCapacityProbe))
 {
     onRecordingCompletion = [](const RecordingCompletionOutcome&) {
         log().fault("Dropped recording completion because no handler was configured");

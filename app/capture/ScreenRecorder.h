@@ -79,6 +79,8 @@ public:
         bool operator==(const RecordingStartEvent&) const = default;
     };
 
+    using MergeCapacityProbe = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
+
     // What the recorder needs of the machine, each with the application's own by default.
     struct Services {
         MainExecutor* mainExecutor = nullptr;
@@ -93,6 +95,8 @@ public:
         RecordingRescueStore rescueStore;
         RecordingSessionJournal sessionJournal;
         std::shared_ptr<const RecordingMergeService> mergeService;
+        // The free space a merge may use on the volume of a URL; none when it cannot be read.
+        MergeCapacityProbe mergeCapacityProbe;
 
         static Services live();
     };
@@ -174,6 +178,7 @@ public:
     const RecordingSessionJournal& sessionJournal() const { return m_sessionJournal; }
     const RecordingMergeService& mergeService() const { return *m_mergeService; }
     bool hasDeliveredTerminalCompletion() const { return m_hasDeliveredTerminalCompletion; }
+    const MergeCapacityProbe& mergeCapacityProbe() const { return m_mergeCapacityProbe; }
 
     // The application's quit path, through TerminableRecorder.
     TerminableRecorder& terminableRecorder() { return m_terminable; }
@@ -245,6 +250,7 @@ private:
     bool m_isSystemSleeping = false;
     std::optional<std::stop_source> m_systemSleepTask;
     std::optional<std::filesystem::path> m_completedRecordingAwaitingOwnershipURL;
+    MergeCapacityProbe m_mergeCapacityProbe;
     std::vector<Iso8601::Instant> m_reconnectAttemptDates;
     bool m_hasDeliveredTerminalCompletion = false;
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;

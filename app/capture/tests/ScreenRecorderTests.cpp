@@ -99,6 +99,11 @@ TEST(ScreenRecorderTests, TheStoresKeepTheApplicationsConfiguration)
     EXPECT_EQ(recorder->rescueStore().noticeJournal().storageURL(), supportFolder / "RecordingRescueNotices.json");
     EXPECT_EQ(store.sessionJournal().storageURL(), recorder->sessionJournal().storageURL());
     EXPECT_EQ(store.rescueStore().ownershipLedger().storageURL(), recorder->rescueStore().ownershipLedger().storageURL());
+
+    // The merge capacity is read from the volume itself.
+    ASSERT_TRUE(recorder->mergeCapacityProbe());
+    EXPECT_TRUE(recorder->mergeCapacityProbe()(fixture.folder.path()).has_value());
+    EXPECT_EQ(recorder->mergeCapacityProbe()(fixture.folder / "missing" / "Recording.mov"), std::nullopt);
 }
 
 TEST(ScreenRecorderTests, RecordingFlagsDurationAndAreaAreCopiedIntoTheStateStore)
