@@ -104,14 +104,15 @@ void ScreenRecorder::applyStoredCaptureDefaults(const DefaultsReading& userDefau
 
 void ScreenRecorder::setupPicker()
 {
-    // The desktop offers no content-sharing picker of its own: targets are chosen in the capture
-    // toolbar, so there is no picker configuration to register.
+    // X11 has no system content-sharing picker whose default configuration could be set or observed:
+    // targets are chosen in the application's own capture toolbar.
     installSystemSleepObservers();
     log().info("ScreenRecorder initialized with SCContentSharingPicker");
 }
 
 void ScreenRecorder::installSystemSleepObservers()
 {
+    // Sleep and wake matter only to a running recording; they are observed with its sleep handling.
 }
 
 void ScreenRecorder::recordsKeystrokesDidChange(bool oldValue)

@@ -7,7 +7,8 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
-#include "platform/paths/Paths.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/VolumeCapacity.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <memory>
@@ -23,12 +24,10 @@ public:
     int stopCount = 0;
 };
 
-// A recorder on a main executor the test drives, with every support folder inside a private
-// temporary folder and the preferences in a file of its own.
+// A recorder on a main executor the test drives, with its stores in a private temporary folder and
+// the preferences in a file of its own.
 struct ScreenRecorderFixture {
     TemporaryDirectory folder { privateFixtureBase() };
-    Paths::ScopedOverrides overrides { { .home = folder / "home", .dataHome = folder / "data", .configHome = folder / "config",
-        .temporaryDirectory = folder / "tmp", .cacheHome = folder / "cache" } };
     ManualClock clock;
     MainExecutor mainExecutor { clock };
     WorkerPool pool { 1 };
@@ -38,15 +37,25 @@ struct ScreenRecorderFixture {
     std::vector<LogRecord> logLines;
     ScopedLogCapture logCapture { [this](const LogRecord& record) { logLines.push_back(record); } };
 
+    // Stores of the fixture's own support folder, without a recovery lease: the process's shared
+    // lease and preferences are left to the tests of the application's defaults.
     ScreenRecorder::Services services()
     {
-        auto services = ScreenRecorder::Services::live();
-        services.mainExecutor = &mainExecutor;
-        services.userDefaults = userDefaults;
-        services.keystrokeTracker = keystrokeTracker;
-        services.captureSurfaceSuppression = suppression;
-        services.mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, pool);
-        return services;
+        const auto support = folder / "data" / "Kestrovane";
+        RecordingRescueStore rescueStore({ .directoryURL = support / "Rescued" }, userDefaults, nullptr, FileSystem::real());
+        RecordingSessionJournal sessionJournal(support / "ActiveRecordingSession.json", nullptr);
+        return ScreenRecorder::Services {
+            .mainExecutor = &mainExecutor,
+            .userDefaults = userDefaults,
+            .keystrokeTracker = keystrokeTracker,
+            .captureSurfaceSuppression = suppression,
+            .temporaryRecordingStore = TemporaryRecordingStore(folder / "cache" / "TemporaryRecordings", TemporaryRecordingStore::defaultRetentionDays,
+                TemporaryRecordingStore::defaultMaxTotalBytes, rescueStore, sessionJournal, nullptr, nullptr),
+            .rescueStore = rescueStore,
+            .sessionJournal = sessionJournal,
+            .mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, pool),
+            .mergeCapacityProbe = availableCapacityForImportantUsage,
+        };
     }
 
     std::shared_ptr<ScreenRecorder> makeRecorder() { return ScreenRecorder::make(services()); }

@@ -1,6 +1,7 @@
 #include "app/capture/SampleBufferWriter.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 #include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,13 @@ TEST(ScreenRecorderTests, TheStoredCaptureDefaultsApplyAtConstruction)
 
 TEST(ScreenRecorderTests, TheStoresKeepTheApplicationsConfiguration)
 {
+    // The application's own services, on the process's recovery folders set aside for this program.
+    test::isolatedRecoveryLease();
     ScreenRecorderFixture fixture;
-    auto recorder = fixture.makeRecorder();
+    auto services = ScreenRecorder::Services::live();
+    services.mainExecutor = &fixture.mainExecutor;
+    services.mergeService = std::make_shared<const RecordingMergeService>(fixture.mainExecutor, fixture.pool);
+    auto recorder = ScreenRecorder::make(std::move(services));
 
     const TemporaryRecordingStore& store = recorder->temporaryRecordingStore();
     EXPECT_EQ(store.customDirectoryURL(), std::nullopt);
@@ -181,7 +187,7 @@ TEST(ScreenRecorderTests, TheErrorMapperIsMadeOnceWithTheSettingsText)
         "The recording was saved. The capture session ended. Screen Recording access is off. Allow it in Settings and restart Kestrovane.");
 }
 
-TEST(ScreenRecorderTests, TheQuitPathCannotStopARecorderThatIsNotRecording)
+TEST(ScreenRecorderTests, TheQuitPathGetsAFailureRatherThanAFileItCannotHave)
 {
     ScreenRecorderFixture fixture;
     auto recorder = fixture.makeRecorder();
@@ -194,6 +200,14 @@ TEST(ScreenRecorderTests, TheQuitPathCannotStopARecorderThatIsNotRecording)
     } catch (const RecordingError& error) {
         EXPECT_EQ(error.kind(), RecordingError::Kind::notRecording);
     }
+    // A recording that went live without a capture behind it is not reported as saved.
+    ASSERT_TRUE(recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::beginPreparing()));
+    ASSERT_TRUE(recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::publishLive()));
+    result.reset();
+    recorder->terminableRecorder().stopRecordingForTermination([&](TerminableRecorder::StopResult answer) { result = std::move(answer); });
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(*result));
+
     // With no hand-off outstanding, an acknowledgement changes nothing.
     EXPECT_NO_THROW(recorder->terminableRecorder().acknowledgeCompletedRecordingHandoff(fixture.folder / "Recording.mov"));
     EXPECT_FALSE(recorder->hasCompletedRecordingAwaitingOwnership());
