@@ -1,5 +1,7 @@
 #include "app/capture/RecordingTimingEventRing.h"
 
+#include "platform/text/FixedPointText.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -44,6 +46,19 @@ std::vector<RecordingTimingEventRing::Event> RecordingTimingEventRing::events() 
         result.push_back(slots[static_cast<std::size_t>(position)]);
     }
     return result;
+}
+
+std::string RecordingTimingEventRing::summary() const
+{
+    if (count <= 0)
+        return "[]";
+    std::string text = "[";
+    for (const auto& event : events()) {
+        if (text.size() > 1)
+            text += "; ";
+        text += std::string(kindName(event.kind)) + " t=" + fixedPointText(event.timelineSeconds, 6) + " host=" + fixedPointText(event.hostSeconds, 6);
+    }
+    return text + "]";
 }
 
 std::string_view RecordingTimingEventRing::kindName(Kind kind)

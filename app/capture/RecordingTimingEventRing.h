@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct RecordingTimingEventRing {
     void append(const Event&);
     // The `count` newest events, oldest first.
     std::vector<Event> events() const;
+    // The events on one line, "[video t=1.000000 host=2.000000; audio-mic t=...]", or "[]" without any.
+    std::string summary() const;
 
     // "video", "video-rejected", "audio-system", "audio-mic", "audio-rejected".
     static std::string_view kindName(Kind);

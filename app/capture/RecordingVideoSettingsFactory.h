@@ -19,9 +19,12 @@ std::string recordingColorSpace();
 VideoColorTags recordingColorProperties();
 
 // pixels × 4 × 2 bits per second (× 5 × 2 with alpha), at least 5,000,000 (7,500,000) scaled down by
-// √(pixels / 1920 × 1080) for smaller frames, at most 28,000,000 (34,000,000).
+// √(pixels / 1920 × 1080) for smaller frames, at most 28,000,000 (34,000,000). A width or height of 0
+// or less counts as no pixels and gives the full minimum; no size overflows the arithmetic.
 std::int64_t recordingBitrate(std::int64_t width, std::int64_t height, bool preservesAlpha);
 
+// The encoder's settings of a recorded track: exactly these three, and the alpha quality only for
+// the codec that keeps alpha. "Real time" runs the encoder at its lowest latency.
 struct CompressionProperties {
     std::int64_t averageBitRate = 0;
     int expectedFrameRate = 60;

@@ -24,19 +24,19 @@ bool isBefore(const MediaTime& left, const MediaTime& right)
     return MediaTime::compare(left, right) < 0;
 }
 
-// The admission rules, first match wins; the end of an admitted buffer comes back in `end`.
-AudioAdmission admit(const MediaTime& t, const MediaTime& duration, const SampleBufferWriter::AudioTrackTimeline& previous, MediaTime& end)
+// The admission rules, first match wins.
+AudioAdmission admit(const MediaTime& t, const MediaTime& duration, const SampleBufferWriter::AudioTrackTimeline& previous)
 {
     if (!t.isNumeric() || t.epoch != 0 || isBefore(t, MediaTime::zero()))
-        return AudioAdmission::invalid;
+        return AudioAdmission::invalid();
     if (previous.lastPTS.isNumeric() && !isBefore(previous.lastPTS, t))
-        return AudioAdmission::stale;
+        return AudioAdmission::stale();
     if (previous.lastEnd.isNumeric() && isBefore(t, previous.lastEnd - RecordingVideoTiming::audioOverlapTolerance()))
-        return AudioAdmission::overlap;
-    end = duration.isNumeric() && isBefore(MediaTime::zero(), duration) ? t + duration : t;
+        return AudioAdmission::overlap();
+    MediaTime end = duration.isNumeric() && isBefore(MediaTime::zero(), duration) ? t + duration : t;
     if (previous.lastEnd.isNumeric() && isBefore(RecordingVideoTiming::audioGapLogThreshold(), t - previous.lastEnd))
-        return AudioAdmission::acceptAfterGap;
-    return AudioAdmission::accept;
+        return AudioAdmission::acceptAfterGap(end, t - previous.lastEnd);
+    return AudioAdmission::accept(end);
 }
 
 }
@@ -99,13 +99,12 @@ void SampleBufferWriter::appendAudioSampleBuffer(const AudioSampleBuffer& buffer
             ++m_stateStore.metrics.audioBuffersBeforeVideoStart;
             return;
         }
-        rejectAudioBuffer(track, pts.isNumeric() ? AudioAdmission::stale : AudioAdmission::invalid, MediaTime::invalid(), pts);
+        rejectAudioBuffer(track, pts.isNumeric() ? AudioAdmission::stale() : AudioAdmission::invalid(), MediaTime::invalid(), pts);
         return;
     }
 
-    MediaTime end;
-    AudioAdmission admission = admit(*t, buffer.duration(), previous, end);
-    if (admission != AudioAdmission::accept && admission != AudioAdmission::acceptAfterGap) {
+    AudioAdmission admission = admit(*t, buffer.duration(), previous);
+    if (!admission.isAccepted()) {
         rejectAudioBuffer(track, admission, *t, pts);
         return;
     }
@@ -132,7 +131,7 @@ void SampleBufferWriter::appendAudioSampleBuffer(const AudioSampleBuffer& buffer
     if (outcome == Outcome::appended) {
         ++m_stateStore.metrics.appendedAudioBuffers;
         auto& timeline = track == AudioTrackKind::microphone ? m_stateStore.microphoneAudioTimeline : m_stateStore.systemAudioTimeline;
-        timeline = { *t, end };
+        timeline = { *t, admission.end };
         auto kind = track == AudioTrackKind::microphone ? RecordingTimingEventRing::Kind::audioMicrophone : RecordingTimingEventRing::Kind::audioSystem;
         m_stateStore.recentTimingEvents.append({ kind, t->seconds(), pts.seconds() });
         return;

@@ -18,6 +18,9 @@ public:
     // What a backend with a consent step reports for a refusal.
     static constexpr std::int64_t userDeclined = -3801;
     static constexpr std::int64_t noPermission = -3852;
+    // A stream that the user stopped (from outside the application), and one that the system stopped.
+    static constexpr std::int64_t userStopped = -3817;
+    static constexpr std::int64_t systemStopped = -3821;
 
     CaptureStreamError(std::string domain, std::int64_t number, std::string message);
 

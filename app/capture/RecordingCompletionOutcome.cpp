@@ -1,0 +1,12 @@
+#include "app/capture/RecordingCompletionOutcome.h"
+
+namespace kestrovane {
+
+std::string_view RecordingCompletionOutcome::logName() const
+{
+    if (kind == Kind::saved)
+        return noticeMessage ? "savedWithNotice" : "saved";
+    return noticeMessage ? "failedWithNotice" : "failed";
+}
+
+}

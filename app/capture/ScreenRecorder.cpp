@@ -1,0 +1,170 @@
+#include "app/capture/ScreenRecorder.h"
+
+#include "app/model/project/AppPreferences.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/fs/VolumeCapacity.h"
+#include "platform/log/Log.h"
+
+#include <cassert>
+
+namespace kestrovane {
+
+ScreenRecorder::Services ScreenRecorder::Services::live()
+{
+    MainExecutor& mainExecutor = MainExecutor::shared();
+    return Services {
+        .mainExecutor = &mainExecutor,
+        .userDefaults = UserDefaults::standard(),
+        .keystrokeTracker = nullptr,
+        .captureSurfaceSuppression = CaptureSurfaceSuppressionCoordinator::shared(),
+        .temporaryRecordingStore = TemporaryRecordingStore(),
+        .rescueStore = RecordingRescueStore(),
+        .sessionJournal = RecordingSessionJournal(),
+        .mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, WorkerPool::shared(), &SharedRecoveryProcessLease::shared()),
+        .mergeCapacityProbe = availableCapacityForImportantUsage,
+    };
+}
+
+std::shared_ptr<ScreenRecorder> ScreenRecorder::make(Services services)
+{
+    std::shared_ptr<ScreenRecorder> recorder(new ScreenRecorder(std::move(services)));
+    recorder->init();
+    return recorder;
+}
+
+ScreenRecorder::ScreenRecorder(Services services)
+    : m_mainExecutor(services.mainExecutor ? *services.mainExecutor : MainExecutor::shared())
+    , m_userDefaults(std::move(services.userDefaults))
+    , m_keystrokeTracker(std::move(services.keystrokeTracker))
+    , m_mergeService(std::move(services.mergeService))
+    , m_temporaryRecordingStore(std::move(services.temporaryRecordingStore))
+    , m_rescueStore(std::move(services.rescueStore))
+    , m_sessionJournal(std::move(services.sessionJournal))
+    , m_captureSurfaceSuppression(std::move(services.captureSurfaceSuppression))
+    , m_mergeCapacityProbe(std::move(services.mergeCapacityProbe))
+{
+    onRecordingCompletion = [](const RecordingCompletionOutcome&) {
+        log().fault("Dropped recording completion because no handler was configured");
+    };
+    onRecordedTimelineCut = [](const RecordingTimelineCut&) { };
+    onCriticalDiskSpaceAutoStop = [] { };
+    onWriterFailureAutoStop = [] { };
+    onAutoStopWillNotify = [](const RecordingTerminationReason&) { };
+}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    if (m_mainExecutor.isCurrent())
+        return;
+    // The holders belong to the main thread, and so does their teardown; the task that owns them is
+    // released there after it ran.
+    struct Holders {
+        std::unique_ptr<RecordingStateStore> stateStore;
+        std::unique_ptr<RecordingOutputSession> outputSession;
+        std::unique_ptr<RecordingDurationController> durationController;
+    };
+    auto holders = std::make_shared<Holders>(Holders { std::move(m_recordingStateStore), std::move(m_recordingOutputSession),
+        std::move(m_recordingDurationController) });
+    m_mainExecutor.post([holders = std::move(holders)]() mutable { holders.reset(); });
+}
+
+void ScreenRecorder::init()
+{
+    assertOnMainThread();
+    observePublishedProperties();
+    if (m_userDefaults)
+        applyStoredCaptureDefaults(*m_userDefaults);
+    setupPicker();
+}
+
+void ScreenRecorder::observePublishedProperties()
+{
+    // Observers hold the recorder by reference: they belong to its own members and die with it.
+    isRecording.observe([this](const bool&) { m_recordingStateStore->isRecording = isRecording.get(); });
+    recordingDuration.observe([this](const double&) { m_recordingStateStore->recordingDuration = recordingDuration.get(); });
+    activeAreaRect.observe([this](const std::optional<Rect>&) { m_recordingStateStore->activeAreaRect = activeAreaRect.get(); });
+    isPaused.observe([this](const bool&) {
+        m_recordingStateStore->isPaused = isPaused.get();
+        applyMicrophoneActivityRule();
+    });
+    recordsKeystrokes.observe([this](const bool& oldValue) { recordsKeystrokesDidChange(oldValue); });
+}
+
+void ScreenRecorder::applyStoredCaptureDefaults(const DefaultsReading& userDefaults)
+{
+    capturesSystemAudio.set(AppPreferences::capturesSystemAudio(userDefaults));
+    // Every system this runs on can capture a microphone.
+    capturesMicrophone.set(AppPreferences::capturesMicrophone(userDefaults));
+    recordsKeystrokes.set(AppPreferences::recordsKeystrokes(userDefaults));
+}
+
+void ScreenRecorder::setupPicker()
+{
+    // X11 has no system content-sharing picker whose default configuration could be set or observed:
+    // targets are chosen in the application's own capture toolbar.
+    installSystemSleepObservers();
+    log().info("ScreenRecorder initialized with SCContentSharingPicker");
+}
+
+void ScreenRecorder::installSystemSleepObservers()
+{
+    // Sleep and wake matter only to a running recording; they are observed with its sleep handling.
+}
+
+void ScreenRecorder::recordsKeystrokesDidChange(bool oldValue)
+{
+    if (!oldValue || recordsKeystrokes.get() || !m_recordingStateStore->activeRecordingRecordsKeystrokes)
+        return;
+    m_recordingStateStore->activeRecordingRecordsKeystrokes = false;
+    if (m_keystrokeTracker)
+        m_keystrokeTracker->stopTracking();
+}
+
+void ScreenRecorder::applyMicrophoneActivityRule()
+{
+    const bool active = isRecording.get() && !isPaused.get() && !isFinalizingStop.get() && !isPreparingRecording.get() && !isReconnecting.get();
+    m_microphoneMonitor->setActive(active, m_mainExecutor.clock().hostNow());
+}
+
+const RecordingErrorMapper& ScreenRecorder::errorMapper()
+{
+    assertOnMainThread();
+    if (!m_errorMapper)
+        m_errorMapper = RecordingErrorMapper { [] { return RecordingError::permissionDenied().errorDescription(); } };
+    return *m_errorMapper;
+}
+
+void ScreenRecorder::Termination::stopRecordingForTermination(StopCompletion completion)
+{
+    m_recorder.assertOnMainThread();
+    if (!m_recorder.isRecording.get() || m_recorder.isFinalizingStop.get()) {
+        completion(std::make_exception_ptr(RecordingError::notRecording()));
+        return;
+    }
+    // A recording that went live without the capture sequence has no stream or writer to finish.
+    completion(std::make_exception_ptr(RecordingError::recordingFailedLocalizing("This recording can\u2019t be stopped and saved.")));
+}
+
+void ScreenRecorder::Termination::acknowledgeCompletedRecordingHandoff(const std::filesystem::path&)
+{
+    m_recorder.assertOnMainThread();
+    // With no finished recording awaiting its owner there is nothing to acknowledge; a hand-off only
+    // begins when a stop delivers its file.
+}
+
+void ScreenRecorder::assertOnMainThread() const
+{
+    assert(m_mainExecutor.isCurrent() && "ScreenRecorder is confined to the main thread");
+}
+
+const Log& ScreenRecorder::log()
+{
+    static const Log log("ScreenRecorder");
+    return log;
+}
+
+}

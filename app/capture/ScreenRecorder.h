@@ -1,0 +1,276 @@
+#pragma once
+
+#include "app/capture/CapturePermissionService.h"
+#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/CaptureSurfaceSuppressionToken.h"
+#include "app/capture/KeystrokeTracking.h"
+#include "app/capture/MicrophoneCaptureMonitor.h"
+#include "app/capture/RecordingCompletionOutcome.h"
+#include "app/capture/RecordingDurationController.h"
+#include "app/capture/RecordingError.h"
+#include "app/capture/RecordingErrorMapper.h"
+#include "app/capture/RecordingHealthStatus.h"
+#include "app/capture/RecordingMergeService.h"
+#include "app/capture/RecordingOutputSession.h"
+#include "app/capture/RecordingSessionCoordinator.h"
+#include "app/capture/RecordingStateStore.h"
+#include "app/capture/ScreenRecordingLifecycle.h"
+#include "app/capture/TerminableRecorder.h"
+#include "app/model/recording/CursorRecording.h"
+#include "app/model/recording/KeystrokeRecording.h"
+#include "app/model/recording/RecordingTimelineCut.h"
+#include "app/recovery/RecordingRescueStore.h"
+#include "app/recovery/RecordingSessionJournal.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "platform/capture/X11MonitorList.h"
+#include "platform/geometry/Rect.h"
+#include "platform/signal/PublishedProperty.h"
+#include "platform/time/Iso8601.h"
+#include "platform/uuid/Uuid.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+
+class DefaultsReading;
+class Log;
+class MainExecutor;
+
+// The one object through which the application records a display, a window or an area of the screen.
+// The application state makes it once, keeps it for the life of the process and installs its
+// callbacks; views follow its published properties; the capture toolbar, the recording overlay,
+// automation and the quit path call its operations, which live in one file per concern.
+//
+// Every state change of a recording goes through transitionLifecycle(), which derives the published
+// recording flags from the lifecycle phase; a recording ends with exactly one completion outcome.
+//
+// Confined to the main executor, and always held by a shared pointer (make()): tasks it posts hold it
+// weakly and do nothing once it is gone. Its three holders are destroyed on the main thread even when
+// the last reference goes elsewhere.
+class ScreenRecorder : public std::enable_shared_from_this<ScreenRecorder> {
+public:
+    using DisplayID = std::uint32_t;
+    using WindowID = std::uint32_t;
+
+    // One display offered for recording; two are the same display when their identifiers are.
+    struct DisplayInfo {
+        DisplayID id = 0;
+        X11Monitor display;
+        std::string name;
+        bool isMain = false;
+
+        bool operator==(const DisplayInfo& other) const { return id == other.id; }
+    };
+
+    enum class PermissionStatus { notDetermined, granted, denied };
+
+    // The announcement that a recording started on a display; a new token for every publication.
+    struct RecordingStartEvent {
+        Uuid token;
+        DisplayID targetDisplayID = 0;
+
+        bool operator==(const RecordingStartEvent&) const = default;
+    };
+
+    using MergeCapacityProbe = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
+
+    // What the recorder needs of the machine, each with the application's own by default.
+    struct Services {
+        MainExecutor* mainExecutor = nullptr;
+        // The standard preferences, read for the stored capture defaults.
+        std::shared_ptr<const DefaultsReading> userDefaults;
+        // Without one, keystrokes cannot be tracked and there is nothing to stop.
+        std::shared_ptr<KeystrokeTracking> keystrokeTracker;
+        std::shared_ptr<CaptureSurfaceSuppressionCoordinator> captureSurfaceSuppression;
+        // 30 days and 20 GiB in the default folder, with the default rescue store, session journal,
+        // the "Drafts" store and the shared recovery lease.
+        TemporaryRecordingStore temporaryRecordingStore;
+        RecordingRescueStore rescueStore;
+        RecordingSessionJournal sessionJournal;
+        std::shared_ptr<const RecordingMergeService> mergeService;
+        // The free space a merge may use on the volume of a URL; none when it cannot be read.
+        MergeCapacityProbe mergeCapacityProbe;
+
+        static Services live();
+    };
+
+    // A new recorder, initialised as init() describes: every field at its initial value, then the
+    // stored capture defaults applied, the picker set up and the sleep observers installed.
+    static std::shared_ptr<ScreenRecorder> make(Services = Services::live());
+    ~ScreenRecorder();
+    ScreenRecorder(const ScreenRecorder&) = delete;
+    ScreenRecorder& operator=(const ScreenRecorder&) = delete;
+
+    // Announced before every change of a published property.
+    const Signal<>& objectWillChange() const { return m_objectWillChange; }
+
+private:
+    Signal<> m_objectWillChange;
+
+public:
+    // Published state. isRecording, isPreparingRecording, isFinalizingStop and isReconnecting follow the
+    // lifecycle; isRecording, isPaused, recordingDuration and activeAreaRect are copied into the state
+    // store on every assignment.
+    PublishedProperty<bool> isRecording { m_objectWillChange, false };
+    PublishedProperty<bool> isPreparingRecording { m_objectWillChange, false };
+    PublishedProperty<double> recordingDuration { m_objectWillChange, 0 };
+    PublishedProperty<bool> isPickerActive { m_objectWillChange, false };
+    PublishedProperty<bool> isReconnecting { m_objectWillChange, false };
+    PublishedProperty<RecordingHealthStatus> recordingHealth { m_objectWillChange, RecordingHealthStatus::nominal };
+    PublishedProperty<bool> isFinalizingStop { m_objectWillChange, false };
+    PublishedProperty<bool> hasContentFilter { m_objectWillChange, false };
+    PublishedProperty<std::optional<std::string>> errorMessage { m_objectWillChange };
+    PublishedProperty<bool> isPaused { m_objectWillChange, false };
+    PublishedProperty<std::optional<RecordingStartEvent>> recordingStartEvent { m_objectWillChange };
+    PublishedProperty<bool> needsAreaSelection { m_objectWillChange, false };
+    PublishedProperty<std::optional<Rect>> activeAreaRect { m_objectWillChange };
+    PublishedProperty<bool> capturesMicrophone { m_objectWillChange, false };
+    PublishedProperty<bool> capturesSystemAudio { m_objectWillChange, false };
+    // Switched off during a recording that records keystrokes, it stops the keystroke tracking at
+    // once; switched on again, it changes nothing for that recording.
+    PublishedProperty<bool> recordsKeystrokes { m_objectWillChange, true };
+    PublishedProperty<std::optional<CursorRecording>> lastCursorRecording { m_objectWillChange };
+    PublishedProperty<std::optional<KeystrokeRecording>> lastKeystrokeRecording { m_objectWillChange };
+    PublishedProperty<PermissionStatus> permissionStatus { m_objectWillChange, PermissionStatus::notDetermined };
+
+    // Installed by the application state after it made the recorder; each runs on the main thread.
+    // Until then a completion is dropped with a fault-level line and the others do nothing.
+    std::function<void(RecordingCompletionOutcome)> onRecordingCompletion;
+    std::function<void(const RecordingTimelineCut&)> onRecordedTimelineCut;
+    std::function<void()> onCriticalDiskSpaceAutoStop;
+    std::function<void()> onWriterFailureAutoStop;
+    std::function<void(const RecordingTerminationReason&)> onAutoStopWillNotify;
+
+    // Lifecycle and completion delivery.
+
+    // Applies the event; a refused event changes nothing, is logged, and answers false.
+    bool transitionLifecycle(const ScreenRecordingLifecycle::Event&);
+    const ScreenRecordingLifecycle& lifecycle() const { return m_lifecycle; }
+    // Delivers the outcome to onRecordingCompletion, in a task of its own after this returns, unless
+    // an outcome was already delivered for this recording.
+    void notifyRecordingCompletion(RecordingCompletionOutcome);
+    // The notice for a finished recording from the caller's text, the segment-loss notice and the
+    // partial-failure notice; the last two are consumed.
+    std::optional<std::string> consumeRecordingCompletionNoticeMessage(const std::optional<std::string>& primary);
+    // The present texts, trimmed, blank ones left out, joined by one blank line; none when none is left.
+    static std::optional<std::string> combinedRecordingCompletionNotice(const std::optional<std::string>& primary,
+        const std::optional<std::string>& segmentLoss, const std::optional<std::string>& partialFailure);
+
+    // The stop classification and notices, made on first use.
+    const RecordingErrorMapper& errorMapper();
+
+    // Holders and collaborators.
+    RecordingStateStore& recordingStateStore() { return *m_recordingStateStore; }
+    const RecordingStateStore& recordingStateStore() const { return *m_recordingStateStore; }
+    RecordingOutputSession& recordingOutputSession() { return *m_recordingOutputSession; }
+    const RecordingOutputSession& recordingOutputSession() const { return *m_recordingOutputSession; }
+    RecordingDurationController& recordingDurationController() { return *m_recordingDurationController; }
+    const std::shared_ptr<MicrophoneCaptureMonitor>& microphoneMonitor() const { return m_microphoneMonitor; }
+    const TemporaryRecordingStore& temporaryRecordingStore() const { return m_temporaryRecordingStore; }
+    const RecordingRescueStore& rescueStore() const { return m_rescueStore; }
+    const RecordingSessionJournal& sessionJournal() const { return m_sessionJournal; }
+    const RecordingMergeService& mergeService() const { return *m_mergeService; }
+    bool hasDeliveredTerminalCompletion() const { return m_hasDeliveredTerminalCompletion; }
+    const MergeCapacityProbe& mergeCapacityProbe() const { return m_mergeCapacityProbe; }
+
+    // The application's quit path, through TerminableRecorder.
+    TerminableRecorder& terminableRecorder() { return m_terminable; }
+    bool hasCompletedRecordingAwaitingOwnership() const { return m_completedRecordingAwaitingOwnershipURL.has_value(); }
+
+private:
+    // The quit path's view of the recorder: the same operations, under the interface's names.
+    class Termination final : public TerminableRecorder {
+    public:
+        explicit Termination(ScreenRecorder& recorder)
+            : m_recorder(recorder)
+        {
+        }
+        bool isRecording() const override { return m_recorder.isRecording.get(); }
+        bool isFinalizingStop() const override { return m_recorder.isFinalizingStop.get(); }
+        bool hasCompletedRecordingAwaitingOwnership() const override { return m_recorder.hasCompletedRecordingAwaitingOwnership(); }
+        void stopRecordingForTermination(StopCompletion) override;
+        std::optional<std::string> consumeRecordingCompletionNoticeMessage(const std::optional<std::string>& primary) override
+        {
+            return m_recorder.consumeRecordingCompletionNoticeMessage(primary);
+        }
+        void notifyRecordingCompletion(RecordingCompletionOutcome outcome) override { m_recorder.notifyRecordingCompletion(std::move(outcome)); }
+        void acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url) override;
+
+    private:
+        ScreenRecorder& m_recorder;
+    };
+
+    explicit ScreenRecorder(Services);
+    void init();
+    void observePublishedProperties();
+
+    // Steps of init() that the capture-defaults, picker and sleep concerns fill in.
+    void applyStoredCaptureDefaults(const DefaultsReading&);
+    void setupPicker();
+    void installSystemSleepObservers();
+
+    void recordsKeystrokesDidChange(bool oldValue);
+    // Microphone capture counts as active exactly while live and neither paused, stopping, preparing
+    // nor reconnecting.
+    void applyMicrophoneActivityRule();
+    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&);
+
+    void assertOnMainThread() const;
+    static const Log& log();
+
+    MainExecutor& m_mainExecutor;
+    std::shared_ptr<const DefaultsReading> m_userDefaults;
+    std::shared_ptr<MicrophoneCaptureMonitor> m_microphoneMonitor = std::make_shared<MicrophoneCaptureMonitor>();
+    std::optional<Rect> m_activeCursorTrackingRect;
+    bool m_isCheckingPermission = false;
+    std::optional<std::stop_source> m_permissionRefreshTask;
+    std::shared_ptr<KeystrokeTracking> m_keystrokeTracker;
+    CapturePermissionService m_permissionService;
+    std::shared_ptr<const RecordingMergeService> m_mergeService;
+    TemporaryRecordingStore m_temporaryRecordingStore;
+    RecordingRescueStore m_rescueStore;
+    RecordingSessionJournal m_sessionJournal;
+    RecordingSessionCoordinator m_sessionCoordinator;
+    std::unique_ptr<RecordingStateStore> m_recordingStateStore = std::make_unique<RecordingStateStore>();
+    std::unique_ptr<RecordingOutputSession> m_recordingOutputSession = std::make_unique<RecordingOutputSession>();
+    std::unique_ptr<RecordingDurationController> m_recordingDurationController = std::make_unique<RecordingDurationController>();
+    std::optional<RecordingErrorMapper> m_errorMapper;
+    std::shared_ptr<CaptureSurfaceSuppressionCoordinator> m_captureSurfaceSuppression;
+    std::optional<CaptureSurfaceSuppressionToken> m_recordingCaptureSuppression;
+    ScreenRecordingLifecycle m_lifecycle;
+    std::optional<Iso8601::Instant> m_systemSleepBoundary;
+    std::uint64_t m_systemSleepGeneration = 0;
+    bool m_isSystemSleeping = false;
+    std::optional<std::stop_source> m_systemSleepTask;
+    std::optional<std::filesystem::path> m_completedRecordingAwaitingOwnershipURL;
+    MergeCapacityProbe m_mergeCapacityProbe;
+    std::vector<Iso8601::Instant> m_reconnectAttemptDates;
+    bool m_hasDeliveredTerminalCompletion = false;
+    std::optional<RecordingError> m_pendingStreamFailureDuringStart;
+    std::optional<DisplayID> m_pendingRecordingTargetDisplayID;
+    std::optional<DisplayID> m_activeRecordingTargetDisplayID;
+    std::optional<Rect> m_areaRect;
+    std::optional<Rect> m_areaCocoaRect;
+    std::optional<Rect> m_windowSourceRect;
+    std::optional<WindowID> m_activeRecordingWindowID;
+    std::optional<std::string> m_activeRecordingWindowApp;
+    std::optional<std::string> m_activeRecordingWindowTitle;
+    Termination m_terminable { *this };
+};
+
+}
+
+template<>
+struct std::hash<kestrovane::ScreenRecorder::DisplayInfo> {
+    std::size_t operator()(const kestrovane::ScreenRecorder::DisplayInfo& display) const noexcept
+    {
+        return std::hash<kestrovane::ScreenRecorder::DisplayID>()(display.id);
+    }
+};
