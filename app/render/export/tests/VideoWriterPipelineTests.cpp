@@ -433,10 +433,10 @@ TEST_F(VideoWriterPipelineTests, AudioReaderThatFailsOnItsFirstReadFailsTheExpor
             EXPECT_EQ(result.frameCount, 15);
             EXPECT_TRUE(contains(loggedMessages(), "Audio reader produced no initial samples. Finishing audio input before video drain."));
             auto report = test::ffprobeReport(output);
-            ASSERT_FALSE(report["streams"].empty());
+            // No empty audio track is left in the file.
+            ASSERT_EQ(report["streams"].size(), 1u);
+            EXPECT_EQ(report["streams"][0]["codec_type"], "video");
             EXPECT_EQ(report["streams"][0]["nb_frames"], "15");
-            for (const auto& stream : report["streams"])
-                EXPECT_TRUE(stream["codec_type"] == "video" || stream.value("nb_frames", "0") == "0") << stream.dump();
         }
         ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
     }
