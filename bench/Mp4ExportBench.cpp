@@ -3,8 +3,10 @@
 // corners, BGRA to 4:2:0, libx264, AAC with de-hiss, durable commit). Goal: frames/s at least 0.9 × what
 // `ffmpeg` reaches with the same encoder options (the label prints them; run
 //   ffmpeg -i <recording> <options> -c:a aac -b:a 128k -f mp4 -y /tmp/out.mp4
-// and compare its fps), and the peak memory of the 120 s export within 10 % of the 20 s one. Run by hand:
-//   bench_mp4_export --benchmark_repetitions=3
+// and compare its fps), and the peak memory of the 120 s export within 10 % of the 20 s one. Run by hand,
+// each length in a process of its own, as the peak RSS counter is the whole process's:
+//   bench_mp4_export --benchmark_filter=mp4Export/20
+//   bench_mp4_export --benchmark_filter=mp4Export/120
 #include "app/model/project/Project.h"
 #include "app/render/export/ExportProgressCoordinator.h"
 #include "app/render/export/ExportVideoEncoderOptions.h"

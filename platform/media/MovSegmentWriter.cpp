@@ -7,9 +7,12 @@
 #include "platform/media/DescriptorOutput.h"
 #include "platform/media/VideoFrameEncoder.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/MovieEndTrim.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace kestrovane {
@@ -77,15 +80,26 @@ struct MovSegmentWriter::Core : std::enable_shared_from_this<MovSegmentWriter::C
         std::lock_guard guard(lock);
         return status == MediaWriterStatus::writing;
     }
-    int writePacket(AVPacket& packet, AVStream& stream, AVRational from)
+    // The session's end from its start, once the end is given.
+    MediaTime endFromStart() const
     {
-        av_packet_rescale_ts(&packet, from, stream.time_base);
-        packet.stream_index = stream.index;
-        return av_write_frame(format.get(), &packet);
+        std::lock_guard guard(lock);
+        return sessionEnd.isNumeric() && sessionStart.isNumeric() ? sessionEnd - sessionStart : MediaTime::invalid();
+    }
+    // Ticks of `timeBase` from the session's start to its end; none before the end is given.
+    std::optional<std::int64_t> endTicks(AVRational timeBase) const
+    {
+        MediaTime end = endFromStart();
+        if (!end.isNumeric())
+            return std::nullopt;
+        return MovieEndTrim::endTicks(end, timeBase);
     }
     // Removing takes only the file this writer created, and only while it is empty unless `evenWithData`.
     void closeFile(bool removeIfEmpty);
     void complete();
+    // A movie written in one piece can still be cut at the session's end when media past it, or a
+    // track that never took a sample, made it into the file before the end was known.
+    int trimToSessionEnd();
 };
 
 // The queue and readiness of one input, shared by the video and audio inputs: appends wait here for
@@ -141,6 +155,29 @@ public:
     // Flushes the encoder and writes what it still holds; on the encoder queue.
     virtual int flush() = 0;
 
+    // Writes a packet timed in `from` ticks from the session's start. Media at or after the session's
+    // end is left out and the last packet before it ends there; on the encoder queue.
+    int writePacket(AVPacket& packet, AVRational from)
+    {
+        if (auto end = m_core.endTicks(from); end && !MovieEndTrim::apply(packet, *end))
+            return 0;
+        ++m_packetsWritten;
+        if (packet.pts != AV_NOPTS_VALUE) {
+            m_writtenEnd = std::max(m_writtenEnd, packet.pts + std::max<std::int64_t>(0, packet.duration));
+            m_writtenTimeBase = from;
+        }
+        av_packet_rescale_ts(&packet, from, m_stream.time_base);
+        packet.stream_index = m_stream.index;
+        return av_write_frame(m_core.format.get(), &packet);
+    }
+    bool hasWrittenPackets() const { return m_packetsWritten > 0; }
+    // Whether what was written reaches past the session's end; on the encoder queue, after flushing.
+    bool wroteBeyondEnd() const
+    {
+        auto end = m_core.endTicks(m_writtenTimeBase);
+        return m_packetsWritten > 0 && end && m_writtenEnd > *end;
+    }
+
 protected:
     // Takes a place in the queue and schedules its encoding; false when there is no room.
     bool admit(std::function<void(MovTrackInput&)> encodeOne)
@@ -166,6 +203,11 @@ protected:
     AVStream& m_stream;
 
 private:
+    // Encoder queue only.
+    std::int64_t m_packetsWritten = 0;
+    std::int64_t m_writtenEnd = 0;
+    AVRational m_writtenTimeBase { 1, 1 };
+
     std::size_t m_queued = 0;
     bool m_finished = false;
     bool m_callbackPending = false;
@@ -233,7 +275,7 @@ public:
         std::int64_t frameTicks = videoTimeBase.den / std::max(1, m_settings.expectedFrameRate);
         m_held->duration = endTicks > m_held->pts ? endTicks - m_held->pts : frameTicks;
         m_hasHeld = false;
-        return m_core.writePacket(*m_held, m_stream, videoTimeBase);
+        return writePacket(*m_held, videoTimeBase);
     }
 
 private:
@@ -267,7 +309,8 @@ private:
             interval = m_core.fragmentInterval;
         }
         std::int64_t ticks = (time - sessionStart).convertScale(videoTimeBase.den).value;
-        if (ticks < 0)
+        // A frame before the start or at or after the end is no part of the movie, and not worth coding.
+        if (auto end = m_core.endTicks(videoTimeBase); ticks < 0 || (end && ticks >= *end))
             return;
         bool keyFrame = !m_hasKeyFrame || (interval.isNumeric() && ticks - m_lastKeyTicks >= interval.convertScale(videoTimeBase.den).value);
         if (keyFrame) {
@@ -285,7 +328,7 @@ private:
         int result = 0;
         if (m_hasHeld) {
             m_held->duration = packet.pts - m_held->pts;
-            result = m_core.writePacket(*m_held, m_stream, videoTimeBase);
+            result = writePacket(*m_held, videoTimeBase);
             av_packet_unref(m_held.get());
         }
         av_packet_move_ref(m_held.get(), &packet);
@@ -337,8 +380,8 @@ private:
         }
         int rate = m_encoder->context()->sample_rate;
         std::int64_t startSample = (buffer.presentationTimeStamp() - sessionStart).convertScale(rate).value;
-        // Audio from before the movie's start is not part of it.
-        if (startSample < 0)
+        // Audio from before the movie's start, or from its end on, is not part of it.
+        if (auto end = m_core.endTicks(AVRational { 1, rate }); startSample < 0 || (end && startSample >= *end))
             return;
         int result = m_encoder->encode(buffer, startSample, [this](AVPacket* packet) { return write(*packet); });
         if (result < 0)
@@ -352,7 +395,7 @@ private:
     {
         packet.pts += m_encoder->context()->initial_padding;
         packet.dts += m_encoder->context()->initial_padding;
-        return m_core.writePacket(packet, m_stream, m_encoder->context()->time_base);
+        return writePacket(packet, m_encoder->context()->time_base);
     }
 
     AudioOutputSettings m_settings;
@@ -401,12 +444,39 @@ void MovSegmentWriter::Core::complete()
     }
     if (result >= 0 && ::fsync(file.get()) != 0)
         result = AVERROR(errno);
+    if (result >= 0)
+        result = trimToSessionEnd();
     std::lock_guard guard(lock);
     if (result < 0)
         failLocked(MediaError::fromFFmpeg(MediaError::Code::writeFailed, "movie not completed", result));
     else if (status == MediaWriterStatus::writing)
         status = MediaWriterStatus::completed;
     file.reset();
+}
+
+int MovSegmentWriter::Core::trimToSessionEnd()
+{
+    // A fragmented movie's fragments are final once written; only a movie indexed at its end is cut.
+    MediaTime interval;
+    {
+        std::lock_guard guard(lock);
+        interval = fragmentInterval;
+    }
+    if (interval.isNumeric() && interval.seconds() > 0)
+        return 0;
+    bool anyWritten = false;
+    bool needed = false;
+    for (auto* track : tracks) {
+        anyWritten = anyWritten || track->hasWrittenPackets();
+        needed = needed || !track->hasWrittenPackets() || track->wroteBeyondEnd();
+    }
+    if (!anyWritten || !needed)
+        return 0;
+    MediaTime end = endFromStart();
+    int result = MovieEndTrim::rewriteUpToEnd(directory.get(), name, format->oformat->name, end);
+    if (result >= 0)
+        identity = FileSystem::real().statusAtIfPresent(directory.get(), name).value_or(identity);
+    return result;
 }
 
 MovSegmentWriter::MovSegmentWriter(std::shared_ptr<Core> core)

@@ -5,6 +5,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "platform/media/Yuv420EightBitConverter.h"
+
 #include <cstring>
 
 namespace kestrovane {
@@ -127,15 +129,7 @@ std::unique_ptr<VideoFrameEncoder> VideoFrameEncoder::open(const VideoOutputSett
     if (av_frame_get_buffer(&picture, 0) < 0)
         return nullptr;
 
-    if (isTenBit(settings))
-        return encoder;
-    encoder->m_scaler.reset(sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width, settings.height,
-        AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!encoder->m_scaler)
-        return nullptr;
-    // Full-range RGB in, limited-range BT.709 out.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(encoder->m_scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    encoder->m_tenBit = isTenBit(settings);
     return encoder;
 }
 
@@ -153,9 +147,9 @@ int VideoFrameEncoder::encode(const VideoPixelBuffer& buffer, std::int64_t prese
     if (buffer.width() != m_width || buffer.height() != m_height)
         return AVERROR(EINVAL);
     int result = AVERROR(EINVAL);
-    if (buffer.pixelFormatType() == bgra32PixelFormatType && m_scaler)
+    if (buffer.pixelFormatType() == bgra32PixelFormatType && !m_tenBit)
         result = convertBgra(buffer.plane(0), buffer.bytesPerRow(0));
-    else if (buffer.pixelFormatType() == yuv420TenBitPixelFormatType && !m_scaler)
+    else if (buffer.pixelFormatType() == yuv420TenBitPixelFormatType && m_tenBit)
         result = copyTenBit(buffer);
     if (result < 0)
         return result;
@@ -168,10 +162,9 @@ int VideoFrameEncoder::convertBgra(const std::uint8_t* pixels, std::size_t bytes
     // The encoder has let go of the picture after the last packets were taken, so this does not copy.
     if (int result = av_frame_make_writable(&picture); result < 0)
         return result;
-    const std::uint8_t* source[1] = { pixels };
-    const int sourceStride[1] = { static_cast<int>(bytesPerRow) };
-    if (sws_scale(m_scaler.get(), source, sourceStride, 0, m_height, picture.data, picture.linesize) != m_height)
+    if (m_tenBit)
         return AVERROR(EINVAL);
+    Yuv420EightBitConverter::convert(pixels, bytesPerRow, m_width, m_height, picture.data, picture.linesize);
     repeatEdges(picture, m_width, m_height, 1);
     return 0;
 }

@@ -12,7 +12,7 @@
 namespace kestrovane {
 
 // HEVC through libx265 or H.264 through libx264, with BT.709 limited-range tags. BGRA pictures are
-// converted by one cached scaler into one reused 8-bit 4:2:0 picture; 'x420' pictures are coded as
+// converted into one reused 8-bit 4:2:0 picture; 'x420' pictures are coded as
 // 10-bit 4:2:0 as they come. 4:2:0 takes only even sides, so an odd side is coded one pixel larger
 // with the edge pixels repeated.
 class VideoFrameEncoder {
@@ -36,7 +36,8 @@ private:
     int send(std::int64_t presentationTime, bool keyFrame, const PacketSink&);
 
     CodecContextPointer m_context;
-    std::unique_ptr<SwsContext, ScalerFreer> m_scaler;
+    // 'x420' pictures in; else BGRA, converted into the reused 8-bit picture.
+    bool m_tenBit = false;
     FramePointer m_picture;
     PacketPointer m_packet;
     int m_width = 0;

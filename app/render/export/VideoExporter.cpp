@@ -221,9 +221,8 @@ VideoWriterPipeline::Configuration VideoExporter::makeConfiguration(const Projec
     configuration.assetDurationSeconds = built.assetDurationSeconds;
     configuration.outputURL = outputURL.path();
     configuration.outputPathLease = lease;
-    configuration.videoCodec = attempt.codec;
     configuration.renderSize = renderSize;
-    configuration.compressionPlan = VideoExporter::compressionPlan(attempt, renderSize, qualityPercent);
+    applyAttempt(configuration, attempt, qualityPercent);
     configuration.totalDuration = project.totalDuration();
     configuration.exportFrameRate = 60;
     configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, sourceSize, sourceSize, renderSize, std::nullopt,
@@ -232,23 +231,34 @@ VideoWriterPipeline::Configuration VideoExporter::makeConfiguration(const Projec
     return configuration;
 }
 
+void VideoExporter::applyAttempt(VideoWriterPipeline::Configuration& configuration, const ExportEncodeAttempt& attempt, double qualityPercent)
+{
+    configuration.videoCodec = attempt.codec;
+    configuration.compressionPlan = VideoExporter::compressionPlan(attempt, configuration.renderSize, qualityPercent);
+}
+
 void VideoExporter::runAttempts(const std::shared_ptr<State>& state, const std::shared_ptr<Run>& run)
 {
     const Services& services = state->services;
     std::optional<ExportedFile> exported;
     std::exception_ptr failure;
     const auto& candidates = ExportFailurePolicy::encodeAttemptCandidates;
+    // The composition and the frame resources are built once; an attempt changes only the encoding.
+    std::optional<VideoWriterPipeline::Configuration> configuration;
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         const ExportEncodeAttempt& attempt = candidates[index];
         try {
-            auto configuration = makeConfiguration(run->project, run->videoQualityPercent, run->outputURL, run->bound.lease, attempt);
+            if (configuration)
+                applyAttempt(*configuration, attempt, run->videoQualityPercent);
+            else
+                configuration = makeConfiguration(run->project, run->videoQualityPercent, run->outputURL, run->bound.lease, attempt);
             ExportProgressCoordinator progress("mp4", relayedProgress(state, run), *services.clock);
             ExportCancellationCoordinator cancellation { [run] { return run->token->isCancelled(); }, [run] {
                 run->token->beginCommit();
                 run->committing = true;
                 ExportOutputPathRegistry::shared().validateOutputURL(run->outputURL, protectedInputURLs(run->project), {});
             } };
-            exported = VideoWriterPipeline::write(configuration, progress, cancellation, run->stop.get_token(), services.pipeline).exportedFile;
+            exported = VideoWriterPipeline::write(*configuration, progress, cancellation, run->stop.get_token(), services.pipeline).exportedFile;
             failure = nullptr;
             break;
         } catch (...) {

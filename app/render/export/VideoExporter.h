@@ -67,6 +67,8 @@ public:
     // size (the render size is the recording's, with even sides), clips, speed and volume.
     static VideoWriterPipeline::Configuration makeConfiguration(const Project&, double qualityPercent, const Url& outputURL,
         const ExportOutputPathRegistry::Lease&, const ExportEncodeAttempt&);
+    // Sets the codec and the compression plan of one encode attempt.
+    static void applyAttempt(VideoWriterPipeline::Configuration&, const ExportEncodeAttempt&, double qualityPercent);
     // The encoder plan of one attempt for frames of that size at the quality percent.
     static ExportEncoding::MP4CompressionPlan compressionPlan(const ExportEncodeAttempt&, Size renderSize, double qualityPercent);
 

@@ -27,10 +27,12 @@ Environment Environment::withDefaults() const
         environment.clock = &Clock::system();
     if (!environment.readAudioSample)
         environment.readAudioSample = [](CompositionAudioMixReader& reader) { return reader.copyNextSampleBuffer(); };
-    if (environment.composeAhead == 0)
-        environment.composeAhead = std::max(1u, std::thread::hardware_concurrency());
     if (!environment.composePool)
         environment.composePool = &WorkerPool::shared();
+    // One frame for each pool thread and one for the appending thread keeps every one of them busy;
+    // a frame more would only hold its source and output pictures while it waits.
+    if (environment.composeAhead == 0)
+        environment.composeAhead = environment.composePool->threadCount() + 1;
     if (!environment.finishTimers)
         environment.finishTimers = &MainExecutor::shared();
     return environment;

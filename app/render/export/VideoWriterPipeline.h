@@ -79,8 +79,8 @@ struct Environment {
     MainExecutor* finishTimers = nullptr;
     // The composer of each frame; by default the export compositor with the configuration's resources.
     VideoWriterSession::FrameComposer compose;
-    // How many frames are composed ahead of the writer, and where: by default one per core on the
-    // shared worker pool; 1 composes each frame when it is due.
+    // How many frames are composed ahead of the writer, and where: by default one per
+    // shared worker pool thread and one for the appending thread; 1 composes each frame when it is due.
     std::size_t composeAhead = 0;
     WorkerPool* composePool = nullptr;
     // Decodes the next mixed audio buffer; none at the end. By default the reader's own.

@@ -63,6 +63,8 @@ void VideoWriterRun::runMainLoop()
             state.waitPass(stop);
             continue;
         }
+        const std::int64_t framesBefore = state.framesWritten;
+        const std::int64_t audioSamplesBefore = state.audioSamplesWritten;
         if (choice == Append::video) {
             state.appendVideoSample(MediaTime::make(state.nextFrameIndex, 60));
         } else {
@@ -74,7 +76,11 @@ void VideoWriterRun::runMainLoop()
         }
 
         state.noteAppend();
-        if (state.framesWritten % 5 == 0 || (state.audioSamplesWritten > 0 && state.audioSamplesWritten % 30 == 0)) {
+        // Progress when this append reached a 5th frame or a 30th audio sample; a count that stays on
+        // a multiple while the other stream moves reports nothing more.
+        const bool fifthFrame = state.framesWritten / 5 != framesBefore / 5;
+        const bool thirtiethAudioSample = state.audioSamplesWritten / 30 != audioSamplesBefore / 30;
+        if (fifthFrame || thirtiethAudioSample) {
             progress.reportMP4MediaProgress(configuration.totalDuration, state.lastVideoSeconds, state.lastAudioSeconds, state.nextFrameIndex,
                 state.totalFrames, state.audioInput != nullptr, state.pendingAudioSample.has_value());
             std::this_thread::yield();

@@ -138,6 +138,18 @@ void VideoWriterRun::setUp()
 
     if (configuration.effectiveVolume > 0)
         noiseReducer = std::make_unique<AudioNoiseReducer>(1.0f);
+    // The first audio is read before the audio track is added: a reader with nothing to give leaves no
+    // empty track in the file, and one that fails fails the export before anything is written.
+    std::optional<PcmAudioBuffer> firstAudioSample;
+    if (audioContext && configuration.effectiveVolume > 0) {
+        firstAudioSample = readAudioSample();
+        if (!firstAudioSample) {
+            if (audioReaderError)
+                std::rethrow_exception(audioReaderError);
+            VideoExporterLog::logger().error("Audio reader produced no initial samples. Finishing audio input before video drain.");
+            audioContext.reset();
+        }
+    }
     AudioWriterInput* audioInput = ExportAudioPipeline::makeWriterInputIfNeeded(*writer, audioContext.has_value(), configuration.effectiveVolume);
 
     auto wake = [signal = readiness] { signal->notify(); };
@@ -182,14 +194,7 @@ void VideoWriterRun::setUp()
     if (audioContext && audioInput) {
         session->audioInput = audioInput;
         session->cancelAudioReading = [this] { audioContext.reset(); };
-        session->pendingAudioSample = readAudioSample();
-        if (!session->pendingAudioSample) {
-            // A reader that failed is no empty track: the export fails as one failing later would.
-            if (audioReaderError)
-                std::rethrow_exception(audioReaderError);
-            VideoExporterLog::logger().error("Audio reader produced no initial samples. Finishing audio input before video drain.");
-            session->dropAudio();
-        }
+        session->pendingAudioSample = std::move(firstAudioSample);
     } else {
         audioContext.reset();
     }

@@ -93,14 +93,15 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterPixelBufferFormat::makeOutputPixelB
     return createPixelBuffer(renderSize);
 }
 
-std::optional<VideoFormatDescription> VideoWriterPixelBufferFormat::makeSourceFormatHint(Size renderSize, const std::string& colorSpace) const
+std::optional<VideoFormatDescription> VideoWriterPixelBufferFormat::makeSourceFormatHint(Size renderSize, const std::string& /*colorSpace: named by the tags*/) const
 {
-    auto buffer = createPixelBuffer(renderSize);
-    if (!buffer)
+    // The buffer's layout decides whether one can be made; none is allocated to find out.
+    const int width = bufferSide(renderSize.width);
+    const int height = bufferSide(renderSize.height);
+    VideoPixelBuffer::Layout layout;
+    if (!VideoPixelBuffer::Layout::make(pixelFormatType(), width, height, layout))
         return std::nullopt;
-    buffer->colorSpaceName = colorSpace;
-    buffer->colorTags = bt709ColorTags();
-    return VideoFormatDescription { buffer->width(), buffer->height(), buffer->colorTags };
+    return VideoFormatDescription { width, height, bt709ColorTags() };
 }
 
 }

@@ -21,6 +21,7 @@
 #include <future>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -151,7 +152,13 @@ private:
     // Drops a composition nobody started, and waits for one that is running.
     static void settle(ComposedAhead&);
 
+    // A canvas for composing a 10-bit frame in 8 bits first, one for each frame composed at once.
+    QImage takeCanvas(int width, int height) const;
+    void giveBackCanvas(QImage) const;
+
     std::deque<ComposedAhead> m_ahead;
+    mutable std::mutex m_canvasLock;
+    mutable std::vector<QImage> m_canvases;
 };
 
 }

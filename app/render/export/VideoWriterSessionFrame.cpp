@@ -50,11 +50,14 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
     buffer->colorSpaceName = video.colorSpace;
     buffer->colorTags = bt709ColorTags();
     if (video.format.isTenBit()) {
-        // Composed in 8 bits, then converted with the deband noise at the converter's precision. Each
-        // composing thread keeps its own canvas.
-        thread_local QImage canvas;
-        if (canvas.width() != buffer->width() || canvas.height() != buffer->height())
-            canvas = QImage(buffer->width(), buffer->height(), QImage::Format_ARGB32_Premultiplied);
+        // Composed in 8 bits, then converted with the deband noise at the converter's precision. The
+        // canvases belong to the session, so none outlives the export on a pool thread.
+        QImage canvas = takeCanvas(buffer->width(), buffer->height());
+        struct GiveBack {
+            const VideoWriterSession& session;
+            QImage& canvas;
+            ~GiveBack() { session.giveBackCanvas(std::move(canvas)); }
+        } giveBack { *this, canvas };
         {
             auto interval = signposter.beginInterval("ExportFrameRender");
             video.compose(source, sourceTime, seconds, frameTime, canvas);
@@ -76,6 +79,26 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         signposter.beginInterval("ExportCIRender").end();
     }
     return buffer;
+}
+
+QImage VideoWriterSession::takeCanvas(int width, int height) const
+{
+    {
+        std::lock_guard guard(m_canvasLock);
+        if (!m_canvases.empty()) {
+            QImage canvas = std::move(m_canvases.back());
+            m_canvases.pop_back();
+            if (canvas.width() == width && canvas.height() == height)
+                return canvas;
+        }
+    }
+    return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+}
+
+void VideoWriterSession::giveBackCanvas(QImage canvas) const
+{
+    std::lock_guard guard(m_canvasLock);
+    m_canvases.push_back(std::move(canvas));
 }
 
 VideoWriterSession::~VideoWriterSession()

@@ -235,3 +235,58 @@ TEST(MovSegmentWriterTests, AKilledWriterLeavesItsCompletedFragmentsPlayable)
     EXPECT_LE(*format->durationSeconds, 11.5);
     std::filesystem::remove_all(folder);
 }
+
+TEST(MovSegmentWriterTests, AMovieWrittenInOnePieceEndsAtTheSessionEndAndKeepsNoEmptyTrack)
+{
+    struct Case {
+        const char* name;
+        // The frame after which the end is given; none gives it once everything was appended.
+        std::optional<double> endGivenAfter;
+        bool silentSecondAudioInput;
+    };
+    const Case cases[] = {
+        { "end given after every frame and sample was written", std::nullopt, false },
+        { "end given while frames still come", 0.25, false },
+        { "an audio input that took no sample", std::nullopt, true },
+    };
+    const MediaTime end = MediaTime::make(30, 60);
+    test::TemporaryDirectory folder;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto path = folder / (std::string(entry.name) + ".mp4");
+        auto writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
+        auto settings = test::recordingVideoSettings(64, 48, VideoCodecType::h264);
+        settings.encoderOptions = VideoEncoderOptions { .averageBitRate = 1'000'000, .keyFrameInterval = 30, .profile = "high" };
+        auto* video = writer->addVideoInput(settings, std::nullopt);
+        auto* audio = writer->addAudioInput(test::recordingAudioSettings());
+        auto* silent = entry.silentSecondAudioInput ? writer->addAudioInput(test::recordingAudioSettings()) : nullptr;
+        ASSERT_TRUE(video && audio);
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        test::GeneratedMedia media { .frameCount = 60 };
+        if (entry.endGivenAfter) {
+            media.afterFrame = [&, at = *entry.endGivenAfter](double time) {
+                if (time == at)
+                    writer->endSession(end);
+            };
+        }
+        ASSERT_TRUE(test::appendGeneratedMedia(*video, { audio }, media));
+        if (silent)
+            silent->markAsFinished();
+        writer->endSession(end);
+        test::finishAndWait(*writer);
+        ASSERT_EQ(writer->status(), MediaWriterStatus::completed);
+
+        auto report = test::ffprobeReport(path);
+        ASSERT_EQ(report["streams"].size(), 2u);
+        EXPECT_EQ(report["streams"][0]["codec_type"], "video");
+        EXPECT_EQ(report["streams"][1]["codec_type"], "audio");
+        // Frames at 0.5 s and later are gone, not merely hidden.
+        EXPECT_EQ(test::videoPacketHashes(path).size(), 30u);
+        EXPECT_NEAR(std::stod(report["streams"][0]["duration"].get<std::string>()), 0.5, 0.001);
+        EXPECT_LE(std::stod(report["streams"][1]["duration"].get<std::string>()), 0.5 + 0.001);
+        EXPECT_NEAR(std::stod(report["format"]["duration"].get<std::string>()), 0.5, 0.001);
+    }
+    // The copy that replaced each movie left nothing of its own behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}

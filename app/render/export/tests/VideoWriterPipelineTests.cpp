@@ -433,10 +433,10 @@ TEST_F(VideoWriterPipelineTests, AudioReaderThatFailsOnItsFirstReadFailsTheExpor
             EXPECT_EQ(result.frameCount, 15);
             EXPECT_TRUE(contains(loggedMessages(), "Audio reader produced no initial samples. Finishing audio input before video drain."));
             auto report = test::ffprobeReport(output);
-            ASSERT_FALSE(report["streams"].empty());
+            // No empty audio track is left in the file.
+            ASSERT_EQ(report["streams"].size(), 1u);
+            EXPECT_EQ(report["streams"][0]["codec_type"], "video");
             EXPECT_EQ(report["streams"][0]["nb_frames"], "15");
-            for (const auto& stream : report["streams"])
-                EXPECT_TRUE(stream["codec_type"] == "video" || stream.value("nb_frames", "0") == "0") << stream.dump();
         }
         ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
     }
@@ -496,6 +496,10 @@ TEST_F(VideoWriterPipelineTests, AStalledTailIsTrimmedAndTheFileCommitted)
     auto report = test::ffprobeReport(output);
     ASSERT_EQ(report["streams"].size(), 2u);
     EXPECT_EQ(report["streams"][0]["nb_frames"], "57");
+    // Audio written before the end was known is cut there too: nothing lasts past 0.95 s.
+    EXPECT_NEAR(std::stod(report["streams"][0]["duration"].get<std::string>()), 0.95, 0.001);
+    EXPECT_LE(std::stod(report["streams"][1]["duration"].get<std::string>()), 0.95 + 0.001);
+    EXPECT_NEAR(std::stod(report["format"]["duration"].get<std::string>()), 0.95, 0.001);
     EXPECT_EQ(temporaryItems(), std::vector<std::string> {});
     ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
 }
@@ -599,4 +603,24 @@ TEST_F(VideoWriterPipelineTests, WithoutAudioProgressFollowsEveryFifthFrame)
     ASSERT_EQ(progressValues.size(), expected.size());
     for (std::size_t index = 0; index < expected.size(); ++index)
         EXPECT_NEAR(progressValues[index], expected[index], 1e-9) << index;
+}
+
+TEST_F(VideoWriterPipelineTests, WithAudioProgressFollowsEveryFifthFrameAndEveryThirtiethAudioSample)
+{
+    auto configuration = configurationFor(2, 1, ExportEncoding::VideoCodec::h264);
+    int audioSamples = 0;
+    environment.readAudioSample = [&](CompositionAudioMixReader& reader) {
+        auto sample = reader.copyNextSampleBuffer();
+        if (sample)
+            ++audioSamples;
+        return sample;
+    };
+    auto result = write(configuration);
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+    ASSERT_EQ(result.frameCount, 120);
+    ASSERT_GE(audioSamples, 30);
+    // 0 at the start, one report per 5th frame and per 30th audio sample, then media finished,
+    // finalising and completed.
+    EXPECT_EQ(progressValues.size(), 1u + 120 / 5 + static_cast<std::size_t>(audioSamples / 30) + 3);
+    EXPECT_TRUE(std::is_sorted(progressValues.begin(), progressValues.end()));
 }

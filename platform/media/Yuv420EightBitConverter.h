@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrovane {
+
+// BGRA pictures (alpha ignored, full-range colour) into planar 8-bit 4:2:0 with the BT.709
+// limited-range coefficients: luma 16…235, chroma 16…240 around 128, chroma from the mean colour of
+// each 2 × 2 block. An odd last column or row makes blocks of the pixels it has. In fixed point, one pass
+// over the picture, without a scaler's per-line set-up: this runs once for every frame an export writes.
+namespace Yuv420EightBitConverter {
+
+void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3]);
+
+}
+
+}

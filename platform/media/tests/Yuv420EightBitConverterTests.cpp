@@ -1,0 +1,106 @@
+#include "platform/media/Yuv420EightBitConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+using namespace kestrovane;
+
+namespace {
+
+struct Planes {
+    int width = 0;
+    int height = 0;
+    std::array<std::vector<std::uint8_t>, 3> bytes;
+    std::array<int, 3> strides {};
+
+    // Strides wider than the rows, so a write past a row shows as a changed padding byte.
+    Planes(int width, int height)
+        : width(width)
+        , height(height)
+    {
+        const int chromaWidth = (width + 1) / 2;
+        const int chromaHeight = (height + 1) / 2;
+        strides = { width + 3, chromaWidth + 3, chromaWidth + 3 };
+        bytes[0].assign(static_cast<std::size_t>(strides[0] * height), 0xAB);
+        bytes[1].assign(static_cast<std::size_t>(strides[1] * chromaHeight), 0xAB);
+        bytes[2].assign(static_cast<std::size_t>(strides[2] * chromaHeight), 0xAB);
+    }
+    void convert(const std::vector<std::uint8_t>& bgra)
+    {
+        std::uint8_t* const planes[3] = { bytes[0].data(), bytes[1].data(), bytes[2].data() };
+        Yuv420EightBitConverter::convert(bgra.data(), static_cast<std::size_t>(width) * 4, width, height, planes, strides.data());
+    }
+    std::uint8_t at(int plane, int x, int y) const { return bytes[static_cast<std::size_t>(plane)][static_cast<std::size_t>(y * strides[plane] + x)]; }
+};
+
+std::vector<std::uint8_t> solid(int width, int height, std::array<std::uint8_t, 3> rgb)
+{
+    std::vector<std::uint8_t> bgra;
+    for (int pixel = 0; pixel < width * height; ++pixel)
+        bgra.insert(bgra.end(), { rgb[2], rgb[1], rgb[0], 255 });
+    return bgra;
+}
+
+}
+
+TEST(Yuv420EightBitConverterTests, SolidColoursTakeTheirLimitedRangeBt709Values)
+{
+    struct Case {
+        const char* name;
+        std::array<std::uint8_t, 3> rgb;
+        std::array<int, 3> yCbCr;
+    };
+    const Case cases[] = {
+        { "black", { 0, 0, 0 }, { 16, 128, 128 } },
+        { "white", { 255, 255, 255 }, { 235, 128, 128 } },
+        { "red", { 255, 0, 0 }, { 63, 102, 240 } },
+        { "green", { 0, 255, 0 }, { 173, 42, 26 } },
+        { "blue", { 0, 0, 255 }, { 32, 240, 118 } },
+    };
+    const std::array<std::array<int, 2>, 3> sizes { { { 4, 2 }, { 5, 3 }, { 1, 1 } } };
+    for (const auto& entry : cases) {
+        for (auto [width, height] : sizes) {
+            SCOPED_TRACE(std::string(entry.name) + " " + std::to_string(width) + "x" + std::to_string(height));
+            Planes planes(width, height);
+            planes.convert(solid(width, height, entry.rgb));
+            for (int plane = 0; plane < 3; ++plane) {
+                const int planeWidth = plane == 0 ? width : (width + 1) / 2;
+                const int planeHeight = plane == 0 ? height : (height + 1) / 2;
+                for (int y = 0; y < planeHeight; ++y) {
+                    for (int x = 0; x < planeWidth; ++x)
+                        EXPECT_EQ(planes.at(plane, x, y), entry.yCbCr[static_cast<std::size_t>(plane)]) << plane << " " << x << "," << y;
+                    for (int x = planeWidth; x < planes.strides[static_cast<std::size_t>(plane)]; ++x)
+                        EXPECT_EQ(planes.at(plane, x, y), 0xAB) << "padding of plane " << plane;
+                }
+            }
+        }
+    }
+}
+
+TEST(Yuv420EightBitConverterTests, ChromaIsTheMeanOfEachBlockAndLumaStaysPerPixel)
+{
+    // Left block: red over blue beside green over black; an odd third column of white over red.
+    const std::vector<std::array<std::uint8_t, 3>> top { { 255, 0, 0 }, { 0, 255, 0 }, { 255, 255, 255 } };
+    const std::vector<std::array<std::uint8_t, 3>> bottom { { 0, 0, 255 }, { 0, 0, 0 }, { 255, 0, 0 } };
+    std::vector<std::uint8_t> bgra;
+    for (const auto* row : { &top, &bottom }) {
+        for (const auto& rgb : *row)
+            bgra.insert(bgra.end(), { rgb[2], rgb[1], rgb[0], 255 });
+    }
+    Planes planes(3, 2);
+    planes.convert(bgra);
+    EXPECT_EQ(planes.at(0, 0, 0), 63);
+    EXPECT_EQ(planes.at(0, 1, 0), 173);
+    EXPECT_EQ(planes.at(0, 2, 0), 235);
+    EXPECT_EQ(planes.at(0, 0, 1), 32);
+    EXPECT_EQ(planes.at(0, 1, 1), 16);
+    EXPECT_EQ(planes.at(0, 2, 1), 63);
+    // The mean of red, green, blue and black is a dark grey: both differences at 128.
+    EXPECT_EQ(planes.at(1, 0, 0), 128);
+    EXPECT_EQ(planes.at(2, 0, 0), 128);
+    // White and red: the mean of their differences, (128 + 102) / 2 and (128 + 240) / 2.
+    EXPECT_EQ(planes.at(1, 1, 0), 115);
+    EXPECT_EQ(planes.at(2, 1, 0), 184);
+}
