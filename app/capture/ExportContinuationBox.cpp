@@ -20,6 +20,17 @@ ExportOutcome currentExportError()
     }
 }
 
+ExportOutcome exportOutcome(const std::exception_ptr& failure)
+{
+    if (!failure)
+        return nullptr;
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        return currentExportError();
+    }
+}
+
 bool ExportContinuationBox::setContinuation(ExportCompletion continuation)
 {
     {

@@ -2,6 +2,7 @@
 
 #include "platform/error/Error.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@ using ExportCompletion = std::function<void(ExportOutcome)>;
 
 // The exception being handled as an outcome, keeping its type. Only for use inside a catch block.
 ExportOutcome currentExportError();
+// The exception as an outcome, keeping its type; success when there is none.
+ExportOutcome exportOutcome(const std::exception_ptr&);
 
 // Hands the first of an export's outcomes (its completion, its time-out or the caller's cancellation)
 // to the waiting call, exactly once.

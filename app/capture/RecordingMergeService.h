@@ -2,6 +2,7 @@
 
 #include "app/capture/ExportContinuationBox.h"
 #include "app/capture/MergeResult.h"
+#include "app/capture/PreviewSaveMerging.h"
 #include "platform/fs/Url.h"
 #include "platform/media/PassthroughComposition.h"
 
@@ -21,7 +22,7 @@ class SharedRecoveryProcessLease;
 class WorkerPool;
 
 // Turns the segment files of a recording into one movie, and tells whether a movie file is playable.
-class RecordingMergeService {
+class RecordingMergeService final : public PreviewSaveMerging {
 public:
     template<typename Value>
     using Completion = std::function<void(std::optional<Value>, ExportOutcome error)>;
@@ -64,11 +65,11 @@ public:
 
     // Saves the recording shown in the capture preview at the first free name derived from `outputURL`:
     // its first video track and each of its sound tracks, cut to the picture's span.
-    void passthroughPreviewSaveVideo(const Url& sourceURL, const Url& outputURL, std::stop_token, Completion<Url>) const;
+    void passthroughPreviewSaveVideo(const Url& sourceURL, const Url& outputURL, std::stop_token, Completion<Url>) const override;
     // Saves a rendered video with the recording's sound beside it, cut to the shorter of the two, at the
     // first free name derived from `outputURL`.
     void muxPreviewSaveVideo(const Url& renderedVideoURL, const Url& audioSourceURL, const Url& outputURL, std::stop_token,
-        Completion<Url>) const;
+        Completion<Url>) const override;
 
     // The export's time-out for a composition of this length: 2 × d + 30 s within 120 to 600 s, and
     // 120 s when the length is no positive number.

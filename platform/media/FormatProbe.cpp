@@ -91,4 +91,21 @@ std::vector<MediaTimeRange> streamTimeRanges(AVFormatContext& format)
     return ranges;
 }
 
+const std::int32_t* displayMatrixOf(const AVStream& stream)
+{
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    const AVPacketSideData* sideData
+        = av_packet_side_data_get(stream.codecpar->coded_side_data, stream.codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    if (!sideData || sideData->size < 9 * sizeof(std::int32_t))
+        return nullptr;
+    return reinterpret_cast<const std::int32_t*>(sideData->data);
+#else
+    std::size_t size = 0;
+    const std::uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < 9 * sizeof(std::int32_t))
+        return nullptr;
+    return reinterpret_cast<const std::int32_t*>(data);
+#endif
+}
+
 }

@@ -51,6 +51,27 @@ std::optional<std::string> tagName(const TagName<Value> (&names)[count], Value v
     return name ? std::optional<std::string>(name) : std::nullopt;
 }
 
+VideoDisplayTransform displayTransformOf(const AVStream& stream)
+{
+    const std::int32_t* matrix = displayMatrixOf(stream);
+    if (!matrix)
+        return {};
+    // The first two columns are 16.16 fixed point.
+    constexpr double unit = 1 << 16;
+    return { matrix[0] / unit, matrix[1] / unit, matrix[3] / unit, matrix[4] / unit };
+}
+
+float estimatedDataRateOf(AVFormatContext& format, const AVStream& video, std::optional<double> trackSeconds)
+{
+    if (video.codecpar->bit_rate > 0)
+        return static_cast<float>(video.codecpar->bit_rate);
+    const std::int64_t bytes = format.pb ? avio_size(format.pb) : -1;
+    const double seconds = format.duration > 0 ? static_cast<double>(format.duration) / AV_TIME_BASE : trackSeconds.value_or(0);
+    if (bytes <= 0 || !(seconds > 0))
+        return 0;
+    return static_cast<float>(static_cast<double>(bytes) * 8 / seconds);
+}
+
 }
 
 std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem::path& path)
@@ -78,6 +99,8 @@ std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem
     // final header still holds in its fragments.
     if (const auto range = streamTimeRanges(*format)[static_cast<std::size_t>(video->index)]; range.isValid())
         result.durationSeconds = range.duration.seconds();
+    result.estimatedDataRate = estimatedDataRateOf(*format, *video, result.durationSeconds);
+    result.preferredTransform = displayTransformOf(*video);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/media/VideoFileFrameSource.h"
 
 #include "platform/media/FFmpegHandles.h"
+#include "platform/media/FormatProbe.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/ScalerColorDetails.h"
 
@@ -29,28 +30,11 @@ constexpr double farAheadSeconds = 3;
 // A decoder that keeps failing on consecutive frames is not going to produce a picture.
 constexpr int maximumConsecutiveDecodeErrors = 64;
 
-const std::int32_t* displayMatrixOf(const AVStream* stream)
-{
-#if LIBAVFORMAT_VERSION_MAJOR >= 61
-    const AVPacketSideData* sideData = av_packet_side_data_get(
-        stream->codecpar->coded_side_data, stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
-    if (!sideData || sideData->size < 9 * sizeof(std::int32_t))
-        return nullptr;
-    return reinterpret_cast<const std::int32_t*>(sideData->data);
-#else
-    std::size_t size = 0;
-    const std::uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!data || size < 9 * sizeof(std::int32_t))
-        return nullptr;
-    return reinterpret_cast<const std::int32_t*>(data);
-#endif
-}
-
 // Clockwise quarter turns that make the stored picture upright. Skews and mirrorings in the matrix
 // are not applied: recorders only ever rotate.
 int clockwiseQuarterTurns(const AVStream* stream)
 {
-    const std::int32_t* matrix = displayMatrixOf(stream);
+    const std::int32_t* matrix = displayMatrixOf(*stream);
     if (!matrix)
         return 0;
     double counterclockwise = av_display_rotation_get(matrix);

@@ -68,18 +68,6 @@ double sRGBEncoded(double linear)
     return 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
-LinearRGB linearRGBFromOKLab(const RGBAColor::OKLab& lab)
-{
-    double l = std::pow(lab.L + 0.3963377774 * lab.a + 0.2158037573 * lab.b, 3);
-    double m = std::pow(lab.L - 0.1055613458 * lab.a - 0.0638541728 * lab.b, 3);
-    double s = std::pow(lab.L - 0.0894841775 * lab.a - 1.2914855480 * lab.b, 3);
-    return {
-        4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
-        -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
-        -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s,
-    };
-}
-
 std::string RGBAColor::hexString() const
 {
     RGBAColor normal = normalized();
