@@ -3,6 +3,7 @@
 #include "app/capture/RecordingMergeService.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/project/Project.h"
+#include "app/recovery/RecoveryReviewStore.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/render/export/PreviewRenderExportRun.h"
 #include "app/render/export/VideoExporterAdapter.h"
@@ -257,12 +258,16 @@ void CapturePreviewVideoSaver::renderVideoOnly(const Project& render, const Url&
 void CapturePreviewVideoSaver::includeCurrentExportRecovery(const ExportedFile& exported) const
 {
     const ExportRecoveryWarning& warning = *exported.recoveryWarning;
-    if (!m_reviewList) {
-        logger().error("Preview save render kept recovery files, but no recovery review list is connected: <private>",
-            { privateField("journalPath", warning.journalPath) });
+    if (m_reviewList) {
+        m_reviewList(exported.outputURL, warning.recoveryPaths, warning.journalPath);
         return;
     }
-    m_reviewList(exported.outputURL, warning.recoveryPaths, warning.journalPath);
+    if (const auto store = RecoveryReviewStore::applicationStore()) {
+        store->includeCurrentExportRecovery(exported.outputURL, warning.recoveryPaths, warning.journalPath);
+        return;
+    }
+    logger().error("Preview save render kept recovery files, but no recovery review list is connected: <private>",
+        { privateField("journalPath", warning.journalPath) });
 }
 
 void CapturePreviewVideoSaver::finishTemporaryRenderOutput(const std::filesystem::path& url, const ExportOutcome& error, bool needsReview,

@@ -64,8 +64,8 @@ public:
         std::shared_ptr<const PreviewSaveMerging> mergeService;
         // A new exporter for each render; by default the video exporter on the executor and pool.
         std::function<std::shared_ptr<VideoExporting>()> makeExporter;
-        // The application connects its recovery review store here. Without one, kept files are
-        // reported in the log only; the saved result carries them either way.
+        // Where kept files are listed for review; by default the application's recovery review store.
+        // Without either, they are reported in the log only; the saved result carries them either way.
         ReviewListSink includeCurrentExportRecovery;
         // By default the temporary recordings folder under the saver's lease.
         std::optional<TemporaryRecordingStore> temporaryRecordingStore;

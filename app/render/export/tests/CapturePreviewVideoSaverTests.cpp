@@ -5,7 +5,10 @@
 #include "app/capture/RecordingError.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/project/Project.h"
+#include "app/recovery/DurableRecoveryNoticeService.h"
+#include "app/recovery/RecoveryReviewStore.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/render/tests/RenderTestSupport.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/exports/VideoExporting.h"
@@ -585,6 +588,31 @@ TEST_F(CapturePreviewVideoSaverTest, HowTheRenderFileIsLeftDependsOnHowTheSaveEn
             ledger().removePendingRetrySource(render);
         }
     }
+}
+
+// Without a review list of its own, a save that kept files reaches the application's review store,
+// which here reads another journal than the one the files were kept in and says so.
+TEST_F(CapturePreviewVideoSaverTest, KeptFilesGoToTheApplicationsReviewStoreByDefault)
+{
+    const ExportRecoveryWarning warning = ExportRecoveryWarning::make({ "/kept/a.mp4" }, "/journal/temporary-items-v1.json");
+    const auto journal = std::make_shared<DurableTemporaryJournal>(m_folder / "Review" / "temporary-items-v1.json",
+        DurableTemporaryJournal::StoragePurpose::projectRecovery, &m_lease);
+    const auto store = RecoveryReviewStore::make(
+        DurableRecoveryNoticeService(journal, DurableRecoveryNoticeJournal(m_folder / "Review" / "acknowledgements.json", &m_lease)), m_main,
+        [](std::function<void()>) {});
+    RecoveryReviewStore::setApplicationStore(store);
+    auto withoutList = services();
+    withoutList.includeCurrentExportRecovery = nullptr;
+    renderSucceeds(warning);
+
+    const auto outcome = save(Saver(&m_lease, std::move(withoutList)), project(4));
+    RecoveryReviewStore::setApplicationStore({});
+    ASSERT_TRUE(outcome.file);
+    EXPECT_EQ(outcome.file->recoveryWarning, warning);
+    EXPECT_EQ(store->errorMessage().get(), std::optional<std::string>(RecoveryReviewStore::genericFailureText));
+    EXPECT_TRUE(lines(LogLevel::error).empty());
+    std::filesystem::remove(renderPath());
+    ledger().removePendingRetrySource(renderPath());
 }
 
 TEST_F(CapturePreviewVideoSaverTest, StoppingTheSaveCancelsTheRenderBeforeOrWhileItRuns)
