@@ -13,6 +13,7 @@
 #include "app/render/export/GifExportBudget.h"
 #include "app/render/export/GifFrameEncoding.h"
 #include "app/render/export/GifFrameSchedule.h"
+#include "app/render/export/UprightSource.h"
 #include "app/render/export/VideoExporter.h"
 #include "app/render/export/VideoExporterLog.h"
 #include "app/storage/durable/DurableOutputFile.h"
@@ -147,7 +148,11 @@ private:
         m_marks.assetLoadEnd = m_clock.continuousNow();
 
         m_marks.setupStart = m_marks.assetLoadEnd;
-        const Size rawSourceSize { static_cast<double>(format->width), static_cast<double>(format->height) };
+        // The pictures are decoded as stored and turned upright frame by frame; the output is sized
+        // for the upright picture.
+        const Size naturalSize { static_cast<double>(format->width), static_cast<double>(format->height) };
+        const bool sideways = format->clockwiseQuarterTurns % 2 == 1;
+        const Size rawSourceSize = sideways ? Size { naturalSize.height, naturalSize.width } : naturalSize;
         const GifSizing sizing = sizeOutput(project, rawSourceSize, m_request.preset, m_request.resolutionScale);
         auto resources = ExportFrameCompositor::makeFrameRenderResources(project, rawSourceSize,
             { rawSourceSize.width * sizing.scale, rawSourceSize.height * sizing.scale }, sizing.renderSize, sizing.paddingLayout,
@@ -178,7 +183,7 @@ private:
         for (std::int64_t index = 0; index < m_frameCount; ++index)
             m_frameTimes.push_back(MediaTime::makeWithSeconds(static_cast<double>(index) * interval, 600));
         m_tolerance = MediaTime::makeWithSeconds(0.5 * interval, 600);
-        m_inputs = { project.clips, rawSourceSize, QTransform(), sizing.renderSize, std::move(resources) };
+        m_inputs = { project.clips, naturalSize, uprightOrientation(format->clockwiseQuarterTurns), sizing.renderSize, std::move(resources) };
     }
 
     void buildPalette()

@@ -13,6 +13,7 @@
 #include "platform/log/Log.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/GeneratedClip.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -416,4 +417,61 @@ TEST(GifExport, TheExportGivesTheOnlyWorkerBackWhileItRuns)
     harness.exportedWith(lease);
     ASSERT_TRUE(reportsSeenByOtherWork);
     EXPECT_LT(*reportsSeenByOtherWork, harness.progress.size()) << "other work ran before the export ended";
+}
+
+TEST(GifExport, TheRecordingIsTurnedUprightAsPlayersShowIt)
+{
+    struct Case {
+        int clockwiseDegrees;
+        Size expectedSize;
+        // Whether the red half of the stored picture shows at the top of the output (else at its left).
+        bool redOnTop;
+        bool redFirst;
+    };
+    const std::vector<Case> cases {
+        { 0, { 64, 36 }, false, true },
+        { 90, { 36, 64 }, true, true },
+        { 270, { 36, 64 }, true, false },
+        { 180, { 64, 36 }, false, false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.clockwiseDegrees);
+        GifExportHarness harness;
+        // Stored 64 × 36: red on the left half, blue on the right.
+        std::filesystem::remove(harness.recording);
+        test::GeneratedClip clip;
+        clip.frameTimes = test::evenFrameTimes(1, 15);
+        clip.lastFrameDuration = 1.0 / 15;
+        clip.clockwiseRotationDegrees = test.clockwiseDegrees;
+        clip.paint = [](std::size_t, RgbaPicture& picture) {
+            test::fillPicture(picture, 0, 0, 255);
+            test::fillRectangle(picture, 0, 0, 32, 36, 255, 0, 0);
+        };
+        test::writeClip(harness.recording, clip);
+        const auto lease = harness.acquireLease();
+        harness.exportedWith(lease);
+
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(harness.output.c_str(), &error);
+        ASSERT_TRUE(gif);
+        ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+        EXPECT_EQ((Size { static_cast<double>(gif->SWidth), static_cast<double>(gif->SHeight) }), test.expectedSize);
+        ASSERT_GE(gif->ImageCount, 1);
+        ASSERT_TRUE(gif->SColorMap);
+        const auto colorAt = [&](int x, int y) {
+            const int index = gif->SavedImages[0].RasterBits[y * gif->SWidth + x];
+            return gif->SColorMap->Colors[index];
+        };
+        const int width = gif->SWidth;
+        const int height = gif->SHeight;
+        const GifColorType first = test.redOnTop ? colorAt(width / 2, height / 4) : colorAt(width / 4, height / 2);
+        const GifColorType second = test.redOnTop ? colorAt(width / 2, height * 3 / 4) : colorAt(width * 3 / 4, height / 2);
+        const GifColorType& red = test.redFirst ? first : second;
+        const GifColorType& blue = test.redFirst ? second : first;
+        EXPECT_GT(red.Red, 200);
+        EXPECT_LT(red.Blue, 60);
+        EXPECT_GT(blue.Blue, 200);
+        EXPECT_LT(blue.Red, 60);
+        DGifCloseFile(gif, &error);
+    }
 }
