@@ -80,8 +80,8 @@ bool GifEncodingPass::appendNext()
         std::rethrow_exception(element->error);
     }
     const double renderStart = m_clock.continuousNow();
-    auto composed = GifFrameEncoding::composeFrame(element->image, static_cast<double>(index) * m_interval,
-        GifFrameEncoding::finiteSeconds(element->actualTime), false, m_inputs);
+    const bool composed = GifFrameEncoding::composeFrameInto(element->image, static_cast<double>(index) * m_interval,
+        GifFrameEncoding::finiteSeconds(element->actualTime), false, m_inputs, m_frame);
     element.reset();
     if (!composed)
         throw ExportError::unknown();
@@ -89,15 +89,13 @@ bool GifEncodingPass::appendNext()
 
     if (m_palette) {
         const double mapStart = m_clock.continuousNow();
-        if (auto mapped = GifPaletteQuantizer::quantize(*composed, *m_palette, m_rows))
-            composed = std::move(mapped);
+        GifPaletteQuantizer::quantizeInPlace(m_frame, *m_palette, m_rows);
         m_totals.paletteMapping += milliseconds(mapStart, m_clock.continuousNow());
     }
     const double appendStart = m_clock.continuousNow();
-    if (!m_destination.addFrame(*composed, GifFrameSchedule::delayHundredths(index, m_frameRate)))
+    if (!m_destination.addFrame(m_frame, GifFrameSchedule::delayHundredths(index, m_frameRate)))
         throw ExportError::unknown();
     const double appendEnd = m_clock.continuousNow();
-    composed.reset();
 
     ++m_totals.framesAppended;
     const double frameTime = milliseconds(frameStart, appendEnd);

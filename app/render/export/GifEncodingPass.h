@@ -4,6 +4,7 @@
 #include "app/render/export/GifPalette.h"
 #include "app/render/export/GifPaletteQuantizer.h"
 
+#include <QImage>
 #include <cstdint>
 #include <optional>
 
@@ -41,7 +42,8 @@ private:
     ExportProgressCoordinator& m_progress;
     const Clock& m_clock;
     GifEncodingTotals& m_totals;
-    // One set of error rows serves every frame of the export.
+    // One frame buffer and one set of error rows serve every frame of the export.
+    QImage m_frame;
     GifDitherRows m_rows;
 };
 

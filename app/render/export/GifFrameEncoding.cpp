@@ -47,16 +47,27 @@ void GifFrameEncoding::throwIfCancelled(const ExportCancellationCoordinator& can
 std::optional<QImage> GifFrameEncoding::composeFrame(const QImage& generated, double displayTime, std::optional<double> actualTime,
     bool rescaleToNaturalWidth, const GifFrameInputs& inputs)
 {
-    if (generated.isNull() || inputs.renderSize.width < 1 || inputs.renderSize.height < 1)
+    QImage output;
+    if (!composeFrameInto(generated, displayTime, actualTime, rescaleToNaturalWidth, inputs, output))
         return std::nullopt;
+    return output;
+}
+
+bool GifFrameEncoding::composeFrameInto(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
+    const GifFrameInputs& inputs, QImage& output)
+{
+    if (generated.isNull() || inputs.renderSize.width < 1 || inputs.renderSize.height < 1)
+        return false;
     const QImage picture = rescaleToNaturalWidth ? rescaledToNaturalWidth(generated, inputs.naturalSize.width) : generated;
     const ExtentImage source = uprightSource(picture, inputs.preferredTransform);
     const double sourceTime = TimeMapping::compositionToSource(TimeMapping::displayToComposition(displayTime, inputs.clips), inputs.clips);
-    QImage output(static_cast<int>(inputs.renderSize.width), static_cast<int>(inputs.renderSize.height), QImage::Format_ARGB32_Premultiplied);
+    const QSize size(static_cast<int>(inputs.renderSize.width), static_cast<int>(inputs.renderSize.height));
+    if (output.size() != size || output.format() != QImage::Format_ARGB32_Premultiplied)
+        output = QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (output.isNull())
-        return std::nullopt;
+        return false;
     ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, actualTime, *inputs.resources, output);
-    return output;
+    return true;
 }
 
 void GifFrameEncoding::buildSharedGIFPalette(WorkerPool& pool, const CompositionTrack& track, const std::vector<MediaTime>& frameTimes,

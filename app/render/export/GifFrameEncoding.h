@@ -63,6 +63,10 @@ using EncodingCompletion = std::function<void(GifEncodingTotals, std::exception_
 // time a of the picture. The sample pass asks for pictures scaled back to the natural width first.
 std::optional<QImage> composeFrame(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
     const GifFrameInputs&);
+// The same frame composed into `output`, which keeps its memory from frame to frame once it has the
+// render size. False when no frame could be composed.
+bool composeFrameInto(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
+    const GifFrameInputs&, QImage& output);
 
 // One palette for the whole animation from at most maxSampleFrames evenly spaced frames, built on the
 // pool, which it gives back after every 4th sample; none when no sample gave a colour. The completion
