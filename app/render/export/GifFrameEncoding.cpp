@@ -44,15 +44,6 @@ void GifFrameEncoding::throwIfCancelled(const ExportCancellationCoordinator& can
         throw ExportError::cancelled();
 }
 
-std::optional<QImage> GifFrameEncoding::composeFrame(const QImage& generated, double displayTime, std::optional<double> actualTime,
-    bool rescaleToNaturalWidth, const GifFrameInputs& inputs)
-{
-    QImage output;
-    if (!composeFrameInto(generated, displayTime, actualTime, rescaleToNaturalWidth, inputs, output))
-        return std::nullopt;
-    return output;
-}
-
 bool GifFrameEncoding::composeFrameInto(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
     const GifFrameInputs& inputs, QImage& output)
 {

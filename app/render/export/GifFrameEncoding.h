@@ -60,11 +60,9 @@ using PaletteCompletion = std::function<void(std::optional<GifPalette>, std::exc
 using EncodingCompletion = std::function<void(GifEncodingTotals, std::exception_ptr)>;
 
 // One finished frame of the render size from a generated picture at display time d, with the actual
-// time a of the picture. The sample pass asks for pictures scaled back to the natural width first.
-std::optional<QImage> composeFrame(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
-    const GifFrameInputs&);
-// The same frame composed into `output`, which keeps its memory from frame to frame once it has the
-// render size. False when no frame could be composed.
+// time a of the picture, composed into `output`, which keeps its memory from frame to frame once it has
+// the render size. The sample pass asks for pictures scaled back to the natural width first. False when
+// no frame could be composed.
 bool composeFrameInto(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
     const GifFrameInputs&, QImage& output);
 

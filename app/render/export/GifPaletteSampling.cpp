@@ -47,9 +47,9 @@ bool GifPaletteSampling::sampleNext()
     ++m_taken;
     GifFrameEncoding::throwIfCancelled(m_cancellation, m_generator.get());
     if (element->succeeded()) {
-        if (auto composed = GifFrameEncoding::composeFrame(element->image, element->requestedTime.seconds(),
-                GifFrameEncoding::finiteSeconds(element->actualTime), true, m_inputs))
-            m_accumulator.addSample(*composed, m_maxSampleDimension, m_quota);
+        if (GifFrameEncoding::composeFrameInto(element->image, element->requestedTime.seconds(), GifFrameEncoding::finiteSeconds(element->actualTime),
+                true, m_inputs, m_frame))
+            m_accumulator.addSample(m_frame, m_maxSampleDimension, m_quota);
     }
     m_progress.report(std::min(static_cast<double>(m_taken) / static_cast<double>(m_sampleCount), 1.0) * 0.1);
     return true;
@@ -58,6 +58,7 @@ bool GifPaletteSampling::sampleNext()
 std::optional<GifPalette> GifPaletteSampling::finish()
 {
     m_generator.reset();
+    m_frame = QImage();
     if (m_cancellation.isCancelled())
         throw ExportError::cancelled();
     if (m_accumulator.samples.empty())

@@ -6,6 +6,7 @@
 #include "platform/media/MediaComposition.h"
 #include "platform/media/MediaTime.h"
 
+#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ private:
     int m_quota = 0;
     GifColorSampleAccumulator m_accumulator;
     std::unique_ptr<CompositionFrameGenerator> m_generator;
+    // One buffer for every composed sample.
+    QImage m_frame;
     std::int64_t m_taken = 0;
 };
 
