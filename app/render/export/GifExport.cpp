@@ -121,10 +121,10 @@ public:
         m_pool.submit([self = shared_from_this()] {
             try {
                 self->setUp();
+                self->buildPalette();
             } catch (...) {
-                return self->fail(std::current_exception());
+                self->fail(std::current_exception());
             }
-            self->buildPalette();
         });
     }
 
