@@ -7,97 +7,28 @@
 // each length in a process of its own, as the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
-#include "app/model/project/Project.h"
+#include "ExportBenchSupport.h"
+
 #include "app/render/export/ExportProgressCoordinator.h"
 #include "app/render/export/ExportVideoEncoderOptions.h"
 #include "app/render/export/VideoExporter.h"
-#include "app/storage/durable/RecordingStorageNamespace.h"
-#include "app/storage/durable/SharedRecoveryProcessLease.h"
-#include "platform/defaults/DefaultsReading.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
-#include "platform/paths/Paths.h"
-#include "tests/support/TemporaryDirectory.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
 
 using namespace kestrovane;
+using namespace kestrovane::bench;
 
 namespace {
 
-class NoStoredPreferences final : public DefaultsReading {
-public:
-    std::optional<DefaultsValue> value(std::string_view) const override { return std::nullopt; }
-};
-
-// A private folder: the recovery storage refuses one whose ancestors others may write.
-std::filesystem::path benchFolder()
-{
-    static const test::TemporaryDirectory folder { test::privateFixtureBase() };
-    return folder.path();
-}
-
-// Exports commit through the recovery storage, kept inside the bench's folder.
-void prepareEnvironment()
-{
-    static const bool prepared = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "bench_mp4_export";
-        static char* argv[] = { name, nullptr };
-        new QGuiApplication(argc, argv);
-        static Paths::ScopedOverrides overrides({ .home = benchFolder() / "home", .dataHome = benchFolder() / "data",
-            .configHome = benchFolder() / "config", .temporaryDirectory = benchFolder() });
-        RecordingStorageNamespace::ensureApplicationSupportBase();
-        SharedRecoveryProcessLease::shared().start([] {}).wait();
-        return true;
-    }();
-    (void)prepared;
-}
-
-std::filesystem::path recording(int seconds)
-{
-    auto path = benchFolder() / ("recording-" + std::to_string(seconds) + ".mp4");
-    if (!std::filesystem::exists(path)) {
-        const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=60:duration=" + std::to_string(seconds)
-            + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds)
-            + " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac '" + path.string() + "'";
-        if (std::system(command.c_str()) != 0)
-            std::abort();
-    }
-    return path;
-}
-
-Project styledProject(const std::filesystem::path& source, double seconds)
-{
-    Project project(Url::fileUrl(source.string()), seconds, NoStoredPreferences());
-    project.look = ProjectLook::plain();
-    project.look.canvasScale = 0.85;
-    project.look.contentCornerRadius = 12;
-    project.look.contentShadowEnabled = true;
-    project.look.contentShadowOpacity = 0.5;
-    project.look.contentShadowRadius = 30;
-    project.look.contentBorderEnabled = true;
-    return project;
-}
-
-long peakResidentKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void mp4Export(benchmark::State& state)
 {
-    prepareEnvironment();
+    prepareExportEnvironment();
     const int seconds = static_cast<int>(state.range(0));
-    const auto source = recording(seconds);
+    const auto source = generatedRecording(seconds);
     const Project project = styledProject(source, seconds);
     const ExportEncodeAttempt h264 = ExportFailurePolicy::encodeAttemptCandidates[1];
     SystemClock clock;

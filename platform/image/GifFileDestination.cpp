@@ -71,17 +71,23 @@ std::optional<Quantized> quantizeWithLibimagequant(const QImage& image)
 
 // Indices through the shared table: premultiplied values, so a pixel that is not opaque takes the
 // entry of the colour it shows over black.
-std::vector<std::uint8_t> indicesThroughTable(const QImage& image, const GifColorTable& table)
+// Fills `indices` with the table's index of every pixel. Premultiplied ARGB32 (B, G, R, A in memory on
+// this little-endian machine) and RGBA are read as they are; other formats are converted first.
+void indicesThroughTable(const QImage& image, const GifColorTable& table, std::vector<std::uint8_t>& indices)
 {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    std::vector<std::uint8_t> indices;
-    indices.reserve(static_cast<std::size_t>(rgba.width()) * static_cast<std::size_t>(rgba.height()));
-    for (int y = 0; y < rgba.height(); ++y) {
-        const std::uint8_t* pixel = rgba.constScanLine(y);
-        for (int x = 0; x < rgba.width(); ++x, pixel += 4)
-            indices.push_back(table.lookup[(pixel[0] >> 3) * 1024 + (pixel[1] >> 3) * 32 + (pixel[2] >> 3)]);
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    const bool bgra = image.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage readable = bgra || image.format() == QImage::Format_RGBA8888_Premultiplied ? image
+                                                                                            : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const int red = bgra ? 2 : 0;
+    const int blue = bgra ? 0 : 2;
+    indices.resize(static_cast<std::size_t>(readable.width()) * static_cast<std::size_t>(readable.height()));
+    std::uint8_t* index = indices.data();
+    for (int y = 0; y < readable.height(); ++y) {
+        const std::uint8_t* pixel = readable.constScanLine(y);
+        for (int x = 0; x < readable.width(); ++x, pixel += 4)
+            *index++ = table.lookup[(pixel[red] >> 3) * 1024 + (pixel[1] >> 3) * 32 + (pixel[blue] >> 3)];
     }
-    return indices;
 }
 
 }
@@ -157,9 +163,10 @@ bool GifFileDestination::addFrame(const QImage& image, int delayHundredths)
         return false;
     }
     ColorMap local;
-    std::vector<std::uint8_t> indices;
+    std::vector<std::uint8_t>& indices = m_indices;
+    indices.clear();
     if (m_colorTable) {
-        indices = indicesThroughTable(image, *m_colorTable);
+        indicesThroughTable(image, *m_colorTable, indices);
     } else if (auto quantized = quantizeWithLibimagequant(image)) {
         local = std::move(quantized->colorMap);
         indices = std::move(quantized->indices);

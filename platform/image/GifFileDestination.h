@@ -51,6 +51,8 @@ private:
     int m_height;
     std::optional<long long> m_loopCount;
     std::optional<GifColorTable> m_colorTable;
+    // The indices of the frame being written, kept so that a frame of the same size allocates nothing.
+    std::vector<std::uint8_t> m_indices;
     bool m_headerWritten = false;
     bool m_failed = false;
 };

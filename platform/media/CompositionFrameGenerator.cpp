@@ -53,8 +53,15 @@ std::optional<GeneratedVideoFrame> CompositionFrameGenerator::next()
     const MediaTime time = m_requestedTimes[m_nextRequest++];
     if (!advancePast(time))
         return GeneratedVideoFrame { time, MediaTime::invalid(), QImage(), m_readerError };
-    if (auto frame = nearestWithinTolerance(time))
-        return GeneratedVideoFrame { time, frame->time, frame->image, nullptr };
+    if (auto frame = nearestWithinTolerance(time)) {
+        QImage image;
+        try {
+            image = servedImage(frame->picture);
+        } catch (...) {
+            return GeneratedVideoFrame { time, MediaTime::invalid(), QImage(), std::current_exception() };
+        }
+        return GeneratedVideoFrame { time, frame->time, std::move(image), nullptr };
+    }
     return GeneratedVideoFrame { time, MediaTime::invalid(), QImage(),
         std::make_exception_ptr(MediaError(MediaError::Code::invalidTime, "no frame within the tolerance of " + std::to_string(time.seconds()) + "s")) };
 }
@@ -82,22 +89,25 @@ bool CompositionFrameGenerator::advancePast(MediaTime time)
 std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator::readFrame()
 {
     while (auto frame = m_reader->readNextFrame()) {
-        if (!frame->picture)
-            continue;
-        const auto& picture = *frame->picture;
-        const double scale = m_maximumDimension ? std::min(1.0, static_cast<double>(*m_maximumDimension) / std::max(picture.width, picture.height)) : 1.0;
-        if (scale >= 1)
-            return DecodedFrame { frame->presentationTime, imageSharingFrame(frame->picture) };
-        auto reduced = std::make_shared<BgraFrame>();
-        reduced->width = fittedSide(picture.width, scale);
-        reduced->height = fittedSide(picture.height, scale);
-        reduced->bytesPerRow = 4 * static_cast<std::size_t>(reduced->width);
-        reduced->bytes.resize(reduced->bytesPerRow * static_cast<std::size_t>(reduced->height));
-        if (!m_scaler->scale(picture, *reduced))
-            throw MediaError(MediaError::Code::conversionFailed, "the frame could not be scaled");
-        return DecodedFrame { frame->presentationTime, imageSharingFrame(std::move(reduced)) };
+        if (frame->picture)
+            return DecodedFrame { frame->presentationTime, std::move(frame->picture) };
     }
     return std::nullopt;
+}
+
+QImage CompositionFrameGenerator::servedImage(const std::shared_ptr<const BgraFrame>& picture)
+{
+    const double scale = m_maximumDimension ? std::min(1.0, static_cast<double>(*m_maximumDimension) / std::max(picture->width, picture->height)) : 1.0;
+    if (scale >= 1)
+        return imageSharingFrame(picture);
+    auto reduced = std::make_shared<BgraFrame>();
+    reduced->width = fittedSide(picture->width, scale);
+    reduced->height = fittedSide(picture->height, scale);
+    reduced->bytesPerRow = 4 * static_cast<std::size_t>(reduced->width);
+    reduced->bytes.resize(reduced->bytesPerRow * static_cast<std::size_t>(reduced->height));
+    if (!m_scaler->scale(*picture, *reduced))
+        throw MediaError(MediaError::Code::conversionFailed, "the frame could not be scaled");
+    return imageSharingFrame(std::move(reduced));
 }
 
 std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator::nearestWithinTolerance(MediaTime time) const

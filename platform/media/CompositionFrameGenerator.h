@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/BgraFrame.h"
 #include "platform/media/MediaComposition.h"
 #include "platform/media/MediaTime.h"
 
@@ -44,9 +45,11 @@ public:
     void cancelAll();
 
 private:
+    // Held at the decoded size: only a frame that is served is reduced, so the frames read past cost no
+    // scaling.
     struct DecodedFrame {
         MediaTime time;
-        QImage image;
+        std::shared_ptr<const BgraFrame> picture;
     };
 
     CompositionFrameGenerator(std::unique_ptr<CompositionVideoReader>, std::vector<MediaTime> requestedTimes, MediaTime tolerance,
@@ -55,6 +58,8 @@ private:
     bool advancePast(MediaTime time);
     std::optional<DecodedFrame> readFrame();
     std::optional<DecodedFrame> nearestWithinTolerance(MediaTime time) const;
+    // The picture as served: within the maximum dimension when there is one.
+    QImage servedImage(const std::shared_ptr<const BgraFrame>&);
 
     std::unique_ptr<CompositionVideoReader> m_reader;
     std::unique_ptr<BgraFrameScaler> m_scaler;

@@ -1,5 +1,6 @@
 #include "platform/media/OutputVideoProbe.h"
 
+#include "platform/media/DisplayRotation.h"
 #include "platform/media/FormatProbe.h"
 #include "platform/media/MediaError.h"
 
@@ -92,6 +93,7 @@ std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem
     result.mediaSubType = __builtin_bswap32(parameters.codec_tag);
     result.width = parameters.width;
     result.height = parameters.height;
+    result.clockwiseQuarterTurns = displayClockwiseQuarterTurns(video);
     result.colorTags.colorPrimaries = tagName(primaryNames, parameters.color_primaries, &av_color_primaries_name, AVCOL_PRI_UNSPECIFIED);
     result.colorTags.transferFunction = tagName(transferNames, parameters.color_trc, &av_color_transfer_name, AVCOL_TRC_UNSPECIFIED);
     result.colorTags.yCbCrMatrix = tagName(matrixNames, parameters.color_space, &av_color_space_name, AVCOL_SPC_UNSPECIFIED);

@@ -26,6 +26,8 @@ struct VideoTrackFormat {
     // The coded picture size.
     int width = 0;
     int height = 0;
+    // Clockwise quarter turns (0 to 3) that make the coded pictures upright, from the display matrix.
+    int clockwiseQuarterTurns = 0;
     VideoColorTags colorTags;
     // Absent when the file does not tell.
     std::optional<double> durationSeconds;

@@ -1,5 +1,6 @@
 #include "platform/media/VideoFileFrameSource.h"
 
+#include "platform/media/DisplayRotation.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/FormatProbe.h"
 #include "platform/media/MediaError.h"
@@ -8,7 +9,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -29,20 +29,6 @@ constexpr double farAheadSeconds = 3;
 
 // A decoder that keeps failing on consecutive frames is not going to produce a picture.
 constexpr int maximumConsecutiveDecodeErrors = 64;
-
-// Clockwise quarter turns that make the stored picture upright. Skews and mirrorings in the matrix
-// are not applied: recorders only ever rotate.
-int clockwiseQuarterTurns(const AVStream* stream)
-{
-    const std::int32_t* matrix = displayMatrixOf(*stream);
-    if (!matrix)
-        return 0;
-    double counterclockwise = av_display_rotation_get(matrix);
-    if (!std::isfinite(counterclockwise))
-        return 0;
-    long turns = std::lround(-counterclockwise / 90) % 4;
-    return static_cast<int>((turns + 4) % 4);
-}
 
 // Copies a picture of `width` × `height` RGBA pixels into `out`, turned clockwise by quarter turns.
 void rotatePicture(const std::uint8_t* source, int width, int height, int quarterTurns, RgbaPicture& out)
@@ -315,7 +301,7 @@ std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::stri
         state->streamIndex = index;
         state->timeBase = stream->time_base;
         state->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-        state->quarterTurns = clockwiseQuarterTurns(stream);
+        state->quarterTurns = displayClockwiseQuarterTurns(stream);
         if (stream->duration != AV_NOPTS_VALUE && stream->time_base.den > 0)
             state->duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
         state->openDecoder();

@@ -9,21 +9,25 @@
 #include "app/render/ExportFrameCompositor.h"
 #include "app/render/export/ExportCompositionBuilder.h"
 #include "app/render/export/ExportProgressCoordinator.h"
-#include "app/render/export/VideoExporter.h"
 #include "app/render/export/ExportRunToken.h"
 #include "app/render/export/GifExportBudget.h"
 #include "app/render/export/GifFrameEncoding.h"
 #include "app/render/export/GifFrameSchedule.h"
+#include "app/render/export/UprightSource.h"
+#include "app/render/export/VideoExporter.h"
 #include "app/render/export/VideoExporterLog.h"
 #include "app/storage/durable/DurableOutputFile.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/image/GifFileDestination.h"
 #include "platform/media/CompositionFrameGenerator.h"
 #include "platform/media/MediaFileTracks.h"
+#include "platform/log/Log.h"
 #include "platform/media/OutputVideoProbe.h"
 #include "platform/text/FixedPointText.h"
 
@@ -86,101 +90,246 @@ void validateBeforeCommit(const Project& project, const Url& outputURL, const Ex
         throw ExportError::invalidOutputDestination();
 }
 
-}
+// One export from set-up to commit. The set-up runs as one pool job, each pass as a series of jobs;
+// the run keeps itself alive through the jobs that continue it, and holds everything they refer to.
+class GifExportRun : public std::enable_shared_from_this<GifExportRun> {
+public:
+    struct Request {
+        Project project;
+        ExportPreset preset;
+        double resolutionScale;
+        double gifQualityPercent;
+        long long gifLoopCount;
+        Url outputURL;
+        ExportOutputPathRegistry::Lease lease;
+        std::shared_ptr<ExportRunToken> runToken;
+        std::function<void(double)> progressHandler;
+    };
 
-ExportedFile GifExport::performGIFExport(const Project& project, ExportPreset preset, double resolutionScale, double gifQualityPercent,
-    long long gifLoopCount, const Url& outputURL, const ExportOutputPathRegistry::Lease& lease, ExportRunToken& runToken,
-    const std::function<void(double)>& progressHandler, const Clock& clock)
-{
-    const double start = clock.continuousNow();
-    if (runToken.isCancelled())
-        throw ExportError::cancelled();
+    GifExportRun(Request request, GifExport::Completion completion, WorkerPool& pool, const Clock& clock, FileSystem& fileSystem)
+        : m_request(std::move(request))
+        , m_completion(std::move(completion))
+        , m_pool(pool)
+        , m_clock(clock)
+        , m_fileSystem(fileSystem)
+        , m_cancellation { [token = m_request.runToken] { return token->isCancelled(); } }
+    {
+    }
 
-    const double assetLoadStart = clock.continuousNow();
-    const std::string sourcePath = project.sourceVideoURL.path();
-    const auto tracks = MediaFileTracks::load(sourcePath);
-    const auto videos = tracks.tracksOfKind(SourceMediaTrack::Kind::video);
-    const auto format = probeFirstVideoTrackFormat(sourcePath);
-    if (videos.empty() || !format || format->width < 1 || format->height < 1)
-        throw ExportError::noVideoTrack();
-    const double assetLoadEnd = clock.continuousNow();
+    void start()
+    {
+        m_pool.submit([self = shared_from_this()] {
+            try {
+                self->setUp();
+                self->buildPalette();
+            } catch (...) {
+                self->fail(std::current_exception());
+            }
+        });
+    }
 
-    const double setupStart = assetLoadEnd;
-    const Size rawSourceSize { static_cast<double>(format->width), static_cast<double>(format->height) };
-    const GifSizing sizing = sizeOutput(project, rawSourceSize, preset, resolutionScale);
-    auto resources = ExportFrameCompositor::makeFrameRenderResources(project, rawSourceSize,
-        { rawSourceSize.width * sizing.scale, rawSourceSize.height * sizing.scale }, sizing.renderSize, sizing.paddingLayout,
-        BlurBackgroundExportMode::followReduced, 0);
-    CaptionRenderTrack::make(project).validateRendering(sizing.renderSize,
-        project.keystrokeOverlayEnabled ? std::optional(project.keystrokeOverlayScale) : std::nullopt, CaptionRenderer::layoutCheck());
-    const double setupEnd = clock.continuousNow();
+private:
+    // Everything before the first frame is read: source, sizing, render resources, captions, the
+    // composition, the budget, then the temporary file and its destination.
+    void setUp()
+    {
+        const Project& project = m_request.project;
+        m_marks.start = m_clock.continuousNow();
+        if (m_request.runToken->isCancelled())
+            throw ExportError::cancelled();
 
-    const double compositionStart = setupEnd;
-    const auto built = ExportCompositionBuilder::buildVideoComposition(videos[0], project.clips, project.speedMultiplier, tracks.duration);
-    const CompositionTrack& track = built.composition.tracks.at(built.videoTrack);
-    const double compositionEnd = clock.continuousNow();
+        m_marks.assetLoadStart = m_clock.continuousNow();
+        const std::string sourcePath = project.sourceVideoURL.path();
+        const auto tracks = MediaFileTracks::load(sourcePath);
+        const auto videos = tracks.tracksOfKind(SourceMediaTrack::Kind::video);
+        const auto format = probeFirstVideoTrackFormat(sourcePath);
+        if (videos.empty() || !format || format->width < 1 || format->height < 1)
+            throw ExportError::noVideoTrack();
+        m_marks.assetLoadEnd = m_clock.continuousNow();
 
-    const double frameRate = ExportEncoding::gifFrameRate(gifQualityPercent);
-    const double interval = GifFrameSchedule::frameInterval(frameRate);
-    const std::int64_t frameCount = ExportEncoding::gifEstimatedFrameCount(track.end().seconds(), gifQualityPercent);
-    GifExportBudget::check(frameCount, sizing.renderSize.width * sizing.renderSize.height);
+        m_marks.setupStart = m_marks.assetLoadEnd;
+        // The pictures are decoded as stored and turned upright frame by frame; the output is sized
+        // for the upright picture.
+        const Size naturalSize { static_cast<double>(format->width), static_cast<double>(format->height) };
+        const bool sideways = format->clockwiseQuarterTurns % 2 == 1;
+        const Size rawSourceSize = sideways ? Size { naturalSize.height, naturalSize.width } : naturalSize;
+        const GifSizing sizing = sizeOutput(project, rawSourceSize, m_request.preset, m_request.resolutionScale);
+        auto resources = ExportFrameCompositor::makeFrameRenderResources(project, rawSourceSize,
+            { rawSourceSize.width * sizing.scale, rawSourceSize.height * sizing.scale }, sizing.renderSize, sizing.paddingLayout,
+            BlurBackgroundExportMode::followReduced, 0);
+        CaptionRenderTrack::make(project).validateRendering(sizing.renderSize,
+            project.keystrokeOverlayEnabled ? std::optional(project.keystrokeOverlayScale) : std::nullopt, CaptionRenderer::layoutCheck());
+        m_marks.setupEnd = m_clock.continuousNow();
 
-    auto defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
-    const auto temporaryURL = DurableOutputFile::temporaryReplacementURL(outputURL.path(), FileSystem::real(), *defaults, &SharedRecoveryProcessLease::shared());
-    try {
-        auto destination = GifFileDestination::create(temporaryURL, static_cast<int>(sizing.renderSize.width), static_cast<int>(sizing.renderSize.height));
-        if (!destination)
+        m_marks.compositionStart = m_marks.setupEnd;
+        const auto built = ExportCompositionBuilder::buildVideoComposition(videos[0], project.clips, project.speedMultiplier, tracks.duration);
+        m_track = built.composition.tracks.at(built.videoTrack);
+        m_marks.compositionEnd = m_clock.continuousNow();
+
+        m_frameRate = ExportEncoding::gifFrameRate(m_request.gifQualityPercent);
+        const double interval = GifFrameSchedule::frameInterval(m_frameRate);
+        m_frameCount = ExportEncoding::gifEstimatedFrameCount(m_track.end().seconds(), m_request.gifQualityPercent);
+        GifExportBudget::check(m_frameCount, sizing.renderSize.width * sizing.renderSize.height);
+
+        m_defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
+        m_temporaryURL = DurableOutputFile::temporaryReplacementURL(m_request.outputURL.path(), m_fileSystem, *m_defaults,
+            &SharedRecoveryProcessLease::shared());
+        m_destination = GifFileDestination::create(*m_temporaryURL, static_cast<int>(sizing.renderSize.width), static_cast<int>(sizing.renderSize.height));
+        if (!m_destination)
             throw ExportError::exportSessionCreationFailed();
-        destination->setLoopCount(gifLoopCount);
+        m_destination->setLoopCount(m_request.gifLoopCount);
 
-        ExportProgressCoordinator progress("gif", progressHandler, clock);
-        const ExportCancellationCoordinator cancellation { [&runToken] { return runToken.isCancelled(); } };
-        std::vector<MediaTime> frameTimes;
-        for (std::int64_t index = 0; index < frameCount; ++index)
-            frameTimes.push_back(MediaTime::makeWithSeconds(static_cast<double>(index) * interval, 600));
-        const MediaTime tolerance = MediaTime::makeWithSeconds(0.5 * interval, 600);
-        const GifFrameInputs inputs { project.clips, rawSourceSize, QTransform(), sizing.renderSize, resources };
+        m_progress.emplace("gif", m_request.progressHandler, m_clock);
+        for (std::int64_t index = 0; index < m_frameCount; ++index)
+            m_frameTimes.push_back(MediaTime::makeWithSeconds(static_cast<double>(index) * interval, 600));
+        m_tolerance = MediaTime::makeWithSeconds(0.5 * interval, 600);
+        m_inputs = { project.clips, naturalSize, uprightOrientation(format->clockwiseQuarterTurns), sizing.renderSize, std::move(resources) };
+    }
 
-        const double paletteStart = clock.continuousNow();
-        const auto palette = GifFrameEncoding::buildSharedGIFPalette(track, frameTimes, tolerance, inputs, cancellation, progress);
-        const double paletteEnd = clock.continuousNow();
-        const std::int64_t paletteColors = palette ? static_cast<std::int64_t>(palette->colorCount()) : 0;
+    void buildPalette()
+    {
+        m_marks.paletteStart = m_clock.continuousNow();
+        GifFrameEncoding::buildSharedGIFPalette(m_pool, m_track, m_frameTimes, m_tolerance, m_inputs, m_cancellation, *m_progress, {},
+            [self = shared_from_this()](std::optional<GifPalette> palette, std::exception_ptr failure) {
+                if (failure)
+                    return self->fail(failure);
+                self->m_palette = std::move(palette);
+                try {
+                    self->encodeFrames();
+                } catch (...) {
+                    self->fail(std::current_exception());
+                }
+            });
+    }
+
+    void encodeFrames()
+    {
+        m_marks.paletteEnd = m_clock.continuousNow();
+        const std::int64_t paletteColors = m_palette ? static_cast<std::int64_t>(m_palette->colorCount()) : 0;
         VideoExporterLog::logger().debug("GIF export palette prepared colors=" + std::to_string(paletteColors) + " in "
-            + fixedPointText(millisecondsBetween(paletteStart, paletteEnd), 2) + "ms");
-        if (palette)
-            destination->setColorTable({ palette->red, palette->green, palette->blue, palette->lookup });
+            + fixedPointText(millisecondsBetween(m_marks.paletteStart, m_marks.paletteEnd), 2) + "ms");
+        if (m_palette)
+            m_destination->setColorTable({ m_palette->red, m_palette->green, m_palette->blue, m_palette->lookup });
+        m_generator = CompositionFrameGenerator::open(m_track, m_frameTimes, m_tolerance);
+        GifFrameEncoding::encodeGIFFrames(m_pool, *m_generator, m_frameCount, m_frameRate, *m_destination, m_palette, m_inputs, m_cancellation,
+            *m_progress, m_clock, [self = shared_from_this()](GifEncodingTotals totals, std::exception_ptr failure) {
+                if (failure)
+                    return self->fail(failure);
+                std::optional<ExportedFile> exported;
+                try {
+                    exported = self->commit(totals);
+                } catch (...) {
+                    return self->fail(std::current_exception());
+                }
+                self->end(std::move(exported), nullptr);
+            });
+    }
 
-        auto generator = CompositionFrameGenerator::open(track, frameTimes, tolerance);
-        const auto totals = GifFrameEncoding::encodeGIFFrames(*generator, frameCount, frameRate, *destination, palette, inputs, cancellation, progress, clock);
-        generator.reset();
-
-        const double finalizeStart = clock.continuousNow();
-        if (!destination->finalize())
+    // Finalizes the file, takes the run into its commit, moves the file to its destination and logs
+    // where the time went.
+    ExportedFile commit(const GifEncodingTotals& totals)
+    {
+        m_generator.reset();
+        const double finalizeStart = m_clock.continuousNow();
+        if (!m_destination->finalize())
             throw ExportError::unknown();
-        const double finalizeEnd = clock.continuousNow();
+        m_destination.reset();
+        const double finalizeEnd = m_clock.continuousNow();
 
-        runToken.beginCommit();
-        const double commitStart = clock.continuousNow();
-        ExportedFile exported = DurableOutputFile::commitTemporaryRegularFile(temporaryURL, outputURL.path(), FileSystem::real(), *defaults,
-            DurableTemporaryJournal::shared(), [&] { validateBeforeCommit(project, outputURL, lease); }, &SharedRecoveryProcessLease::shared());
-        const double commitEnd = clock.continuousNow();
-        progress.report(1);
+        m_request.runToken->beginCommit();
+        const double commitStart = m_clock.continuousNow();
+        ExportedFile exported = DurableOutputFile::commitTemporaryRegularFile(*m_temporaryURL, m_request.outputURL.path(), m_fileSystem, *m_defaults,
+            DurableTemporaryJournal::shared(), [this] { validateBeforeCommit(m_request.project, m_request.outputURL, m_request.lease); },
+            &SharedRecoveryProcessLease::shared());
+        m_temporaryURL.reset();
+        const double commitEnd = m_clock.continuousNow();
+        m_progress->report(1);
 
         const auto ms = [](double value) { return fixedPointText(value, 2) + "ms"; };
+        const std::int64_t paletteColors = m_palette ? static_cast<std::int64_t>(m_palette->colorCount()) : 0;
         // The output path is private: it never leaves the process, so the line names it redacted.
         VideoExporterLog::logger().info("GIF export completed: output=<private> frames=" + std::to_string(totals.framesAppended)
-                + " total=" + ms(millisecondsBetween(start, clock.continuousNow())) + " assetLoad=" + ms(millisecondsBetween(assetLoadStart, assetLoadEnd))
-                + " renderSetup=" + ms(millisecondsBetween(setupStart, setupEnd)) + " composition=" + ms(millisecondsBetween(compositionStart, compositionEnd))
-                + " frameGeneration=" + ms(totals.frameGeneration) + " frameRender=" + ms(totals.frameRender)
-                + " paletteBuild=" + ms(millisecondsBetween(paletteStart, paletteEnd)) + " paletteColors=" + std::to_string(paletteColors)
-                + " paletteMap=" + ms(totals.paletteMapping) + " destinationAppend=" + ms(totals.destinationAppend)
-                + " finalize=" + ms(millisecondsBetween(finalizeStart, finalizeEnd)) + " commit=" + ms(millisecondsBetween(commitStart, commitEnd))
+            + " total=" + ms(millisecondsBetween(m_marks.start, m_clock.continuousNow()))
+            + " assetLoad=" + ms(millisecondsBetween(m_marks.assetLoadStart, m_marks.assetLoadEnd))
+            + " renderSetup=" + ms(millisecondsBetween(m_marks.setupStart, m_marks.setupEnd))
+            + " composition=" + ms(millisecondsBetween(m_marks.compositionStart, m_marks.compositionEnd))
+            + " frameGeneration=" + ms(totals.frameGeneration) + " frameRender=" + ms(totals.frameRender)
+            + " paletteBuild=" + ms(millisecondsBetween(m_marks.paletteStart, m_marks.paletteEnd)) + " paletteColors=" + std::to_string(paletteColors)
+            + " paletteMap=" + ms(totals.paletteMapping) + " destinationAppend=" + ms(totals.destinationAppend)
+            + " finalize=" + ms(millisecondsBetween(finalizeStart, finalizeEnd)) + " commit=" + ms(millisecondsBetween(commitStart, commitEnd))
             + " slowestFrame=" + ms(totals.slowestFrame));
         return exported;
-    } catch (...) {
-        DurableOutputFile::removeTemporaryFile(temporaryURL, FileSystem::real(), *defaults, std::nullopt);
-        throw;
     }
+
+    // The destination is closed before its file is removed, so nothing writes to it afterwards.
+    void fail(std::exception_ptr failure)
+    {
+        m_generator.reset();
+        m_destination.reset();
+        if (m_temporaryURL) {
+            try {
+                DurableOutputFile::removeTemporaryFile(*m_temporaryURL, m_fileSystem, *m_defaults, std::nullopt);
+            } catch (...) {
+                VideoExporterLog::logger().error("GIF export could not remove its temporary file",
+                    { privateField("description", errorDescription(std::current_exception())) });
+            }
+            m_temporaryURL.reset();
+        }
+        end(std::nullopt, failure);
+    }
+
+    // The coordinator's summary is logged before the outcome is told, so the run's log ends there.
+    void end(std::optional<ExportedFile> exported, std::exception_ptr failure)
+    {
+        m_progress.reset();
+        m_completion(std::move(exported), failure);
+    }
+
+    struct Marks {
+        double start = 0;
+        double assetLoadStart = 0;
+        double assetLoadEnd = 0;
+        double setupStart = 0;
+        double setupEnd = 0;
+        double compositionStart = 0;
+        double compositionEnd = 0;
+        double paletteStart = 0;
+        double paletteEnd = 0;
+    };
+
+    Request m_request;
+    GifExport::Completion m_completion;
+    WorkerPool& m_pool;
+    const Clock& m_clock;
+    FileSystem& m_fileSystem;
+    const ExportCancellationCoordinator m_cancellation;
+    Marks m_marks;
+    CompositionTrack m_track;
+    double m_frameRate = 0;
+    std::int64_t m_frameCount = 0;
+    std::shared_ptr<UserDefaults> m_defaults;
+    std::optional<std::filesystem::path> m_temporaryURL;
+    std::unique_ptr<GifFileDestination> m_destination;
+    std::optional<ExportProgressCoordinator> m_progress;
+    std::vector<MediaTime> m_frameTimes;
+    MediaTime m_tolerance;
+    GifFrameInputs m_inputs;
+    std::optional<GifPalette> m_palette;
+    std::unique_ptr<CompositionFrameGenerator> m_generator;
+};
+
+}
+
+void GifExport::performGIFExport(const Project& project, ExportPreset preset, double resolutionScale, double gifQualityPercent,
+    long long gifLoopCount, const Url& outputURL, const ExportOutputPathRegistry::Lease& lease, std::shared_ptr<ExportRunToken> runToken,
+    std::function<void(double)> progressHandler, Completion completion, const Services& services)
+{
+    auto run = std::make_shared<GifExportRun>(
+        GifExportRun::Request { project, preset, resolutionScale, gifQualityPercent, gifLoopCount, outputURL, lease, std::move(runToken),
+            std::move(progressHandler) },
+        std::move(completion), services.pool ? *services.pool : WorkerPool::shared(), services.clock ? *services.clock : Clock::system(),
+        services.fileSystem ? *services.fileSystem : FileSystem::real());
+    run->start();
 }
 
 }

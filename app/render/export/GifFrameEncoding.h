@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTransform>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +22,7 @@ class Clock;
 class CompositionFrameGenerator;
 class ExportProgressCoordinator;
 class GifFileDestination;
+class WorkerPool;
 namespace ExportFrameCompositor {
 class FrameRenderResources;
 }
@@ -53,20 +56,35 @@ struct GifEncodingTotals {
 
 namespace GifFrameEncoding {
 
+using PaletteCompletion = std::function<void(std::optional<GifPalette>, std::exception_ptr)>;
+using EncodingCompletion = std::function<void(GifEncodingTotals, std::exception_ptr)>;
+
 // One finished frame of the render size from a generated picture at display time d, with the actual
-// time a of the picture. The sample pass asks for pictures scaled back to the natural width first.
-std::optional<QImage> composeFrame(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
-    const GifFrameInputs&);
+// time a of the picture, composed into `output`, which keeps its memory from frame to frame once it has
+// the render size. The sample pass asks for pictures scaled back to the natural width first. False when
+// no frame could be composed.
+bool composeFrameInto(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
+    const GifFrameInputs&, QImage& output);
 
-// One palette for the whole animation from at most maxSampleFrames evenly spaced frames; none when no
-// sample gave a colour. Throws ExportError::cancelled.
-std::optional<GifPalette> buildSharedGIFPalette(const CompositionTrack&, const std::vector<MediaTime>& frameTimes, MediaTime frameTolerance,
-    const GifFrameInputs&, const ExportCancellationCoordinator&, ExportProgressCoordinator&, const GifSamplingLimits& = {});
+// One palette for the whole animation from at most maxSampleFrames evenly spaced frames, built on the
+// pool, which it gives back after every 4th sample; none when no sample gave a colour. The completion
+// gets the palette, or ExportError::cancelled. The inputs and coordinators must outlive the pass.
+void buildSharedGIFPalette(WorkerPool&, const CompositionTrack&, const std::vector<MediaTime>& frameTimes, MediaTime frameTolerance,
+    const GifFrameInputs&, const ExportCancellationCoordinator&, ExportProgressCoordinator&, const GifSamplingLimits&, PaletteCompletion);
 
-// Composes, maps and appends one frame per frame time. Throws ExportError::cancelled, the generator's
-// error, or ExportError::unknown for a frame that cannot be composed or appended.
-GifEncodingTotals encodeGIFFrames(CompositionFrameGenerator&, std::int64_t frameCount, double frameRate, GifFileDestination&,
-    const std::optional<GifPalette>&, const GifFrameInputs&, const ExportCancellationCoordinator&, ExportProgressCoordinator&, const Clock&);
+// Composes, maps and appends one frame per frame time on the pool, which it gives back after every 5th
+// frame. The completion gets the totals, or ExportError::cancelled, the generator's error, or
+// ExportError::unknown for a frame that cannot be composed or appended. Everything given must outlive
+// the pass.
+void encodeGIFFrames(WorkerPool&, CompositionFrameGenerator&, std::int64_t frameCount, double frameRate, GifFileDestination&,
+    const std::optional<GifPalette>&, const GifFrameInputs&, const ExportCancellationCoordinator&, ExportProgressCoordinator&, const Clock&,
+    EncodingCompletion);
+
+// Seconds of a time, none when it is not finite.
+std::optional<double> finiteSeconds(MediaTime);
+// Throws ExportError::cancelled when the run is cancelled, after dropping the generator's requests
+// not yet served and looking once more.
+void throwIfCancelled(const ExportCancellationCoordinator&, CompositionFrameGenerator*);
 
 }
 

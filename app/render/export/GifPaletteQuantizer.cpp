@@ -103,7 +103,12 @@ void spreadError(int error, int column, int width, int channel, GifDitherRows& r
         rows.next[3 * (column + 1) + channel] += error - (right + belowLeft + below);
 }
 
-void ditherRow(std::uint8_t* pixels, int width, const GifPalette& palette, GifDitherRows& rows)
+// Where red, green and blue sit in a pixel's four bytes; alpha is the fourth byte in both layouts.
+using ChannelOffsets = std::array<int, 3>;
+constexpr ChannelOffsets rgbaOffsets { 0, 1, 2 };
+constexpr ChannelOffsets bgraOffsets { 2, 1, 0 };
+
+void ditherRow(std::uint8_t* pixels, int width, const ChannelOffsets& offsets, const GifPalette& palette, GifDitherRows& rows)
 {
     for (int column = 0; column < width; ++column) {
         std::uint8_t* pixel = pixels + 4 * column;
@@ -111,11 +116,11 @@ void ditherRow(std::uint8_t* pixels, int width, const GifPalette& palette, GifDi
             continue;
         std::array<int, 3> value {};
         for (int channel = 0; channel < 3; ++channel)
-            value[channel] = clampedChannel(pixel[channel] + rows.current[3 * column + channel]);
+            value[channel] = clampedChannel(pixel[offsets[channel]] + rows.current[3 * column + channel]);
         const int index = palette.nearestIndex(value[0], value[1], value[2]);
         const std::array<int, 3> mapped { palette.red[index], palette.green[index], palette.blue[index] };
         for (int channel = 0; channel < 3; ++channel) {
-            pixel[channel] = static_cast<std::uint8_t>(mapped[channel]);
+            pixel[offsets[channel]] = static_cast<std::uint8_t>(mapped[channel]);
             spreadError(value[channel] - mapped[channel], column, width, channel, rows);
         }
     }
@@ -155,18 +160,30 @@ std::optional<QImage> GifPaletteQuantizer::quantize(const QImage& image, const G
     if (image.width() <= 0 || image.height() <= 0)
         return std::nullopt;
     QImage mapped = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (mapped.isNull())
+    if (mapped.isNull() || !quantizeInPlace(mapped, palette, rows))
         return std::nullopt;
-    const int width = mapped.width();
+    return mapped;
+}
+
+bool GifPaletteQuantizer::quantizeInPlace(QImage& image, const GifPalette& palette, GifDitherRows& rows)
+{
+    if (image.width() <= 0 || image.height() <= 0)
+        return false;
+    // A premultiplied ARGB32 pixel is B, G, R, A in memory on this little-endian machine.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    if (image.format() != QImage::Format_RGBA8888_Premultiplied && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    const ChannelOffsets& offsets = image.format() == QImage::Format_ARGB32_Premultiplied ? bgraOffsets : rgbaOffsets;
+    const int width = image.width();
     const std::size_t rowLength = 3 * static_cast<std::size_t>(width);
     rows.current.assign(rowLength, 0);
     rows.next.assign(rowLength, 0);
-    for (int y = 0; y < mapped.height(); ++y) {
-        ditherRow(mapped.scanLine(y), width, palette, rows);
+    for (int y = 0; y < image.height(); ++y) {
+        ditherRow(image.scanLine(y), width, offsets, palette, rows);
         std::swap(rows.current, rows.next);
         std::fill(rows.next.begin(), rows.next.end(), 0);
     }
-    return mapped;
+    return true;
 }
 
 std::optional<QImage> GifPaletteQuantizer::quantize(const QImage& image, const GifPalette& palette)

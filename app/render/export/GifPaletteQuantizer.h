@@ -30,6 +30,9 @@ std::optional<GifPalette> medianCut(std::vector<std::uint32_t> samples, int maxC
 // pixels that are not opaque keep their value. RGBA with premultiplied alpha; none for an empty image.
 std::optional<QImage> quantize(const QImage& image, const GifPalette& palette, GifDitherRows& rows);
 std::optional<QImage> quantize(const QImage& image, const GifPalette& palette);
+// The same mapping done on the image's own pixels, premultiplied ARGB32 or RGBA (other formats are
+// converted to RGBA first), so a frame is mapped without a copy. False for an empty image.
+bool quantizeInPlace(QImage& image, const GifPalette& palette, GifDitherRows& rows);
 
 }
 

@@ -15,4 +15,10 @@ ExtentImage uprightSource(const QImage& picture, const QTransform& orientation)
     return ExtentImage(turned, {});
 }
 
+QTransform uprightOrientation(int clockwiseQuarterTurns)
+{
+    // In the y-up plane a positive angle turns counterclockwise, so a clockwise turn takes a negative one.
+    return QTransform().rotate(-90.0 * (((clockwiseQuarterTurns % 4) + 4) % 4));
+}
+
 }

@@ -11,4 +11,8 @@ namespace kestrovane {
 // transform is one of the y-up plane; the pixel rows run top down, so it is applied to them mirrored.
 ExtentImage uprightSource(const QImage& picture, const QTransform& orientation);
 
+// The orientation, as uprightSource takes it, of a recording whose pictures players turn clockwise by
+// the quarter turns of its display matrix.
+QTransform uprightOrientation(int clockwiseQuarterTurns);
+
 }

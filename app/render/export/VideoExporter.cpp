@@ -278,16 +278,11 @@ void VideoExporter::runAttempts(const std::shared_ptr<State>& state, const std::
 
 void VideoExporter::runGIF(const std::shared_ptr<State>& state, const std::shared_ptr<Run>& run)
 {
-    std::optional<ExportedFile> exported;
-    std::exception_ptr failure;
-    try {
-        const GifSettings& gif = *run->gif;
-        exported = GifExport::performGIFExport(run->project, gif.preset, gif.resolutionScale, gif.qualityPercent, gif.loopCount, run->outputURL,
-            run->bound.lease, *run->token, relayedProgress(state, run), *state->services.clock);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    settle(state, run, std::move(exported), failure);
+    const GifSettings& gif = *run->gif;
+    GifExport::performGIFExport(run->project, gif.preset, gif.resolutionScale, gif.qualityPercent, gif.loopCount, run->outputURL, run->bound.lease,
+        run->token, relayedProgress(state, run),
+        [state, run](std::optional<ExportedFile> exported, std::exception_ptr failure) { settle(state, run, std::move(exported), failure); },
+        { state->services.pool, state->services.clock, nullptr });
 }
 
 VideoExporter::ProgressHandler VideoExporter::relayedProgress(const std::shared_ptr<State>& state, const std::shared_ptr<Run>& run)

@@ -102,8 +102,9 @@ TEST(GifFileDestination, WritesTheSharedColourTableDelaysAndFullFrames)
     ASSERT_TRUE(destination);
     destination->setLoopCount(0);
     destination->setColorTable(primaries());
-    ASSERT_TRUE(destination->addFrame(field(Qt::red, Qt::red), 7));
-    ASSERT_TRUE(destination->addFrame(field(Qt::blue, QColor(200, 10, 10)), 6));
+    // Frames in any pixel layout are indexed alike.
+    ASSERT_TRUE(destination->addFrame(field(Qt::red, Qt::red).convertToFormat(QImage::Format_RGB32), 7));
+    ASSERT_TRUE(destination->addFrame(field(Qt::blue, QColor(200, 10, 10)).convertToFormat(QImage::Format_RGBA8888_Premultiplied), 6));
     ASSERT_TRUE(destination->addFrame(field(QColor(0, 0, 255, 128), Qt::green), 7));
     ASSERT_TRUE(destination->finalize());
 

@@ -64,6 +64,11 @@ std::vector<std::string> videoPacketHashes(const std::filesystem::path& path)
     return hashes;
 }
 
+bool remuxWithHeaderFirst(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return commandOutput({ "ffmpeg", "-v", "error", "-i", from.string(), "-c", "copy", "-movflags", "+faststart", to.string() }).has_value();
+}
+
 std::vector<float> decodedMonoAudio(const std::filesystem::path& path, int audioTrack)
 {
     const auto output = commandOutput({ "ffmpeg", "-v", "error", "-i", path.string(), "-map", "0:a:" + std::to_string(audioTrack), "-ac", "1",

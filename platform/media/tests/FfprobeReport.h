@@ -15,6 +15,10 @@ nlohmann::json ffprobeReport(const std::filesystem::path&);
 // copy reports them. Empty when ffmpeg cannot read the file.
 std::vector<std::string> videoPacketHashes(const std::filesystem::path&);
 
+// A stream copy of the movie by ffmpeg with its header before the media, as a movie cut short
+// while it was copied keeps it. False when ffmpeg fails.
+bool remuxWithHeaderFirst(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The audio track decoded by ffmpeg, mixed to mono at 48 kHz. Empty when ffmpeg cannot read it.
 std::vector<float> decodedMonoAudio(const std::filesystem::path&, int audioTrack);
 

@@ -81,3 +81,26 @@ TEST(OutputVideoProbeTests, AFileThatIsNoMovieFailsWithAMediaError)
         }
     }
 }
+
+TEST(OutputVideoProbeTests, ReadsTheQuarterTurnsOfTheDisplayMatrix)
+{
+    struct Case {
+        int clockwiseDegrees;
+        int quarterTurns;
+    };
+    const std::vector<Case> cases { { 0, 0 }, { 90, 1 }, { 180, 2 }, { 270, 3 }, { -90, 3 } };
+    test::TemporaryDirectory folder;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.clockwiseDegrees);
+        auto clip = folder / ("turned" + std::to_string(test.clockwiseDegrees) + ".mov");
+        test::GeneratedClip generated;
+        generated.frameTimes = test::evenFrameTimes(0.2, 10);
+        generated.paint = [](std::size_t, RgbaPicture&) {};
+        generated.clockwiseRotationDegrees = test.clockwiseDegrees;
+        test::writeClip(clip, generated);
+        auto format = probeFirstVideoTrackFormat(clip);
+        ASSERT_TRUE(format);
+        EXPECT_EQ(format->clockwiseQuarterTurns, test.quarterTurns);
+        EXPECT_EQ(format->width, 64) << "the coded size stays as stored";
+    }
+}

@@ -1,42 +1,124 @@
 #include "app/render/export/GifExport.h"
 
 #include "app/model/export/ExportEncoding.h"
+#include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/Project.h"
+#include "app/model/project/VideoExportGeometry.h"
 #include "app/render/export/ExportRunToken.h"
 #include "app/render/tests/RenderTestSupport.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/exec/Clock.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/GeneratedClip.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <mutex>
+
 using namespace kestrovane;
 
 namespace {
 
-// A one-second recording of 64 × 36 and a plain project of it, exported into the same folder.
+// The file system, telling a test of every rename and link it is asked for.
+class WatchedFileSystem final : public FileSystem {
+public:
+    std::function<void(FileCall)> onMove = [](FileCall) {};
+
+protected:
+    int injectedError(FileCall call, std::string_view name) override
+    {
+        if (call == FileCall::rename || call == FileCall::renameNoReplace || call == FileCall::renameExchange || call == FileCall::link)
+            onMove(call);
+        return FileSystem::injectedError(call, name);
+    }
+};
+
+struct Outcome {
+    std::optional<ExportedFile> exported;
+    std::exception_ptr failure;
+
+    std::optional<ExportError::Kind> errorKind() const
+    {
+        if (!failure)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ExportError& error) {
+            return error.kind();
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+};
+
+struct GifRequest {
+    ExportPreset preset = ExportPreset::automatic;
+    double resolutionScale = 1;
+    double qualityPercent = 0;
+    long long loopCount = 0;
+};
+
+// A one-second recording of 64 × 36 (or the given size) and a plain project of it, exported into the
+// same folder on a worker of its own.
 struct GifExportHarness {
-    GifExportHarness()
+    explicit GifExportHarness(int width = 64, int height = 36)
     {
         test::isolatedRecoveryLease();
-        test::writeRecordingSegment(recording, 64, 36, 0, { .frameCount = 60 });
+        test::writeRecordingSegment(recording, width, height, 0, { .frameCount = 60 });
         project.look = ProjectLook::plain();
+    }
+
+    // The registry outlives the test: a lease left behind would refuse a later file that gets the same
+    // inode.
+    ~GifExportHarness()
+    {
+        if (lease)
+            ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(*lease); });
     }
 
     ExportOutputPathRegistry::Lease acquireLease()
     {
-        auto lease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(outputURL); });
+        lease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(outputURL); });
         EXPECT_TRUE(lease);
         return *lease;
     }
 
-    ExportedFile exportWith(const ExportOutputPathRegistry::Lease& lease, long long loopCount = 0)
+    Outcome exportWith(const ExportOutputPathRegistry::Lease& lease, const GifRequest& request = {})
     {
-        return GifExport::performGIFExport(project, ExportPreset::automatic, 1, 0, loopCount, outputURL, lease, token,
-            [this](double value) { progress.push_back(value); }, clock);
+        std::promise<Outcome> finished;
+        GifExport::performGIFExport(project, request.preset, request.resolutionScale, request.qualityPercent, request.loopCount, outputURL, lease,
+            token,
+            [this](double value) {
+                {
+                    std::lock_guard guard(lock);
+                    progress.push_back(value);
+                }
+                afterProgress(value);
+            },
+            [&](std::optional<ExportedFile> exported, std::exception_ptr failure) { finished.set_value({ std::move(exported), failure }); },
+            { &pool, &clock, &fileSystem });
+        auto future = finished.get_future();
+        if (future.wait_for(std::chrono::seconds(300)) != std::future_status::ready)
+            throw std::runtime_error("the export never ended");
+        return future.get();
+    }
+
+    ExportedFile exportedWith(const ExportOutputPathRegistry::Lease& lease, const GifRequest& request = {})
+    {
+        Outcome outcome = exportWith(lease, request);
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        return *outcome.exported;
     }
 
     std::vector<std::filesystem::path> folderContents() const
@@ -48,17 +130,72 @@ struct GifExportHarness {
         return names;
     }
 
+    std::vector<std::string> messagesStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const auto& record : logs) {
+            if (record.message.rfind(prefix, 0) == 0)
+                found.push_back(record.message);
+        }
+        return found;
+    }
+
     test::TemporaryDirectory folder;
     std::filesystem::path recording = folder / "recording.mov";
     std::filesystem::path output = folder / "export.gif";
     Url outputURL = Url::fileUrl(output.string());
     Project project { Url::fileUrl(recording.string()), 1, test::NoStoredPreferences() };
-    ExportRunToken token;
+    std::shared_ptr<ExportRunToken> token = std::make_shared<ExportRunToken>();
+    std::optional<ExportOutputPathRegistry::Lease> lease;
     SystemClock clock;
+    WatchedFileSystem fileSystem;
+    std::mutex lock;
     std::vector<double> progress;
+    std::function<void(double)> afterProgress = [](double) {};
     std::vector<LogRecord> logs;
-    ScopedLogCapture capture { [this](const LogRecord& record) { logs.push_back(record); } };
+    ScopedLogCapture capture { [this](const LogRecord& record) {
+        std::lock_guard guard(lock);
+        logs.push_back(record);
+    } };
+    // Last, so that its thread is joined before what the run refers to goes away.
+    WorkerPool pool { 1 };
 };
+
+struct GifFileSummary {
+    int width = 0;
+    int height = 0;
+    int imageCount = 0;
+};
+
+GifFileSummary readGif(const std::filesystem::path& path)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif)
+        return {};
+    GifFileSummary summary;
+    if (DGifSlurp(gif) == GIF_OK)
+        summary = { gif->SWidth, gif->SHeight, gif->ImageCount };
+    DGifCloseFile(gif, &error);
+    return summary;
+}
+
+// Where the movie's media data box starts and how long it is.
+std::optional<std::pair<std::uintmax_t, std::uintmax_t>> mediaDataBox(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::uintmax_t offset = 0;
+    unsigned char header[8];
+    while (file.seekg(static_cast<std::streamoff>(offset)) && file.read(reinterpret_cast<char*>(header), sizeof header)) {
+        const std::uintmax_t size = (std::uintmax_t { header[0] } << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+        if (std::string(reinterpret_cast<char*>(header) + 4, 4) == "mdat")
+            return std::pair { offset, size };
+        if (size < 8)
+            return std::nullopt;
+        offset += size;
+    }
+    return std::nullopt;
+}
 
 }
 
@@ -66,7 +203,7 @@ TEST(GifExport, ExportsEveryFrameWithOneSharedPaletteAndCommitsUnderTheLease)
 {
     GifExportHarness harness;
     const auto lease = harness.acquireLease();
-    const ExportedFile exported = harness.exportWith(lease, 1);
+    const ExportedFile exported = harness.exportedWith(lease, { .loopCount = 1 });
     EXPECT_EQ(exported.outputURL, harness.output);
     ASSERT_FALSE(harness.progress.empty());
     EXPECT_EQ(harness.progress.back(), 1);
@@ -81,10 +218,8 @@ TEST(GifExport, ExportsEveryFrameWithOneSharedPaletteAndCommitsUnderTheLease)
     DGifCloseFile(gif, &error);
 
     bool completed = false;
-    for (const auto& record : harness.logs) {
-        if (record.message.rfind("GIF export completed: output=<private> frames=6 ", 0) == 0)
-            completed = record.message.find(" paletteColors=0 ") == std::string::npos;
-    }
+    for (const auto& message : harness.messagesStartingWith("GIF export completed: output=<private> frames=6 "))
+        completed = message.find(" paletteColors=0 ") == std::string::npos;
     EXPECT_TRUE(completed);
 }
 
@@ -105,15 +240,238 @@ TEST(GifExport, FailuresLeaveNoTemporaryFileAndNoDestination)
         GifExportHarness harness;
         const auto lease = harness.acquireLease();
         if (test.cancelFirst)
-            harness.token.cancel();
+            harness.token->cancel();
         if (test.releaseLease)
             ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(lease); });
-        try {
-            harness.exportWith(lease);
-            ADD_FAILURE() << "exported";
-        } catch (const ExportError& error) {
-            EXPECT_EQ(error.kind(), test.kind);
-        }
+        EXPECT_EQ(harness.exportWith(lease).errorKind(), test.kind);
         EXPECT_EQ(harness.folderContents(), (std::vector<std::filesystem::path> { "recording.mov" }));
+    }
+}
+
+TEST(GifExport, AnExportOverTheBudgetIsRefusedBeforeAnyFileExists)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        // How many times slower than recorded the one clip plays.
+        double slowdown;
+        const char* logged;
+    };
+    // At 15 frames per second: 1000 s make 15000 frames; 150 s make about 2250 frames of 1280 × 720,
+    // within the frame limit but over two billion pixels.
+    const std::vector<Case> cases {
+        { "too many frames", 64, 36, 1000, "pixelsPerFrame=2304.000000 totalPixels=" },
+        { "too many pixels", 1280, 720, 150, "pixelsPerFrame=921600.000000 totalPixels=" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        GifExportHarness harness(test.width, test.height);
+        harness.project.clips.at(0).speedMultiplier = 1 / test.slowdown;
+        {
+            std::ofstream existing(harness.output);
+            existing << "kept";
+        }
+        const auto lease = harness.acquireLease();
+        const Outcome outcome = harness.exportWith(lease, { .qualityPercent = 100 });
+        EXPECT_EQ(outcome.errorKind(), ExportError::Kind::gifTooLarge);
+        const auto rejections = harness.messagesStartingWith("GIF export rejected before rendering: frames=");
+        ASSERT_EQ(rejections.size(), 1u);
+        EXPECT_NE(rejections[0].find(test.logged), std::string::npos) << rejections[0];
+        EXPECT_EQ(harness.folderContents(), (std::vector<std::filesystem::path> { "export.gif", "recording.mov" }));
+        std::ifstream kept(harness.output);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept") << "the destination is untouched";
+    }
+}
+
+TEST(GifExport, ACancelBeforeTheCommitEndsTheExportAndOneAfterItDoesNot)
+{
+    struct Case {
+        const char* name;
+        bool duringCommit;
+    };
+    const std::vector<Case> cases {
+        { "after the last frame, before the commit", false },
+        { "while the file is committed", true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        GifExportHarness harness;
+        {
+            std::ofstream existing(harness.output);
+            existing << "kept";
+        }
+        std::optional<bool> cancelTookEffect;
+        if (test.duringCommit) {
+            harness.fileSystem.onMove = [&](FileCall) {
+                if (!cancelTookEffect)
+                    cancelTookEffect = harness.token->cancel();
+            };
+        } else {
+            // The last frame reports 0.97; the commit follows it.
+            harness.afterProgress = [&](double value) {
+                if (value >= 0.97 - 1e-9 && !cancelTookEffect)
+                    cancelTookEffect = harness.token->cancel();
+            };
+        }
+        const auto lease = harness.acquireLease();
+        const Outcome outcome = harness.exportWith(lease);
+        ASSERT_TRUE(cancelTookEffect);
+        EXPECT_EQ(harness.folderContents(), (std::vector<std::filesystem::path> { "export.gif", "recording.mov" }));
+        if (test.duringCommit) {
+            EXPECT_FALSE(*cancelTookEffect) << "a committing run refuses the cancel";
+            EXPECT_FALSE(outcome.failure);
+            EXPECT_EQ(readGif(harness.output).imageCount, 6) << "the file is delivered";
+        } else {
+            EXPECT_TRUE(*cancelTookEffect);
+            EXPECT_EQ(outcome.errorKind(), ExportError::Kind::cancelled);
+            std::ifstream kept(harness.output);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept") << "the destination is untouched";
+        }
+    }
+}
+
+TEST(GifExport, ATruncatedSourceFailsWithTheGeneratorsErrorAndWritesNothing)
+{
+    GifExportHarness harness;
+    const auto written = harness.folder / "written.mov";
+    std::filesystem::rename(harness.recording, written);
+    ASSERT_TRUE(test::remuxWithHeaderFirst(written, harness.recording));
+    std::filesystem::remove(written);
+    // Cut the recording in the middle of its media: the header before it still promises a second of frames.
+    const auto media = mediaDataBox(harness.recording);
+    ASSERT_TRUE(media);
+    std::filesystem::resize_file(harness.recording, media->first + media->second / 2);
+    const auto lease = harness.acquireLease();
+    const Outcome outcome = harness.exportWith(lease);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_FALSE(outcome.exported);
+    EXPECT_THROW(std::rethrow_exception(outcome.failure), MediaError) << "the reader's error, as the generator gave it";
+    const auto failures = harness.messagesStartingWith("GIF frame generation failed at ");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("s: domain=MediaError code="), std::string::npos) << failures[0];
+    EXPECT_EQ(harness.folderContents(), (std::vector<std::filesystem::path> { "recording.mov" }));
+}
+
+TEST(GifExport, TheOutputIsSizedByThePresetAndTheClampedScale)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        GifRequest request;
+        DeviceFrameStyle deviceFrame;
+        double canvasScale;
+        Size expected;
+        bool clampLogged;
+    };
+    const auto aroundFrame = [](Size content) {
+        const auto frame = nativeFrameSize(DeviceFrameStyle::iPhone, content, DeviceFrameOrientation::automatic);
+        return VideoExportGeometry::calculateAutoPaddingLayout(frame.value_or(content), 1, true).outputSize;
+    };
+    // The frame makes a difference to the size.
+    const auto frame = nativeFrameSize(DeviceFrameStyle::iPhone, { 64, 36 }, DeviceFrameOrientation::automatic);
+    ASSERT_TRUE(frame);
+    ASSERT_NE(aroundFrame({ 64, 36 }), VideoExportGeometry::calculateAutoPaddingLayout({ 64, 36 }, 1, true).outputSize);
+    const std::vector<Case> cases {
+        { "auto at the source's size", 64, 36, {}, DeviceFrameStyle::none, 1, { 64, 36 }, false },
+        { "auto at half the size", 64, 36, { .resolutionScale = 0.5 }, DeviceFrameStyle::none, 1, { 32, 18 }, false },
+        { "a fixed preset crops to its aspect", 64, 36, { .preset = ExportPreset::square1x1 }, DeviceFrameStyle::none, 1,
+            VideoExportGeometry::calculateRenderSize({ 64, 36 }, ExportPreset::square1x1), false },
+        { "a fixed preset ignores the device frame", 64, 36, { .preset = ExportPreset::square1x1 }, DeviceFrameStyle::iPhone, 1.5,
+            VideoExportGeometry::calculateRenderSize({ 64, 36 }, ExportPreset::square1x1), false },
+        { "auto pads around the device frame at canvas scale 1", 64, 36, {}, DeviceFrameStyle::iPhone, 1.5, aroundFrame({ 64, 36 }), false },
+        { "twice a 3840-wide source is clamped", 3840, 64, { .resolutionScale = 2 }, DeviceFrameStyle::none, 1, { 3840, 64 }, true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        GifExportHarness harness(test.width, test.height);
+        harness.project.look.deviceFrameStyle = test.deviceFrame;
+        harness.project.look.canvasScale = test.canvasScale;
+        const auto lease = harness.acquireLease();
+        harness.exportedWith(lease, test.request);
+        const GifFileSummary gif = readGif(harness.output);
+        EXPECT_EQ((Size { static_cast<double>(gif.width), static_cast<double>(gif.height) }), test.expected);
+        const auto clamps = harness.messagesStartingWith("Clamped GIF export scale from ");
+        if (test.clampLogged) {
+            ASSERT_EQ(clamps.size(), 1u);
+            EXPECT_EQ(clamps[0], "Clamped GIF export scale from 2.000000 to 1.000000 to fit max encode dimension 3840");
+        } else {
+            EXPECT_TRUE(clamps.empty());
+        }
+    }
+}
+
+TEST(GifExport, TheExportGivesTheOnlyWorkerBackWhileItRuns)
+{
+    GifExportHarness harness;
+    std::optional<std::size_t> reportsSeenByOtherWork;
+    harness.afterProgress = [&](double) {
+        if (harness.progress.size() == 1)
+            harness.pool.submit([&] {
+                std::lock_guard guard(harness.lock);
+                reportsSeenByOtherWork = harness.progress.size();
+            });
+    };
+    const auto lease = harness.acquireLease();
+    harness.exportedWith(lease);
+    ASSERT_TRUE(reportsSeenByOtherWork);
+    EXPECT_LT(*reportsSeenByOtherWork, harness.progress.size()) << "other work ran before the export ended";
+}
+
+TEST(GifExport, TheRecordingIsTurnedUprightAsPlayersShowIt)
+{
+    struct Case {
+        int clockwiseDegrees;
+        Size expectedSize;
+        // Whether the red half of the stored picture shows at the top of the output (else at its left).
+        bool redOnTop;
+        bool redFirst;
+    };
+    const std::vector<Case> cases {
+        { 0, { 64, 36 }, false, true },
+        { 90, { 36, 64 }, true, true },
+        { 270, { 36, 64 }, true, false },
+        { 180, { 64, 36 }, false, false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.clockwiseDegrees);
+        GifExportHarness harness;
+        // Stored 64 × 36: red on the left half, blue on the right.
+        std::filesystem::remove(harness.recording);
+        test::GeneratedClip clip;
+        clip.frameTimes = test::evenFrameTimes(1, 15);
+        clip.lastFrameDuration = 1.0 / 15;
+        clip.clockwiseRotationDegrees = test.clockwiseDegrees;
+        clip.paint = [](std::size_t, RgbaPicture& picture) {
+            test::fillPicture(picture, 0, 0, 255);
+            test::fillRectangle(picture, 0, 0, 32, 36, 255, 0, 0);
+        };
+        test::writeClip(harness.recording, clip);
+        const auto lease = harness.acquireLease();
+        harness.exportedWith(lease);
+
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(harness.output.c_str(), &error);
+        ASSERT_TRUE(gif);
+        ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+        EXPECT_EQ((Size { static_cast<double>(gif->SWidth), static_cast<double>(gif->SHeight) }), test.expectedSize);
+        ASSERT_GE(gif->ImageCount, 1);
+        ASSERT_TRUE(gif->SColorMap);
+        const auto colorAt = [&](int x, int y) {
+            const int index = gif->SavedImages[0].RasterBits[y * gif->SWidth + x];
+            return gif->SColorMap->Colors[index];
+        };
+        const int width = gif->SWidth;
+        const int height = gif->SHeight;
+        const GifColorType first = test.redOnTop ? colorAt(width / 2, height / 4) : colorAt(width / 4, height / 2);
+        const GifColorType second = test.redOnTop ? colorAt(width / 2, height * 3 / 4) : colorAt(width * 3 / 4, height / 2);
+        const GifColorType& red = test.redFirst ? first : second;
+        const GifColorType& blue = test.redFirst ? second : first;
+        EXPECT_GT(red.Red, 200);
+        EXPECT_LT(red.Blue, 60);
+        EXPECT_GT(blue.Blue, 200);
+        EXPECT_LT(blue.Red, 60);
+        DGifCloseFile(gif, &error);
     }
 }

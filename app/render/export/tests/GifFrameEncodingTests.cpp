@@ -6,6 +6,7 @@
 #include "app/render/tests/RenderTestSupport.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/exec/Clock.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/image/GifFileDestination.h"
 #include "platform/log/Log.h"
 #include "platform/media/CompositionFrameGenerator.h"
@@ -15,6 +16,11 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
 
 using namespace kestrovane;
 using test::TemporaryDirectory;
@@ -46,12 +52,20 @@ struct EncodingRun {
     ScopedLogCapture capture { [this](const LogRecord& record) { logs.push_back(record); } };
     ManualClock clock;
     std::vector<double> progressValues;
-    ExportProgressCoordinator progress { "gif", [this](double value) { progressValues.push_back(value); }, clock };
-    bool cancelled = false;
-    ExportCancellationCoordinator cancellation { [this] { return cancelled; } };
+    // Told of every progress value after it is recorded, on the pass's thread.
+    std::function<void()> afterProgress = [] {};
+    ExportProgressCoordinator progress { "gif", [this](double value) {
+                                            progressValues.push_back(value);
+                                            afterProgress();
+                                        },
+        clock };
+    std::atomic<bool> cancelled = false;
+    ExportCancellationCoordinator cancellation { [this] { return cancelled.load(); } };
     GifFrameInputs inputs { {}, { 64, 36 }, QTransform(), { 64, 36 },
         ExportFrameCompositor::makeFrameRenderResources(test::plainProject(), { 64, 36 }, { 64, 36 }, { 64, 36 }, std::nullopt,
             BlurBackgroundExportMode::followReduced, 0) };
+    // Last, so that its threads are joined before what the passes refer to goes away.
+    WorkerPool pool { 1 };
 
     static std::vector<MediaTime> frameTimes(std::int64_t count, double frameRate)
     {
@@ -59,6 +73,44 @@ struct EncodingRun {
         for (std::int64_t index = 0; index < count; ++index)
             times.push_back(seconds(static_cast<double>(index) * GifFrameSchedule::frameInterval(frameRate)));
         return times;
+    }
+
+    // The palette pass on the run's pool, waited for.
+    std::optional<GifPalette> buildPalette(const CompositionTrack& track, const std::vector<MediaTime>& times)
+    {
+        std::promise<std::optional<GifPalette>> result;
+        GifFrameEncoding::buildSharedGIFPalette(pool, track, times, seconds(0.5 / 15), inputs, cancellation, progress, {},
+            [&](std::optional<GifPalette> palette, std::exception_ptr failure) {
+                if (failure)
+                    result.set_exception(failure);
+                else
+                    result.set_value(std::move(palette));
+            });
+        return awaited(result);
+    }
+
+    // The encoding pass on the run's pool, waited for.
+    GifEncodingTotals encode(CompositionFrameGenerator& generator, std::int64_t frameCount, GifFileDestination& destination,
+        const std::optional<GifPalette>& palette)
+    {
+        std::promise<GifEncodingTotals> result;
+        GifFrameEncoding::encodeGIFFrames(pool, generator, frameCount, 15, destination, palette, inputs, cancellation, progress, clock,
+            [&](GifEncodingTotals totals, std::exception_ptr failure) {
+                if (failure)
+                    result.set_exception(failure);
+                else
+                    result.set_value(totals);
+            });
+        return awaited(result);
+    }
+
+    template<typename Value>
+    static Value awaited(std::promise<Value>& result)
+    {
+        auto future = result.get_future();
+        if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+            throw std::runtime_error("the pass never ended");
+        return future.get();
     }
 
     std::vector<std::string> messagesContaining(const std::string& text) const
@@ -79,7 +131,7 @@ TEST(GifFrameEncoding, SharedPaletteThenEveryFrameMappedAndAppendedWithItsDelay)
     EncodingRun run;
     const auto track = clipTrack(run.folder / "clip.mov", 3);
     const auto times = EncodingRun::frameTimes(45, 15);
-    const auto palette = GifFrameEncoding::buildSharedGIFPalette(track, times, seconds(0.5 / 15), run.inputs, run.cancellation, run.progress);
+    const auto palette = run.buildPalette(track, times);
     ASSERT_TRUE(palette);
     EXPECT_GE(palette->colorCount(), 2u);
     ASSERT_FALSE(run.progressValues.empty());
@@ -93,7 +145,7 @@ TEST(GifFrameEncoding, SharedPaletteThenEveryFrameMappedAndAppendedWithItsDelay)
     ASSERT_TRUE(destination);
     destination->setColorTable({ palette->red, palette->green, palette->blue, palette->lookup });
     auto generator = CompositionFrameGenerator::open(track, times, seconds(0.5 / 15));
-    const auto totals = GifFrameEncoding::encodeGIFFrames(*generator, 45, 15, *destination, palette, run.inputs, run.cancellation, run.progress, run.clock);
+    const auto totals = run.encode(*generator, 45, *destination, palette);
     ASSERT_TRUE(destination->finalize());
     EXPECT_EQ(totals.framesAppended, 45);
     EXPECT_GT(run.progressValues.size(), sampled);
@@ -146,7 +198,7 @@ TEST(GifFrameEncoding, FailuresOfTheFramePassAreLoggedAndThrown)
         auto generator = CompositionFrameGenerator::open(track, EncodingRun::frameTimes(test.requestedFrames, 15), seconds(0.5 / 15));
         bool generationFailed = false;
         try {
-            GifFrameEncoding::encodeGIFFrames(*generator, test.frameCount, 15, *destination, std::nullopt, run.inputs, run.cancellation, run.progress, run.clock);
+            run.encode(*generator, test.frameCount, *destination, std::nullopt);
             ADD_FAILURE() << "no failure";
         } catch (const MediaError&) {
             generationFailed = true;
@@ -171,7 +223,7 @@ TEST(GifFrameEncoding, CancellationEndsEitherPassBeforeAnyFrameIsAppended)
     const auto times = EncodingRun::frameTimes(15, 15);
     run.cancelled = true;
     try {
-        GifFrameEncoding::buildSharedGIFPalette(track, times, seconds(0.5 / 15), run.inputs, run.cancellation, run.progress);
+        run.buildPalette(track, times);
         ADD_FAILURE() << "sampling went on";
     } catch (const ExportError& error) {
         EXPECT_EQ(error.kind(), ExportError::Kind::cancelled);
@@ -179,7 +231,7 @@ TEST(GifFrameEncoding, CancellationEndsEitherPassBeforeAnyFrameIsAppended)
     auto destination = GifFileDestination::create(run.folder / "out.gif", 64, 36);
     auto generator = CompositionFrameGenerator::open(track, times, seconds(0.5 / 15));
     try {
-        GifFrameEncoding::encodeGIFFrames(*generator, 15, 15, *destination, std::nullopt, run.inputs, run.cancellation, run.progress, run.clock);
+        run.encode(*generator, 15, *destination, std::nullopt);
         ADD_FAILURE() << "encoding went on";
     } catch (const ExportError& error) {
         EXPECT_EQ(error.kind(), ExportError::Kind::cancelled);
@@ -191,7 +243,42 @@ TEST(GifFrameEncoding, NoPaletteWhenEverySampleFails)
 {
     EncodingRun run;
     const CompositionTrack missing { (run.folder / "missing.mov").string(), 0, { { { seconds(0), seconds(1) }, { seconds(0), seconds(1) } } } };
-    EXPECT_FALSE(GifFrameEncoding::buildSharedGIFPalette(missing, EncodingRun::frameTimes(15, 15), seconds(0.5 / 15), run.inputs, run.cancellation,
-        run.progress));
-    EXPECT_FALSE(GifFrameEncoding::buildSharedGIFPalette(missing, {}, seconds(0.5 / 15), run.inputs, run.cancellation, run.progress));
+    EXPECT_FALSE(run.buildPalette(missing, EncodingRun::frameTimes(15, 15)));
+    EXPECT_FALSE(run.buildPalette(missing, {}));
+}
+
+TEST(GifFrameEncoding, EachPassGivesTheOnlyWorkerBackAfterItsSlice)
+{
+    struct Case {
+        const char* name;
+        bool sampling;
+        std::size_t reportsBeforeOtherWork;
+    };
+    // Fifteen samples or frames, each reported: another job submitted at the first report runs after
+    // the pass's first slice.
+    const std::vector<Case> cases {
+        { "palette pass, four samples a slice", true, 4 },
+        { "encoding pass, five frames a slice", false, 5 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EncodingRun run;
+        const auto track = clipTrack(run.folder / "clip.mov", 1);
+        const auto times = EncodingRun::frameTimes(15, 15);
+        std::optional<std::size_t> reportsSeenByOtherWork;
+        run.afterProgress = [&] {
+            if (run.progressValues.size() == 1)
+                run.pool.submit([&] { reportsSeenByOtherWork = run.progressValues.size(); });
+        };
+        if (test.sampling) {
+            EXPECT_TRUE(run.buildPalette(track, times));
+        } else {
+            auto destination = GifFileDestination::create(run.folder / "out.gif", 64, 36);
+            ASSERT_TRUE(destination);
+            auto generator = CompositionFrameGenerator::open(track, times, seconds(0.5 / 15));
+            EXPECT_EQ(run.encode(*generator, 15, *destination, std::nullopt).framesAppended, 15);
+        }
+        EXPECT_EQ(run.progressValues.size(), 15u);
+        EXPECT_EQ(reportsSeenByOtherWork, test.reportsBeforeOtherWork);
+    }
 }

@@ -248,3 +248,30 @@ TEST(GifPaletteQuantizer, GreyFieldBecomesTheSameDitherEveryTimeWithSharedRows)
     EXPECT_GT(white, 100);
     EXPECT_LT(white, 156);
 }
+
+TEST(GifPaletteQuantizer, MappingInPlaceGivesTheSamePixelsInEveryLayout)
+{
+    // A colourful field with a few pixels that are not opaque, mapped to a palette of six colours.
+    std::vector<Rgba> pixels;
+    for (int index = 0; index < 24 * 10; ++index) {
+        const auto value = static_cast<std::uint8_t>(index * 37 % 256);
+        pixels.push_back(index % 29 == 0 ? Rgba { 40, 20, 10, 128 } : Rgba { value, static_cast<std::uint8_t>(255 - value), static_cast<std::uint8_t>(index % 256), 255 });
+    }
+    const QImage source = rgbaImage(24, 10, pixels);
+    const GifPalette palette = *GifPalette::make({ 0, 255, 0, 0, 255, 128 }, { 0, 0, 255, 0, 255, 128 }, { 0, 0, 0, 255, 255, 128 });
+    const auto expected = GifPaletteQuantizer::quantize(source, palette);
+    ASSERT_TRUE(expected);
+    for (const auto format : { QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888_Premultiplied, QImage::Format_RGB32 }) {
+        SCOPED_TRACE(static_cast<int>(format));
+        QImage image = source.convertToFormat(format);
+        GifDitherRows rows;
+        ASSERT_TRUE(GifPaletteQuantizer::quantizeInPlace(image, palette, rows));
+        if (format == QImage::Format_RGB32)
+            EXPECT_EQ(pixelsOf(image), pixelsOf(*GifPaletteQuantizer::quantize(source.convertToFormat(format), palette)));
+        else
+            EXPECT_EQ(pixelsOf(image), pixelsOf(*expected));
+    }
+    QImage empty;
+    GifDitherRows rows;
+    EXPECT_FALSE(GifPaletteQuantizer::quantizeInPlace(empty, palette, rows));
+}

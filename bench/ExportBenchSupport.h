@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/model/project/Project.h"
+#include "platform/defaults/DefaultsReading.h"
+
+#include <filesystem>
+
+namespace kestrovane::bench {
+
+class NoStoredPreferences final : public DefaultsReading {
+public:
+    std::optional<DefaultsValue> value(std::string_view) const override { return std::nullopt; }
+};
+
+// A private folder for the benchmark's files: the recovery storage refuses one whose ancestors others
+// may write.
+std::filesystem::path benchFolder();
+
+// Exports commit through the recovery storage, kept inside the bench's folder; the compositor draws
+// with an offscreen GUI application. Once per process.
+void prepareExportEnvironment();
+
+// A 1080p60 recording of `seconds` with a moving test picture and a stereo tone, made once by ffmpeg.
+std::filesystem::path generatedRecording(int seconds);
+
+// A project of the recording with a card, a shadow, rounded corners and a border, as most exports have.
+Project styledProject(const std::filesystem::path& source, double seconds);
+
+long peakResidentKilobytes();
+
+}
