@@ -26,6 +26,7 @@ ScreenRecorder::Services ScreenRecorder::Services::live()
         .sessionJournal = RecordingSessionJournal(),
         .mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, WorkerPool::shared(), &SharedRecoveryProcessLease::shared()),
         .mergeCapacityProbe = availableCapacityForImportantUsage,
+        .screens = [] { return ScreenCoordinateHelpers::currentScreens(); },
     };
 }
 
@@ -46,6 +47,7 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_sessionJournal(std::move(services.sessionJournal))
     , m_captureSurfaceSuppression(std::move(services.captureSurfaceSuppression))
     , m_mergeCapacityProbe(std::move(services.mergeCapacityProbe))
+    , m_screens(services.screens ? std::move(services.screens) : [] { return ScreenCoordinateHelpers::currentScreens(); })
 {
     onRecordingCompletion = [](const RecordingCompletionOutcome&) {
         log().fault("Dropped recording completion because no handler was configured");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/capture/CaptureFilterGeometry.h"
 #include "app/capture/CapturePermissionService.h"
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/CaptureSurfaceSuppressionToken.h"
@@ -14,6 +15,7 @@
 #include "app/capture/RecordingOutputSession.h"
 #include "app/capture/RecordingSessionCoordinator.h"
 #include "app/capture/RecordingStateStore.h"
+#include "app/capture/ScreenCoordinateHelpers.h"
 #include "app/capture/ScreenRecordingLifecycle.h"
 #include "app/capture/TerminableRecorder.h"
 #include "app/model/recording/CursorRecording.h"
@@ -80,6 +82,7 @@ public:
     };
 
     using MergeCapacityProbe = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
+    using ScreenListProvider = std::function<std::vector<ScreenCoordinateHelpers::Screen>()>;
 
     // What the recorder needs of the machine, each with the application's own by default.
     struct Services {
@@ -97,6 +100,8 @@ public:
         std::shared_ptr<const RecordingMergeService> mergeService;
         // The free space a merge may use on the volume of a URL; none when it cannot be read.
         MergeCapacityProbe mergeCapacityProbe;
+        // The connected screens in the desktop's order; the X display's at scale 1 by default.
+        ScreenListProvider screens;
 
         static Services live();
     };
@@ -180,6 +185,29 @@ public:
     bool hasDeliveredTerminalCompletion() const { return m_hasDeliveredTerminalCompletion; }
     const MergeCapacityProbe& mergeCapacityProbe() const { return m_mergeCapacityProbe; }
 
+    // Start event and display resolution.
+
+    // Publishes the start event for the display of the recording: the area's when there is one, else
+    // the filter's; none, with an error line, when no display is known. Called once a start went live.
+    std::optional<RecordingStartEvent> publishRecordingStartEventIfPossible(const CaptureFilterGeometry& filter);
+    // The pending display, moved to active; else the active one again; else the caller's.
+    std::optional<RecordingStartEvent> publishRecordingStartEventIfPossible(std::optional<DisplayID> resolvedDisplayIDFromContext);
+    // Where the recording overlay belongs: the active display, else the content filter's.
+    std::optional<DisplayID> recordingOverlayTargetDisplayID(std::optional<DisplayID> fallbackDisplayID) const;
+    // The display under the centre of a rectangle in global top-left points.
+    std::optional<DisplayID> resolveDisplayID(const Rect& forQuartzRect) const;
+
+    // The recording's target, written by the target-specific starts; the application state clears the
+    // two displays when it leaves the recording screen.
+    std::optional<DisplayID> pendingRecordingTargetDisplayID() const { return m_pendingRecordingTargetDisplayID; }
+    void setPendingRecordingTargetDisplayID(std::optional<DisplayID> displayID) { m_pendingRecordingTargetDisplayID = displayID; }
+    std::optional<DisplayID> activeRecordingTargetDisplayID() const { return m_activeRecordingTargetDisplayID; }
+    void setActiveRecordingTargetDisplayID(std::optional<DisplayID> displayID) { m_activeRecordingTargetDisplayID = displayID; }
+    const std::optional<CaptureFilterGeometry>& contentFilter() const { return m_contentFilter; }
+    void setContentFilter(std::optional<CaptureFilterGeometry> filter) { m_contentFilter = std::move(filter); }
+    const std::optional<Rect>& areaCocoaRect() const { return m_areaCocoaRect; }
+    void setAreaCocoaRect(std::optional<Rect> rect) { m_areaCocoaRect = rect; }
+
     // The application's quit path, through TerminableRecorder.
     TerminableRecorder& terminableRecorder() { return m_terminable; }
     bool hasCompletedRecordingAwaitingOwnership() const { return m_completedRecordingAwaitingOwnershipURL.has_value(); }
@@ -221,6 +249,8 @@ private:
     // nor reconnecting.
     void applyMicrophoneActivityRule();
     bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&);
+    std::optional<DisplayID> areaDisplayID() const;
+    std::optional<DisplayID> filterDisplayID(const CaptureFilterGeometry&) const;
 
     void assertOnMainThread() const;
     static const Log& log();
@@ -251,11 +281,13 @@ private:
     std::optional<std::stop_source> m_systemSleepTask;
     std::optional<std::filesystem::path> m_completedRecordingAwaitingOwnershipURL;
     MergeCapacityProbe m_mergeCapacityProbe;
+    ScreenListProvider m_screens;
     std::vector<Iso8601::Instant> m_reconnectAttemptDates;
     bool m_hasDeliveredTerminalCompletion = false;
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;
     std::optional<DisplayID> m_pendingRecordingTargetDisplayID;
     std::optional<DisplayID> m_activeRecordingTargetDisplayID;
+    std::optional<CaptureFilterGeometry> m_contentFilter;
     std::optional<Rect> m_areaRect;
     std::optional<Rect> m_areaCocoaRect;
     std::optional<Rect> m_windowSourceRect;

@@ -6,19 +6,13 @@ namespace kestrovane::CursorReferenceDisplayResolver {
 
 namespace {
 
-double overlapArea(const Rect& rect, const Rect& frame)
-{
-    const Rect overlap = rect.intersection(frame);
-    return overlap.isEmpty() ? 0 : overlap.width * overlap.height;
-}
-
-// The display sharing the largest area with the rectangle; the earlier one wins a tie.
-const CursorReferenceDisplayCandidate* bestMatchingQuartzCandidate(const Rect& rect, const std::vector<CursorReferenceDisplayCandidate>& candidates)
+const CursorReferenceDisplayCandidate* bestMatch(const Rect& rect, const std::vector<CursorReferenceDisplayCandidate>& candidates,
+    Rect CursorReferenceDisplayCandidate::*frame)
 {
     const CursorReferenceDisplayCandidate* best = nullptr;
     double bestArea = 0;
     for (const auto& candidate : candidates) {
-        const double area = overlapArea(rect, candidate.quartzFrame);
+        const double area = overlapArea(rect, candidate.*frame);
         if (!best || area > bestArea) {
             best = &candidate;
             bestArea = area;
@@ -27,7 +21,7 @@ const CursorReferenceDisplayCandidate* bestMatchingQuartzCandidate(const Rect& r
     return bestArea > 0 ? best : nullptr;
 }
 
-const CursorReferenceDisplayCandidate* candidate(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>& candidates)
+const CursorReferenceDisplayCandidate* find(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>& candidates)
 {
     if (!displayID)
         return nullptr;
@@ -35,6 +29,28 @@ const CursorReferenceDisplayCandidate* candidate(std::optional<std::uint32_t> di
     return found == candidates.end() ? nullptr : &*found;
 }
 
+std::optional<CursorReferenceDisplayCandidate> copied(const CursorReferenceDisplayCandidate* candidate)
+{
+    return candidate ? std::optional(*candidate) : std::nullopt;
+}
+
+}
+
+double overlapArea(const Rect& rect, const Rect& frame)
+{
+    const Rect overlap = rect.intersection(frame);
+    return overlap.isEmpty() ? 0 : overlap.width * overlap.height;
+}
+
+std::optional<CursorReferenceDisplayCandidate> candidate(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>& candidates)
+{
+    return copied(find(displayID, candidates));
+}
+
+std::optional<CursorReferenceDisplayCandidate> bestMatchingCandidate(const Rect& rect, const std::vector<CursorReferenceDisplayCandidate>& candidates,
+    Rect CursorReferenceDisplayCandidate::*frame)
+{
+    return copied(bestMatch(rect, candidates, frame));
 }
 
 std::vector<CursorReferenceDisplayCandidate> currentCandidates(const std::string& displayName)
@@ -58,7 +74,7 @@ std::vector<CursorReferenceDisplayCandidate> candidates(const std::vector<X11Mon
 
 Rect cocoaRect(const Rect& r, const std::vector<CursorReferenceDisplayCandidate>& candidates, double fallbackPrimaryHeight)
 {
-    if (const auto* c = bestMatchingQuartzCandidate(r, candidates)) {
+    if (const auto* c = bestMatch(r, candidates, &CursorReferenceDisplayCandidate::quartzFrame)) {
         return { c->cocoaFrame.minX() + (r.minX() - c->quartzFrame.minX()), c->cocoaFrame.maxY() - (r.minY() - c->quartzFrame.minY()) - r.height, r.width,
             r.height };
     }
@@ -67,13 +83,13 @@ Rect cocoaRect(const Rect& r, const std::vector<CursorReferenceDisplayCandidate>
 
 double referenceDisplayHeight(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>& candidates, double fallbackHeight)
 {
-    const auto* c = candidate(displayID, candidates);
+    const auto* c = find(displayID, candidates);
     return c ? c->referenceHeight : fallbackHeight;
 }
 
 std::optional<Rect> quartzFrame(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>& candidates)
 {
-    const auto* c = candidate(displayID, candidates);
+    const auto* c = find(displayID, candidates);
     return c ? std::optional<Rect>(c->quartzFrame) : std::nullopt;
 }
 

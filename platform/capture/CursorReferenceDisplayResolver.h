@@ -32,6 +32,15 @@ std::vector<CursorReferenceDisplayCandidate> currentCandidates(const std::string
 // first monitor's when none is marked primary).
 std::vector<CursorReferenceDisplayCandidate> candidates(const std::vector<X11Monitor>&);
 
+// The area two rectangles share; 0 when they only touch or do not meet.
+double overlapArea(const Rect&, const Rect&);
+// The first candidate with the identifier; none for an absent one.
+std::optional<CursorReferenceDisplayCandidate> candidate(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>&);
+// The candidate whose `frame` shares the largest area with the rectangle (the earlier one on a tie);
+// none when no candidate shares a positive area with it.
+std::optional<CursorReferenceDisplayCandidate> bestMatchingCandidate(const Rect&, const std::vector<CursorReferenceDisplayCandidate>&,
+    Rect CursorReferenceDisplayCandidate::*frame);
+
 // A rectangle that overlaps no display flips against `fallbackPrimaryHeight`.
 Rect cocoaRect(const Rect& quartzRect, const std::vector<CursorReferenceDisplayCandidate>&, double fallbackPrimaryHeight);
 double referenceDisplayHeight(std::optional<std::uint32_t> displayID, const std::vector<CursorReferenceDisplayCandidate>&, double fallbackHeight);

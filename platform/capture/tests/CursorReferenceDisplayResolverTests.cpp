@@ -2,6 +2,7 @@
 
 #include "tests/support/PrivateXServer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -73,6 +74,37 @@ TEST(CursorReferenceDisplayResolverTests, LookupsByIdentifier)
     EXPECT_EQ(CursorReferenceDisplayResolver::quartzFrame(0x202, candidates), (Rect { 0, -1440, 2560, 1440 }));
     EXPECT_FALSE(CursorReferenceDisplayResolver::quartzFrame(0x303, candidates));
     EXPECT_FALSE(CursorReferenceDisplayResolver::quartzFrame(std::nullopt, candidates));
+}
+
+TEST(CursorReferenceDisplayResolverTests, CandidatesAreFoundByIdentifierAndByOverlap)
+{
+    const Candidates candidates = primaryAndAbove();
+    EXPECT_EQ(CursorReferenceDisplayResolver::candidate(0x202, candidates), candidates[1]);
+    EXPECT_FALSE(CursorReferenceDisplayResolver::candidate(0x303, candidates));
+    EXPECT_FALSE(CursorReferenceDisplayResolver::candidate(std::nullopt, candidates));
+
+    struct Case {
+        std::string name;
+        Rect rect;
+        Rect CursorReferenceDisplayCandidate::*frame;
+        std::optional<std::uint32_t> displayID;
+    };
+    const std::vector<Case> cases {
+        { "on the primary", { 10, 10, 100, 100 }, &CursorReferenceDisplayCandidate::quartzFrame, 0x101 },
+        // Above the primary in Quartz space, which is where the upper display's Cocoa frame is not.
+        { "above, by Quartz frames", { 10, -500, 100, 100 }, &CursorReferenceDisplayCandidate::quartzFrame, 0x202 },
+        { "above, by Cocoa frames", { 10, -500, 100, 100 }, &CursorReferenceDisplayCandidate::cocoaFrame, std::nullopt },
+        { "straddling, the larger overlap", { 10, -40, 100, 100 }, &CursorReferenceDisplayCandidate::quartzFrame, 0x101 },
+        { "straddling evenly, the earlier", { 10, -50, 100, 100 }, &CursorReferenceDisplayCandidate::quartzFrame, 0x101 },
+        { "touching an edge only", { 1920, 10, 100, 100 }, &CursorReferenceDisplayCandidate::quartzFrame, std::nullopt },
+        { "not a number", { std::nan(""), 0, 100, 100 }, &CursorReferenceDisplayCandidate::quartzFrame, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto best = CursorReferenceDisplayResolver::bestMatchingCandidate(c.rect, candidates, c.frame);
+        EXPECT_EQ(best ? std::optional(best->displayID) : std::nullopt, c.displayID);
+    }
+    EXPECT_FALSE(CursorReferenceDisplayResolver::bestMatchingCandidate({ 0, 0, 10, 10 }, {}, &CursorReferenceDisplayCandidate::quartzFrame));
 }
 
 TEST(CursorReferenceDisplayResolverTests, VirtualScreenIsListedWithItsSize)

@@ -1,9 +1,11 @@
 #include "platform/geometry/Rect.h"
+#include "platform/geometry/RectDescription.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace kestrovane;
 
@@ -79,5 +81,24 @@ TEST(Rect, RectanglesIntersectWhenTheirIntersectionIsNotNull)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.other.x);
         EXPECT_EQ((Rect { 0, 0, 10, 10 }).intersects(testCase.other), testCase.intersects);
+    }
+}
+
+TEST(Rect, DescriptionWritesEveryNumberWithAFraction)
+{
+    struct Case {
+        const char* name;
+        Rect rect;
+        std::string expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        { "whole numbers", { 10, 20, 300, 200 }, "(10.0, 20.0, 300.0, 200.0)" },
+        { "fractions and signs", { -0.5, 1279.5, 0.25, -3 }, "(-0.5, 1279.5, 0.25, -3.0)" },
+        { "not finite", { nan, Rect::null().y, 0, 0 }, "(nan, inf, 0.0, 0.0)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rectDescription(c.rect), c.expected);
     }
 }

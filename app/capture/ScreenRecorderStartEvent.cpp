@@ -1,0 +1,76 @@
+#include "app/capture/RecordingDisplayResolver.h"
+#include "app/capture/ScreenRecorder.h"
+#include "platform/log/Log.h"
+
+#include <utility>
+
+namespace kestrovane {
+
+std::optional<ScreenRecorder::RecordingStartEvent> ScreenRecorder::publishRecordingStartEventIfPossible(const CaptureFilterGeometry& filter)
+{
+    assertOnMainThread();
+    // An area is published on the display under its centre, whatever display the filter names.
+    auto displayID = areaDisplayID();
+    if (!displayID)
+        displayID = filterDisplayID(filter);
+    return publishRecordingStartEventIfPossible(displayID);
+}
+
+std::optional<ScreenRecorder::RecordingStartEvent> ScreenRecorder::publishRecordingStartEventIfPossible(
+    std::optional<DisplayID> resolvedDisplayIDFromContext)
+{
+    assertOnMainThread();
+    std::optional<DisplayID> target;
+    if (m_pendingRecordingTargetDisplayID)
+        target = std::exchange(m_pendingRecordingTargetDisplayID, std::nullopt);
+    else if (m_activeRecordingTargetDisplayID)
+        target = m_activeRecordingTargetDisplayID;
+    else
+        target = resolvedDisplayIDFromContext;
+    if (!target) {
+        log().error("Recording started without a resolved target display; recordingStartEvent will not be published");
+        return std::nullopt;
+    }
+    m_activeRecordingTargetDisplayID = target;
+    const RecordingStartEvent event { Uuid::random(), *target };
+    recordingStartEvent.set(event);
+    return event;
+}
+
+std::optional<ScreenRecorder::DisplayID> ScreenRecorder::recordingOverlayTargetDisplayID(std::optional<DisplayID> fallbackDisplayID) const
+{
+    assertOnMainThread();
+    if (m_activeRecordingTargetDisplayID)
+        return m_activeRecordingTargetDisplayID;
+    if (!m_contentFilter)
+        return fallbackDisplayID;
+    const auto displayID = filterDisplayID(*m_contentFilter);
+    return displayID ? displayID : fallbackDisplayID;
+}
+
+std::optional<ScreenRecorder::DisplayID> ScreenRecorder::resolveDisplayID(const Rect& forQuartzRect) const
+{
+    return RecordingDisplayResolver::displayID(forQuartzRect, m_screens());
+}
+
+std::optional<ScreenRecorder::DisplayID> ScreenRecorder::areaDisplayID() const
+{
+    if (!m_areaCocoaRect)
+        return std::nullopt;
+    return RecordingDisplayResolver::areaDisplayID(*m_areaCocoaRect, m_screens());
+}
+
+std::optional<ScreenRecorder::DisplayID> ScreenRecorder::filterDisplayID(const CaptureFilterGeometry& filter) const
+{
+    switch (filter.style) {
+    case CaptureFilterGeometry::Style::display:
+        return RecordingDisplayResolver::displayFilterDisplayID(filter, std::nullopt, RecordingDisplayResolver::candidates(m_screens()));
+    case CaptureFilterGeometry::Style::window:
+        return resolveDisplayID(filter.contentRect);
+    case CaptureFilterGeometry::Style::none:
+        return areaDisplayID();
+    }
+    return std::nullopt;
+}
+
+}
