@@ -1,5 +1,8 @@
 #include "app/automation/server/AutomationEndpointSetup.h"
 #include "app/automation/server/tests/AutomationEndpointTestSupport.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/FileLockHoldingChild.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -295,4 +298,37 @@ TEST(AutomationEndpointSetup, AnAttemptNoLongerWantedOrNotActivatedLeavesNothing
         EXPECT_TRUE(test::anotherProcessCanLock(fixture.lockFile()));
         EXPECT_TRUE(errors.lines().empty());
     }
+}
+
+TEST(AutomationEndpointSetup, TheApplicationsEndpointLivesInItsSupportFolderUnderItsChannelsName)
+{
+    test::TemporaryDirectory temporary;
+    auto dataHome = temporary / "fresh-account" / ".local" / "share";
+    Paths::ScopedOverrides overrides({ .home = temporary / "fresh-account", .dataHome = dataHome });
+    auto location = Setup::Location::application();
+    EXPECT_EQ(location.endpointName, AutomationSocketIO::endpointName(DistributionConfiguration::channel()));
+    // A fresh account has no data-home folder yet; asking for the support folder makes it.
+    EXPECT_FALSE(std::filesystem::exists(dataHome));
+    EXPECT_EQ(location.supportDirectory(), RecordingStorageNamespace::currentApplicationSupportDirectoryURL());
+    EXPECT_TRUE(std::filesystem::is_directory(dataHome));
+    EXPECT_EQ(location.supportDirectory().parent_path(), RecordingStorageNamespace::applicationSupportBase());
+}
+
+TEST(AutomationEndpointSetup, AProgramStartedAfterwardsDoesNotInheritTheEndpoint)
+{
+    SetupFixture fixture;
+    auto result = fixture.run();
+    ASSERT_EQ(result.kind, Result::Kind::listening);
+    struct stat socketStatus {};
+    ASSERT_EQ(::fstat(result.descriptor.get(), &socketStatus), 0);
+    const std::string listening = "socket:[" + std::to_string(socketStatus.st_ino) + "]";
+
+    // The child reports the targets of its open descriptors once it runs the new program.
+    auto child = test::spawnReportingOnDescriptorThree(
+        { "/bin/sh", "-c", "for fd in /proc/self/fd/*; do printf '%s,' \"$(readlink \"$fd\")\"; done >&3; echo >&3" }, {}, 10000);
+    ASSERT_GT(child.pid, 0);
+    test::waitForChild(child.pid);
+    EXPECT_FALSE(child.firstLine.empty());
+    EXPECT_EQ(child.firstLine.find(listening), std::string::npos) << child.firstLine;
+    EXPECT_EQ(child.firstLine.find(".lock"), std::string::npos) << child.firstLine;
 }
