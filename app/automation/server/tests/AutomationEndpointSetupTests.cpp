@@ -141,6 +141,9 @@ TEST(AutomationEndpointSetup, EachFailureIsNamedLoggedOnceAndGivesEverythingBack
         Failure expected;
         std::string line; // empty: none
         bool needsRoot = false;
+        // A staged socket that could not be inspected cannot be told apart from something put in its
+        // place, so it is left where it is.
+        bool stagedStays = false;
     };
     const std::string longName(90, 'e');
     std::vector<Case> cases {
@@ -205,6 +208,9 @@ TEST(AutomationEndpointSetup, EachFailureIsNamedLoggedOnceAndGivesEverythingBack
                 fixture.endpointName = "short.sock";
             },
             Failure::socketPathTooLong, "[auto] staged socket path too long" },
+        { "the staged socket cannot be identified",
+            [](auto&, test::FaultInjectingFileSystem& fileSystem) { fileSystem.fail(FileCall::status, EACCES, 1, ".a-"); },
+            Failure::endpointIdentityFailed, "[auto] could not identify staged endpoint", false, true },
         { "the staged socket cannot be made private",
             [](auto&, test::FaultInjectingFileSystem& fileSystem) { fileSystem.fail(FileCall::changeMode, EPERM, 1, ".a-"); },
             Failure::socketPermissionFailed, "[auto] staged endpoint permission verification failed" },
@@ -239,7 +245,7 @@ TEST(AutomationEndpointSetup, EachFailureIsNamedLoggedOnceAndGivesEverythingBack
         EXPECT_EQ(result.failure, testCase.expected);
         EXPECT_FALSE(result.lock);
         EXPECT_EQ(errors.lines(), testCase.line.empty() ? std::vector<std::string> {} : std::vector<std::string> { testCase.line });
-        EXPECT_TRUE(fixture.stagedEntries().empty());
+        EXPECT_EQ(fixture.stagedEntries().size(), testCase.stagedStays ? 1u : 0u);
         if (std::filesystem::exists(fixture.lockFile()))
             EXPECT_TRUE(test::anotherProcessCanLock(fixture.lockFile()));
         auto endpointAfter = test::entryStatus(fixture.endpoint());
