@@ -213,6 +213,12 @@ void FileSystem::changeMode(int fd, mode_t mode)
         fail("change permissions");
 }
 
+void FileSystem::changeModeAt(int directory, const std::string& name, mode_t mode)
+{
+    if (invoke(FileCall::changeMode, name, [&] { return ::fchmodat(directory, name.c_str(), mode, AT_SYMLINK_NOFOLLOW); }) != 0)
+        fail("change permissions", name);
+}
+
 void FileSystem::truncate(int fd, off_t length)
 {
     if (invoke(FileCall::truncate, {}, [&] { return ::ftruncate(fd, length); }) != 0)

@@ -105,6 +105,10 @@ public:
     // blocking request waits without time limit, repeating the call when a signal interrupts it.
     bool lock(int fd, int operation);
     void changeMode(int fd, mode_t mode);
+    // Changes the mode of an entry by name without following a final symbolic link: a link fails
+    // with EOPNOTSUPP, so a link put in the entry's place never passes the change on to its target.
+    // For entries that cannot be opened to change them through a descriptor, such as sockets.
+    void changeModeAt(int directory, const std::string& name, mode_t mode);
     void truncate(int fd, off_t length);
 
     // Reads until the buffer is full or the file ends; answers the count. EINTR is repeated.

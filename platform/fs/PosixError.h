@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace kestrovane {
 
@@ -26,5 +27,18 @@ private:
     int m_errorNumber;
     std::shared_ptr<const Error> m_underlying;
 };
+
+// Runs an operation that reports failure as PosixError: 0 when it succeeds, else the error's number.
+// For callers that answer with errno values rather than exceptions.
+template<typename Operation>
+int errorNumberOf(Operation&& operation)
+{
+    try {
+        std::forward<Operation>(operation)();
+        return 0;
+    } catch (const PosixError& error) {
+        return error.errorNumber();
+    }
+}
 
 }

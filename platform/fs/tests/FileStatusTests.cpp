@@ -164,3 +164,23 @@ TEST(FileSystem, NonBlockingLockReportsAHolderElsewhere)
     FileSystem::real().lock(first.get(), LOCK_UN);
     EXPECT_TRUE(FileSystem::real().lock(second.get(), LOCK_EX | LOCK_NB));
 }
+
+TEST(FileSystem, ChangingAModeByNameNeverFollowsALink)
+{
+    test::TemporaryDirectory folder;
+    auto target = folder.write("target", "x");
+    ::chmod(target.c_str(), 0644);
+    auto link = folder / "link";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+
+    try {
+        FileSystem::real().changeModeAt(AT_FDCWD, link.string(), 0600);
+        ADD_FAILURE() << "a link was accepted";
+    } catch (const PosixError& error) {
+        EXPECT_EQ(error.errorNumber(), EOPNOTSUPP);
+    }
+    EXPECT_EQ(FileSystem::real().statusAt(AT_FDCWD, target.string()).permissions(), 0644u);
+
+    FileSystem::real().changeModeAt(AT_FDCWD, target.string(), 0600);
+    EXPECT_EQ(FileSystem::real().statusAt(AT_FDCWD, target.string()).permissions(), 0600u);
+}

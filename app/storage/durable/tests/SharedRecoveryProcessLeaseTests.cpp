@@ -3,6 +3,7 @@
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/FileLockHoldingChild.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -119,19 +120,6 @@ private:
     int m_release = -1;
 };
 
-// Whether another process can take the lock right now.
-bool anotherProcessCanLock(const std::filesystem::path& lockFile)
-{
-    pid_t child = ::fork();
-    if (child == 0) {
-        int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
-        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void waitForPhase(const Lease& lease, Phase phase)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -198,11 +186,11 @@ TEST(SharedRecoveryProcessLease, AReadyLeaseOwnsPrivateFilesAndNamesItsOwner)
     EXPECT_EQ(modeOf(fixture.lockFile()), 0600u);
     EXPECT_EQ(test::readFile(fixture.lockFile()), "pid=" + std::to_string(::getpid()) + "\nchannel=Kestrovane\n");
     EXPECT_EQ(lines, std::vector<std::string> { "Shared recovery storage is ready for mutations" });
-    EXPECT_FALSE(anotherProcessCanLock(fixture.lockFile()));
+    EXPECT_FALSE(test::anotherProcessCanLock(fixture.lockFile()));
 
     lease.reset();
     EXPECT_TRUE(std::filesystem::exists(fixture.lockFile()));
-    EXPECT_TRUE(anotherProcessCanLock(fixture.lockFile()));
+    EXPECT_TRUE(test::anotherProcessCanLock(fixture.lockFile()));
 }
 
 TEST(SharedRecoveryProcessLease, ASecondStartReturnsTheFirstTaskAndNeverRunsItsRecovery)
@@ -396,7 +384,7 @@ TEST(SharedRecoveryProcessLease, AFailedRecoveryKeepsTheLockSoOtherCopiesKeepWai
     startAndWait(*lease, [] { throw std::runtime_error("the sweep failed"); });
     EXPECT_EQ(lease->state().phase, Phase::failed);
     EXPECT_EQ(gateError(&Lease::requireReadyForNewOperation, *lease), Kind::unavailable);
-    EXPECT_FALSE(anotherProcessCanLock(fixture.lockFile()));
+    EXPECT_FALSE(test::anotherProcessCanLock(fixture.lockFile()));
 }
 
 TEST(SharedRecoveryProcessLease, WaitsForAnotherCopyAndNamesIt)

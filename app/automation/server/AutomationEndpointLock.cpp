@@ -1,0 +1,113 @@
+#include "app/automation/server/AutomationEndpointLock.h"
+#include "app/model/coding/HashCombine.h"
+#include "platform/fs/PosixError.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace kestrovane {
+
+namespace {
+
+using Result = AutomationEndpointLock::AcquisitionResult;
+
+bool isSafeLockFile(const FileStatus& status, std::uint32_t expectedOwnerUID)
+{
+    return status.isRegularFile() && status.owner == expectedOwnerUID && status.linkCount == 1;
+}
+
+// After locking: the path must still name the locked file, unchanged in kind, owner and links.
+bool pathStillNamesLockedFile(const std::string& path, const FileStatus& locked, std::uint32_t expectedOwnerUID, FileSystem& fileSystem)
+{
+    try {
+        auto status = fileSystem.statusAtIfPresent(AT_FDCWD, path);
+        return status && isSafeLockFile(*status, expectedOwnerUID) && status->device == locked.device && status->inode == locked.inode;
+    } catch (const PosixError&) {
+        return false;
+    }
+}
+
+}
+
+Result Result::acquired(std::shared_ptr<AutomationEndpointLock> lock)
+{
+    return { .kind = Kind::acquired, .lock = std::move(lock) };
+}
+
+Result Result::occupied()
+{
+    return { .kind = Kind::occupied };
+}
+
+Result Result::unsafe()
+{
+    return { .kind = Kind::unsafe };
+}
+
+Result Result::lockFailed(int errorNumber)
+{
+    return { .kind = Kind::lockFailed, .errorNumber = errorNumber };
+}
+
+Result AutomationEndpointLock::acquire(const std::filesystem::path& lockFile, std::uint32_t expectedOwnerUID, FileSystem& fileSystem)
+{
+    const std::string& path = lockFile.native();
+    FileDescriptor descriptor;
+    try {
+        descriptor = fileSystem.openAt(AT_FDCWD, path, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CREAT | O_CLOEXEC, 0600);
+    } catch (const PosixError& error) {
+        return error.errorNumber() == ELOOP ? Result::unsafe() : Result::lockFailed(error.errorNumber());
+    }
+    FileStatus opened;
+    try {
+        opened = fileSystem.status(descriptor.get());
+    } catch (const PosixError& error) {
+        return Result::lockFailed(error.errorNumber());
+    }
+    if (!isSafeLockFile(opened, expectedOwnerUID))
+        return Result::unsafe();
+    if (int error = errorNumberOf([&] { fileSystem.changeMode(descriptor.get(), 0600); }))
+        return Result::lockFailed(error);
+    bool locked = false;
+    if (int error = errorNumberOf([&] { locked = fileSystem.lock(descriptor.get(), LOCK_EX | LOCK_NB); }))
+        return Result::lockFailed(error);
+    if (!locked)
+        return Result::occupied();
+    auto lock = std::make_shared<AutomationEndpointLock>(std::move(descriptor));
+    if (!pathStillNamesLockedFile(path, opened, expectedOwnerUID, fileSystem)) {
+        // Swapped after it was opened: whoever locks the file now at the path must not find ours held.
+        lock->release();
+        return Result::unsafe();
+    }
+    return Result::acquired(std::move(lock));
+}
+
+AutomationEndpointLock::AutomationEndpointLock(FileDescriptor descriptor)
+    : m_descriptor(std::move(descriptor))
+{
+}
+
+AutomationEndpointLock::~AutomationEndpointLock()
+{
+    release();
+}
+
+void AutomationEndpointLock::release()
+{
+    if (!m_descriptor)
+        return;
+    ::flock(m_descriptor.get(), LOCK_UN);
+    m_descriptor.reset();
+}
+
+}
+
+std::size_t std::hash<kestrovane::AutomationEndpointLock::AcquisitionResult>::operator()(
+    const kestrovane::AutomationEndpointLock::AcquisitionResult& result) const noexcept
+{
+    std::size_t seed = 0;
+    kestrovane::hashCombine(seed, result.kind);
+    kestrovane::hashCombine(seed, result.lock);
+    kestrovane::hashCombine(seed, result.errorNumber);
+    return seed;
+}
