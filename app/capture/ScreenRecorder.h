@@ -109,7 +109,8 @@ public:
         // without them the shared pool and the default centre.
         WorkerPool* workerPool = nullptr;
         NotificationCenter* notificationCenter = nullptr;
-        // Through which finished recordings and sidecars are deleted; without one, the real one.
+        // Through which the recorder deletes its own files and sidecars and looks for files a rescue
+        // left in place; without one, the real one.
         FileSystem* fileSystem = nullptr;
 
         static Services live();
