@@ -5,7 +5,9 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/fs/VolumeCapacity.h"
 #include "platform/log/Log.h"
 
@@ -27,6 +29,10 @@ ScreenRecorder::Services ScreenRecorder::Services::live()
         .mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, WorkerPool::shared(), &SharedRecoveryProcessLease::shared()),
         .mergeCapacityProbe = availableCapacityForImportantUsage,
         .screens = [] { return ScreenCoordinateHelpers::currentScreens(); },
+        .openEditorTemporaryRecordingURLs = {},
+        .workerPool = &WorkerPool::shared(),
+        .notificationCenter = &NotificationCenter::defaultCenter(),
+        .fileSystem = &FileSystem::real(),
     };
 }
 
@@ -48,7 +54,13 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_captureSurfaceSuppression(std::move(services.captureSurfaceSuppression))
     , m_mergeCapacityProbe(std::move(services.mergeCapacityProbe))
     , m_screens(services.screens ? std::move(services.screens) : [] { return ScreenCoordinateHelpers::currentScreens(); })
+    , m_openEditorTemporaryRecordingURLs(std::move(services.openEditorTemporaryRecordingURLs))
+    , m_workerPool(services.workerPool ? *services.workerPool : WorkerPool::shared())
+    , m_notificationCenter(services.notificationCenter ? *services.notificationCenter : NotificationCenter::defaultCenter())
+    , m_fileSystem(services.fileSystem ? *services.fileSystem : FileSystem::real())
 {
+    if (!m_openEditorTemporaryRecordingURLs)
+        m_openEditorTemporaryRecordingURLs = [] { return std::vector<std::filesystem::path> {}; };
     onRecordingCompletion = [](const RecordingCompletionOutcome&) {
         log().fault("Dropped recording completion because no handler was configured");
     };
@@ -151,11 +163,14 @@ void ScreenRecorder::Termination::stopRecordingForTermination(StopCompletion com
     completion(std::make_exception_ptr(RecordingError::recordingFailedLocalizing("This recording can\u2019t be stopped and saved.")));
 }
 
-void ScreenRecorder::Termination::acknowledgeCompletedRecordingHandoff(const std::filesystem::path&)
+void ScreenRecorder::Termination::acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url)
 {
-    m_recorder.assertOnMainThread();
-    // With no finished recording awaiting its owner there is nothing to acknowledge; a hand-off only
-    // begins when a stop delivers its file.
+    m_recorder.acknowledgeCompletedRecordingHandoff(url);
+}
+
+Iso8601::Instant ScreenRecorder::now() const
+{
+    return m_mainExecutor.clock().wallNow();
 }
 
 void ScreenRecorder::assertOnMainThread() const

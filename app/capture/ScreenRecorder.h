@@ -31,19 +31,24 @@
 #include "platform/uuid/Uuid.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrovane {
 
 class DefaultsReading;
+class FileSystem;
 class Log;
 class MainExecutor;
+class NotificationCenter;
+class WorkerPool;
 
 // The one object through which the application records a display, a window or an area of the screen.
 // The application state makes it once, keeps it for the life of the process and installs its
@@ -102,6 +107,16 @@ public:
         MergeCapacityProbe mergeCapacityProbe;
         // The connected screens in the desktop's order; the X display's at scale 1 by default.
         ScreenListProvider screens;
+        // The recordings of the temporary-recordings folder that open editor windows show, standardized;
+        // the editor windows live above the recorder. Without one, none.
+        std::function<std::vector<std::filesystem::path>()> openEditorTemporaryRecordingURLs;
+        // Where the clean-up of the temporary-recordings folder runs and reports unreadable journals;
+        // without them the shared pool and the default centre.
+        WorkerPool* workerPool = nullptr;
+        NotificationCenter* notificationCenter = nullptr;
+        // Through which the recorder deletes its own files and sidecars and looks for files a rescue
+        // left in place; without one, the real one.
+        FileSystem* fileSystem = nullptr;
 
         static Services live();
     };
@@ -211,6 +226,60 @@ public:
     // The application's quit path, through TerminableRecorder.
     TerminableRecorder& terminableRecorder() { return m_terminable; }
     bool hasCompletedRecordingAwaitingOwnership() const { return m_completedRecordingAwaitingOwnershipURL.has_value(); }
+    // Standardized.
+    const std::optional<std::filesystem::path>& completedRecordingAwaitingOwnershipURL() const { return m_completedRecordingAwaitingOwnershipURL; }
+
+    // Rescue and hand-off. The session journal always lists the files of the recording in progress,
+    // or the one delivered recording that waits for its new owner.
+
+    // Moves the files (each once, with its sidecar) into rescue storage and drops one hold on each; the
+    // notice becomes the latest, also when none came back. When nothing was moved while some of the
+    // files are still in place, those keep their holds and RecordingRescueError names them.
+    std::optional<RecordingRescueNotice> rescueRecordingFiles(const std::vector<std::filesystem::path>& urls, std::string_view context);
+    // Rescues the last segment and drops it from the segments and the journal.
+    void rescueLastSegment(std::string_view context);
+    // Writes the segments, and `including` after them, to the session journal; an empty list clears it.
+    void updateRecordingSessionJournal(const std::optional<std::filesystem::path>& including = std::nullopt);
+    void acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice&);
+    // The finished recording about to be delivered waits for its owner from now on, journaled alone.
+    void beginCompletedRecordingHandoff(const std::filesystem::path& url);
+    // Each ends the hand-off of `url`; for another file, or with none outstanding, they do nothing.
+    // A journal that cannot be cleared does not hold the hand-off: its error is thrown at the end.
+    void acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url);
+    // Deletes the recording first; a failure other than its absence is thrown and changes nothing.
+    void discardCompletedRecordingHandoff(const std::filesystem::path& url);
+    // A failed rescue is thrown and changes nothing.
+    std::optional<RecordingRescueNotice> rescueCompletedRecordingHandoff(std::string_view context);
+
+    // Segment files.
+
+    static constexpr const char* segmentFilePrefix = "Recording";
+    static constexpr const char* mergedFilePrefix = "Recording_Merged";
+    // A free name in the temporary-recordings folder; creates nothing but the folder. Any failure is
+    // RecordingError "No writable save location found".
+    std::filesystem::path makeOutputURL(const std::string& prefix);
+    // Throws away the current recording's files, as retake and delete do.
+    void cleanupRecordingFiles();
+    // Deletes the segments and their sidecars, drops their holds, empties the list and the journal.
+    void removeSegmentFiles();
+    // Keeps the application's own windows out of the capture: refreshes the suppression held, or
+    // begins one.
+    void beginRecordingCaptureSuppression();
+    // Idempotent.
+    void endRecordingCaptureSuppression();
+    bool holdsRecordingCaptureSuppression() const { return m_recordingCaptureSuppression.has_value(); }
+    // Starts the clean-up of old temporary recordings on the worker pool, keeping the files of open
+    // editors and the given one; does not wait for it.
+    void scheduleTemporaryRecordingCleanup(const std::optional<std::filesystem::path>& excludingCompletedURL);
+
+    // Segment ownership. A started segment is held and journaled before its stream exists; a failed
+    // start gives it up again, leaving the earlier segments as they were.
+
+    // Rolls everything back when the journal cannot be written, and throws its error.
+    void prepareSegmentOwnershipForStart(const std::filesystem::path& url);
+    // Throws only the journal's error, after everything else was done.
+    void discardSegmentAfterStartFailure(const std::filesystem::path& url);
+    void discardSegmentAfterStartFailureLoggingJournalError(const std::filesystem::path& url);
 
 private:
     // The quit path's view of the recorder: the same operations, under the interface's names.
@@ -252,6 +321,10 @@ private:
     std::optional<DisplayID> areaDisplayID() const;
     std::optional<DisplayID> filterDisplayID(const CaptureFilterGeometry&) const;
 
+    // Ends the awaited hand-off; the journal is cleared first, and its error answered rather than thrown.
+    std::exception_ptr endCompletedRecordingHandoff();
+    Iso8601::Instant now() const;
+
     void assertOnMainThread() const;
     static const Log& log();
 
@@ -282,6 +355,10 @@ private:
     std::optional<std::filesystem::path> m_completedRecordingAwaitingOwnershipURL;
     MergeCapacityProbe m_mergeCapacityProbe;
     ScreenListProvider m_screens;
+    std::function<std::vector<std::filesystem::path>()> m_openEditorTemporaryRecordingURLs;
+    WorkerPool& m_workerPool;
+    NotificationCenter& m_notificationCenter;
+    FileSystem& m_fileSystem;
     std::vector<Iso8601::Instant> m_reconnectAttemptDates;
     bool m_hasDeliveredTerminalCompletion = false;
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;

@@ -2,20 +2,29 @@
 
 #include "app/capture/KeystrokeTracking.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/model/recording/RecordingInputSidecar.h"
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/VolumeCapacity.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kestrovane::test {
+
+namespace Holds = TemporaryRecordingOwnershipRegistry;
+using RecordingInputSidecar::sidecarURL;
+using RecordingURLs = std::vector<std::filesystem::path>;
 
 // Counts the stops the recorder asks of its keystroke tracker.
 class CountingKeystrokeTracker final : public KeystrokeTracking {
@@ -31,6 +40,7 @@ struct ScreenRecorderFixture {
     ManualClock clock;
     MainExecutor mainExecutor { clock };
     WorkerPool pool { 1 };
+    NotificationCenter notificationCenter { mainExecutor };
     std::shared_ptr<UserDefaults> userDefaults = std::make_shared<UserDefaults>(folder / "config" / "standard.json", mainExecutor);
     std::shared_ptr<CountingKeystrokeTracker> keystrokeTracker = std::make_shared<CountingKeystrokeTracker>();
     std::shared_ptr<CaptureSurfaceSuppressionCoordinator> suppression = CaptureSurfaceSuppressionCoordinator::make(mainExecutor);
@@ -41,24 +51,57 @@ struct ScreenRecorderFixture {
     // lease and preferences are left to the tests of the application's defaults.
     ScreenRecorder::Services services()
     {
-        const auto support = folder / "data" / "Kestrovane";
+        const auto support = supportFolder();
         RecordingRescueStore rescueStore({ .directoryURL = support / "Rescued" }, userDefaults, nullptr, FileSystem::real());
-        RecordingSessionJournal sessionJournal(support / "ActiveRecordingSession.json", nullptr);
+        RecordingSessionJournal sessionJournal(journalURL(), nullptr);
         return ScreenRecorder::Services {
             .mainExecutor = &mainExecutor,
             .userDefaults = userDefaults,
             .keystrokeTracker = keystrokeTracker,
             .captureSurfaceSuppression = suppression,
-            .temporaryRecordingStore = TemporaryRecordingStore(folder / "cache" / "TemporaryRecordings", TemporaryRecordingStore::defaultRetentionDays,
+            .temporaryRecordingStore = TemporaryRecordingStore(recordingsFolder(), TemporaryRecordingStore::defaultRetentionDays,
                 TemporaryRecordingStore::defaultMaxTotalBytes, rescueStore, sessionJournal, nullptr, nullptr),
             .rescueStore = rescueStore,
             .sessionJournal = sessionJournal,
             .mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, pool),
             .mergeCapacityProbe = availableCapacityForImportantUsage,
+            .openEditorTemporaryRecordingURLs = {},
+            .workerPool = &pool,
+            .notificationCenter = &notificationCenter,
+            .fileSystem = &FileSystem::real(),
         };
     }
 
     std::shared_ptr<ScreenRecorder> makeRecorder() { return ScreenRecorder::make(services()); }
+
+    std::filesystem::path supportFolder() const { return folder / "data" / "Kestrovane"; }
+    std::filesystem::path recordingsFolder() const { return folder / "cache" / "TemporaryRecordings"; }
+    std::filesystem::path journalURL() const { return supportFolder() / "ActiveRecordingSession.json"; }
+
+    // A movie in the temporary-recordings folder with its input sidecar beside it.
+    std::filesystem::path putRecording(const std::string& name) const
+    {
+        auto movie = folder.write(recordingsFolder() / name, "movie bytes");
+        writeFile(sidecarURL(movie), "{}\n");
+        return movie;
+    }
+
+    // A session journal holding a session that the journal never writes, one without segments: every
+    // later read, update or clear of it fails with the journal's error.
+    void corruptJournal() const
+    {
+        const nlohmann::json session { { "launchToken", Uuid::random().string() }, { "startedAt", 1 }, { "updatedAt", 2 },
+            { "segmentPaths", nlohmann::json::array() }, { "appVersion", "1.0" }, { "buildNumber", "100" } };
+        writeFile(journalURL(), nlohmann::json { { "version", 1 }, { "records", nlohmann::json::array() }, { "activeRecordingSession", session } }.dump());
+        std::filesystem::permissions(journalURL(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+
+    // The files the session journal lists, standardized; none when it holds no session.
+    static RecordingURLs journaledURLs(const ScreenRecorder& recorder)
+    {
+        const auto payload = recorder.sessionJournal().load();
+        return payload ? RecordingURLs(payload->segmentPaths.begin(), payload->segmentPaths.end()) : RecordingURLs {};
+    }
 
     // The lines logged so far with the level, in order.
     std::vector<std::string> lines(LogLevel level) const
