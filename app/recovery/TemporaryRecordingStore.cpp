@@ -30,7 +30,6 @@ namespace {
 
 using Store = TemporaryRecordingStore;
 
-constexpr std::string_view previewRenderPrefix = "Recording_PreviewSaveRender_";
 constexpr std::string_view recordingsFolderName = "TemporaryRecordings";
 constexpr double secondsPerDay = 86'400;
 
@@ -61,7 +60,9 @@ bool isHidden(const std::string& name)
 bool isRecordingName(const std::string& name)
 {
     auto extension = lowercased(std::filesystem::path(name).extension().native());
-    return extension == ".mov" || (extension == ".mp4" && name.starts_with(previewRenderPrefix));
+    const std::string_view view(name);
+    return extension == ".mov"
+        || (extension == ".mp4" && view.starts_with(Store::previewRenderPrefix) && view.substr(Store::previewRenderPrefix.size()).starts_with('_'));
 }
 
 Iso8601::Instant instantOf(FileTime time)

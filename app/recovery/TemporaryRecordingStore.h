@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -39,6 +40,8 @@ class TemporaryRecordingStore {
 public:
     static constexpr int defaultRetentionDays = 30;
     static constexpr std::int64_t defaultMaxTotalBytes = 21'474'836'480;
+    // The name prefix of a preview save's render, the one "mp4" file that counts as a recording.
+    static constexpr std::string_view previewRenderPrefix = "Recording_PreviewSaveRender";
 
     struct Usage {
         std::int64_t fileCount = 0;

@@ -52,16 +52,6 @@ std::optional<std::string> tagName(const TagName<Value> (&names)[count], Value v
     return name ? std::optional<std::string>(name) : std::nullopt;
 }
 
-VideoDisplayTransform displayTransformOf(const AVStream& stream)
-{
-    const std::int32_t* matrix = displayMatrixOf(stream);
-    if (!matrix)
-        return {};
-    // The first two columns are 16.16 fixed point.
-    constexpr double unit = 1 << 16;
-    return { matrix[0] / unit, matrix[1] / unit, matrix[3] / unit, matrix[4] / unit };
-}
-
 float estimatedDataRateOf(AVFormatContext& format, const AVStream& video, std::optional<double> trackSeconds)
 {
     if (video.codecpar->bit_rate > 0)
@@ -102,7 +92,6 @@ std::optional<VideoTrackFormat> probeFirstVideoTrackFormat(const std::filesystem
     if (const auto range = streamTimeRanges(*format)[static_cast<std::size_t>(video->index)]; range.isValid())
         result.durationSeconds = range.duration.seconds();
     result.estimatedDataRate = estimatedDataRateOf(*format, *video, result.durationSeconds);
-    result.preferredTransform = displayTransformOf(*video);
     return result;
 }
 

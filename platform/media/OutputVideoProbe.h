@@ -8,17 +8,6 @@
 
 namespace kestrovane {
 
-// The linear part of a track's display matrix: a point (x, y) of the stored picture is shown at
-// (a x + c y, b x + d y). Identity for a track without a matrix.
-struct VideoDisplayTransform {
-    double a = 1;
-    double b = 0;
-    double c = 0;
-    double d = 1;
-
-    bool operator==(const VideoDisplayTransform&) const = default;
-};
-
 // What a movie's first video track says about its coding.
 struct VideoTrackFormat {
     // The sample description's four-character code, first character in the most significant byte.
@@ -34,7 +23,6 @@ struct VideoTrackFormat {
     // Bits per second, held as single precision: the track's own bit rate, else the file's size over its
     // length; 0 when neither is known.
     float estimatedDataRate = 0;
-    VideoDisplayTransform preferredTransform;
 
     bool operator==(const VideoTrackFormat&) const = default;
 };

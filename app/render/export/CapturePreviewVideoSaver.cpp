@@ -158,7 +158,7 @@ void CapturePreviewVideoSaver::saveRerendered(const Project& project, Project re
 {
     std::filesystem::path renderURL;
     try {
-        renderURL = m_temporaryRecordingStore.makeTemporaryRecordingURL(renderFilePrefix, m_main->clock().wallNow());
+        renderURL = m_temporaryRecordingStore.makeTemporaryRecordingURL(std::string(renderFilePrefix), m_main->clock().wallNow());
         renderURL.replace_extension("mp4");
         // From here on the temporary-recording clean-up leaves the path alone, before any file exists.
         m_renderOwnershipLedger.protectPendingRetrySources({ renderURL });
@@ -221,17 +221,11 @@ CapturePreviewVideoSaver::RenderSettings CapturePreviewVideoSaver::resolvedRende
 
 CapturePreviewVideoSaver::RenderSettings CapturePreviewVideoSaver::resolvedRenderSettings(const VideoTrackFormat& format)
 {
-    // The picture as it is shown; a turn makes one side negative, which the pixel count drops.
-    const double width = format.width;
-    const double height = format.height;
-    const VideoDisplayTransform& turn = format.preferredTransform;
-    const double area = (turn.a * width + turn.c * height) * (turn.b * width + turn.d * height);
-    if (!(format.estimatedDataRate > 0))
-        return {};
-    if (area == 0 || std::isnan(area))
+    // A turn of the picture on playback leaves its pixel count as it is.
+    const double pixels = static_cast<double>(format.width) * format.height;
+    if (!(format.estimatedDataRate > 0) || !(pixels > 0))
         return {};
 
-    const double pixels = std::fabs(area);
     const double rate = format.estimatedDataRate;
     const double bitsPerPixel = rate / pixels;
     double raw = bitsPerPixel >= lowestBitsPerPixel

@@ -74,7 +74,7 @@ public:
         FileSystem* fileManager = nullptr;
     };
 
-    static constexpr const char* renderFilePrefix = "Recording_PreviewSaveRender";
+    static constexpr std::string_view renderFilePrefix = TemporaryRecordingStore::previewRenderPrefix;
 
     explicit CapturePreviewVideoSaver(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
     CapturePreviewVideoSaver(SharedRecoveryProcessLease* sharedRecoveryProcessLease, Services);

@@ -32,24 +32,17 @@ TEST(OutputVideoProbeTests, ReadsTheCodeAndLeavesUntaggedColourAbsent)
     EXPECT_EQ(probeFirstVideoTrackFormat(audioOnly), std::nullopt);
 }
 
-TEST(OutputVideoProbeTests, ReadsTheDataRateAndTheTurnThePlayerApplies)
+TEST(OutputVideoProbeTests, ReadsTheDataRateOfUprightAndTurnedTracks)
 {
     test::TemporaryDirectory folder;
-    struct Case {
-        int degrees;
-        VideoDisplayTransform transform;
-    };
-    // Turning clockwise maps the stored x axis onto y (90°), onto -x (180°) or onto -y (270°).
-    const Case cases[] = { { 0, { 1, 0, 0, 1 } }, { 90, { 0, 1, -1, 0 } }, { 180, { -1, 0, 0, -1 } }, { 270, { 0, -1, 1, 0 } } };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.degrees);
-        auto clip = folder / ("turned" + std::to_string(testCase.degrees) + ".mov");
+    for (const int degrees : { 0, 90, 180, 270 }) {
+        SCOPED_TRACE(degrees);
+        auto clip = folder / ("turned" + std::to_string(degrees) + ".mov");
         test::writeClip(clip, { .width = 64, .height = 36, .frameTimes = test::evenFrameTimes(0.5, 10),
             .paint = [](std::size_t index, RgbaPicture& picture) { test::fillRectangle(picture, 0, 0, static_cast<int>(index) + 1, 4, 255, 0, 0); },
-            .clockwiseRotationDegrees = testCase.degrees });
+            .clockwiseRotationDegrees = degrees });
         auto format = probeFirstVideoTrackFormat(clip);
         ASSERT_TRUE(format);
-        EXPECT_EQ(format->preferredTransform, testCase.transform);
         const auto report = test::ffprobeReport(clip);
         ASSERT_TRUE(report["streams"][0].contains("bit_rate"));
         EXPECT_EQ(format->estimatedDataRate, static_cast<float>(std::stod(report["streams"][0]["bit_rate"].get<std::string>())));

@@ -296,21 +296,18 @@ TEST(CapturePreviewVideoSaverQuality, FollowsTheSourcesBitsPerPixelUpToSeventy)
         float dataRate;
         int width;
         int height;
-        VideoDisplayTransform transform;
         double quality;
     };
-    const VideoDisplayTransform upright;
     const Case cases[] = {
-        { "1.0 bits per pixel", 1'000'000, 1000, 1000, upright, 0 },
-        { "exactly 1.2", 1'200'000, 1000, 1000, upright, 0 },
-        { "2.0", 2'000'000, 1000, 1000, upright, 22.222222222222225 },
-        { "2.1 snaps to a whole number", 2'100'000, 1000, 1000, upright, 25 },
-        { "3.0 snaps to a whole number", 3'000'000, 1000, 1000, upright, 50 },
-        { "3.72 snaps to the cap", 3'720'000, 1000, 1000, upright, 70 },
-        { "4.8", 4'800'000, 1000, 1000, upright, 70 },
-        { "6.0", 6'000'000, 1000, 1000, upright, 70 },
-        { "a quarter turn keeps the pixel count", 3'000'000, 1000, 1000, { 0, 1, -1, 0 }, 50 },
-        { "a turned oblong keeps the pixel count", 3'000'000, 2000, 500, { 0, 1, -1, 0 }, 50 },
+        { "1.0 bits per pixel", 1'000'000, 1000, 1000, 0 },
+        { "exactly 1.2", 1'200'000, 1000, 1000, 0 },
+        { "2.0", 2'000'000, 1000, 1000, 22.222222222222225 },
+        { "2.1 snaps to a whole number", 2'100'000, 1000, 1000, 25 },
+        { "3.0 snaps to a whole number", 3'000'000, 1000, 1000, 50 },
+        { "3.72 snaps to the cap", 3'720'000, 1000, 1000, 70 },
+        { "4.8", 4'800'000, 1000, 1000, 70 },
+        { "6.0", 6'000'000, 1000, 1000, 70 },
+        { "an oblong of the same pixel count", 3'000'000, 2000, 500, 50 },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -318,7 +315,6 @@ TEST(CapturePreviewVideoSaverQuality, FollowsTheSourcesBitsPerPixelUpToSeventy)
         format.width = entry.width;
         format.height = entry.height;
         format.estimatedDataRate = entry.dataRate;
-        format.preferredTransform = entry.transform;
         const auto settings = Saver::resolvedRenderSettings(format);
         EXPECT_EQ(settings.videoQualityPercent, entry.quality);
         EXPECT_EQ(settings.sourceEstimatedDataRate, static_cast<double>(entry.dataRate));
