@@ -1,7 +1,6 @@
 #include "platform/media/CompositionFrameGenerator.h"
 
 #include "platform/media/BgraFrameImage.h"
-#include "platform/media/BgraFrameScaler.h"
 #include "platform/media/CompositionVideoReader.h"
 #include "platform/media/MediaError.h"
 
@@ -30,7 +29,6 @@ std::unique_ptr<CompositionFrameGenerator> CompositionFrameGenerator::open(const
 CompositionFrameGenerator::CompositionFrameGenerator(std::unique_ptr<CompositionVideoReader> reader, std::vector<MediaTime> requestedTimes,
     MediaTime tolerance, std::optional<int> maximumDimension)
     : m_reader(std::move(reader))
-    , m_scaler(std::make_unique<BgraFrameScaler>())
     , m_requestedTimes(std::move(requestedTimes))
     , m_tolerance(tolerance)
     , m_maximumDimension(maximumDimension)
@@ -54,13 +52,7 @@ std::optional<GeneratedVideoFrame> CompositionFrameGenerator::next()
     if (!advancePast(time))
         return GeneratedVideoFrame { time, MediaTime::invalid(), QImage(), m_readerError };
     if (auto frame = nearestWithinTolerance(time)) {
-        QImage image;
-        try {
-            image = servedImage(frame->picture);
-        } catch (...) {
-            return GeneratedVideoFrame { time, MediaTime::invalid(), QImage(), std::current_exception() };
-        }
-        return GeneratedVideoFrame { time, frame->time, std::move(image), nullptr };
+        return GeneratedVideoFrame { time, frame->time, imageSharingFrame(frame->picture), nullptr };
     }
     return GeneratedVideoFrame { time, MediaTime::invalid(), QImage(),
         std::make_exception_ptr(MediaError(MediaError::Code::invalidTime, "no frame within the tolerance of " + std::to_string(time.seconds()) + "s")) };
@@ -88,26 +80,43 @@ bool CompositionFrameGenerator::advancePast(MediaTime time)
 
 std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator::readFrame()
 {
-    while (auto frame = m_reader->readNextFrame()) {
-        if (frame->picture)
-            return DecodedFrame { frame->presentationTime, std::move(frame->picture) };
-    }
+    const auto request = [this](const CompositionVideoFrame& frame) -> std::optional<PictureSize> {
+        if (!mayServe(frame.presentationTime))
+            return std::nullopt;
+        return servedSize(frame.width, frame.height);
+    };
+    if (auto frame = m_reader->readNextFrame(request))
+        return DecodedFrame { frame->presentationTime, std::move(frame->picture) };
     return std::nullopt;
 }
 
-QImage CompositionFrameGenerator::servedImage(const std::shared_ptr<const BgraFrame>& picture)
+PictureSize CompositionFrameGenerator::servedSize(int width, int height) const
 {
-    const double scale = m_maximumDimension ? std::min(1.0, static_cast<double>(*m_maximumDimension) / std::max(picture->width, picture->height)) : 1.0;
+    const double scale = m_maximumDimension ? std::min(1.0, static_cast<double>(*m_maximumDimension) / std::max(width, height)) : 1.0;
     if (scale >= 1)
-        return imageSharingFrame(picture);
-    auto reduced = std::make_shared<BgraFrame>();
-    reduced->width = fittedSide(picture->width, scale);
-    reduced->height = fittedSide(picture->height, scale);
-    reduced->bytesPerRow = 4 * static_cast<std::size_t>(reduced->width);
-    reduced->bytes.resize(reduced->bytesPerRow * static_cast<std::size_t>(reduced->height));
-    if (!m_scaler->scale(*picture, *reduced))
-        throw MediaError(MediaError::Code::conversionFailed, "the frame could not be scaled");
-    return imageSharingFrame(std::move(reduced));
+        return { width, height };
+    return { fittedSide(width, scale), fittedSide(height, scale) };
+}
+
+bool CompositionFrameGenerator::isWithin(double frameSeconds, double requestedSeconds, double toleranceSeconds)
+{
+    return std::abs(frameSeconds - requestedSeconds) <= toleranceSeconds + 1e-9;
+}
+
+bool CompositionFrameGenerator::mayServe(const MediaTime& time) const
+{
+    // The request being served is the last one taken; the later ones are ascending, so the scan stops
+    // at the first that lies beyond the frame's reach.
+    const double seconds = time.seconds();
+    const double tolerance = m_tolerance.seconds();
+    for (std::size_t index = m_nextRequest == 0 ? 0 : m_nextRequest - 1; index < m_requestedTimes.size(); ++index) {
+        const double requested = m_requestedTimes[index].seconds();
+        if (isWithin(seconds, requested, tolerance))
+            return true;
+        if (requested > seconds)
+            return false;
+    }
+    return false;
 }
 
 std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator::nearestWithinTolerance(MediaTime time) const
@@ -118,10 +127,10 @@ std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator
     double nearestDistance = 0;
     // The frame behind comes first, so it wins a tie.
     for (const auto* candidate : { &m_behind, &m_ahead }) {
-        if (!*candidate)
+        if (!*candidate || !(*candidate)->picture)
             continue;
         const double distance = std::abs((*candidate)->time.seconds() - requested);
-        if (distance <= tolerance + 1e-9 && (!nearest || distance < nearestDistance)) {
+        if (isWithin((*candidate)->time.seconds(), requested, tolerance) && (!nearest || distance < nearestDistance)) {
             nearest = **candidate;
             nearestDistance = distance;
         }

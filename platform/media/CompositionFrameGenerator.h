@@ -2,6 +2,7 @@
 
 #include "platform/media/BgraFrame.h"
 #include "platform/media/MediaComposition.h"
+#include "platform/media/CompositionVideoReader.h"
 #include "platform/media/MediaTime.h"
 
 #include <QImage>
@@ -12,8 +13,6 @@
 
 namespace kestrovane {
 
-class CompositionVideoReader;
-class BgraFrameScaler;
 
 // The picture given for one requested time: the decoded frame nearest to it, stamped with its own
 // composition time, or the reason there is none.
@@ -45,8 +44,8 @@ public:
     void cancelAll();
 
 private:
-    // Held at the decoded size: only a frame that is served is reduced, so the frames read past cost no
-    // scaling.
+    // Held at the served size, converted and reduced in one step: a frame no request can take holds
+    // no picture, so the frames read past cost no conversion.
     struct DecodedFrame {
         MediaTime time;
         std::shared_ptr<const BgraFrame> picture;
@@ -58,11 +57,14 @@ private:
     bool advancePast(MediaTime time);
     std::optional<DecodedFrame> readFrame();
     std::optional<DecodedFrame> nearestWithinTolerance(MediaTime time) const;
-    // The picture as served: within the maximum dimension when there is one.
-    QImage servedImage(const std::shared_ptr<const BgraFrame>&);
+    // Whether a frame at `time` lies within the tolerance of a request not yet served: only those are
+    // converted, the others are read past as decoded.
+    bool mayServe(const MediaTime& time) const;
+    static bool isWithin(double frameSeconds, double requestedSeconds, double toleranceSeconds);
+    // The size of a picture as served: within the maximum dimension when there is one.
+    PictureSize servedSize(int width, int height) const;
 
     std::unique_ptr<CompositionVideoReader> m_reader;
-    std::unique_ptr<BgraFrameScaler> m_scaler;
     std::vector<MediaTime> m_requestedTimes;
     std::size_t m_nextRequest = 0;
     MediaTime m_tolerance;

@@ -30,20 +30,20 @@ struct CompositionVideoReader::State {
 
     ~State() { sws_freeContext(scaler); }
 
-    // The decoded frame in BGRA, from a pool of its size. Throws MediaError (decodeFailed) when it
-    // cannot be converted.
-    std::shared_ptr<const BgraFrame> picture()
+    // The decoded frame in BGRA at `size`, from a pool of that size. Throws MediaError (decodeFailed)
+    // when it cannot be converted.
+    std::shared_ptr<const BgraFrame> picture(PictureSize size)
     {
         const AVFrame& decoded = *frame;
-        if (!pictures || pictures->width() != decoded.width || pictures->height() != decoded.height) {
-            auto creation = BgraFramePool::create(decoded.width, decoded.height, 0);
+        if (!pictures || pictures->width() != size.width || pictures->height() != size.height) {
+            auto creation = BgraFramePool::create(size.width, size.height, 0);
             if (!creation.pool)
                 throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
             pictures = std::move(creation.pool);
         }
         auto allocation = pictures->allocateFrame();
         SwsContext* cached = sws_getCachedContext(scaler, decoded.width, decoded.height, static_cast<AVPixelFormat>(decoded.format),
-            decoded.width, decoded.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            size.width, size.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         // The matrix and range are set again only when the scaler or the frames' colour tags change.
         const auto colorDetails = std::pair(static_cast<int>(decoded.colorspace), static_cast<int>(decoded.color_range));
         if (cached && (cached != scaler || colorDetails != scalerColorDetails)) {
@@ -55,7 +55,7 @@ struct CompositionVideoReader::State {
             throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
         std::uint8_t* target[1] = { allocation.frame->bytes.data() };
         const int targetStride[1] = { static_cast<int>(allocation.frame->bytesPerRow) };
-        if (sws_scale(scaler, decoded.data, decoded.linesize, 0, decoded.height, target, targetStride) != decoded.height)
+        if (sws_scale(scaler, decoded.data, decoded.linesize, 0, decoded.height, target, targetStride) != size.height)
             throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
         return allocation.frame;
     }
@@ -161,6 +161,11 @@ std::unique_ptr<CompositionVideoReader> CompositionVideoReader::open(const Compo
 
 std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()
 {
+    return readNextFrame({});
+}
+
+std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame(const PictureRequest& request)
+{
     auto& state = *m_state;
     while (state.segment < state.track.segments.size()) {
         if (!state.segmentOpen)
@@ -179,8 +184,6 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()
             state.nextSegment();
             continue;
         }
-        std::shared_ptr<const BgraFrame> picture = state.decodesPictures ? state.picture() : nullptr;
-        av_frame_unref(state.frame.get());
         const auto& segment = state.track.segments[state.segment];
         const MediaTime sourceTime = state.streamTime(pts);
         const double offset = (sourceTime - segment.source.start).seconds() / segment.speed();
@@ -190,7 +193,12 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame()
         frame.presentationTime = segment.target.start.convertScale(scale) + MediaTime::makeWithSeconds(offset, scale);
         frame.width = state.decoder->width;
         frame.height = state.decoder->height;
-        frame.picture = std::move(picture);
+        if (state.decodesPictures) {
+            const std::optional<PictureSize> size = request ? request(frame) : PictureSize { frame.width, frame.height };
+            if (size)
+                frame.picture = state.picture(*size);
+        }
+        av_frame_unref(state.frame.get());
         return frame;
     }
     return std::nullopt;

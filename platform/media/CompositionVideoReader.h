@@ -3,10 +3,16 @@
 #include "platform/media/BgraFrame.h"
 #include "platform/media/MediaComposition.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace kestrovane {
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
 
 // One decoded picture of a composition's video track.
 struct CompositionVideoFrame {
@@ -17,8 +23,8 @@ struct CompositionVideoFrame {
     MediaTime sourceTime;
     int width = 0;
     int height = 0;
-    // The picture as stored (not turned upright), when the reader was asked for pictures; frames come
-    // from a pool and go back to it when released.
+    // The picture as stored (not turned upright), when the reader was asked for pictures, at the decoded
+    // size unless a request asked for another; frames come from a pool and go back to it when released.
     std::shared_ptr<const BgraFrame> picture;
 };
 
@@ -35,6 +41,12 @@ public:
     // The next frame, or none after the last segment. Throws MediaError (seekFailed, decodeFailed)
     // when the source cannot be read on.
     std::optional<CompositionVideoFrame> readNextFrame();
+    // The size a frame's picture is converted to, or none to leave the frame without its picture.
+    using PictureRequest = std::function<std::optional<PictureSize>(const CompositionVideoFrame&)>;
+    // As readNextFrame, for a reader with pictures: each frame's picture is converted only when the
+    // request asks for it, and straight to the size it asks for. The conversion of a full picture costs
+    // more than the decoding of a frame that is then passed over.
+    std::optional<CompositionVideoFrame> readNextFrame(const PictureRequest&);
 
     struct State;
 

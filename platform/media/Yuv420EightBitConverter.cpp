@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__linux__)
+#include <immintrin.h>
+#define KV_HAS_AVX2_ROWS 1
+#endif
+
 namespace kestrovane::Yuv420EightBitConverter {
 
 namespace {
@@ -70,6 +75,103 @@ KV_ROW_TARGETS void convertChromaRow(const std::uint8_t* top, const std::uint8_t
     }
 }
 
+#ifdef KV_HAS_AVX2_ROWS
+
+// The whole-block part of a row sixteen pixels at a time. The sums are the same integers the scalar
+// rows take, only grouped per pixel first (the weights distribute over the sums), so the bytes are
+// identical; the scalar rows finish what is left.
+__attribute__((target("avx2"))) __m256i pixelWeights(__m256i pixels, __m256i weights)
+{
+    // Each lane holds four pixels: the pairs of 16-bit channels give (b, g) and (r, a) products, which
+    // the horizontal add joins per pixel, in the pixels' order.
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_hadd_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights), _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights));
+}
+
+__attribute__((target("avx2"))) int convertLumaBlocks(const std::uint8_t* source, int width, std::uint8_t* luma)
+{
+    const __m256i weights = _mm256_setr_epi16(yb, yg, yr, 0, yb, yg, yr, 0, yb, yg, yr, 0, yb, yg, yr, 0);
+    const __m256i offset = _mm256_set1_epi32((16 << precision) + (1 << (precision - 1)));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto* pixels = reinterpret_cast<const __m256i*>(source + 4 * x);
+        // Pixels 0-3 and 4-7 of each half, in its two lanes.
+        const __m256i first = _mm256_srai_epi32(_mm256_add_epi32(pixelWeights(_mm256_loadu_si256(pixels), weights), offset), precision);
+        const __m256i second = _mm256_srai_epi32(_mm256_add_epi32(pixelWeights(_mm256_loadu_si256(pixels + 1), weights), offset), precision);
+        const __m256i words = _mm256_packs_epi32(first, second);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+
+// The two rows' eight pixels added channel by channel in 16 bits, then weighted per pixel.
+__attribute__((target("avx2"))) __m256i columnWeights(const std::uint8_t* top, const std::uint8_t* bottom, __m256i weights)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+    const __m256i low = _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(c, zero));
+    const __m256i high = _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(c, zero));
+    return _mm256_hadd_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
+}
+
+// Eight blocks' weighted sums in order: adding the pairs leaves blocks 0, 1, 4, 5 in the low lane and
+// 2, 3, 6, 7 in the high one.
+__attribute__((target("avx2"))) __m256i blockWeights(const std::uint8_t* top, const std::uint8_t* bottom, __m256i weights)
+{
+    const __m256i pairs = _mm256_hadd_epi32(columnWeights(top, bottom, weights), columnWeights(top + 32, bottom + 32, weights));
+    return _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+}
+
+__attribute__((target("avx2"))) int convertChromaBlocks(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb, std::uint8_t* cr)
+{
+    constexpr int shift = precision + 2;
+    const __m256i blueWeights = _mm256_setr_epi16(ub, ug, ur, 0, ub, ug, ur, 0, ub, ug, ur, 0, ub, ug, ur, 0);
+    const __m256i redWeights = _mm256_setr_epi16(vb, vg, vr, 0, vb, vg, vr, 0, vb, vg, vr, 0, vb, vg, vr, 0);
+    const __m256i offset = _mm256_set1_epi32((128 << shift) + (1 << (shift - 1)));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int block = 0;
+    for (; 2 * block + 16 <= width; block += 8) {
+        const __m256i blue = _mm256_srai_epi32(_mm256_add_epi32(blockWeights(top + 8 * block, bottom + 8 * block, blueWeights), offset), shift);
+        const __m256i red = _mm256_srai_epi32(_mm256_add_epi32(blockWeights(top + 8 * block, bottom + 8 * block, redWeights), offset), shift);
+        const __m256i words = _mm256_packs_epi32(blue, red);
+        const __m128i bytes = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + block), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + block), _mm_unpackhi_epi64(bytes, bytes));
+    }
+    return block;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
+void lumaRow(const std::uint8_t* source, int width, std::uint8_t* luma)
+{
+    int done = 0;
+#ifdef KV_HAS_AVX2_ROWS
+    if (hasAvx2())
+        done = convertLumaBlocks(source, width, luma);
+#endif
+    convertLumaRow(source + 4 * done, width - done, luma + done);
+}
+
+void chromaRow(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb, std::uint8_t* cr)
+{
+    int blocks = 0;
+#ifdef KV_HAS_AVX2_ROWS
+    if (hasAvx2())
+        blocks = convertChromaBlocks(top, bottom, width, cb, cr);
+#endif
+    convertChromaRow(top + 8 * blocks, bottom + 8 * blocks, width - 2 * blocks, cb + blocks, cr + blocks);
+}
+
 }
 
 void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3])
@@ -79,10 +181,10 @@ void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int h
         const std::uint8_t* top = bgra + static_cast<std::size_t>(row) * bytesPerRow;
         const bool hasBottom = row + 1 < height;
         const std::uint8_t* bottom = hasBottom ? top + bytesPerRow : top;
-        convertLumaRow(top, width, planes[0] + static_cast<std::ptrdiff_t>(row) * strides[0]);
+        lumaRow(top, width, planes[0] + static_cast<std::ptrdiff_t>(row) * strides[0]);
         if (hasBottom)
-            convertLumaRow(bottom, width, planes[0] + static_cast<std::ptrdiff_t>(row + 1) * strides[0]);
-        convertChromaRow(top, bottom, width, planes[1] + static_cast<std::ptrdiff_t>(pair) * strides[1],
+            lumaRow(bottom, width, planes[0] + static_cast<std::ptrdiff_t>(row + 1) * strides[0]);
+        chromaRow(top, bottom, width, planes[1] + static_cast<std::ptrdiff_t>(pair) * strides[1],
             planes[2] + static_cast<std::ptrdiff_t>(pair) * strides[2]);
     }
 }

@@ -151,8 +151,7 @@ private:
         // The pictures are decoded as stored and turned upright frame by frame; the output is sized
         // for the upright picture.
         const Size naturalSize { static_cast<double>(format->width), static_cast<double>(format->height) };
-        const bool sideways = format->clockwiseQuarterTurns % 2 == 1;
-        const Size rawSourceSize = sideways ? Size { naturalSize.height, naturalSize.width } : naturalSize;
+        const Size rawSourceSize = uprightSize(naturalSize, format->clockwiseQuarterTurns);
         const GifSizing sizing = sizeOutput(project, rawSourceSize, m_request.preset, m_request.resolutionScale);
         auto resources = ExportFrameCompositor::makeFrameRenderResources(project, rawSourceSize,
             { rawSourceSize.width * sizing.scale, rawSourceSize.height * sizing.scale }, sizing.renderSize, sizing.paddingLayout,

@@ -21,4 +21,10 @@ QTransform uprightOrientation(int clockwiseQuarterTurns)
     return QTransform().rotate(-90.0 * (((clockwiseQuarterTurns % 4) + 4) % 4));
 }
 
+Size uprightSize(Size naturalSize, int clockwiseQuarterTurns)
+{
+    const bool sideways = clockwiseQuarterTurns % 2 != 0;
+    return sideways ? Size { naturalSize.height, naturalSize.width } : naturalSize;
+}
+
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/geometry/Size.h"
 #include "platform/image/ExtentImage.h"
 
 #include <QImage>
@@ -14,5 +15,9 @@ ExtentImage uprightSource(const QImage& picture, const QTransform& orientation);
 // The orientation, as uprightSource takes it, of a recording whose pictures players turn clockwise by
 // the quarter turns of its display matrix.
 QTransform uprightOrientation(int clockwiseQuarterTurns);
+
+// The size of a stored picture of `naturalSize` once turned upright: its sides swap on a quarter turn
+// either way.
+Size uprightSize(Size naturalSize, int clockwiseQuarterTurns);
 
 }

@@ -6,6 +6,7 @@
 #include "app/render/export/ExportProgressRelay.h"
 #include "app/render/export/ExportRunToken.h"
 #include "app/render/export/GifExport.h"
+#include "app/render/export/UprightSource.h"
 #include "app/render/export/VideoExporterLog.h"
 #include "app/render/export/WriterPipelineError.h"
 #include "platform/error/CancellationError.h"
@@ -206,7 +207,9 @@ VideoWriterPipeline::Configuration VideoExporter::makeConfiguration(const Projec
     auto format = probeFirstVideoTrackFormat(path);
     if (videos.empty() || !format || format->width < 1 || format->height < 1)
         throw ExportError::noVideoTrack();
-    const Size sourceSize { static_cast<double>(format->width), static_cast<double>(format->height) };
+    // The pictures are decoded as stored and turned upright frame by frame; the output is sized for the
+    // upright picture.
+    const Size sourceSize = uprightSize({ static_cast<double>(format->width), static_cast<double>(format->height) }, format->clockwiseQuarterTurns);
     const Size renderSize { evenSide(sourceSize.width), evenSide(sourceSize.height) };
     auto built = ExportCompositionBuilder::buildVideoComposition(videos[0], project.clips, project.speedMultiplier, tracks.duration);
 
@@ -222,6 +225,7 @@ VideoWriterPipeline::Configuration VideoExporter::makeConfiguration(const Projec
     configuration.outputURL = outputURL.path();
     configuration.outputPathLease = lease;
     configuration.renderSize = renderSize;
+    configuration.sourcePreferredTransform = uprightOrientation(format->clockwiseQuarterTurns);
     applyAttempt(configuration, attempt, qualityPercent);
     configuration.totalDuration = project.totalDuration();
     configuration.exportFrameRate = 60;

@@ -1,9 +1,13 @@
 #include "platform/media/CompositionFrameGenerator.h"
+#include "platform/media/CompositionVideoReader.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 using namespace kestrovane;
 using test::TemporaryDirectory;
@@ -84,4 +88,34 @@ TEST(CompositionFrameGenerator, ScalesDownKeepingTheAspectAndStopsWhenCancelled)
     EXPECT_EQ(frameNumber(*first), 3);
     generator->cancelAll();
     EXPECT_FALSE(generator->next());
+}
+
+TEST(CompositionFrameGenerator, TheReaderConvertsOnlyTheFramesAskedForAtTheSizeAsked)
+{
+    TemporaryDirectory folder;
+    const CompositionTrack track = numberedTrack(folder / "numbered.mov");
+    auto reader = CompositionVideoReader::open(track, true);
+    // Every third frame, at a quarter of each side.
+    const auto request = [](const CompositionVideoFrame& frame) -> std::optional<PictureSize> {
+        if (std::lround(frame.presentationTime.seconds() * 10) % 3 != 0)
+            return std::nullopt;
+        return PictureSize { frame.width / 4, frame.height / 4 };
+    };
+    std::vector<int> converted;
+    int read = 0;
+    while (auto frame = reader->readNextFrame(request)) {
+        const int number = static_cast<int>(std::lround(frame->presentationTime.seconds() * 10));
+        ++read;
+        EXPECT_EQ(frame->width, 64);
+        EXPECT_EQ(frame->height, 36);
+        if (!frame->picture)
+            continue;
+        converted.push_back(number);
+        ASSERT_EQ(frame->picture->width, 16);
+        ASSERT_EQ(frame->picture->height, 9);
+        // BGRA: the red of the frame's field, as the full-size picture has it.
+        EXPECT_NEAR(frame->picture->bytes[(4 * 16 + 8) * 4 + 2], 20 * number, 2) << "frame " << number;
+    }
+    EXPECT_EQ(read, 10);
+    EXPECT_EQ(converted, (std::vector<int> { 0, 3, 6, 9 }));
 }

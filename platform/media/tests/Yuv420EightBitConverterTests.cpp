@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace kestrovane;
@@ -103,4 +106,47 @@ TEST(Yuv420EightBitConverterTests, ChromaIsTheMeanOfEachBlockAndLumaStaysPerPixe
     // White and red: the mean of their differences, (128 + 102) / 2 and (128 + 240) / 2.
     EXPECT_EQ(planes.at(1, 1, 0), 115);
     EXPECT_EQ(planes.at(2, 1, 0), 184);
+}
+
+TEST(Yuv420EightBitConverterTests, WideRowsGiveEachBlockTheValuesOfItsOwnPixels)
+{
+    // Rows long enough for the converter's wide steps, with a tail after them, against every 2 × 2
+    // block (or the odd last column and row) of the same pixels converted as a picture of its own.
+    const std::array<std::array<int, 2>, 5> sizes { { { 16, 2 }, { 33, 3 }, { 47, 2 }, { 64, 1 }, { 101, 4 } } };
+    std::mt19937 random(7);
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width * height) * 4);
+        for (auto& byte : bgra)
+            byte = static_cast<std::uint8_t>(random());
+        Planes wide(width, height);
+        wide.convert(bgra);
+        for (int top = 0; top < height; top += 2) {
+            for (int left = 0; left < width; left += 2) {
+                const int blockWidth = std::min(2, width - left);
+                const int blockHeight = std::min(2, height - top);
+                std::vector<std::uint8_t> block;
+                for (int y = top; y < top + blockHeight; ++y) {
+                    const auto* row = bgra.data() + static_cast<std::size_t>(y * width + left) * 4;
+                    block.insert(block.end(), row, row + blockWidth * 4);
+                }
+                Planes narrow(blockWidth, blockHeight);
+                narrow.convert(block);
+                for (int y = 0; y < blockHeight; ++y) {
+                    for (int x = 0; x < blockWidth; ++x)
+                        ASSERT_EQ(wide.at(0, left + x, top + y), narrow.at(0, x, y)) << "luma at " << left + x << "," << top + y;
+                }
+                ASSERT_EQ(wide.at(1, left / 2, top / 2), narrow.at(1, 0, 0)) << "cb at " << left << "," << top;
+                ASSERT_EQ(wide.at(2, left / 2, top / 2), narrow.at(2, 0, 0)) << "cr at " << left << "," << top;
+            }
+        }
+        for (int plane = 0; plane < 3; ++plane) {
+            const int planeWidth = plane == 0 ? width : (width + 1) / 2;
+            const int planeHeight = plane == 0 ? height : (height + 1) / 2;
+            for (int y = 0; y < planeHeight; ++y) {
+                for (int x = planeWidth; x < wide.strides[static_cast<std::size_t>(plane)]; ++x)
+                    ASSERT_EQ(wide.at(plane, x, y), 0xAB) << "padding of plane " << plane;
+            }
+        }
+    }
 }

@@ -8,7 +8,9 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
+#include "platform/media/VideoFileFrameSource.h"
 #include "platform/media/tests/FfprobeReport.h"
+#include "platform/media/tests/GeneratedClip.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -143,6 +145,63 @@ TEST(VideoExporterTests, ExportsAProjectAndFallsBackToH264WhenHevcCannotKeepACon
     EXPECT_EQ(report["streams"][0]["codec_name"], "h264");
     EXPECT_EQ(report["streams"][0]["nb_frames"], "30");
     EXPECT_EQ(report["streams"][1]["codec_name"], "aac");
+}
+
+TEST(VideoExporterTests, TheMovieIsTurnedUprightAsPlayersShowTheRecording)
+{
+    struct Case {
+        int clockwiseDegrees;
+        int width;
+        int height;
+        // Whether the red half of the stored picture shows at the top of the output (else at its left).
+        bool redOnTop;
+        bool redFirst;
+    };
+    const std::vector<Case> cases {
+        { 0, 64, 36, false, true },
+        { 90, 36, 64, true, true },
+        { 270, 36, 64, true, false },
+        { 180, 64, 36, false, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.clockwiseDegrees);
+        ExporterHarness harness(0);
+        auto& [folder, recording, project, clock, main, pool, services] = harness;
+        // Stored 64 × 36: red on the left half, blue on the right.
+        std::filesystem::remove(recording);
+        test::GeneratedClip clip;
+        clip.frameTimes = test::evenFrameTimes(1, 15);
+        clip.lastFrameDuration = 1.0 / 15;
+        clip.clockwiseRotationDegrees = entry.clockwiseDegrees;
+        clip.paint = [](std::size_t, RgbaPicture& picture) {
+            test::fillPicture(picture, 0, 0, 255);
+            test::fillRectangle(picture, 0, 0, 32, 36, 255, 0, 0);
+        };
+        test::writeClip(recording, clip);
+        services.pipeline.encoderProbe = [](int, int) { return VideoEncoderProbeAnswer { 0, std::vector<std::string> { "preset" } }; };
+        VideoExporter exporter(services);
+        ExportOutcome outcome;
+        const auto output = folder / "export.mp4";
+        exporter.exportProject(project, 80, Url::fileUrl(output.string()), std::nullopt, [](double) {}, [](const ExportEncodeAttempt&) {},
+            outcome.completion());
+        ASSERT_TRUE(main.runUntil([&] { return outcome.done; }, 120));
+        ASSERT_FALSE(outcome.failure);
+
+        auto movie = VideoFileFrameSource::open(output.string());
+        RgbaPicture picture;
+        movie->readPicture(0.2, picture);
+        ASSERT_EQ(picture.width, entry.width);
+        ASSERT_EQ(picture.height, entry.height);
+        const auto colorAt = [&](int x, int y) { return picture.bytes.data() + (static_cast<std::size_t>(y) * picture.width + x) * 4; };
+        const std::uint8_t* first = entry.redOnTop ? colorAt(picture.width / 2, picture.height / 4) : colorAt(picture.width / 4, picture.height / 2);
+        const std::uint8_t* second = entry.redOnTop ? colorAt(picture.width / 2, picture.height * 3 / 4) : colorAt(picture.width * 3 / 4, picture.height / 2);
+        const std::uint8_t* red = entry.redFirst ? first : second;
+        const std::uint8_t* blue = entry.redFirst ? second : first;
+        EXPECT_GT(red[0], 200);
+        EXPECT_LT(red[2], 60);
+        EXPECT_GT(blue[2], 200);
+        EXPECT_LT(blue[0], 60);
+    }
 }
 
 TEST(VideoExporterTests, ACancelledRunNeverDeliversItsOutcome)
