@@ -26,6 +26,9 @@ ScreenRecorder::Services ScreenRecorder::Services::live()
         .sessionJournal = RecordingSessionJournal(),
         .mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, WorkerPool::shared(), &SharedRecoveryProcessLease::shared()),
         .mergeCapacityProbe = availableCapacityForImportantUsage,
+        .shareableContentRequest = CapturePermissionService::fetchShareableContent,
+        .microphoneAccessProbe = probeAudioInputAccess,
+        .workerPool = &WorkerPool::shared(),
     };
 }
 
@@ -39,6 +42,10 @@ std::shared_ptr<ScreenRecorder> ScreenRecorder::make(Services services)
 ScreenRecorder::ScreenRecorder(Services services)
     : m_mainExecutor(services.mainExecutor ? *services.mainExecutor : MainExecutor::shared())
     , m_userDefaults(std::move(services.userDefaults))
+    , m_shareableContentRequest(services.shareableContentRequest ? std::move(services.shareableContentRequest)
+                                                                 : CapturePermissionService::ContentRequest(CapturePermissionService::fetchShareableContent))
+    , m_microphoneAccessProbe(services.microphoneAccessProbe ? std::move(services.microphoneAccessProbe) : probeAudioInputAccess)
+    , m_workerPool(services.workerPool ? *services.workerPool : WorkerPool::shared())
     , m_keystrokeTracker(std::move(services.keystrokeTracker))
     , m_mergeService(std::move(services.mergeService))
     , m_temporaryRecordingStore(std::move(services.temporaryRecordingStore))

@@ -29,6 +29,7 @@
 #include "platform/uuid/Uuid.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@ namespace kestrovane {
 class DefaultsReading;
 class Log;
 class MainExecutor;
+class WorkerPool;
 
 // The one object through which the application records a display, a window or an area of the screen.
 // The application state makes it once, keeps it for the life of the process and installs its
@@ -97,6 +99,13 @@ public:
         std::shared_ptr<const RecordingMergeService> mergeService;
         // The free space a merge may use on the volume of a URL; none when it cannot be read.
         MergeCapacityProbe mergeCapacityProbe;
+        // The displays and windows that can be captured, read on the worker pool; the X display's by
+        // default.
+        CapturePermissionService::ContentRequest shareableContentRequest;
+        // Whether the sound server lets this process record; asked on the worker pool.
+        CapturePermissionService::AccessProbe microphoneAccessProbe;
+        // Where the blocking reads above run; the shared pool by default.
+        WorkerPool* workerPool = nullptr;
 
         static Services live();
     };
@@ -184,6 +193,21 @@ public:
     TerminableRecorder& terminableRecorder() { return m_terminable; }
     bool hasCompletedRecordingAwaitingOwnership() const { return m_completedRecordingAwaitingOwnershipURL.has_value(); }
 
+    // Capture defaults, shareable content and permissions. Each completion runs once, on the main thread,
+    // with the content or the error; none runs once the recorder is gone.
+    using ShareableContentCompletion = std::function<void(std::optional<X11ShareableContent>, std::exception_ptr)>;
+    using ShareableContentTest = std::function<bool(const X11ShareableContent&)>;
+    // Logged; a success means the screen can be read, a refusal sets `denied`, and every error is
+    // passed on. A stop requested before the read begins ends it with a CancellationError.
+    void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::stop_token, ShareableContentCompletion);
+    // On-screen windows first; one complete listing when that lacks the target or fails for another
+    // reason than cancellation or refusal.
+    void fetchShareableContentForVisibleTarget(ShareableContentTest containsTarget, std::stop_token, ShareableContentCompletion);
+    // Callers that arrive while a refresh runs wait for it instead of starting another probe.
+    void refreshPermissionStatus(std::function<void()> completion);
+    // Microphone capture stays on only when access is granted.
+    void requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion);
+
 private:
     // The quit path's view of the recorder: the same operations, under the interface's names.
     class Termination final : public TerminableRecorder {
@@ -213,6 +237,12 @@ private:
 
     // Steps of init() that the capture-defaults, picker and sleep concerns fill in.
     void applyStoredCaptureDefaults(const DefaultsReading&);
+    void checkPermission(std::function<void()> completion);
+    void finishPermissionRefresh();
+    // Runs the blocking work on the worker pool and hands its result to the main thread while the
+    // recorder lives.
+    template<typename Result>
+    void runInBackground(std::function<Result()> work, std::function<void(ScreenRecorder&, Result)> deliver);
     void setupPicker();
     void installSystemSleepObservers();
 
@@ -230,7 +260,11 @@ private:
     std::shared_ptr<MicrophoneCaptureMonitor> m_microphoneMonitor = std::make_shared<MicrophoneCaptureMonitor>();
     std::optional<Rect> m_activeCursorTrackingRect;
     bool m_isCheckingPermission = false;
-    std::optional<std::stop_source> m_permissionRefreshTask;
+    // Present while a refresh runs: the completions of the callers waiting for it.
+    std::optional<std::vector<std::function<void()>>> m_permissionRefreshTask;
+    CapturePermissionService::ContentRequest m_shareableContentRequest;
+    CapturePermissionService::AccessProbe m_microphoneAccessProbe;
+    WorkerPool& m_workerPool;
     std::shared_ptr<KeystrokeTracking> m_keystrokeTracker;
     CapturePermissionService m_permissionService;
     std::shared_ptr<const RecordingMergeService> m_mergeService;

@@ -172,6 +172,7 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
     // The stacking list runs bottom to top; callers read front to back.
     std::reverse(stacking.begin(), stacking.end());
     X11ShareableContent content;
+    content.displays = X11MonitorList::read(displayName);
     for (const unsigned long client : stacking) {
         const Window window = client;
         XWindowAttributes attributes {};

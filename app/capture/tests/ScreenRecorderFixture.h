@@ -55,6 +55,7 @@ struct ScreenRecorderFixture {
             .sessionJournal = sessionJournal,
             .mergeService = std::make_shared<const RecordingMergeService>(mainExecutor, pool),
             .mergeCapacityProbe = availableCapacityForImportantUsage,
+            .workerPool = &pool,
         };
     }
 
