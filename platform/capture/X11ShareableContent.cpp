@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11DisplayHandle.h"
+#include "platform/capture/X11WindowProperty.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -17,42 +18,11 @@ namespace kestrovane {
 namespace {
 
 using DisplayHandle = X11DisplayHandle;
-
-// One property of a window, as X hands it out; empty when the window lacks it or it has another type.
-struct Property {
-    std::vector<unsigned char> bytes;
-    unsigned long count = 0;
-    int format = 0;
-
-    std::vector<unsigned long> longs() const
-    {
-        // Xlib returns 32-bit items as longs.
-        if (format != 32)
-            return {};
-        const auto* items = reinterpret_cast<const unsigned long*>(bytes.data());
-        return { items, items + count };
-    }
-    std::string text() const { return format == 8 ? std::string(bytes.begin(), bytes.end()) : std::string(); }
-};
+using Property = X11WindowProperty;
 
 Property readProperty(Display* display, Window window, Atom name, Atom type)
 {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    Property property;
-    if (XGetWindowProperty(display, window, name, 0, 1 << 20, False, type, &actualType, &format, &count, &remaining, &data) != Success)
-        return property;
-    if (data && actualType == type) {
-        const std::size_t itemSize = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-        property.bytes.assign(data, data + count * itemSize);
-        property.count = count;
-        property.format = format;
-    }
-    if (data)
-        XFree(data);
-    return property;
+    return X11WindowProperty::read(display, window, name, type);
 }
 
 // A client may close its window between our reading the list and asking about the window; Xlib's
