@@ -3,6 +3,7 @@
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11MonitorList.h"
 #include "platform/capture/X11WindowProperty.h"
+#include "platform/log/Log.h"
 #include "platform/media/BgraFramePool.h"
 
 #include <X11/Xatom.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 namespace kestrovane {
@@ -110,6 +112,7 @@ X11FrameSource::~X11FrameSource()
         XFreePixmap(display, m_pixmap);
     if (m_isWindow && m_topLevel != None)
         XCompositeUnredirectWindow(display, m_topLevel, CompositeRedirectAutomatic);
+    m_compositor.reset();
     m_image.reset();
     m_errors->takeError();
 }
@@ -145,6 +148,21 @@ void X11FrameSource::openDisplayTarget(const CaptureContentFilter& filter, const
     }
     if (m_damageEventBase >= 0)
         m_damage = XDamageCreate(display, m_root, XDamageReportNonEmpty);
+    if (!filter.excludedWindows.empty() || !filter.excludedApplications.empty())
+        openExclusion(filter);
+}
+
+void X11FrameSource::openExclusion(const CaptureContentFilter& filter)
+{
+    m_compositor = std::make_unique<X11ExclusionCompositor>(m_display.get(), m_root, filter.excludedWindows, filter.excludedApplications, m_grabbed.x,
+        m_grabbed.y, m_grabbed.width, m_grabbed.height, m_background);
+    if (m_compositor->available())
+        return;
+    m_compositor.reset();
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        Log("CaptureStream").error("Composite or XRender is not available; captures of the screen may show windows they should leave out");
+    });
 }
 
 void X11FrameSource::openWindowTarget(const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration)
@@ -286,6 +304,8 @@ void X11FrameSource::handleEvents()
     while (!m_errors->connectionLost() && XPending(display) > 0) {
         XEvent event {};
         XNextEvent(display, &event);
+        if (m_compositor)
+            m_compositor->handle(event);
         if (m_damageEventBase >= 0 && event.type == m_damageEventBase + XDamageNotify) {
             m_damaged = true;
             continue;
@@ -334,7 +354,7 @@ X11FrameSource::Grab X11FrameSource::grab(BgraFrame& frame)
     m_damaged = m_damage == 0;
     if (m_damage)
         XDamageSubtract(m_display.get(), m_damage, None, None);
-    if (!m_grabbed.empty() && !m_image->grab(m_isWindow ? m_pixmap : m_root, m_grabbed.x, m_grabbed.y)) {
+    if (!m_grabbed.empty() && !grabPixels()) {
         throwIfLost();
         m_errors->takeError();
         if (!m_isWindow)
@@ -351,6 +371,15 @@ X11FrameSource::Grab X11FrameSource::grab(BgraFrame& frame)
     }
     copyInto(frame);
     return Grab::complete;
+}
+
+bool X11FrameSource::grabPixels()
+{
+    if (m_isWindow)
+        return m_image->grab(m_pixmap, m_grabbed.x, m_grabbed.y);
+    if (m_compositor && m_compositor->excludedWindowShows())
+        return m_image->grab(m_compositor->compose(), 0, 0);
+    return m_image->grab(m_root, m_grabbed.x, m_grabbed.y);
 }
 
 void X11FrameSource::copyInto(BgraFrame& frame) const

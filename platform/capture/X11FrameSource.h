@@ -4,6 +4,7 @@
 #include "platform/capture/CaptureStreamConfiguration.h"
 #include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
+#include "platform/capture/X11ExclusionCompositor.h"
 #include "platform/capture/X11ShmImage.h"
 #include "platform/media/BgraFrame.h"
 
@@ -50,6 +51,8 @@ private:
     };
 
     void openDisplayTarget(const CaptureContentFilter&, const CaptureStreamConfiguration&);
+    void openExclusion(const CaptureContentFilter&);
+    bool grabPixels();
     void openWindowTarget(const CaptureContentFilter&, const CaptureStreamConfiguration&);
     void resolveWindowGeometry();
     void makeImage(Visual*, int depth);
@@ -71,6 +74,7 @@ private:
     std::uint64_t m_outputID = 0;
     PixelRect m_monitor;
     int m_randrEventBase = -1;
+    std::unique_ptr<X11ExclusionCompositor> m_compositor;
 
     // Window captures.
     bool m_isWindow = false;

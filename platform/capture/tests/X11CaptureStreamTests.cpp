@@ -355,3 +355,32 @@ TEST_F(X11CaptureStreamTests, OnlyAScreenOutputIsTakenAndOnlyBeforeTheStart)
     ASSERT_TRUE(recording.waitFor([&] { return !recording.started.empty(); }));
     stop(stream);
 }
+
+TEST_F(X11CaptureStreamTests, AnExcludedWindowOverTheAreaNeverAppearsWhileTheWindowBeneathDoes)
+{
+    paintWindow(100, 100, 200, 150, green);
+    const Window ours = paintWindow(150, 130, 60, 40, red);
+    auto filter = displayFilter();
+    filter.excludedWindows = { ours };
+    auto area = configuration(240, 200);
+    area.sourceRect = Rect { 80, 80, 240, 200 };
+    auto stream = start(filter, area);
+    const auto frame = recording.frameAfter(0);
+    ASSERT_TRUE(frame);
+    for (int y = 0; y < frame->height; ++y) {
+        for (int x = 0; x < frame->width; ++x)
+            ASSERT_NE(pixel(*frame, x, y) & 0xFFFFFF, red) << x << "," << y;
+    }
+    // Where our window is, the window beneath shows; around it, the background.
+    EXPECT_EQ(pixel(*frame, 150 - 80 + 30, 130 - 80 + 20) & 0xFFFFFF, green);
+    EXPECT_EQ(pixel(*frame, 100 - 80, 100 - 80) & 0xFFFFFF, green);
+    // The composed picture is BGRX like the screen.
+    EXPECT_EQ(pixel(*frame, 0, 0) & 0xFFFFFF, 0u);
+
+    // Once it is gone the screen is read as it is.
+    XUnmapWindow(display, ours);
+    paintWindow(90, 90, 10, 10, blue);
+    ASSERT_TRUE(recording.waitFor([&] { return recording.lastFrame && (pixel(*recording.lastFrame, 15, 15) & 0xFFFFFF) == blue; }));
+    stop(*stream);
+    EXPECT_TRUE(recording.stopErrors.empty());
+}
