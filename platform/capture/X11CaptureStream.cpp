@@ -1,6 +1,7 @@
 #include "platform/capture/X11CaptureStream.h"
 
 #include "platform/capture/CaptureSampleDelivery.h"
+#include "platform/capture/PulseAudioSourceCapture.h"
 #include "platform/capture/X11FrameSource.h"
 #include "platform/exec/Clock.h"
 #include "platform/media/BgraFramePool.h"
@@ -14,6 +15,9 @@
 namespace kestrovane {
 
 namespace {
+
+// Sound is never dropped for a slow handler the way pictures are: about two seconds of buffers wait.
+constexpr std::size_t audioQueueDepth = 100;
 
 CaptureStreamError streamError(std::int64_t number, std::string message)
 {
@@ -35,8 +39,17 @@ struct X11CaptureStream::State {
     Phase phase = Phase::idle;
     Completion stopCompletion;
     std::unique_ptr<CaptureSampleDelivery> screen;
+    std::unique_ptr<CaptureSampleDelivery> systemAudio;
+    std::unique_ptr<CaptureSampleDelivery> microphone;
+    std::optional<CaptureStreamError> audioFailure;
+    // Made and released by the capture thread.
+    std::unique_ptr<PulseAudioSourceCapture> systemAudioCapture;
+    std::unique_ptr<PulseAudioSourceCapture> microphoneCapture;
 
     void run(Completion started);
+    void startAudio();
+    std::unique_ptr<PulseAudioSourceCapture> recordAudio(std::optional<std::string> source, CaptureOutputType, CaptureSampleDelivery&);
+    void stopAudio();
     void capture(X11FrameSource&, BgraFramePool&);
     void finish(std::optional<CaptureStreamError> failure);
 };
@@ -74,10 +87,21 @@ void X11CaptureStream::addStreamOutput(CaptureOutputType type, Output output, Se
     std::lock_guard guard(m_state->lock);
     if (m_state->phase != State::Phase::idle)
         throw streamError(CaptureStreamError::invalidParameter, "Outputs are added before the stream starts.");
-    if (type != CaptureOutputType::screen || !output)
-        throw streamError(CaptureStreamError::invalidParameter, "This stream cannot deliver that output.");
-    m_state->screen = std::make_unique<CaptureSampleDelivery>(std::move(output), sampleHandlerQueue,
-        static_cast<std::size_t>(std::max(1, m_state->configuration.queueDepth)));
+    if (!output)
+        throw streamError(CaptureStreamError::invalidParameter, "An output needs a handler.");
+    switch (type) {
+    case CaptureOutputType::screen:
+        m_state->screen = std::make_unique<CaptureSampleDelivery>(std::move(output), sampleHandlerQueue,
+            static_cast<std::size_t>(std::max(1, m_state->configuration.queueDepth)));
+        return;
+    case CaptureOutputType::audio:
+        m_state->systemAudio = std::make_unique<CaptureSampleDelivery>(std::move(output), sampleHandlerQueue, audioQueueDepth);
+        return;
+    case CaptureOutputType::microphone:
+        m_state->microphone = std::make_unique<CaptureSampleDelivery>(std::move(output), sampleHandlerQueue, audioQueueDepth);
+        return;
+    }
+    throw streamError(CaptureStreamError::invalidParameter, "This stream cannot deliver that output.");
 }
 
 void X11CaptureStream::startCapture(Completion completion)
@@ -122,7 +146,9 @@ void X11CaptureStream::State::run(Completion started)
         pool = BgraFramePool::create(source->width(), source->height(), configuration.queueDepth + 4);
         if (pool.status != FrameAllocationStatus::success)
             throw streamError(CaptureStreamError::displayUnavailable, "The capture frames could not be allocated.");
+        startAudio();
     } catch (...) {
+        stopAudio();
         source.reset();
         Completion stopped;
         {
@@ -162,8 +188,11 @@ void X11CaptureStream::State::capture(X11FrameSource& source, BgraFramePool& poo
     for (;;) {
         {
             std::unique_lock guard(lock);
-            if (wake.wait_until(guard, deadline, [this] { return phase != Phase::running && phase != Phase::starting; }))
+            if (wake.wait_until(guard, deadline, [this] { return audioFailure || (phase != Phase::running && phase != Phase::starting); })) {
+                if (audioFailure)
+                    throw *audioFailure;
                 return;
+            }
         }
         // A late grab moves the next deadline on rather than catching up with a burst.
         deadline = std::max(deadline + period, Clock::now());
@@ -193,10 +222,55 @@ void X11CaptureStream::State::capture(X11FrameSource& source, BgraFramePool& poo
     }
 }
 
+void X11CaptureStream::State::startAudio()
+{
+    if (configuration.capturesAudio && systemAudio)
+        systemAudioCapture = recordAudio(PulseAudioSourceCapture::defaultSinkMonitor, CaptureOutputType::audio, *systemAudio);
+    if (configuration.captureMicrophone && microphone) {
+        // An empty name stands for the default source, as none does.
+        auto source = configuration.microphoneCaptureDeviceID;
+        if (source && source->empty())
+            source.reset();
+        microphoneCapture = recordAudio(std::move(source), CaptureOutputType::microphone, *microphone);
+    }
+}
+
+std::unique_ptr<PulseAudioSourceCapture> X11CaptureStream::State::recordAudio(std::optional<std::string> source, CaptureOutputType type,
+    CaptureSampleDelivery& delivery)
+{
+    auto handler = [type, &delivery](const AudioSampleBuffer& buffer) {
+        CaptureSample sample;
+        sample.outputType = type;
+        sample.presentationTime = buffer.presentationTimeStamp();
+        sample.audio = buffer;
+        sample.sampleCount = buffer.frameCount();
+        delivery.deliver(std::move(sample));
+    };
+    auto failed = [this](const std::string& description) {
+        {
+            std::lock_guard guard(lock);
+            if (!audioFailure)
+                audioFailure = streamError(CaptureStreamError::systemStopped, description);
+        }
+        wake.notify_all();
+    };
+    return std::make_unique<PulseAudioSourceCapture>(std::move(source), configuration.sampleRate, configuration.channelCount, std::move(handler),
+        std::move(failed));
+}
+
+void X11CaptureStream::State::stopAudio()
+{
+    systemAudioCapture.reset();
+    microphoneCapture.reset();
+}
+
 void X11CaptureStream::State::finish(std::optional<CaptureStreamError> failure)
 {
-    if (screen)
-        screen->close();
+    stopAudio();
+    for (auto* delivery : { screen.get(), systemAudio.get(), microphone.get() }) {
+        if (delivery)
+            delivery->close();
+    }
     Completion stopped;
     StopHandler handler;
     {

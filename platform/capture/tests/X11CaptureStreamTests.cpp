@@ -345,10 +345,13 @@ TEST_F(X11CaptureStreamTests, ARequestForNothingCapturableFailsWithATypedErrorBe
     }
 }
 
-TEST_F(X11CaptureStreamTests, OnlyAScreenOutputIsTakenAndOnlyBeforeTheStart)
+TEST_F(X11CaptureStreamTests, OutputsAreTakenWithAHandlerAndOnlyBeforeTheStart)
 {
     X11CaptureStream stream(displayFilter(), configuration(64, 64), recording.stopHandler());
-    EXPECT_THROW(stream.addStreamOutput(CaptureOutputType::audio, recording.output(), queue), CaptureStreamError);
+    EXPECT_THROW(stream.addStreamOutput(CaptureOutputType::audio, nullptr, queue), CaptureStreamError);
+    EXPECT_THROW(stream.addStreamOutput(static_cast<CaptureOutputType>(7), recording.output(), queue), CaptureStreamError);
+    // Sound outputs wait unused while the configuration records no sound.
+    stream.addStreamOutput(CaptureOutputType::audio, recording.output(), queue);
     stream.addStreamOutput(CaptureOutputType::screen, recording.output(), queue);
     stream.startCapture(recording.completion(recording.started));
     EXPECT_THROW(stream.addStreamOutput(CaptureOutputType::screen, recording.output(), queue), CaptureStreamError);
