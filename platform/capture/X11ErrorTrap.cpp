@@ -26,6 +26,7 @@ std::unordered_map<Display*, ConnectionState>& registry()
 }
 
 XErrorHandler previousHandler = nullptr;
+XIOErrorHandler previousIOHandler = nullptr;
 
 int noteError(Display* display, XErrorEvent* event)
 {
@@ -38,6 +39,21 @@ int noteError(Display* display, XErrorEvent* event)
         }
     }
     return previousHandler ? previousHandler(display, event) : 0;
+}
+
+// Xlib's own handler for a broken connection prints and exits; for ours it only marks the loss, and
+// Xlib goes on to the connection's exit handler below, which returns too.
+int noteIOError(Display* display)
+{
+    {
+        std::lock_guard lock(registryLock());
+        auto found = registry().find(display);
+        if (found != registry().end()) {
+            found->second.lost = true;
+            return 0;
+        }
+    }
+    return previousIOHandler ? previousIOHandler(display) : 0;
 }
 
 void markLost(Display* display, void*)
@@ -60,6 +76,9 @@ X11ErrorTrap::X11ErrorTrap(Display* display)
         XErrorHandler previous = XSetErrorHandler(&noteError);
         if (previous != &noteError)
             previousHandler = previous;
+        XIOErrorHandler previousIO = XSetIOErrorHandler(&noteIOError);
+        if (previousIO != &noteIOError)
+            previousIOHandler = previousIO;
         registry().try_emplace(display);
     }
     // Xlib then marks the connection dead and returns from every later call instead of exiting.

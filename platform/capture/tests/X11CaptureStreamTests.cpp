@@ -387,3 +387,20 @@ TEST_F(X11CaptureStreamTests, AnExcludedWindowOverTheAreaNeverAppearsWhileTheWin
     stop(*stream);
     EXPECT_TRUE(recording.stopErrors.empty());
 }
+
+TEST_F(X11CaptureStreamTests, ALostDisplayStopsTheStreamInsteadOfEndingTheProcess)
+{
+    auto other = std::make_unique<test::PrivateXServer>();
+    ASSERT_TRUE(other->started()) << other->failure();
+    const auto otherMonitors = X11MonitorList::read(other->displayName());
+    ASSERT_FALSE(otherMonitors.empty());
+    CaptureContentFilter filter;
+    filter.displayID = otherMonitors.front().outputID;
+    X11CaptureStream stream(filter, configuration(64, 64), recording.stopHandler(), other->displayName());
+    stream.addStreamOutput(CaptureOutputType::screen, recording.output(), queue);
+    stream.startCapture(recording.completion(recording.started));
+    ASSERT_TRUE(recording.frameAfter(0));
+    other.reset();
+    ASSERT_TRUE(recording.waitFor([&] { return !recording.stopErrors.empty(); }));
+    EXPECT_EQ(recording.read([&] { return recording.stopErrors; }), (std::vector<std::int64_t> { CaptureStreamError::captureSourceLost }));
+}
