@@ -220,6 +220,15 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
     std::reverse(stacking.begin(), stacking.end());
     X11ShareableContent content;
     content.displays = X11MonitorList::read(displayName);
+    // Frames are given from the primary display's top-left corner; root coordinates start at the
+    // framebuffer's.
+    double originX = 0, originY = 0;
+    if (!content.displays.empty()) {
+        const auto primary = std::find_if(content.displays.begin(), content.displays.end(), [](const X11Monitor& monitor) { return monitor.primary; });
+        const Rect& bounds = (primary == content.displays.end() ? content.displays.front() : *primary).bounds;
+        originX = bounds.x;
+        originY = bounds.y;
+    }
     for (const unsigned long client : stacking) {
         const Window window = client;
         XWindowAttributes attributes {};
@@ -240,7 +249,7 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
         const double top = static_cast<double>(extents[2]), bottom = static_cast<double>(extents[3]);
         nlohmann::json entry {
             { "number", static_cast<std::uint32_t>(window) },
-            { "bounds", { { "X", (rootX - left) / scale }, { "Y", (rootY - top) / scale },
+            { "bounds", { { "X", (rootX - left - originX) / scale }, { "Y", (rootY - top - originY) / scale },
                 { "Width", (attributes.width + left + right) / scale }, { "Height", (attributes.height + top + bottom) / scale } } },
             { "layer", reader.isOrdinary(type) ? 0 : 1 },
             { "onScreen", onScreen },

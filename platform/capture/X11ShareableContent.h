@@ -23,9 +23,9 @@ struct X11Application {
 
 // What an X11 display offers for capture: its windows, front to back, as window-list entries under our
 // own keys: "number" (the client's XID), "owner", "title", "bounds" ("X", "Y", "Width", "Height", the
-// frame in points), "layer" (0 for normal, dialog and utility windows), "alpha" (only when the window
-// sets an opacity), "onScreen", "pid" (when the owner's process is known) and "desktop" (true for a
-// desktop window).
+// frame in points from the primary display's top-left corner), "layer" (0 for normal, dialog and
+// utility windows), "alpha" (only when the window sets an opacity), "onScreen", "pid" (when the
+// owner's process is known) and "desktop" (true for a desktop window).
 struct X11ShareableContent {
     // The monitors RandR lists, in its order.
     std::vector<X11Monitor> displays;
