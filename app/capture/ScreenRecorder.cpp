@@ -33,6 +33,8 @@ ScreenRecorder::Services ScreenRecorder::Services::live()
         .workerPool = &WorkerPool::shared(),
         .notificationCenter = &NotificationCenter::defaultCenter(),
         .fileSystem = &FileSystem::real(),
+        .shareableContentRequest = CapturePermissionService::fetchShareableContent,
+        .microphoneAccessProbe = probeAudioInputAccess,
     };
 }
 
@@ -46,6 +48,10 @@ std::shared_ptr<ScreenRecorder> ScreenRecorder::make(Services services)
 ScreenRecorder::ScreenRecorder(Services services)
     : m_mainExecutor(services.mainExecutor ? *services.mainExecutor : MainExecutor::shared())
     , m_userDefaults(std::move(services.userDefaults))
+    , m_shareableContentRequest(services.shareableContentRequest ? std::move(services.shareableContentRequest)
+                                                                 : CapturePermissionService::ContentRequest(CapturePermissionService::fetchShareableContent))
+    , m_microphoneAccessProbe(services.microphoneAccessProbe ? std::move(services.microphoneAccessProbe) : probeAudioInputAccess)
+    , m_workerPool(services.workerPool ? *services.workerPool : WorkerPool::shared())
     , m_keystrokeTracker(std::move(services.keystrokeTracker))
     , m_mergeService(std::move(services.mergeService))
     , m_temporaryRecordingStore(std::move(services.temporaryRecordingStore))
@@ -55,7 +61,6 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_mergeCapacityProbe(std::move(services.mergeCapacityProbe))
     , m_screens(services.screens ? std::move(services.screens) : [] { return ScreenCoordinateHelpers::currentScreens(); })
     , m_openEditorTemporaryRecordingURLs(std::move(services.openEditorTemporaryRecordingURLs))
-    , m_workerPool(services.workerPool ? *services.workerPool : WorkerPool::shared())
     , m_notificationCenter(services.notificationCenter ? *services.notificationCenter : NotificationCenter::defaultCenter())
     , m_fileSystem(services.fileSystem ? *services.fileSystem : FileSystem::real())
 {

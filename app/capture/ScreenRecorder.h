@@ -110,13 +110,18 @@ public:
         // The recordings of the temporary-recordings folder that open editor windows show, standardized;
         // the editor windows live above the recorder. Without one, none.
         std::function<std::vector<std::filesystem::path>()> openEditorTemporaryRecordingURLs;
-        // Where the clean-up of the temporary-recordings folder runs and reports unreadable journals;
-        // without them the shared pool and the default centre.
+        // Where the clean-up of the temporary-recordings folder and the blocking reads below run, and
+        // where unreadable journals are reported; without them the shared pool and the default centre.
         WorkerPool* workerPool = nullptr;
         NotificationCenter* notificationCenter = nullptr;
         // Through which the recorder deletes its own files and sidecars and looks for files a rescue
         // left in place; without one, the real one.
         FileSystem* fileSystem = nullptr;
+        // The displays and windows that can be captured, read on the worker pool; the X display's by
+        // default.
+        CapturePermissionService::ContentRequest shareableContentRequest;
+        // Whether the sound server lets this process record; asked on the worker pool.
+        CapturePermissionService::AccessProbe microphoneAccessProbe;
 
         static Services live();
     };
@@ -281,6 +286,21 @@ public:
     void discardSegmentAfterStartFailure(const std::filesystem::path& url);
     void discardSegmentAfterStartFailureLoggingJournalError(const std::filesystem::path& url);
 
+    // Capture defaults, shareable content and permissions. Each completion runs once, on the main thread,
+    // with the content or the error; none runs once the recorder is gone.
+    using ShareableContentCompletion = std::function<void(std::optional<X11ShareableContent>, std::exception_ptr)>;
+    using ShareableContentTest = std::function<bool(const X11ShareableContent&)>;
+    // Logged; a success means the screen can be read, a refusal sets `denied`, and every error is
+    // passed on. A stop requested before the read begins ends it with a CancellationError.
+    void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::stop_token, ShareableContentCompletion);
+    // On-screen windows first; one complete listing when that lacks the target or fails for another
+    // reason than cancellation or refusal.
+    void fetchShareableContentForVisibleTarget(ShareableContentTest containsTarget, std::stop_token, ShareableContentCompletion);
+    // Callers that arrive while a refresh runs wait for it instead of starting another probe.
+    void refreshPermissionStatus(std::function<void()> completion);
+    // Microphone capture stays on only when access is granted.
+    void requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion);
+
 private:
     // The quit path's view of the recorder: the same operations, under the interface's names.
     class Termination final : public TerminableRecorder {
@@ -310,6 +330,12 @@ private:
 
     // Steps of init() that the capture-defaults, picker and sleep concerns fill in.
     void applyStoredCaptureDefaults(const DefaultsReading&);
+    void checkPermission(std::function<void()> completion);
+    void finishPermissionRefresh();
+    // Runs the blocking work on the worker pool and hands its result to the main thread while the
+    // recorder lives.
+    template<typename Result>
+    void runInBackground(std::function<Result()> work, std::function<void(ScreenRecorder&, Result)> deliver);
     void setupPicker();
     void installSystemSleepObservers();
 
@@ -333,7 +359,11 @@ private:
     std::shared_ptr<MicrophoneCaptureMonitor> m_microphoneMonitor = std::make_shared<MicrophoneCaptureMonitor>();
     std::optional<Rect> m_activeCursorTrackingRect;
     bool m_isCheckingPermission = false;
-    std::optional<std::stop_source> m_permissionRefreshTask;
+    // Present while a refresh runs: the completions of the callers waiting for it.
+    std::optional<std::vector<std::function<void()>>> m_permissionRefreshTask;
+    CapturePermissionService::ContentRequest m_shareableContentRequest;
+    CapturePermissionService::AccessProbe m_microphoneAccessProbe;
+    WorkerPool& m_workerPool;
     std::shared_ptr<KeystrokeTracking> m_keystrokeTracker;
     CapturePermissionService m_permissionService;
     std::shared_ptr<const RecordingMergeService> m_mergeService;
@@ -356,7 +386,6 @@ private:
     MergeCapacityProbe m_mergeCapacityProbe;
     ScreenListProvider m_screens;
     std::function<std::vector<std::filesystem::path>()> m_openEditorTemporaryRecordingURLs;
-    WorkerPool& m_workerPool;
     NotificationCenter& m_notificationCenter;
     FileSystem& m_fileSystem;
     std::vector<Iso8601::Instant> m_reconnectAttemptDates;

@@ -21,6 +21,12 @@ public:
     // A stream that the user stopped (from outside the application), and one that the system stopped.
     static constexpr std::int64_t userStopped = -3817;
     static constexpr std::int64_t systemStopped = -3821;
+    // The captured window or display went away while it was captured.
+    static constexpr std::int64_t captureSourceLost = -3805;
+    // A filter or configuration that names nothing that can be captured.
+    static constexpr std::int64_t invalidParameter = -3812;
+    // A stop asked of a stream that is not running.
+    static constexpr std::int64_t notRunning = -3808;
 
     CaptureStreamError(std::string domain, std::int64_t number, std::string message);
 

@@ -63,11 +63,12 @@ std::vector<CursorReferenceDisplayCandidate> candidates(const std::vector<X11Mon
     if (monitors.empty())
         return {};
     auto primary = std::find_if(monitors.begin(), monitors.end(), [](const X11Monitor& m) { return m.primary; });
-    const double primaryHeight = (primary == monitors.end() ? monitors.front() : *primary).bounds.height;
+    const Rect& primaryBounds = (primary == monitors.end() ? monitors.front() : *primary).bounds;
     std::vector<CursorReferenceDisplayCandidate> list;
     for (const auto& monitor : monitors) {
-        const Rect& b = monitor.bounds;
-        list.push_back({ static_cast<std::uint32_t>(monitor.outputID), { b.x, primaryHeight - b.y - b.height, b.width, b.height }, b, b.height });
+        // Root coordinates start at the framebuffer's corner, which need not be the primary display's.
+        const Rect b = monitor.bounds.offsetBy(-primaryBounds.x, -primaryBounds.y);
+        list.push_back({ static_cast<std::uint32_t>(monitor.outputID), { b.x, primaryBounds.height - b.y - b.height, b.width, b.height }, b, b.height });
     }
     return list;
 }

@@ -11,7 +11,7 @@
 namespace kestrovane {
 
 // One connected display in both coordinate spaces: "quartz" with its origin at the top left of the
-// primary display and y down (X11 root coordinates), "cocoa" with its origin at the primary display's
+// primary display and y down (X11 root coordinates shifted by the primary display's origin), "cocoa" with its origin at the primary display's
 // bottom left and y up.
 struct CursorReferenceDisplayCandidate {
     std::uint32_t displayID = 0;
@@ -28,8 +28,8 @@ namespace CursorReferenceDisplayResolver {
 
 // The displays of the X display (DISPLAY when the name is empty), in RandR's order.
 std::vector<CursorReferenceDisplayCandidate> currentCandidates(const std::string& displayName = {});
-// The same for a listing already read: Cocoa frames flip against the primary monitor's height (the
-// first monitor's when none is marked primary).
+// The same for a listing already read: both spaces start at the primary monitor's top-left corner (the
+// first monitor's when none is marked primary), and Cocoa frames flip against its height.
 std::vector<CursorReferenceDisplayCandidate> candidates(const std::vector<X11Monitor>&);
 
 // The area two rectangles share; 0 when they only touch or do not meet.

@@ -11,12 +11,17 @@ std::vector<X11Monitor> read(const std::string& displayName)
     X11DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!display)
         return {};
+    return read(display.get());
+}
+
+std::vector<X11Monitor> read(Display* display)
+{
     int eventBase = 0;
     int errorBase = 0;
-    if (!XRRQueryExtension(display.get(), &eventBase, &errorBase))
+    if (!XRRQueryExtension(display, &eventBase, &errorBase))
         return {};
     int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display.get(), DefaultRootWindow(display.get()), True, &count);
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
     if (!monitors)
         return {};
     std::vector<X11Monitor> list;

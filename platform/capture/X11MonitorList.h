@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;
+
 namespace kestrovane {
 
 // The monitors of an X display as RandR lists them, in its order. Bounds are in root-window
@@ -23,6 +25,8 @@ namespace X11MonitorList {
 // Monitors without an output are left out. Empty when the display (DISPLAY when the name is empty)
 // cannot be reached or has no RandR.
 std::vector<X11Monitor> read(const std::string& displayName = {});
+// The same on a connection already open.
+std::vector<X11Monitor> read(_XDisplay*);
 
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11DisplayHandle.h"
+#include "platform/capture/X11WindowProperty.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 #include <algorithm>
 #include <fstream>
@@ -17,42 +19,11 @@ namespace kestrovane {
 namespace {
 
 using DisplayHandle = X11DisplayHandle;
-
-// One property of a window, as X hands it out; empty when the window lacks it or it has another type.
-struct Property {
-    std::vector<unsigned char> bytes;
-    unsigned long count = 0;
-    int format = 0;
-
-    std::vector<unsigned long> longs() const
-    {
-        // Xlib returns 32-bit items as longs.
-        if (format != 32)
-            return {};
-        const auto* items = reinterpret_cast<const unsigned long*>(bytes.data());
-        return { items, items + count };
-    }
-    std::string text() const { return format == 8 ? std::string(bytes.begin(), bytes.end()) : std::string(); }
-};
+using Property = X11WindowProperty;
 
 Property readProperty(Display* display, Window window, Atom name, Atom type)
 {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    Property property;
-    if (XGetWindowProperty(display, window, name, 0, 1 << 20, False, type, &actualType, &format, &count, &remaining, &data) != Success)
-        return property;
-    if (data && actualType == type) {
-        const std::size_t itemSize = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-        property.bytes.assign(data, data + count * itemSize);
-        property.count = count;
-        property.format = format;
-    }
-    if (data)
-        XFree(data);
-    return property;
+    return X11WindowProperty::read(display, window, name, type);
 }
 
 // A client may close its window between our reading the list and asking about the window; Xlib's
@@ -85,16 +56,50 @@ public:
 
     Atom atom(const char* name) const { return XInternAtom(m_display, name, False); }
 
-    std::optional<std::string> owner(Window window) const
+    // The class and instance names of WM_CLASS; empty when the window has none.
+    std::pair<std::string, std::string> classNames(Window window) const
     {
         XClassHint hint {};
-        if (XGetClassHint(m_display, window, &hint)) {
-            std::string name = hint.res_class ? hint.res_class : "";
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-            if (!name.empty())
-                return name;
+        if (!XGetClassHint(m_display, window, &hint))
+            return {};
+        std::pair<std::string, std::string> names { hint.res_class ? hint.res_class : "", hint.res_name ? hint.res_name : "" };
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return names;
+    }
+
+    // The process of the client that made the window: what the server knows of the connection (X-Resource),
+    // else what the client says of itself (_NET_WM_PID).
+    std::optional<std::int64_t> pid(Window window) const
+    {
+        int eventBase = 0, errorBase = 0;
+        if (XResQueryExtension(m_display, &eventBase, &errorBase)) {
+            XResClientIdSpec spec { window, XRES_CLIENT_ID_PID_MASK };
+            long count = 0;
+            XResClientIdValue* values = nullptr;
+            std::optional<std::int64_t> found;
+            if (XResQueryClientIds(m_display, 1, &spec, &count, &values) == Success) {
+                for (long index = 0; index < count && !found; ++index) {
+                    if (const pid_t pid = XResGetClientPid(&values[index]); pid > 0)
+                        found = pid;
+                }
+                XResClientIdsDestroy(count, values);
+            }
+            if (found)
+                return found;
         }
+        const auto pid = readProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL).longs();
+        if (pid.empty() || pid.front() == 0 || pid.front() > 0x7FFFFFFFul)
+            return std::nullopt;
+        return static_cast<std::int64_t>(pid.front());
+    }
+
+    // The application's name: the WM_CLASS class, else the command name of the process the client
+    // says it runs in.
+    std::optional<std::string> owner(Window window) const
+    {
+        if (auto name = classNames(window).first; !name.empty())
+            return name;
         const auto pid = readProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL).longs();
         if (pid.empty())
             return std::nullopt;
@@ -150,6 +155,48 @@ private:
     Display* m_display;
 };
 
+// The windows the window manager keeps in its stacking list; without a window manager (as on a bare
+// X server), the mapped children of the root, which the server keeps in stacking order.
+std::vector<unsigned long> topLevelWindows(Display* display, Window root, const WindowReader& reader)
+{
+    const auto stacking = readProperty(display, root, reader.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+    if (stacking.format == 32)
+        return stacking.longs();
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<unsigned long> windows;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return windows;
+    for (unsigned index = 0; index < count; ++index) {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes(display, children[index], &attributes) && attributes.map_state == IsViewable && attributes.c_class == InputOutput)
+            windows.push_back(children[index]);
+    }
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+}
+
+void X11ShareableContent::addApplication(X11Application application)
+{
+    const auto known = std::find_if(applications.begin(), applications.end(), [&](const X11Application& listed) { return listed.pid == application.pid; });
+    if (known == applications.end())
+        applications.push_back(std::move(application));
+}
+
+std::optional<std::int64_t> X11ShareableContent::liveWindowOwner(std::uint32_t windowID, const std::string& displayName)
+{
+    DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    if (!display || windowID == 0)
+        return std::nullopt;
+    const ScopedErrorHandler errors;
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(display.get(), windowID, &attributes))
+        return std::nullopt;
+    return WindowReader(display.get()).pid(windowID);
 }
 
 X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
@@ -168,10 +215,20 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
     const double scale = pointScale > 0 ? pointScale : 1;
     const ScopedErrorHandler errors;
     const WindowReader reader(display.get());
-    auto stacking = readProperty(display.get(), root, reader.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW).longs();
-    // The stacking list runs bottom to top; callers read front to back.
+    auto stacking = topLevelWindows(display.get(), root, reader);
+    // The stacking order runs bottom to top; callers read front to back.
     std::reverse(stacking.begin(), stacking.end());
     X11ShareableContent content;
+    content.displays = X11MonitorList::read(displayName);
+    // Frames are given from the primary display's top-left corner; root coordinates start at the
+    // framebuffer's.
+    double originX = 0, originY = 0;
+    if (!content.displays.empty()) {
+        const auto primary = std::find_if(content.displays.begin(), content.displays.end(), [](const X11Monitor& monitor) { return monitor.primary; });
+        const Rect& bounds = (primary == content.displays.end() ? content.displays.front() : *primary).bounds;
+        originX = bounds.x;
+        originY = bounds.y;
+    }
     for (const unsigned long client : stacking) {
         const Window window = client;
         XWindowAttributes attributes {};
@@ -192,13 +249,21 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
         const double top = static_cast<double>(extents[2]), bottom = static_cast<double>(extents[3]);
         nlohmann::json entry {
             { "number", static_cast<std::uint32_t>(window) },
-            { "bounds", { { "X", (rootX - left) / scale }, { "Y", (rootY - top) / scale },
+            { "bounds", { { "X", (rootX - left - originX) / scale }, { "Y", (rootY - top - originY) / scale },
                 { "Width", (attributes.width + left + right) / scale }, { "Height", (attributes.height + top + bottom) / scale } } },
             { "layer", reader.isOrdinary(type) ? 0 : 1 },
             { "onScreen", onScreen },
         };
-        if (auto owner = reader.owner(window))
+        const auto pid = reader.pid(window);
+        const auto owner = reader.owner(window);
+        if (owner)
             entry["owner"] = *owner;
+        if (pid) {
+            entry["pid"] = *pid;
+            content.addApplication({ *pid, owner.value_or(std::string()), reader.classNames(window).second });
+        }
+        if (reader.isDesktop(type))
+            entry["desktop"] = true;
         if (auto title = reader.title(window))
             entry["title"] = *title;
         if (auto alpha = reader.alpha(window))

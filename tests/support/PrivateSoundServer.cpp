@@ -1,5 +1,9 @@
 #include "tests/support/PrivateSoundServer.h"
 
+#include <pulse/error.h>
+#include <pulse/sample.h>
+#include <pulse/simple.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
@@ -23,13 +27,25 @@ PrivateSoundServer::PrivateSoundServer()
         "--disable-shm=yes", "--log-target=stderr", "--log-level=error",
         "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
         "-L", std::string("module-null-sink sink_name=") + sinkName,
-        "-L", std::string("module-null-source source_name=") + sourceName + " description=\"" + sourceDescription + "\"" });
+        "-L", std::string("module-null-source source_name=") + sourceName + " description=\"" + sourceDescription + "\"",
+        "-L", std::string("module-null-sink sink_name=") + microphoneFeedSinkName,
+        "-L", std::string("module-remap-source source_name=") + playedMicrophoneName + " master=" + microphoneFeedSinkName + ".monitor"
+            + " source_properties='device.description=\"" + playedMicrophoneDescription + "\"'" });
     if (status != 0) {
         m_failure = "pulseaudio did not start (status " + std::to_string(status) + ")";
         return;
     }
+    // The first output and the null input stay the defaults, whatever the server would pick.
+    const std::string server = "unix:" + socket;
+    if (runServerCommand({ "pactl", "-s", server, "set-default-sink", sinkName }) != 0
+        || runServerCommand({ "pactl", "-s", server, "set-default-source", sourceName }) != 0) {
+        m_failure = "the sound server's defaults could not be set";
+        runServerCommand({ "pulseaudio", "--kill" });
+        return;
+    }
     m_started = true;
-    m_environment.set("PULSE_SERVER", "unix:" + socket);
+    m_socket = server;
+    m_environment.set("PULSE_SERVER", server);
 }
 
 PrivateSoundServer::~PrivateSoundServer()
@@ -85,6 +101,26 @@ int PrivateSoundServer::runServerCommand(const std::vector<std::string>& argumen
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+bool PrivateSoundServer::play(const std::string& sink, const std::vector<float>& frames, int sampleRate, int channelCount) const
+{
+    const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate), static_cast<std::uint8_t>(channelCount) };
+    // A short playback buffer keeps the output from rendering far ahead of the clock, so that what
+    // its monitor hears is stamped near the moment it was played.
+    pa_buffer_attr buffer {};
+    buffer.maxlength = static_cast<std::uint32_t>(-1);
+    buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(50'000, &spec));
+    buffer.prebuf = static_cast<std::uint32_t>(-1);
+    buffer.minreq = static_cast<std::uint32_t>(-1);
+    buffer.fragsize = static_cast<std::uint32_t>(-1);
+    int error = 0;
+    pa_simple* stream = pa_simple_new(m_socket.c_str(), "Kestrovane tests", PA_STREAM_PLAYBACK, sink.c_str(), "tone", &spec, nullptr, &buffer, &error);
+    if (!stream)
+        return false;
+    const bool played = pa_simple_write(stream, frames.data(), frames.size() * sizeof(float), &error) == 0 && pa_simple_drain(stream, &error) == 0;
+    pa_simple_free(stream);
+    return played;
 }
 
 bool runningInCI()

@@ -9,13 +9,17 @@
 namespace kestrovane::test {
 
 // A PulseAudio server of the test program's own, with a null output and a null input, its own
-// runtime folder and socket. While the object lives, PULSE_SERVER points this process's clients at it;
+// runtime folder and socket, and a test microphone: what is played into its feed output comes out of
+// the microphone source, the feed's monitor remapped into an ordinary input. While the object lives, PULSE_SERVER points this process's clients at it;
 // the server stops when the object goes away. Tests skip where it cannot start, unless CI=true.
 class PrivateSoundServer {
 public:
     static constexpr const char* sinkName = "kestrovane_test_output";
     static constexpr const char* sourceName = "kestrovane_test_microphone";
     static constexpr const char* sourceDescription = "Kestrovane Test Microphone";
+    static constexpr const char* microphoneFeedSinkName = "kestrovane_test_microphone_feed";
+    static constexpr const char* playedMicrophoneName = "kestrovane_test_played_microphone";
+    static constexpr const char* playedMicrophoneDescription = "Kestrovane Played Microphone";
 
     PrivateSoundServer();
     ~PrivateSoundServer();
@@ -26,8 +30,13 @@ public:
     // Why it did not start.
     const std::string& failure() const { return m_failure; }
 
+    // Plays interleaved 32-bit float frames into the output through the client library and waits
+    // until the server has played them; false when that failed.
+    bool play(const std::string& sink, const std::vector<float>& frames, int sampleRate, int channelCount) const;
+
 private:
     int runServerCommand(const std::vector<std::string>& arguments);
+    std::string m_socket;
     int openServerProcess() const;
 
     TemporaryDirectory m_runtime;

@@ -7,10 +7,10 @@
 
 namespace kestrovane::test {
 
-PrivateXServer::PrivateXServer()
+PrivateXServer::PrivateXServer(const std::string& screen)
 {
     // Xvfb writes the display number it chose to its descriptor 3 once it accepts clients.
-    auto server = spawnReportingOnDescriptorThree({ "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp" }, {}, 20'000);
+    auto server = spawnReportingOnDescriptorThree({ "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp" }, {}, 20'000);
     m_server = server.pid;
     if (m_server < 0) {
         m_failure = "Xvfb could not be run";

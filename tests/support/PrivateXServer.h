@@ -12,7 +12,8 @@ namespace kestrovane::test {
 // it cannot start, unless CI=true.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    // `screen` as Xvfb takes it: width x height x depth.
+    explicit PrivateXServer(const std::string& screen = "1280x800x24");
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -22,6 +23,7 @@ public:
     const std::string& failure() const { return m_failure; }
     // Such as ":12".
     const std::string& displayName() const { return m_displayName; }
+    pid_t serverProcess() const { return m_server; }
 
 private:
     ScopedEnvironment m_environment;

@@ -161,6 +161,8 @@ TEST(CaptureWindowProbeTests, TheWindowManagersListGivesDescriptorsFrontToBack)
     XSync(display, False);
 
     const auto all = X11ShareableContent::read(false, false);
+    EXPECT_FALSE(all.displays.empty());
+    EXPECT_EQ(all.displays, X11MonitorList::read());
     ASSERT_EQ(all.windows.size(), 4u);
     EXPECT_EQ(all.windows[0]["number"], dock);
     EXPECT_EQ(all.windows[0]["layer"], 1);

@@ -55,7 +55,9 @@ TEST(MicrophoneInputDeviceTests, TheSoundServersInputsAreListedWithoutMonitorsOf
         GTEST_SKIP() << server.failure();
     }
     auto devices = MicrophoneInputDevice::available();
-    EXPECT_EQ(devices, (std::vector<MicrophoneInputDevice> { { test::PrivateSoundServer::sourceName, test::PrivateSoundServer::sourceDescription } }));
+    // Sorted by name as the standard text comparison orders them.
+    EXPECT_EQ(devices, (std::vector<MicrophoneInputDevice> { { test::PrivateSoundServer::playedMicrophoneName, test::PrivateSoundServer::playedMicrophoneDescription },
+                           { test::PrivateSoundServer::sourceName, test::PrivateSoundServer::sourceDescription } }));
     EXPECT_EQ(MicrophoneInputDevice::resolve(test::PrivateSoundServer::sourceName), test::PrivateSoundServer::sourceName);
     EXPECT_THROW(MicrophoneInputDevice::resolve(std::string(test::PrivateSoundServer::sinkName) + ".monitor"), MicrophoneInputDevice::SelectionError);
 }

@@ -19,7 +19,8 @@ TEST(AudioInputSourceTests, ListsInputsButNotTheMonitorsOfOutputs)
         GTEST_SKIP() << server.failure();
     }
     auto sources = listAudioInputSources();
-    EXPECT_EQ(sources, (std::vector<AudioInputSource> { { test::PrivateSoundServer::sourceName, test::PrivateSoundServer::sourceDescription } }));
+    EXPECT_EQ(sources, (std::vector<AudioInputSource> { { test::PrivateSoundServer::sourceName, test::PrivateSoundServer::sourceDescription },
+                           { test::PrivateSoundServer::playedMicrophoneName, test::PrivateSoundServer::playedMicrophoneDescription } }));
 }
 
 TEST(AudioInputSourceTests, WithoutAServerThereAreNoInputs)

@@ -34,6 +34,14 @@ TEST(CursorReferenceDisplayResolverTests, CandidatesFlipAgainstThePrimaryDisplay
     const Candidates unmarked = CursorReferenceDisplayResolver::candidates({ { 1, { 0, 0, 800, 600 }, false }, { 2, { 800, 0, 1024, 768 }, false } });
     EXPECT_EQ(unmarked[1].cocoaFrame, (Rect { 800, -168, 1024, 768 }));
     EXPECT_TRUE(CursorReferenceDisplayResolver::candidates({}).empty());
+
+    // X11 puts the framebuffer's corner at the root origin: a primary below another display lies at
+    // y = 1440 there, and both spaces are shifted so that they start at the primary's corner.
+    EXPECT_EQ(CursorReferenceDisplayResolver::candidates({
+                  { 0x101, { 0, 1440, 1920, 1080 }, true },
+                  { 0x1'0000'0202, { 0, 0, 2560, 1440 }, false },
+              }),
+        primaryAndAbove());
 }
 
 TEST(CursorReferenceDisplayResolverTests, QuartzRectanglesConvertThroughTheirBestDisplay)

@@ -1,0 +1,184 @@
+#include "app/capture/ScreenRecorder.h"
+
+#include "platform/error/CancellationError.h"
+#include "platform/error/ErrorDescription.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/log/Log.h"
+#include "platform/text/FixedPointText.h"
+
+namespace kestrovane {
+
+namespace {
+
+const char* boolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string flagsText(bool excludingDesktopWindows, bool onScreenWindowsOnly)
+{
+    return std::string("excludingDesktopWindows=") + boolText(excludingDesktopWindows) + " onScreenWindowsOnly=" + boolText(onScreenWindowsOnly);
+}
+
+bool isPermissionDenied(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& typed) {
+        return CapturePermissionService::isScreenCapturePermissionDenied(typed);
+    } catch (...) {
+        return false;
+    }
+}
+
+}
+
+template<typename Result>
+void ScreenRecorder::runInBackground(std::function<Result()> work, std::function<void(ScreenRecorder&, Result)> deliver)
+{
+    std::weak_ptr<ScreenRecorder> weakRecorder = weak_from_this();
+    MainExecutor* mainExecutor = &m_mainExecutor;
+    m_workerPool.submit([weakRecorder, mainExecutor, work = std::move(work), deliver = std::move(deliver)]() mutable {
+        auto result = std::make_shared<Result>(work());
+        mainExecutor->post([weakRecorder, result, deliver = std::move(deliver)] {
+            if (auto recorder = weakRecorder.lock())
+                deliver(*recorder, std::move(*result));
+        });
+    });
+}
+
+void ScreenRecorder::fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::stop_token stop,
+    ShareableContentCompletion completion)
+{
+    assertOnMainThread();
+    struct Outcome {
+        std::optional<X11ShareableContent> content;
+        std::exception_ptr error;
+    };
+    const double start = m_mainExecutor.clock().hostNow();
+    auto read = [request = m_shareableContentRequest, excludingDesktopWindows, onScreenWindowsOnly, stop] {
+        try {
+            CancellationError::throwIfRequested(stop);
+            return Outcome { request(excludingDesktopWindows, onScreenWindowsOnly), nullptr };
+        } catch (...) {
+            return Outcome { std::nullopt, std::current_exception() };
+        }
+    };
+    auto deliver = [start, excludingDesktopWindows, onScreenWindowsOnly, completion = std::move(completion)](ScreenRecorder& recorder, Outcome outcome) {
+        const std::string elapsed = fixedPointText((recorder.m_mainExecutor.clock().hostNow() - start) * 1000, 2) + "ms";
+        const std::string flags = flagsText(excludingDesktopWindows, onScreenWindowsOnly);
+        if (outcome.content) {
+            log().info("SCShareableContent fetch succeeded " + flags + " displays=" + std::to_string(outcome.content->displays.size())
+                + " windows=" + std::to_string(outcome.content->windows.size()) + " elapsed=" + elapsed);
+            recorder.permissionStatus.set(PermissionStatus::granted);
+            completion(std::move(outcome.content), nullptr);
+            return;
+        }
+        const bool denied = isPermissionDenied(outcome.error);
+        log().error("SCShareableContent fetch failed " + flags + " permissionDenied=" + boolText(denied) + " elapsed=" + elapsed + " error=%{private}s",
+            { privateField("error", errorDescription(outcome.error)) });
+        if (denied)
+            recorder.permissionStatus.set(PermissionStatus::denied);
+        completion(std::nullopt, outcome.error);
+    };
+    runInBackground<Outcome>(std::move(read), std::move(deliver));
+}
+
+void ScreenRecorder::fetchShareableContentForVisibleTarget(ShareableContentTest containsTarget, std::stop_token stop,
+    ShareableContentCompletion completion)
+{
+    fetchShareableContent(false, true, stop,
+        [weakRecorder = weak_from_this(), containsTarget = std::move(containsTarget), stop, completion = std::move(completion)](
+            std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
+            auto recorder = weakRecorder.lock();
+            if (!recorder)
+                return;
+            if (content) {
+                if (containsTarget(*content)) {
+                    completion(std::move(content), nullptr);
+                    return;
+                }
+                log().info("Visible-only SCShareableContent omitted the requested target; retrying complete enumeration");
+            } else {
+                if (stop.stop_requested() || CancellationError::isCancellation(error) || isPermissionDenied(error)) {
+                    completion(std::nullopt, error);
+                    return;
+                }
+                log().error("Visible-only SCShareableContent refresh failed; retrying complete enumeration");
+            }
+            // The complete listing is returned as it is: the caller looks its target up again.
+            recorder->fetchShareableContent(false, false, stop, std::move(completion));
+        });
+}
+
+void ScreenRecorder::refreshPermissionStatus(std::function<void()> completion)
+{
+    assertOnMainThread();
+    if (m_permissionRefreshTask) {
+        m_permissionRefreshTask->push_back(std::move(completion));
+        return;
+    }
+    m_permissionRefreshTask.emplace().push_back(std::move(completion));
+    checkPermission([weakRecorder = weak_from_this()] {
+        if (auto recorder = weakRecorder.lock())
+            recorder->finishPermissionRefresh();
+    });
+}
+
+void ScreenRecorder::finishPermissionRefresh()
+{
+    auto waiting = std::move(*m_permissionRefreshTask);
+    m_permissionRefreshTask.reset();
+    for (auto& completion : waiting) {
+        if (completion)
+            completion();
+    }
+}
+
+void ScreenRecorder::checkPermission(std::function<void()> completion)
+{
+    if (m_isCheckingPermission) {
+        completion();
+        return;
+    }
+    m_isCheckingPermission = true;
+    auto probe = [request = m_shareableContentRequest] { return CapturePermissionService::probeScreenCapturePermission(request); };
+    auto deliver = [completion = std::move(completion)](ScreenRecorder& recorder, ScreenCapturePermissionProbeResult result) {
+        using Kind = ScreenCapturePermissionProbeResult::Kind;
+        switch (result.kind) {
+        case Kind::granted:
+            recorder.permissionStatus.set(PermissionStatus::granted);
+            log().info("Screen recording permission: granted");
+            break;
+        case Kind::denied:
+            recorder.permissionStatus.set(PermissionStatus::denied);
+            log().info("Screen recording permission: denied");
+            break;
+        case Kind::failed:
+            // Only a refusal says the screen is closed to us; any other failure leaves capture to try.
+            recorder.permissionStatus.set(PermissionStatus::granted);
+            log().error("Permission check non-permission error: %{private}s", { privateField("error", errorDescription(result.error)) });
+            break;
+        }
+        recorder.m_isCheckingPermission = false;
+        completion();
+    };
+    runInBackground<ScreenCapturePermissionProbeResult>(std::move(probe), std::move(deliver));
+}
+
+void ScreenRecorder::requestMicrophoneAccessIfNeeded(std::function<void(MicrophonePermissionResult)> completion)
+{
+    assertOnMainThread();
+    // Every system this runs on can capture a microphone through the sound server.
+    auto request = [probe = m_microphoneAccessProbe] { return CapturePermissionService::requestMicrophoneAccessIfNeeded(true, probe); };
+    auto deliver = [completion = std::move(completion)](ScreenRecorder& recorder, MicrophonePermissionResult result) {
+        recorder.capturesMicrophone.set(result == MicrophonePermissionResult::granted);
+        if (completion)
+            completion(result);
+    };
+    runInBackground<MicrophonePermissionResult>(std::move(request), std::move(deliver));
+}
+
+}

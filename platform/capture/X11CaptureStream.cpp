@@ -1,0 +1,289 @@
+#include "platform/capture/X11CaptureStream.h"
+
+#include "platform/capture/CaptureSampleDelivery.h"
+#include "platform/capture/PulseAudioSourceCapture.h"
+#include "platform/capture/X11FrameSource.h"
+#include "platform/exec/Clock.h"
+#include "platform/media/BgraFramePool.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace kestrovane {
+
+namespace {
+
+// Sound is never dropped for a slow handler the way pictures are: about two seconds of buffers wait.
+constexpr std::size_t audioQueueDepth = 100;
+
+CaptureStreamError streamError(std::int64_t number, std::string message)
+{
+    return CaptureStreamError(CaptureStreamError::captureDomain, number, std::move(message));
+}
+
+}
+
+struct X11CaptureStream::State {
+    enum class Phase { idle, starting, running, stopping, stopped };
+
+    CaptureContentFilter filter;
+    CaptureStreamConfiguration configuration;
+    StopHandler didStopWithError;
+    std::string displayName;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    Phase phase = Phase::idle;
+    Completion stopCompletion;
+    std::unique_ptr<CaptureSampleDelivery> screen;
+    std::unique_ptr<CaptureSampleDelivery> systemAudio;
+    std::unique_ptr<CaptureSampleDelivery> microphone;
+    std::optional<CaptureStreamError> audioFailure;
+    // Made and released by the capture thread.
+    std::unique_ptr<PulseAudioSourceCapture> systemAudioCapture;
+    std::unique_ptr<PulseAudioSourceCapture> microphoneCapture;
+
+    void run(Completion started);
+    void startAudio();
+    std::unique_ptr<PulseAudioSourceCapture> recordAudio(std::optional<std::string> source, CaptureOutputType, CaptureSampleDelivery&);
+    void stopAudio();
+    void capture(X11FrameSource&, BgraFramePool&);
+    void finish(std::optional<CaptureStreamError> failure);
+};
+
+X11CaptureStream::X11CaptureStream(CaptureContentFilter filter, CaptureStreamConfiguration configuration, StopHandler didStopWithError, std::string displayName)
+    : m_state(std::make_shared<State>())
+{
+    m_state->filter = std::move(filter);
+    m_state->configuration = std::move(configuration);
+    m_state->didStopWithError = std::move(didStopWithError);
+    m_state->displayName = std::move(displayName);
+}
+
+X11CaptureStream::~X11CaptureStream()
+{
+    {
+        std::lock_guard guard(m_state->lock);
+        if (m_state->phase == State::Phase::starting || m_state->phase == State::Phase::running)
+            m_state->phase = State::Phase::stopping;
+        // Whoever stops it now is gone: no completion and no stop report.
+        m_state->didStopWithError = nullptr;
+    }
+    m_state->wake.notify_all();
+    if (!m_thread.joinable())
+        return;
+    // A completion or stop handler may drop the last reference on the capture thread itself.
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();
+    else
+        m_thread.join();
+}
+
+void X11CaptureStream::addStreamOutput(CaptureOutputType type, Output output, SerialQueue& sampleHandlerQueue)
+{
+    std::lock_guard guard(m_state->lock);
+    if (m_state->phase != State::Phase::idle)
+        throw streamError(CaptureStreamError::invalidParameter, "Outputs are added before the stream starts.");
+    if (!output)
+        throw streamError(CaptureStreamError::invalidParameter, "An output needs a handler.");
+    switch (type) {
+    case CaptureOutputType::screen:
+        m_state->screen = std::make_unique<CaptureSampleDelivery>(std::move(output), sampleHandlerQueue,
+            static_cast<std::size_t>(std::max(1, m_state->configuration.queueDepth)));
+        return;
+    case CaptureOutputType::audio:
+        m_state->systemAudio = std::make_unique<CaptureSampleDelivery>(std::move(output), sampleHandlerQueue, audioQueueDepth);
+        return;
+    case CaptureOutputType::microphone:
+        m_state->microphone = std::make_unique<CaptureSampleDelivery>(std::move(output), sampleHandlerQueue, audioQueueDepth);
+        return;
+    }
+    throw streamError(CaptureStreamError::invalidParameter, "This stream cannot deliver that output.");
+}
+
+void X11CaptureStream::startCapture(Completion completion)
+{
+    {
+        std::lock_guard guard(m_state->lock);
+        if (m_state->phase != State::Phase::idle) {
+            completion(std::make_exception_ptr(streamError(CaptureStreamError::notRunning, "The stream was already started.")));
+            return;
+        }
+        m_state->phase = State::Phase::starting;
+    }
+    m_thread = std::thread([state = m_state, completion = std::move(completion)]() mutable { state->run(std::move(completion)); });
+}
+
+void X11CaptureStream::stopCapture(Completion completion)
+{
+    {
+        std::lock_guard guard(m_state->lock);
+        if (m_state->phase != State::Phase::starting && m_state->phase != State::Phase::running) {
+            completion(std::make_exception_ptr(streamError(CaptureStreamError::notRunning, "The stream is not running.")));
+            return;
+        }
+        m_state->phase = State::Phase::stopping;
+        m_state->stopCompletion = std::move(completion);
+    }
+    m_state->wake.notify_all();
+}
+
+std::uint64_t X11CaptureStream::droppedFrameCount() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->screen ? m_state->screen->droppedCount() : 0;
+}
+
+void X11CaptureStream::State::run(Completion started)
+{
+    std::unique_ptr<X11FrameSource> source;
+    BgraFramePool::Creation pool;
+    try {
+        source = std::make_unique<X11FrameSource>(filter, configuration, displayName);
+        pool = BgraFramePool::create(source->width(), source->height(), configuration.queueDepth + 4);
+        if (pool.status != FrameAllocationStatus::success)
+            throw streamError(CaptureStreamError::displayUnavailable, "The capture frames could not be allocated.");
+        startAudio();
+    } catch (...) {
+        stopAudio();
+        source.reset();
+        Completion stopped;
+        {
+            std::lock_guard guard(lock);
+            phase = Phase::stopped;
+            stopped = std::move(stopCompletion);
+        }
+        started(std::current_exception());
+        if (stopped)
+            stopped(nullptr);
+        return;
+    }
+    {
+        std::lock_guard guard(lock);
+        if (phase == Phase::starting)
+            phase = Phase::running;
+    }
+    started(nullptr);
+    std::optional<CaptureStreamError> failure;
+    try {
+        capture(*source, *pool.pool);
+    } catch (const CaptureStreamError& error) {
+        failure = error;
+    }
+    // The X resources go with the thread that made them, before anyone hears of the end.
+    source.reset();
+    finish(std::move(failure));
+}
+
+void X11CaptureStream::State::capture(X11FrameSource& source, BgraFramePool& pool)
+{
+    using Clock = std::chrono::steady_clock;
+    const double interval = std::isfinite(configuration.minimumFrameInterval) && configuration.minimumFrameInterval > 0
+        ? configuration.minimumFrameInterval : 1.0 / 60;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+    auto deadline = Clock::now();
+    for (;;) {
+        {
+            std::unique_lock guard(lock);
+            if (wake.wait_until(guard, deadline, [this] { return audioFailure || (phase != Phase::running && phase != Phase::starting); })) {
+                if (audioFailure)
+                    throw *audioFailure;
+                return;
+            }
+        }
+        // A late grab moves the next deadline on rather than catching up with a burst.
+        deadline = std::max(deadline + period, Clock::now());
+        auto allocation = pool.allocateFrame();
+        if (allocation.status != FrameAllocationStatus::success)
+            throw streamError(CaptureStreamError::systemStopped, "A capture frame could not be allocated.");
+        const double hostSeconds = kestrovane::Clock::system().hostNow();
+        const auto grab = source.grab(*allocation.frame);
+        CaptureSample sample;
+        sample.outputType = CaptureOutputType::screen;
+        sample.presentationTime = MediaTime::makeWithSeconds(hostSeconds, 1'000'000'000);
+        sample.displayTimeNanoseconds = static_cast<std::uint64_t>(std::llround(hostSeconds * 1e9));
+        switch (grab) {
+        case X11FrameSource::Grab::complete:
+            sample.frameStatus = static_cast<std::int64_t>(CaptureFrameStatus::complete);
+            sample.frame = std::move(allocation.frame);
+            break;
+        case X11FrameSource::Grab::idle:
+            sample.frameStatus = static_cast<std::int64_t>(CaptureFrameStatus::idle);
+            break;
+        case X11FrameSource::Grab::suspended:
+            sample.frameStatus = static_cast<std::int64_t>(CaptureFrameStatus::suspended);
+            break;
+        }
+        if (screen)
+            screen->deliver(std::move(sample));
+    }
+}
+
+void X11CaptureStream::State::startAudio()
+{
+    if (configuration.capturesAudio && systemAudio)
+        systemAudioCapture = recordAudio(PulseAudioSourceCapture::defaultSinkMonitor, CaptureOutputType::audio, *systemAudio);
+    if (configuration.captureMicrophone && microphone) {
+        // An empty name stands for the default source, as none does.
+        auto source = configuration.microphoneCaptureDeviceID;
+        if (source && source->empty())
+            source.reset();
+        microphoneCapture = recordAudio(std::move(source), CaptureOutputType::microphone, *microphone);
+    }
+}
+
+std::unique_ptr<PulseAudioSourceCapture> X11CaptureStream::State::recordAudio(std::optional<std::string> source, CaptureOutputType type,
+    CaptureSampleDelivery& delivery)
+{
+    auto handler = [type, &delivery](const AudioSampleBuffer& buffer) {
+        CaptureSample sample;
+        sample.outputType = type;
+        sample.presentationTime = buffer.presentationTimeStamp();
+        sample.audio = buffer;
+        sample.sampleCount = buffer.frameCount();
+        delivery.deliver(std::move(sample));
+    };
+    auto failed = [this](const std::string& description) {
+        {
+            std::lock_guard guard(lock);
+            if (!audioFailure)
+                audioFailure = streamError(CaptureStreamError::systemStopped, description);
+        }
+        wake.notify_all();
+    };
+    return std::make_unique<PulseAudioSourceCapture>(std::move(source), configuration.sampleRate, configuration.channelCount, std::move(handler),
+        std::move(failed));
+}
+
+void X11CaptureStream::State::stopAudio()
+{
+    systemAudioCapture.reset();
+    microphoneCapture.reset();
+}
+
+void X11CaptureStream::State::finish(std::optional<CaptureStreamError> failure)
+{
+    stopAudio();
+    for (auto* delivery : { screen.get(), systemAudio.get(), microphone.get() }) {
+        if (delivery)
+            delivery->close();
+    }
+    Completion stopped;
+    StopHandler handler;
+    {
+        std::lock_guard guard(lock);
+        phase = Phase::stopped;
+        stopped = std::move(stopCompletion);
+        if (failure && !stopped)
+            handler = didStopWithError;
+    }
+    if (stopped)
+        stopped(nullptr);
+    else if (handler)
+        handler(*failure);
+}
+
+}

@@ -1,0 +1,184 @@
+#include "platform/capture/X11ExclusionCompositor.h"
+
+#include "platform/capture/X11WindowProperty.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xcomposite.h>
+
+#include <algorithm>
+
+namespace kestrovane {
+
+namespace {
+
+// The child of the root that holds the window: its window-manager frame, or the window itself.
+Window topLevelOf(Display* display, Window root, Window window)
+{
+    for (Window current = window;;) {
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            return current;
+        current = parent;
+    }
+}
+
+// The top-level windows from the bottom of the stack to the top.
+std::vector<Window> stackingOrder(Display* display, Window root)
+{
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return {};
+    std::vector<Window> windows(children, children + count);
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+}
+
+X11ExclusionCompositor::X11ExclusionCompositor(Display* display, Window root, const std::vector<std::uint64_t>& excludedWindows,
+    const std::vector<std::int64_t>& excludedProcesses, int x, int y, int width, int height, std::uint32_t background)
+    : m_display(display)
+    , m_root(root)
+    , m_excludedProcesses(excludedProcesses)
+    , m_x(x)
+    , m_y(y)
+    , m_width(width)
+    , m_height(height)
+    , m_background(background)
+{
+    int eventBase = 0, errorBase = 0;
+    if (width <= 0 || height <= 0 || !XCompositeQueryExtension(display, &eventBase, &errorBase) || !XRenderQueryExtension(display, &eventBase, &errorBase))
+        return;
+    const int screen = DefaultScreen(display);
+    XRenderPictFormat* format = XRenderFindVisualFormat(display, DefaultVisual(display, screen));
+    if (!format)
+        return;
+    for (const auto window : excludedWindows) {
+        if (const Window topLevel = topLevelOf(display, root, static_cast<Window>(window)); topLevel != None)
+            m_excludedWindows.push_back(topLevel);
+    }
+    // Automatic redirection: the server still paints the screen, and every top-level window also
+    // keeps its own pixmap, which the composition reads.
+    XCompositeRedirectSubwindows(display, root, CompositeRedirectAutomatic);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    m_target = XCreatePixmap(display, root, static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(DefaultDepth(display, screen)));
+    m_targetPicture = XRenderCreatePicture(display, m_target, format, 0, nullptr);
+}
+
+X11ExclusionCompositor::~X11ExclusionCompositor()
+{
+    if (m_target == None)
+        return;
+    while (!m_layers.empty())
+        release(m_layers.begin()->first);
+    XRenderFreePicture(m_display, m_targetPicture);
+    XFreePixmap(m_display, m_target);
+    XSelectInput(m_display, m_root, NoEventMask);
+    XCompositeUnredirectSubwindows(m_display, m_root, CompositeRedirectAutomatic);
+}
+
+bool X11ExclusionCompositor::isExcluded(Window topLevel) const
+{
+    if (std::find(m_excludedWindows.begin(), m_excludedWindows.end(), topLevel) != m_excludedWindows.end())
+        return true;
+    if (m_excludedProcesses.empty())
+        return false;
+    const auto pid = X11WindowProperty::read(m_display, topLevel, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 1).longs();
+    return !pid.empty() && std::find(m_excludedProcesses.begin(), m_excludedProcesses.end(), static_cast<std::int64_t>(pid.front())) != m_excludedProcesses.end();
+}
+
+X11ExclusionCompositor::Layer* X11ExclusionCompositor::layer(Window topLevel, const XWindowAttributes& attributes)
+{
+    auto [entry, inserted] = m_layers.try_emplace(topLevel);
+    Layer& found = entry->second;
+    if (inserted)
+        found.excluded = isExcluded(topLevel);
+    if (!found.excluded && found.picture == None) {
+        XRenderPictFormat* format = XRenderFindVisualFormat(m_display, attributes.visual);
+        if (!format)
+            return nullptr;
+        found.pixmap = XCompositeNameWindowPixmap(m_display, topLevel);
+        found.picture = XRenderCreatePicture(m_display, found.pixmap, format, 0, nullptr);
+        found.opaque = attributes.depth != 32;
+    }
+    return &found;
+}
+
+void X11ExclusionCompositor::release(Window topLevel)
+{
+    auto found = m_layers.find(topLevel);
+    if (found == m_layers.end())
+        return;
+    if (found->second.picture != None)
+        XRenderFreePicture(m_display, found->second.picture);
+    if (found->second.pixmap != None)
+        XFreePixmap(m_display, found->second.pixmap);
+    m_layers.erase(found);
+}
+
+bool X11ExclusionCompositor::excludedWindowShows()
+{
+    for (const Window window : stackingOrder(m_display, m_root)) {
+        XWindowAttributes attributes {};
+        if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        const Layer* entry = layer(window, attributes);
+        if (!entry || !entry->excluded)
+            continue;
+        const int right = attributes.x + attributes.width + 2 * attributes.border_width;
+        const int bottom = attributes.y + attributes.height + 2 * attributes.border_width;
+        if (attributes.x < m_x + m_width && right > m_x && attributes.y < m_y + m_height && bottom > m_y)
+            return true;
+    }
+    return false;
+}
+
+Pixmap X11ExclusionCompositor::compose()
+{
+    const auto channel = [](std::uint32_t value, int shift) { return static_cast<unsigned short>(((value >> shift) & 0xFF) * 0x101); };
+    const XRenderColor background { channel(m_background, 16), channel(m_background, 8), channel(m_background, 0), channel(m_background, 24) };
+    XRenderFillRectangle(m_display, PictOpSrc, m_targetPicture, &background, 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+    for (const Window window : stackingOrder(m_display, m_root)) {
+        XWindowAttributes attributes {};
+        if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable || attributes.c_class == InputOnly)
+            continue;
+        const Layer* entry = layer(window, attributes);
+        if (!entry || entry->excluded || entry->picture == None)
+            continue;
+        const int outerWidth = attributes.width + 2 * attributes.border_width, outerHeight = attributes.height + 2 * attributes.border_width;
+        XRenderComposite(m_display, entry->opaque ? PictOpSrc : PictOpOver, entry->picture, None, m_targetPicture, 0, 0, 0, 0, attributes.x - m_x,
+            attributes.y - m_y, static_cast<unsigned>(outerWidth), static_cast<unsigned>(outerHeight));
+    }
+    return m_target;
+}
+
+void X11ExclusionCompositor::handle(const XEvent& event)
+{
+    switch (event.type) {
+    case ConfigureNotify:
+        release(event.xconfigure.window);
+        break;
+    case MapNotify:
+        release(event.xmap.window);
+        break;
+    case UnmapNotify:
+        release(event.xunmap.window);
+        break;
+    case DestroyNotify:
+        release(event.xdestroywindow.window);
+        break;
+    default:
+        break;
+    }
+}
+
+}

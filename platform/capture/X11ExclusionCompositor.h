@@ -1,0 +1,56 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrender.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrovane {
+
+// Keeps chosen windows out of a display or area capture: while one of them is on screen over the
+// captured rectangle, the picture is composed from the other top-level windows' Composite pixmaps, in
+// stacking order, over the background colour, instead of read from the screen. Pixmaps and pictures
+// are made once per window and kept until the window changes.
+class X11ExclusionCompositor {
+public:
+    // `available()` is false where Composite or XRender is missing; the caller then grabs the screen.
+    X11ExclusionCompositor(Display*, Window root, const std::vector<std::uint64_t>& excludedWindows, const std::vector<std::int64_t>& excludedProcesses,
+        int x, int y, int width, int height, std::uint32_t background);
+    ~X11ExclusionCompositor();
+    X11ExclusionCompositor(const X11ExclusionCompositor&) = delete;
+    X11ExclusionCompositor& operator=(const X11ExclusionCompositor&) = delete;
+
+    bool available() const { return m_target != None; }
+    // Whether an excluded window is viewable and meets the captured rectangle now.
+    bool excludedWindowShows();
+    // Draws the rectangle without the excluded windows into a pixmap of its size and returns it.
+    Pixmap compose();
+    // Drops what a changed, unmapped or destroyed window left behind.
+    void handle(const XEvent&);
+
+private:
+    struct Layer {
+        Pixmap pixmap = None;
+        Picture picture = None;
+        bool excluded = false;
+        bool opaque = true;
+    };
+
+    bool isExcluded(Window topLevel) const;
+    Layer* layer(Window topLevel, const XWindowAttributes&);
+    void release(Window topLevel);
+
+    Display* m_display;
+    Window m_root;
+    std::vector<Window> m_excludedWindows;
+    std::vector<std::int64_t> m_excludedProcesses;
+    int m_x, m_y, m_width, m_height;
+    std::uint32_t m_background;
+    Pixmap m_target = None;
+    Picture m_targetPicture = None;
+    std::unordered_map<Window, Layer> m_layers;
+};
+
+}
