@@ -5,6 +5,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace kestrovane {
@@ -19,6 +21,9 @@ struct PulseAudioSourceCapture::Loop {
     FailureHandler failureHandler;
     bool running = false;
     bool failed = false;
+    // Where the last buffer ended on the host clock. The server's latency figure is refreshed now and
+    // then, not with every read, so buffers read in one go would otherwise share a stamp or go back.
+    double previousEnd = -std::numeric_limits<double>::infinity();
 
     ~Loop();
 
@@ -66,6 +71,8 @@ void PulseAudioSourceCapture::Loop::read()
             const auto frameBytes = static_cast<std::size_t>(channelCount) * sizeof(float);
             const auto frames = static_cast<std::int64_t>(length / frameBytes);
             if (frames > 0) {
+                captured = std::max(captured, previousEnd);
+                previousEnd = captured + static_cast<double>(frames) / sampleRate;
                 auto bytes = std::make_shared<const std::vector<std::uint8_t>>(static_cast<const std::uint8_t*>(data),
                     static_cast<const std::uint8_t*>(data) + static_cast<std::size_t>(frames) * frameBytes);
                 const AudioSampleTiming timing { MediaTime::make(1, sampleRate), MediaTime::makeWithSeconds(captured, sampleRate), MediaTime::invalid() };
