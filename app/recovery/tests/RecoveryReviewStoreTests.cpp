@@ -159,6 +159,61 @@ TEST(RecoveryReviewStore, AFailedAcknowledgementShowsItsOwnTextAndReloads)
     }
 }
 
+TEST(RecoveryReviewStore, ALoadThatReplacedAnAcknowledgementsReloadEndsIt)
+{
+    StoreFixture fixture;
+    const auto record = fixture.record("movie.mp4", 100);
+    fixture.storeRecord(record);
+    fixture.store->refresh();
+    fixture.settle();
+    const auto shown = fixture.items().front();
+    test::writeFile(record.temporaryPath, "other bytes");
+    bool acknowledged = false;
+    fixture.store->acknowledge(shown, [&] { acknowledged = true; });
+    fixture.runJob();
+    // The acknowledgement failed and its reload waits; a refresh replaces that reload.
+    fixture.store->refresh();
+    ASSERT_EQ(fixture.jobs.size(), 2u);
+    fixture.runJob();
+    EXPECT_TRUE(acknowledged);
+    EXPECT_TRUE(fixture.store->isRefreshing().get());
+    EXPECT_FALSE(fixture.message());
+    bool refusedDone = false;
+    fixture.store->acknowledge(shown, [&] { refusedDone = true; });
+    EXPECT_TRUE(refusedDone);
+    EXPECT_EQ(fixture.jobs.size(), 1u);
+
+    fixture.settle();
+    EXPECT_FALSE(fixture.store->isRefreshing().get());
+    EXPECT_FALSE(fixture.message());
+    EXPECT_TRUE(fixture.acknowledgements.payload().acknowledgements.empty());
+}
+
+TEST(RecoveryReviewStore, AStartupLoadALaterLoadReplacedReturnsNoFailure)
+{
+    StoreFixture fixture;
+    fixture.storeRecord(fixture.record("movie.mp4", 100));
+    fixture.corrupt(fixture.acknowledgements.storageURL());
+    bool ended = false;
+    std::optional<std::filesystem::path> returned;
+    std::exception_ptr failure;
+    fixture.store->loadStartup({}, [&](std::optional<std::filesystem::path> url, std::exception_ptr error) {
+        ended = true;
+        returned = url;
+        failure = error;
+    });
+    fixture.store->refresh();
+    fixture.runJob();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(returned);
+    EXPECT_FALSE(failure);
+    EXPECT_FALSE(fixture.message());
+    EXPECT_TRUE(fixture.store->isRefreshing().get());
+    fixture.settle();
+    EXPECT_EQ(fixture.message(), Store::genericFailureText);
+    EXPECT_FALSE(fixture.store->isRefreshing().get());
+}
+
 TEST(RecoveryReviewStore, TheStartupLoadListsTheLaunchRecordsAndRetainedPathsOnce)
 {
     StoreFixture fixture;
