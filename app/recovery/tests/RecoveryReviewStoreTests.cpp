@@ -44,6 +44,16 @@ struct StoreFixture : test::NoticeServiceFixture {
             runJob();
     }
 
+    // Stores the record, loads, and returns the one notice then listed.
+    DurableRecoveryNotice show(const DurableTemporaryRecord& record)
+    {
+        storeRecord(record);
+        store->refresh();
+        settle();
+        EXPECT_EQ(items().size(), 1u);
+        return items().front();
+    }
+
     std::optional<std::string> message() const { return store->errorMessage().get(); }
     const std::vector<DurableRecoveryNotice>& items() const { return store->items().get(); }
 };
@@ -145,10 +155,7 @@ TEST(RecoveryReviewStore, AFailedAcknowledgementShowsItsOwnTextAndReloads)
         SCOPED_TRACE(item.name);
         StoreFixture fixture;
         const auto record = fixture.record("movie.mp4", 100);
-        fixture.storeRecord(record);
-        fixture.store->refresh();
-        fixture.settle();
-        const auto shown = fixture.items().front();
+        const auto shown = fixture.show(record);
         item.change(fixture, record);
         fixture.store->acknowledge(shown);
         fixture.settle();
@@ -163,10 +170,7 @@ TEST(RecoveryReviewStore, ALoadThatReplacedAnAcknowledgementsReloadEndsIt)
 {
     StoreFixture fixture;
     const auto record = fixture.record("movie.mp4", 100);
-    fixture.storeRecord(record);
-    fixture.store->refresh();
-    fixture.settle();
-    const auto shown = fixture.items().front();
+    const auto shown = fixture.show(record);
     test::writeFile(record.temporaryPath, "other bytes");
     bool acknowledged = false;
     fixture.store->acknowledge(shown, [&] { acknowledged = true; });
