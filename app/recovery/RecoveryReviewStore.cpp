@@ -97,7 +97,7 @@ void Store::load(LoadCompletion done)
             if (current)
                 store.m_isRefreshing.set(false);
             if (done)
-                done(store, failure);
+                done(store, current ? failure : nullptr, current);
         });
 }
 
@@ -105,7 +105,7 @@ void Store::loadStartup(const SharedRecoveryStartupOutcome& outcome, StartupComp
 {
     m_startupRecordIDs.insert(outcome.recoveryRecordIDs.begin(), outcome.recoveryRecordIDs.end());
     m_legacyPaths = DurableRecoveryNoticeJournal::distinctSortedPaths(outcome.retainedLegacyPaths);
-    load([done = std::move(done)](Store&, std::exception_ptr failure) {
+    load([done = std::move(done)](Store&, std::exception_ptr failure, bool) {
         if (!done)
             return;
         if (!failure) {
@@ -124,7 +124,7 @@ void Store::loadStartup(const SharedRecoveryStartupOutcome& outcome, StartupComp
 
 void Store::refresh(std::function<void()> done)
 {
-    load([done = std::move(done)](Store&, std::exception_ptr) {
+    load([done = std::move(done)](Store&, std::exception_ptr, bool) {
         if (done)
             done();
     });
@@ -213,11 +213,13 @@ void Store::acknowledge(const DurableRecoveryNotice& notice, std::function<void(
         },
         [done = std::move(done)](Store& store, bool, std::exception_ptr acknowledgementFailure) {
             // The list is reloaded either way, so that a changed notice shows as it is now; the
-            // acknowledgement's own failure is the one the user reads.
-            store.load([acknowledgementFailure, done](Store& loaded, std::exception_ptr loadFailure) {
-                if (acknowledgementFailure || loadFailure)
+            // acknowledgement's own failure is the one the user reads. A load that replaced this one
+            // still runs: it ends the refresh and shows its own outcome.
+            store.load([acknowledgementFailure, done](Store& loaded, std::exception_ptr loadFailure, bool current) {
+                if (current && (acknowledgementFailure || loadFailure))
                     loaded.m_errorMessage.set(message(acknowledgementFailure ? acknowledgementFailure : loadFailure));
-                loaded.m_isRefreshing.set(false);
+                if (current)
+                    loaded.m_isRefreshing.set(false);
                 if (done)
                     done();
             });

@@ -76,7 +76,9 @@ public:
     void acknowledge(const DurableRecoveryNotice&, std::function<void()> done = {});
 
 private:
-    using LoadCompletion = std::function<void(RecoveryReviewStore&, std::exception_ptr)>;
+    // Ends every load, once. Only the latest load is current, and only its failure is passed on: a
+    // load a later one replaced reports none, and must leave the flag and the message to that one.
+    using LoadCompletion = std::function<void(RecoveryReviewStore&, std::exception_ptr failure, bool current)>;
 
     RecoveryReviewStore(DurableRecoveryNoticeService, MainExecutor&, Background);
 

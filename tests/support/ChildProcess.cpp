@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -99,7 +100,11 @@ FileTime nextLaunchTime()
     return now;
 }
 
-void crashAtNextRename()
+namespace {
+
+// Answers each of the listed system calls of the calling thread, and of threads it starts later,
+// with the action; every other call runs as usual.
+void filterSystemCalls(std::initializer_list<unsigned> numbers, std::uint32_t action)
 {
 #if defined(__x86_64__)
     constexpr unsigned architecture = AUDIT_ARCH_X86_64;
@@ -108,24 +113,38 @@ void crashAtNextRename()
 #else
 #error "no seccomp architecture for this machine"
 #endif
-    sock_filter filter[] = {
+    std::vector<sock_filter> filter {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-#ifdef __NR_rename
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
-#else
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 3, 0),
-#endif
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
     };
-    sock_fprog program { static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter };
+    // Each match jumps over the remaining matches and the allowing return, onto the action.
+    auto remaining = static_cast<unsigned char>(numbers.size());
+    for (unsigned number : numbers)
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, remaining--, 0));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    sock_fprog program { static_cast<unsigned short>(filter.size()), filter.data() };
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
         std::abort();
+}
+
+}
+
+void crashAtNextRename()
+{
+    filterSystemCalls({
+#ifdef __NR_rename
+                          __NR_rename,
+#endif
+                          __NR_renameat, __NR_renameat2 },
+        SECCOMP_RET_KILL_PROCESS);
+}
+
+void failSocketCreationOnThisThread(int errorNumber)
+{
+    filterSystemCalls({ __NR_socket }, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(errorNumber) & SECCOMP_RET_DATA));
 }
 
 }

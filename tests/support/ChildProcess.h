@@ -44,4 +44,8 @@ FileTime nextLaunchTime();
 // makes it: for writers that do not go through FileSystem.
 void crashAtNextRename();
 
+// From now on every socket() call of the calling thread fails with the error number; other threads,
+// and the sanitizers' own pipes, are untouched. For a thread the test starts and ends.
+void failSocketCreationOnThisThread(int errorNumber);
+
 }

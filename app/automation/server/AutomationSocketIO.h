@@ -147,7 +147,8 @@ SupportDirectoryPreparationResult prepareSupportDirectory(const std::filesystem:
 PathState pathState(const std::filesystem::path&, FileSystem& = FileSystem::real());
 
 // Whether something listens on the socket path. Anything that is not clearly stale (refused) or gone
-// (vanished) counts as a live endpoint, including a path too long to connect to.
+// (vanished) counts as a live endpoint, including a path too long to connect to. Throws PosixError
+// when no socket can be made to probe with.
 ProbeResult probeEndpoint(const std::filesystem::path&);
 
 // Waits probeInterval on the calling thread.

@@ -20,7 +20,13 @@ bool isSocket(const FileStatus& status)
 // What a probe tells about the path: nothing when the socket refused, so that the checks go on.
 std::optional<EndpointPreparationResult> probeOutcome(const std::filesystem::path& endpoint)
 {
-    switch (probeEndpoint(endpoint)) {
+    ProbeResult probe;
+    try {
+        probe = probeEndpoint(endpoint);
+    } catch (const PosixError& error) {
+        return EndpointPreparationResult::inspectionFailed(error.errorNumber());
+    }
+    switch (probe) {
     case ProbeResult::answered:
         return EndpointPreparationResult::occupied();
     case ProbeResult::vanished:
@@ -87,8 +93,10 @@ PathState pathState(const std::filesystem::path& path, FileSystem& fileSystem)
 ProbeResult probeEndpoint(const std::filesystem::path& path)
 {
     FileDescriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    // Without a socket nothing is learned about the path; taking it as live would have set-up wait
+    // for an endpoint that may not be there.
     if (!probe)
-        return ProbeResult::answered;
+        throw PosixError(errno, "socket", path.native());
     auto error = withUnixSocketAddress(path, [&](const sockaddr* address, socklen_t length) {
         return ::connect(probe.get(), address, length) == 0 ? 0 : errno;
     });
@@ -147,7 +155,7 @@ EndpointRemovalResult quarantineAndRemoveEndpoint(const std::filesystem::path& s
     auto aside = quarantinePath(original);
     if (int error = errorNumberOf([&] { fileSystem.renameNoReplace(AT_FDCWD, original, AT_FDCWD, aside); }))
         return error == ENOENT ? EndpointRemovalResult::removed() : EndpointRemovalResult::removalFailed(error);
-    bool stillTheSocket = pathState(aside, fileSystem).isSocketWith(matching) && pathState(aside, fileSystem).isSocketWith(matching);
+    bool stillTheSocket = pathState(aside, fileSystem).isSocketWith(matching);
     if (!stillTheSocket) {
         putBack(aside, original, fileSystem);
         return EndpointRemovalResult::identityChanged();

@@ -187,6 +187,19 @@ TEST(DurableRecoveryNoticeService, AcknowledgingWhatNoLongerMatchesStoresNothing
     }
 }
 
+TEST(DurableRecoveryNoticeService, AChangedNoticeIsToldAsChangedThoughTheAcknowledgementsCannotBeRead)
+{
+    // The shown files are checked before the acknowledgement journal is opened, so the user reads
+    // that the list changed rather than that the records could not be read.
+    NoticeServiceFixture fixture;
+    const auto record = fixture.record("movie.mp4", 100);
+    fixture.storeRecord(record);
+    const auto shown = *fixture.find(fixture.notices(), record.id.string());
+    test::writeFile(record.temporaryPath, "other bytes");
+    fixture.corrupt(fixture.acknowledgements.storageURL());
+    EXPECT_EQ(serviceFailureOf([&] { fixture.service.acknowledge(shown, 10); }), Service::Failure::Kind::changedSinceShown);
+}
+
 TEST(DurableRecoveryNoticeService, SelectingRecordsSplitsOwnedFromUnownedPaths)
 {
     NoticeServiceFixture fixture;

@@ -44,6 +44,16 @@ struct StoreFixture : test::NoticeServiceFixture {
             runJob();
     }
 
+    // Stores the record, loads, and returns the one notice then listed.
+    DurableRecoveryNotice show(const DurableTemporaryRecord& record)
+    {
+        storeRecord(record);
+        store->refresh();
+        settle();
+        EXPECT_EQ(items().size(), 1u);
+        return items().front();
+    }
+
     std::optional<std::string> message() const { return store->errorMessage().get(); }
     const std::vector<DurableRecoveryNotice>& items() const { return store->items().get(); }
 };
@@ -145,10 +155,7 @@ TEST(RecoveryReviewStore, AFailedAcknowledgementShowsItsOwnTextAndReloads)
         SCOPED_TRACE(item.name);
         StoreFixture fixture;
         const auto record = fixture.record("movie.mp4", 100);
-        fixture.storeRecord(record);
-        fixture.store->refresh();
-        fixture.settle();
-        const auto shown = fixture.items().front();
+        const auto shown = fixture.show(record);
         item.change(fixture, record);
         fixture.store->acknowledge(shown);
         fixture.settle();
@@ -157,6 +164,58 @@ TEST(RecoveryReviewStore, AFailedAcknowledgementShowsItsOwnTextAndReloads)
         ASSERT_EQ(fixture.items().size(), 1u);
         EXPECT_FALSE(fixture.items().front().isReviewed);
     }
+}
+
+TEST(RecoveryReviewStore, ALoadThatReplacedAnAcknowledgementsReloadEndsIt)
+{
+    StoreFixture fixture;
+    const auto record = fixture.record("movie.mp4", 100);
+    const auto shown = fixture.show(record);
+    test::writeFile(record.temporaryPath, "other bytes");
+    bool acknowledged = false;
+    fixture.store->acknowledge(shown, [&] { acknowledged = true; });
+    fixture.runJob();
+    // The acknowledgement failed and its reload waits; a refresh replaces that reload.
+    fixture.store->refresh();
+    ASSERT_EQ(fixture.jobs.size(), 2u);
+    fixture.runJob();
+    EXPECT_TRUE(acknowledged);
+    EXPECT_TRUE(fixture.store->isRefreshing().get());
+    EXPECT_FALSE(fixture.message());
+    bool refusedDone = false;
+    fixture.store->acknowledge(shown, [&] { refusedDone = true; });
+    EXPECT_TRUE(refusedDone);
+    EXPECT_EQ(fixture.jobs.size(), 1u);
+
+    fixture.settle();
+    EXPECT_FALSE(fixture.store->isRefreshing().get());
+    EXPECT_FALSE(fixture.message());
+    EXPECT_TRUE(fixture.acknowledgements.payload().acknowledgements.empty());
+}
+
+TEST(RecoveryReviewStore, AStartupLoadALaterLoadReplacedReturnsNoFailure)
+{
+    StoreFixture fixture;
+    fixture.storeRecord(fixture.record("movie.mp4", 100));
+    fixture.corrupt(fixture.acknowledgements.storageURL());
+    bool ended = false;
+    std::optional<std::filesystem::path> returned;
+    std::exception_ptr failure;
+    fixture.store->loadStartup({}, [&](std::optional<std::filesystem::path> url, std::exception_ptr error) {
+        ended = true;
+        returned = url;
+        failure = error;
+    });
+    fixture.store->refresh();
+    fixture.runJob();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(returned);
+    EXPECT_FALSE(failure);
+    EXPECT_FALSE(fixture.message());
+    EXPECT_TRUE(fixture.store->isRefreshing().get());
+    fixture.settle();
+    EXPECT_EQ(fixture.message(), Store::genericFailureText);
+    EXPECT_FALSE(fixture.store->isRefreshing().get());
 }
 
 TEST(RecoveryReviewStore, TheStartupLoadListsTheLaunchRecordsAndRetainedPathsOnce)

@@ -1,7 +1,9 @@
 #include "app/automation/server/AutomationServerRuntimeFailure.h"
 #include "app/automation/server/AutomationSocketIO.h"
 #include "app/automation/server/tests/AutomationEndpointTestSupport.h"
+#include "platform/fs/PosixError.h"
 #include "platform/uuid/Uuid.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <thread>
 #include <unordered_set>
 
 using namespace kestrovane;
@@ -287,6 +290,28 @@ TEST(AutomationSocketIO, AStaleSocketIsRemovedAfterTwoRefusalsAndAPause)
     EXPECT_EQ(pauses, 1);
     EXPECT_FALSE(test::entryStatus(support.endpoint));
     EXPECT_TRUE(test::entriesStartingWith(support.folder, "automation.sock.quarantine-").empty());
+}
+
+TEST(AutomationSocketIO, AProbeWithoutASocketFailsTheInspection)
+{
+    SupportFolder support;
+    test::makeStaleSocket(support.endpoint);
+    auto before = test::entryStatus(support.endpoint);
+    ASSERT_TRUE(before);
+    int probeError = 0;
+    EndpointPreparationResult prepared;
+    // Out of descriptors, as far as this thread's socket() calls are concerned.
+    std::thread([&] {
+        test::failSocketCreationOnThisThread(EMFILE);
+        probeError = errorNumberOf([&] { probeEndpoint(support.endpoint); });
+        prepared = prepareEndpoint(support.endpoint, {}, [] {});
+    }).join();
+
+    EXPECT_EQ(probeError, EMFILE);
+    EXPECT_EQ(prepared, EndpointPreparationResult::inspectionFailed(EMFILE));
+    auto after = test::entryStatus(support.endpoint);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->st_ino, before->st_ino);
 }
 
 TEST(AutomationSocketIO, EndpointPathsThatAreNotStaleAreLeftAlone)
