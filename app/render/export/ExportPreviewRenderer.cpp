@@ -3,7 +3,10 @@
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/Project.h"
 #include "app/render/LayerCompositing.h"
+#include "app/model/timeline/TimeMapping.h"
 #include "app/zoom/ZoomInterpolator.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/VideoFileFrameSource.h"
 
 #include <QColorSpace>
 #include <QPainter>
@@ -145,6 +148,48 @@ std::optional<Size> videoDecodeSize(const Project& project, Size orientedSourceS
     // NaN falls to the floor: std::max keeps its first argument when the comparison fails.
     const double needed = contentScale > 1 ? 1 : std::max(1e-6, contentScale);
     return Size { std::max(std::ceil(orientedSourceSize.width * needed), 1.0), std::max(std::ceil(orientedSourceSize.height * needed), 1.0) };
+}
+
+std::optional<LoadedVideoSourceFrame> loadVideoSourceFrame(const Project& project, double displayTime, ExportPreset preset,
+    const std::optional<Size>& maxPixelSize, std::stop_token stopToken)
+{
+    const double compositionTime = TimeMapping::displayToComposition(std::isfinite(displayTime) ? std::max(displayTime, 0.0) : 0, project.clips);
+    const double sourceTime = TimeMapping::compositionToSource(compositionTime, project.clips);
+    // Asked for on the decoder's clock of 1/600 s, as every other frame request of an export.
+    const double requested = std::isfinite(sourceTime) ? std::round(std::max(sourceTime, 0.0) * 600) / 600 : 0;
+    const auto path = project.sourceVideoURL.localFilePath();
+    if (!path || stopToken.stop_requested())
+        return std::nullopt;
+    try {
+        auto source = VideoFileFrameSource::open(*path);
+        if (!source->hasVideo())
+            return std::nullopt;
+        const auto oriented = source->orientedSize();
+        VideoFileFrameSource::PictureSize box;
+        if (oriented) {
+            const Size full { static_cast<double>(oriented->width), static_cast<double>(oriented->height) };
+            if (auto decode = videoDecodeSize(project, full, sourceTime, preset, maxPixelSize))
+                box = { static_cast<int>(decode->width), static_cast<int>(decode->height) };
+        }
+        RgbaPicture picture;
+        const auto frameTime = source->readExactPicture(requested, box, stopToken, picture);
+        if (!frameTime || stopToken.stop_requested())
+            return std::nullopt;
+        LoadedVideoSourceFrame frame;
+        frame.image = toImage(picture);
+        if (frame.image.isNull())
+            return std::nullopt;
+        frame.sourceTime = sourceTime;
+        if (std::isfinite(*frameTime))
+            frame.frameDisplayTime = project.clips.empty() ? *frameTime : TimeMapping::sourceToDisplay(*frameTime, project.clips);
+        frame.orientedSourceSize = oriented ? Size { static_cast<double>(oriented->width), static_cast<double>(oriented->height) }
+                                            : Size { static_cast<double>(frame.image.width()), static_cast<double>(frame.image.height()) };
+        return frame;
+    } catch (const MediaError&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 QImage thumbnailBitmap(const ExtentImage& composed, Size renderSize)

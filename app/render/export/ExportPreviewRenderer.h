@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <optional>
+#include <stop_token>
 
 namespace kestrovane {
 
@@ -55,6 +56,12 @@ double videoThumbnailContentScale(const Project&, Size croppedRawSourceSize, Siz
 // zoom camera at `sourceTime` and, when the background is the blurred content, by its cover factor,
 // never above full size. None when either size has no area, so the frame decodes at full size.
 std::optional<Size> videoDecodeSize(const Project&, Size orientedSourceSize, double sourceTime, ExportPreset, const std::optional<Size>& maxPixelSize);
+
+// The source frame on screen at a timeline time, decoded no larger than the thumbnail needs. None for a
+// file that cannot be read, has no video or no frame there (a time past the end), and when `stopToken`
+// is requested before, during or after the decoding; never throws. A negative time reads at 0.
+std::optional<LoadedVideoSourceFrame> loadVideoSourceFrame(const Project&, double displayTime, ExportPreset, const std::optional<Size>& maxPixelSize,
+    std::stop_token stopToken);
 
 // A composed thumbnail as an 8-bit RGBA (premultiplied) sRGB bitmap of the render size, rows from the top.
 QImage thumbnailBitmap(const ExtentImage& composed, Size renderSize);

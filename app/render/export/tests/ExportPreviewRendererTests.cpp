@@ -3,12 +3,16 @@
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/Project.h"
 #include "app/render/tests/RenderTestSupport.h"
+#include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <QColorSpace>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <stop_token>
 
 namespace kestrovane {
 namespace {
@@ -173,6 +177,108 @@ TEST(ExportPreviewRendererTests, ThumbnailBitmapIsEightBitRgbaInSrgbWithTheBotto
     EXPECT_EQ(bitmap.pixel(1, 1), qRgba(255, 0, 0, 255));
     EXPECT_EQ(qAlpha(bitmap.pixel(1, 0)), 0);
     EXPECT_TRUE(ExportPreviewRenderer::thumbnailBitmap(composed, { nan, 2 }).isNull());
+}
+
+// Ten frames a second for a second, 64 × 36 stored, each frame a different shade of red.
+test::GeneratedClip shadedClip(int rotation)
+{
+    test::GeneratedClip clip;
+    clip.frameTimes = test::evenFrameTimes(1, 10);
+    clip.lastFrameDuration = 0.1;
+    clip.clockwiseRotationDegrees = rotation;
+    clip.paint = [](std::size_t index, RgbaPicture& picture) { test::fillPicture(picture, 20 + 20 * static_cast<int>(index), 0, 0); };
+    return clip;
+}
+
+Project projectOf(const std::filesystem::path& movie)
+{
+    Project project = test::plainProject();
+    project.sourceVideoURL = Url::fileUrl(movie.string());
+    project.clips.clear();
+    return project;
+}
+
+TEST(ExportPreviewRendererTests, SourceFrameIsTheUprightFrameAtTheTimeDecodedNoLargerThanNeeded)
+{
+    test::TemporaryDirectory folder;
+    const auto movie = folder / "turned.mov";
+    test::writeClip(movie, shadedClip(90));
+    Project project = projectOf(movie);
+
+    auto full = ExportPreviewRenderer::loadVideoSourceFrame(project, 0.25, ExportPreset::automatic, std::nullopt, {});
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->orientedSourceSize, (Size { 36, 64 }));
+    EXPECT_EQ(full->image.size(), QSize(36, 64));
+    EXPECT_DOUBLE_EQ(full->sourceTime, 0.25);
+    // Without clips the display time is the decoded frame's own time: the frame shown from 0.2 s.
+    ASSERT_TRUE(full->frameDisplayTime);
+    EXPECT_NEAR(*full->frameDisplayTime, 0.2, 1e-6);
+    EXPECT_NEAR(qRed(full->image.pixel(18, 32)), 60, 2);
+
+    // A thumbnail of half the size decodes the frame at half the size, and keeps the full size known.
+    auto half = ExportPreviewRenderer::loadVideoSourceFrame(project, 0.25, ExportPreset::automatic, Size { 18, 32 }, {});
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->image.size(), QSize(18, 32));
+    EXPECT_EQ(half->orientedSourceSize, (Size { 36, 64 }));
+
+    // Through a clip that starts half a second into the source, the frame time maps back to the timeline.
+    Clip clip;
+    clip.startTime = 0;
+    clip.endTime = 0.5;
+    clip.sourceStart = 0.5;
+    clip.sourceEnd = 1;
+    clip.availableEnd = 1;
+    project.clips = { clip };
+    auto clipped = ExportPreviewRenderer::loadVideoSourceFrame(project, 0.05, ExportPreset::automatic, std::nullopt, {});
+    ASSERT_TRUE(clipped);
+    EXPECT_NEAR(clipped->sourceTime, 0.55, 1e-9);
+    ASSERT_TRUE(clipped->frameDisplayTime);
+    EXPECT_NEAR(*clipped->frameDisplayTime, 0, 1e-6);
+    EXPECT_NEAR(qRed(clipped->image.pixel(18, 32)), 120, 2);
+}
+
+TEST(ExportPreviewRendererTests, SourceFrameIsAbsentForBadInputAndAStopWithoutThrowing)
+{
+    test::TemporaryDirectory folder;
+    const auto movie = folder / "plain.mov";
+    test::writeClip(movie, shadedClip(0));
+    std::string bytes;
+    {
+        std::ifstream in(movie, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto audioOnly = folder / "sound.mov";
+    test::writeAudioOnlyClip(audioOnly, 1);
+    std::stop_source stopped;
+    stopped.request_stop();
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        double displayTime;
+        std::stop_token stop;
+    };
+    const Case cases[] = {
+        { "missing file", folder / "gone.mov", 0.2, {} },
+        { "not a movie", folder.write("notes.mov", "not a movie"), 0.2, {} },
+        { "truncated", folder.write("cut.mov", bytes.substr(0, bytes.size() / 4)), 0.2, {} },
+        { "no video stream", audioOnly, 0.2, {} },
+        { "past the end", movie, 100, {} },
+        { "stopped before decoding", movie, 0.2, stopped.get_token() },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_FALSE(ExportPreviewRenderer::loadVideoSourceFrame(projectOf(testCase.file), testCase.displayTime, ExportPreset::automatic, Size { 32, 18 },
+            testCase.stop));
+    }
+    // A time before the start reads the first frame.
+    for (double time : { -3.0, nan }) {
+        SCOPED_TRACE(time);
+        auto first = ExportPreviewRenderer::loadVideoSourceFrame(projectOf(movie), time, ExportPreset::automatic, std::nullopt, {});
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->frameDisplayTime);
+        EXPECT_NEAR(*first->frameDisplayTime, 0, 1e-6);
+        EXPECT_DOUBLE_EQ(first->sourceTime, 0);
+    }
 }
 
 }
