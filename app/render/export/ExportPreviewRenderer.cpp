@@ -2,8 +2,8 @@
 
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/Project.h"
-#include "app/render/LayerCompositing.h"
 #include "app/model/timeline/TimeMapping.h"
+#include "app/render/LayerCompositing.h"
 #include "app/zoom/ZoomInterpolator.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoFileFrameSource.h"
