@@ -38,15 +38,20 @@ static void performanceOptimizedBlurredBackground(benchmark::State& state)
 }
 BENCHMARK(performanceOptimizedBlurredBackground)->Arg(30)->Unit(benchmark::kMillisecond);
 
-// The per-frame form the compositor uses, writing into a canvas with buffers kept between frames.
-static void drawnBlurredBackground(benchmark::State& state)
+// The per-frame forms the compositor uses, writing into a canvas with buffers kept between frames:
+// the reduced background and the performance-optimized one at radius 30.
+static void drawnBlurredBackground(benchmark::State& state, bool reduced)
 {
-    const auto source = frame(1920, 1080);
-    const kestrovane::Rect render { 0, 0, 1920, 1080 };
-    QImage target(1920, 1080, kestrovane::imagePixelFormat);
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto source = frame(width, height);
+    const kestrovane::Rect render { 0, 0, double(width), double(height) };
+    QImage target(width, height, kestrovane::imagePixelFormat);
     kestrovane::VideoExportImages::BlurredBackgroundBuffers buffers;
-    const auto reduction = kestrovane::VideoExportImages::blurReduction(render, 30, true);
+    const auto reduction = reduced ? kestrovane::VideoExportImages::reducedBlurReduction(render)
+                                   : kestrovane::VideoExportImages::blurReduction(render, 30, true);
     for (auto _ : state)
         benchmark::DoNotOptimize(kestrovane::VideoExportImages::drawBlurredBackground(source, render, 30, reduction, target, render, buffers));
 }
-BENCHMARK(drawnBlurredBackground)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(drawnBlurredBackground, reduced, true)->Args({ 1920, 1080 })->Args({ 3840, 2160 })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(drawnBlurredBackground, performanceOptimized, false)->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
