@@ -127,6 +127,25 @@ ExtentImage linearGradient(const Project& project, const Rect& rect)
     return ExtentImage(std::move(pixels), extent.origin());
 }
 
+// The picture scaled on each axis on its own so that it fills the rectangle exactly: the mesh export
+// picture is capped in size and rounded to whole pixels, so its aspect is only close to the canvas's.
+std::optional<ExtentImage> stretchedOver(const QImage& picture, const Rect& rect)
+{
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return std::nullopt;
+    ExtentImage image = LayerCompositing::clearImage(rect);
+    if (image.isNull())
+        return std::nullopt;
+    const Rect extent = image.extent();
+    QImage pixels = image.pixels();
+    image = {};
+    QPainter painter(&pixels);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(LayerCompositing::pixelRect(rect, extent), picture);
+    painter.end();
+    return ExtentImage(std::move(pixels), extent.origin());
+}
+
 std::optional<ExtentImage> customBackground(const Project& project, const Rect& rect)
 {
     if (!project.look.canvasCustomBackgroundURL)
@@ -307,10 +326,9 @@ ExtentImage VideoExportImages::makeBackgroundCI(const Project& project, const Re
         return linearGradient(project, renderRect);
     case CanvasBackgroundMode::meshGradient:
         if (look.canvasMeshGradient) {
-            QImage mesh = MeshGradientRenderer::exportImage(*look.canvasMeshGradient, renderRect.size());
-            if (auto filled = CanvasBackgroundPicture::aspectFilled(mesh, renderRect))
-                return *filled;
-            return LayerCompositing::solidImage(solidColour(look.canvasMeshGradient->baseColor), renderRect);
+            if (auto stretched = stretchedOver(MeshGradientRenderer::exportImage(*look.canvasMeshGradient, renderRect.size()), renderRect))
+                return *stretched;
+            return solid();
         }
         return linearGradient(project, renderRect);
     case CanvasBackgroundMode::image:

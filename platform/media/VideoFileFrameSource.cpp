@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,6 +30,9 @@ constexpr double farAheadSeconds = 3;
 
 // A decoder that keeps failing on consecutive frames is not going to produce a picture.
 constexpr int maximumConsecutiveDecodeErrors = 64;
+
+// Thrown out of the decode loop when the caller stopped waiting for the picture.
+struct DecodeStopped { };
 
 // Copies a picture of `width` × `height` RGBA pixels into `out`, turned clockwise by quarter turns.
 void rotatePicture(const std::uint8_t* source, int width, int height, int quarterTurns, RgbaPicture& out)
@@ -99,6 +103,11 @@ struct VideoFileFrameSource::State {
     double duration = std::numeric_limits<double>::quiet_NaN();
     int quarterTurns = 0;
     int maximumPictureSide = 0;
+    // The stream's coded size, before its rotation.
+    int codedWidth = 0;
+    int codedHeight = 0;
+    // Set from another thread by a caller's stop request; the decode loop polls it.
+    std::atomic<bool> stopRequested { false };
 
     bool hasShown = false;
     bool hasAhead = false;
@@ -114,7 +123,8 @@ struct VideoFileFrameSource::State {
     bool receiveFrame(AVFrame*);
     void seek(double time);
     const AVFrame* frameAt(double time);
-    void convert(const AVFrame*, RgbaPicture&);
+    // `box` bounds the upright picture on each side (0: unbounded), on top of maximumPictureSide.
+    void convert(const AVFrame*, RgbaPicture&, PictureSize box = {});
 };
 
 void VideoFileFrameSource::State::openDecoder()
@@ -213,6 +223,8 @@ const AVFrame* VideoFileFrameSource::State::frameAt(double time)
         seek(time);
 
     for (;;) {
+        if (stopRequested.load(std::memory_order_relaxed))
+            throw DecodeStopped {};
         if (!hasAhead) {
             if (!receiveFrame(ahead.get()))
                 break;
@@ -235,7 +247,7 @@ const AVFrame* VideoFileFrameSource::State::frameAt(double time)
     return shown.get();
 }
 
-void VideoFileFrameSource::State::convert(const AVFrame* frame, RgbaPicture& out)
+void VideoFileFrameSource::State::convert(const AVFrame* frame, RgbaPicture& out, PictureSize box)
 {
     if (frame->width <= 0 || frame->height <= 0 || !frame->data[0])
         throw MediaError(MediaError::Code::conversionFailed, "empty picture");
@@ -245,6 +257,10 @@ void VideoFileFrameSource::State::convert(const AVFrame* frame, RgbaPicture& out
     double scale = 1;
     if (maximumPictureSide > 0)
         scale = std::min(1.0, static_cast<double>(maximumPictureSide) / std::max(uprightWidth, uprightHeight));
+    if (box.width > 0)
+        scale = std::min(scale, static_cast<double>(box.width) / uprightWidth);
+    if (box.height > 0)
+        scale = std::min(scale, static_cast<double>(box.height) / uprightHeight);
     int outWidth = std::max(1, static_cast<int>(std::lround(uprightWidth * scale)));
     int outHeight = std::max(1, static_cast<int>(std::lround(uprightHeight * scale)));
 
@@ -302,6 +318,8 @@ std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::stri
         state->timeBase = stream->time_base;
         state->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         state->quarterTurns = displayClockwiseQuarterTurns(stream);
+        state->codedWidth = stream->codecpar->width;
+        state->codedHeight = stream->codecpar->height;
         if (stream->duration != AV_NOPTS_VALUE && stream->time_base.den > 0)
             state->duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
         state->openDecoder();
@@ -328,6 +346,39 @@ void VideoFileFrameSource::readPicture(double time, RgbaPicture& picture)
     if (!std::isfinite(time))
         throw MediaError(MediaError::Code::invalidTime, "not a finite time");
     m_state->convert(m_state->frameAt(time), picture);
+}
+
+std::optional<VideoFileFrameSource::PictureSize> VideoFileFrameSource::orientedSize() const
+{
+    if (!hasVideo() || m_state->codedWidth <= 0 || m_state->codedHeight <= 0)
+        return std::nullopt;
+    if (m_state->quarterTurns % 2 == 1)
+        return PictureSize { m_state->codedHeight, m_state->codedWidth };
+    return PictureSize { m_state->codedWidth, m_state->codedHeight };
+}
+
+std::optional<double> VideoFileFrameSource::readExactPicture(double time, PictureSize box, std::stop_token stop, RgbaPicture& picture)
+{
+    if (!hasVideo())
+        throw MediaError(MediaError::Code::noVideoStream);
+    if (!std::isfinite(time))
+        throw MediaError(MediaError::Code::invalidTime, "not a finite time");
+    time = std::max(time, 0.0);
+    const double length = m_state->duration;
+    if (std::isfinite(length) && length > 0 && time >= length)
+        return std::nullopt;
+    m_state->stopRequested = stop.stop_requested();
+    std::stop_callback onStop(stop, [this] { m_state->stopRequested = true; });
+    try {
+        const AVFrame* frame = m_state->frameAt(time);
+        const double frameTime = frame == m_state->ahead.get() ? m_state->aheadTime : m_state->shownTime;
+        if (m_state->stopRequested)
+            return std::nullopt;
+        m_state->convert(frame, picture, box);
+        return frameTime;
+    } catch (const DecodeStopped&) {
+        return std::nullopt;
+    }
 }
 
 std::unique_ptr<VideoFrameSource> openVideoFile(const std::string& path, const VideoFrameSource::Options& options)

@@ -3,6 +3,8 @@
 #include "platform/media/VideoFrameSource.h"
 
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 namespace kestrovane {
@@ -21,6 +23,21 @@ public:
     double duration() const override;
     bool hasVideo() const override;
     void readPicture(double time, RgbaPicture&) override;
+
+    struct PictureSize {
+        int width = 0;
+        int height = 0;
+        bool operator==(const PictureSize&) const = default;
+    };
+    // The full-size picture after its display rotation; none without a video stream or a coded size.
+    std::optional<PictureSize> orientedSize() const;
+
+    // One picture for a still: the frame whose display interval holds `time` (a negative time reads at
+    // 0), decoded from the key frame before it, turned upright and scaled in one pass into `box` with
+    // its aspect kept, never enlarged (a side of 0 leaves that side unbounded). Answers the frame's own
+    // time. None when the time lies past the end, or when `stop` is requested before or while decoding.
+    // Throws MediaError as readPicture does.
+    std::optional<double> readExactPicture(double time, PictureSize box, std::stop_token stop, RgbaPicture&);
 
     struct State;
 

@@ -20,16 +20,11 @@ Size atLeastOnePixel(Size size)
     return { std::max(1.0, size.width), std::max(1.0, size.height) };
 }
 
-// The output of a device-frame export at scale t: the frame laid out at canvas scale 1 for auto.
 Size deviceFrameOutputSize(Size sourceSize, ExportPreset preset, double scale, double canvasScale, DeviceFrameStyle style,
     DeviceFrameOrientation orientation)
 {
     const Size scaled { atLeastOnePixel(sourceSize).width * scale, atLeastOnePixel(sourceSize).height * scale };
-    if (preset != ExportPreset::automatic)
-        return VideoExportGeometry::calculateRenderSize(scaled, preset);
-    if (auto frame = nativeFrameSize(style, scaled, orientation))
-        return VideoExportGeometry::calculateAutoPaddingLayout(*frame, 1, true).outputSize;
-    return VideoExportGeometry::calculateAutoPaddingLayout(scaled, canvasScale, true).outputSize;
+    return VideoExportGeometry::exportOutputSize(scaled, preset, canvasScale, style, orientation);
 }
 
 }
@@ -47,6 +42,16 @@ VideoExportGeometry::AutoPaddingLayout VideoExportGeometry::calculateAutoPadding
     layout.scaledSourceSize = { source.width * layout.outputScale, source.height * layout.outputScale };
     layout.effectiveCanvasScale = scale;
     return layout;
+}
+
+Size VideoExportGeometry::exportOutputSize(Size scaledSource, ExportPreset preset, double canvasScale, DeviceFrameStyle style,
+    DeviceFrameOrientation orientation)
+{
+    if (preset != ExportPreset::automatic)
+        return calculateRenderSize(scaledSource, preset);
+    if (auto frame = nativeFrameSize(style, scaledSource, orientation))
+        return calculateAutoPaddingLayout(*frame, 1, true).outputSize;
+    return calculateAutoPaddingLayout(scaledSource, canvasScale, true).outputSize;
 }
 
 Size VideoExportGeometry::calculateRenderSize(Size sourceSize, ExportPreset preset)
@@ -72,16 +77,23 @@ double VideoExportGeometry::clampedVideoExportResolutionScale(Size sourceSize, E
             scale = std::max(scale * maximumEncodeDimension / longer, 0.01);
         return scale;
     }
+    return fittedScale(scale, { maximumEncodeDimension, maximumEncodeDimension },
+        [&](double t) { return deviceFrameOutputSize(sourceSize, preset, t, canvasScale, style, orientation); });
+}
+
+double VideoExportGeometry::fittedScale(double startScale, Size maximum, const std::function<Size(double)>& sizeAt)
+{
+    double scale = startScale;
     for (int pass = 0; pass < 8; ++pass) {
-        const Size output = deviceFrameOutputSize(sourceSize, preset, scale, canvasScale, style, orientation);
+        const Size output = sizeAt(scale);
         if (!std::isfinite(output.width) || !std::isfinite(output.height) || !(output.width > 0) || !(output.height > 0))
             break;
-        const double fit = std::min(maximumEncodeDimension / output.width, maximumEncodeDimension / output.height);
+        const double fit = std::min(maximum.width / output.width, maximum.height / output.height);
         if (fit >= 1)
             break;
         scale = std::max(scale * fit, 1e-6);
-        const Size refit = deviceFrameOutputSize(sourceSize, preset, scale, canvasScale, style, orientation);
-        if (refit.width <= maximumEncodeDimension && refit.height <= maximumEncodeDimension)
+        const Size refit = sizeAt(scale);
+        if (refit.width <= maximum.width && refit.height <= maximum.height)
             break;
         scale = std::max(scale * 0.999999, 1e-6);
     }
@@ -129,6 +141,14 @@ Size VideoExportGeometry::sourcePixelSize(Size size, const std::optional<Rect>& 
     if (!crop)
         return size;
     return { std::max(size.width * crop->width, 1.0), std::max(size.height * crop->height, 1.0) };
+}
+
+Size VideoExportGeometry::sourcePixelSize(Size size, const Project& project)
+{
+    std::optional<Rect> crop;
+    if (project.videoCropRect)
+        crop = Rect { project.videoCropRect->x, project.videoCropRect->y, project.videoCropRect->width, project.videoCropRect->height };
+    return sourcePixelSize(size, crop);
 }
 
 }

@@ -5,6 +5,7 @@
 #include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"
 
+#include <functional>
 #include <optional>
 
 namespace kestrovane {
@@ -29,6 +30,11 @@ struct VideoExportGeometry {
     // even pixels, at least 2 × 2.
     static Size calculateRenderSize(Size sourceSize, ExportPreset);
 
+    // The canvas of an export whose content is `scaledSource` pixels: the preset's render size, or for
+    // auto the padded canvas, around the device frame at its native size (canvas scale 1) when the
+    // style has one.
+    static Size exportOutputSize(Size scaledSource, ExportPreset, double canvasScale, DeviceFrameStyle, DeviceFrameOrientation);
+
     // The requested scale (1 when not finite or not above 0), lowered until the render at that scale
     // fits the largest frame an encoder takes on each side. With a device frame the render size does
     // not grow in proportion to the scale, so the fit is approached in a few bounded passes.
@@ -36,6 +42,12 @@ struct VideoExportGeometry {
         DeviceFrameOrientation);
 
     static constexpr double maximumEncodeDimension = 3840;
+
+    // Lowers `startScale` until `sizeAt(scale)` fits within `maximum` on both sides, in at most eight
+    // passes: renders whose size does not grow in proportion to the scale (a device frame, even-pixel
+    // rounding) are approached rather than solved. Stops early, keeping the scale it has, when a size is
+    // not finite or not above 0; never goes below 1e-6.
+    static double fittedScale(double startScale, Size maximum, const std::function<Size(double)>& sizeAt);
 
     // The factor by which a blurred background may be reduced before blurring: within 0.25...1.
     static double blurBackgroundDownsampleScale(Size renderSize, double blurRadius);
@@ -49,6 +61,8 @@ struct VideoExportGeometry {
 
     // The size of the part of a picture that the crop keeps; not rounded, at least 1 on each side.
     static Size sourcePixelSize(Size, const std::optional<Rect>& normalizedCropRect);
+    // The same for the project's own video crop.
+    static Size sourcePixelSize(Size, const Project&);
 };
 
 }

@@ -47,10 +47,7 @@ struct GifSizing {
 GifSizing sizeOutput(const Project& project, Size rawSourceSize, ExportPreset preset, double resolutionScale)
 {
     const auto& look = project.look;
-    std::optional<Rect> crop;
-    if (auto sanitized = Project::sanitizedVideoCropRect(project.videoCropRect))
-        crop = Rect { sanitized->x, sanitized->y, sanitized->width, sanitized->height };
-    const Size cropped = VideoExportGeometry::sourcePixelSize(rawSourceSize, crop);
+    const Size cropped = VideoExportGeometry::sourcePixelSize(rawSourceSize, project);
     GifSizing sizing { rawSourceSize };
     sizing.scale = VideoExportGeometry::clampedVideoExportResolutionScale(cropped, preset, resolutionScale, look.canvasScale, look.deviceFrameStyle,
         look.deviceFrameOrientation);

@@ -1,9 +1,12 @@
 #include "app/render/VideoExportImages.h"
 
 #include "app/render/tests/RenderTestSupport.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kestrovane {
 namespace {
@@ -191,6 +194,51 @@ TEST(VideoExportImagesTests, ZoomAdjustedContentRectGrowsAboutTheContentOrTheVie
     const Rect viewport { 10, 0, 80, 100 };
     EXPECT_EQ(VideoExportImages::zoomAdjustedContentRect(content, { 2, 0.5, 0 }, viewport), (Rect { -90, -50, 200, 200 }));
     EXPECT_EQ(VideoExportImages::zoomAdjustedContentRect(content, { 1, 0, 0 }, viewport), content);
+}
+
+TEST(VideoExportImagesTests, UnreadableCustomBackgroundFallsBackToThePresetThenTheSolidColour)
+{
+    test::TemporaryDirectory folder;
+    Paths::ScopedOverrides overrides { Paths::Overrides { .installTree = folder / "install" } };
+    const Rect render { 0, 0, 40, 20 };
+    Project project = test::plainProject();
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::preset;
+    project.look.canvasBackground = { 0, 1, 0, 1 };
+    project.look.canvasBackgroundPreset = CanvasBackgroundPreset::streak0;
+
+    const auto custom = folder / "custom.png";
+    ASSERT_TRUE(test::filledImage(8, 8, Qt::red).pixels().save(QString::fromStdString(custom.string())));
+    const auto pipe = folder / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder / "folder.png");
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+    };
+    const Case unreadable[] = {
+        { "missing", folder / "gone.png" },
+        { "FIFO", pipe },
+        { "directory", folder / "folder.png" },
+        { "device", "/dev/zero" },
+        { "no picture", folder.write("notes.png", "not a picture") },
+    };
+    auto backgroundWith = [&](const std::filesystem::path& path) {
+        project.look.canvasCustomBackgroundURL = Url::fileUrl(path.string());
+        return pixelAt(VideoExportImages::makeBackgroundCI(project, render), 20, 10);
+    };
+    EXPECT_EQ(backgroundWith(custom), qRgb(255, 0, 0));
+    // Without the preset's picture installed, the solid colour.
+    for (const Case& test : unreadable) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(backgroundWith(test.path), qRgb(0, 255, 0));
+    }
+    const auto images = folder / "install" / "share" / "kestrovane" / "images";
+    std::filesystem::create_directories(images);
+    ASSERT_TRUE(test::filledImage(8, 8, Qt::blue).pixels().save(QString::fromStdString((images / "preset_bg_streak0.png").string())));
+    for (const Case& test : unreadable) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(backgroundWith(test.path), qRgb(0, 0, 255));
+    }
 }
 
 }

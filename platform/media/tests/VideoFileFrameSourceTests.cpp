@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <stop_token>
 
 namespace kestrovane {
 namespace {
@@ -252,6 +253,49 @@ TEST(VideoFileFrameSourceTests, ANameWithAColonIsStillALocalFile)
     auto source = VideoFileFrameSource::open((folder / "http:clip.mov").string());
 
     EXPECT_TRUE(source->hasVideo());
+}
+
+TEST(VideoFileFrameSourceTests, ExactReadGivesTheFramesOwnTimeFittedIntoABoxAndStopsWhenAsked)
+{
+    TemporaryDirectory folder;
+    auto path = folder / "turned.mov";
+    GeneratedClip clip = sparseGreyClip();
+    clip.clockwiseRotationDegrees = 90;
+    test::writeClip(path, clip);
+    auto source = VideoFileFrameSource::open(path.string());
+    ASSERT_EQ(source->orientedSize(), (VideoFileFrameSource::PictureSize { 18, 32 }));
+    struct Case {
+        const char* name;
+        double time;
+        VideoFileFrameSource::PictureSize box;
+        double frameTime;
+        int level;
+        VideoFileFrameSource::PictureSize size;
+    };
+    const std::vector<Case> cases = {
+        { "within the second frame", 1.2, {}, 0.5, 80, { 18, 32 } },
+        { "a negative time reads at 0", -4, {}, 0, 40, { 18, 32 } },
+        { "a box half as high", 2.1, { 0, 16 }, 2.0, 120, { 9, 16 } },
+        { "a box that is wider than needed", 0.1, { 100, 8 }, 0, 40, { 5, 8 } },
+        { "a box larger than the picture", 0.6, { 1000, 1000 }, 0.5, 80, { 18, 32 } },
+    };
+    RgbaPicture picture;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto frameTime = source->readExactPicture(testCase.time, testCase.box, {}, picture);
+        ASSERT_TRUE(frameTime);
+        EXPECT_NEAR(*frameTime, testCase.frameTime, 1e-6);
+        EXPECT_EQ((VideoFileFrameSource::PictureSize { picture.width, picture.height }), testCase.size);
+        EXPECT_NEAR(pixelAt(picture, picture.width / 2, picture.height / 2)[0], testCase.level, 2);
+    }
+    EXPECT_FALSE(source->readExactPicture(2.5, {}, {}, picture));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(source->readExactPicture(0.5, {}, stop.get_token(), picture));
+    // The source still reads after a stopped request.
+    auto after = source->readExactPicture(0.5, {}, {}, picture);
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(*after, 0.5, 1e-6);
 }
 
 }

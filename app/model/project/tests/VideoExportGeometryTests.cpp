@@ -175,5 +175,51 @@ TEST(VideoExportGeometryTests, ResolutionScaleIsClampedSoTheRenderFitsTheEncoder
     EXPECT_LE(output.height, 3840);
 }
 
+TEST(VideoExportGeometryTests, FittedScaleApproachesARenderThatDoesNotGrowInProportionInBoundedPasses)
+{
+    // A fixed margin around the content: each pass overshoots a little less.
+    auto margined = [](double scale) { return Size { 1000 * scale + 10, 100 }; };
+    const double fitted = VideoExportGeometry::fittedScale(1, { 500, 500 }, margined);
+    EXPECT_LE(margined(fitted).width, 500);
+    EXPECT_GT(margined(fitted).width, 499.99);
+    // A wider margin is still a hair over after eight passes: the passes are bounded, not the error.
+    auto wideMargin = [](double scale) { return Size { 1000 * scale + 100, 100 }; };
+    const double bounded = VideoExportGeometry::fittedScale(1, { 500, 500 }, wideMargin);
+    EXPECT_GT(wideMargin(bounded).width, 500);
+    EXPECT_NEAR(wideMargin(bounded).width, 500, 0.001);
+
+    // A render that never fits stops after eight passes, each halving and shrinking by the step.
+    auto neverFits = [](double) { return Size { 1000, 1000 }; };
+    EXPECT_NEAR(VideoExportGeometry::fittedScale(1, { 500, 500 }, neverFits), std::pow(0.5 * 0.999999, 8), 1e-12);
+
+    struct Case {
+        const char* name;
+        Size size;
+    };
+    const Case stops[] = {
+        { "already fits", { 400, 300 } },
+        { "not a number", { nan, 300 } },
+        { "infinite", { infinity, 300 } },
+        { "empty", { 0, 300 } },
+    };
+    for (const Case& test : stops) {
+        SCOPED_TRACE(test.name);
+        EXPECT_DOUBLE_EQ(VideoExportGeometry::fittedScale(0.75, { 500, 500 }, [&](double) { return test.size; }), 0.75);
+    }
+}
+
+TEST(VideoExportGeometryTests, ExportOutputSizeLaysTheAutoCanvasAroundANativeDeviceFrame)
+{
+    const Size content { 1920, 1080 };
+    EXPECT_EQ(VideoExportGeometry::exportOutputSize(content, ExportPreset::square1x1, 0.8, DeviceFrameStyle::macBook, DeviceFrameOrientation::automatic),
+        (Size { 1080, 1080 }));
+    EXPECT_EQ(VideoExportGeometry::exportOutputSize(content, ExportPreset::automatic, 0.8, DeviceFrameStyle::none, DeviceFrameOrientation::automatic),
+        (Size { 1752, 1080 }));
+    const auto frame = nativeFrameSize(DeviceFrameStyle::macBook, content, DeviceFrameOrientation::automatic);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(VideoExportGeometry::exportOutputSize(content, ExportPreset::automatic, 0.8, DeviceFrameStyle::macBook, DeviceFrameOrientation::automatic),
+        VideoExportGeometry::calculateAutoPaddingLayout(*frame, 1, true).outputSize);
+}
+
 }
 }
