@@ -615,12 +615,24 @@ TEST_F(VideoWriterPipelineTests, WithAudioProgressFollowsEveryFifthFrameAndEvery
             ++audioSamples;
         return sample;
     };
-    auto result = write(configuration);
+    // The coordinator's summary counts every report; which of them are shown depends on the clock.
+    std::optional<std::string> summary;
+    std::optional<VideoWriterPipeline::Result> result;
+    {
+        ScopedLogCapture summaryCapture([&](const LogRecord& record) {
+            if (record.category == "ExportProgress")
+                summary = record.message;
+        });
+        result = write(configuration);
+    }
     ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
-    ASSERT_EQ(result.frameCount, 120);
+    ASSERT_EQ(result->frameCount, 120);
     ASSERT_GE(audioSamples, 30);
+    ASSERT_TRUE(summary);
     // 0 at the start, one report per 5th frame and per 30th audio sample, then media finished,
     // finalising and completed.
-    EXPECT_EQ(progressValues.size(), 1u + 120 / 5 + static_cast<std::size_t>(audioSamples / 30) + 3);
+    const std::size_t reports = 1u + 120 / 5 + static_cast<std::size_t>(audioSamples / 30) + 3;
+    EXPECT_NE(summary->find(" reports=" + std::to_string(reports) + " "), std::string::npos) << *summary;
+    EXPECT_FALSE(progressValues.empty());
     EXPECT_TRUE(std::is_sorted(progressValues.begin(), progressValues.end()));
 }
