@@ -1,0 +1,36 @@
+#include "platform/input/X11Connection.h"
+
+#include <mutex>
+
+namespace kestrovane {
+
+namespace {
+
+// Xlib's default handler ends the process itself; this one leaves the decision to each connection's
+// exit handler, which for connections other than ours is still Xlib's exit.
+int returnFromIOError(Display*)
+{
+    return 0;
+}
+
+void markLost(Display*, void* lost)
+{
+    static_cast<std::atomic<bool>*>(lost)->store(true);
+}
+
+}
+
+X11Connection X11Connection::open(const std::string& displayName)
+{
+    static std::once_flag replaced;
+    std::call_once(replaced, [] { XSetIOErrorHandler(returnFromIOError); });
+    X11Connection connection;
+    connection.m_display.reset(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    if (!connection.m_display)
+        return connection;
+    connection.m_lost = std::make_unique<std::atomic<bool>>(false);
+    XSetIOErrorExitHandler(connection.m_display.get(), markLost, connection.m_lost.get());
+    return connection;
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/capture/X11DisplayHandle.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace kestrovane {
+
+// A connection to an X display that survives the server going away: Xlib's default reaction to a lost
+// connection is to end the process, which a tracker must never do. Once lost, isLost() answers true
+// and the owner stops using the connection.
+class X11Connection {
+public:
+    X11Connection() = default;
+
+    // DISPLAY when the name is empty; an empty connection when the display cannot be reached.
+    static X11Connection open(const std::string& displayName = {});
+
+    Display* display() const { return m_display.get(); }
+    bool isLost() const { return !m_lost || m_lost->load(); }
+
+private:
+    // Declared before the display, so that it outlives the handle's close.
+    std::unique_ptr<std::atomic<bool>> m_lost;
+    X11DisplayHandle m_display;
+};
+
+}
