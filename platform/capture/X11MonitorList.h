@@ -3,6 +3,7 @@
 #include "platform/geometry/Rect.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace X11MonitorList {
 // Monitors without an output are left out. Empty when the display (DISPLAY when the name is empty)
 // cannot be reached or has no RandR.
 std::vector<X11Monitor> read(const std::string& displayName = {});
+
+// The refresh rate of the mode an output shows, in hertz: the mode's dot clock over its total width
+// times its total height. None when the output is unknown, shows nothing, or its mode reports no
+// timing (a virtual server's 0).
+std::optional<double> refreshRate(std::uint64_t outputID, const std::string& displayName = {});
 
 }
 
