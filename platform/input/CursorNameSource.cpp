@@ -63,26 +63,18 @@ std::optional<std::string> CursorNameSource::cursorName() const
 
 std::optional<int> CursorNameSource::pointerWindowProcessID() const
 {
-    if (m_connection->isLost())
+    const auto topLevel = m_connection->queryPointer();
+    if (!topLevel || topLevel->child == None)
         return std::nullopt;
     Display* display = m_connection->display();
-    Window root = 0;
-    Window topLevel = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &topLevel, &rootX, &rootY, &windowX, &windowY, &mask) || topLevel == None)
-        return std::nullopt;
     const Atom property = XInternAtom(display, "_NET_WM_PID", False);
-    if (auto owner = processID(display, topLevel, property))
+    if (auto owner = processID(display, topLevel->child, property))
         return owner;
     // Below a window manager's frame: the client is the frame's child under the pointer.
-    Window client = 0;
-    if (!XQueryPointer(display, topLevel, &root, &client, &rootX, &rootY, &windowX, &windowY, &mask) || client == None)
+    const auto client = m_connection->queryPointer(topLevel->child);
+    if (!client || client->child == None)
         return std::nullopt;
-    return processID(display, client, property);
+    return processID(display, client->child, property);
 }
 
 CursorNameSource::~CursorNameSource() = default;

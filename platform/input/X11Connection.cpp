@@ -33,4 +33,20 @@ X11Connection X11Connection::open(const std::string& displayName)
     return connection;
 }
 
+std::optional<X11Connection::PointerQuery> X11Connection::queryPointer(Window window) const
+{
+    if (isLost())
+        return std::nullopt;
+    Display* connection = display();
+    Window root = None;
+    PointerQuery query;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned mask = 0;
+    const Window asked = window == None ? DefaultRootWindow(connection) : window;
+    if (!XQueryPointer(connection, asked, &root, &query.child, &query.rootX, &query.rootY, &windowX, &windowY, &mask) || isLost())
+        return std::nullopt;
+    return query;
+}
+
 }

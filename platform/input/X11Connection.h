@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrovane {
@@ -19,6 +20,16 @@ public:
     static X11Connection open(const std::string& displayName = {});
 
     Display* display() const { return m_display.get(); }
+
+    struct PointerQuery {
+        int rootX = 0;
+        int rootY = 0;
+        // The child of the window asked about that holds the pointer; None when there is none.
+        Window child = None;
+    };
+    // Where the pointer is, relative to a window (the root window when None); none when the pointer is
+    // on another screen or the connection is lost.
+    std::optional<PointerQuery> queryPointer(Window = None) const;
     bool isLost() const { return !m_lost || m_lost->load(); }
 
 private:

@@ -9,9 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/cursorfont.h>
+
+// After the test framework: X11 defines names that it uses.
+#include "tests/support/X11TextCursorWindow.h"
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xfixes.h>
 
 #include <atomic>
 #include <chrono>
@@ -257,12 +258,7 @@ TEST(CursorKindDetectorX11, TheKindFollowsTheCursorTheWindowShows)
     REQUIRE_X_SERVER(server);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_TRUE(display);
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 200, 100, 300, 200, 0, 0, 0);
-    const Cursor text = XCreateFontCursor(display, XC_xterm);
-    XFixesSetCursorName(display, text, "xterm");
-    XDefineCursor(display, window, text);
-    XMapWindow(display, window);
-    XSync(display, False);
+    test::showTextCursorWindow(display, 200, 100, 300, 200);
     const auto detector = CursorKindDetector::live();
     ASSERT_TRUE(detector.isAXTrusted());
 
@@ -279,6 +275,10 @@ TEST(CursorTrackerX11, OnlyTheButtonsHeldPressTheSamples)
 {
     test::PrivateXServer server;
     REQUIRE_X_SERVER(server);
+    // Held open from the start: a virtual server resets when its last client leaves, and refuses
+    // connections while it does.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
     ManualClock clock;
     MainExecutor executor(clock);
     auto services = CursorTracker::Services::live();
@@ -313,8 +313,6 @@ TEST(CursorTrackerX11, OnlyTheButtonsHeldPressTheSamples)
     EXPECT_FALSE(samples[0].isPressed);
     EXPECT_FALSE(samples[1].isPressed);
 
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_TRUE(display);
     XTestFakeMotionEvent(display, 0, 64, 48, CurrentTime);
     const auto button = [&](unsigned number, bool press) { XTestFakeButtonEvent(display, number, press ? True : False, CurrentTime); };
     button(1, true);
