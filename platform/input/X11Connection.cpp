@@ -20,6 +20,12 @@ void markLost(Display*, void* lost)
 
 }
 
+X11Connection::~X11Connection()
+{
+    if (m_display && isLost())
+        static_cast<void>(m_display.release());
+}
+
 X11Connection X11Connection::open(const std::string& displayName)
 {
     static std::once_flag replaced;

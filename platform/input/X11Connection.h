@@ -15,6 +15,11 @@ namespace kestrovane {
 class X11Connection {
 public:
     X11Connection() = default;
+    // A lost connection is left open: Xlib may still hold its lock from the failed call, and closing
+    // it would wait for that lock forever. Its memory is what a lost server costs.
+    ~X11Connection();
+    X11Connection(X11Connection&&) = default;
+    X11Connection& operator=(X11Connection&&) = default;
 
     // DISPLAY when the name is empty; an empty connection when the display cannot be reached.
     static X11Connection open(const std::string& displayName = {});
