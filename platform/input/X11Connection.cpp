@@ -1,6 +1,7 @@
 #include "platform/input/X11Connection.h"
 
 #include <mutex>
+#include <vector>
 
 namespace kestrovane {
 
@@ -22,8 +23,13 @@ void markLost(Display*, void* lost)
 
 X11Connection::~X11Connection()
 {
-    if (m_display && isLost())
-        static_cast<void>(m_display.release());
+    if (!m_display || !isLost())
+        return;
+    // Kept where the process can still reach them, for the life of the process.
+    static std::mutex lock;
+    static auto* abandoned = new std::vector<Display*>();
+    std::lock_guard guard(lock);
+    abandoned->push_back(m_display.release());
 }
 
 X11Connection X11Connection::open(const std::string& displayName)
