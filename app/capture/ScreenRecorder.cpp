@@ -1,5 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 
+#include "app/capture/KeystrokeTracker.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
@@ -21,7 +22,7 @@ ScreenRecorder::Services ScreenRecorder::Services::live()
     return Services {
         .mainExecutor = &mainExecutor,
         .userDefaults = UserDefaults::standard(),
-        .keystrokeTracker = nullptr,
+        .keystrokeTracker = KeystrokeTracker::make(),
         .captureSurfaceSuppression = CaptureSurfaceSuppressionCoordinator::shared(),
         .temporaryRecordingStore = TemporaryRecordingStore(),
         .rescueStore = RecordingRescueStore(),

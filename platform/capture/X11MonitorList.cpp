@@ -36,4 +36,38 @@ std::vector<X11Monitor> read(Display* display)
     return list;
 }
 
+std::optional<double> refreshRate(std::uint64_t outputID, const std::string& displayName)
+{
+    X11DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    if (!display)
+        return std::nullopt;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display.get(), &eventBase, &errorBase))
+        return std::nullopt;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display.get(), DefaultRootWindow(display.get()));
+    if (!resources)
+        return std::nullopt;
+    std::optional<double> rate;
+    bool known = false;
+    for (int i = 0; i < resources->noutput && !known; ++i)
+        known = resources->outputs[i] == outputID;
+    XRROutputInfo* output = known ? XRRGetOutputInfo(display.get(), resources, static_cast<RROutput>(outputID)) : nullptr;
+    XRRCrtcInfo* crtc = output && output->crtc ? XRRGetCrtcInfo(display.get(), resources, output->crtc) : nullptr;
+    for (int i = 0; crtc && i < resources->nmode; ++i) {
+        const XRRModeInfo& mode = resources->modes[i];
+        if (mode.id != crtc->mode)
+            continue;
+        const double total = static_cast<double>(mode.hTotal) * static_cast<double>(mode.vTotal);
+        if (total > 0 && mode.dotClock > 0)
+            rate = static_cast<double>(mode.dotClock) / total;
+    }
+    if (crtc)
+        XRRFreeCrtcInfo(crtc);
+    if (output)
+        XRRFreeOutputInfo(output);
+    XRRFreeScreenResources(resources);
+    return rate;
+}
+
 }

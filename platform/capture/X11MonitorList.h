@@ -3,6 +3,7 @@
 #include "platform/geometry/Rect.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ namespace X11MonitorList {
 std::vector<X11Monitor> read(const std::string& displayName = {});
 // The same on a connection already open.
 std::vector<X11Monitor> read(_XDisplay*);
+
+// The refresh rate of the mode an output shows, in hertz: the mode's dot clock over its total width
+// times its total height. None when the output is unknown, shows nothing, or its mode reports no
+// timing (a virtual server's 0).
+std::optional<double> refreshRate(std::uint64_t outputID, const std::string& displayName = {});
 
 }
 

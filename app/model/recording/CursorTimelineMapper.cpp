@@ -20,8 +20,7 @@ std::vector<CursorVideoSegmentTiming> prepared(const std::vector<CursorVideoSegm
         CursorVideoSegmentTiming kept = segment;
         kept.frameTimings.clear();
         for (const auto& frame : segment.frameTimings) {
-            if (std::isfinite(frame.displayHostTimeSeconds) && std::isfinite(frame.timelineSeconds) && frame.displayHostTimeSeconds >= 0
-                && frame.timelineSeconds >= 0)
+            if (std::isfinite(frame.displayHostTimeSeconds) && std::isfinite(frame.timelineSeconds) && frame.timelineSeconds >= 0)
                 kept.frameTimings.push_back(frame);
         }
         std::stable_sort(kept.frameTimings.begin(), kept.frameTimings.end(),
@@ -36,18 +35,21 @@ std::vector<CursorVideoSegmentTiming> prepared(const std::vector<CursorVideoSegm
 double timeWithin(const CursorVideoSegmentTiming& segment, double hostTime)
 {
     const auto& frames = segment.frameTimings;
+    if (frames.size() == 1)
+        return frames.front().timelineSeconds;
     if (!frames.empty()) {
         if (hostTime <= frames.front().displayHostTimeSeconds)
             return frames.front().timelineSeconds;
         if (hostTime >= frames.back().displayHostTimeSeconds)
             return frames.back().timelineSeconds;
-        auto after = std::upper_bound(frames.begin(), frames.end(), hostTime,
-            [](double time, const CursorVideoFrameTiming& frame) { return time < frame.displayHostTimeSeconds; });
-        const auto& next = *after;
-        const auto& previous = *(after - 1);
+        // The first frame displayed at or after the time: of frames sharing a display time, the first.
+        auto atOrAfter = std::lower_bound(frames.begin() + 1, frames.end(), hostTime,
+            [](const CursorVideoFrameTiming& frame, double time) { return frame.displayHostTimeSeconds < time; });
+        const auto& next = *atOrAfter;
+        const auto& previous = *(atOrAfter - 1);
         const double span = next.displayHostTimeSeconds - previous.displayHostTimeSeconds;
         if (span <= 0)
-            return previous.timelineSeconds;
+            return next.timelineSeconds;
         const double fraction = (hostTime - previous.displayHostTimeSeconds) / span;
         return previous.timelineSeconds + (next.timelineSeconds - previous.timelineSeconds) * fraction;
     }
@@ -55,11 +57,6 @@ double timeWithin(const CursorVideoSegmentTiming& segment, double hostTime)
     if (span <= 0)
         return 0;
     return segment.durationSeconds * std::clamp((hostTime - segment.firstHostTimeSeconds) / span, 0.0, 1.0);
-}
-
-bool inside(const CursorVideoSegmentTiming& segment, double hostTime)
-{
-    return hostTime >= segment.firstHostTimeSeconds - edgeTolerance && hostTime <= segment.lastHostTimeSeconds + edgeTolerance;
 }
 
 // The segments with the running maximum of their last host times and the durations before each, so
@@ -107,30 +104,26 @@ std::vector<CursorSample> emitted(const std::vector<HostTimeCursorSample>& sampl
     std::vector<CursorSample> result;
     double offset = 0;
     std::optional<double> previousTimestamp;
-    // Segments that do not overlap emit each sample once and one held sample each; overlapping ones in
-    // a hostile file could repeat every sample per segment, so the output stops at that size.
-    const std::size_t limit = samples.size() + segments.size();
+    result.reserve(samples.size() + segments.size());
     auto emit = [&](const HostTimeCursorSample& sample, double timestamp) {
-        if (result.size() >= limit)
-            return;
         if (previousTimestamp)
             timestamp = std::max(timestamp, *previousTimestamp);
         previousTimestamp = timestamp;
         result.push_back({ .timestamp = timestamp, .x = sample.x, .y = sample.y, .isPressed = sample.isPressed, .kind = sample.kind });
     };
-    // The samples are sorted by host time, so each segment's samples are found by bisection.
-    auto firstAtOrAfter = [&](double time) {
-        return std::lower_bound(samples.begin(), samples.end(), time,
-            [](const HostTimeCursorSample& sample, double value) { return sample.hostTimeSeconds < value; });
-    };
+    // The samples are sorted by host time and each is taken at most once: a single cursor walks them
+    // front to back, and each segment's first sample is found by bisection from the cursor on.
+    auto cursor = samples.begin();
     for (const auto& segment : segments) {
         const double start = segment.firstHostTimeSeconds;
-        const auto begin = firstAtOrAfter(start - edgeTolerance);
+        const auto begin = std::lower_bound(cursor, samples.end(), start - edgeTolerance,
+            [](const HostTimeCursorSample& sample, double value) { return sample.hostTimeSeconds < value; });
         const bool nearStart = begin != samples.end() && begin->hostTimeSeconds <= start + edgeTolerance;
         if (begin != samples.begin() && !nearStart)
             emit(*(begin - 1), offset + timeWithin(segment, start));
-        for (auto sample = begin; sample != samples.end() && inside(segment, sample->hostTimeSeconds) && result.size() < limit; ++sample)
-            emit(*sample, offset + timeWithin(segment, sample->hostTimeSeconds));
+        cursor = begin;
+        for (; cursor != samples.end() && cursor->hostTimeSeconds <= segment.lastHostTimeSeconds + edgeTolerance; ++cursor)
+            emit(*cursor, offset + timeWithin(segment, cursor->hostTimeSeconds));
         offset += segment.durationSeconds;
     }
     return result;
@@ -143,7 +136,7 @@ std::vector<CursorSample> relative(const std::vector<HostTimeCursorSample>& samp
     const double origin = samples.front().hostTimeSeconds;
     for (const auto& sample : samples)
         result.push_back(
-            { .timestamp = sample.hostTimeSeconds - origin, .x = sample.x, .y = sample.y, .isPressed = sample.isPressed, .kind = sample.kind });
+            { .timestamp = std::max(0.0, sample.hostTimeSeconds - origin), .x = sample.x, .y = sample.y, .isPressed = sample.isPressed, .kind = sample.kind });
     return result;
 }
 
@@ -163,9 +156,8 @@ std::vector<std::optional<double>> timelineSeconds(const std::vector<double>& fo
     };
     if (segments.empty())
         return offsets();
-    double shift = 0;
-    if (needsAlignment(segments, forHostTimes.front(), forHostTimes.back()))
-        shift = segments.front().firstHostTimeSeconds - origin;
+    const bool misaligned = needsAlignment(segments, forHostTimes.front(), forHostTimes.back());
+    const double shift = misaligned ? segments.front().firstHostTimeSeconds - origin : 0;
     const SegmentIndex index(segments);
     std::vector<std::optional<double>> result;
     bool any = false;
@@ -173,7 +165,7 @@ std::vector<std::optional<double>> timelineSeconds(const std::vector<double>& fo
         result.push_back(index.mapped(time + shift));
         any = any || result.back().has_value();
     }
-    if (shift != 0 && !any)
+    if (misaligned && !any)
         return offsets();
     return result;
 }

@@ -63,4 +63,10 @@ std::vector<std::string_view> HotkeyBinding::modifierTokens(std::uint32_t modifi
     return tokens;
 }
 
+std::uint32_t HotkeyBinding::carbonModifiers(const EventModifierFlags& from)
+{
+    return (from.command ? 0x100u : 0u) | (from.shift ? 0x200u : 0u) | (from.option ? 0x800u : 0u) | (from.control ? 0x1000u : 0u)
+        | (from.function ? 0x20000u : 0u);
+}
+
 }

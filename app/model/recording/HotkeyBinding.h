@@ -7,6 +7,18 @@
 
 namespace kestrovane {
 
+// The modifier keys an input event carries, in our own terms: command is Super (Meta), option is Alt.
+struct EventModifierFlags {
+    bool command = false;
+    bool shift = false;
+    bool option = false;
+    bool control = false;
+    bool function = false;
+    bool capsLock = false;
+
+    bool operator==(const EventModifierFlags&) const = default;
+};
+
 // One keyboard shortcut: a macOS virtual key code (the stored vocabulary of our files, whatever the
 // keyboard system underneath) and Carbon modifier bits.
 struct HotkeyBinding {
@@ -14,6 +26,10 @@ struct HotkeyBinding {
     std::uint32_t modifiers = 0;
 
     bool operator==(const HotkeyBinding&) const = default;
+
+    // The Carbon bits of the flags: command 0x100, shift 0x200, option 0x800, control 0x1000, function
+    // 0x20000. Caps lock counts for nothing.
+    static std::uint32_t carbonModifiers(const EventModifierFlags& from);
 
     // The key's display name from the fixed shortcut key-name table, or "?" for a code not in it.
     static std::string_view keyName(std::uint32_t keyCode);

@@ -49,5 +49,26 @@ TEST(HotkeyBindingTests, TheMenuKeyEquivalentIsASingleLetterOrDigitLowerCased)
     }
 }
 
+TEST(HotkeyBindingTests, CarbonModifiersAddTheBitsOfTheFlagsAndIgnoreCapsLock)
+{
+    struct Case {
+        const char* name;
+        EventModifierFlags flags;
+        std::uint32_t expected;
+    };
+    const std::vector<Case> cases {
+        { "none", {}, 0 },
+        { "command", { .command = true }, 0x100 },
+        { "control and shift", { .shift = true, .control = true }, 0x1200 },
+        { "option and function", { .option = true, .function = true }, 0x20800 },
+        { "caps lock alone", { .capsLock = true }, 0 },
+        { "all", { true, true, true, true, true, true }, 0x21B00 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(HotkeyBinding::carbonModifiers(testCase.flags), testCase.expected);
+    }
+}
+
 }
 }
