@@ -2,6 +2,8 @@
 
 #include "platform/exec/SerialQueue.h"
 
+#include <algorithm>
+
 namespace kestrovane {
 
 CaptureSampleDelivery::CaptureSampleDelivery(CaptureStream::Output output, SerialQueue& queue, std::size_t depth)
@@ -19,17 +21,21 @@ CaptureSampleDelivery::~CaptureSampleDelivery()
     m_shared->pending.clear();
 }
 
-void CaptureSampleDelivery::deliver(CaptureSample sample)
+void CaptureSampleDelivery::deliver(CaptureSample sample, bool kept)
 {
     {
         std::lock_guard guard(m_shared->lock);
         if (m_shared->closed)
             return;
-        if (m_shared->pending.size() >= m_shared->depth) {
-            m_shared->pending.pop_front();
-            ++m_shared->dropped;
+        auto& pending = m_shared->pending;
+        if (pending.size() >= m_shared->depth) {
+            const auto oldest = std::find_if(pending.begin(), pending.end(), [](const Pending& waiting) { return !waiting.kept; });
+            if (oldest != pending.end()) {
+                pending.erase(oldest);
+                ++m_shared->dropped;
+            }
         }
-        m_shared->pending.push_back(std::move(sample));
+        pending.push_back({ std::move(sample), kept });
         if (m_shared->drainScheduled)
             return;
         m_shared->drainScheduled = true;
@@ -47,7 +53,7 @@ void CaptureSampleDelivery::drain(const std::shared_ptr<Shared>& shared)
                 shared->drainScheduled = false;
                 return;
             }
-            sample = std::move(shared->pending.front());
+            sample = std::move(shared->pending.front().sample);
             shared->pending.pop_front();
         }
         shared->output(sample);
@@ -60,15 +66,19 @@ std::uint64_t CaptureSampleDelivery::droppedCount() const
     return m_shared->dropped;
 }
 
-void CaptureSampleDelivery::close()
+void CaptureSampleDelivery::close(std::optional<CaptureSample> last)
 {
     {
         std::lock_guard guard(m_shared->lock);
         m_shared->closed = true;
         m_shared->pending.clear();
     }
-    // The queue runs one job at a time: once this empty job ran, no handler call is under way.
-    m_queue.sync([] { });
+    // The queue runs one job at a time: when this job runs, no other handler call is under way, and a
+    // drain that is still queued finds the delivery closed.
+    m_queue.sync([&] {
+        if (last)
+            m_shared->output(*last);
+    });
 }
 
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace kestrovane {
 
@@ -14,7 +15,7 @@ class SerialQueue;
 
 // Hands the samples of one output to its handler on the handler's queue, holding at most `depth`
 // that are not yet handled: one more pushes out the oldest, so a slow handler sees the newest
-// pictures and never makes the capture wait.
+// pictures and never makes the capture wait. A sample delivered as kept is never pushed out.
 class CaptureSampleDelivery {
 public:
     CaptureSampleDelivery(CaptureStream::Output, SerialQueue&, std::size_t depth);
@@ -22,17 +23,22 @@ public:
     CaptureSampleDelivery(const CaptureSampleDelivery&) = delete;
     CaptureSampleDelivery& operator=(const CaptureSampleDelivery&) = delete;
 
-    void deliver(CaptureSample);
+    void deliver(CaptureSample, bool kept = false);
     // Samples pushed out before they were handled.
     std::uint64_t droppedCount() const;
-    // Drops what is waiting and waits for a handler call that is running; no sample is handled after
-    // this returns. Must not be called from a worker-pool job: it waits on the handler's queue.
-    void close();
+    // Drops what is waiting and waits for a handler call that is running, then hands `last` to the
+    // handler when there is one; no sample is handled after this returns. Must not be called from a
+    // worker-pool job: it waits on the handler's queue.
+    void close(std::optional<CaptureSample> last = std::nullopt);
 
 private:
+    struct Pending {
+        CaptureSample sample;
+        bool kept = false;
+    };
     struct Shared {
         std::mutex lock;
-        std::deque<CaptureSample> pending;
+        std::deque<Pending> pending;
         bool drainScheduled = false;
         bool closed = false;
         std::uint64_t dropped = 0;

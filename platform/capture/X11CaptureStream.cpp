@@ -24,6 +24,18 @@ CaptureStreamError streamError(std::int64_t number, std::string message)
     return CaptureStreamError(CaptureStreamError::captureDomain, number, std::move(message));
 }
 
+// A screen callback with that status and no picture, stamped now on the host clock.
+CaptureSample screenSample(CaptureFrameStatus status)
+{
+    const double hostSeconds = kestrovane::Clock::system().hostNow();
+    CaptureSample sample;
+    sample.outputType = CaptureOutputType::screen;
+    sample.presentationTime = MediaTime::makeWithSeconds(hostSeconds, 1'000'000'000);
+    sample.displayTimeNanoseconds = static_cast<std::uint64_t>(std::llround(hostSeconds * 1e9));
+    sample.frameStatus = static_cast<std::int64_t>(status);
+    return sample;
+}
+
 }
 
 struct X11CaptureStream::State {
@@ -38,6 +50,8 @@ struct X11CaptureStream::State {
     std::condition_variable wake;
     Phase phase = Phase::idle;
     Completion stopCompletion;
+    // Set when the stream is destroyed: nobody is left to hear how it ended.
+    bool abandoned = false;
     std::unique_ptr<CaptureSampleDelivery> screen;
     std::unique_ptr<CaptureSampleDelivery> systemAudio;
     std::unique_ptr<CaptureSampleDelivery> microphone;
@@ -69,8 +83,9 @@ X11CaptureStream::~X11CaptureStream()
         std::lock_guard guard(m_state->lock);
         if (m_state->phase == State::Phase::starting || m_state->phase == State::Phase::running)
             m_state->phase = State::Phase::stopping;
-        // Whoever stops it now is gone: no completion and no stop report.
+        // Whoever stops it now is gone: no completion, no stop report and no last screen callback.
         m_state->didStopWithError = nullptr;
+        m_state->abandoned = true;
     }
     m_state->wake.notify_all();
     if (!m_thread.joinable())
@@ -185,6 +200,7 @@ void X11CaptureStream::State::capture(X11FrameSource& source, BgraFramePool& poo
         ? configuration.minimumFrameInterval : 1.0 / 60;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
     auto deadline = Clock::now();
+    bool first = true;
     for (;;) {
         {
             std::unique_lock guard(lock);
@@ -199,26 +215,16 @@ void X11CaptureStream::State::capture(X11FrameSource& source, BgraFramePool& poo
         auto allocation = pool.allocateFrame();
         if (allocation.status != FrameAllocationStatus::success)
             throw streamError(CaptureStreamError::systemStopped, "A capture frame could not be allocated.");
-        const double hostSeconds = kestrovane::Clock::system().hostNow();
-        const auto grab = source.grab(*allocation.frame);
-        CaptureSample sample;
-        sample.outputType = CaptureOutputType::screen;
-        sample.presentationTime = MediaTime::makeWithSeconds(hostSeconds, 1'000'000'000);
-        sample.displayTimeNanoseconds = static_cast<std::uint64_t>(std::llround(hostSeconds * 1e9));
-        switch (grab) {
-        case X11FrameSource::Grab::complete:
-            sample.frameStatus = static_cast<std::int64_t>(CaptureFrameStatus::complete);
+        CaptureSample sample = screenSample(CaptureFrameStatus::complete);
+        const auto status = source.grab(*allocation.frame);
+        if (status == CaptureFrameStatus::complete)
             sample.frame = std::move(allocation.frame);
-            break;
-        case X11FrameSource::Grab::idle:
-            sample.frameStatus = static_cast<std::int64_t>(CaptureFrameStatus::idle);
-            break;
-        case X11FrameSource::Grab::suspended:
-            sample.frameStatus = static_cast<std::int64_t>(CaptureFrameStatus::suspended);
-            break;
-        }
+        // The first callback says that the stream started, with the first picture when there is one;
+        // it is never pushed out of the queue by the ones that follow.
+        sample.frameStatus = static_cast<std::int64_t>(first ? CaptureFrameStatus::started : status);
         if (screen)
-            screen->deliver(std::move(sample));
+            screen->deliver(std::move(sample), first);
+        first = false;
     }
 }
 
@@ -267,10 +273,19 @@ void X11CaptureStream::State::stopAudio()
 void X11CaptureStream::State::finish(std::optional<CaptureStreamError> failure)
 {
     stopAudio();
-    for (auto* delivery : { screen.get(), systemAudio.get(), microphone.get() }) {
+    bool heard = false;
+    {
+        std::lock_guard guard(lock);
+        heard = !abandoned;
+    }
+    for (auto* delivery : { systemAudio.get(), microphone.get() }) {
         if (delivery)
             delivery->close();
     }
+    // Whatever ended the stream, the screen output's last callback says it stopped, before the
+    // completion or the stop handler runs.
+    if (screen)
+        screen->close(heard ? std::optional(screenSample(CaptureFrameStatus::stopped)) : std::nullopt);
     Completion stopped;
     StopHandler handler;
     {

@@ -13,9 +13,11 @@ namespace kestrovane {
 
 // A capture stream on an X display: a capture thread of its own, with its own connection, grabs the
 // display, area or window at most once per `minimumFrameInterval` on a monotonic deadline and hands
-// the pictures to the screen output through a queue of `queueDepth` that drops the oldest. A frame
-// that did not change since the last one arrives as idle without a picture; a window that cannot be
-// seen as suspended.
+// the pictures to the screen output through a queue of `queueDepth` that drops the oldest. The first
+// screen callback is started (with the first picture when there is one) and the last is stopped,
+// however the stream ended. In between, a frame that did not change since the last one arrives as
+// idle without a picture; an area or window part that holds no pixel of what is captured as blank;
+// a window that is unmapped or wholly off the screen as suspended.
 class X11CaptureStream final : public CaptureStream {
 public:
     // The stop handler runs on the capture thread when the stream ends by itself (the window closed,

@@ -239,6 +239,15 @@ void X11FrameSource::resolveWindowGeometry()
         fail(CaptureStreamError::captureSourceLost, "The captured window was closed.");
     }
     m_mapped = attributes.map_state == IsViewable;
+    // The top-level window is a child of the root, so its place is in root coordinates. The root's
+    // size is asked for again, as RandR may have changed it since the last look.
+    Window root = None;
+    int rootX = 0, rootY = 0;
+    unsigned rootWidth = 0, rootHeight = 0, rootBorder = 0, rootDepth = 0;
+    if (XGetGeometry(display, m_root, &root, &rootX, &rootY, &rootWidth, &rootHeight, &rootBorder, &rootDepth)) {
+        const PixelRect placed { attributes.x, attributes.y, attributes.width + 2 * attributes.border_width, attributes.height + 2 * attributes.border_width };
+        m_onScreen = !placed.intersection({ 0, 0, static_cast<int>(rootWidth), static_cast<int>(rootHeight) }).empty();
+    }
     m_windowBounds = { 0, 0, attributes.width, attributes.height };
     const auto [left, right, top, bottom] = m_gtkMargins;
     m_content = { static_cast<int>(left), static_cast<int>(top), attributes.width - static_cast<int>(left + right),
@@ -338,7 +347,7 @@ void X11FrameSource::handleEvents()
     throwIfLost();
 }
 
-X11FrameSource::Grab X11FrameSource::grab(BgraFrame& frame)
+CaptureFrameStatus X11FrameSource::grab(BgraFrame& frame)
 {
     throwIfLost();
     handleEvents();
@@ -347,14 +356,16 @@ X11FrameSource::Grab X11FrameSource::grab(BgraFrame& frame)
         nameWindowPixmap();
         m_needsPixmap = false;
     }
-    if (m_isWindow && (!m_mapped || m_pixmap == None))
-        return Grab::suspended;
+    if (m_isWindow && (!m_mapped || !m_onScreen || m_pixmap == None))
+        return CaptureFrameStatus::suspended;
+    if (m_grabbed.empty())
+        return CaptureFrameStatus::blank;
     if (!m_damaged)
-        return Grab::idle;
+        return CaptureFrameStatus::idle;
     m_damaged = m_damage == 0;
     if (m_damage)
         XDamageSubtract(m_display.get(), m_damage, None, None);
-    if (!m_grabbed.empty() && !grabPixels()) {
+    if (!grabPixels()) {
         throwIfLost();
         m_errors->takeError();
         if (!m_isWindow)
@@ -367,10 +378,10 @@ X11FrameSource::Grab X11FrameSource::grab(BgraFrame& frame)
         }
         m_needsPixmap = true;
         m_damaged = true;
-        return attributes.map_state == IsViewable ? Grab::idle : Grab::suspended;
+        return attributes.map_state == IsViewable ? CaptureFrameStatus::idle : CaptureFrameStatus::suspended;
     }
     copyInto(frame);
-    return Grab::complete;
+    return CaptureFrameStatus::complete;
 }
 
 bool X11FrameSource::grabPixels()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/CaptureContentFilter.h"
+#include "platform/capture/CaptureSample.h"
 #include "platform/capture/CaptureStreamConfiguration.h"
 #include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
@@ -22,8 +23,6 @@ namespace kestrovane {
 // even where others cover it. Lives on the stream's capture thread.
 class X11FrameSource {
 public:
-    enum class Grab { complete, idle, suspended };
-
     // Checks the request before anything is asked of the server, then opens the connection and finds
     // the target. Throws CaptureStreamError: userDeclined when X cannot be reached or cannot see the
     // screen, invalidParameter for a malformed request or a window that is not a live top-level one,
@@ -36,11 +35,12 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // Writes the next picture into the frame (of width() × height()) unless nothing changed since the
-    // last one (idle) or the window cannot be seen (suspended). Throws CaptureStreamError when the
-    // stream has to stop: captureSourceLost for a destroyed window or a lost display, systemStopped
-    // for a reconfigured display.
-    Grab grab(BgraFrame&);
+    // Writes the next picture into the frame (of width() × height()) and answers complete, unless
+    // nothing changed since the last one (idle), the captured rectangle holds no pixel of the display
+    // or the window (blank), or the window cannot be seen: unmapped, or mapped wholly outside the
+    // screen (suspended). Throws CaptureStreamError when the stream has to stop: captureSourceLost for
+    // a destroyed window or a lost display, systemStopped for a reconfigured display.
+    CaptureFrameStatus grab(BgraFrame&);
 
 private:
     // A rectangle of whole pixels.
@@ -86,6 +86,8 @@ private:
     PixelRect m_windowBounds;
     Pixmap m_pixmap = None;
     bool m_mapped = true;
+    // Some part of the window, border included, lies on the root window's area.
+    bool m_onScreen = true;
     bool m_needsPixmap = true;
 
     // Where the content lies in the drawable, and the part of it the drawable really has.

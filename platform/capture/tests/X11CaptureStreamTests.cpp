@@ -34,8 +34,12 @@ public:
         return [this](const CaptureSample& sample) {
             std::lock_guard guard(m_lock);
             ++samples;
-            if (sample.frameStatus)
+            if (sample.frameStatus) {
                 statuses.push_back(*sample.frameStatus);
+                withPicture.push_back(sample.frame != nullptr);
+            }
+            if (sample.frame && !firstFrame)
+                firstFrame = sample.frame;
             if (sample.frame)
                 lastFrame = sample.frame;
             m_changed.notify_all();
@@ -69,6 +73,16 @@ public:
         std::lock_guard guard(m_lock);
         return arrived ? lastFrame : nullptr;
     }
+    // Whether a callback with that status arrived after the first `after` statuses; waits for one.
+    bool statusAfter(CaptureFrameStatus status, std::size_t after)
+    {
+        return waitFor([&] { return std::find(statuses.begin() + std::min(after, statuses.size()), statuses.end(), static_cast<std::int64_t>(status)) != statuses.end(); });
+    }
+    std::size_t statusCount()
+    {
+        std::lock_guard guard(m_lock);
+        return statuses.size();
+    }
     template<typename Read>
     auto read(Read read)
     {
@@ -78,6 +92,9 @@ public:
 
     int samples = 0;
     std::vector<std::int64_t> statuses;
+    // For each status, whether its callback carried a picture.
+    std::vector<bool> withPicture;
+    std::shared_ptr<const BgraFrame> firstFrame;
     std::shared_ptr<const BgraFrame> lastFrame;
     std::vector<std::int64_t> stopErrors;
     std::vector<std::exception_ptr> started;
@@ -196,9 +213,7 @@ TEST_F(X11CaptureStreamTests, ADisplayCaptureShowsAPaintedWindowAtItsPlaceAndThe
     EXPECT_NE(pixel(*frame, 320, 239) & 0xFFFFFF, red);
 
     // Nothing changes on the screen, so the next callbacks carry no picture.
-    ASSERT_TRUE(recording.waitFor([&] {
-        return std::find(recording.statuses.begin(), recording.statuses.end(), static_cast<std::int64_t>(CaptureFrameStatus::idle)) != recording.statuses.end();
-    }));
+    ASSERT_TRUE(recording.statusAfter(CaptureFrameStatus::idle, 0));
     stop(*stream);
     EXPECT_FALSE(recording.stopped[0]);
     EXPECT_TRUE(recording.stopErrors.empty());
@@ -281,6 +296,11 @@ TEST_F(X11CaptureStreamTests, DestroyingTheCapturedWindowStopsTheStreamThroughIt
     XSync(display, False);
     ASSERT_TRUE(recording.waitFor([&] { return !recording.stopErrors.empty(); }));
     EXPECT_EQ(recording.read([&] { return recording.stopErrors; }), (std::vector<std::int64_t> { CaptureStreamError::captureSourceLost }));
+    // The last screen callback said so before the handler heard of it, and only once.
+    const auto statuses = recording.read([&] { return recording.statuses; });
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), static_cast<std::int64_t>(CaptureFrameStatus::stopped));
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), static_cast<std::int64_t>(CaptureFrameStatus::stopped)), 1);
     // A stream that ended by itself has nothing left to stop.
     stop(*stream);
     EXPECT_EQ(errorNumber(recording.stopped[0]), CaptureStreamError::notRunning);
@@ -299,6 +319,95 @@ TEST_F(X11CaptureStreamTests, StopCaptureCompletesOnceAndNoSampleFollows)
     EXPECT_EQ(recording.read([&] { return recording.stopped.size(); }), 1u);
     EXPECT_FALSE(recording.stopped[0]);
     EXPECT_TRUE(recording.stopErrors.empty());
+}
+
+TEST_F(X11CaptureStreamTests, ADisplayStreamSaysStartedFirstWithAPictureAndStoppedLastOnce)
+{
+    paintWindow(40, 30, 50, 40, green);
+    const auto& bounds = monitors.front().bounds;
+    auto stream = start(displayFilter(), configuration(static_cast<std::int64_t>(bounds.width), static_cast<std::int64_t>(bounds.height)));
+    ASSERT_TRUE(recording.waitFor([&] { return recording.statuses.size() >= 3; }));
+    stop(*stream);
+    const auto [statuses, withPicture] = recording.read([&] { return std::pair { recording.statuses, recording.withPicture }; });
+    ASSERT_GE(statuses.size(), 4u);
+    EXPECT_EQ(statuses.front(), static_cast<std::int64_t>(CaptureFrameStatus::started));
+    EXPECT_TRUE(withPicture.front());
+    EXPECT_EQ(statuses.back(), static_cast<std::int64_t>(CaptureFrameStatus::stopped));
+    EXPECT_FALSE(withPicture.back());
+    for (const auto status : { CaptureFrameStatus::started, CaptureFrameStatus::stopped })
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), static_cast<std::int64_t>(status)), 1);
+    // The started callback's picture is the screen as it is.
+    const auto first = recording.read([&] { return recording.firstFrame; });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(pixel(*first, 60, 50) & 0xFFFFFF, green);
+    EXPECT_EQ(recording.read([&] { return recording.stopped.size(); }), 1u);
+    EXPECT_TRUE(recording.stopErrors.empty());
+}
+
+TEST_F(X11CaptureStreamTests, AWindowMovedWhollyOffTheScreenIsSuspendedUntilItComesBack)
+{
+    const Window captured = paintWindow(50, 50, 80, 60, blue);
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth));
+    CaptureContentFilter filter;
+    filter.style = CaptureContentFilter::Style::window;
+    filter.windowID = captured;
+    auto stream = start(filter, configuration(80, 60));
+    ASSERT_TRUE(recording.frameAfter(0));
+    const struct {
+        const char* name;
+        int x, y;
+    } places[] = {
+        { "past the right edge", static_cast<int>(width) + 10, 50 },
+        { "below the bottom edge", 50, static_cast<int>(height) },
+        { "left of the screen", -80, 50 },
+        { "above the screen", 50, -100 },
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        XMoveWindow(display, captured, place.x, place.y);
+        XSync(display, False);
+        const auto moved = recording.statusCount();
+        ASSERT_TRUE(recording.statusAfter(CaptureFrameStatus::suspended, moved));
+        XMoveWindow(display, captured, 50, 50);
+        XSync(display, False);
+        const auto back = recording.statusCount();
+        ASSERT_TRUE(recording.statusAfter(CaptureFrameStatus::complete, back));
+        const auto frame = recording.read([&] { return recording.lastFrame; });
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(pixel(*frame, 40, 30) & 0xFFFFFF, blue);
+    }
+    // A window partly on the screen is captured whole.
+    XMoveWindow(display, captured, -40, 50);
+    XSync(display, False);
+    const auto partly = recording.statusCount();
+    ASSERT_TRUE(recording.statusAfter(CaptureFrameStatus::complete, partly));
+    EXPECT_EQ(pixel(*recording.read([&] { return recording.lastFrame; }), 10, 10) & 0xFFFFFF, blue);
+    stop(*stream);
+    EXPECT_TRUE(recording.stopErrors.empty());
+}
+
+TEST_F(X11CaptureStreamTests, AnAreaWhollyOffTheDisplayIsBlankWithoutPictures)
+{
+    const auto& bounds = monitors.front().bounds;
+    auto area = configuration(64, 48);
+    area.sourceRect = Rect { bounds.width + 20, 0, 64, 48 };
+    auto stream = start(displayFilter(), area);
+    ASSERT_TRUE(recording.statusAfter(CaptureFrameStatus::blank, 0));
+    paintWindow(0, 0, 30, 30, red);
+    const auto painted = recording.statusCount();
+    ASSERT_TRUE(recording.statusAfter(CaptureFrameStatus::blank, painted));
+    stop(*stream);
+    const auto statuses = recording.read([&] { return recording.statuses; });
+    // Between started and stopped, only blank callbacks, none with a picture.
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), static_cast<std::int64_t>(CaptureFrameStatus::started));
+    EXPECT_EQ(statuses.back(), static_cast<std::int64_t>(CaptureFrameStatus::stopped));
+    for (std::size_t index = 1; index + 1 < statuses.size(); ++index)
+        EXPECT_EQ(statuses[index], static_cast<std::int64_t>(CaptureFrameStatus::blank)) << index;
+    EXPECT_FALSE(recording.read([&] { return recording.lastFrame; }));
 }
 
 TEST_F(X11CaptureStreamTests, ARequestForNothingCapturableFailsWithATypedErrorBeforeStarting)
