@@ -1,5 +1,6 @@
 #include "app/shell/MessageBoxAlertPresenter.h"
 
+#include "app/shell/QtWindowSystem.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
 #include "platform/text/Localizer.h"
 
@@ -135,6 +136,32 @@ void MessageBoxAlertPresenter::presentError(const std::string& message)
     const auto& localizer = Localizer::shared();
     presentChoices(localizer.localizedString("Something went wrong"), message,
         { { localizer.localizedString("OK"), true, false } }, Style::warning);
+}
+
+void MessageBoxAlertPresenter::presentNotice(const std::string& title, const std::string& message,
+    const std::shared_ptr<AppWindow>& host, std::function<void()> completion)
+{
+    QWidget* parent = host ? QtWindowSystem::widget(*host) : nullptr;
+    if (!parent) {
+        presentChoices(title, message, { { Localizer::shared().localizedString("OK"), true, false } }, Style::warning);
+        if (completion)
+            completion();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title), QMessageBox::NoButton, parent);
+    box->setInformativeText(QString::fromStdString(message));
+    box->addButton(QString::fromStdString(Localizer::shared().localizedString("OK")), QMessageBox::AcceptRole);
+    showAsPlainText(*box);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // However the sheet ends, answered or destroyed with its window, the completion runs once.
+    auto pending = std::make_shared<std::function<void()>>(std::move(completion));
+    auto complete = [pending] {
+        if (auto run = std::exchange(*pending, {}))
+            run();
+    };
+    QObject::connect(box, &QDialog::finished, complete);
+    QObject::connect(box, &QObject::destroyed, complete);
+    box->open();
 }
 
 void MessageBoxAlertPresenter::presentMicrophonePermission()

@@ -17,6 +17,10 @@ public:
     int presentChoices(const std::string& title, const std::string& message, const std::vector<Choice>& choices,
         Style) override;
     void presentError(const std::string& message) override;
+    // On a host window of the application's window system the alert is a window-modal sheet, opened
+    // without waiting; on any other host, or none, it is application-modal.
+    void presentNotice(const std::string& title, const std::string& message, const std::shared_ptr<AppWindow>& host,
+        std::function<void()> completion) override;
     void presentMicrophonePermission() override;
     void presentCameraPermission() override;
 

@@ -23,9 +23,17 @@ public:
             m_widget->close();
     }
 
+    QWidget* widget() const { return m_widget; }
+
 private:
     QPointer<QWidget> m_widget;
 };
+
+QWidget* QtWindowSystem::widget(const AppWindow& window)
+{
+    const auto* ours = dynamic_cast<const Window*>(&window);
+    return ours ? ours->widget() : nullptr;
+}
 
 QtWindowSystem::QtWindowSystem()
 {

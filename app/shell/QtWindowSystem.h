@@ -29,6 +29,8 @@ public:
 
     // The window of a top-level widget, the same object for as long as the widget lives.
     std::shared_ptr<AppWindow> window(QWidget&) const;
+    // The widget of one of this system's windows; none for another window or a destroyed widget.
+    static QWidget* widget(const AppWindow&);
 
 protected:
     bool eventFilter(QObject*, QEvent*) override;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kestrovane {
+
+class AppWindow;
 
 // Modal alerts that belong to no one window. The application state asks through this interface so
 // that it stays free of any widget toolkit; the shell answers with real dialogs, tests with a script.
@@ -32,6 +36,12 @@ public:
 
     // A warning titled "Something went wrong" with the message and one "OK" button.
     virtual void presentError(const std::string& message) = 0;
+
+    // A warning with the title, the message and one "OK" button: a sheet on the host window, returning
+    // at once; without a host, application-modal, returning once it is closed. The completion runs
+    // once, when the alert ends, whatever ended it.
+    virtual void presentNotice(const std::string& title, const std::string& message, const std::shared_ptr<AppWindow>& host,
+        std::function<void()> completion) = 0;
 
     // A warning that the microphone, or the camera, may not be used, with the buttons "Open Settings"
     // (which opens the desktop's matching settings page, when such a program is installed) and

@@ -1,12 +1,24 @@
 #include "app/state/AppState.h"
 
+#include "app/recovery/DurableRecoveryNoticeJournal.h"
+#include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecordingRescueOperations.h"
+#include "app/recovery/RecoveryReviewStore.h"
 #include "app/state/AppAlertPresenter.h"
+#include "app/state/AppNotificationName.h"
+#include "app/state/CaptureFlowCoordinating.h"
 #include "app/state/FolderRevealer.h"
+#include "app/state/ScreenRecorderControl.h"
+#include "app/state/ScreenshotCountdown.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
+#include <cstdio>
 #include <system_error>
 
 namespace kestrovane {
@@ -33,25 +45,250 @@ AppState::LaunchRecord& AppState::LaunchRecord::shared()
     return record;
 }
 
+namespace {
+
+const Log& startupLogger()
+{
+    static const Log log("Startup");
+    return log;
+}
+
+// The review store over the application's acknowledgement journal and the shared temporary-item journal.
+std::shared_ptr<RecoveryReviewStore> applicationRecoveryReviewStore(SharedRecoveryProcessLease& lease, MainExecutor& executor)
+{
+    // The shared journal lives until exit; the service only borrows it.
+    std::shared_ptr<DurableTemporaryJournal> source(std::shared_ptr<void>(), &DurableTemporaryJournal::shared());
+    DurableRecoveryNoticeJournal acknowledgements(
+        RecordingStorageNamespace::currentApplicationSupportDirectoryURL() / DurableRecoveryNoticeJournal::defaultFilename, &lease);
+    return RecoveryReviewStore::make(DurableRecoveryNoticeService(std::move(source), std::move(acknowledgements)), executor);
+}
+
+std::string milliseconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds * 1000);
+    return text;
+}
+
+}
+
 std::shared_ptr<AppState> AppState::make(Environment environment)
 {
     if (!environment.preferences)
         environment.preferences = UserDefaults::standard();
     if (!environment.recordingRescue)
         environment.recordingRescue = RecordingRescueOperations::shared();
-    return std::shared_ptr<AppState>(new AppState(std::move(environment)));
+    if (!environment.notifications)
+        environment.notifications = &NotificationCenter::defaultCenter();
+    if (!environment.recoveryReviewStore)
+        environment.recoveryReviewStore = applicationRecoveryReviewStore(environment.lease, environment.mainExecutor);
+    auto state = std::shared_ptr<AppState>(new AppState(std::move(environment)));
+    RecoveryReviewStore::setApplicationStore(state->m_environment.recoveryReviewStore);
+    state->start();
+    return state;
 }
 
 AppState::AppState(Environment environment)
     : m_environment(std::move(environment))
+    , m_screenshotCaptureSession([countdown = m_environment.screenshotCountdown] {
+        if (countdown)
+            countdown->cancel();
+    })
 {
+    // The recorders come in this order: the screen recorder, then the device recorder.
+    if (m_environment.makeScreenRecorder)
+        m_screenRecorder = m_environment.makeScreenRecorder();
+    if (m_environment.makeDeviceRecorder)
+        m_deviceCaptureRecorder = m_environment.makeDeviceRecorder();
+}
+
+AppState::~AppState() = default;
+
+void AppState::start()
+{
+    fillDefaultServices();
+    const Clock& clock = m_environment.clock;
+    const double started = clock.hostNow();
+    setupHotkeys();
+    const double hotkeysEnded = clock.hostNow();
+    installScreenChangeObserver();
+    const double screenObserverEnded = clock.hostNow();
+    installNotificationObservers();
+    const double observersEnded = clock.hostNow();
+    installRecorderCallbacks();
+    const double recorderEnded = clock.hostNow();
+    startupLogger().info("AppState init timings total=" + milliseconds(clock.hostNow() - started) + "ms hotkeys="
+        + milliseconds(hotkeysEnded - started) + "ms screenObserver=" + milliseconds(screenObserverEnded - hotkeysEnded)
+        + "ms notificationObservers=" + milliseconds(observersEnded - screenObserverEnded)
+        + "ms recorderCallback=" + milliseconds(recorderEnded - observersEnded) + "ms");
+}
+
+void AppState::fillDefaultServices()
+{
+    auto& services = m_environment.services;
+    std::weak_ptr<AppState> weakState = weak_from_this();
+    if (!services.waitUntilHotkeyTriggerReleased) {
+        services.waitUntilHotkeyTriggerReleased = [hotkeys = m_environment.hotkeys](HotkeyManager::Action action, std::function<void(bool)> done) {
+            // Without global hot keys no trigger key can be held.
+            if (!hotkeys)
+                return done(true);
+            hotkeys->waitUntilTriggerKeyReleased(action, 1.0, 0.008, std::move(done));
+        };
+    }
+    if (!services.interactiveAreaScreenshotCapture) {
+        services.interactiveAreaScreenshotCapture = [screenshots = m_environment.screenshots](std::optional<double> scale, ScreenshotCapturing::Answer answer) {
+            if (!screenshots)
+                return answer(std::nullopt, std::make_exception_ptr(std::runtime_error("Screenshots are unavailable.")));
+            screenshots->captureInteractiveAreaSelection(scale, [answer](std::optional<ScreenshotCaptureResult> result, std::exception_ptr error) {
+                if (result)
+                    result->capturedWindowArea.reset();
+                answer(std::move(result), error);
+            });
+        };
+    }
+    if (!services.runScreenshotStartCountdown) {
+        services.runScreenshotStartCountdown = [countdown = m_environment.screenshotCountdown](int seconds, std::optional<std::uint32_t> display,
+                                                   std::function<void(bool)> done) {
+            // A countdown that cannot be shown counts as cancelled: nothing is captured unannounced.
+            if (!countdown)
+                return done(false);
+            countdown->run(seconds, display, std::move(done));
+        };
+    }
+    if (!services.presentRecordingNoticeSheet) {
+        services.presentRecordingNoticeSheet = [&alerts = m_environment.alerts](const std::string& title, const std::string& message,
+                                                   const std::shared_ptr<AppWindow>& host, std::function<void()> completion) {
+            alerts.presentNotice(title, message, host, std::move(completion));
+        };
+    }
+    if (!services.makeRecordingProject) {
+        services.makeRecordingProject = [weakState](RecordingResultHandler::Input input, RecordingResultHandler::Completion done) {
+            auto state = weakState.lock();
+            if (!state)
+                return;
+            input.options = {};
+            const RecordingResultHandler::Services handlerServices { state->m_environment.mainExecutor, state->m_environment.workers,
+                *state->m_environment.preferences };
+            RecordingResultHandler::makeProject(std::move(input), handlerServices, std::move(done));
+        };
+    }
+    if (!services.presentRecordedProject) {
+        services.presentRecordedProject = [weakState](const Project& project) {
+            auto state = weakState.lock();
+            return state && state->transitionToEditor(project);
+        };
+    }
+}
+
+void AppState::onMain(std::weak_ptr<AppState> weakState, MainExecutor& executor, std::function<void(AppState&)> work)
+{
+    executor.post([weakState = std::move(weakState), work = std::move(work)] {
+        if (auto state = weakState.lock())
+            work(*state);
+    });
+}
+
+void AppState::installScreenChangeObserver()
+{
+    if (m_screenChangeObserver)
+        return;
+    m_screenChangeObserver = m_environment.notifications->addObserver(AppNotificationName::didChangeScreenParameters,
+        [weakState = weak_from_this()](const std::any&) {
+            static const Log log("AppState");
+            auto state = weakState.lock();
+            if (!state)
+                return;
+            log.info("didChangeScreenParameters: re-anchoring floating windows");
+            if (state->hooks().reanchorFloatingWindows)
+                state->hooks().reanchorFloatingWindows();
+        });
+}
+
+void AppState::installNotificationObservers()
+{
+    auto& center = *m_environment.notifications;
+    m_menuScreenshotObserver = center.addObserver(AppNotificationName::didRequestAreaScreenshotFromMenu, [weakState = weak_from_this()](const std::any&) {
+        auto state = weakState.lock();
+        if (!state)
+            return;
+        state->areaSelectionObservability.recordRequest(AreaSelectionObservability::EntrySource::menu);
+        if (auto* flow = state->captureFlowCoordinator())
+            flow->triggerAreaScreenshot(AreaSelectionObservability::EntrySource::menu);
+    });
+    m_betaUpdateObserver = center.addObserver(AppNotificationName::betaUpdateAvailable, [weakState = weak_from_this()](const std::any& object) {
+        auto state = weakState.lock();
+        if (!state)
+            return;
+        const bool toggle = AppNotificationName::userInfoFlag(object, "toggle", false);
+        const bool available = AppNotificationName::userInfoFlag(object, "available", true);
+        state->betaUpdateAvailable.set(toggle ? !state->betaUpdateAvailable.get() : available);
+    });
+}
+
+CaptureFlowCoordinating* AppState::captureFlowCoordinator()
+{
+    if (!m_captureFlowCoordinator && m_environment.makeCaptureFlowCoordinator)
+        m_captureFlowCoordinator = m_environment.makeCaptureFlowCoordinator(weak_from_this());
+    return m_captureFlowCoordinator.get();
+}
+
+void AppState::requestAreaCaptureFromToolbar()
+{
+    if (captureMode.get() == CaptureMode::screenshot) {
+        areaSelectionObservability.recordRequest(AreaSelectionObservability::EntrySource::ui);
+        if (auto* flow = captureFlowCoordinator())
+            flow->triggerAreaScreenshot(AreaSelectionObservability::EntrySource::ui);
+        return;
+    }
+    if (auto* flow = captureFlowCoordinator())
+        flow->beginAreaSelectionFromHome();
+}
+
+void AppState::showError(const std::string& message)
+{
+    const bool isShown = showsError.get() && activeErrorPresentation && activeErrorPresentation->ordinaryErrorMessage == message;
+    if (isShown || pendingOrdinaryErrorMessage == message)
+        return;
+    pendingOrdinaryErrorMessage = message;
+    refreshErrorPresentation();
+}
+
+void AppState::refreshErrorPresentation()
+{
+    // The alert on screen stays until it is dismissed; what is queued shows after it.
+    if (activeErrorPresentation || (recoveryWarningMessages.empty() && !pendingOrdinaryErrorMessage))
+        return;
+    AppErrorPresentation presentation { Uuid::random(), {}, recoveryWarningMessages, std::exchange(pendingOrdinaryErrorMessage, std::nullopt) };
+    recoveryWarningMessages.clear();
+    for (const auto& text : presentation.recoveryWarningMessages)
+        presentation.message += (presentation.message.empty() ? "" : "\n\n") + text;
+    if (presentation.ordinaryErrorMessage)
+        presentation.message += (presentation.message.empty() ? "" : "\n\n") + *presentation.ordinaryErrorMessage;
+    activeErrorPresentation = presentation;
+    errorMessage.set(presentation.message);
+    showsError.set(true);
 }
 
 void AppState::setCurrentScreen(Screen screen)
 {
     Screen previous = std::exchange(m_currentScreen, screen);
+    currentScreenDidChange(previous);
     if (hooks().currentScreenChanged)
         hooks().currentScreenChanged(previous);
+}
+
+void AppState::currentScreenDidChange(Screen previous)
+{
+    if (previous == Screen::recording && m_currentScreen != Screen::recording) {
+        toolbarPresentationState.recordingOverlayPlacement.reset();
+        if (m_screenRecorder)
+            m_screenRecorder->clearRecordingTarget();
+    }
+    if (m_currentScreen == Screen::recording) {
+        if (auto* flow = captureFlowCoordinator())
+            flow->cancelHotkeyAreaScreenshot(true);
+        m_screenshotCaptureSession.cancelDelayedScreenshot(DelayedScreenshotCancellationContext::ownershipTransition);
+    }
 }
 
 bool AppState::canBeginExternalEditorPresentation(bool presentsError)
@@ -72,43 +309,14 @@ void AppState::runEditorHandOverSteps()
     setCurrentScreen(Screen::home);
     if (hooks().dismissSelectionForOwnershipTransition)
         hooks().dismissSelectionForOwnershipTransition();
-    if (hooks().cancelHotkeyAreaScreenshot)
-        hooks().cancelHotkeyAreaScreenshot(true);
-    if (hooks().cancelDelayedScreenshot)
-        hooks().cancelDelayedScreenshot(DelayedScreenshotCancellationContext::ownershipTransition);
+    if (auto* flow = captureFlowCoordinator())
+        flow->cancelHotkeyAreaScreenshot(true);
+    m_screenshotCaptureSession.cancelDelayedScreenshot(DelayedScreenshotCancellationContext::ownershipTransition);
     if (hooks().suspendScreenshotPreviewForCapture)
         hooks().suspendScreenshotPreviewForCapture();
     if (hooks().hideWelcomeWindow)
         hooks().hideWelcomeWindow(std::nullopt);
     hideToolbar();
-}
-
-Uuid AppState::beginScreenshotPreviewTransition(bool settlesPendingAreaSelection)
-{
-    using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
-    if (hooks().cancelHotkeyAreaScreenshot)
-        hooks().cancelHotkeyAreaScreenshot(false);
-    if (settlesPendingAreaSelection && hooks().settlePendingAreaSelectionForOwnershipTransition)
-        hooks().settlePendingAreaSelectionForOwnershipTransition();
-    if (hooks().cancelDelayedScreenshot)
-        hooks().cancelDelayedScreenshot(DelayedScreenshotCancellationContext::supersededByCapture);
-    // Only one transition can own the suspended preview: the one it replaces gives it back first.
-    m_screenshotCaptureSession.resolvePendingScreenshotPreviewTransition(Resolution::restore);
-    if (hooks().suspendScreenshotPreviewForCapture)
-        hooks().suspendScreenshotPreviewForCapture();
-
-    const Uuid transitionID = Uuid::random();
-    m_screenshotCaptureSession.screenshotPreviewTransitionID = transitionID;
-    m_screenshotCaptureSession.screenshotPreviewTransitionResolutionHandler = [weakState = weak_from_this()](Resolution resolution) {
-        auto state = weakState.lock();
-        if (!state)
-            return;
-        const auto& hook = resolution == Resolution::discard ? state->hooks().dismissScreenshotPreview
-                                                             : state->hooks().restoreSuspendedScreenshotPreview;
-        if (hook)
-            hook();
-    };
-    return transitionID;
 }
 
 void AppState::checkPendingRecordingRescueOnLaunchIfNeeded()

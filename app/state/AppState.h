@@ -1,16 +1,29 @@
 #pragma once
 
+#include "app/state/AppErrorPresentation.h"
 #include "app/state/AppStateHooks.h"
+#include "app/state/AreaSelectionObservability.h"
+#include "app/state/AutomationSessionContext.h"
+#include "app/state/DeviceRecorderControl.h"
+#include "app/state/HotkeyRegistering.h"
+#include "app/state/RecordingResultHandler.h"
 #include "app/state/ScreenshotCaptureSession.h"
+#include "app/state/ScreenshotCapturing.h"
+#include "app/state/ScreenshotLatencyTrace.h"
+#include "app/state/ToolbarPresentationState.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/drafts/EditDraftRestorePlanner.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/NotificationCenter.h"
+#include "platform/signal/PublishedProperty.h"
 
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +38,13 @@ class Log;
 class RecordingRescueOperations;
 class FolderRevealer;
 class MainExecutor;
+class RecoveryReviewStore;
+class ScreenRecorderControl;
+class ScreenshotCountdown;
+class CaptureFlowCoordinating;
 class SharedRecoveryProcessLease;
+class UserDefaults;
+class WindowSystem;
 class WorkerPool;
 
 // The application-wide state: which surface shows, whether an editor may open now, and the launch
@@ -35,6 +54,39 @@ class AppState : public std::enable_shared_from_this<AppState> {
 public:
     using Screen = AppScreen;
     using LaunchTask = std::shared_future<void>;
+    using ScreenshotLatencyTrace = kestrovane::ScreenshotLatencyTrace;
+    using ScreenshotLatencyKind = kestrovane::ScreenshotLatencyKind;
+
+    enum class CaptureMode { video, screenshot };
+    enum class RecordingSource { screen, device };
+    enum class RecordingStartSource { screen, device };
+    // Who asked for the screenshot selection in progress.
+    enum class ScreenshotTrigger { toolbar, menu, hotkey };
+
+    // The platform-facing operations the state calls, replaceable; make() fills the unset ones it has a
+    // default for. Each answers on the main thread.
+    struct Services {
+        // Activates the application; the argument says whether other applications are ignored.
+        std::function<void(bool ignoringOtherApps)> applicationActivator;
+        // Whether the screen may be captured now without asking the user; never prompts. False when
+        // unset.
+        std::function<bool()> canStartInteractiveScreenshotCaptureWithoutPrompt;
+        // Whether the action's trigger key was released within 1 second, polled every 8 ms.
+        std::function<void(HotkeyManager::Action, std::function<void(bool released)>)> waitUntilHotkeyTriggerReleased;
+        std::function<void(std::optional<double> fallbackSourcePixelScale, ScreenshotCapturing::Answer)> interactiveAreaScreenshotCapture;
+        // True when the countdown ran out, false when it was cancelled (or cannot be shown).
+        std::function<void(int seconds, std::optional<std::uint32_t> targetDisplayID, std::function<void(bool ranOut)>)>
+            runScreenshotStartCountdown;
+        // A warning with one "OK" button: a sheet on the host window, else application-modal. The
+        // completion runs once, when it closes.
+        std::function<void(const std::string& title, const std::string& message, const std::shared_ptr<AppWindow>& host,
+            std::function<void()> completion)>
+            presentRecordingNoticeSheet;
+        // Builds the project of a finished recording, with none of the build options on.
+        std::function<void(RecordingResultHandler::Input, RecordingResultHandler::Completion)> makeRecordingProject;
+        // Opens the project in an editor; false when the state is gone.
+        std::function<bool(const Project&)> presentRecordedProject;
+    };
 
     // What holds once per process rather than once per state object.
     struct LaunchRecord {
@@ -66,18 +118,120 @@ public:
         EditorWindowStoring& editorWindows;
         FolderRevealer& folderRevealer;
         LaunchRecord& launchRecord;
-        // The user's preferences, which name a blank project in a draft or package read back; the
-        // application's standard suite when none is given.
-        std::shared_ptr<const DefaultsReading> preferences;
+        // The user's preferences, which name a blank project in a draft or package read back and hold
+        // the shortcuts and the screenshot delay; the application's standard suite when none is given.
+        std::shared_ptr<UserDefaults> preferences;
         // Moves, acknowledges and unprotects recordings for the draft discard and restore; the
         // application's binding when none is given.
         std::shared_ptr<RecordingRescueOperations> recordingRescue;
         AppStateHooks hooks;
+
+        // The process's collaborators; the shell binds them. An unset one is unavailable: no hot keys,
+        // no recorder, no countdown, no screenshots.
+        std::shared_ptr<HotkeyRegistering> hotkeys;
+        // Called once each, in this order, by the state as it is made.
+        std::function<std::shared_ptr<ScreenRecorderControl>()> makeScreenRecorder;
+        std::function<std::shared_ptr<DeviceRecorderControl>()> makeDeviceRecorder;
+        // Called on first use.
+        std::function<std::shared_ptr<CaptureFlowCoordinating>(std::weak_ptr<AppState>)> makeCaptureFlowCoordinator;
+        std::shared_ptr<ScreenshotCountdown> screenshotCountdown;
+        std::shared_ptr<ScreenshotCapturing> screenshots;
+        // The application's windows, by which a window is known to be still ours.
+        std::shared_ptr<const WindowSystem> windowSystem;
+        // The application's default centre when none is given.
+        NotificationCenter* notifications = nullptr;
+        // The review store over the application's acknowledgement journal when none is given.
+        std::shared_ptr<RecoveryReviewStore> recoveryReviewStore;
+        Services services;
     };
 
+    // The default shortcut of each action: Control-Shift with 4, 5, 1 and 2.
+    static HotkeyManager::Binding defaultHotkeyBinding(HotkeyManager::Action);
+    static constexpr HotkeyManager::Action hotkeyActions[] = { HotkeyManager::Action::areaScreenshot,
+        HotkeyManager::Action::showToolbar, HotkeyManager::Action::toggleRecordingPause, HotkeyManager::Action::stopRecording };
+
+    // Makes the state and wires it: hot keys, the screen-change and notification observers, the
+    // recorder callbacks. Main thread only.
     static std::shared_ptr<AppState> make(Environment);
+    ~AppState();
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
+
+    // Announced before every change of a published property.
+    const Signal<>& objectWillChange() const { return m_objectWillChange; }
+
+private:
+    Signal<> m_objectWillChange;
+
+public:
+    // Published state.
+    PublishedProperty<std::optional<RecordingStartSource>> pendingRecordingStartSource { m_objectWillChange };
+    PublishedProperty<bool> isTemporaryRecordingCleanupInProgress { m_objectWillChange, false };
+    PublishedProperty<std::optional<std::string>> errorMessage { m_objectWillChange };
+    PublishedProperty<bool> showsError { m_objectWillChange, false };
+    PublishedProperty<CaptureMode> captureMode { m_objectWillChange, CaptureMode::screenshot };
+    PublishedProperty<RecordingSource> activeRecordingSource { m_objectWillChange, RecordingSource::screen };
+    PublishedProperty<bool> isDeviceCaptureInFlight { m_objectWillChange, false };
+    PublishedProperty<bool> betaUpdateAvailable { m_objectWillChange, false };
+    // The global hot keys whose registration failed.
+    PublishedProperty<std::set<HotkeyManager::Action>> failedHotkeyActions { m_objectWillChange };
+
+    // Error presentation.
+    std::vector<std::string> recoveryWarningMessages;
+    std::optional<std::string> pendingOrdinaryErrorMessage;
+    std::optional<AppErrorPresentation> activeErrorPresentation;
+
+    // The recording lifecycle.
+    std::optional<std::string> activeDeviceUniqueID;
+    bool hasCheckedPendingRecordingRescueOnLaunch = false;
+    bool automationOwnsNextRecordingCompletion = false;
+    bool automationSuppressesNextRecordingCompletionUI = false;
+    AutomationSessionContext automationSessionContext;
+
+    ToolbarPresentationState toolbarPresentationState;
+    ScreenshotTrigger screenshotSelectionTrigger = ScreenshotTrigger::toolbar;
+    AreaSelectionObservability areaSelectionObservability;
+    Services& services() { return m_environment.services; }
+
+    const std::shared_ptr<RecoveryReviewStore>& recoveryReviewStore() const { return m_environment.recoveryReviewStore; }
+    // None when the shell bound no recorder.
+    const std::shared_ptr<ScreenRecorderControl>& screenRecorder() const { return m_screenRecorder; }
+    const std::shared_ptr<DeviceRecorderControl>& deviceCaptureRecorder() const { return m_deviceCaptureRecorder; }
+    // Made on first use; none when the shell bound no capture flow.
+    CaptureFlowCoordinating* captureFlowCoordinator();
+
+    // Queues the message as the ordinary error unless it is already shown or pending, and shows the
+    // error alert when none is up.
+    void showError(const std::string& message);
+
+    // Hot keys.
+    // Installs the six callbacks, repairs the stored shortcuts (its notice shown once make() has
+    // returned), then registers the four actions in order.
+    void setupHotkeys();
+    // A Shift/Option-only shortcut refused by the system is set back to its default and registered
+    // again, once, with a notice; every other failure only stays listed in failedHotkeyActions.
+    void handleHotkeyRegistrationFailure(HotkeyManager::Action, HotkeyManager::Binding, int status);
+    void triggerShowToolbar();
+    void toggleActiveRecordingPause();
+    void stopActiveRecording();
+
+    // The toolbar's area button: an area screenshot in screenshot mode, else the area selection of a
+    // recording.
+    void requestAreaCaptureFromToolbar();
+
+    // The recording flow's entries, as the recorder callbacks reach them.
+    void handleRecordingCompletion(const RecordingCompletionOutcome&);
+    void handleDeviceRecordingCompletion(const RecordingCompletionOutcome&);
+    void autoStopRecordingForCriticalDiskSpace();
+    void autoStopRecordingForWriterFailure();
+    bool transitionToEditor(const Project&);
+    // Shows the notice of a finished recording with the recording notice sheet, unless the message is
+    // blank or automation owns the recording; `afterDismissed` runs once it is closed.
+    void presentRecordingCompletionNoticeIfNeeded(const std::optional<std::string>& message, bool automationOwned,
+        std::function<void()> afterDismissed);
+    // Shows the completion notice of a device recording; a salvaged-segment notice pending at that
+    // moment is acknowledged once the notice is dismissed.
+    void presentDeviceRecordingCompletionNotice(const std::optional<std::string>& message, bool automationOwned);
 
     const Environment& environment() const { return m_environment; }
     AppStateHooks& hooks() { return m_environment.hooks; }
@@ -94,6 +248,32 @@ public:
     void runEditorHandOverSteps();
 
     ScreenshotCaptureSession& screenshotCaptureSession() { return m_screenshotCaptureSession; }
+
+    // Delayed screenshots.
+    // Whether the delayed screenshot with this identifier still owns the capture.
+    bool ownsDelayedScreenshotCapture(const Uuid& sessionID) const;
+    void cancelDelayedScreenshotCaptureIfOwned(const Uuid& sessionID);
+    // Registers what undoes the window snapshot of the delayed screenshot if it is cancelled.
+    void registerDelayedScreenshotWindowSnapshot(StaticScreenshotWindowSnapshot, const Uuid& sessionID,
+        bool restoreToolbarWhenSuperseded);
+    // A countdown, then a screenshot of the rectangle (global screen coordinates), with the
+    // application's windows out of the way; a newer capture or another owner can cancel it at any point.
+    void startDelayedAreaScreenshotCapture(Rect, std::optional<std::uint32_t> targetDisplayID,
+        std::set<std::uint64_t> additionalHiddenWindowNumbers, bool restoreToolbarOnFailure, ScreenshotLatencyTrace,
+        std::function<void(std::exception_ptr)> presentsCaptureError);
+    // Puts the windows back after a hot-key area screenshot.
+    void restoreAfterHotkeyAreaScreenshot(bool keepToolbarHidden);
+    // Brings back a toolbar window hidden for a capture.
+    void restoreToolbarWindow(const std::shared_ptr<AppWindow>&);
+
+    // The device recording's live preview.
+    static constexpr double devicePreviewHeight = 320;
+    static constexpr double devicePreviewMinimumWidth = 120;
+    static constexpr double devicePreviewMaximumWidth = 480;
+    // The preview's size in points for a picture of the size in pixels; none for a size below 1.
+    static std::optional<Size> devicePreviewSize(double width, double height);
+    void showDeviceRecordingPreview(const DeviceRecorderControl::PreviewReady&);
+    void hideDeviceRecordingPreview();
     // Hands the screen from capture to another surface: ends a pending hot-key area capture and a
     // delayed screenshot, settles a pending area selection when asked, ends an earlier transition with
     // restore, hides the screenshot preview and records a new transition, whose identifier it answers.
@@ -142,6 +322,28 @@ public:
 
 private:
     explicit AppState(Environment);
+    // The wiring of make(), once the state is owned by its pointer.
+    void start();
+    void installScreenChangeObserver();
+    void installNotificationObservers();
+    void installRecorderCallbacks();
+    void fillDefaultServices();
+    void currentScreenDidChange(Screen previous);
+    void refreshErrorPresentation();
+    void applyTimelineCut(const RecordingTimelineCut&);
+    // Runs the work in a main-thread task while the state exists; callable from any thread.
+    static void onMain(std::weak_ptr<AppState>, MainExecutor&, std::function<void(AppState&)> work);
+    void onMain(std::function<void(AppState&)> work) { onMain(weak_from_this(), m_environment.mainExecutor, std::move(work)); }
+    // The windows of a snapshot come back after a capture: the preview when it was suspended, the
+    // capture suppression ended, the selection finished.
+    void endStaticScreenshotCapture(const StaticScreenshotWindowSnapshot&, bool keepToolbarHidden);
+    bool isRecordingLifecycleOccupied();
+    // The window when it carries the identifier and is still one of ours; without a window system,
+    // by its identifier alone.
+    std::shared_ptr<AppWindow> registeredWindow(const std::shared_ptr<AppWindow>&, std::string_view identifier) const;
+    void finishDelayedAreaCapture(const Uuid& sessionID, const StaticScreenshotWindowSnapshot&, bool restoreToolbarOnFailure,
+        std::optional<ScreenshotCaptureResult>, std::exception_ptr, std::optional<std::uint32_t> targetDisplayID,
+        const ScreenshotLatencyTrace&, const std::function<void(std::exception_ptr)>& presentsCaptureError);
 
     // Runs the work on the worker pool and its continuation on the main thread, while this state
     // still exists. The work takes and returns values only.
@@ -163,6 +365,12 @@ private:
     Environment m_environment;
     Screen m_currentScreen = Screen::home;
     ScreenshotCaptureSession m_screenshotCaptureSession;
+    std::shared_ptr<ScreenRecorderControl> m_screenRecorder;
+    std::shared_ptr<DeviceRecorderControl> m_deviceCaptureRecorder;
+    std::shared_ptr<CaptureFlowCoordinating> m_captureFlowCoordinator;
+    std::optional<NotificationCenter::Observation> m_menuScreenshotObserver;
+    std::optional<NotificationCenter::Observation> m_betaUpdateObserver;
+    std::optional<NotificationCenter::Observation> m_screenChangeObserver;
 };
 
 }

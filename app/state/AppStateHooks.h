@@ -1,15 +1,26 @@
 #pragma once
 
+#include "app/state/ScreenshotCaptureSession.h"
+#include "app/state/StaticScreenshotWindowSnapshot.h"
+#include "app/state/ToolbarPresentationState.h"
+#include "platform/geometry/Rect.h"
 #include "platform/uuid/Uuid.h"
 
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace kestrovane {
 
-// Why a pending delayed screenshot is cancelled.
-enum class DelayedScreenshotCancellationContext { supersededByCapture, ownershipTransition };
+class AppWindow;
+struct Project;
+struct RecordingCompletionOutcome;
+struct ScreenshotCaptureResult;
+struct ScreenshotLatencyTrace;
 
 // The application's top-level surface.
 enum class AppScreen { home, recording };
@@ -17,7 +28,7 @@ enum class AppScreen { home, recording };
 // The surfaces and flows the application state drives but does not own: the welcome window, the
 // home toolbar, the recording lifecycle, the capture flow and the screenshot preview stack. Each
 // joins by filling its hook. An unset hook does nothing, and a question it would answer reads as
-// "not showing" or "not occupied".
+// "not showing", "not occupied" or "none".
 struct AppStateHooks {
     // Runs after every change of the current screen, with the screen it left.
     std::function<void(AppScreen previous)> currentScreenChanged;
@@ -30,20 +41,62 @@ struct AppStateHooks {
 
     // Set only while an area selection is on screen.
     std::function<void()> dismissSelectionForOwnershipTransition;
-    // Settles an area selection still waiting for its capture before another surface takes the screen.
-    std::function<void()> settlePendingAreaSelectionForOwnershipTransition;
-    std::function<void(bool keepToolbarHidden)> cancelHotkeyAreaScreenshot;
-    std::function<void(DelayedScreenshotCancellationContext)> cancelDelayedScreenshot;
     // Hides a visible preview stack that holds entries; answers whether it did.
     std::function<bool()> suspendScreenshotPreviewForCapture;
     // Shows again a preview stack that was hidden for a capture; nothing when none was.
     std::function<void()> restoreSuspendedScreenshotPreview;
     // Closes the preview stack and drops its entries.
     std::function<void()> dismissScreenshotPreview;
+    // Ends a screenshot selection with the preview panel; with the toolbar kept hidden, gives the
+    // focus back to the application that had it and brings the preview panel forward.
+    std::function<void(bool keepToolbarHidden)> finishScreenshotSelection;
+    // While an area selection can hand itself over to a preview transition.
+    std::function<void()> transferSelectionToPreviewTransition;
 
     // Offers the recordings rescued at launch; answers the task of its prompt, none when nothing is
     // offered.
     std::function<std::optional<std::shared_future<void>>()> startRecordingRescuePrompt;
+
+    // The recording flow.
+    std::function<void()> triggerShowToolbar;
+    std::function<void()> toggleActiveRecordingPause;
+    std::function<void()> stopActiveRecording;
+    std::function<void(const RecordingCompletionOutcome&)> handleRecordingCompletion;
+    std::function<void(const RecordingCompletionOutcome&)> handleDeviceRecordingCompletion;
+    std::function<void()> autoStopRecordingForCriticalDiskSpace;
+    std::function<void()> autoStopRecordingForWriterFailure;
+    // Moves the floating windows back beside their anchors after the screens changed.
+    std::function<void()> reanchorFloatingWindows;
+    // Opens the project in an editor and switches to it; answers whether it shows.
+    std::function<bool(const Project&)> transitionToEditor;
+
+    // Window presentation for captures.
+    // No recording, recording start, welcome window, area selection or preview transition blocks a
+    // capture from home.
+    std::function<bool()> canBeginHomeCaptureInteraction;
+    // Hides the application's windows before a screenshot, except those given.
+    std::function<StaticScreenshotWindowSnapshot(const std::vector<std::shared_ptr<AppWindow>>& excluding)>
+        prepareForStaticScreenshotCapture;
+    // Answers once the hidden windows are gone from the screen or the wait is over.
+    std::function<void(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& additionalHiddenWindowNumbers,
+        double maxWaitSeconds, double pollIntervalSeconds, std::function<void()> ready)>
+        waitForStaticScreenshotReadiness;
+    // Shows the screenshot in the preview stack on the display (the main one without).
+    std::function<void(const ScreenshotCaptureResult&, std::optional<std::uint32_t> targetDisplayID,
+        const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha)>
+        showCapturedImage;
+    // The window hot keys act on: the recording overlay while recording, else the toolbar window.
+    std::function<std::shared_ptr<AppWindow>()> mainWindowForHotkey;
+    // Switches to the home screen and shows the toolbar (or the welcome window).
+    std::function<void(bool animated, HomeToolbarDisplayIntent)> presentHomeToolbar;
+    // Brings the window to the front, and once more a moment later.
+    std::function<void(const std::shared_ptr<AppWindow>&)> bringContentWindowToForeground;
+    // The editor windows that are visible and not miniaturized.
+    std::function<bool()> hasVisibleEditorWindow;
+    // The window a recording notice shows as a sheet on; none for an application-modal one.
+    std::function<std::shared_ptr<AppWindow>()> noticeHostWindow;
+    // Makes the floating window that shows a device recording's live picture.
+    std::function<std::shared_ptr<DeviceRecordingPreviewWindowControlling>()> makeDeviceRecordingPreviewWindowController;
 };
 
 }

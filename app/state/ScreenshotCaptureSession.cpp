@@ -4,6 +4,47 @@
 
 namespace kestrovane {
 
+ScreenshotCaptureSession::ScreenshotCaptureSession(std::function<void()> cancelScreenshotCountdown)
+    : m_cancelScreenshotCountdown(std::move(cancelScreenshotCountdown))
+{
+}
+
+void ScreenshotCaptureSession::cancelDelayedScreenshot(DelayedScreenshotCancellationContext context)
+{
+    delayedScreenshotSessionID.reset();
+    if (auto task = std::exchange(delayedScreenshotTask, std::nullopt))
+        task->request_stop();
+    auto handler = std::exchange(delayedScreenshotCancellationHandler, {});
+    if (m_cancelScreenshotCountdown)
+        m_cancelScreenshotCountdown();
+    if (handler)
+        handler(context);
+}
+
+void ScreenshotCaptureSession::registerDelayedScreenshotCancellationHandler(DelayedScreenshotCancellationHandler handler,
+    const Uuid& sessionID)
+{
+    if (delayedScreenshotSessionID == sessionID)
+        delayedScreenshotCancellationHandler = std::move(handler);
+}
+
+void ScreenshotCaptureSession::retainDelayedScreenshotTask(std::stop_source task, const Uuid& sessionID)
+{
+    if (delayedScreenshotSessionID == sessionID)
+        delayedScreenshotTask = std::move(task);
+    else
+        task.request_stop();
+}
+
+void ScreenshotCaptureSession::finishDelayedScreenshot(const Uuid& sessionID)
+{
+    if (delayedScreenshotSessionID != sessionID)
+        return;
+    delayedScreenshotSessionID.reset();
+    delayedScreenshotTask.reset();
+    delayedScreenshotCancellationHandler = {};
+}
+
 void ScreenshotCaptureSession::resolveScreenshotPreviewTransition(const Uuid& transitionID,
     ScreenshotPreviewTransitionResolution resolution)
 {

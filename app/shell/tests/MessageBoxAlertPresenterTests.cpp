@@ -1,4 +1,5 @@
 #include "app/shell/MessageBoxAlertPresenter.h"
+#include "app/shell/QtWindowSystem.h"
 
 #include "platform/log/ExpectedModalAppHangScope.h"
 
@@ -308,4 +309,50 @@ TEST(SettingsPageLauncher, LooksProgramsUpOnThePath)
     EXPECT_EQ(launcher.command(SettingsPageLauncher::Page::microphone), std::nullopt);
     EXPECT_FALSE(launcher.open(SettingsPageLauncher::Page::microphone));
     EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(MessageBoxAlertPresenterTest, ANoticeWithoutAWindowReturnsOnceClosedAndCompletesOnce)
+{
+    int completions = 0;
+    std::optional<int> depthWhileShown;
+    whenAlertShows([&](QMessageBox& box) {
+        depthWhileShown = CrashReporter::expectedModalScope().depth();
+        EXPECT_EQ(box.text(), "Recording saved with a warning");
+        EXPECT_EQ(box.informativeText(), "Some audio was lost.");
+        EXPECT_EQ(box.icon(), QMessageBox::Warning);
+        ASSERT_EQ(box.buttons().size(), 1);
+        EXPECT_EQ(completions, 0);
+        box.buttons().front()->click();
+    });
+    presenter.presentNotice("Recording saved with a warning", "Some audio was lost.", nullptr, [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(depthWhileShown, 1);
+    EXPECT_EQ(CrashReporter::expectedModalScope().depth(), 0);
+}
+
+TEST_F(MessageBoxAlertPresenterTest, ANoticeOnAWindowIsASheetThatCompletesOnceWhenAnsweredOrDestroyed)
+{
+    QtWindowSystem windows;
+    for (const bool answered : { true, false }) {
+        SCOPED_TRACE(answered ? "answered" : "destroyed with its window");
+        auto host = std::make_unique<QWidget>();
+        host->setObjectName("KestrovaneMainWindow");
+        host->show();
+        int completions = 0;
+        presenter.presentNotice("Recording saved with a warning", "Some audio was lost.", windows.window(*host), [&] { ++completions; });
+        // A sheet does not wait for its answer.
+        EXPECT_EQ(completions, 0);
+        auto sheets = host->findChildren<QMessageBox*>();
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_EQ(sheets.front()->windowModality(), Qt::WindowModal);
+        if (answered) {
+            sheets.front()->buttons().front()->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            host.reset();
+        }
+        EXPECT_EQ(completions, 1);
+        host.reset();
+        EXPECT_EQ(completions, 1);
+    }
 }

@@ -181,7 +181,12 @@ TEST_F(LaunchDraftsTest, ALeaseThatIsNotReadyOffersNothingAndChangesNothing)
         SharedRecoveryProcessLease caseLease(storageRoot(), SharedRecoveryProcessLease::sharedLockFilename);
         testCase.prepare(caseLease);
         AppState::LaunchRecord record;
-        auto caseState = AppState::make({ executor, workers, clock, caseLease, alerts, editorWindows, revealer, record, preferences.defaults, rescue, {} });
+        auto caseEnvironment = environment();
+        AppState::Environment withCaseLease { executor, workers, clock, caseLease, alerts, editorWindows, revealer, record,
+            preferences.defaults, rescue, {} };
+        withCaseLease.recoveryReviewStore = caseEnvironment.recoveryReviewStore;
+        withCaseLease.notifications = &notifications;
+        auto caseState = AppState::make(std::move(withCaseLease));
         caseState->checkPendingEditDraftsOnLaunchIfNeeded();
         executor.runUntilIdle();
         EXPECT_TRUE(record.hasCheckedEditDraftsOnLaunch);

@@ -15,32 +15,27 @@ using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResoluti
 
 // The screenshot preview as the state drives it: every step it is asked for, in order.
 struct PreviewJournal {
-    std::vector<std::string> steps;
+    // The capture flow and the countdown note their steps here too.
+    test::StepLog& log;
 
     AppStateHooks hooks()
     {
         AppStateHooks hooks;
-        hooks.cancelHotkeyAreaScreenshot = [this](bool keepHidden) { steps.push_back(keepHidden ? "cancel hot-key, hidden" : "cancel hot-key"); };
-        hooks.settlePendingAreaSelectionForOwnershipTransition = [this] { steps.push_back("settle selection"); };
-        hooks.cancelDelayedScreenshot = [this](DelayedScreenshotCancellationContext context) {
-            steps.push_back(context == DelayedScreenshotCancellationContext::supersededByCapture ? "cancel delayed, superseded"
-                                                                                                 : "cancel delayed, transition");
-        };
         hooks.suspendScreenshotPreviewForCapture = [this] {
-            steps.push_back("suspend preview");
+            log.add("suspend preview");
             return true;
         };
-        hooks.restoreSuspendedScreenshotPreview = [this] { steps.push_back("restore preview"); };
-        hooks.dismissScreenshotPreview = [this] { steps.push_back("dismiss preview"); };
+        hooks.restoreSuspendedScreenshotPreview = [this] { log.add("restore preview"); };
+        hooks.dismissScreenshotPreview = [this] { log.add("dismiss preview"); };
         return hooks;
     }
 
     // The steps since the last call.
-    std::vector<std::string> take() { return std::exchange(steps, {}); }
+    std::vector<std::string> take() { return log.take(); }
 };
 
 struct ScreenshotPreviewTransitionTest : ::testing::Test, test::AppStateFixture {
-    PreviewJournal preview;
+    PreviewJournal preview { flowSteps };
 
     ScreenshotPreviewTransitionTest() { state = makeState(preview.hooks()); }
 };
@@ -50,13 +45,13 @@ struct ScreenshotPreviewTransitionTest : ::testing::Test, test::AppStateFixture 
 TEST_F(ScreenshotPreviewTransitionTest, BeginningHandsTheScreenOverInOrderAndRecordsTheTransition)
 {
     const Uuid first = state->beginScreenshotPreviewTransition(true);
-    EXPECT_EQ(preview.take(), (std::vector<std::string> { "cancel hot-key", "settle selection", "cancel delayed, superseded", "suspend preview" }));
+    EXPECT_EQ(preview.take(), (std::vector<std::string> { "cancel hot-key", "settle selection", "cancel countdown", "suspend preview" }));
     EXPECT_EQ(state->screenshotCaptureSession().screenshotPreviewTransitionID, first);
 
     // A second transition gives the preview back for the first before hiding it again.
     const Uuid second = state->beginScreenshotPreviewTransition(false);
     EXPECT_NE(second, first);
-    EXPECT_EQ(preview.take(), (std::vector<std::string> { "cancel hot-key", "cancel delayed, superseded", "restore preview", "suspend preview" }));
+    EXPECT_EQ(preview.take(), (std::vector<std::string> { "cancel hot-key", "cancel countdown", "restore preview", "suspend preview" }));
 
     // The first one's late answer touches nothing; the second's is carried out once.
     state->screenshotCaptureSession().resolveScreenshotPreviewTransition(first, Resolution::discard);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/recovery/DurableRecoveryNoticeService.h"
+#include "app/recovery/RecoveryReviewStore.h"
 #include "app/state/AppAlertPresenter.h"
 #include "app/state/AppState.h"
+#include "app/state/tests/AppStateDoubles.h"
 #include "app/state/EditorWindowStoring.h"
 #include "app/state/FolderRevealer.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
@@ -10,6 +13,7 @@
 #include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
 #include "tests/support/FolderRecordingRescue.h"
 
@@ -52,6 +56,20 @@ public:
     }
 
     void presentError(const std::string& message) override { errors.push_back(message); }
+
+    struct Notice {
+        std::string title;
+        std::string message;
+        std::shared_ptr<AppWindow> host;
+    };
+    std::vector<Notice> notices;
+    // Closed as soon as it is shown.
+    void presentNotice(const std::string& title, const std::string& message, const std::shared_ptr<AppWindow>& host,
+        std::function<void()> completion) override
+    {
+        notices.push_back({ title, message, host });
+        completion();
+    }
     void presentMicrophonePermission() override { ADD_FAILURE() << "unexpected microphone prompt"; }
     void presentCameraPermission() override { ADD_FAILURE() << "unexpected camera prompt"; }
 
@@ -129,12 +147,39 @@ struct AppStateFixture : RecoveryStorageFixture {
     AppState::LaunchRecord launchRecord;
     TemporaryPreferences preferences;
     std::shared_ptr<FolderRecordingRescue> rescue = std::make_shared<FolderRecordingRescue>(folder / "Rescued");
+    NotificationCenter notifications { executor };
+    StepLog flowSteps;
+    std::shared_ptr<RecordingHotkeys> hotkeys = std::make_shared<RecordingHotkeys>();
+    std::shared_ptr<RecordingScreenRecorder> screenRecorder = std::make_shared<RecordingScreenRecorder>();
+    std::shared_ptr<RecordingDeviceRecorder> deviceRecorder = std::make_shared<RecordingDeviceRecorder>();
+    std::shared_ptr<ManualCountdown> countdown = std::make_shared<ManualCountdown>();
+    std::shared_ptr<FolderScreenshots> screenshots = std::make_shared<FolderScreenshots>(folder / "History");
     std::shared_ptr<AppState> state = makeState();
+
+    // The state's surroundings, all of them over this fixture's folder, executor and doubles.
+    AppState::Environment environment(AppStateHooks hooks = {}, std::shared_ptr<RecordingRescueOperations> recordingRescue = {})
+    {
+        AppState::Environment environment { executor, workers, clock, lease, alerts, editorWindows, revealer, launchRecord,
+            preferences.defaults, recordingRescue ? std::move(recordingRescue) : rescue, std::move(hooks) };
+        environment.hotkeys = hotkeys;
+        environment.makeScreenRecorder = [this] { return screenRecorder; };
+        environment.makeDeviceRecorder = [this] { return deviceRecorder; };
+        environment.makeCaptureFlowCoordinator = [this](std::weak_ptr<AppState>) { return std::make_shared<LoggingCaptureFlow>(flowSteps); };
+        countdown->log = &flowSteps;
+        environment.screenshotCountdown = countdown;
+        environment.screenshots = screenshots;
+        environment.notifications = &notifications;
+        environment.recoveryReviewStore = RecoveryReviewStore::make(
+            DurableRecoveryNoticeService(std::make_shared<DurableTemporaryJournal>(storageRoot() / "DurableOutput" / "temporary-items-v1.json",
+                                             DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease),
+                DurableRecoveryNoticeJournal(storageRoot() / DurableRecoveryNoticeJournal::defaultFilename, &lease)),
+            executor, [this](std::function<void()> job) { workers.submit(std::move(job)); });
+        return environment;
+    }
 
     std::shared_ptr<AppState> makeState(AppStateHooks hooks = {}, std::shared_ptr<RecordingRescueOperations> recordingRescue = {})
     {
-        return AppState::make({ executor, workers, clock, lease, alerts, editorWindows, revealer, launchRecord, preferences.defaults,
-            recordingRescue ? std::move(recordingRescue) : rescue, std::move(hooks) });
+        return AppState::make(environment(std::move(hooks), std::move(recordingRescue)));
     }
 };
 

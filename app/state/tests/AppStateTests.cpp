@@ -73,27 +73,32 @@ TEST_F(AppStateTest, UnsetHooksShowNothingAndHoldNothing)
 
 TEST_F(AppStateTest, HandOverClearsTheScreenInOrder)
 {
-    std::vector<std::string> steps;
+    auto& steps = flowSteps;
     AppStateHooks hooks;
-    hooks.currentScreenChanged = [&](AppScreen) { steps.push_back("screen home"); };
-    hooks.dismissSelectionForOwnershipTransition = [&] { steps.push_back("dismiss selection"); };
-    hooks.cancelHotkeyAreaScreenshot = [&](bool keepHidden) { steps.push_back(keepHidden ? "cancel hot-key area, toolbar hidden" : "?"); };
-    hooks.cancelDelayedScreenshot = [&](DelayedScreenshotCancellationContext context) {
-        steps.push_back(context == DelayedScreenshotCancellationContext::ownershipTransition ? "cancel delayed, ownership" : "?");
-    };
+    hooks.currentScreenChanged = [&](AppScreen) { steps.add("screen home"); };
+    hooks.dismissSelectionForOwnershipTransition = [&] { steps.add("dismiss selection"); };
     hooks.suspendScreenshotPreviewForCapture = [&] {
-        steps.push_back("suspend preview");
+        steps.add("suspend preview");
         return true;
     };
-    hooks.hideWelcomeWindow = [&](std::optional<Uuid> presentation) { steps.push_back(presentation ? "?" : "hide welcome"); };
-    hooks.hideToolbar = [&] { steps.push_back("hide toolbar"); };
+    hooks.hideWelcomeWindow = [&](std::optional<Uuid> presentation) { steps.add(presentation ? "?" : "hide welcome"); };
+    hooks.hideToolbar = [&] { steps.add("hide toolbar"); };
     auto recording = makeState(std::move(hooks));
     recording->setCurrentScreen(AppScreen::recording);
-    steps.clear();
+    // A delayed screenshot armed now is ended by the hand-over as a change of owner.
+    auto& session = recording->screenshotCaptureSession();
+    const Uuid delayed = Uuid::random();
+    session.delayedScreenshotSessionID = delayed;
+    session.registerDelayedScreenshotCancellationHandler(
+        [&](DelayedScreenshotCancellationContext context) {
+            steps.add(context == DelayedScreenshotCancellationContext::ownershipTransition ? "cancel delayed, ownership" : "?");
+        },
+        delayed);
+    steps.take();
 
     recording->runEditorHandOverSteps();
-    EXPECT_EQ(steps,
-        (std::vector<std::string> { "screen home", "dismiss selection", "cancel hot-key area, toolbar hidden", "cancel delayed, ownership",
+    EXPECT_EQ(steps.take(),
+        (std::vector<std::string> { "screen home", "dismiss selection", "cancel hot-key, hidden", "cancel countdown", "cancel delayed, ownership",
             "suspend preview", "hide welcome", "hide toolbar" }));
     EXPECT_EQ(recording->currentScreen(), AppScreen::home);
 }

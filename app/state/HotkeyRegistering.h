@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/model/recording/HotkeyManagerAction.h"
+
+#include <functional>
+#include <set>
+
+namespace kestrovane {
+
+// The process's global shortcuts, as the application state drives them. Callbacks may arrive on any
+// thread; the state hops to the main thread itself.
+class HotkeyRegistering {
+public:
+    using Action = HotkeyManager::Action;
+    using Binding = HotkeyManager::Binding;
+
+    struct Callbacks {
+        std::function<void()> onAreaScreenshot;
+        std::function<void()> onShowToolbar;
+        std::function<void()> onToggleRecordingPause;
+        std::function<void()> onStopRecording;
+        // The binding that could not be registered and the registration status.
+        std::function<void(Action, Binding, int status)> onRegistrationFailure;
+        // Every change of the set of actions whose registration failed.
+        std::function<void(std::set<Action>)> onFailedActionsChange;
+    };
+
+    // The status of a binding that may not be registered because its only modifiers are Shift and
+    // Option.
+    static constexpr int shiftOptionOnlyStatus = -9868;
+
+    virtual ~HotkeyRegistering() = default;
+
+    // Replaces all six callbacks.
+    virtual void setCallbacks(Callbacks) = 0;
+    // (Re)registers the action's shortcut; a failure is reported through the callbacks.
+    virtual void registerHotkey(Action, Binding) = 0;
+    // Answers, once, whether the action's trigger key was released before the time-out.
+    virtual void waitUntilTriggerKeyReleased(Action, double timeoutSeconds, double pollIntervalSeconds,
+        std::function<void(bool released)>) = 0;
+};
+
+}

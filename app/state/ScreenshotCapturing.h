@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/geometry/Rect.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QImage;
+
+namespace kestrovane {
+
+class SharedRecoveryProcessLease;
+
+// A screenshot taken into the history folder.
+struct ScreenshotCaptureResult {
+    std::shared_ptr<const QImage> image;
+    std::filesystem::path url;
+    double sourcePixelScale = 1;
+    // The window's area inside the image, for a window capture.
+    std::optional<Rect> capturedWindowArea;
+};
+
+// The screenshot backends the hand-offs drive.
+class ScreenshotCapturing {
+public:
+    // Answers once, on the main thread: a result, or the error that stopped the capture.
+    using Answer = std::function<void(std::optional<ScreenshotCaptureResult>, std::exception_ptr)>;
+
+    virtual ~ScreenshotCapturing() = default;
+
+    // The user picks the area interactively.
+    virtual void captureInteractiveAreaSelection(std::optional<double> fallbackSourcePixelScale, Answer) = 0;
+    // The rectangle is in global screen coordinates.
+    virtual void captureAreaPreview(Rect, std::optional<std::uint32_t> preferredDisplayID, Answer) = 0;
+    // Deletes a file of the history folder after checking that it lies there; throws when it cannot.
+    virtual void removeOwnedHistoryItem(const std::filesystem::path&, SharedRecoveryProcessLease&) = 0;
+};
+
+}

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "app/state/AppWindow.h"
+#include "app/state/CaptureFlowCoordinating.h"
+#include "app/state/DeviceRecorderControl.h"
+#include "app/state/HotkeyRegistering.h"
+#include "app/state/ScreenRecorderControl.h"
+#include "app/state/ScreenshotCapturing.h"
+#include "app/state/ScreenshotCountdown.h"
+#include "app/state/StaticScreenshotWindowSnapshot.h"
+#include "app/state/ToolbarPresentationState.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrovane::test {
+
+// Every step the state asks of its collaborators, in order.
+struct StepLog {
+    std::vector<std::string> steps;
+
+    void add(std::string step) { steps.push_back(std::move(step)); }
+    // The steps since the last call.
+    std::vector<std::string> take() { return std::exchange(steps, {}); }
+};
+
+class LoggingCaptureFlow : public CaptureFlowCoordinating {
+public:
+    explicit LoggingCaptureFlow(StepLog& log)
+        : m_log(log)
+    {
+    }
+    void triggerAreaScreenshot(AreaSelectionObservability::EntrySource source) override
+    {
+        m_log.add("trigger area " + std::string(AreaSelectionObservability::name(source)));
+    }
+    void triggerHotkeyAreaScreenshot() override { m_log.add("trigger hot-key area"); }
+    void beginAreaSelectionFromHome() override { m_log.add("begin area selection"); }
+    void cancelHotkeyAreaScreenshot(bool keepToolbarHidden) override { m_log.add(keepToolbarHidden ? "cancel hot-key, hidden" : "cancel hot-key"); }
+    void settlePendingAreaSelectionForOwnershipTransition() override { m_log.add("settle selection"); }
+
+private:
+    StepLog& m_log;
+};
+
+// Registers nothing with the system: remembers the callbacks and the registrations.
+class RecordingHotkeys : public HotkeyRegistering {
+public:
+    struct Registration {
+        Action action;
+        Binding binding;
+        bool callbacksWereSet;
+        bool operator==(const Registration&) const = default;
+    };
+
+    Callbacks callbacks;
+    std::vector<Registration> registrations;
+    // Answers the next registration's failure status, if any.
+    std::function<std::optional<int>(Action, Binding)> failure;
+    bool triggerReleased = true;
+
+    void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
+    void registerHotkey(Action action, Binding binding) override
+    {
+        const bool allSet = callbacks.onAreaScreenshot && callbacks.onShowToolbar && callbacks.onToggleRecordingPause && callbacks.onStopRecording
+            && callbacks.onRegistrationFailure && callbacks.onFailedActionsChange;
+        registrations.push_back({ action, binding, allSet });
+        if (failure) {
+            if (auto status = failure(action, binding)) {
+                callbacks.onRegistrationFailure(action, binding, *status);
+                callbacks.onFailedActionsChange({ action });
+            }
+        }
+    }
+    void waitUntilTriggerKeyReleased(Action, double, double, std::function<void(bool)> done) override { done(triggerReleased); }
+};
+
+class RecordingScreenRecorder : public ScreenRecorderControl {
+public:
+    Callbacks callbacks;
+    int targetClears = 0;
+
+    void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
+    void clearRecordingTarget() override { ++targetClears; }
+};
+
+class RecordingDeviceRecorder : public DeviceRecorderControl {
+public:
+    Callbacks callbacks;
+    std::vector<std::string> stops;
+    std::optional<RecordingRescueNotice> pendingNotice;
+    std::vector<RecordingRescueNotice> acknowledged;
+
+    void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
+    void autoStopForCriticalDiskSpace() override { stops.push_back("disk space"); }
+    void autoStopForWriterFailure() override { stops.push_back("writer failure"); }
+    std::optional<RecordingRescueNotice> salvagedSegmentRescueNotice() const override { return pendingNotice; }
+    void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice& notice) override { acknowledged.push_back(notice); }
+};
+
+// A countdown that ends when the test says so.
+class ManualCountdown : public ScreenshotCountdown {
+public:
+    struct Run {
+        int seconds;
+        std::optional<std::uint32_t> displayID;
+        std::function<void(bool)> done;
+    };
+    std::vector<Run> runs;
+    int cancels = 0;
+    // Where cancellations are noted as "cancel countdown", when set.
+    StepLog* log = nullptr;
+
+    void run(int seconds, std::optional<std::uint32_t> displayID, std::function<void(bool)> done) override
+    {
+        runs.push_back({ seconds, displayID, std::move(done) });
+    }
+    void cancel() override
+    {
+        ++cancels;
+        if (log)
+            log->add("cancel countdown");
+    }
+    // Ends the latest run.
+    void finish(bool ranOut)
+    {
+        ASSERT_FALSE(runs.empty());
+        auto done = std::exchange(runs.back().done, {});
+        ASSERT_TRUE(done);
+        done(ranOut);
+    }
+};
+
+// Screenshots as files in a history folder; each capture waits for the test to answer it.
+class FolderScreenshots : public ScreenshotCapturing {
+public:
+    explicit FolderScreenshots(std::filesystem::path history)
+        : m_history(std::move(history))
+    {
+        std::filesystem::create_directories(m_history);
+    }
+
+    struct Pending {
+        Rect rect;
+        std::optional<std::uint32_t> displayID;
+        Answer answer;
+    };
+    std::vector<Pending> pending;
+
+    void captureInteractiveAreaSelection(std::optional<double>, Answer answer) override { pending.push_back({ {}, std::nullopt, std::move(answer) }); }
+    void captureAreaPreview(Rect rect, std::optional<std::uint32_t> displayID, Answer answer) override
+    {
+        pending.push_back({ rect, displayID, std::move(answer) });
+    }
+    void removeOwnedHistoryItem(const std::filesystem::path& url, SharedRecoveryProcessLease&) override
+    {
+        if (url.parent_path() != m_history)
+            throw std::runtime_error("not in the history folder");
+        std::filesystem::remove(url);
+    }
+
+    // Answers the latest capture with a new file of the history folder, which it answers.
+    std::filesystem::path succeed(const std::string& name)
+    {
+        auto url = m_history / name;
+        std::ofstream(url) << "png";
+        auto answer = std::exchange(pending.back().answer, {});
+        answer(ScreenshotCaptureResult { nullptr, url, 2, std::nullopt }, nullptr);
+        return url;
+    }
+    void fail(const std::string& message)
+    {
+        auto answer = std::exchange(pending.back().answer, {});
+        answer(std::nullopt, std::make_exception_ptr(std::runtime_error(message)));
+    }
+
+    const std::filesystem::path& history() const { return m_history; }
+
+private:
+    std::filesystem::path m_history;
+};
+
+class TestWindow : public AppWindow {
+public:
+    TestWindow(std::string identifier, bool visible = true, bool miniaturized = false)
+        : id(std::move(identifier))
+        , visible(visible)
+        , miniaturized(miniaturized)
+    {
+    }
+    std::string id;
+    bool visible;
+    bool miniaturized;
+
+    std::string identifier() const override { return id; }
+    bool isVisible() const override { return visible; }
+    bool isMiniaturized() const override { return miniaturized; }
+    void close() override { visible = false; }
+};
+
+class LoggingSuppression : public CaptureSuppression {
+public:
+    explicit LoggingSuppression(StepLog& log)
+        : m_log(log)
+    {
+    }
+    void end() override { m_log.add("end suppression"); }
+
+private:
+    StepLog& m_log;
+};
+
+class LoggingOverlayController : public RecordingOverlayWindowControlling {
+public:
+    std::vector<int> levels;
+    void setWindowLevel(int level) override { levels.push_back(level); }
+};
+
+class LoggingPreviewWindowController : public DeviceRecordingPreviewWindowControlling {
+public:
+    bool window = true;
+    bool visible = false;
+    std::vector<Rect> frames;
+    std::vector<std::string> steps;
+    mutable std::optional<std::uint32_t> lastDisplay;
+    mutable std::shared_ptr<AppWindow> lastAnchor;
+
+    bool hasWindow() const override { return window; }
+    bool isWindowVisible() const override { return visible; }
+    Point origin(Size, const std::shared_ptr<AppWindow>& anchor, std::optional<std::uint32_t> displayID) const override
+    {
+        lastAnchor = anchor;
+        lastDisplay = displayID;
+        return { 10, 20 };
+    }
+    void show(Content content, Rect frame) override
+    {
+        EXPECT_EQ(content.cornerRadius, 14);
+        frames.push_back(frame);
+        visible = true;
+        steps.push_back("show");
+    }
+    void orderOut() override
+    {
+        visible = false;
+        steps.push_back("order out");
+    }
+    void removeContent() override { steps.push_back("remove content"); }
+};
+
+}

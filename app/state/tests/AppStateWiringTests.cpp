@@ -1,0 +1,409 @@
+#include "app/state/AppState.h"
+
+// The recorders' completion record, which the state only passes along.
+#include "app/capture/RecordingCompletionOutcome.h"
+#include "app/model/project/AppPreferences.h"
+#include "app/model/project/HotkeyBindingRules.h"
+#include "app/model/recording/RecordingTimelineCut.h"
+#include "app/recovery/RecoveryReviewStore.h"
+#include "app/state/AppNotificationName.h"
+#include "app/state/tests/AppStateTestSupport.h"
+#include "platform/log/Log.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+using namespace kestrovane;
+
+namespace {
+
+using Action = HotkeyManager::Action;
+using Binding = HotkeyManager::Binding;
+using Slot = AppPreferences::HotkeySlot;
+using Registration = test::RecordingHotkeys::Registration;
+
+constexpr std::uint32_t command = 0x100;
+constexpr std::uint32_t shift = 0x200;
+constexpr std::uint32_t option = 0x800;
+constexpr std::uint32_t control = 0x1000;
+
+struct AppStateWiringTest : ::testing::Test, test::AppStateFixture {
+    // A state made afresh, after whatever the test stored; the fixture's first state is let go.
+    std::shared_ptr<AppState> remake(AppStateHooks hooks = {})
+    {
+        state.reset();
+        hotkeys->registrations.clear();
+        flowSteps.take();
+        state = makeState(std::move(hooks));
+        return state;
+    }
+
+    static std::string shiftOptionResetMessage()
+    {
+        HotkeyBindingRules::SanitizationResult reset;
+        reset.resetSlots.insert(Slot::area);
+        return *reset.resetMessage();
+    }
+};
+
+}
+
+TEST_F(AppStateWiringTest, AFreshStateStartsAtHomeInScreenshotModeWithNothingFailed)
+{
+    EXPECT_EQ(state->currentScreen(), AppScreen::home);
+    EXPECT_EQ(state->captureMode.get(), AppState::CaptureMode::screenshot);
+    EXPECT_EQ(state->activeRecordingSource.get(), AppState::RecordingSource::screen);
+    EXPECT_FALSE(state->pendingRecordingStartSource.get());
+    EXPECT_FALSE(state->showsError.get());
+    EXPECT_FALSE(state->errorMessage.get());
+    EXPECT_FALSE(state->betaUpdateAvailable.get());
+    EXPECT_FALSE(state->isDeviceCaptureInFlight.get());
+    EXPECT_TRUE(state->failedHotkeyActions.get().empty());
+    EXPECT_EQ(state->screenshotSelectionTrigger, AppState::ScreenshotTrigger::toolbar);
+    EXPECT_FALSE(state->screenshotCaptureSession().delayedScreenshotSessionID);
+    EXPECT_TRUE(state->automationSessionContext.recordingMarkers.markers.empty());
+    // The state's review store is the one the application hands to those given none.
+    EXPECT_EQ(RecoveryReviewStore::applicationStore(), state->recoveryReviewStore());
+    EXPECT_EQ(state->screenRecorder(), screenRecorder);
+    EXPECT_EQ(state->deviceCaptureRecorder(), deviceRecorder);
+}
+
+TEST_F(AppStateWiringTest, WithNoStoredShortcutsTheFourDefaultsAreRegisteredInOrderAfterTheCallbacks)
+{
+    remake();
+    EXPECT_EQ(hotkeys->registrations,
+        (std::vector<Registration> { { Action::areaScreenshot, { 21, 4608 }, true }, { Action::showToolbar, { 23, 4608 }, true },
+            { Action::toggleRecordingPause, { 18, 4608 }, true }, { Action::stopRecording, { 19, 4608 }, true } }));
+    executor.runUntilIdle();
+    EXPECT_FALSE(state->showsError.get());
+}
+
+TEST_F(AppStateWiringTest, TheRepairNoticeShowsOnlyAfterTheStateIsMade)
+{
+    AppPreferences::setHotkeyBinding({ 21, shift }, Slot::area, *preferences.defaults);
+    remake();
+    EXPECT_EQ(hotkeys->registrations.front(), (Registration { Action::areaScreenshot, { 21, 4608 }, true }));
+    EXPECT_FALSE(state->showsError.get());
+    executor.runUntilIdle();
+    EXPECT_TRUE(state->showsError.get());
+    EXPECT_EQ(state->errorMessage.get(), shiftOptionResetMessage());
+}
+
+TEST_F(AppStateWiringTest, OnlyARefusedShiftOrOptionShortcutIsResetOnceWithOneNotice)
+{
+    struct Case {
+        const char* name;
+        Binding stored;
+        int status;
+        bool resets;
+    };
+    const Case cases[] = {
+        { "Option alone refused", { 21, option }, HotkeyRegistering::shiftOptionOnlyStatus, true },
+        { "Shift and Option refused", { 21, shift | option }, HotkeyRegistering::shiftOptionOnlyStatus, true },
+        { "another status", { 21, option }, -9878, false },
+        { "Command held", { 21, command | option }, HotkeyRegistering::shiftOptionOnlyStatus, false },
+        { "Control held", { 21, control | shift }, HotkeyRegistering::shiftOptionOnlyStatus, false },
+        { "no modifiers", { 21, 0 }, HotkeyRegistering::shiftOptionOnlyStatus, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remake();
+        executor.runUntilIdle();
+        // Stored after start-up, as if the settings had just taken it.
+        AppPreferences::setHotkeyBinding(testCase.stored, Slot::area, *preferences.defaults);
+        hotkeys->registrations.clear();
+        hotkeys->callbacks.onRegistrationFailure(Action::areaScreenshot, testCase.stored, testCase.status);
+        hotkeys->callbacks.onFailedActionsChange({ Action::areaScreenshot });
+        executor.runUntilIdle();
+        EXPECT_EQ(state->failedHotkeyActions.get(), std::set { Action::areaScreenshot });
+        if (testCase.resets) {
+            EXPECT_EQ(AppPreferences::hotkeyBinding(Slot::area, *preferences.defaults), (Binding { 21, 4608 }));
+            EXPECT_EQ(hotkeys->registrations, (std::vector<Registration> { { Action::areaScreenshot, { 21, 4608 }, true } }));
+            EXPECT_EQ(state->errorMessage.get(), shiftOptionResetMessage());
+            // The default failing in turn changes nothing more.
+            hotkeys->callbacks.onRegistrationFailure(Action::areaScreenshot, testCase.stored, testCase.status);
+            executor.runUntilIdle();
+            EXPECT_EQ(hotkeys->registrations.size(), 1u);
+            EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
+        } else {
+            EXPECT_EQ(AppPreferences::hotkeyBinding(Slot::area, *preferences.defaults), testCase.stored);
+            EXPECT_TRUE(hotkeys->registrations.empty());
+            EXPECT_FALSE(state->showsError.get());
+        }
+        AppPreferences::setHotkeyBinding({ 21, 4608 }, Slot::area, *preferences.defaults);
+    }
+}
+
+TEST_F(AppStateWiringTest, HotKeysReachTheirActionsOnTheMainThreadAndNothingOnceTheStateIsGone)
+{
+    std::vector<std::string> actions;
+    AppStateHooks hooks;
+    hooks.triggerShowToolbar = [&] { actions.push_back("show toolbar"); };
+    hooks.toggleActiveRecordingPause = [&] { actions.push_back("pause"); };
+    hooks.stopActiveRecording = [&] { actions.push_back("stop"); };
+    remake(std::move(hooks));
+    const auto callbacks = hotkeys->callbacks;
+    for (const auto& fire : { callbacks.onAreaScreenshot, callbacks.onShowToolbar, callbacks.onToggleRecordingPause, callbacks.onStopRecording })
+        fire();
+    EXPECT_TRUE(actions.empty());
+    executor.runUntilIdle();
+    EXPECT_EQ(actions, (std::vector<std::string> { "show toolbar", "pause", "stop" }));
+    EXPECT_EQ(flowSteps.take(), std::vector<std::string> { "trigger hot-key area" });
+    EXPECT_EQ(state->areaSelectionObservability.requestCount(AreaSelectionObservability::EntrySource::hotkey), 1u);
+
+    state.reset();
+    for (const auto& fire : { callbacks.onAreaScreenshot, callbacks.onShowToolbar, callbacks.onToggleRecordingPause, callbacks.onStopRecording })
+        fire();
+    callbacks.onFailedActionsChange({ Action::stopRecording });
+    executor.runUntilIdle();
+    EXPECT_EQ(actions.size(), 3u);
+    EXPECT_TRUE(flowSteps.take().empty());
+}
+
+TEST_F(AppStateWiringTest, BetaUpdateNotificationsReadTheirFlagsWithDefaultsForAbsentOrWrongValues)
+{
+    using Info = AppNotificationName::UserInfo;
+    struct Case {
+        const char* name;
+        bool before;
+        std::vector<std::any> posts;
+        bool after;
+    };
+    const Case cases[] = {
+        { "no user info", false, { std::any() }, true },
+        { "toggle twice", true, { Info { { "toggle", true } }, Info { { "toggle", true } } }, true },
+        { "toggle once", true, { Info { { "toggle", true } } }, false },
+        { "available false", true, { Info { { "available", false } } }, false },
+        { "toggle not a Boolean", false, { Info { { "toggle", std::string("yes") } } }, true },
+        { "available not a Boolean", false, { Info { { "available", 0 } } }, true },
+        { "not user info", false, { std::string("available") }, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        state->betaUpdateAvailable.set(testCase.before);
+        for (const auto& object : testCase.posts)
+            notifications.post(AppNotificationName::betaUpdateAvailable, object);
+        executor.runUntilIdle();
+        EXPECT_EQ(state->betaUpdateAvailable.get(), testCase.after);
+    }
+}
+
+TEST_F(AppStateWiringTest, TheMenuAndTheToolbarAskForAreaCapturesByMode)
+{
+    using Source = AreaSelectionObservability::EntrySource;
+    std::vector<LogRecord> lines;
+    ScopedLogCapture capture([&](const LogRecord& line) {
+        if (line.category == "AreaSelection")
+            lines.push_back(line);
+    });
+    notifications.post(AppNotificationName::didRequestAreaScreenshotFromMenu, {});
+    executor.runUntilIdle();
+    state->requestAreaCaptureFromToolbar();
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "trigger area menu", "trigger area ui" }));
+    EXPECT_EQ(state->areaSelectionObservability.requestCount(Source::menu), 1u);
+    EXPECT_EQ(state->areaSelectionObservability.requestCount(Source::ui), 1u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].message, "request.received source=ui");
+
+    state->captureMode.set(AppState::CaptureMode::video);
+    state->requestAreaCaptureFromToolbar();
+    EXPECT_EQ(flowSteps.take(), std::vector<std::string> { "begin area selection" });
+    EXPECT_EQ(state->areaSelectionObservability.requestCount(Source::ui), 1u);
+    EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(AppStateWiringTest, ScreenChangesReanchorTheFloatingWindowsWhileTheStateLives)
+{
+    int reanchored = 0;
+    AppStateHooks hooks;
+    hooks.reanchorFloatingWindows = [&] { ++reanchored; };
+    remake(std::move(hooks));
+    notifications.post(AppNotificationName::didChangeScreenParameters, {});
+    executor.runUntilIdle();
+    EXPECT_EQ(reanchored, 1);
+    state.reset();
+    notifications.post(AppNotificationName::didChangeScreenParameters, {});
+    notifications.post(AppNotificationName::didRequestAreaScreenshotFromMenu, {});
+    executor.runUntilIdle();
+    EXPECT_EQ(reanchored, 1);
+    EXPECT_TRUE(flowSteps.take().empty());
+}
+
+TEST_F(AppStateWiringTest, LeavingTheRecordingScreenForgetsTheTargetAndEnteringItEndsScreenshotWork)
+{
+    state->toolbarPresentationState.recordingOverlayPlacement = RecordingOverlayPlacement { 7 };
+    state->setCurrentScreen(AppScreen::recording);
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "cancel hot-key, hidden", "cancel countdown" }));
+
+    // Recording to recording ends the delayed screenshot again, as a change of owner.
+    auto& session = state->screenshotCaptureSession();
+    const Uuid delayed = Uuid::random();
+    session.delayedScreenshotSessionID = delayed;
+    std::vector<DelayedScreenshotCancellationContext> contexts;
+    session.registerDelayedScreenshotCancellationHandler([&](DelayedScreenshotCancellationContext context) { contexts.push_back(context); }, delayed);
+    state->setCurrentScreen(AppScreen::recording);
+    EXPECT_EQ(contexts, std::vector { DelayedScreenshotCancellationContext::ownershipTransition });
+    EXPECT_EQ(screenRecorder->targetClears, 0);
+    flowSteps.take();
+
+    state->setCurrentScreen(AppScreen::home);
+    EXPECT_EQ(screenRecorder->targetClears, 1);
+    EXPECT_FALSE(state->toolbarPresentationState.recordingOverlayPlacement);
+    EXPECT_TRUE(flowSteps.take().empty());
+    state->setCurrentScreen(AppScreen::home);
+    EXPECT_EQ(screenRecorder->targetClears, 1);
+}
+
+TEST_F(AppStateWiringTest, RecorderCallbacksReachTheStateWhileItLives)
+{
+    std::vector<std::string> calls;
+    AppStateHooks hooks;
+    hooks.handleRecordingCompletion = [&](const RecordingCompletionOutcome& outcome) { calls.push_back("screen completion " + outcome.url->string()); };
+    hooks.handleDeviceRecordingCompletion = [&](const RecordingCompletionOutcome& outcome) {
+        calls.push_back("device completion " + outcome.url->string());
+    };
+    hooks.autoStopRecordingForCriticalDiskSpace = [&] { calls.push_back("disk space"); };
+    hooks.autoStopRecordingForWriterFailure = [&] { calls.push_back("writer failure"); };
+    remake(std::move(hooks));
+    auto overlay = std::make_shared<test::LoggingOverlayController>();
+    state->toolbarPresentationState.recordingOverlayWindowController = overlay;
+
+    const auto screen = screenRecorder->callbacks;
+    const auto device = deviceRecorder->callbacks;
+    const auto outcome = RecordingCompletionOutcome::saved("/recordings/one.mov", std::nullopt);
+    screen.onRecordingCompletion(outcome);
+    screen.onCriticalDiskSpaceAutoStop();
+    screen.onWriterFailureAutoStop();
+    device.onRecordingCompletion(outcome);
+    device.onCriticalDiskSpaceAutoStop();
+    device.onWriterFailureAutoStop();
+    device.onDevicePreviewEnded();
+    EXPECT_EQ(calls,
+        (std::vector<std::string> { "screen completion /recordings/one.mov", "disk space", "writer failure", "device completion /recordings/one.mov" }));
+    EXPECT_EQ(deviceRecorder->stops, (std::vector<std::string> { "disk space", "writer failure" }));
+    EXPECT_EQ(overlay->levels, std::vector { 3 });
+
+    screen.onAutoStopWillNotify();
+    EXPECT_FALSE(state->automationSuppressesNextRecordingCompletionUI);
+    state->automationOwnsNextRecordingCompletion = true;
+    screen.onAutoStopWillNotify();
+    EXPECT_TRUE(state->automationSuppressesNextRecordingCompletionUI);
+
+    state->automationSessionContext.recordingMarkers.markers = { { 1, "before", std::nullopt }, { 5, "dropped", std::nullopt },
+        { 9, "after", std::nullopt } };
+    const RecordingTimelineCut cut({ { false, 4 }, { true, 2 }, { false, 6 } });
+    device.onRecordedTimelineCut(cut);
+    EXPECT_EQ(state->automationSessionContext.recordingMarkers.markers,
+        (std::vector<ProjectMarker> { { 1, "before", std::nullopt }, { 7, "after", std::nullopt } }));
+    EXPECT_EQ(state->automationSessionContext.recordingKeptDuration, 10);
+
+    state.reset();
+    screen.onRecordingCompletion(outcome);
+    screen.onCriticalDiskSpaceAutoStop();
+    screen.onAutoStopWillNotify();
+    screen.onRecordedTimelineCut(cut);
+    device.onCriticalDiskSpaceAutoStop();
+    device.onDevicePreviewEnded();
+    device.onDevicePreviewReady({ nullptr, 100, 100, std::nullopt });
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_EQ(deviceRecorder->stops.size(), 2u);
+    EXPECT_EQ(overlay->levels.size(), 1u);
+}
+
+TEST_F(AppStateWiringTest, TheStartUpTimingLineNamesEachStepInMilliseconds)
+{
+    std::vector<LogRecord> lines;
+    {
+        ScopedLogCapture capture([&](const LogRecord& line) {
+            if (line.category == "Startup")
+                lines.push_back(line);
+        });
+        remake();
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel::info);
+    // The manual clock stands still, so every step took no time.
+    EXPECT_EQ(lines[0].message,
+        "AppState init timings total=0.00ms hotkeys=0.00ms screenObserver=0.00ms notificationObservers=0.00ms recorderCallback=0.00ms");
+}
+
+TEST_F(AppStateWiringTest, AnErrorIsShownOnceAndAnotherWaitsForTheFirst)
+{
+    state->showError("Disk full.");
+    state->showError("Disk full.");
+    EXPECT_TRUE(state->showsError.get());
+    EXPECT_EQ(state->errorMessage.get(), "Disk full.");
+    ASSERT_TRUE(state->activeErrorPresentation);
+    EXPECT_EQ(state->activeErrorPresentation->ordinaryErrorMessage, "Disk full.");
+    EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
+
+    state->showError("Camera gone.");
+    state->showError("Camera gone.");
+    EXPECT_EQ(state->errorMessage.get(), "Disk full.");
+    EXPECT_EQ(state->pendingOrdinaryErrorMessage, "Camera gone.");
+}
+
+TEST_F(AppStateWiringTest, TheDeviceCompletionNoticeAcknowledgesTheSalvageNoticeOnlyOnceDismissed)
+{
+    const RecordingRescueNotice salvaged { folder / "Rescued" / "one", {} };
+    struct Case {
+        const char* name;
+        std::optional<std::string> message;
+        bool automationOwned;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "a warning", "Some segments were saved separately.", false, true },
+        { "blank", " \n ", false, false },
+        { "none", std::nullopt, false, false },
+        { "automation's recording", "Some segments were saved separately.", true, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        alerts.notices.clear();
+        deviceRecorder->acknowledged.clear();
+        deviceRecorder->pendingNotice = salvaged;
+        state->presentDeviceRecordingCompletionNotice(testCase.message, testCase.automationOwned);
+        ASSERT_EQ(alerts.notices.size(), testCase.shown ? 1u : 0u);
+        if (testCase.shown) {
+            EXPECT_EQ(alerts.notices[0].title, "Recording saved with a warning");
+            EXPECT_EQ(alerts.notices[0].message, *testCase.message);
+            EXPECT_EQ(deviceRecorder->acknowledged, std::vector { salvaged });
+        } else {
+            EXPECT_TRUE(deviceRecorder->acknowledged.empty());
+        }
+    }
+}
+
+TEST_F(AppStateWiringTest, TheDefaultServicesUseTheCollaboratorsAndOpenProjectsThroughTheState)
+{
+    std::vector<std::string> opened;
+    AppStateHooks hooks;
+    hooks.transitionToEditor = [&](const Project& project) {
+        opened.push_back(project.name);
+        return true;
+    };
+    remake(std::move(hooks));
+    Project project(Url::fileUrl((folder / "one.mov").string()), 3, *preferences.defaults);
+    project.name = "Recorded";
+    auto present = state->services().presentRecordedProject;
+    EXPECT_TRUE(present(project));
+    EXPECT_EQ(opened, std::vector<std::string> { "Recorded" });
+
+    std::optional<bool> released;
+    hotkeys->triggerReleased = false;
+    state->services().waitUntilHotkeyTriggerReleased(Action::areaScreenshot, [&](bool value) { released = value; });
+    EXPECT_EQ(released, false);
+
+    std::optional<bool> ranOut;
+    state->services().runScreenshotStartCountdown(3, 2, [&](bool value) { ranOut = value; });
+    ASSERT_EQ(countdown->runs.size(), 1u);
+    EXPECT_EQ(countdown->runs[0].seconds, 3);
+    EXPECT_EQ(countdown->runs[0].displayID, 2u);
+    countdown->finish(true);
+    EXPECT_EQ(ranOut, true);
+
+    state.reset();
+    EXPECT_FALSE(present(project));
+    EXPECT_EQ(opened.size(), 1u);
+}
