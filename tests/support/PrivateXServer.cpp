@@ -9,8 +9,9 @@ namespace kestrovane::test {
 
 PrivateXServer::PrivateXServer(const std::string& screen)
 {
-    // Xvfb writes the display number it chose to its descriptor 3 once it accepts clients.
-    auto server = spawnReportingOnDescriptorThree({ "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp" }, {}, 20'000);
+    // Xvfb writes the display number it chose to its descriptor 3 once it accepts clients. Without
+    // -noreset it would reset whenever its last client left, refusing the next one meanwhile.
+    auto server = spawnReportingOnDescriptorThree({ "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", screen, "-nolisten", "tcp" }, {}, 20'000);
     m_server = server.pid;
     if (m_server < 0) {
         m_failure = "Xvfb could not be run";
