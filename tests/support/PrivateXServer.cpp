@@ -7,11 +7,13 @@
 
 namespace kestrovane::test {
 
-PrivateXServer::PrivateXServer(const std::string& screen)
+PrivateXServer::PrivateXServer(const std::string& screen, const std::vector<std::string>& extraArguments)
 {
     // Xvfb writes the display number it chose to its descriptor 3 once it accepts clients. Without
     // -noreset it would reset whenever its last client left, refusing the next one meanwhile.
-    auto server = spawnReportingOnDescriptorThree({ "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", screen, "-nolisten", "tcp" }, {}, 20'000);
+    std::vector<std::string> arguments { "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", screen, "-nolisten", "tcp" };
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    auto server = spawnReportingOnDescriptorThree(arguments, {}, 20'000);
     m_server = server.pid;
     if (m_server < 0) {
         m_failure = "Xvfb could not be run";

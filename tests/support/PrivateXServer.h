@@ -3,6 +3,7 @@
 #include "tests/support/ScopedEnvironment.h"
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace kestrovane::test {
@@ -13,7 +14,9 @@ namespace kestrovane::test {
 class PrivateXServer {
 public:
     // `screen` as Xvfb takes it: width x height x depth.
-    explicit PrivateXServer(const std::string& screen = "1280x800x24");
+    // `extraArguments` go to Xvfb as they are, such as { "-extension", "XInputExtension" } to run
+    // without an extension.
+    explicit PrivateXServer(const std::string& screen = "1280x800x24", const std::vector<std::string>& extraArguments = {});
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
