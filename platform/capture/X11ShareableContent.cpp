@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11DisplayHandle.h"
+#include "platform/capture/X11ErrorTrap.h"
 #include "platform/capture/X11WindowProperty.h"
 
 #include <X11/Xatom.h>
@@ -25,27 +26,6 @@ Property readProperty(Display* display, Window window, Atom name, Atom type)
 {
     return X11WindowProperty::read(display, window, name, type);
 }
-
-// A client may close its window between our reading the list and asking about the window; Xlib's
-// default handler would end the whole process for that.
-int ignoreWindowErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-class ScopedErrorHandler {
-public:
-    ScopedErrorHandler()
-        : m_previous(XSetErrorHandler(&ignoreWindowErrors))
-    {
-    }
-    ~ScopedErrorHandler() { XSetErrorHandler(m_previous); }
-    ScopedErrorHandler(const ScopedErrorHandler&) = delete;
-    ScopedErrorHandler& operator=(const ScopedErrorHandler&) = delete;
-
-private:
-    XErrorHandler m_previous;
-};
 
 class WindowReader {
 public:
@@ -192,7 +172,9 @@ std::optional<std::int64_t> X11ShareableContent::liveWindowOwner(std::uint32_t w
     DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!display || windowID == 0)
         return std::nullopt;
-    const ScopedErrorHandler errors;
+    // A client may close its window between our reading the list and asking about it; such errors
+    // are noted for this connection alone instead of ending the process.
+    const X11ErrorTrap errors(display.get());
     XWindowAttributes attributes {};
     if (!XGetWindowAttributes(display.get(), windowID, &attributes))
         return std::nullopt;
@@ -213,7 +195,9 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
             "The X display's screen could not be read.");
 
     const double scale = pointScale > 0 ? pointScale : 1;
-    const ScopedErrorHandler errors;
+    // A client may close its window between our reading the list and asking about it; such errors
+    // are noted for this connection alone instead of ending the process.
+    const X11ErrorTrap errors(display.get());
     const WindowReader reader(display.get());
     auto stacking = topLevelWindows(display.get(), root, reader);
     // The stacking order runs bottom to top; callers read front to back.
