@@ -66,10 +66,9 @@ std::optional<unsigned int> X11HotkeyManager::modifierMask(std::uint32_t carbon)
 
 std::optional<int> X11HotkeyManager::refusal(Binding binding)
 {
-    const std::uint32_t modifiers = binding.modifiers;
-    if (modifiers != 0 && (modifiers & ~(carbonShift | carbonOption)) == 0)
+    if (HotkeyBinding::isShiftOrOptionOnly(binding.modifiers))
         return shiftOptionOnlyStatus;
-    if (!keysym(binding.keyCode) || !modifierMask(modifiers))
+    if (!keysym(binding.keyCode) || !modifierMask(binding.modifiers))
         return unsupportedStatus;
     return std::nullopt;
 }

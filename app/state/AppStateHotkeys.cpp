@@ -13,9 +13,6 @@ namespace {
 using Action = HotkeyManager::Action;
 using Slot = AppPreferences::HotkeySlot;
 
-constexpr std::uint32_t shiftModifier = 0x200;
-constexpr std::uint32_t optionModifier = 0x800;
-
 Slot slotOf(Action action)
 {
     switch (action) {
@@ -78,8 +75,7 @@ void AppState::setupHotkeys()
 
 void AppState::handleHotkeyRegistrationFailure(Action action, HotkeyManager::Binding binding, int status)
 {
-    const bool onlyShiftOrOption = binding.modifiers != 0 && (binding.modifiers & ~(shiftModifier | optionModifier)) == 0;
-    if (status != HotkeyRegistering::shiftOptionOnlyStatus || !onlyShiftOrOption)
+    if (status != HotkeyRegistering::shiftOptionOnlyStatus || !HotkeyBinding::isShiftOrOptionOnly(binding.modifiers))
         return;
     const Slot slot = slotOf(action);
     const auto fallback = defaultHotkeyBinding(action);

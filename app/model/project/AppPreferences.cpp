@@ -21,8 +21,6 @@ using Slot = AppPreferences::HotkeySlot;
 
 constexpr std::array allSlots { Slot::area, Slot::toolbar, Slot::recordingPause, Slot::recordingStop };
 constexpr std::array<std::uint32_t, 6> alternateKeyCodes { 20, 22, 26, 28, 25, 29 };
-constexpr std::uint32_t shiftBit = 0x200;
-constexpr std::uint32_t optionBit = 0x800;
 
 std::string_view keyName(Key key)
 {
@@ -96,12 +94,6 @@ Key modifiersKey(Slot slot)
 Key filenameKey(AppPreferences::FilenameKind kind)
 {
     return kind == AppPreferences::FilenameKind::screenshot ? Key::filenameNameScreenshot : Key::filenameNameRecording;
-}
-
-// Modifiers that are not empty and hold nothing but Shift and Option: global shortcuts cannot use them.
-bool isShiftOrOptionOnly(std::uint32_t modifiers)
-{
-    return modifiers != 0 && (modifiers & ~(shiftBit | optionBit)) == 0;
 }
 
 using Bindings = std::map<Slot, HotkeyBinding>;
@@ -293,7 +285,7 @@ HotkeyBindingRules::SanitizationResult AppPreferences::sanitizeStoredHotkeyBindi
     std::set<Slot> unsupportedResets;
     for (auto slot : allSlots) {
         auto binding = hotkeyBinding(slot, defaults);
-        if (isShiftOrOptionOnly(binding.modifiers)) {
+        if (HotkeyBinding::isShiftOrOptionOnly(binding.modifiers)) {
             binding = defaultHotkeyBinding(slot);
             setHotkeyBinding(binding, slot, defaults);
             unsupportedResets.insert(slot);

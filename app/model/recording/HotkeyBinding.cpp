@@ -63,6 +63,12 @@ std::vector<std::string_view> HotkeyBinding::modifierTokens(std::uint32_t modifi
     return tokens;
 }
 
+bool HotkeyBinding::isShiftOrOptionOnly(std::uint32_t modifiers)
+{
+    constexpr std::uint32_t shiftOrOption = 0x200 | 0x800;
+    return modifiers != 0 && (modifiers & ~shiftOrOption) == 0;
+}
+
 std::uint32_t HotkeyBinding::carbonModifiers(const EventModifierFlags& from)
 {
     return (from.command ? 0x100u : 0u) | (from.shift ? 0x200u : 0u) | (from.option ? 0x800u : 0u) | (from.control ? 0x1000u : 0u)

@@ -30,6 +30,9 @@ struct HotkeyBinding {
     // The Carbon bits of the flags: command 0x100, shift 0x200, option 0x800, control 0x1000, function
     // 0x20000. Caps lock counts for nothing.
     static std::uint32_t carbonModifiers(const EventModifierFlags& from);
+    // Carbon modifiers that are not empty and hold nothing but Shift and Option: global shortcuts
+    // cannot use them.
+    static bool isShiftOrOptionOnly(std::uint32_t modifiers);
 
     // The key's display name from the fixed shortcut key-name table, or "?" for a code not in it.
     static std::string_view keyName(std::uint32_t keyCode);
