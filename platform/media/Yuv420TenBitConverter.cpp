@@ -32,42 +32,49 @@ bool convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int h
     const bool dithered = noise && !noise->isEmpty();
     const int chromaWidth = (width + 1) / 2;
     const int chromaHeight = (height + 1) / 2;
-    // Sums of the blocks' chroma, one row of blocks at a time.
-    std::vector<float> cbSum(static_cast<std::size_t>(chromaWidth));
-    std::vector<float> crSum(static_cast<std::size_t>(chromaWidth));
-    std::vector<int> count(static_cast<std::size_t>(chromaWidth));
     for (int blockRow = 0; blockRow < chromaHeight; ++blockRow) {
-        std::fill(cbSum.begin(), cbSum.end(), 0.f);
-        std::fill(crSum.begin(), crSum.end(), 0.f);
-        std::fill(count.begin(), count.end(), 0);
-        for (int row = blockRow * 2; row < std::min(height, blockRow * 2 + 2); ++row) {
-            const std::uint8_t* source = bgra + static_cast<std::size_t>(row) * bytesPerRow;
-            auto* luma = reinterpret_cast<std::uint16_t*>(output.plane(0) + static_cast<std::size_t>(row) * output.bytesPerRow(0));
-            const long long planeY = planeOriginY + (height - 1 - row);
-            const std::size_t noiseRow = dithered ? static_cast<std::size_t>(wrapped(planeY, noise->side)) * static_cast<std::size_t>(noise->side) : 0;
-            for (int column = 0; column < width; ++column) {
-                float b = source[column * 4] / 255.f;
-                float g = source[column * 4 + 1] / 255.f;
-                float r = source[column * 4 + 2] / 255.f;
-                if (dithered) {
-                    std::size_t at = noiseRow + static_cast<std::size_t>(wrapped(planeOriginX + column, noise->side));
-                    r += noise->red[at];
-                    g += noise->green[at];
-                    b += noise->blue[at];
-                }
-                float y = kr * r + kg * g + kb * b;
-                luma[column] = quantized(y, 64, 876, 64, 940);
-                auto block = static_cast<std::size_t>(column / 2);
-                cbSum[block] += (b - y) / (2 * (1 - kb));
-                crSum[block] += (r - y) / (2 * (1 - kr));
-                ++count[block];
+        const int firstRow = blockRow * 2;
+        const int rowCount = std::min(height - firstRow, 2);
+        const std::uint8_t* sources[2];
+        std::uint16_t* lumaRows[2];
+        std::size_t noiseRows[2] = {0, 0};
+        for (int offset = 0; offset < rowCount; ++offset) {
+            const int row = firstRow + offset;
+            sources[offset] = bgra + static_cast<std::size_t>(row) * bytesPerRow;
+            lumaRows[offset] = reinterpret_cast<std::uint16_t*>(output.plane(0) + static_cast<std::size_t>(row) * output.bytesPerRow(0));
+            if (dithered) {
+                const long long planeY = planeOriginY + (height - 1 - row);
+                noiseRows[offset] = static_cast<std::size_t>(wrapped(planeY, noise->side)) * static_cast<std::size_t>(noise->side);
             }
         }
         auto* cb = reinterpret_cast<std::uint16_t*>(output.plane(1) + static_cast<std::size_t>(blockRow) * output.bytesPerRow(1));
         auto* cr = reinterpret_cast<std::uint16_t*>(output.plane(2) + static_cast<std::size_t>(blockRow) * output.bytesPerRow(2));
-        for (std::size_t block = 0; block < static_cast<std::size_t>(chromaWidth); ++block) {
-            cb[block] = quantized(cbSum[block] / static_cast<float>(count[block]), 512, 896, 64, 960);
-            cr[block] = quantized(crSum[block] / static_cast<float>(count[block]), 512, 896, 64, 960);
+        for (int block = 0; block < chromaWidth; ++block) {
+            const int firstColumn = block * 2;
+            const int columnCount = std::min(width - firstColumn, 2);
+            float cbSum = 0;
+            float crSum = 0;
+            for (int offset = 0; offset < rowCount; ++offset) {
+                for (int column = firstColumn; column < firstColumn + columnCount; ++column) {
+                    const std::uint8_t* pixel = sources[offset] + column * 4;
+                    float b = pixel[0] / 255.f;
+                    float g = pixel[1] / 255.f;
+                    float r = pixel[2] / 255.f;
+                    if (dithered) {
+                        std::size_t at = noiseRows[offset] + static_cast<std::size_t>(wrapped(planeOriginX + column, noise->side));
+                        r += noise->red[at];
+                        g += noise->green[at];
+                        b += noise->blue[at];
+                    }
+                    float y = kr * r + kg * g + kb * b;
+                    lumaRows[offset][column] = quantized(y, 64, 876, 64, 940);
+                    cbSum += (b - y) / (2 * (1 - kb));
+                    crSum += (r - y) / (2 * (1 - kr));
+                }
+            }
+            const auto count = static_cast<float>(rowCount * columnCount);
+            cb[block] = quantized(cbSum / count, 512, 896, 64, 960);
+            cr[block] = quantized(crSum / count, 512, 896, 64, 960);
         }
     }
     return true;

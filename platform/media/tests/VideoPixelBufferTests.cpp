@@ -141,3 +141,31 @@ TEST(Yuv420TenBitConverterTests, RefusesAnotherLayoutOrSize)
     EXPECT_FALSE(Yuv420TenBitConverter::convert(bgra.data(), 16, 4, 2, *tenBit));
     EXPECT_TRUE(Yuv420TenBitConverter::convert(bgra.data(), 16, 4, 4, *tenBit));
 }
+
+TEST(Yuv420TenBitConverterTests, AveragesEachBlockOverThePixelsItHoldsAtOddSizes)
+{
+    // 3 × 3 black with red at the top-left and bottom-right: the last row and column form half and
+    // quarter blocks.
+    const int side = 3;
+    std::vector<std::uint8_t> bgra(side * side * 4, 0);
+    for (int pixel : { 0, side * side - 1 })
+        bgra[pixel * 4 + 2] = 255;
+    auto buffer = VideoPixelBuffer::create(yuv420TenBitPixelFormatType, side, side);
+    ASSERT_TRUE(Yuv420TenBitConverter::convert(bgra.data(), side * 4, side, side, *buffer));
+    auto sample = [&](int plane, int row, int column) {
+        return reinterpret_cast<const std::uint16_t*>(buffer->plane(plane) + static_cast<std::size_t>(row) * buffer->bytesPerRow(plane))[column];
+    };
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column)
+            EXPECT_EQ(sample(0, row, column), (row == column && row != 1) ? 250 : 64) << row << "," << column;
+    // One red pixel of four: a quarter of red's chroma offset.
+    EXPECT_EQ(sample(1, 0, 0), 486);
+    EXPECT_EQ(sample(2, 0, 0), 624);
+    EXPECT_EQ(sample(1, 0, 1), 512);
+    EXPECT_EQ(sample(2, 0, 1), 512);
+    EXPECT_EQ(sample(1, 1, 0), 512);
+    EXPECT_EQ(sample(2, 1, 0), 512);
+    // The corner block holds the red pixel alone.
+    EXPECT_EQ(sample(1, 1, 1), 409);
+    EXPECT_EQ(sample(2, 1, 1), 960);
+}
