@@ -3,6 +3,7 @@
 #include "platform/exec/SerialQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrovane {
 
@@ -60,6 +61,11 @@ void CaptureSampleDelivery::drain(const std::shared_ptr<Shared>& shared)
     }
 }
 
+bool CaptureSampleDelivery::handlerQueueIsCurrent() const
+{
+    return m_queue.isCurrent();
+}
+
 std::uint64_t CaptureSampleDelivery::droppedCount() const
 {
     std::lock_guard guard(m_shared->lock);
@@ -70,7 +76,9 @@ void CaptureSampleDelivery::close(std::optional<CaptureSample> last)
 {
     {
         std::lock_guard guard(m_shared->lock);
-        m_shared->closed = true;
+        // The first close has already waited for the handler and had its say.
+        if (std::exchange(m_shared->closed, true))
+            return;
         m_shared->pending.clear();
     }
     // The queue runs one job at a time: when this job runs, no other handler call is under way, and a

@@ -28,8 +28,11 @@ public:
     std::uint64_t droppedCount() const;
     // Drops what is waiting and waits for a handler call that is running, then hands `last` to the
     // handler when there is one; no sample is handled after this returns. Must not be called from a
-    // worker-pool job: it waits on the handler's queue.
+    // worker-pool job other than the handler queue's own: it waits on that queue. Closing again does
+    // nothing.
     void close(std::optional<CaptureSample> last = std::nullopt);
+    // Whether the caller runs on the handler's queue.
+    bool handlerQueueIsCurrent() const;
 
 private:
     struct Pending {

@@ -90,6 +90,12 @@ X11CaptureStream::~X11CaptureStream()
     m_state->wake.notify_all();
     if (!m_thread.joinable())
         return;
+    // Released from an output's handler queue: the capture thread's last close of that output would
+    // wait on the very job running here, so the output is closed now, where nothing else can run.
+    for (auto* delivery : { m_state->screen.get(), m_state->systemAudio.get(), m_state->microphone.get() }) {
+        if (delivery && delivery->handlerQueueIsCurrent())
+            delivery->close();
+    }
     // A completion or stop handler may drop the last reference on the capture thread itself.
     if (m_thread.get_id() == std::this_thread::get_id())
         m_thread.detach();

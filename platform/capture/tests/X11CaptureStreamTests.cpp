@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -319,6 +320,26 @@ TEST_F(X11CaptureStreamTests, StopCaptureCompletesOnceAndNoSampleFollows)
     EXPECT_EQ(recording.read([&] { return recording.stopped.size(); }), 1u);
     EXPECT_FALSE(recording.stopped[0]);
     EXPECT_TRUE(recording.stopErrors.empty());
+}
+
+TEST_F(X11CaptureStreamTests, ReleasingTheStreamFromItsOwnSampleQueueEndsIt)
+{
+    const auto& bounds = monitors.front().bounds;
+    auto stream = start(displayFilter(), configuration(static_cast<std::int64_t>(bounds.width), static_cast<std::int64_t>(bounds.height)));
+    ASSERT_TRUE(recording.waitFor([&] { return recording.samples >= 2; }));
+    // An output handler that drops the last reference: the stream ends without waiting on the
+    // queue it is being released from.
+    std::promise<int> released;
+    queue.async([&] {
+        stream.reset();
+        released.set_value(recording.read([&] { return recording.samples; }));
+    });
+    auto samplesAtRelease = released.get_future();
+    ASSERT_EQ(samplesAtRelease.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const int atRelease = samplesAtRelease.get();
+    queue.sync([] { });
+    EXPECT_EQ(recording.read([&] { return recording.samples; }), atRelease);
+    EXPECT_TRUE(recording.read([&] { return recording.stopErrors.empty(); }));
 }
 
 TEST_F(X11CaptureStreamTests, ADisplayStreamSaysStartedFirstWithAPictureAndStoppedLastOnce)
