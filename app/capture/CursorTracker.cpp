@@ -60,10 +60,19 @@ std::optional<int> buttonNumber(std::uint32_t xButton)
 // stop; the thread's timer slack is the tolerance, so that wake-ups can be coalesced without drift.
 void sleepOnHostClock(double deadline, double tolerance, std::stop_token stop)
 {
-    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(tolerance * 1e9));
-    std::mutex lock;
-    std::condition_variable_any wake;
-    std::unique_lock guard(lock);
+    // Made once per sampling thread: a wait here runs up to a few hundred times a second.
+    struct Sleeper {
+        std::mutex lock;
+        std::condition_variable_any wake;
+        double tolerance = -1;
+    };
+    thread_local Sleeper sleeper;
+    if (sleeper.tolerance != tolerance) {
+        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(tolerance * 1e9));
+        sleeper.tolerance = tolerance;
+    }
+    auto& wake = sleeper.wake;
+    std::unique_lock guard(sleeper.lock);
     const std::chrono::steady_clock::time_point until(std::chrono::nanoseconds(static_cast<std::int64_t>(deadline * 1e9)));
     wake.wait_until(guard, stop, until, [] { return false; });
 }
