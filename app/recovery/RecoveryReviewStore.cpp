@@ -94,7 +94,8 @@ void Store::load(LoadCompletion done)
             } else if (current) {
                 store.m_errorMessage.set(message(failure));
             }
-            if (current)
+            // An acknowledgement still being written keeps the store busy; its own reload ends it.
+            if (current && !store.m_isAcknowledging)
                 store.m_isRefreshing.set(false);
             if (done)
                 done(store, current ? failure : nullptr, current);
@@ -205,6 +206,7 @@ void Store::acknowledge(const DurableRecoveryNotice& notice, std::function<void(
         return;
     }
     m_isRefreshing.set(true);
+    m_isAcknowledging = true;
     m_errorMessage.set(std::nullopt);
     inBackground<bool>(
         [service = m_service, notice] {
@@ -212,6 +214,7 @@ void Store::acknowledge(const DurableRecoveryNotice& notice, std::function<void(
             return true;
         },
         [done = std::move(done)](Store& store, bool, std::exception_ptr acknowledgementFailure) {
+            store.m_isAcknowledging = false;
             // The list is reloaded either way, so that a changed notice shows as it is now; the
             // acknowledgement's own failure is the one the user reads. A load that replaced this one
             // still runs: it ends the refresh and shows its own outcome.

@@ -105,6 +105,8 @@ private:
     std::unordered_set<Uuid> m_startupRecordIDs;
     // Kept paths that no journal knows; distinct and ascending.
     std::vector<std::string> m_legacyPaths;
+    // An acknowledgement is being written; loads that end meanwhile leave the store refreshing.
+    bool m_isAcknowledging = false;
     // The latest load's token.
     Uuid m_operationID = Uuid::random();
 };

@@ -193,6 +193,28 @@ TEST(RecoveryReviewStore, ALoadThatReplacedAnAcknowledgementsReloadEndsIt)
     EXPECT_TRUE(fixture.acknowledgements.payload().acknowledgements.empty());
 }
 
+TEST(RecoveryReviewStore, ARefreshThatEndsWhileAnAcknowledgementWritesKeepsItRunning)
+{
+    StoreFixture fixture;
+    const auto shown = fixture.show(fixture.record("movie.mp4", 100));
+    fixture.store->acknowledge(shown);
+    // A refresh starts and ends while the acknowledgement is still being written.
+    fixture.store->refresh();
+    ASSERT_EQ(fixture.jobs.size(), 2u);
+    fixture.runJob(true);
+    EXPECT_TRUE(fixture.store->isRefreshing().get());
+    bool refusedDone = false;
+    fixture.store->acknowledge(shown, [&] { refusedDone = true; });
+    EXPECT_TRUE(refusedDone);
+    EXPECT_EQ(fixture.jobs.size(), 1u);
+
+    fixture.settle();
+    EXPECT_FALSE(fixture.store->isRefreshing().get());
+    ASSERT_EQ(fixture.items().size(), 1u);
+    EXPECT_TRUE(fixture.items().front().isReviewed);
+    EXPECT_EQ(fixture.acknowledgements.payload().acknowledgements.size(), 1u);
+}
+
 TEST(RecoveryReviewStore, AStartupLoadALaterLoadReplacedReturnsNoFailure)
 {
     StoreFixture fixture;
