@@ -142,9 +142,12 @@ void X11WindowStack::raiseLevelsAbove(int level)
     std::vector<Entry> higher;
     std::copy_if(m_entries.begin(), m_entries.end(), std::back_inserter(higher), [&](const Entry& entry) { return entry.level > level; });
     std::stable_sort(higher.begin(), higher.end(), [](const Entry& left, const Entry& right) { return left.level < right.level; });
-    for (const auto& entry : higher)
+    for (const auto& entry : higher) {
         XRaiseWindow(m_connection->display, static_cast<Window>(entry.window));
-    m_connection->trap.takeError();
+        // A window destroyed since it was given its level leaves the stack.
+        if (m_connection->trap.takeError() == BadWindow)
+            forget(entry.window);
+    }
 }
 
 void X11WindowStack::orderFrontRegardless(WindowID window)

@@ -39,7 +39,7 @@ public:
     // Raises the window as orderFrontRegardless() does, then asks the window manager to make it the
     // active window (_NET_ACTIVE_WINDOW).
     void activate(WindowID);
-    // A destroyed window leaves the stack.
+    // A destroyed window leaves the stack; one found destroyed while raising leaves it by itself.
     void forget(WindowID);
 
 private:

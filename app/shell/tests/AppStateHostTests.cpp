@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -164,6 +165,25 @@ TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges
     Q_EMIT QGuiApplication::primaryScreen()->geometryChanged(QRect(0, 0, 1024, 768));
     recorderFixture.mainExecutor.runUntilIdle();
     EXPECT_EQ(reanchored, 1);
+}
+
+TEST_F(AppStateHostTest, AWindowBroughtForwardIsShownAgainAndNoLongerMinimized)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    QWidget toolbar;
+    toolbar.setObjectName("toolbar");
+    toolbar.showMinimized();
+    ASSERT_TRUE(toolbar.isMinimized());
+    QWidget hidden;
+    hidden.setObjectName("hidden");
+
+    state.hooks().bringContentWindowToForeground(host.windowSystem()->window(toolbar));
+    state.hooks().bringContentWindowToForeground(host.windowSystem()->window(hidden));
+
+    EXPECT_FALSE(toolbar.isMinimized());
+    EXPECT_TRUE(toolbar.isVisible());
+    EXPECT_TRUE(hidden.isVisible());
 }
 
 TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndNoCapture)

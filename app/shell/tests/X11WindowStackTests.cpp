@@ -92,6 +92,19 @@ TEST_F(X11WindowStackTest, HigherLevelsStayAboveLowerOnesWhateverIsBroughtForwar
     EXPECT_EQ(client->stacking(all), (std::vector<Window> { overlay, plain, floating }));
 }
 
+TEST_F(X11WindowStackTest, ADestroyedWindowLeavesTheStackWhenItIsNextRaised)
+{
+    const Window plain = client->window(true);
+    const Window overlay = client->window(true);
+    stack->setLevel(overlay, 26);
+    client->destroy(overlay);
+
+    stack->orderFrontRegardless(plain);
+
+    EXPECT_EQ(stack->level(overlay), 0);
+    EXPECT_EQ(client->stacking({ plain }), (std::vector<Window> { plain }));
+}
+
 TEST_F(X11WindowStackTest, OrderingFrontShowsAHiddenWindow)
 {
     const Window hidden = client->window(false);
