@@ -11,8 +11,8 @@ ScreenRecorderControlBinding::ScreenRecorderControlBinding(std::shared_ptr<Scree
 
 void ScreenRecorderControlBinding::setCallbacks(Callbacks callbacks)
 {
-    // An unset callback leaves the recorder's own default in place: a completion nobody takes is
-    // still reported as dropped.
+    // An unset callback leaves the recorder's current one in place: until one is given, a completion
+    // nobody takes is still reported as dropped.
     if (callbacks.onRecordingCompletion)
         m_recorder->onRecordingCompletion = [completion = std::move(callbacks.onRecordingCompletion)](RecordingCompletionOutcome outcome) {
             completion(outcome);
