@@ -1,5 +1,6 @@
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/ApplicationActivityNotifier.h"
+#include "app/shell/AppStateHost.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/OpenFileLimit.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     kestrovane::MainExecutorQtBinding mainExecutor(kestrovane::MainExecutor::shared());
     kestrovane::ApplicationActivityNotifier activity(kestrovane::NotificationCenter::defaultCenter());
     kestrovane::AppEnvironment environment;
+    // Before the first window, so that the state's window system sees every window open and close.
+    kestrovane::AppStateHost state;
     kestrovane::MainWindow window;
     window.show();
     return QApplication::exec();

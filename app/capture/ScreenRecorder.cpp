@@ -158,6 +158,14 @@ const RecordingErrorMapper& ScreenRecorder::errorMapper()
     return *m_errorMapper;
 }
 
+void ScreenRecorder::clearRecordingTarget()
+{
+    assertOnMainThread();
+    m_pendingRecordingTargetDisplayID.reset();
+    m_activeRecordingTargetDisplayID.reset();
+    recordingStartEvent.set(std::nullopt);
+}
+
 void ScreenRecorder::Termination::stopRecordingForTermination(StopCompletion completion)
 {
     m_recorder.assertOnMainThread();

@@ -223,6 +223,9 @@ public:
     void setPendingRecordingTargetDisplayID(std::optional<DisplayID> displayID) { m_pendingRecordingTargetDisplayID = displayID; }
     std::optional<DisplayID> activeRecordingTargetDisplayID() const { return m_activeRecordingTargetDisplayID; }
     void setActiveRecordingTargetDisplayID(std::optional<DisplayID> displayID) { m_activeRecordingTargetDisplayID = displayID; }
+    // Forgets the pending and the active target display and the published start event, as leaving the
+    // recording screen does.
+    void clearRecordingTarget();
     const std::optional<CaptureFilterGeometry>& contentFilter() const { return m_contentFilter; }
     void setContentFilter(std::optional<CaptureFilterGeometry> filter) { m_contentFilter = std::move(filter); }
     const std::optional<Rect>& areaCocoaRect() const { return m_areaCocoaRect; }

@@ -135,3 +135,25 @@ TEST(ScreenRecorderStartEventTests, TheOverlayFollowsTheActiveDisplayElseTheFilt
         EXPECT_EQ(recorder->recordingOverlayTargetDisplayID(c.fallback), c.displayID);
     }
 }
+
+TEST(ScreenRecorderStartEventTests, ClearingTheTargetForgetsBothDisplaysAndTheStartEvent)
+{
+    ScreenRecorderFixture fixture;
+    auto recorder = recorderWithScreens(fixture);
+    recorder->setPendingRecordingTargetDisplayID(rightDisplay);
+    ASSERT_TRUE(recorder->publishRecordingStartEventIfPossible(leftDisplay));
+    recorder->setPendingRecordingTargetDisplayID(leftDisplay);
+    int announcements = 0;
+    auto connection = recorder->objectWillChange().connect([&] { ++announcements; });
+
+    recorder->clearRecordingTarget();
+
+    EXPECT_EQ(recorder->pendingRecordingTargetDisplayID(), std::nullopt);
+    EXPECT_EQ(recorder->activeRecordingTargetDisplayID(), std::nullopt);
+    EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
+    EXPECT_GE(announcements, 1);
+    // The next recording goes where its own start says, not to a display of the last one.
+    const auto next = recorder->publishRecordingStartEventIfPossible(leftDisplay);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->targetDisplayID, leftDisplay);
+}

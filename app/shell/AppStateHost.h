@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/shell/FileManagerFolderRevealer.h"
+#include "app/shell/MessageBoxAlertPresenter.h"
+#include "app/shell/QtWindowSystem.h"
+#include "app/shell/ScreenChangeNotifier.h"
+#include "app/shell/UnavailableEditorWindows.h"
+#include "app/shell/X11WindowPresentation.h"
+#include "app/shell/X11WindowStack.h"
+#include "app/state/AppState.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrovane {
+
+class Clock;
+class HotkeyRegistering;
+class MainExecutor;
+class NotificationCenter;
+class RecoveryReviewStore;
+class ScreenRecorder;
+class SharedRecoveryProcessLease;
+class UserDefaults;
+class WorkerPool;
+
+// The application state as the running application has it: made once at launch on the main thread,
+// after the environment and before the first window, with the collaborators the shell binds: the
+// window system and its X11 presentation, the global hot keys, the screen recorder, the screen-capture
+// preflight, the alerts and the screen-change notifications. Gone before the environment at exit.
+class AppStateHost {
+public:
+    struct Services {
+        MainExecutor& mainExecutor;
+        WorkerPool& workers;
+        const Clock& clock;
+        SharedRecoveryProcessLease& lease;
+        AppState::LaunchRecord& launchRecord;
+        NotificationCenter& notifications;
+        // The standard suite when none is given.
+        std::shared_ptr<UserDefaults> preferences;
+        // The review store over the application's journal when none is given.
+        std::shared_ptr<RecoveryReviewStore> recoveryReviewStore;
+        // The global hot keys; X key grabs on the main executor when none are given.
+        std::shared_ptr<HotkeyRegistering> hotkeys;
+        // Called once, as the state is made.
+        std::function<std::shared_ptr<ScreenRecorder>()> makeScreenRecorder;
+
+        // The process's: shared executor, pool, clock, lease and centre, and a recorder with its live
+        // services.
+        static Services application();
+    };
+
+    explicit AppStateHost(Services = Services::application());
+    ~AppStateHost();
+    AppStateHost(const AppStateHost&) = delete;
+    AppStateHost& operator=(const AppStateHost&) = delete;
+
+    const std::shared_ptr<AppState>& state() const { return m_state; }
+    // The recorder the state drives; none when the factory made none.
+    std::shared_ptr<ScreenRecorder> screenRecorder() const;
+    const std::shared_ptr<QtWindowSystem>& windowSystem() const { return m_windowSystem; }
+    X11WindowPresentation& windowPresentation() { return m_presentation; }
+
+    // The X window of one of the application's windows on an X11 display; none elsewhere or for a
+    // window of another system.
+    static std::optional<X11WindowStack::WindowID> windowNumber(const AppWindow&);
+
+private:
+    AppState::Environment environment(Services&);
+    // Activates the application through its key window, else its first visible window.
+    void activateApplication();
+
+    std::shared_ptr<QtWindowSystem> m_windowSystem = std::make_shared<QtWindowSystem>();
+    X11WindowStack m_stack;
+    X11WindowPresentation m_presentation;
+    MessageBoxAlertPresenter m_alerts;
+    FileManagerFolderRevealer m_folderRevealer;
+    UnavailableEditorWindows m_editorWindows;
+    ScreenChangeNotifier m_screenChanges;
+    std::shared_ptr<AppState> m_state;
+};
+
+}

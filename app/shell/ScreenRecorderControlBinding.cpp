@@ -1,0 +1,37 @@
+#include "app/shell/ScreenRecorderControlBinding.h"
+
+#include "app/capture/ScreenRecorder.h"
+
+namespace kestrovane {
+
+ScreenRecorderControlBinding::ScreenRecorderControlBinding(std::shared_ptr<ScreenRecorder> recorder)
+    : m_recorder(std::move(recorder))
+{
+}
+
+void ScreenRecorderControlBinding::setCallbacks(Callbacks callbacks)
+{
+    // An unset callback leaves the recorder's current one in place: until one is given, a completion
+    // nobody takes is still reported as dropped.
+    if (callbacks.onRecordingCompletion)
+        m_recorder->onRecordingCompletion = [completion = std::move(callbacks.onRecordingCompletion)](RecordingCompletionOutcome outcome) {
+            completion(outcome);
+        };
+    if (callbacks.onRecordedTimelineCut)
+        m_recorder->onRecordedTimelineCut = std::move(callbacks.onRecordedTimelineCut);
+    if (callbacks.onCriticalDiskSpaceAutoStop)
+        m_recorder->onCriticalDiskSpaceAutoStop = std::move(callbacks.onCriticalDiskSpaceAutoStop);
+    if (callbacks.onWriterFailureAutoStop)
+        m_recorder->onWriterFailureAutoStop = std::move(callbacks.onWriterFailureAutoStop);
+    if (callbacks.onAutoStopWillNotify)
+        m_recorder->onAutoStopWillNotify = [willNotify = std::move(callbacks.onAutoStopWillNotify)](const RecordingTerminationReason&) {
+            willNotify();
+        };
+}
+
+void ScreenRecorderControlBinding::clearRecordingTarget()
+{
+    m_recorder->clearRecordingTarget();
+}
+
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/state/ScreenRecorderControl.h"
+
+#include <memory>
+
+namespace kestrovane {
+
+class ScreenRecorder;
+
+// The application's screen recorder as the state drives it: the state's callbacks become the
+// recorder's, and leaving the recording screen clears the recorder's target.
+class ScreenRecorderControlBinding final : public ScreenRecorderControl {
+public:
+    explicit ScreenRecorderControlBinding(std::shared_ptr<ScreenRecorder>);
+
+    void setCallbacks(Callbacks) override;
+    void clearRecordingTarget() override;
+
+    // For the surfaces that follow the recorder's published state and call its operations.
+    const std::shared_ptr<ScreenRecorder>& recorder() const { return m_recorder; }
+
+private:
+    std::shared_ptr<ScreenRecorder> m_recorder;
+};
+
+}

@@ -1,0 +1,205 @@
+#include "app/shell/AppStateHost.h"
+#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/recovery/DurableRecoveryNoticeJournal.h"
+#include "app/recovery/DurableRecoveryNoticeService.h"
+#include "app/recovery/RecoveryReviewStore.h"
+#include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/state/ScreenRecorderControl.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// After gtest: Xlib's macros would break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace kestrovane {
+namespace {
+
+using Action = HotkeyManager::Action;
+
+// The state as the application makes it, on a private X server, over a recorder whose stores live in
+// a private folder, with the support folders pointed inside it.
+struct AppStateHostTest : ::testing::Test {
+    test::PrivateXServer server;
+    test::ScreenRecorderFixture recorderFixture;
+    Paths::ScopedOverrides paths { { .home = recorderFixture.folder / "home", .dataHome = recorderFixture.folder / "data",
+        .configHome = recorderFixture.folder / "config", .temporaryDirectory = recorderFixture.folder / "tmp" } };
+    // No session bus: the folder revealer must not reach a real file manager, nor start a bus.
+    test::ScopedEnvironment environment;
+    bool hasNoSessionBus = (environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (recorderFixture.folder / "no-bus").string()), true);
+    int argc = 1;
+    char name[16] = "state-tests";
+    char* argv[1] = { name };
+    QApplication application { argc, argv };
+    SharedRecoveryProcessLease lease { recorderFixture.folder / "lease", SharedRecoveryProcessLease::sharedLockFilename };
+    AppState::LaunchRecord launchRecord;
+    std::shared_ptr<ScreenRecorder> recorder = recorderFixture.makeRecorder();
+
+    AppStateHost::Services services()
+    {
+        auto& executor = recorderFixture.mainExecutor;
+        const auto support = recorderFixture.folder / "support";
+        return AppStateHost::Services {
+            .mainExecutor = executor,
+            .workers = recorderFixture.pool,
+            .clock = recorderFixture.clock,
+            .lease = lease,
+            .launchRecord = launchRecord,
+            .notifications = recorderFixture.notificationCenter,
+            .preferences = recorderFixture.userDefaults,
+            .recoveryReviewStore = RecoveryReviewStore::make(
+                DurableRecoveryNoticeService(std::make_shared<DurableTemporaryJournal>(support / "temporary-items-v1.json",
+                                                 DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease),
+                    DurableRecoveryNoticeJournal(support / DurableRecoveryNoticeJournal::defaultFilename, &lease)),
+                executor),
+            .hotkeys = nullptr,
+            .makeScreenRecorder = [this] { return recorder; },
+        };
+    }
+
+    // Runs main-thread work until the condition holds, for presses that come from the X server.
+    bool runUntil(const std::function<bool()>& condition) { return recorderFixture.mainExecutor.runUntil(condition, 20); }
+
+    void SetUp() override
+    {
+        if (!server.started())
+            GTEST_SKIP() << server.failure();
+    }
+};
+
+void press(::Display* display, std::vector<KeySym> keys)
+{
+    for (KeySym key : keys)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
+    XSync(display, False);
+}
+
+TEST_F(AppStateHostTest, TheStateGrabsItsHotKeysOnTheXServerAndActsOnThem)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    int stops = 0;
+    state.hooks().stopActiveRecording = [&] { ++stops; };
+    recorderFixture.mainExecutor.runUntilIdle();
+    EXPECT_TRUE(state.failedHotkeyActions.get().empty());
+
+    ::Display* keyboard = XOpenDisplay(nullptr);
+    ASSERT_TRUE(keyboard);
+    // The default stop shortcut, Control-Shift-2.
+    press(keyboard, { XK_Control_L, XK_Shift_L, XK_2 });
+    EXPECT_TRUE(runUntil([&] { return stops == 1; }));
+    XCloseDisplay(keyboard);
+}
+
+TEST_F(AppStateHostTest, AHotKeyHeldByAnotherClientIsListedAsFailedWithoutAMessage)
+{
+    ::Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    // Another client holds Control-Shift-4, the area screenshot's default.
+    XGrabKey(other, XKeysymToKeycode(other, XK_4), ControlMask | ShiftMask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    AppStateHost host(services());
+    auto& state = *host.state();
+    EXPECT_TRUE(runUntil([&] { return !state.failedHotkeyActions.get().empty(); }));
+    EXPECT_EQ(state.failedHotkeyActions.get(), (std::set<Action> { Action::areaScreenshot }));
+    EXPECT_FALSE(state.showsError.get());
+    XCloseDisplay(other);
+}
+
+TEST_F(AppStateHostTest, TheRecorderIsReachedThroughTheStateAndReportsBackToIt)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    ASSERT_TRUE(state.screenRecorder());
+    EXPECT_EQ(host.screenRecorder(), recorder);
+    EXPECT_EQ(state.deviceCaptureRecorder(), nullptr);
+
+    std::vector<std::string> reached;
+    state.hooks().handleRecordingCompletion = [&](const RecordingCompletionOutcome& outcome) { reached.push_back(std::string(outcome.logName())); };
+    state.hooks().autoStopRecordingForCriticalDiskSpace = [&] { reached.push_back("disk"); };
+    state.hooks().autoStopRecordingForWriterFailure = [&] { reached.push_back("writer"); };
+    state.automationOwnsNextRecordingCompletion = true;
+    recorder->onRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
+    recorder->onCriticalDiskSpaceAutoStop();
+    recorder->onWriterFailureAutoStop();
+    recorder->onAutoStopWillNotify(RecordingTerminationReason::criticalDiskSpace());
+    EXPECT_EQ(reached, (std::vector<std::string> { "failedWithNotice", "disk", "writer" }));
+    EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
+
+    // Leaving the recording screen clears where the recording went.
+    recorder->setPendingRecordingTargetDisplayID(7);
+    ASSERT_TRUE(recorder->publishRecordingStartEventIfPossible(std::nullopt));
+    state.setCurrentScreen(AppScreen::recording);
+    EXPECT_TRUE(recorder->recordingStartEvent.get());
+    state.setCurrentScreen(AppScreen::home);
+    EXPECT_EQ(recorder->recordingStartEvent.get(), std::nullopt);
+    EXPECT_EQ(recorder->activeRecordingTargetDisplayID(), std::nullopt);
+}
+
+TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    EXPECT_EQ(state.environment().windowSystem, host.windowSystem());
+    EXPECT_TRUE(state.hooks().waitForStaticScreenshotReadiness);
+    EXPECT_TRUE(state.hooks().bringContentWindowToForeground);
+    // The test server offers shared memory and compositing.
+    EXPECT_TRUE(state.services().canStartInteractiveScreenshotCaptureWithoutPrompt());
+
+    int reanchored = 0;
+    state.hooks().reanchorFloatingWindows = [&] { ++reanchored; };
+    Q_EMIT QGuiApplication::primaryScreen()->geometryChanged(QRect(0, 0, 1024, 768));
+    recorderFixture.mainExecutor.runUntilIdle();
+    EXPECT_EQ(reanchored, 1);
+}
+
+TEST_F(AppStateHostTest, AWindowBroughtForwardIsShownAgainAndNoLongerMinimized)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    QWidget toolbar;
+    toolbar.setObjectName("toolbar");
+    toolbar.showMinimized();
+    ASSERT_TRUE(toolbar.isMinimized());
+    QWidget hidden;
+    hidden.setObjectName("hidden");
+
+    state.hooks().bringContentWindowToForeground(host.windowSystem()->window(toolbar));
+    state.hooks().bringContentWindowToForeground(host.windowSystem()->window(hidden));
+
+    EXPECT_FALSE(toolbar.isMinimized());
+    EXPECT_TRUE(toolbar.isVisible());
+    EXPECT_TRUE(hidden.isVisible());
+}
+
+TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndNoCapture)
+{
+    test::ScopedEnvironment noDisplay;
+    noDisplay.unset("DISPLAY");
+    {
+        AppStateHost host(services());
+        auto& state = *host.state();
+        EXPECT_TRUE(runUntil([&] { return state.failedHotkeyActions.get().size() == 4; }));
+        EXPECT_FALSE(state.showsError.get());
+        EXPECT_FALSE(state.services().canStartInteractiveScreenshotCaptureWithoutPrompt());
+        EXPECT_TRUE(host.screenRecorder());
+    }
+    recorderFixture.mainExecutor.runUntilIdle();
+}
+
+}
+}

@@ -1,0 +1,112 @@
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+
+// After gtest: Xlib's macros would break its headers.
+#include "platform/capture/X11ErrorTrap.h"
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace kestrovane {
+namespace {
+
+// The viewable top-level window of the given title, if one is on the screen.
+std::optional<Window> viewableWindow(::Display* display, const std::string& title)
+{
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned index = 0; index < count && !found; ++index) {
+        char* name = nullptr;
+        XWindowAttributes attributes {};
+        if (XFetchName(display, children[index], &name) && name && title == name && XGetWindowAttributes(display, children[index], &attributes)
+            && attributes.map_state == IsViewable)
+            found = children[index];
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void requestClose(::Display* display, Window window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+// The application itself, on a private X server, with its folders in a private one: it makes its state
+// with the hot keys grabbed before its window shows, and closing that window ends it normally.
+TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndQuitsWhenItsWindowCloses)
+{
+    test::PrivateXServer server;
+    if (!server.started())
+        GTEST_SKIP() << server.failure();
+    test::TemporaryDirectory folder { test::privateFixtureBase() };
+    std::filesystem::create_directories(folder / "run");
+    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
+    const auto child = test::spawnReportingOnDescriptorThree({ KV_APPLICATION },
+        { "QT_QPA_PLATFORM=xcb", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
+            "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_CACHE_HOME=" + (folder / "cache").string(),
+            "XDG_RUNTIME_DIR=" + (folder / "run").string(), "TMPDIR=" + (folder / "tmp").string(),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string() },
+        0);
+    ASSERT_GT(child.pid, 0);
+
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    // The application starts as fast as the machine lets it; its window being mapped says it is up.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    std::optional<Window> window;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(window = viewableWindow(display, "Kestrovane")) && std::chrono::steady_clock::now() < deadline) {
+        pollfd connection { ConnectionNumber(display), POLLIN, 0 };
+        ::poll(&connection, 1, 1000);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+    if (!window) {
+        ::kill(child.pid, SIGKILL);
+        test::waitForChild(child.pid);
+        XCloseDisplay(display);
+        FAIL() << "the application's window never showed";
+    }
+
+    {
+        // The state grabbed the default stop shortcut, Control-Shift-2, so no other client can.
+        X11ErrorTrap trap(display);
+        XGrabKey(display, XKeysymToKeycode(display, XK_2), ControlMask | ShiftMask, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
+        EXPECT_EQ(trap.takeError(), BadAccess);
+    }
+
+    requestClose(display, *window);
+    const auto end = test::waitForChild(child.pid);
+    EXPECT_TRUE(end.finished()) << "signal " << end.signal << " exit " << end.exitCode;
+    XCloseDisplay(display);
+}
+
+}
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrovane::test {
+
+// A second client of the test's X server: it makes the windows the code under test works on, reads
+// back their stacking, and can stand in for a window manager that only listens.
+class X11TestClient {
+public:
+    X11TestClient() : m_display(XOpenDisplay(nullptr)) { }
+    ~X11TestClient()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    X11TestClient(const X11TestClient&) = delete;
+    X11TestClient& operator=(const X11TestClient&) = delete;
+
+    ::Display* display() const { return m_display; }
+    Window root() const { return DefaultRootWindow(m_display); }
+
+    Window window(bool mapped, Window parent = None)
+    {
+        const Window window = XCreateSimpleWindow(m_display, parent == None ? root() : parent, 10, 10, 100, 80, 0, 0, 0);
+        if (mapped)
+            XMapWindow(m_display, window);
+        XSync(m_display, False);
+        return window;
+    }
+    void unmap(Window window)
+    {
+        XUnmapWindow(m_display, window);
+        XSync(m_display, False);
+    }
+    void destroy(Window window)
+    {
+        XDestroyWindow(m_display, window);
+        XSync(m_display, False);
+    }
+
+    // The root's children among the given windows, bottom first.
+    std::vector<Window> stacking(const std::vector<Window>& among)
+    {
+        XSync(m_display, False);
+        Window rootReturn = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> order;
+        if (XQueryTree(m_display, root(), &rootReturn, &parent, &children, &count)) {
+            for (unsigned index = 0; index < count; ++index) {
+                for (Window window : among) {
+                    if (children[index] == window)
+                        order.push_back(window);
+                }
+            }
+        }
+        if (children)
+            XFree(children);
+        return order;
+    }
+
+    // From now on, requests to the window manager come to this client.
+    void actAsWindowManager()
+    {
+        XSelectInput(m_display, root(), SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(m_display, False);
+    }
+
+    // The client messages the window manager has received, in order. Whoever sent them must have
+    // had a round trip with the server first, so that they are all delivered.
+    std::vector<XClientMessageEvent> drainClientMessages()
+    {
+        XSync(m_display, False);
+        std::vector<XClientMessageEvent> messages;
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == ClientMessage)
+                messages.push_back(event.xclient);
+        }
+        return messages;
+    }
+
+    Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
+
+    // The atoms of a window's _NET_WM_STATE.
+    std::vector<Atom> netWMState(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::vector<Atom> atoms;
+        if (XGetWindowProperty(m_display, window, atom("_NET_WM_STATE"), 0, 64, False, AnyPropertyType, &type, &format, &count, &remaining, &data)
+                == Success
+            && data && format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            atoms.assign(items, items + count);
+        }
+        if (data)
+            XFree(data);
+        return atoms;
+    }
+
+private:
+    ::Display* m_display;
+};
+
+}

@@ -1,0 +1,207 @@
+#include "app/shell/X11WindowPresentation.h"
+#include "app/state/AppWindow.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "tests/support/PrivateXServer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// After gtest: Xlib's macros would break its headers.
+#include "app/shell/tests/X11TestClient.h"
+
+namespace kestrovane {
+namespace {
+
+// One of the application's windows as the toolkit reports it, over a real X window.
+class ToolkitWindow final : public AppWindow {
+public:
+    explicit ToolkitWindow(Window number) : number(number) { }
+
+    std::string identifier() const override { return "toolkit"; }
+    bool isVisible() const override { return visible; }
+    bool isMiniaturized() const override { return miniaturized; }
+    void close() override { visible = false; }
+
+    Window number;
+    bool visible = true;
+    bool miniaturized = false;
+    bool key = false;
+    int shows = 0;
+};
+
+struct X11WindowPresentationTest : ::testing::Test {
+    test::PrivateXServer server;
+    ManualClock clock;
+    MainExecutor executor { clock };
+    std::optional<test::X11TestClient> client;
+    std::optional<X11WindowStack> stack;
+    std::optional<X11WindowPresentation> presentation;
+
+    void SetUp() override
+    {
+        if (!server.started())
+            GTEST_SKIP() << server.failure();
+        client.emplace();
+        stack.emplace();
+        presentation.emplace(X11WindowPresentation::Services {
+            .mainExecutor = executor,
+            .stack = *stack,
+            .windowNumber = [](const AppWindow& window) -> std::optional<X11WindowStack::WindowID> {
+                return static_cast<const ToolkitWindow&>(window).number;
+            },
+            .showWindow = [](const AppWindow& window) {
+                auto& shown = const_cast<ToolkitWindow&>(static_cast<const ToolkitWindow&>(window));
+                ++shown.shows;
+                shown.visible = true;
+                shown.miniaturized = false;
+            },
+            .isKeyWindow = [](const AppWindow& window) { return static_cast<const ToolkitWindow&>(window).key; },
+        });
+    }
+
+    // Moves the clock on and runs what fell due.
+    void advance(double seconds)
+    {
+        clock.advance(seconds);
+        executor.runUntilIdle();
+    }
+};
+
+TEST_F(X11WindowPresentationTest, ReadyAtOnceWhenTheHiddenWindowsAreAlreadyGone)
+{
+    const Window transient = client->window(true);
+    const Window additional = client->window(true);
+    client->unmap(transient);
+    client->unmap(additional);
+    int ready = 0;
+
+    presentation->waitForStaticScreenshotReadiness({ .hiddenWindowNumbers = { transient } }, { additional }, 0.06, 0.01, [&] { ++ready; });
+
+    EXPECT_EQ(ready, 1);
+    advance(1);
+    EXPECT_EQ(ready, 1);
+}
+
+TEST_F(X11WindowPresentationTest, TheCaptureWaitsUntilTheLastWindowLeavesOrTheWaitIsOver)
+{
+    struct Case {
+        std::string name;
+        // When the window is unmapped, in seconds after the wait began; never without.
+        std::optional<double> unmappedAfter;
+        double readyAfter;
+    };
+    const std::vector<Case> cases {
+        { "leaves after two polls", 0.015, 0.02 },
+        { "never leaves", std::nullopt, 0.06 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const Window window = client->window(true);
+        int ready = 0;
+        std::optional<double> readyAt;
+        const double start = clock.continuousNow();
+        presentation->waitForStaticScreenshotReadiness({}, { window }, 0.06, 0.01, [&] {
+            ++ready;
+            readyAt = clock.continuousNow() - start;
+        });
+        EXPECT_EQ(ready, 0);
+        bool unmapped = false;
+        for (int step = 0; step < 14; ++step) {
+            clock.advance(0.005);
+            if (testCase.unmappedAfter && !unmapped && clock.continuousNow() - start >= *testCase.unmappedAfter - 1e-9) {
+                client->unmap(window);
+                unmapped = true;
+            }
+            executor.runUntilIdle();
+        }
+        advance(1);
+        EXPECT_EQ(ready, 1);
+        ASSERT_TRUE(readyAt);
+        // Within one step of the test's clock: a poll's deadline may fall just after a step by rounding.
+        EXPECT_NEAR(*readyAt, testCase.readyAfter, 0.0051);
+    }
+}
+
+TEST_F(X11WindowPresentationTest, TheToolbarMustBeHiddenForTheToolkitAndGoneFromTheServer)
+{
+    struct Case {
+        std::string name;
+        bool toolkitVisible;
+        bool toolkitMiniaturized;
+        bool mapped;
+        bool ready;
+    };
+    const std::vector<Case> cases {
+        { "shown", true, false, true, false },
+        { "shown by the toolkit, not yet mapped", true, false, false, false },
+        { "hidden by the toolkit, still on the server", false, false, true, false },
+        { "miniaturized and unmapped", true, true, false, true },
+        { "hidden and unmapped", false, false, false, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto toolbar = std::make_shared<ToolkitWindow>(client->window(testCase.mapped));
+        toolbar->visible = testCase.toolkitVisible;
+        toolbar->miniaturized = testCase.toolkitMiniaturized;
+        EXPECT_EQ(presentation->isStaticScreenshotReady({ .toolbarWindow = toolbar }, {}), testCase.ready);
+    }
+}
+
+TEST_F(X11WindowPresentationTest, AWindowBroughtForwardIsActivatedAndAssertedOnceMoreUnlessItChanged)
+{
+    struct Case {
+        std::string name;
+        std::function<void(ToolkitWindow&)> meanwhile;
+        std::size_t activations;
+    };
+    const std::vector<Case> cases {
+        { "unchanged", [](ToolkitWindow&) { }, 2 },
+        { "became the key window", [](ToolkitWindow& window) { window.key = true; }, 1 },
+        { "hidden", [](ToolkitWindow& window) { window.visible = false; }, 1 },
+        { "miniaturized", [](ToolkitWindow& window) { window.miniaturized = true; }, 1 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::X11TestClient windowManager;
+        auto window = std::make_shared<ToolkitWindow>(client->window(true));
+        window->miniaturized = true;
+        window->visible = false;
+        windowManager.actAsWindowManager();
+
+        presentation->bringContentWindowToForeground(window);
+        EXPECT_EQ(window->shows, 1);
+        EXPECT_TRUE(window->visible);
+        EXPECT_FALSE(window->miniaturized);
+        testCase.meanwhile(*window);
+        advance(X11WindowPresentation::reassertionDelay);
+        stack->anyViewable({});
+
+        const auto messages = windowManager.drainClientMessages();
+        EXPECT_EQ(messages.size(), testCase.activations);
+        for (const auto& message : messages) {
+            EXPECT_EQ(message.window, window->number);
+            EXPECT_EQ(message.message_type, windowManager.atom("_NET_ACTIVE_WINDOW"));
+        }
+    }
+}
+
+TEST_F(X11WindowPresentationTest, AWindowGoneBeforeTheFollowUpIsLeftAlone)
+{
+    test::X11TestClient windowManager;
+    auto window = std::make_shared<ToolkitWindow>(client->window(true));
+    windowManager.actAsWindowManager();
+
+    presentation->bringContentWindowToForeground(window);
+    window.reset();
+    advance(X11WindowPresentation::reassertionDelay);
+    stack->anyViewable({});
+
+    EXPECT_EQ(windowManager.drainClientMessages().size(), 1u);
+}
+
+}
+}
