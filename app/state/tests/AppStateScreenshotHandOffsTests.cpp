@@ -14,7 +14,7 @@ using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResoluti
 // The windows a screenshot hides and every step the state takes to put them back, in one log.
 struct HandOffTest : ::testing::Test, test::AppStateFixture {
     std::shared_ptr<test::TestWindow> toolbarWindow = std::make_shared<test::TestWindow>("KestrovaneMainWindow");
-    bool occupied = false;
+    bool& occupied = screenRecorder->recording;
     bool editorShows = false;
     int prepared = 0;
     std::vector<std::exception_ptr> captureErrors;
@@ -31,7 +31,6 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     {
         auto& log = flowSteps;
         AppStateHooks hooks;
-        hooks.isRecordingLifecycleOccupied = [this] { return occupied; };
         hooks.hasVisibleEditorWindow = [this] { return editorShows; };
         hooks.restoreSuspendedScreenshotPreview = [&log] { log.add("restore preview"); };
         hooks.dismissScreenshotPreview = [&log] { log.add("dismiss preview"); };
