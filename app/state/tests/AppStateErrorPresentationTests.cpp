@@ -222,3 +222,25 @@ TEST_F(ErrorQueueTest, TheUnreadableJournalWarningsReadExactlyAndShowTheirPathsA
         EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
     }
 }
+
+TEST(AppErrorPresentation, IsEqualExactlyWhenEveryFieldIs)
+{
+    const AppErrorPresentation base { Uuid::random(), "Warning\n\nDisk full.", { "Warning" }, "Disk full." };
+    struct Case {
+        const char* name;
+        std::function<void(AppErrorPresentation&)> change;
+    };
+    const Case cases[] = {
+        { "identifier", [](AppErrorPresentation& p) { p.id = Uuid::random(); } },
+        { "message", [](AppErrorPresentation& p) { p.message += " "; } },
+        { "warnings", [](AppErrorPresentation& p) { p.recoveryWarningMessages.push_back("Another"); } },
+        { "ordinary error", [](AppErrorPresentation& p) { p.ordinaryErrorMessage.reset(); } },
+    };
+    EXPECT_EQ(AppErrorPresentation(base), base);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto changed = base;
+        testCase.change(changed);
+        EXPECT_NE(changed, base);
+    }
+}
