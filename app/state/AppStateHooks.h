@@ -82,9 +82,6 @@ struct AppStateHooks {
     std::function<bool(const Project&)> transitionToEditor;
 
     // Window presentation for captures.
-    // No recording, recording start, welcome window, area selection or preview transition blocks a
-    // capture from home.
-    std::function<bool()> canBeginHomeCaptureInteraction;
     // Hides the application's windows before a screenshot, except those given.
     std::function<StaticScreenshotWindowSnapshot(const std::vector<std::shared_ptr<AppWindow>>& excluding)>
         prepareForStaticScreenshotCapture;

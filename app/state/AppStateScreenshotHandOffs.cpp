@@ -115,7 +115,7 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
         showError(error.what());
         return;
     }
-    if (hooks().canBeginHomeCaptureInteraction && !hooks().canBeginHomeCaptureInteraction()) {
+    if (!canBeginHomeCaptureInteraction()) {
         if (hooks().restoreSuspendedScreenshotPreview)
             hooks().restoreSuspendedScreenshotPreview();
         if (hooks().finishScreenshotSelection)

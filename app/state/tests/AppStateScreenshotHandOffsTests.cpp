@@ -174,10 +174,12 @@ TEST_F(HandOffTest, ABusyRecordingOrAVisibleEditorKeepsTheToolbarHiddenWhenSuper
 {
     for (const bool recording : { true, false }) {
         SCOPED_TRACE(recording ? "recording" : "editor");
-        occupied = recording;
-        editorShows = !recording;
+        occupied = editorShows = false;
         start();
         flowSteps.take();
+        // Busy or shown since the screenshot was armed.
+        occupied = recording;
+        editorShows = !recording;
         state->screenshotCaptureSession().cancelDelayedScreenshot(Context::supersededByCapture);
         EXPECT_EQ(flowSteps.take(),
             (std::vector<std::string> { "cancel countdown", "restore preview", "end suppression", "finish selection, toolbar hidden",
@@ -262,7 +264,8 @@ TEST_F(HandOffTest, AHomeThatCannotCaptureNowFinishesTheSelectionWithoutHidingWi
 {
     for (const bool restoreToolbar : { true, false }) {
         SCOPED_TRACE(restoreToolbar ? "restore toolbar" : "keep it hidden");
-        state->hooks().canBeginHomeCaptureInteraction = [] { return false; };
+        // A recording that waits for its area owns the home screen.
+        screenRecorder->areaSelectionNeeded = true;
         start(restoreToolbar);
         EXPECT_EQ(flowSteps.take(),
             (std::vector<std::string> { "restore preview", restoreToolbar ? "finish selection" : "finish selection, toolbar hidden" }));
