@@ -1,6 +1,7 @@
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/ApplicationActivityNotifier.h"
 #include "app/shell/AppStateHost.h"
+#include "app/shell/ErrorPresentationShellBinding.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/OpenFileLimit.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     // Before the first window, so that the state's window system sees every window open and close.
     kestrovane::AppStateHost state;
     kestrovane::MainWindow window;
+    // Queued errors are shown one at a time once this window is on screen.
+    kestrovane::ErrorPresentationShellBinding errorPresentation(state.state(), window);
     window.show();
     return QApplication::exec();
 }

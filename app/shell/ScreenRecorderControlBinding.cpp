@@ -1,6 +1,7 @@
 #include "app/shell/ScreenRecorderControlBinding.h"
 
 #include "app/capture/ScreenRecorder.h"
+#include "app/shell/ScreenRecorderReadings.h"
 
 namespace kestrovane {
 
@@ -32,6 +33,46 @@ void ScreenRecorderControlBinding::setCallbacks(Callbacks callbacks)
 void ScreenRecorderControlBinding::clearRecordingTarget()
 {
     m_recorder->clearRecordingTarget();
+}
+
+bool ScreenRecorderControlBinding::needsAreaSelection() const
+{
+    return m_recorder->needsAreaSelection.get();
+}
+
+ScreenRecorderControl::PermissionStatus ScreenRecorderControlBinding::permissionStatus() const
+{
+    return ScreenRecorderReadings::permissionStatus(m_recorder->permissionStatus.get());
+}
+
+void ScreenRecorderControlBinding::setPermissionStatus(PermissionStatus status)
+{
+    m_recorder->permissionStatus.set(ScreenRecorderReadings::recorderPermissionStatus(status));
+}
+
+bool ScreenRecorderControlBinding::isRecording() const
+{
+    return m_recorder->isRecording.get();
+}
+
+bool ScreenRecorderControlBinding::isPreparingRecording() const
+{
+    return m_recorder->isPreparingRecording.get();
+}
+
+bool ScreenRecorderControlBinding::isFinalizingStop() const
+{
+    return m_recorder->isFinalizingStop.get();
+}
+
+bool ScreenRecorderControlBinding::hasCompletedRecordingAwaitingOwnership() const
+{
+    return m_recorder->hasCompletedRecordingAwaitingOwnership();
+}
+
+RecorderLifecycle ScreenRecorderControlBinding::lifecycle() const
+{
+    return ScreenRecorderReadings::lifecycle(m_recorder->lifecycle().current);
 }
 
 }

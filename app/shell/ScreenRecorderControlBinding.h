@@ -16,6 +16,15 @@ public:
 
     void setCallbacks(Callbacks) override;
     void clearRecordingTarget() override;
+    bool needsAreaSelection() const override;
+    PermissionStatus permissionStatus() const override;
+    void setPermissionStatus(PermissionStatus) override;
+
+    bool isRecording() const override;
+    bool isPreparingRecording() const override;
+    bool isFinalizingStop() const override;
+    bool hasCompletedRecordingAwaitingOwnership() const override;
+    RecorderLifecycle lifecycle() const override;
 
     // For the surfaces that follow the recorder's published state and call its operations.
     const std::shared_ptr<ScreenRecorder>& recorder() const { return m_recorder; }

@@ -23,16 +23,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-template<typename Answer, typename Hook>
-Answer askOr(const Hook& hook, Answer whenUnset)
-{
-    return hook ? hook() : whenUnset;
-}
-
-}
-
 const Log& AppState::editorPresentationLogger()
 {
     static const Log log("EditorPresentation");
@@ -244,31 +234,6 @@ void AppState::requestAreaCaptureFromToolbar()
         flow->beginAreaSelectionFromHome();
 }
 
-void AppState::showError(const std::string& message)
-{
-    const bool isShown = showsError.get() && activeErrorPresentation && activeErrorPresentation->ordinaryErrorMessage == message;
-    if (isShown || pendingOrdinaryErrorMessage == message)
-        return;
-    pendingOrdinaryErrorMessage = message;
-    refreshErrorPresentation();
-}
-
-void AppState::refreshErrorPresentation()
-{
-    // The alert on screen stays until it is dismissed; what is queued shows after it.
-    if (activeErrorPresentation || (recoveryWarningMessages.empty() && !pendingOrdinaryErrorMessage))
-        return;
-    AppErrorPresentation presentation { Uuid::random(), {}, recoveryWarningMessages, std::exchange(pendingOrdinaryErrorMessage, std::nullopt) };
-    recoveryWarningMessages.clear();
-    for (const auto& text : presentation.recoveryWarningMessages)
-        presentation.message += (presentation.message.empty() ? "" : "\n\n") + text;
-    if (presentation.ordinaryErrorMessage)
-        presentation.message += (presentation.message.empty() ? "" : "\n\n") + *presentation.ordinaryErrorMessage;
-    activeErrorPresentation = presentation;
-    errorMessage.set(presentation.message);
-    showsError.set(true);
-}
-
 void AppState::setCurrentScreen(Screen screen)
 {
     Screen previous = std::exchange(m_currentScreen, screen);
@@ -293,11 +258,11 @@ void AppState::currentScreenDidChange(Screen previous)
 
 bool AppState::canBeginExternalEditorPresentation(bool presentsError)
 {
-    if (askOr(hooks().isWelcomeShowing, false)) {
+    if (isWelcomePresentationVisible()) {
         editorPresentationLogger().notice("Open or import ignored: Welcome is showing");
         return false;
     }
-    if (!askOr(hooks().isRecordingLifecycleOccupied, false))
+    if (!isRecordingLifecycleOccupied())
         return true;
     if (presentsError)
         m_environment.alerts.presentError(Localizer::shared().localizedString("Finish the current recording before opening or importing media."));

@@ -18,6 +18,7 @@
 #include "platform/exec/NotificationCenter.h"
 #include "platform/signal/PublishedProperty.h"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -60,6 +61,11 @@ public:
     enum class CaptureMode { video, screenshot };
     enum class RecordingSource { screen, device };
     enum class RecordingStartSource { screen, device };
+    // How a recording start treats the screenshot flow: the window and area starts of the toolbar
+    // cancel a pending delayed screenshot; its display and device starts give way to a screenshot
+    // interaction in progress, else cancel it too; automation's starts cancel nothing and are refused
+    // while any screenshot surface is busy.
+    enum class RecordingStartScreenshotPolicy { cancelDelayedScreenshot, yieldToScreenshotInteraction, refuseWhileScreenshotSurfaceBusy };
     // Who asked for the screenshot selection in progress.
     enum class ScreenshotTrigger { toolbar, menu, hotkey };
 
@@ -86,6 +92,9 @@ public:
         std::function<void(RecordingResultHandler::Input, RecordingResultHandler::Completion)> makeRecordingProject;
         // Opens the project in an editor; false when the state is gone.
         std::function<bool(const Project&)> presentRecordedProject;
+        // Whether a capture error means the screen may not be recorded, as the capture layer tells;
+        // unset, no error does.
+        std::function<bool(const std::exception&)> isCapturePermissionDenied;
     };
 
     // What holds once per process rather than once per state object.
@@ -200,9 +209,55 @@ public:
     // Made on first use; none when the shell bound no capture flow.
     CaptureFlowCoordinating* captureFlowCoordinator();
 
-    // Queues the message as the ordinary error unless it is already shown or pending, and shows the
-    // error alert when none is up.
+    // Error presentation: one alert at a time, taken from a queue of the recovery warnings and the
+    // newest ordinary error. While an alert is up, errorMessage and showsError stay empty and false
+    // and what is raised waits; otherwise they publish the text the next alert would show.
+
+    // Queues the ordinary error, replacing a waiting one; nothing when the same text is on screen or
+    // waiting.
     void showError(const std::string& message);
+    // Publishes the waiting warnings and error, joined by blank lines; nothing while an alert is up.
+    void refreshPendingErrorPresentation();
+    // Takes everything waiting as the alert to show now; none while one is up or nothing waits.
+    std::optional<AppErrorPresentation> beginErrorPresentation();
+    // The alert was dismissed: publishes what was raised meanwhile. A presentation that is not the
+    // one on screen changes nothing.
+    void completeErrorPresentation(const AppErrorPresentation&);
+    // A failed capture start or screenshot: a refused screen permission marks the recorder denied and
+    // withdraws the waiting error, without an alert; any other error is shown.
+    void handleCaptureError(const std::exception&);
+    // The warnings about recovery records that could not be read; the paths are shown as given.
+    void presentUnreadableRecoveryJournal(const std::string& path, const std::vector<std::string>& retainedLegacyPaths);
+    // Nothing without paths.
+    void presentUnreadableRecordingRecoveryJournals(const std::vector<std::string>& paths);
+    void presentUnreadableRecoveryNotices(const std::string& path);
+    void presentUnreadableRecordingRescueNotices(const std::string& rescueRootPath, const std::string& journalPath);
+
+    // Recording lifecycle gates. A recording start holds the one start slot (pendingRecordingStartSource)
+    // from its acceptance until its attempt has ended; the clean-up of temporary recordings holds its
+    // own flag. Every test answers at the first condition that decides it.
+
+    // A start holds the slot, or either recorder records, prepares, stops, finalizes or holds a
+    // finished recording that waits for its owner.
+    bool isRecordingLifecycleOccupied() const;
+    // Takes the start slot for the source. A shared recovery lease that is not ready refuses it, with
+    // its text shown only when asked. Every other refusal is silent, though the screenshot policy may
+    // already have cancelled a delayed screenshot.
+    bool acquireRecordingStartGate(RecordingStartSource, const std::optional<Uuid>& permittingPreviewTransitionID,
+        RecordingStartScreenshotPolicy, bool presentsSharedRecoveryFailure);
+    // Frees the slot only when the source holds it.
+    void releaseRecordingStartGate(RecordingStartSource);
+    // Takes the slot for a retake of the recording of that source that is running.
+    bool acquireRecordingRestartGate(RecordingStartSource);
+    bool acquireTemporaryRecordingCleanupGate();
+    bool canBeginHomeCaptureInteraction() const;
+    bool isDeviceCaptureBusy() const;
+    bool canPresentPendingAreaSelection() const;
+    bool hasScreenshotSurfaceBlockingExclusiveOwnership() const;
+    // The welcome window is shown and not minimized.
+    bool isWelcomePresentationVisible() const;
+    // The preview panel is visible and holds at least one screenshot.
+    bool isScreenshotPreviewVisible() const;
 
     // Hot keys.
     // Installs the six callbacks, repairs the stored shortcuts (its notice shown once make() has
@@ -329,7 +384,14 @@ private:
     void installRecorderCallbacks();
     void fillDefaultServices();
     void currentScreenDidChange(Screen previous);
-    void refreshErrorPresentation();
+    void showRecoveryWarning(const std::string& message);
+    bool hasActiveScreenshotInteractionBlockingRecordingTile() const;
+    bool isAnySelectionSessionActive() const;
+    // Whether the shared recovery lease admits a new operation; its text is shown when it does not and
+    // the caller asks.
+    bool isSharedRecoveryReady(bool presentsFailure);
+    // A recording start or restart was accepted: automation's markers of an earlier recording go.
+    void takeRecordingStartSlot(RecordingStartSource);
     void applyTimelineCut(const RecordingTimelineCut&);
     // Runs the work in a main-thread task while the state exists; callable from any thread.
     static void onMain(std::weak_ptr<AppState>, MainExecutor&, std::function<void(AppState&)> work);
@@ -337,7 +399,6 @@ private:
     // The windows of a snapshot come back after a capture: the preview when it was suspended, the
     // capture suppression ended, the selection finished.
     void endStaticScreenshotCapture(const StaticScreenshotWindowSnapshot&, bool keepToolbarHidden);
-    bool isRecordingLifecycleOccupied();
     // The window when it carries the identifier and is still one of ours; without a window system,
     // by its identifier alone.
     std::shared_ptr<AppWindow> registeredWindow(const std::shared_ptr<AppWindow>&, std::string_view identifier) const;

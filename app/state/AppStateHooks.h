@@ -6,6 +6,7 @@
 #include "platform/geometry/Rect.h"
 #include "platform/uuid/Uuid.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -33,11 +34,21 @@ struct AppStateHooks {
     // Runs after every change of the current screen, with the screen it left.
     std::function<void(AppScreen previous)> currentScreenChanged;
 
-    std::function<bool()> isWelcomeShowing;
     // With no presentation identifier, hides the welcome window whatever it shows.
     std::function<void(std::optional<Uuid> presentationID)> hideWelcomeWindow;
-    std::function<bool()> isRecordingLifecycleOccupied;
     std::function<void()> hideToolbar;
+
+    // The screenshot surfaces the recording gates look at.
+    // The screenshot surface has a selection in progress.
+    std::function<bool()> hasActiveScreenshotSelection;
+    // An area selection session, or a window selection session, is registered as active.
+    std::function<bool()> isAreaSelectionSessionActive;
+    std::function<bool()> isWindowSelectionSessionActive;
+    // The preview panel exists and is visible; and how many entries its stack holds.
+    std::function<bool()> isScreenshotPreviewPanelVisible;
+    std::function<std::size_t()> screenshotPreviewEntryCount;
+    // The preview panel is hidden for the duration of a capture.
+    std::function<bool()> isScreenshotPreviewSuspendedForCapture;
 
     // Set only while an area selection is on screen.
     std::function<void()> dismissSelectionForOwnershipTransition;
@@ -71,9 +82,6 @@ struct AppStateHooks {
     std::function<bool(const Project&)> transitionToEditor;
 
     // Window presentation for captures.
-    // No recording, recording start, welcome window, area selection or preview transition blocks a
-    // capture from home.
-    std::function<bool()> canBeginHomeCaptureInteraction;
     // Hides the application's windows before a screenshot, except those given.
     std::function<StaticScreenshotWindowSnapshot(const std::vector<std::shared_ptr<AppWindow>>& excluding)>
         prepareForStaticScreenshotCapture;

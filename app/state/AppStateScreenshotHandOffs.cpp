@@ -30,11 +30,6 @@ std::shared_ptr<AppWindow> AppState::registeredWindow(const std::shared_ptr<AppW
     return window && window->identifier() == identifier ? window : nullptr;
 }
 
-bool AppState::isRecordingLifecycleOccupied()
-{
-    return hooks().isRecordingLifecycleOccupied && hooks().isRecordingLifecycleOccupied();
-}
-
 bool AppState::ownsDelayedScreenshotCapture(const Uuid& sessionID) const
 {
     return m_screenshotCaptureSession.delayedScreenshotSessionID == sessionID;
@@ -120,7 +115,7 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
         showError(error.what());
         return;
     }
-    if (hooks().canBeginHomeCaptureInteraction && !hooks().canBeginHomeCaptureInteraction()) {
+    if (!canBeginHomeCaptureInteraction()) {
         if (hooks().restoreSuspendedScreenshotPreview)
             hooks().restoreSuspendedScreenshotPreview();
         if (hooks().finishScreenshotSelection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/recovery/RecordingRescueOperations.h"
+#include "app/state/RecorderLifecycleReading.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ public:
 };
 
 // The recorder of an attached capture device as the application state wires it.
-class DeviceRecorderControl {
+class DeviceRecorderControl : public RecorderLifecycleReading {
 public:
     struct PreviewReady {
         std::shared_ptr<DevicePreviewLayer> layer;

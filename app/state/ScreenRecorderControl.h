@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/state/RecorderLifecycleReading.h"
+
 #include <functional>
 
 namespace kestrovane {
@@ -8,8 +10,11 @@ struct RecordingCompletionOutcome;
 struct RecordingTimelineCut;
 
 // The screen recorder as the application state wires it; the shell binds the recorder itself.
-class ScreenRecorderControl {
+class ScreenRecorderControl : public RecorderLifecycleReading {
 public:
+    // Whether this process may capture the screen, as far as the recorder knows.
+    enum class PermissionStatus { notDetermined, granted, denied };
+
     // Each runs on the main thread.
     struct Callbacks {
         std::function<void(const RecordingCompletionOutcome&)> onRecordingCompletion;
@@ -25,6 +30,12 @@ public:
     virtual void setCallbacks(Callbacks) = 0;
     // Forgets the pending and the active target display and the published start event.
     virtual void clearRecordingTarget() = 0;
+
+    // A recording waits for the user to select its area.
+    virtual bool needsAreaSelection() const = 0;
+    virtual PermissionStatus permissionStatus() const = 0;
+    // Publishes the status on the recorder, for the views that follow it.
+    virtual void setPermissionStatus(PermissionStatus) = 0;
 };
 
 }

@@ -4,14 +4,19 @@
 
 namespace kestrovane {
 
+std::string errorDescription(const std::exception& error)
+{
+    if (const auto* typed = dynamic_cast<const Error*>(&error))
+        return typed->message();
+    return error.what();
+}
+
 std::string errorDescription(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const Error& typed) {
-        return typed.message();
-    } catch (const std::exception& other) {
-        return other.what();
+    } catch (const std::exception& caught) {
+        return errorDescription(caught);
     } catch (...) {
         return {};
     }

@@ -97,12 +97,12 @@ TEST_F(OpenPanelTest, WhenNothingOpensThePreviewComesBack)
 
 TEST_F(OpenPanelTest, NoPanelWhileARecordingRunsOrAnotherHandOverIsUnderWay)
 {
-    state->hooks().isRecordingLifecycleOccupied = [] { return true; };
+    screenRecorder->recording = true;
     EditorViewModel::showOpenPanel(*state, panel);
     EXPECT_TRUE(panel.shown.empty());
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Finish the current recording before opening or importing media." });
 
-    state->hooks().isRecordingLifecycleOccupied = {};
+    screenRecorder->recording = false;
     EditorViewModel::showOpenPanel(*state, panel);
     EditorViewModel::showOpenPanel(*state, panel);
     EXPECT_EQ(panel.shown.size(), 1u);
@@ -112,7 +112,7 @@ TEST_F(OpenPanelTest, NoPanelWhileARecordingRunsOrAnotherHandOverIsUnderWay)
 TEST_F(OpenPanelTest, ARecordingThatStartedWhileThePanelWasUpStopsTheOpen)
 {
     EditorViewModel::showOpenPanel(*state, panel);
-    state->hooks().isRecordingLifecycleOccupied = [] { return true; };
+    screenRecorder->recording = true;
     panel.end(package.bundleURL());
     executor.runUntilIdle();
 

@@ -150,6 +150,28 @@ TEST_F(AppStateHostTest, TheRecorderIsReachedThroughTheStateAndReportsBackToIt)
     EXPECT_EQ(recorder->activeRecordingTargetDisplayID(), std::nullopt);
 }
 
+TEST_F(AppStateHostTest, TheRecordingGatesReadTheRecorderThroughTheState)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    const auto& control = *state.screenRecorder();
+    EXPECT_FALSE(state.isRecordingLifecycleOccupied());
+    ASSERT_TRUE(recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::beginPreparing()));
+    EXPECT_TRUE(control.isPreparingRecording());
+    EXPECT_EQ(control.lifecycle().phase, RecorderLifecycle::Phase::preparing);
+    EXPECT_TRUE(state.isRecordingLifecycleOccupied());
+    ASSERT_TRUE(recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::publishLive()));
+    EXPECT_TRUE(control.isRecording());
+    EXPECT_EQ(control.lifecycle().phase, RecorderLifecycle::Phase::live);
+
+    // The state's refusal of the permission is published on the recorder, and read back.
+    state.screenRecorder()->setPermissionStatus(ScreenRecorderControl::PermissionStatus::denied);
+    EXPECT_EQ(recorder->permissionStatus.get(), ScreenRecorder::PermissionStatus::denied);
+    EXPECT_EQ(control.permissionStatus(), ScreenRecorderControl::PermissionStatus::denied);
+    recorder->needsAreaSelection.set(true);
+    EXPECT_TRUE(control.needsAreaSelection());
+}
+
 TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges)
 {
     AppStateHost host(services());

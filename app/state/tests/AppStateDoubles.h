@@ -81,16 +81,38 @@ public:
     void waitUntilTriggerKeyReleased(Action, double, double, std::function<void(bool)> done) override { done(triggerReleased); }
 };
 
-class RecordingScreenRecorder : public ScreenRecorderControl {
+// A recorder whose readings are plain fields the test sets.
+template<typename Control>
+class ScriptedRecorderReadings : public Control {
+public:
+    bool recording = false;
+    bool preparing = false;
+    bool finalizingStop = false;
+    bool completedAwaitingOwnership = false;
+    RecorderLifecycle lifecycleState;
+
+    bool isRecording() const override { return recording; }
+    bool isPreparingRecording() const override { return preparing; }
+    bool isFinalizingStop() const override { return finalizingStop; }
+    bool hasCompletedRecordingAwaitingOwnership() const override { return completedAwaitingOwnership; }
+    RecorderLifecycle lifecycle() const override { return lifecycleState; }
+};
+
+class RecordingScreenRecorder : public ScriptedRecorderReadings<ScreenRecorderControl> {
 public:
     Callbacks callbacks;
     int targetClears = 0;
+    bool areaSelectionNeeded = false;
+    PermissionStatus permission = PermissionStatus::notDetermined;
 
     void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
     void clearRecordingTarget() override { ++targetClears; }
+    bool needsAreaSelection() const override { return areaSelectionNeeded; }
+    PermissionStatus permissionStatus() const override { return permission; }
+    void setPermissionStatus(PermissionStatus status) override { permission = status; }
 };
 
-class RecordingDeviceRecorder : public DeviceRecorderControl {
+class RecordingDeviceRecorder : public ScriptedRecorderReadings<DeviceRecorderControl> {
 public:
     Callbacks callbacks;
     std::vector<std::string> stops;

@@ -3,6 +3,7 @@
 #include "app/model/project/ProjectBundleSourceProvenance.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/TemporaryRecordingStore.h"
+#include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/drafts/EditDraftAutosaveSource.h"
@@ -417,7 +418,9 @@ TEST_F(LaunchDraftsTest, RefusedPresentationOpensNothing)
 {
     makeLeaseReady();
     auto kept = put(draft(1, "Kept"));
-    state->hooks().isWelcomeShowing = [] { return true; };
+    windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+    windowSystem->add(std::string(KestrovaneWindowID::welcome));
+    state = makeState();
     std::vector<std::string> steps;
     state->hooks().hideToolbar = [&] { steps.push_back("hide toolbar"); };
     alerts.answer(restoreButton);

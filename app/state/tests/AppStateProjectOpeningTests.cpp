@@ -155,7 +155,7 @@ TEST_F(OpenProjectTest, TheCallersTransitionMustStillBeThePendingOneAndStaysTheC
 
 TEST_F(OpenProjectTest, NothingOpensWhileARecordingRuns)
 {
-    state->hooks().isRecordingLifecycleOccupied = [] { return true; };
+    screenRecorder->recording = true;
     EXPECT_FALSE(state->openProject(package.bundleURL(), std::nullopt));
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Finish the current recording before opening or importing media." });
     EXPECT_TRUE(preview.take().empty());

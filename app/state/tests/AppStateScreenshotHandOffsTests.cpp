@@ -14,7 +14,7 @@ using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResoluti
 // The windows a screenshot hides and every step the state takes to put them back, in one log.
 struct HandOffTest : ::testing::Test, test::AppStateFixture {
     std::shared_ptr<test::TestWindow> toolbarWindow = std::make_shared<test::TestWindow>("KestrovaneMainWindow");
-    bool occupied = false;
+    bool& occupied = screenRecorder->recording;
     bool editorShows = false;
     int prepared = 0;
     std::vector<std::exception_ptr> captureErrors;
@@ -31,7 +31,6 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     {
         auto& log = flowSteps;
         AppStateHooks hooks;
-        hooks.isRecordingLifecycleOccupied = [this] { return occupied; };
         hooks.hasVisibleEditorWindow = [this] { return editorShows; };
         hooks.restoreSuspendedScreenshotPreview = [&log] { log.add("restore preview"); };
         hooks.dismissScreenshotPreview = [&log] { log.add("dismiss preview"); };
@@ -175,10 +174,12 @@ TEST_F(HandOffTest, ABusyRecordingOrAVisibleEditorKeepsTheToolbarHiddenWhenSuper
 {
     for (const bool recording : { true, false }) {
         SCOPED_TRACE(recording ? "recording" : "editor");
-        occupied = recording;
-        editorShows = !recording;
+        occupied = editorShows = false;
         start();
         flowSteps.take();
+        // Busy or shown since the screenshot was armed.
+        occupied = recording;
+        editorShows = !recording;
         state->screenshotCaptureSession().cancelDelayedScreenshot(Context::supersededByCapture);
         EXPECT_EQ(flowSteps.take(),
             (std::vector<std::string> { "cancel countdown", "restore preview", "end suppression", "finish selection, toolbar hidden",
@@ -263,7 +264,8 @@ TEST_F(HandOffTest, AHomeThatCannotCaptureNowFinishesTheSelectionWithoutHidingWi
 {
     for (const bool restoreToolbar : { true, false }) {
         SCOPED_TRACE(restoreToolbar ? "restore toolbar" : "keep it hidden");
-        state->hooks().canBeginHomeCaptureInteraction = [] { return false; };
+        // A recording that waits for its area owns the home screen.
+        screenRecorder->areaSelectionNeeded = true;
         start(restoreToolbar);
         EXPECT_EQ(flowSteps.take(),
             (std::vector<std::string> { "restore preview", restoreToolbar ? "finish selection" : "finish selection, toolbar hidden" }));

@@ -5,6 +5,7 @@
 #include "app/state/AppAlertPresenter.h"
 #include "app/state/AppState.h"
 #include "app/state/tests/AppStateDoubles.h"
+#include "app/state/tests/ScriptedWindowSystem.h"
 #include "app/state/EditorWindowStoring.h"
 #include "app/state/FolderRevealer.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
@@ -55,7 +56,15 @@ public:
         return answer;
     }
 
-    void presentError(const std::string& message) override { errors.push_back(message); }
+    // Runs while an error alert is up, before it is dismissed.
+    std::function<void(const std::string&)> whileShowingError;
+
+    void presentError(const std::string& message) override
+    {
+        errors.push_back(message);
+        if (whileShowingError)
+            whileShowingError(message);
+    }
 
     struct Notice {
         std::string title;
@@ -154,6 +163,8 @@ struct AppStateFixture : RecoveryStorageFixture {
     std::shared_ptr<RecordingDeviceRecorder> deviceRecorder = std::make_shared<RecordingDeviceRecorder>();
     std::shared_ptr<ManualCountdown> countdown = std::make_shared<ManualCountdown>();
     std::shared_ptr<FolderScreenshots> screenshots = std::make_shared<FolderScreenshots>(folder / "History");
+    // The application's windows for the states made once it is set; none by default.
+    std::shared_ptr<ScriptedWindowSystem> windowSystem;
     std::shared_ptr<AppState> state = makeState();
 
     // The state's surroundings, all of them over this fixture's folder, executor and doubles.
@@ -168,6 +179,7 @@ struct AppStateFixture : RecoveryStorageFixture {
         countdown->log = &flowSteps;
         environment.screenshotCountdown = countdown;
         environment.screenshots = screenshots;
+        environment.windowSystem = windowSystem;
         environment.notifications = &notifications;
         environment.recoveryReviewStore = RecoveryReviewStore::make(
             DurableRecoveryNoticeService(std::make_shared<DurableTemporaryJournal>(storageRoot() / "DurableOutput" / "temporary-items-v1.json",

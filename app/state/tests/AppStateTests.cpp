@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/log/Log.h"
 
@@ -42,11 +43,14 @@ TEST_F(AppStateTest, EditorsMayOpenOnlyWithoutWelcomeAndRecording)
         { "recording, error wanted", false, true, true, false, 1, 0 },
         { "recording, quietly", false, true, false, false, 0, 0 },
     };
+    windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+    auto welcome = windowSystem->add(std::string(KestrovaneWindowID::welcome));
+    state = makeState();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         alerts.errors.clear();
-        state->hooks().isWelcomeShowing = [&] { return testCase.welcome; };
-        state->hooks().isRecordingLifecycleOccupied = [&] { return testCase.occupied; };
+        welcome->visible = testCase.welcome;
+        screenRecorder->recording = testCase.occupied;
         std::vector<LogRecord> lines;
         ScopedLogCapture capture([&](const LogRecord& line) { lines.push_back(line); });
         EXPECT_EQ(state->canBeginExternalEditorPresentation(testCase.presentsError), testCase.allowed);

@@ -120,11 +120,14 @@ TEST_F(AppStateWiringTest, OnlyARefusedShiftOrOptionShortcutIsResetOnceWithOneNo
             EXPECT_EQ(AppPreferences::hotkeyBinding(Slot::area, *preferences.defaults), (Binding { 21, 4608 }));
             EXPECT_EQ(hotkeys->registrations, (std::vector<Registration> { { Action::areaScreenshot, { 21, 4608 }, true } }));
             EXPECT_EQ(state->errorMessage.get(), shiftOptionResetMessage());
-            // The default failing in turn changes nothing more.
+            // The notice goes on screen; the default failing in turn changes nothing more.
+            const auto shown = state->beginErrorPresentation();
+            ASSERT_TRUE(shown);
             hotkeys->callbacks.onRegistrationFailure(Action::areaScreenshot, testCase.stored, testCase.status);
             executor.runUntilIdle();
             EXPECT_EQ(hotkeys->registrations.size(), 1u);
             EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
+            state->completeErrorPresentation(*shown);
         } else {
             EXPECT_EQ(AppPreferences::hotkeyBinding(Slot::area, *preferences.defaults), testCase.stored);
             EXPECT_TRUE(hotkeys->registrations.empty());
@@ -333,14 +336,19 @@ TEST_F(AppStateWiringTest, AnErrorIsShownOnceAndAnotherWaitsForTheFirst)
     state->showError("Disk full.");
     EXPECT_TRUE(state->showsError.get());
     EXPECT_EQ(state->errorMessage.get(), "Disk full.");
-    ASSERT_TRUE(state->activeErrorPresentation);
-    EXPECT_EQ(state->activeErrorPresentation->ordinaryErrorMessage, "Disk full.");
+    const auto shown = state->beginErrorPresentation();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->ordinaryErrorMessage, "Disk full.");
     EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
 
+    state->showError("Disk full.");
+    EXPECT_FALSE(state->pendingOrdinaryErrorMessage);
     state->showError("Camera gone.");
     state->showError("Camera gone.");
-    EXPECT_EQ(state->errorMessage.get(), "Disk full.");
+    EXPECT_FALSE(state->showsError.get());
     EXPECT_EQ(state->pendingOrdinaryErrorMessage, "Camera gone.");
+    state->completeErrorPresentation(*shown);
+    EXPECT_EQ(state->errorMessage.get(), "Camera gone.");
 }
 
 TEST_F(AppStateWiringTest, TheDeviceCompletionNoticeAcknowledgesTheSalvageNoticeOnlyOnceDismissed)

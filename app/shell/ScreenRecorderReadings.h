@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/capture/ScreenRecorder.h"
+#include "app/capture/ScreenRecordingLifecycle.h"
+#include "app/state/RecorderLifecycleReading.h"
+#include "app/state/ScreenRecorderControl.h"
+
+namespace kestrovane {
+
+// The screen recorder's lifecycle and permission status in the application state's terms, for the
+// binding of the recorder to the state: the recording gates read them, and the state writes the
+// permission status back when a capture is refused.
+namespace ScreenRecorderReadings {
+
+RecorderLifecycle lifecycle(const ScreenRecordingLifecycle::Phase&);
+ScreenRecorderControl::PermissionStatus permissionStatus(ScreenRecorder::PermissionStatus);
+ScreenRecorder::PermissionStatus recorderPermissionStatus(ScreenRecorderControl::PermissionStatus);
+
+}
+
+}
