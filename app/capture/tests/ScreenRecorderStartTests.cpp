@@ -1,4 +1,5 @@
 #include "app/capture/tests/RecorderStartFixture.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 
 #include <gtest/gtest.h>
 
@@ -434,4 +435,24 @@ TEST(ScreenRecorderStartTests, ASleepWhileTheStreamStartsStopsItAndDiscardsTheSe
     EXPECT_FALSE(awake.error) << awake.errorText();
     fixture.recorder->recordingOutputSession().stream.reset();
     fixture.recorder->cleanupRecordingFiles();
+}
+
+TEST(ScreenRecorderStartTests, ALeaseThatIsNotReadyRefusesFirstAndLeavesPreparingAlone)
+{
+    RecorderStartFixture fixture;
+    SharedRecoveryProcessLease lease { fixture.folder / "lease", SharedRecoveryProcessLease::sharedLockFilename };
+    fixture.makeRecorder([&](ScreenRecorder::Services& services) {
+        services.temporaryRecordingStore = TemporaryRecordingStore(fixture.recordingsFolder(), TemporaryRecordingStore::defaultRetentionDays,
+            TemporaryRecordingStore::defaultMaxTotalBytes, services.rescueStore, services.sessionJournal, nullptr, &lease);
+    });
+    fixture.recorder->setContentFilter(smallDisplayFilter());
+    ASSERT_TRUE(fixture.recorder->transitionLifecycle(Event::beginPreparing()));
+    const auto outcome = fixture.start();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_THROW(std::rethrow_exception(outcome.error), SharedRecoveryProcessLease::LeaseError);
+    // Not even preparing ends: the caller still holds it.
+    EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::preparing);
+    EXPECT_TRUE(fixture.streams.made.empty());
+    EXPECT_FALSE(fixture.recorder->holdsRecordingCaptureSuppression());
+    EXPECT_TRUE(fixture.recordingFiles().empty());
 }
