@@ -274,10 +274,9 @@ void ScreenRecorder::tearDownUnpublishedStart(const std::filesystem::path& segme
     });
 }
 
-void ScreenRecorder::prepareForSystemSleep(Iso8601::Instant now, double hostTime)
+void ScreenRecorder::prepareForSystemSleep([[maybe_unused]] Iso8601::Instant now, double hostTime)
 {
     assertOnMainThread();
-    (void)now;
     m_isSystemSleeping = true;
     ++m_systemSleepGeneration;
     // Also while a start prepares: its writer takes nothing captured after the computer went to sleep.

@@ -232,3 +232,42 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingGoesLiveWithoutOurWindowsA
     EXPECT_TRUE(ScreenRecorderFixture::journaledURLs(*recorder).empty());
     EXPECT_EQ(holdCount(segment), 0);
 }
+
+TEST_F(ScreenRecorderRecordingTests, ACroppedWindowRecordingCapturesOnlyTheCropOfThatWindow)
+{
+    const Window own = paintOwnWindow(60, 40, 160, 120);
+    auto services = fixture.services();
+    services.makeCaptureStream = [this](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
+        return std::make_shared<TappedCaptureStream>(std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler)), tap);
+    };
+    auto recorder = ScreenRecorder::make(std::move(services));
+
+    bool started = false;
+    std::exception_ptr startError;
+    recorder->startRecordingWindowByID(static_cast<ScreenRecorder::WindowID>(own), WindowCaptureCrop::windowArea({ 10, 20, 40, 30 }), false,
+        [&](std::exception_ptr error) {
+            startError = error;
+            started = true;
+        });
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return started; }, 30));
+    ASSERT_FALSE(startError) << errorDescription(startError);
+    EXPECT_TRUE(recorder->isRecording.get());
+    EXPECT_EQ(recorder->windowSourceRect(), (Rect { 10, 20, 40, 30 }));
+    EXPECT_FALSE(recorder->recordingStateStore().activeRecordingIsWindowCapture);
+    EXPECT_FALSE(recorder->recordingStateStore().activeRecordingRecordsKeystrokes);
+    EXPECT_EQ(recorder->activeCursorTrackingRect(), (Rect { 70, 60, 40, 30 }));
+
+    ASSERT_TRUE(tap.waitForFrames(1));
+    const auto frame = tap.copy().front();
+    ASSERT_EQ(frame->width, 40);
+    ASSERT_EQ(frame->height, 30);
+    for (const auto& [x, y] : { std::pair { 0, 0 }, { 20, 15 }, { 39, 29 } })
+        EXPECT_EQ(pixel(*frame, x, y), ownColour) << x << "," << y;
+
+    bool stopped = false;
+    recorder->recordingOutputSession().stream->stopCapture([&](std::exception_ptr) { fixture.mainExecutor.post([&] { stopped = true; }); });
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return stopped; }, 30));
+    recorder->recordingOutputSession().stream.reset();
+    recorder->cleanupRecordingFiles();
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.recordingsFolder()));
+}
