@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/capture/CaptureContentFilter.h"
 #include "platform/geometry/Rect.h"
 
 #include <cstdint>
@@ -22,6 +23,16 @@ struct CaptureFilterGeometry {
     std::vector<std::uint32_t> includedDisplayIDs;
 
     bool operator==(const CaptureFilterGeometry&) const = default;
+
+    // What a capture stream's filter covers. Display numbers are RandR output XIDs, which fit 32 bits.
+    static CaptureFilterGeometry of(const CaptureContentFilter& filter)
+    {
+        CaptureFilterGeometry geometry { filter.style == CaptureContentFilter::Style::window ? Style::window : Style::display, filter.contentRect,
+            filter.pointPixelScale, {} };
+        for (const auto displayID : filter.includedDisplayIDs)
+            geometry.includedDisplayIDs.push_back(static_cast<std::uint32_t>(displayID));
+        return geometry;
+    }
 };
 
 }

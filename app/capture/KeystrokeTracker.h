@@ -70,11 +70,11 @@ public:
     // Schedules the removal of a monitor still installed on the main thread.
     ~KeystrokeTracker() override;
 
-    bool isTracking() const { return m_isTracking; }
+    bool isTracking() const override { return m_isTracking; }
     bool isPaused() const { return m_isPaused; }
     bool hasCapturedSession() const { return m_hasCapturedSession; }
 
-    void startTracking();
+    void startTracking() override;
     void pauseTracking();
     void resumeTracking();
     void stopTracking() override;
@@ -83,7 +83,7 @@ public:
     // was started; an empty recording for a run without shortcuts.
     std::optional<KeystrokeRecording> finishTracking(const std::vector<CursorVideoSegmentTiming>& videoSegments,
         const std::optional<RecordedHostTimeFilter>& keepingHostTimesIn);
-    void cancelTracking();
+    void cancelTracking() override;
 
     // The keystrokes from the index on (a negative index counts as 0), as sidecar records, and the index
     // to ask from next time.

@@ -2,10 +2,16 @@
 
 namespace kestrovane {
 
-// What the recorder asks of its keystroke tracker outside a start or a stop.
+// What the recorder asks of its keystroke tracker outside a stop.
 class KeystrokeTracking {
 public:
     virtual ~KeystrokeTracking() = default;
+
+    virtual bool isTracking() const = 0;
+    // Begins a run that records the shortcuts pressed from now on.
+    virtual void startTracking() = 0;
+    // Ends a run and forgets its keystrokes. Nothing happens when it is not tracking.
+    virtual void cancelTracking() = 0;
 
     // Ends a running tracking and removes its key-event monitors; the keystrokes taken so far stay for
     // the end of the recording. Nothing happens when it is not tracking.

@@ -12,6 +12,7 @@
 
 namespace kestrovane {
 
+class CaptureStream;
 class SampleBufferWriter;
 
 // The outputs of the running recording: the writer of the current segment, the segment files and
@@ -19,6 +20,8 @@ class SampleBufferWriter;
 // field by the recorder, never replaced. Main thread only.
 struct RecordingOutputSession {
     std::shared_ptr<SampleBufferWriter> sampleBufferWriter;
+    // The capture of the current segment; it keeps its output queue alive as long as it lives.
+    std::shared_ptr<CaptureStream> stream;
     std::optional<std::filesystem::path> outputURL;
     std::vector<std::filesystem::path> segmentURLs;
     std::vector<RecordedSegmentTiming> segmentTimings;

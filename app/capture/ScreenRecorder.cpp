@@ -1,6 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 
 #include "app/capture/KeystrokeTracker.h"
+#include "app/capture/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
@@ -10,9 +11,11 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/VolumeCapacity.h"
+#include "platform/capture/X11CaptureStream.h"
 #include "platform/log/Log.h"
 
 #include <cassert>
+#include <cerrno>
 
 namespace kestrovane {
 
@@ -36,6 +39,13 @@ ScreenRecorder::Services ScreenRecorder::Services::live()
         .fileSystem = &FileSystem::real(),
         .shareableContentRequest = CapturePermissionService::fetchShareableContent,
         .microphoneAccessProbe = probeAudioInputAccess,
+        .cursorTracker = std::make_shared<CursorTracker>(),
+        .makeCaptureStream = {},
+        .makeSegmentWriter = {},
+        .microphoneDevices = [] { return MicrophoneInputDevice::available(); },
+        .freeSpaceProbe = availableCapacityForImportantUsage,
+        .applicationID = std::string(program_invocation_short_name),
+        .liveWindowOwner = [](WindowID windowID) { return X11ShareableContent::liveWindowOwner(windowID); },
     };
 }
 
@@ -64,7 +74,35 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_openEditorTemporaryRecordingURLs(std::move(services.openEditorTemporaryRecordingURLs))
     , m_notificationCenter(services.notificationCenter ? *services.notificationCenter : NotificationCenter::defaultCenter())
     , m_fileSystem(services.fileSystem ? *services.fileSystem : FileSystem::real())
+    , m_cursorTracker(std::move(services.cursorTracker))
+    , m_makeCaptureStream(std::move(services.makeCaptureStream))
+    , m_makeSegmentWriter(std::move(services.makeSegmentWriter))
+    , m_microphoneDevices(std::move(services.microphoneDevices))
+    , m_freeSpaceProbe(std::move(services.freeSpaceProbe))
+    , m_applicationID(services.applicationID ? std::move(services.applicationID) : std::optional<std::string>(program_invocation_short_name))
+    , m_liveWindowOwner(std::move(services.liveWindowOwner))
 {
+    if (!m_cursorTracker) {
+        auto trackerServices = CursorTracker::Services::live();
+        trackerServices.mainExecutor = &m_mainExecutor;
+        m_cursorTracker = std::make_shared<CursorTracker>(std::move(trackerServices));
+    }
+    if (!m_makeCaptureStream) {
+        m_makeCaptureStream = [](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
+            return std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler));
+        };
+    }
+    if (!m_makeSegmentWriter) {
+        m_makeSegmentWriter = [executor = &m_mainExecutor](const std::filesystem::path& url, std::shared_ptr<MicrophoneCaptureMonitor> monitor) {
+            return SampleBufferWriter::create(url, std::move(monitor), Clock::system(), SampleBufferWriter::defaultMediaWriterFactory(), *executor);
+        };
+    }
+    if (!m_microphoneDevices)
+        m_microphoneDevices = [] { return MicrophoneInputDevice::available(); };
+    if (!m_freeSpaceProbe)
+        m_freeSpaceProbe = availableCapacityForImportantUsage;
+    if (!m_liveWindowOwner)
+        m_liveWindowOwner = [](WindowID windowID) { return X11ShareableContent::liveWindowOwner(windowID); };
     if (!m_openEditorTemporaryRecordingURLs)
         m_openEditorTemporaryRecordingURLs = [] { return std::vector<std::filesystem::path> {}; };
     onRecordingCompletion = [](const RecordingCompletionOutcome&) {

@@ -4,8 +4,11 @@
 #include "app/capture/CapturePermissionService.h"
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/CaptureSurfaceSuppressionToken.h"
+#include "app/capture/CaptureWindowDescriptor.h"
+#include "app/capture/CursorTracker.h"
 #include "app/capture/KeystrokeTracking.h"
 #include "app/capture/MicrophoneCaptureMonitor.h"
+#include "app/capture/MicrophoneInputDevice.h"
 #include "app/capture/RecordingCompletionOutcome.h"
 #include "app/capture/RecordingDurationController.h"
 #include "app/capture/RecordingError.h"
@@ -14,17 +17,23 @@
 #include "app/capture/RecordingMergeService.h"
 #include "app/capture/RecordingOutputSession.h"
 #include "app/capture/RecordingSessionCoordinator.h"
+#include "app/capture/RecordingSessionSnapshot.h"
 #include "app/capture/RecordingStateStore.h"
 #include "app/capture/ScreenCoordinateHelpers.h"
 #include "app/capture/ScreenRecordingLifecycle.h"
 #include "app/capture/TerminableRecorder.h"
+#include "app/capture/WindowCaptureCrop.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
 #include "app/model/recording/RecordingTimelineCut.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/RecordingSessionJournal.h"
 #include "app/recovery/TemporaryRecordingStore.h"
+#include "platform/capture/CaptureContentFilter.h"
+#include "platform/capture/CaptureStream.h"
+#include "platform/capture/CaptureStreamConfiguration.h"
 #include "platform/capture/X11MonitorList.h"
+#include "platform/geometry/Size.h"
 #include "platform/geometry/Rect.h"
 #include "platform/signal/PublishedProperty.h"
 #include "platform/time/Iso8601.h"
@@ -48,6 +57,9 @@ class FileSystem;
 class Log;
 class MainExecutor;
 class NotificationCenter;
+class SampleBufferWriter;
+class SerialQueue;
+struct ScreenCaptureErrorSnapshot;
 class WorkerPool;
 
 // The one object through which the application records a display, a window or an area of the screen.
@@ -88,6 +100,12 @@ public:
 
     using MergeCapacityProbe = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
     using ScreenListProvider = std::function<std::vector<ScreenCoordinateHelpers::Screen>()>;
+    using CaptureStreamFactory = std::function<std::shared_ptr<CaptureStream>(const CaptureContentFilter&, const CaptureStreamConfiguration&,
+        CaptureStream::StopHandler)>;
+    using SegmentWriterFactory = std::function<std::shared_ptr<SampleBufferWriter>(const std::filesystem::path&,
+        std::shared_ptr<MicrophoneCaptureMonitor>)>;
+    // The process that owns a window in the window server now; none when the window is gone.
+    using WindowOwnerProbe = std::function<std::optional<std::int64_t>(WindowID)>;
 
     // What the recorder needs of the machine, each with the application's own by default.
     struct Services {
@@ -122,6 +140,21 @@ public:
         CapturePermissionService::ContentRequest shareableContentRequest;
         // Whether the sound server lets this process record; asked on the worker pool.
         CapturePermissionService::AccessProbe microphoneAccessProbe;
+        // Follows the pointer of every recording; an X11 one on the main executor by default.
+        std::shared_ptr<CursorTracker> cursorTracker;
+        // A segment's capture of a filter; the X display's by default.
+        CaptureStreamFactory makeCaptureStream;
+        // A segment's movie writer, on the system clock and the main executor by default.
+        SegmentWriterFactory makeSegmentWriter;
+        // The microphones the sound server offers, read only when the recording names one.
+        MicrophoneInputDevice::DeviceLister microphoneDevices;
+        // The free space on the volume of the recordings folder, read before a start; none when it
+        // cannot be read.
+        MergeCapacityProbe freeSpaceProbe;
+        // The application id our windows carry as their WM_CLASS instance; none when unknown. The
+        // program's name by default, as the toolkit gives it to its windows.
+        std::optional<std::string> applicationID;
+        WindowOwnerProbe liveWindowOwner;
 
         static Services live();
     };
@@ -226,10 +259,95 @@ public:
     // Forgets the pending and the active target display and the published start event, as leaving the
     // recording screen does.
     void clearRecordingTarget();
-    const std::optional<CaptureFilterGeometry>& contentFilter() const { return m_contentFilter; }
-    void setContentFilter(std::optional<CaptureFilterGeometry> filter) { m_contentFilter = std::move(filter); }
+    const std::optional<CaptureContentFilter>& contentFilter() const { return m_contentFilter; }
+    void setContentFilter(std::optional<CaptureContentFilter> filter) { m_contentFilter = std::move(filter); }
     const std::optional<Rect>& areaCocoaRect() const { return m_areaCocoaRect; }
     void setAreaCocoaRect(std::optional<Rect> rect) { m_areaCocoaRect = rect; }
+    const std::optional<Rect>& areaRect() const { return m_areaRect; }
+    const std::optional<Rect>& windowSourceRect() const { return m_windowSourceRect; }
+    const std::optional<WindowID>& activeRecordingWindowID() const { return m_activeRecordingWindowID; }
+    const std::optional<std::string>& activeRecordingWindowApp() const { return m_activeRecordingWindowApp; }
+    const std::optional<std::string>& activeRecordingWindowTitle() const { return m_activeRecordingWindowTitle; }
+    const std::optional<Rect>& activeCursorTrackingRect() const { return m_activeCursorTrackingRect; }
+    const std::optional<RecordingError>& pendingStreamFailureDuringStart() const { return m_pendingStreamFailureDuringStart; }
+    const std::shared_ptr<CursorTracker>& cursorTracker() const { return m_cursorTracker; }
+
+    // Starting a recording. Each completion runs once, on the main thread, with the result or the error;
+    // none runs once the recorder is gone.
+
+    // One started segment: its file, and what the cursor tracker maps onto its frames.
+    struct SegmentCaptureStart {
+        std::filesystem::path url;
+        // Global top-left points.
+        Rect cursorTrackingRect;
+        std::optional<DisplayID> trackingDisplayID;
+        // The output size in pixels, even on both sides.
+        Size motionReferenceSize;
+        double referenceDisplayHeight = 0;
+    };
+    using SegmentStartCompletion = std::function<void(std::optional<SegmentCaptureStart>, std::exception_ptr)>;
+    using StartCompletion = std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>;
+    using TargetCompletion = std::function<void(std::exception_ptr)>;
+
+    // Claims, configures and starts one segment of the filter's content into its own writer, with the
+    // cursor and keystroke tracking; a failure undoes everything it did before it is reported.
+    void startNewSegmentCapture(const CaptureContentFilter& filter, bool refreshDisplayFilterBeforeStart, SegmentStartCompletion);
+    // Turns the prepared content filter into a live recording and answers the first segment's file; a
+    // failed start leaves no recording, file, hold, journal entry, suppression or stream behind.
+    void startRecording(bool refreshDisplayFilterBeforeStart, std::optional<bool> recordsKeystrokesOverride, StartCompletion);
+    RecordingSessionSnapshot makeSessionSnapshot() const;
+    // Writes every field back to its home, the flags first and the counters last.
+    void applySessionSnapshot(const RecordingSessionSnapshot&);
+    // Undoes a segment whose stream started but whose recording was never published; never fails.
+    void tearDownUnpublishedStart(const std::filesystem::path& segmentURL, std::function<void()> completion);
+
+    // The computer is about to sleep: starts and resumes are refused until it wakes, and the writer of
+    // the segment takes nothing captured after `hostTime`.
+    void prepareForSystemSleep(Iso8601::Instant now, double hostTime);
+    void systemDidWake();
+
+    // Capture targets.
+
+    // The displays that can be recorded, the main display first, the others in the listing's order.
+    using DisplaysCompletion = std::function<void(std::optional<std::vector<DisplayInfo>>, std::exception_ptr)>;
+    void getAvailableDisplays(DisplaysCompletion);
+    // Each start ends with endPreparing, whatever happened.
+    void startRecordingDisplay(DisplayID displayID, std::optional<std::string> displayName, std::optional<bool> recordsKeystrokesOverride,
+        TargetCompletion);
+    void startRecordingWindowByID(WindowID windowID, std::optional<WindowCaptureCrop> crop, std::optional<bool> recordsKeystrokesOverride,
+        TargetCompletion);
+    // Asks for an area; the caller presents the selection.
+    void showAreaPicker();
+    // `rect` in global bottom-left points. An area that is not a finite rectangle within the connected
+    // displays is refused before anything is created; a failed area start clears the area target.
+    void startAreaRecording(const Rect& rect, std::optional<DisplayID> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
+        std::optional<bool> recordsKeystrokesOverride, TargetCompletion);
+    // Clears the capture target, except the pending display, and resets the pointer.
+    void cancelAreaSelection();
+    // Installed by the user interface: shows the arrow pointer again once an area selection ends.
+    std::function<void()> resetCursorToArrow;
+
+    // Content filters. The application's own windows are always left out of display and area filters.
+
+    CaptureContentFilter makeDisplayCaptureFilter(const X11Monitor& display, const X11ShareableContent& content) const;
+    struct AreaFilter {
+        CaptureContentFilter filter;
+        // The area relative to its display, top-left points: what the stream crops to.
+        Rect sourceRect;
+        // The area aligned to its display's pixels, global bottom-left points.
+        Rect alignedRect;
+    };
+    using AreaFilterCompletion = std::function<void(std::optional<AreaFilter>, std::exception_ptr)>;
+    void buildFilterForArea(const Rect& rect, std::optional<DisplayID> preferredDisplayID, AreaFilterCompletion);
+    // A filter of the window alone, with the crop's source rectangle. Throws WindowCaptureGeometry's
+    // failure when the crop does not fit the window.
+    std::pair<CaptureContentFilter, std::optional<Rect>> buildFilterForWindow(const CaptureWindowDescriptor& window,
+        const std::optional<WindowCaptureCrop>& crop) const;
+    // The display filter rebuilt against our windows as they are now, with its display; the given
+    // filter when that cannot be done. Never fails.
+    using RebuiltFilterCompletion = std::function<void(CaptureContentFilter, std::optional<DisplayID>)>;
+    void resolvedDisplayFilterExcludingKestrovaneWindows(const CaptureContentFilter& filter, std::optional<DisplayID> preferredDisplayID,
+        RebuiltFilterCompletion);
 
     // The application's quit path, through TerminableRecorder.
     TerminableRecorder& terminableRecorder() { return m_terminable; }
@@ -350,6 +468,45 @@ private:
     std::optional<DisplayID> areaDisplayID() const;
     std::optional<DisplayID> filterDisplayID(const CaptureFilterGeometry&) const;
 
+    // The start sequence.
+    struct SegmentStartRun;
+    void configureSegment(SegmentStartRun&);
+    void createSegmentStream(const std::shared_ptr<SegmentStartRun>&, const CaptureContentFilter& streamFilter);
+    void segmentStreamDidStart(const std::shared_ptr<SegmentStartRun>&, std::exception_ptr);
+    // Returns the trackers to their state on entry, discards the segment and reports the error.
+    void failSegmentStart(const std::shared_ptr<SegmentStartRun>&, std::exception_ptr);
+    void registerStreamOutputs(SegmentStartRun&, SerialQueue&);
+    // A stream's own stop, on the main thread: latched while a start prepares, published outside a
+    // recording.
+    void streamDidStopWithError(const std::weak_ptr<CaptureStream>& stopped, const ScreenCaptureErrorSnapshot&);
+    struct StartRun;
+    void firstSegmentDidStart(const std::shared_ptr<StartRun>&, std::optional<SegmentCaptureStart>, std::exception_ptr);
+    void publishStartedRecording(const std::shared_ptr<StartRun>&, const std::filesystem::path& url);
+    // When the start did not go live, the pending display and the suppression go; then preparing ends.
+    void applyStartExitRule();
+    std::optional<std::int64_t> availableBytesForStart() const;
+    void applyKeystrokeRule(std::optional<bool> recordsKeystrokesOverride);
+    void resetPerRecordingState();
+
+    // Capture targets and filters.
+    // The target's filter, with no area, crop or window named yet.
+    void writeCaptureTarget(std::optional<CaptureContentFilter>);
+    static const X11Monitor* listedDisplay(const X11ShareableContent&, DisplayID);
+    // The owner process a window-list entry names; none when it names none.
+    static std::optional<std::int64_t> windowOwnerPID(const nlohmann::json& window);
+    // Decimal, or "nil".
+    static std::string displayIDText(std::optional<DisplayID>);
+    void clearAreaTarget();
+    bool containsLiveWindow(WindowID, const X11ShareableContent&) const;
+    // Every failure of a target start ends preparing too.
+    void finishTargetStart(const TargetCompletion&, std::exception_ptr);
+    std::exception_ptr shareableContentFailure(std::exception_ptr) const;
+    // The bounding box of the connected screens, global bottom-left points; none without screens.
+    std::optional<Rect> desktopBounds() const;
+    bool isOwnApplication(const X11Application&) const;
+    // The whole display, leaving nothing out yet.
+    CaptureContentFilter displayFilter(const X11Monitor&) const;
+
     // Ends the awaited hand-off; the journal is cleared first, and its error answered rather than thrown.
     std::exception_ptr endCompletedRecordingHandoff();
     Iso8601::Instant now() const;
@@ -391,12 +548,19 @@ private:
     std::function<std::vector<std::filesystem::path>()> m_openEditorTemporaryRecordingURLs;
     NotificationCenter& m_notificationCenter;
     FileSystem& m_fileSystem;
+    std::shared_ptr<CursorTracker> m_cursorTracker;
+    CaptureStreamFactory m_makeCaptureStream;
+    SegmentWriterFactory m_makeSegmentWriter;
+    MicrophoneInputDevice::DeviceLister m_microphoneDevices;
+    MergeCapacityProbe m_freeSpaceProbe;
+    std::optional<std::string> m_applicationID;
+    WindowOwnerProbe m_liveWindowOwner;
     std::vector<Iso8601::Instant> m_reconnectAttemptDates;
     bool m_hasDeliveredTerminalCompletion = false;
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;
     std::optional<DisplayID> m_pendingRecordingTargetDisplayID;
     std::optional<DisplayID> m_activeRecordingTargetDisplayID;
-    std::optional<CaptureFilterGeometry> m_contentFilter;
+    std::optional<CaptureContentFilter> m_contentFilter;
     std::optional<Rect> m_areaRect;
     std::optional<Rect> m_areaCocoaRect;
     std::optional<Rect> m_windowSourceRect;

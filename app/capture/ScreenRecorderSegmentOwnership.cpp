@@ -37,6 +37,7 @@ void ScreenRecorder::discardSegmentAfterStartFailure(const std::filesystem::path
     if (session.sampleBufferWriter)
         session.sampleBufferWriter->cancelWriting();
     session.sampleBufferWriter.reset();
+    session.stream.reset();
 
     auto& segmentURLs = session.segmentURLs;
     if (!segmentURLs.empty() && segmentURLs.back() == url)

@@ -44,7 +44,7 @@ std::optional<ScreenRecorder::DisplayID> ScreenRecorder::recordingOverlayTargetD
         return m_activeRecordingTargetDisplayID;
     if (!m_contentFilter)
         return fallbackDisplayID;
-    const auto displayID = filterDisplayID(*m_contentFilter);
+    const auto displayID = filterDisplayID(CaptureFilterGeometry::of(*m_contentFilter));
     return displayID ? displayID : fallbackDisplayID;
 }
 

@@ -16,7 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,29 @@ namespace Holds = TemporaryRecordingOwnershipRegistry;
 using RecordingInputSidecar::sidecarURL;
 using RecordingURLs = std::vector<std::filesystem::path>;
 
-// Counts the stops the recorder asks of its keystroke tracker.
+// Counts what the recorder asks of its keystroke tracker.
 class CountingKeystrokeTracker final : public KeystrokeTracking {
 public:
-    void stopTracking() override { ++stopCount; }
+    bool isTracking() const override { return tracking; }
+    void startTracking() override
+    {
+        ++startCount;
+        tracking = true;
+    }
+    void stopTracking() override
+    {
+        ++stopCount;
+        tracking = false;
+    }
+    void cancelTracking() override
+    {
+        ++cancelCount;
+        tracking = false;
+    }
+    bool tracking = false;
+    int startCount = 0;
     int stopCount = 0;
+    int cancelCount = 0;
 };
 
 // A recorder on a main executor the test drives, with its stores in a private temporary folder and
@@ -44,6 +64,9 @@ struct ScreenRecorderFixture {
     std::shared_ptr<UserDefaults> userDefaults = std::make_shared<UserDefaults>(folder / "config" / "standard.json", mainExecutor);
     std::shared_ptr<CountingKeystrokeTracker> keystrokeTracker = std::make_shared<CountingKeystrokeTracker>();
     std::shared_ptr<CaptureSurfaceSuppressionCoordinator> suppression = CaptureSurfaceSuppressionCoordinator::make(mainExecutor);
+    // What the free-space probe answers for the recordings folder.
+    std::optional<std::int64_t> freeBytes = std::int64_t { 50'000'000'000 };
+    std::optional<std::string> applicationID = std::string("kestrovane-tests");
     std::vector<LogRecord> logLines;
     ScopedLogCapture logCapture { [this](const LogRecord& record) { logLines.push_back(record); } };
 
@@ -69,6 +92,30 @@ struct ScreenRecorderFixture {
             .workerPool = &pool,
             .notificationCenter = &notificationCenter,
             .fileSystem = &FileSystem::real(),
+            .cursorTracker = std::make_shared<CursorTracker>(cursorTrackerServices()),
+            .freeSpaceProbe = [this](const std::filesystem::path&) { return freeBytes; },
+            .applicationID = applicationID,
+        };
+    }
+
+    // A pointer that stays put and loops that make one pass each until they are stopped, on the
+    // fixture's executor.
+    CursorTracker::Services cursorTrackerServices()
+    {
+        return CursorTracker::Services {
+            .mainExecutor = &mainExecutor,
+            .clock = &clock,
+            .makePointerReader = []() -> CursorTracker::PointerReader { return [] { return std::optional<Point> { Point { 10, 10 } }; }; },
+            .installMouseMonitor = [](CursorTracker::MouseEventHandler) { return std::make_shared<int>(0); },
+            .refreshRate = [](std::optional<std::uint32_t>) { return std::optional<double>(); },
+            .kindDetector = { .isAXTrusted = [] { return false; } },
+            .sleepUntil =
+                [](double, double, std::stop_token stop) {
+                    std::mutex waitLock;
+                    std::condition_variable_any untilStopped;
+                    std::unique_lock guard(waitLock);
+                    untilStopped.wait(guard, stop, [] { return false; });
+                },
         };
     }
 

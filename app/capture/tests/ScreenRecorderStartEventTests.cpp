@@ -122,15 +122,20 @@ TEST(ScreenRecorderStartEventTests, TheOverlayFollowsTheActiveDisplayElseTheFilt
         { "a display filter matching no display", std::nullopt, CaptureFilterGeometry { Style::display, { 5, 5, 640, 480 }, 1, {} },
             std::nullopt, 0x99, 0x99 },
         { "a window filter", std::nullopt, CaptureFilterGeometry { Style::window, { 100, 100, 800, 600 }, 1, {} }, std::nullopt, 0x99, leftDisplay },
-        { "a filter of neither kind, by its area", std::nullopt, CaptureFilterGeometry {}, Rect { 2000, -300, 10, 10 }, 0x99, rightDisplay },
-        { "a filter of neither kind without an area", std::nullopt, CaptureFilterGeometry {}, std::nullopt, 0x99, 0x99 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScreenRecorderFixture fixture;
         auto recorder = recorderWithScreens(fixture);
         recorder->setActiveRecordingTargetDisplayID(c.active);
-        recorder->setContentFilter(c.filter);
+        std::optional<CaptureContentFilter> filter;
+        if (c.filter) {
+            filter = CaptureContentFilter { .style = c.filter->style == Style::window ? CaptureContentFilter::Style::window : CaptureContentFilter::Style::display,
+                .contentRect = c.filter->contentRect,
+                .pointPixelScale = c.filter->pointPixelScale,
+                .includedDisplayIDs = { c.filter->includedDisplayIDs.begin(), c.filter->includedDisplayIDs.end() } };
+        }
+        recorder->setContentFilter(filter);
         recorder->setAreaCocoaRect(c.areaCocoaRect);
         EXPECT_EQ(recorder->recordingOverlayTargetDisplayID(c.fallback), c.displayID);
     }

@@ -1,0 +1,278 @@
+#include "app/capture/ScreenRecorder.h"
+
+#include "app/capture/CaptureWindowProbe.h"
+#include "platform/geometry/RectDescription.h"
+#include "platform/log/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+const nlohmann::json* listedWindow(const X11ShareableContent& content, std::uint32_t windowID)
+{
+    for (const auto& window : content.windows) {
+        const auto number = window.find("number");
+        if (number != window.end() && number->is_number_unsigned() && number->get<std::uint64_t>() == windowID)
+            return &window;
+    }
+    return nullptr;
+}
+
+std::string defaultDisplayName(bool isMain, std::uint32_t displayID)
+{
+    return isMain ? "Main Screen" : "Screen " + std::to_string(displayID);
+}
+
+// The main display: the primary output, else the first one listed, as X11 itself treats it.
+std::optional<std::uint64_t> mainDisplayID(const std::vector<X11Monitor>& displays)
+{
+    const auto primary = std::find_if(displays.begin(), displays.end(), [](const X11Monitor& display) { return display.primary; });
+    if (primary != displays.end())
+        return primary->outputID;
+    if (displays.empty())
+        return std::nullopt;
+    return displays.front().outputID;
+}
+
+const char* invalidAreaText = "The recording area must be a finite rectangle within the connected displays.";
+
+}
+
+const X11Monitor* ScreenRecorder::listedDisplay(const X11ShareableContent& content, DisplayID displayID)
+{
+    const auto found = std::find_if(content.displays.begin(), content.displays.end(),
+        [displayID](const X11Monitor& display) { return display.outputID == displayID; });
+    return found == content.displays.end() ? nullptr : &*found;
+}
+
+void ScreenRecorder::getAvailableDisplays(DisplaysCompletion completion)
+{
+    assertOnMainThread();
+    fetchShareableContent(false, false, {},
+        [weakRecorder = weak_from_this(), completion = std::move(completion)](std::optional<X11ShareableContent> content, std::exception_ptr error) {
+            auto recorder = weakRecorder.lock();
+            if (!recorder)
+                return;
+            if (!content) {
+                completion(std::nullopt, recorder->shareableContentFailure(error));
+                return;
+            }
+            const auto mainID = mainDisplayID(content->displays);
+            std::vector<DisplayInfo> displays;
+            for (const auto& display : content->displays) {
+                const auto id = static_cast<DisplayID>(display.outputID);
+                const bool isMain = display.outputID == mainID;
+                displays.push_back(DisplayInfo { id, display, defaultDisplayName(isMain, id), isMain });
+            }
+            std::stable_partition(displays.begin(), displays.end(), [](const DisplayInfo& display) { return display.isMain; });
+            completion(std::move(displays), nullptr);
+        });
+}
+
+void ScreenRecorder::startRecordingDisplay(DisplayID displayID, std::optional<std::string> displayName, std::optional<bool> recordsKeystrokesOverride,
+    TargetCompletion completion)
+{
+    assertOnMainThread();
+    fetchShareableContentForVisibleTarget([displayID](const X11ShareableContent& content) { return listedDisplay(content, displayID) != nullptr; }, {},
+        [weakRecorder = weak_from_this(), displayID, displayName = std::move(displayName), recordsKeystrokesOverride,
+            completion = std::move(completion)](std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
+            auto recorder = weakRecorder.lock();
+            if (!recorder)
+                return;
+            if (!content)
+                return recorder->finishTargetStart(completion, recorder->shareableContentFailure(error));
+            const X11Monitor* display = listedDisplay(*content, displayID);
+            if (!display)
+                return recorder->finishTargetStart(completion, std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Display not found")));
+            const bool isMain = display->outputID == mainDisplayID(content->displays);
+            const std::string name = displayName.value_or(defaultDisplayName(isMain, displayID));
+            recorder->writeCaptureTarget(recorder->makeDisplayCaptureFilter(*display, *content));
+            recorder->m_pendingRecordingTargetDisplayID = displayID;
+            recorder->startRecording(false, recordsKeystrokesOverride,
+                [weakRecorder, name, completion = std::move(completion)](std::optional<std::filesystem::path>, std::exception_ptr startError) {
+                    auto recorder = weakRecorder.lock();
+                    if (!recorder)
+                        return;
+                    if (!startError)
+                        log().info("Started recording display: %s", { publicField("displayName", name) });
+                    recorder->finishTargetStart(completion, startError);
+                });
+        });
+}
+
+void ScreenRecorder::startRecordingWindowByID(WindowID windowID, std::optional<WindowCaptureCrop> crop, std::optional<bool> recordsKeystrokesOverride,
+    TargetCompletion completion)
+{
+    assertOnMainThread();
+    fetchShareableContentForVisibleTarget([windowID](const X11ShareableContent& content) { return listedWindow(content, windowID) != nullptr; }, {},
+        [weakRecorder = weak_from_this(), windowID, crop = std::move(crop), recordsKeystrokesOverride, completion = std::move(completion)](
+            std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
+            auto recorder = weakRecorder.lock();
+            if (!recorder)
+                return;
+            if (!content)
+                return recorder->finishTargetStart(completion, recorder->shareableContentFailure(error));
+            const auto window = CaptureWindowProbe::capturedWindow(windowID, content->windows);
+            if (!window || !recorder->containsLiveWindow(windowID, *content))
+                return recorder->finishTargetStart(completion, std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Window not found")));
+            std::pair<CaptureContentFilter, std::optional<Rect>> built;
+            try {
+                built = recorder->buildFilterForWindow(*window, crop);
+            } catch (...) {
+                return recorder->finishTargetStart(completion, std::current_exception());
+            }
+            recorder->writeCaptureTarget(std::move(built.first));
+            recorder->m_windowSourceRect = built.second;
+            recorder->m_activeRecordingWindowID = windowID;
+            recorder->m_activeRecordingWindowApp = window->app;
+            recorder->m_activeRecordingWindowTitle = window->title;
+            recorder->m_pendingRecordingTargetDisplayID = recorder->resolveDisplayID(recorder->m_contentFilter->contentRect);
+            // A window filter is never rebuilt; the flag only matters to display filters.
+            recorder->startRecording(true, recordsKeystrokesOverride,
+                [weakRecorder, windowID, completion = std::move(completion)](std::optional<std::filesystem::path>, std::exception_ptr startError) {
+                    auto recorder = weakRecorder.lock();
+                    if (!recorder)
+                        return;
+                    if (!startError)
+                        log().info("Started recording window by ID: %u", { publicField("windowID", std::int64_t { windowID }) });
+                    recorder->finishTargetStart(completion, startError);
+                });
+        });
+}
+
+bool ScreenRecorder::containsLiveWindow(WindowID windowID, const X11ShareableContent& content) const
+{
+    const nlohmann::json* window = listedWindow(content, windowID);
+    if (!window)
+        return false;
+    const auto listedPID = windowOwnerPID(*window);
+    if (!listedPID) {
+        log().error("containsLiveWindow: owningApplication missing for window %u; skipping PID verification",
+            { publicField("windowID", std::int64_t { windowID }) });
+        return true;
+    }
+    // The server's own record of the client, not what the window says of itself.
+    if (const auto livePID = m_liveWindowOwner(windowID)) {
+        if (*livePID == *listedPID)
+            return true;
+        log().error("containsLiveWindow: window %u owner PID mismatch (live=%ld sc=%d)",
+            { publicField("windowID", std::int64_t { windowID }), publicField("live", *livePID), publicField("sc", *listedPID) });
+        return false;
+    }
+    log().error("containsLiveWindow: window %u is no longer present in CGWindowList", { publicField("windowID", std::int64_t { windowID }) });
+    return false;
+}
+
+void ScreenRecorder::showAreaPicker()
+{
+    assertOnMainThread();
+    isPickerActive.set(false);
+    needsAreaSelection.set(true);
+    log().info("Area picker presented (direct area selection)");
+}
+
+void ScreenRecorder::startAreaRecording(const Rect& rect, std::optional<DisplayID> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
+    std::optional<bool> recordsKeystrokesOverride, TargetCompletion completion)
+{
+    assertOnMainThread();
+    auto failArea = [weakRecorder = weak_from_this(), completion](std::exception_ptr error) {
+        if (auto recorder = weakRecorder.lock()) {
+            recorder->clearAreaTarget();
+            recorder->finishTargetStart(completion, error);
+        }
+    };
+    // An area from automation is refused before anything is created when no frame could hold it.
+    const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
+    if (!finite)
+        return failArea(std::make_exception_ptr(RecordingError::recordingFailedLocalizing(invalidAreaText)));
+    if (const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(rect, preferredDisplayID, m_screens())) {
+        const Rect aligned = resolved->geometry.alignedCocoaRect.standardized();
+        const auto desktop = desktopBounds();
+        if (desktop && (aligned.width > desktop->width || aligned.height > desktop->height))
+            return failArea(std::make_exception_ptr(RecordingError::recordingFailedLocalizing(invalidAreaText)));
+    }
+    buildFilterForArea(rect, preferredDisplayID,
+        [weakRecorder = weak_from_this(), rect, refreshDisplayFilterBeforeStart, recordsKeystrokesOverride, completion, failArea](
+            std::optional<AreaFilter> area, std::exception_ptr error) {
+            auto recorder = weakRecorder.lock();
+            if (!recorder)
+                return;
+            if (!area)
+                return failArea(error);
+            recorder->writeCaptureTarget(std::move(area->filter));
+            recorder->m_areaRect = area->sourceRect;
+            recorder->m_areaCocoaRect = area->alignedRect;
+            recorder->activeAreaRect.set(area->alignedRect);
+            recorder->needsAreaSelection.set(false);
+            const Point centre { area->alignedRect.midX(), area->alignedRect.midY() };
+            recorder->m_pendingRecordingTargetDisplayID = ScreenCoordinateHelpers::displayID(ScreenCoordinateHelpers::screenContaining(centre, recorder->m_screens()));
+            log().info("startAreaRecording selectedRect(NS)=%{private}s alignedRect(NS)=%{private}s sourceRect(local)=%{private}s",
+                { privateField("selectedRect", rectDescription(rect)), privateField("alignedRect", rectDescription(area->alignedRect)),
+                    privateField("sourceRect", rectDescription(area->sourceRect)) });
+            recorder->startRecording(refreshDisplayFilterBeforeStart, recordsKeystrokesOverride,
+                [weakRecorder, completion, failArea](std::optional<std::filesystem::path>, std::exception_ptr startError) {
+                    if (startError)
+                        return failArea(startError);
+                    if (auto recorder = weakRecorder.lock())
+                        recorder->finishTargetStart(completion, nullptr);
+                });
+        });
+}
+
+void ScreenRecorder::cancelAreaSelection()
+{
+    assertOnMainThread();
+    clearAreaTarget();
+    if (resetCursorToArrow)
+        resetCursorToArrow();
+}
+
+void ScreenRecorder::writeCaptureTarget(std::optional<CaptureContentFilter> filter)
+{
+    m_contentFilter = std::move(filter);
+    hasContentFilter.set(m_contentFilter.has_value());
+    m_areaRect.reset();
+    m_areaCocoaRect.reset();
+    m_windowSourceRect.reset();
+    m_activeRecordingWindowID.reset();
+    m_activeRecordingWindowApp.reset();
+    m_activeRecordingWindowTitle.reset();
+}
+
+void ScreenRecorder::clearAreaTarget()
+{
+    writeCaptureTarget(std::nullopt);
+    activeAreaRect.set(std::nullopt);
+    needsAreaSelection.set(false);
+}
+
+void ScreenRecorder::finishTargetStart(const TargetCompletion& completion, std::exception_ptr error)
+{
+    transitionLifecycle(ScreenRecordingLifecycle::Event::endPreparing());
+    completion(error);
+}
+
+std::exception_ptr ScreenRecorder::shareableContentFailure(std::exception_ptr error) const
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& typed) {
+        if (CapturePermissionService::isScreenCapturePermissionDenied(typed))
+            return std::make_exception_ptr(RecordingError::permissionDenied());
+    } catch (...) {
+    }
+    return error;
+}
+
+std::optional<Rect> ScreenRecorder::desktopBounds() const
+{
+    std::optional<Rect> bounds;
+    for (const auto& screen : m_screens())
+        bounds = bounds ? bounds->united(screen.frame) : screen.frame.standardized();
+    return bounds;
+}
+
+}

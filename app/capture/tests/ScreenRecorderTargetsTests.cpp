@@ -1,0 +1,436 @@
+#include "app/capture/tests/RecorderStartFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <unistd.h>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+using Kind = ScreenRecordingLifecycle::Phase::Kind;
+using Event = ScreenRecordingLifecycle::Event;
+
+constexpr std::uint32_t listedWindow = 0x600010;
+constexpr std::int64_t otherProcess = 4242;
+
+const std::string invalidAreaText = "The recording area must be a finite rectangle within the connected displays.";
+
+nlohmann::json windowEntry(std::uint32_t number, std::optional<std::int64_t> pid, Rect bounds, std::string owner = "Editor")
+{
+    nlohmann::json entry { { "number", number }, { "owner", owner }, { "title", "Notes" },
+        { "bounds", { { "X", bounds.x }, { "Y", bounds.y }, { "Width", bounds.width }, { "Height", bounds.height } } }, { "layer", 0 },
+        { "onScreen", true } };
+    if (pid)
+        entry["pid"] = *pid;
+    return entry;
+}
+
+X11ShareableContent smallContent()
+{
+    X11ShareableContent content;
+    content.displays = { X11Monitor { smallDisplay, { 0, 0, 320, 240 }, true } };
+    return content;
+}
+
+// A recorder whose shareable content, live window owners and stream starts are the test's.
+struct TargetsFixture : RecorderStartFixture {
+    X11ShareableContent content = smallContent();
+    std::exception_ptr contentError;
+    std::function<std::optional<std::int64_t>(std::uint32_t)> liveOwner = [](std::uint32_t) { return std::optional<std::int64_t>(otherProcess); };
+    int contentRequests = 0;
+
+    TargetsFixture()
+    {
+        makeRecorder([this](ScreenRecorder::Services& services) {
+            services.shareableContentRequest = [this](bool, bool) {
+                ++contentRequests;
+                if (contentError)
+                    std::rethrow_exception(contentError);
+                return content;
+            };
+            services.liveWindowOwner = [this](std::uint32_t windowID) { return liveOwner(windowID); };
+        });
+    }
+
+    std::exception_ptr run(const std::function<void(ScreenRecorder::TargetCompletion)>& start)
+    {
+        bool done = false;
+        std::exception_ptr error;
+        // The capture toolbar begins preparing before it asks for a start.
+        recorder->transitionLifecycle(Event::beginPreparing());
+        start([&](std::exception_ptr result) {
+            done = true;
+            error = result;
+        });
+        waitFor(done);
+        return error;
+    }
+
+    std::exception_ptr startWindow(std::optional<WindowCaptureCrop> crop = std::nullopt)
+    {
+        return run([&](auto completion) { recorder->startRecordingWindowByID(listedWindow, crop, std::nullopt, std::move(completion)); });
+    }
+
+    std::exception_ptr startArea(const Rect& rect)
+    {
+        return run([&](auto completion) { recorder->startAreaRecording(rect, std::nullopt, false, std::nullopt, std::move(completion)); });
+    }
+
+    std::vector<std::string> errors() const { return lines(LogLevel::error); }
+
+    void stopAndClean()
+    {
+        recorder->recordingOutputSession().stream.reset();
+        recorder->cleanupRecordingFiles();
+    }
+};
+
+std::string text(const std::exception_ptr& error)
+{
+    return error ? errorDescription(error) : std::string();
+}
+
+}
+
+TEST(ScreenRecorderTargetsTests, TheMainDisplayComesFirstAndTheOthersKeepTheirOrder)
+{
+    struct Case {
+        std::string name;
+        std::vector<X11Monitor> displays;
+        std::vector<std::uint32_t> ids;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases {
+        { "the main display listed last",
+            { X11Monitor { 42, { 1920, 0, 800, 600 }, false }, X11Monitor { 7, { 2720, 0, 800, 600 }, false }, X11Monitor { 3, { 0, 0, 1920, 1080 }, true } },
+            { 3, 42, 7 }, { "Main Screen", "Screen 42", "Screen 7" } },
+        { "the main display in the middle",
+            { X11Monitor { 9, { 1920, 0, 800, 600 }, false }, X11Monitor { 3, { 0, 0, 1920, 1080 }, true }, X11Monitor { 8, { 2720, 0, 800, 600 }, false } },
+            { 3, 9, 8 }, { "Main Screen", "Screen 9", "Screen 8" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetsFixture fixture;
+        fixture.content.displays = c.displays;
+        bool done = false;
+        std::optional<std::vector<ScreenRecorder::DisplayInfo>> displays;
+        fixture.recorder->getAvailableDisplays([&](auto listed, std::exception_ptr error) {
+            EXPECT_FALSE(error);
+            displays = std::move(listed);
+            done = true;
+        });
+        fixture.waitFor(done);
+        ASSERT_TRUE(displays);
+        std::vector<std::uint32_t> ids;
+        std::vector<std::string> names;
+        for (const auto& display : *displays) {
+            ids.push_back(display.id);
+            names.push_back(display.name);
+            EXPECT_EQ(display.isMain, display.id == 3);
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST(ScreenRecorderTargetsTests, ARefusedListingIsAPermissionErrorForADisplayStart)
+{
+    TargetsFixture fixture;
+    fixture.contentError = std::make_exception_ptr(CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::noPermission, "no"));
+    const auto error = fixture.run([&](auto completion) { fixture.recorder->startRecordingDisplay(smallDisplay, std::nullopt, std::nullopt, std::move(completion)); });
+    EXPECT_EQ(text(error), RecordingError::permissionDenied().errorDescription());
+    EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::idle);
+    EXPECT_FALSE(fixture.recorder->contentFilter());
+}
+
+TEST(ScreenRecorderTargetsTests, ADisplayStartWritesItsTargetAndNamesTheDisplayWhenLive)
+{
+    TargetsFixture fixture;
+    fixture.content.applications = { X11Application { getpid(), "Kestrovane", "kestrovane-tests" } };
+    auto missing = fixture.run([&](auto completion) { fixture.recorder->startRecordingDisplay(0x99, std::nullopt, std::nullopt, std::move(completion)); });
+    EXPECT_EQ(text(missing), "Display not found");
+    EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::idle);
+
+    // A failed display start leaves its target as written and the area of an earlier recording where it was.
+    fixture.recorder->activeAreaRect.set(Rect { 1, 2, 3, 4 });
+    fixture.freeBytes = 10;
+    auto refused = fixture.run([&](auto completion) { fixture.recorder->startRecordingDisplay(smallDisplay, std::nullopt, std::nullopt, std::move(completion)); });
+    EXPECT_EQ(text(refused), RecordingError::lowDiskSpace(10).errorDescription());
+    EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, (Rect { 1, 2, 3, 4 }));
+    EXPECT_TRUE(fixture.recorder->hasContentFilter.get());
+    EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), smallDisplay);
+
+    fixture.freeBytes = std::int64_t { 50'000'000'000 };
+    const auto error = fixture.run([&](auto completion) { fixture.recorder->startRecordingDisplay(smallDisplay, std::nullopt, std::nullopt, std::move(completion)); });
+    ASSERT_FALSE(error) << text(error);
+    EXPECT_TRUE(fixture.recorder->isRecording.get());
+    EXPECT_TRUE(fixture.recorder->hasContentFilter.get());
+    ASSERT_TRUE(fixture.recorder->contentFilter());
+    EXPECT_EQ(fixture.recorder->contentFilter()->excludedApplications, std::vector<std::int64_t> { getpid() });
+    EXPECT_EQ(fixture.recorder->contentFilter()->includedDisplayIDs, std::vector<std::uint64_t> { smallDisplay });
+    // Live, the recording publishes its own area: none.
+    EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, std::nullopt);
+    EXPECT_EQ(fixture.recorder->activeRecordingTargetDisplayID(), smallDisplay);
+    const auto infos = fixture.lines(LogLevel::info);
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "Started recording display: %s"), infos.end());
+    const auto named = std::find_if(fixture.logLines.begin(), fixture.logLines.end(), [](const LogRecord& record) {
+        return record.message == "Started recording display: %s";
+    });
+    ASSERT_NE(named, fixture.logLines.end());
+    EXPECT_EQ(named->fields.at(0).second, "Main Screen");
+    fixture.stopAndClean();
+}
+
+TEST(ScreenRecorderTargetsTests, AWindowIsRecordedOnlyWhileItsListedOwnerStillOwnsIt)
+{
+    struct Case {
+        std::string name;
+        std::vector<nlohmann::json> windows;
+        std::optional<std::int64_t> liveOwner;
+        bool starts;
+        std::string errorLine;
+    };
+    const Rect frame { 20, 30, 200, 120 };
+    const std::vector<Case> cases {
+        { "the same owner", { windowEntry(listedWindow, otherProcess, frame) }, otherProcess, true, "" },
+        { "a different live owner", { windowEntry(listedWindow, otherProcess, frame) }, 77, false,
+            "containsLiveWindow: window %u owner PID mismatch (live=%ld sc=%d)" },
+        { "listed without an owner", { windowEntry(listedWindow, std::nullopt, frame) }, 77, true,
+            "containsLiveWindow: owningApplication missing for window %u; skipping PID verification" },
+        { "gone from the server", { windowEntry(listedWindow, otherProcess, frame) }, std::nullopt, false,
+            "containsLiveWindow: window %u is no longer present in CGWindowList" },
+        { "not listed at all", { windowEntry(listedWindow + 1, otherProcess, frame) }, otherProcess, false, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetsFixture fixture;
+        fixture.content.windows = c.windows;
+        fixture.liveOwner = [&](std::uint32_t) { return c.liveOwner; };
+        const auto error = fixture.startWindow();
+        EXPECT_EQ(fixture.recorder->lifecycle().current.kind, c.starts ? Kind::live : Kind::idle);
+        if (!c.errorLine.empty()) {
+            const auto errors = fixture.errors();
+            EXPECT_NE(std::find(errors.begin(), errors.end(), c.errorLine), errors.end());
+        }
+        if (!c.starts) {
+            EXPECT_EQ(text(error), "Window not found");
+            EXPECT_FALSE(fixture.recorder->contentFilter());
+            EXPECT_TRUE(fixture.streams.made.empty());
+            continue;
+        }
+        ASSERT_FALSE(error) << text(error);
+        EXPECT_EQ(fixture.recorder->activeRecordingWindowID(), listedWindow);
+        EXPECT_EQ(fixture.recorder->activeRecordingWindowApp(), "Editor");
+        EXPECT_EQ(fixture.recorder->activeRecordingWindowTitle(), "Notes");
+        EXPECT_EQ(fixture.recorder->activeRecordingTargetDisplayID(), smallDisplay);
+        ASSERT_EQ(fixture.streams.made.size(), 1u);
+        EXPECT_EQ(fixture.streams.made[0]->filter.windowID, listedWindow);
+        EXPECT_EQ(fixture.streams.made[0]->filter.contentRect, frame);
+        fixture.stopAndClean();
+    }
+}
+
+TEST(ScreenRecorderTargetsTests, ACroppedWindowIsNoWindowCaptureAndACropThatDoesNotFitChangesNothing)
+{
+    {
+        TargetsFixture fixture;
+        fixture.content.windows = { windowEntry(listedWindow, otherProcess, { 20, 30, 200, 120 }) };
+        const auto error = fixture.startWindow(WindowCaptureCrop::windowArea({ 10.3, 20, 50.4, 40 }));
+        ASSERT_FALSE(error) << text(error);
+        EXPECT_EQ(fixture.recorder->windowSourceRect(), (Rect { 10, 20, 51, 40 }));
+        EXPECT_FALSE(fixture.recorder->recordingStateStore().activeRecordingIsWindowCapture);
+        const auto& configuration = fixture.streams.made.at(0)->configuration;
+        EXPECT_EQ(configuration.sourceRect, (Rect { 10, 20, 51, 40 }));
+        EXPECT_EQ(configuration.width, 52);
+        EXPECT_EQ(configuration.backgroundColor, CaptureStreamConfiguration::BackgroundColor::clear);
+        EXPECT_EQ(fixture.recorder->activeCursorTrackingRect(), (Rect { 30, 50, 51, 40 }));
+        fixture.stopAndClean();
+    }
+    {
+        TargetsFixture fixture;
+        fixture.content.windows = { windowEntry(listedWindow, otherProcess, { 20, 30, 200, 20 }) };
+        fixture.recorder->setContentFilter(smallDisplayFilter());
+        const auto error = fixture.startWindow(WindowCaptureCrop::excludeTitleBar());
+        EXPECT_EQ(text(error), "excludeTitleBar needs a window taller than the 28-point title bar; this window is 20 points tall");
+        EXPECT_EQ(fixture.recorder->contentFilter(), smallDisplayFilter());
+        EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::idle);
+        EXPECT_TRUE(fixture.streams.made.empty());
+    }
+}
+
+TEST(ScreenRecorderTargetsTests, AnAreaStartsOnItsDisplayAndAFailedOneClearsTheAreaButKeepsThePendingDisplay)
+{
+    {
+        TargetsFixture fixture;
+        fixture.recorder->showAreaPicker();
+        EXPECT_TRUE(fixture.recorder->needsAreaSelection.get());
+        // Partly past the display's right edge: the area keeps its size.
+        const auto error = fixture.startArea({ 250, 100.3, 100, 50.4 });
+        ASSERT_FALSE(error) << text(error);
+        EXPECT_FALSE(fixture.recorder->needsAreaSelection.get());
+        EXPECT_EQ(fixture.recorder->areaCocoaRect(), (Rect { 250, 100, 100, 51 }));
+        EXPECT_EQ(fixture.recorder->areaRect(), (Rect { 250, 89, 100, 51 }));
+        EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, (Rect { 250, 100, 100, 51 }));
+        const auto& configuration = fixture.streams.made.at(0)->configuration;
+        EXPECT_EQ(configuration.sourceRect, (Rect { 250, 89, 100, 51 }));
+        EXPECT_EQ(configuration.width, 100);
+        EXPECT_EQ(configuration.height, 52);
+        EXPECT_EQ(fixture.breadcrumbs.front().second.at("hasArea"), true);
+        fixture.stopAndClean();
+    }
+    {
+        TargetsFixture fixture;
+        fixture.freeBytes = 10;
+        fixture.recorder->showAreaPicker();
+        const auto error = fixture.startArea({ 10, 10, 100, 50 });
+        EXPECT_EQ(text(error), RecordingError::lowDiskSpace(10).errorDescription());
+        EXPECT_FALSE(fixture.recorder->hasContentFilter.get());
+        EXPECT_FALSE(fixture.recorder->contentFilter());
+        EXPECT_FALSE(fixture.recorder->areaRect());
+        EXPECT_EQ(fixture.recorder->activeAreaRect.get(), std::nullopt);
+        EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, std::nullopt);
+        EXPECT_FALSE(fixture.recorder->needsAreaSelection.get());
+        EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), smallDisplay);
+        EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::idle);
+    }
+}
+
+TEST(ScreenRecorderTargetsTests, AnAreaThatNoFrameCouldHoldIsRefusedBeforeAnythingIsCreated)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<std::string, Rect>> cases {
+        { "an infinite width", { 10, 10, infinity, 50 } },
+        { "a height that is not a number", { 10, 10, 50, std::nan("") } },
+        { "an infinite origin", { -infinity, 10, 50, 50 } },
+        { "wider than all displays", { 0, 0, 321, 100 } },
+        { "huge", { 0, 0, 1e300, 1e300 } },
+    };
+    for (const auto& [name, rect] : cases) {
+        SCOPED_TRACE(name);
+        TargetsFixture fixture;
+        fixture.recorder->showAreaPicker();
+        fixture.recorder->setPendingRecordingTargetDisplayID(0x77);
+        const auto error = fixture.startArea(rect);
+        EXPECT_EQ(text(error), invalidAreaText);
+        EXPECT_EQ(fixture.contentRequests, 0);
+        EXPECT_TRUE(fixture.streams.made.empty());
+        EXPECT_FALSE(fixture.recorder->hasContentFilter.get());
+        EXPECT_FALSE(fixture.recorder->needsAreaSelection.get());
+        EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), 0x77u);
+        fixture.expectNothingLeft();
+    }
+    // The whole display is an area a user can draw.
+    TargetsFixture fixture;
+    const auto error = fixture.startArea({ 0, 0, 320, 240 });
+    EXPECT_FALSE(error) << text(error);
+    fixture.stopAndClean();
+}
+
+TEST(ScreenRecorderTargetsTests, CancellingAnAreaClearsTheTargetButThePendingDisplayAndResetsThePointer)
+{
+    TargetsFixture fixture;
+    int arrowResets = 0;
+    fixture.recorder->resetCursorToArrow = [&] { ++arrowResets; };
+    fixture.content.windows = { windowEntry(listedWindow, otherProcess, { 20, 30, 200, 120 }) };
+    ASSERT_FALSE(fixture.startWindow(WindowCaptureCrop::windowArea({ 0, 0, 50, 50 })));
+    fixture.stopAndClean();
+    fixture.recorder->setPendingRecordingTargetDisplayID(0x77);
+    fixture.recorder->activeAreaRect.set(Rect { 1, 2, 3, 4 });
+    fixture.recorder->cancelAreaSelection();
+    EXPECT_EQ(arrowResets, 1);
+    EXPECT_FALSE(fixture.recorder->contentFilter());
+    EXPECT_FALSE(fixture.recorder->hasContentFilter.get());
+    EXPECT_FALSE(fixture.recorder->windowSourceRect());
+    EXPECT_FALSE(fixture.recorder->activeRecordingWindowID());
+    EXPECT_FALSE(fixture.recorder->activeRecordingWindowApp());
+    EXPECT_FALSE(fixture.recorder->activeRecordingWindowTitle());
+    EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, std::nullopt);
+    EXPECT_EQ(fixture.recorder->pendingRecordingTargetDisplayID(), 0x77u);
+}
+
+TEST(ScreenRecorderTargetsTests, WithoutOurApplicationListedOurWindowsAreExcludedOneByOne)
+{
+    TargetsFixture fixture;
+    X11ShareableContent content = smallContent();
+    content.applications = { X11Application { otherProcess, "Editor", "editor" } };
+    content.windows = { windowEntry(0x10, otherProcess, { 0, 0, 10, 10 }), windowEntry(0x11, getpid(), { 0, 0, 10, 10 }),
+        windowEntry(0x12, std::nullopt, { 0, 0, 10, 10 }), windowEntry(0x13, getpid(), { 0, 0, 10, 10 }) };
+    const auto filter = fixture.recorder->makeDisplayCaptureFilter(content.displays[0], content);
+    EXPECT_TRUE(filter.excludedApplications.empty());
+    EXPECT_EQ(filter.excludedWindows, (std::vector<std::uint64_t> { 0x11, 0x13 }));
+    EXPECT_EQ(fixture.errors(), std::vector<std::string> { "Shareable content omitted Kestrovane application; falling back to visible-window exclusion" });
+
+    // Listed, by its process or by its application id, the application goes as a whole.
+    content.applications.push_back(X11Application { 9001, "Kestrovane", "kestrovane-tests" });
+    const auto whole = fixture.recorder->makeDisplayCaptureFilter(content.displays[0], content);
+    EXPECT_EQ(whole.excludedApplications, std::vector<std::int64_t> { 9001 });
+    EXPECT_TRUE(whole.excludedWindows.empty());
+    EXPECT_EQ(fixture.errors().size(), 1u);
+}
+
+TEST(ScreenRecorderTargetsTests, TheRebuiltDisplayFilterLeavesOutOurWindowsOrKeepsTheFilterGiven)
+{
+    struct Case {
+        std::string name;
+        bool fetchFails;
+        bool displayListed;
+        std::vector<std::uint64_t> excluded;
+        std::string errorLine;
+    };
+    const std::vector<Case> cases {
+        { "rebuilt", false, true, { 0x21 }, "" },
+        { "a failing fetch", true, true, {}, "Failed to create excluded filter: %s" },
+        { "a display missing from the content", false, false, {}, "Could not find matching shareable display %u, using original filter" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetsFixture fixture;
+        if (c.fetchFails)
+            fixture.contentError = std::make_exception_ptr(CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable, "x"));
+        if (!c.displayListed)
+            fixture.content.displays.clear();
+        fixture.content.applications = { X11Application { 9001, "Kestrovane", "kestrovane-tests" }, X11Application { otherProcess, "Editor", "editor" } };
+        fixture.content.windows = { windowEntry(0x20, otherProcess, { 0, 0, 10, 10 }), windowEntry(0x21, 9001, { 0, 0, 10, 10 }) };
+        auto given = smallDisplayFilter();
+        given.excludedApplications = { 5 };
+        bool done = false;
+        CaptureContentFilter rebuilt;
+        std::optional<ScreenRecorder::DisplayID> displayID;
+        fixture.recorder->resolvedDisplayFilterExcludingKestrovaneWindows(given, std::nullopt, [&](CaptureContentFilter filter, auto id) {
+            rebuilt = std::move(filter);
+            displayID = id;
+            done = true;
+        });
+        fixture.waitFor(done);
+        EXPECT_EQ(displayID, smallDisplay);
+        if (c.errorLine.empty()) {
+            EXPECT_EQ(rebuilt.displayID, smallDisplay);
+            EXPECT_TRUE(rebuilt.excludedApplications.empty());
+            EXPECT_EQ(rebuilt.excludedWindows, c.excluded);
+        } else {
+            EXPECT_EQ(rebuilt, given);
+            const auto errors = fixture.errors();
+            EXPECT_NE(std::find(errors.begin(), errors.end(), c.errorLine), errors.end());
+        }
+    }
+
+    // A filter no display matches is returned without a display.
+    TargetsFixture fixture;
+    auto unmatched = smallDisplayFilter();
+    unmatched.includedDisplayIDs.clear();
+    unmatched.contentRect = { 5, 5, 100, 100 };
+    bool done = false;
+    std::optional<ScreenRecorder::DisplayID> displayID = 1;
+    fixture.recorder->resolvedDisplayFilterExcludingKestrovaneWindows(unmatched, std::nullopt, [&](CaptureContentFilter filter, auto id) {
+        EXPECT_EQ(filter, unmatched);
+        displayID = id;
+        done = true;
+    });
+    fixture.waitFor(done);
+    EXPECT_EQ(displayID, std::nullopt);
+    EXPECT_EQ(fixture.contentRequests, 0);
+}
