@@ -62,6 +62,14 @@ Project styledProject(const std::filesystem::path& source, double seconds)
     return project;
 }
 
+double processorSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long peakResidentKilobytes()
 {
     rusage usage {};

@@ -27,5 +27,8 @@ std::filesystem::path generatedRecording(int seconds);
 Project styledProject(const std::filesystem::path& source, double seconds);
 
 long peakResidentKilobytes();
+// The processor time of every thread of this process so far (user and system), in seconds; child
+// processes, such as the one making the recording, are not counted.
+double processorSeconds();
 
 }

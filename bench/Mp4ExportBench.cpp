@@ -3,8 +3,10 @@
 // corners, BGRA to 4:2:0, libx264, AAC with de-hiss, durable commit). Goal: frames/s at least 0.9 × what
 // `ffmpeg` reaches with the same encoder options (the label prints them; run
 //   ffmpeg -i <recording> <options> -c:a aac -b:a 128k -f mp4 -y /tmp/out.mp4
-// and compare its fps), and the peak memory of the 120 s export within 10 % of the 20 s one. Run by hand,
-// each length in a process of its own, as the peak RSS counter is the whole process's:
+// and compare its fps), and the peak memory of the 120 s export within 10 % of the 20 s one. On a busy
+// machine, where the wall clock says little, "CPU ms/frame" set against ffmpeg's user + system time per
+// frame (from /usr/bin/time) compares the work each does. Run by hand, each length in a process of its
+// own, as the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
 #include "ExportBenchSupport.h"
@@ -34,6 +36,7 @@ void mp4Export(benchmark::State& state)
     SystemClock clock;
     MainExecutor timers { clock };
     std::int64_t frames = 0;
+    double processorTime = 0;
     for (auto _ : state) {
         const auto output = benchFolder() / "export.mp4";
         std::filesystem::remove(output);
@@ -51,10 +54,13 @@ void mp4Export(benchmark::State& state)
         ExportProgressCoordinator progress("mp4", [](double) {}, clock);
         VideoWriterPipeline::Environment environment;
         environment.finishTimers = &timers;
+        const double processorStart = processorSeconds();
         frames += VideoWriterPipeline::write(configuration, progress, { [] { return false; } }, {}, environment).frameCount;
+        processorTime += processorSeconds() - processorStart;
         ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(*lease); });
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["CPU ms/frame"] = frames > 0 ? 1000 * processorTime / static_cast<double>(frames) : 0;
     state.counters["peak RSS MiB"] = static_cast<double>(peakResidentKilobytes()) / 1024;
 }
 

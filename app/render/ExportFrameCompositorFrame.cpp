@@ -78,9 +78,27 @@ FrameScratch& frameScratch()
     return scratch;
 }
 
+// Clears the pixels of `area` outside `kept`.
+void clearAround(QImage& layer, const QRect& area, const QRect& kept)
+{
+    const QRect inside = kept.intersected(area);
+    const auto clearColumns = [&](int row, int left, int right) {
+        if (right >= left)
+            std::memset(layer.scanLine(row) + std::size_t(left) * 4, 0, std::size_t(right - left + 1) * 4);
+    };
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        if (inside.isEmpty() || row < inside.top() || row > inside.bottom()) {
+            clearColumns(row, area.left(), area.right());
+        } else {
+            clearColumns(row, area.left(), inside.left() - 1);
+            clearColumns(row, inside.right() + 1, area.right());
+        }
+    }
+}
+
 // A layer of the output's size for this thread, reused from frame to frame: transparent, or within
-// `cleared` only when the caller uses no pixel outside it.
-QImage& scratchLayer(QSize size, int which, std::optional<QRect> cleared = std::nullopt)
+// `cleared` outside `kept` only when the caller uses no pixel outside that.
+QImage& scratchLayer(QSize size, int which, std::optional<QRect> cleared = std::nullopt, QRect kept = {})
 {
     QImage& layer = frameScratch().layers[which];
     if (layer.size() != size || layer.format() != imagePixelFormat) {
@@ -93,10 +111,7 @@ QImage& scratchLayer(QSize size, int which, std::optional<QRect> cleared = std::
         layer.fill(Qt::transparent);
         return layer;
     }
-    const QRect area = cleared->intersected(layer.rect());
-    const std::size_t rowBytes = std::size_t(area.width()) * 4;
-    for (int row = area.top(); row <= area.bottom() && !area.isEmpty(); ++row)
-        std::memset(layer.scanLine(row) + std::size_t(area.left()) * 4, 0, rowBytes);
+    clearAround(layer, cleared->intersected(layer.rect()), kept);
     return layer;
 }
 
@@ -132,14 +147,37 @@ ExtentImage preparedSource(const ExtentImage& frame, std::optional<double> displ
     return ExtentImage(buffer, crop ? Point {} : frame.extent().origin());
 }
 
-// Draws the part of a layer inside `area` only: a frame-sized layer is mostly empty, and blending its
-// empty pixels would cost as much as its picture.
-void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, const Rect& canvas)
+// Leaves the pixels of `excluded` out of the painter's clip.
+void clipOut(QPainter& painter, const QRect& excluded)
+{
+    if (!excluded.isEmpty())
+        painter.setClipRegion(QRegion(0, 0, painter.device()->width(), painter.device()->height()).subtracted(QRegion(excluded)), Qt::IntersectClip);
+}
+
+// The whole pixels (rows down) of `image` inside a rectangle of the canvas.
+QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, const QImage& image)
+{
+    if (rect.isEmpty())
+        return {};
+    const QRectF area = LayerCompositing::pixelRect(rect, canvas).intersected(QRectF(image.rect()));
+    if (area.isEmpty() || !std::isfinite(area.left()) || !std::isfinite(area.top()) || !std::isfinite(area.right()) || !std::isfinite(area.bottom()))
+        return {};
+    const int left = int(std::ceil(area.left()));
+    const int top = int(std::ceil(area.top()));
+    const int right = int(std::floor(area.right()));
+    const int bottom = int(std::floor(area.bottom()));
+    return right > left && bottom > top ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) : QRect();
+}
+
+// Draws the part of a layer inside `area` only, `excluded` left out: a frame-sized layer is mostly
+// empty, and blending its empty pixels would cost as much as its picture.
+void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, const Rect& canvas, const QRect& excluded = {})
 {
     if (layer.isNull() || area.isEmpty())
         return;
     painter.save();
     painter.setClipRect(LayerCompositing::pixelRect(area.integral(), canvas));
+    clipOut(painter, excluded);
     LayerCompositing::draw(painter, layer, canvas);
     painter.restore();
 }
@@ -294,11 +332,20 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // blur reads the whole layer.
     const Rect painted = target.intersection(renderRect);
     const QRect paintedPixels = LayerCompositing::pixelRect(painted.integral(), renderRect).toAlignedRect();
-    QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(paintedPixels));
+    // Where the mask keeps the picture whole, the masked layer would hold the picture just as drawn, and
+    // drawing that over the underlay is drawing the picture there: so a card's picture goes straight
+    // onto the output within its opaque band, and the layer is cleared, filled and blended only around
+    // it (the corners and the edges). A blur reads the whole layer, and a device frame stacks its screen
+    // differently, so both keep the layer everywhere.
+    QRect direct;
+    if (!blurs && !layout.deviceFrameActive && !cropped.isNull())
+        direct = wholePixelsWithin(mask.isNull() ? contentArea : contentArea.intersection(resources.contentClipMaskRows.opaqueBand()), renderRect, output);
+    QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(paintedPixels), direct);
     ExtentImage content;
     if (!pictureLayer.isNull() && !cropped.isNull()) {
         QPainter picturePainter(&pictureLayer);
         picturePainter.setClipRect(LayerCompositing::pixelRect(painted, renderRect));
+        clipOut(picturePainter, direct);
         LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
         picturePainter.end();
         bool drawn = true;
@@ -345,7 +392,13 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     drawUnderlay(cropped, frame, resources, output, scratch.background);
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
-        drawWithin(painter, content, contentArea, renderRect);
+        if (!direct.isEmpty() && !content.isNull()) {
+            painter.save();
+            painter.setClipRect(direct);
+            LayerCompositing::drawPlaced(painter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
+            painter.restore();
+        }
+        drawWithin(painter, content, contentArea, renderRect, content.isNull() ? QRect() : direct);
         LayerCompositing::draw(painter, annotations, renderRect);
         LayerCompositing::drawTiles(painter, resources.borderTilesCI, renderRect);
         renderingCursorAndClicks(painter, renderRect, sourceTime, resources, camera.zoom, camera.zoomApplied, layout.contentMaskRect);

@@ -2,6 +2,7 @@
 
 #include "app/model/look/CanvasBackgroundPicture.h"
 #include "app/model/project/Project.h"
+#include "app/render/BlurBackgroundPolicy.h"
 #include "app/render/LayerCompositing.h"
 #include "app/render/backgrounds/MeshGradientRenderer.h"
 #include "app/render/annotations/RGBAColorDrawing.h"
@@ -298,8 +299,10 @@ ExtentImage VideoExportImages::makeDropShadow(const ExtentImage& shape, const Re
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(pixels.rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(std::clamp(std::isfinite(opacity) ? opacity : 0, 0.0, 1.0))));
     }
+    // Made once before any frame, with nothing else to do meanwhile: a wide shadow takes long enough on
+    // one thread to delay the whole export, so every processor the process may use shares its rows.
     if (sigma > 0)
-        pixels = gaussianBlurred(pixels, sigma);
+        pixels = gaussianBlurred(pixels, sigma, SystemMachineResources().activeProcessorCount());
     if (pixels.isNull())
         return {};
     ExtentImage blurred = ExtentImage(std::move(pixels), silhouette.extent().origin()).cropped(rect);

@@ -282,6 +282,26 @@ AlphaMaskRows::AlphaMaskRows(const ExtentImage& mask)
     }
 }
 
+Rect AlphaMaskRows::opaqueBand() const
+{
+    if (m_rows.empty())
+        return Rect::null();
+    const std::size_t middle = m_rows.size() / 2;
+    const int begin = m_rows[middle].opaqueBegin;
+    const int end = m_rows[middle].opaqueEnd;
+    if (end <= begin)
+        return Rect::null();
+    const auto opaqueThroughout = [&](std::size_t row) { return m_rows[row].opaqueBegin <= begin && m_rows[row].opaqueEnd >= end; };
+    std::size_t top = middle;
+    while (top > 0 && opaqueThroughout(top - 1))
+        --top;
+    std::size_t bottom = middle + 1;
+    while (bottom < m_rows.size() && opaqueThroughout(bottom))
+        ++bottom;
+    const Rect extent = m_mask.extent();
+    return { extent.minX() + begin, extent.maxY() - double(bottom), double(end - begin), double(bottom - top) };
+}
+
 void keepUnderAlphaMaskWithin(QImage& pixels, Point origin, const AlphaMaskRows& maskRows)
 {
     const ExtentImage& mask = maskRows.mask();

@@ -88,6 +88,10 @@ public:
     };
     const ExtentImage& mask() const { return m_mask; }
     const std::vector<Row>& rows() const { return m_rows; }
+    // A rectangle of whole pixels in the mask's space where its alpha is 255 throughout: the opaque
+    // columns of the middle row, over the rows around it that are opaque in all of them (a rounded
+    // card's band between its corners). The null rectangle when the middle row has no opaque pixel.
+    Rect opaqueBand() const;
 
 private:
     ExtentImage m_mask;

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <new>
 #include <numbers>
 #include <vector>
@@ -52,19 +57,16 @@ GaussianKernel makeGaussianKernel(double sigma, int lineLength)
     return kernel;
 }
 
-// Convolves each row into a float image of the same size (channels interleaved), `buffers.rows`.
-void blurRows(const QImage& image, const GaussianKernel& kernel, GaussianBlurBuffers& buffers)
+// Convolves the rows [firstRow, endRow) into a float image of the image's size (channels interleaved),
+// `result`, already sized; `padded` is working memory.
+void blurRows(const QImage& image, const GaussianKernel& kernel, std::vector<float>& result, std::vector<float>& padded, int firstRow, int endRow)
 {
     const int width = image.width();
-    const int height = image.height();
     const int reach = kernel.reach();
     const std::size_t rowFloats = std::size_t(width) * channelCount;
-    std::vector<float>& result = buffers.rows;
-    result.resize(rowFloats * height);
     // One row extended by its edge pixels on both sides.
-    std::vector<float>& padded = buffers.line;
     padded.resize((std::size_t(width) + 2 * reach) * channelCount);
-    for (int y = 0; y < height; ++y) {
+    for (int y = firstRow; y < endRow; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = -reach; x < width + reach; ++x) {
             QRgb pixel = line[std::clamp(x, 0, width - 1)];
@@ -102,16 +104,25 @@ QRgb packPremultiplied(const float* channels)
     return qRgba(std::min(level(channels[0]), alpha), std::min(level(channels[1]), alpha), std::min(level(channels[2]), alpha), alpha);
 }
 
-// Convolves the columns of the row-blurred floats and writes the pixels.
-void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, QImage& output, std::vector<float>& sum)
+// The pixels the column pass writes, taken once from a detached image.
+struct PixelRows {
+    uchar* bits;
+    qsizetype bytesPerLine;
+    int width;
+    int height;
+};
+
+// Convolves the columns of the row-blurred floats and writes the pixels of the rows [firstRow, endRow);
+// `sum` is working memory.
+void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, const PixelRows& output, std::vector<float>& sum, int firstRow, int endRow)
 {
-    const int width = output.width();
-    const int height = output.height();
+    const int width = output.width;
+    const int height = output.height;
     const int reach = kernel.reach();
     const std::size_t rowFloats = std::size_t(width) * channelCount;
     auto row = [&](int y) { return &rows[rowFloats * std::clamp(y, 0, height - 1)]; };
     sum.resize(rowFloats);
-    for (int y = 0; y < height; ++y) {
+    for (int y = firstRow; y < endRow; ++y) {
         const float* centre = row(y);
         for (std::size_t index = 0; index < rowFloats; ++index)
             sum[index] = kernel.weights[0] * centre[index];
@@ -128,10 +139,28 @@ void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, Q
             for (std::size_t index = 0; index < rowFloats; ++index)
                 sum[index] += kernel.tailWeight * (first[index] + last[index]);
         }
-        auto* line = reinterpret_cast<QRgb*>(output.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(output.bits + std::ptrdiff_t(y) * output.bytesPerLine);
         for (int x = 0; x < width; ++x)
             line[x] = packPremultiplied(&sum[std::size_t(x) * channelCount]);
     }
+}
+
+// Runs `work(first, end)` on `bands` bands of the rows [0, height), the first on the calling thread and
+// the others on threads of their own, and returns once all are done. A band whose thread cannot be
+// started runs on the calling thread.
+void inBands(int height, unsigned bands, const std::function<void(int, int)>& work)
+{
+    bands = std::clamp<unsigned>(bands, 1, unsigned(std::max(height, 1)));
+    auto edge = [&](unsigned band) { return int(std::int64_t(height) * band / bands); };
+    std::vector<std::jthread> threads;
+    for (unsigned band = 1; band < bands; ++band) {
+        try {
+            threads.emplace_back(work, edge(band), edge(band + 1));
+        } catch (const std::system_error&) {
+            work(edge(band), edge(band + 1));
+        }
+    }
+    work(0, edge(1));
 }
 
 }
@@ -147,11 +176,13 @@ bool gaussianBlurInPlace(QImage& image, double sigma, GaussianBlurBuffers& buffe
     sigma = std::min(sigma, maximumSigma);
     try {
         // The rows are read into floats before any pixel is written, so the image may be its own target.
-        blurRows(image, makeGaussianKernel(sigma, image.width()), buffers);
+        buffers.rows.resize(std::size_t(image.width()) * channelCount * std::size_t(image.height()));
+        blurRows(image, makeGaussianKernel(sigma, image.width()), buffers.rows, buffers.line, 0, image.height());
         image.detach();
         if (image.isNull())
             return false;
-        blurColumns(buffers.rows, makeGaussianKernel(sigma, image.height()), image, buffers.line);
+        blurColumns(buffers.rows, makeGaussianKernel(sigma, image.height()), { image.bits(), image.bytesPerLine(), image.width(), image.height() },
+            buffers.line, 0, image.height());
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -165,6 +196,45 @@ QImage gaussianBlurred(const QImage& image, double sigma)
     if (!gaussianBlurInPlace(blurred, sigma, buffers))
         return QImage();
     return blurred;
+}
+
+QImage gaussianBlurred(const QImage& image, double sigma, unsigned threads)
+{
+    if (threads <= 1 || !(sigma > 0) || !std::isfinite(sigma))
+        return gaussianBlurred(image, sigma);
+    QImage blurred = inImagePixelFormat(image);
+    if (blurred.isNull())
+        return QImage();
+    sigma = std::min(sigma, maximumSigma);
+    try {
+        const GaussianKernel rowKernel = makeGaussianKernel(sigma, blurred.width());
+        const GaussianKernel columnKernel = makeGaussianKernel(sigma, blurred.height());
+        std::vector<float> rows(std::size_t(blurred.width()) * channelCount * std::size_t(blurred.height()));
+        std::mutex failureLock;
+        bool failed = false;
+        // Each band keeps its own line; memory running out in one fails the whole blur.
+        auto guarded = [&](auto pass) {
+            return [&, pass](int first, int end) {
+                try {
+                    std::vector<float> line;
+                    pass(line, first, end);
+                } catch (const std::bad_alloc&) {
+                    std::lock_guard guard(failureLock);
+                    failed = true;
+                }
+            };
+        };
+        inBands(blurred.height(), threads, guarded([&](std::vector<float>& line, int first, int end) { blurRows(blurred, rowKernel, rows, line, first, end); }));
+        // Detached here, once, so that the bands below write their own rows of one unshared image.
+        uchar* bits = blurred.bits();
+        if (failed || !bits)
+            return QImage();
+        const PixelRows output { bits, blurred.bytesPerLine(), blurred.width(), blurred.height() };
+        inBands(blurred.height(), threads, guarded([&](std::vector<float>& line, int first, int end) { blurColumns(rows, columnKernel, output, line, first, end); }));
+        return failed ? QImage() : blurred;
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
 }
 
 }

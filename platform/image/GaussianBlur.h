@@ -10,6 +10,10 @@ namespace kestrovane {
 // has exactly the input's bounds. A sigma that is not a positive finite number leaves the pixels as
 // they are. The result is in our pixel layout; it is null when the input is null or memory runs out.
 QImage gaussianBlurred(const QImage&, double sigma);
+// The same blur with its rows shared out among `threads` threads of its own (the calling one among
+// them): for a large picture blurred once while the caller waits for it, such as an export's drop
+// shadow. The pixels are those of the call above.
+QImage gaussianBlurred(const QImage&, double sigma, unsigned threads);
 
 // The working memory of the blur, kept by a caller that blurs images of one size again and again so
 // that no call after the first allocates.

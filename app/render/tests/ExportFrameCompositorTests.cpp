@@ -677,3 +677,115 @@ TEST(ExportFrameCompositorTests, ALayersOccupiedTilesDrawExactlyTheLayer)
 
 }
 }
+
+namespace kestrovane {
+namespace {
+
+// A 64 × 32 frame of varied colours, opaque or with an alpha that changes over it.
+ExtentImage variedFrame(bool translucent)
+{
+    QImage pixels(64, 32, imagePixelFormat);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.setPixel(x, y, qPremultiply(qRgba((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * y * 7) % 256, translucent ? 40 + (x * 3 + y) % 216 : 255)));
+    return ExtentImage(std::move(pixels));
+}
+
+// A card's frame stacked layer by layer: the underlay, the picture placed in a clear layer of its own
+// and kept under the content mask (when the card has one), that layer drawn within the content, then
+// the border's tiles.
+QImage stackedCard(const FrameRenderResources& resources, const ExtentImage& frame)
+{
+    const auto& layout = resources.layout;
+    const Rect& renderRect = layout.renderRect;
+    const QSize size(int(renderRect.width), int(renderRect.height));
+    QImage picture(size, imagePixelFormat);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setClipRect(LayerCompositing::pixelRect(renderRect, renderRect));
+        LayerCompositing::drawPlaced(painter, frame, layout.finalTransform.scale, layout.finalTransform.dx, layout.finalTransform.dy, renderRect);
+    }
+    const ExtentImage& mask = resources.contentClipMaskCI;
+    if (!mask.isNull())
+        keepUnderAlphaMask(picture, { renderRect.minX(), renderRect.maxY() - size.height() }, mask);
+    QImage output(size, imagePixelFormat);
+    output.fill(Qt::transparent);
+    QPainter painter(&output);
+    LayerCompositing::draw(painter, resources.flattenedUnderlayCI, renderRect);
+    painter.save();
+    painter.setClipRect(LayerCompositing::pixelRect((mask.isNull() ? renderRect : renderRect.intersection(mask.extent())).integral(), renderRect));
+    LayerCompositing::draw(painter, ExtentImage(picture, { renderRect.minX(), renderRect.maxY() - size.height() }), renderRect);
+    painter.restore();
+    LayerCompositing::drawTiles(painter, resources.borderTilesCI, renderRect);
+    return output;
+}
+
+TEST(ExportFrameCompositorTests, ACardsFrameIsItsLayersStackedOneByOne)
+{
+    // A card drawn straight onto the output inside its corners must give the pixels of the stacked layers.
+    struct Case {
+        double cornerRadius;
+        bool shadow;
+        bool border;
+        bool translucent;
+        Size render;
+    };
+    const Case cases[] = {
+        { 12, true, true, false, { 480, 270 } },
+        { 12, true, true, true, { 480, 270 } },
+        { 40, false, false, false, { 301, 173 } },
+        { 0, true, false, false, { 320, 180 } },
+    };
+    for (const Case& example : cases) {
+        Project project = test::plainProject();
+        project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
+        project.look.canvasScale = 0.85;
+        project.look.contentCornerRadius = example.cornerRadius;
+        project.look.contentShadowEnabled = example.shadow;
+        project.look.contentShadowOpacity = 0.5;
+        project.look.contentShadowRadius = 30;
+        project.look.contentBorderEnabled = example.border;
+        auto resources = resourcesFor(project, example.render);
+        ASSERT_FALSE(resources->flattenedUnderlayCI.isNull());
+        const ExtentImage frame = variedFrame(example.translucent);
+        QImage output(int(example.render.width), int(example.render.height), imagePixelFormat);
+        // Twice into one buffer, so pixels left from a frame before cannot show.
+        for (int pass = 0; pass < 2; ++pass) {
+            output.fill(pass ? Qt::transparent : Qt::white);
+            ExportFrameCompositor::renderProcessedVideoFrame(frame, 1, std::nullopt, std::nullopt, *resources, output);
+            EXPECT_EQ(output, stackedCard(*resources, frame)) << "radius " << example.cornerRadius << ", translucent " << example.translucent << ", pass " << pass;
+        }
+    }
+}
+
+TEST(ExportFrameCompositorTests, AMasksOpaqueBandLiesBetweenItsRoundedCorners)
+{
+    // A 40 × 20 mask at (3, 5): clear at the top, then a rounded rectangle with radius 6 below.
+    QImage pixels(40, 20, imagePixelFormat);
+    pixels.fill(Qt::transparent);
+    {
+        QPainter painter(&pixels);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(0, 4, 40, 16), 6, 6);
+    }
+    const AlphaMaskRows rows(ExtentImage(pixels, { 3, 5 }));
+    const Rect band = rows.opaqueBand();
+    EXPECT_EQ(band.minX(), 3);
+    EXPECT_EQ(band.maxX(), 43);
+    EXPECT_LT(band.maxY(), 5 + 16);
+    EXPECT_GT(band.minY(), 5);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (3 + x >= band.minX() && 3 + x < band.maxX() && 5 + (19 - y) >= band.minY() && 5 + (19 - y) < band.maxY())
+                EXPECT_EQ(qAlpha(pixels.pixel(x, y)), 255) << x << ", " << y;
+    QImage clear(8, 8, imagePixelFormat);
+    clear.fill(Qt::transparent);
+    EXPECT_TRUE(AlphaMaskRows(ExtentImage(clear)).opaqueBand().isNull());
+    EXPECT_TRUE(AlphaMaskRows().opaqueBand().isNull());
+}
+
+}
+}

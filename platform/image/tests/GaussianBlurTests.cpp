@@ -157,3 +157,22 @@ TEST(GaussianBlur, InPlaceWithKeptBuffersMatchesANewBlurAndLeavesTheCallersCopyA
     QImage null;
     EXPECT_FALSE(gaussianBlurInPlace(null, 2, buffers));
 }
+
+TEST(GaussianBlur, RowsSharedAmongThreadsGiveTheSamePixels)
+{
+    // A soft-edged translucent shape on a clear picture, like a shadow's silhouette, in another layout.
+    QImage shape(61, 37, QImage::Format_ARGB32);
+    for (int y = 0; y < shape.height(); ++y)
+        for (int x = 0; x < shape.width(); ++x)
+            shape.setPixel(x, y, x > 8 && x < 50 && y > 5 && y < 30 ? qRgba((x * 13) % 256, (y * 29) % 256, 200, 90 + (x + y) % 160) : qRgba(0, 0, 0, 0));
+    for (double sigma : { 0.7, 4.0, 30.0 }) {
+        const QImage expected = gaussianBlurred(shape, sigma);
+        ASSERT_FALSE(expected.isNull());
+        for (unsigned threads : { 0u, 1u, 2u, 3u, 8u, 100u })
+            EXPECT_EQ(gaussianBlurred(shape, sigma, threads), expected) << "sigma " << sigma << ", " << threads << " threads";
+    }
+    // What the blur leaves alone is left alone here too.
+    const QImage plain = filledImage(5, 4, qRgba(10, 20, 30, 255));
+    EXPECT_EQ(gaussianBlurred(plain, std::numeric_limits<double>::quiet_NaN(), 4), plain);
+    EXPECT_TRUE(gaussianBlurred(QImage(), 3, 4).isNull());
+}
