@@ -1,10 +1,11 @@
 #include "app/render/BlurBackgroundPolicy.h"
 
+#include "platform/exec/ProcessorCount.h"
+
 #include <cerrno>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sched.h>
 #include <string>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -108,12 +109,7 @@ bool SystemMachineResources::isThermalStateSerious() const
 
 unsigned SystemMachineResources::activeProcessorCount() const
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<unsigned>(online) : 1;
+    return usableProcessorCount();
 }
 
 std::uint64_t SystemMachineResources::physicalMemory() const

@@ -1,5 +1,6 @@
 #include "platform/exec/WorkerPool.h"
 
+#include "platform/exec/ProcessorCount.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ WorkerPool::~WorkerPool()
 WorkerPool& WorkerPool::shared()
 {
     // Never destroyed: its threads may still be finishing work while the process exits.
-    static WorkerPool* pool = new WorkerPool(std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 4));
+    static WorkerPool* pool = new WorkerPool(std::clamp<std::size_t>(usableProcessorCount() / 2, 2, 4));
     return *pool;
 }
 
