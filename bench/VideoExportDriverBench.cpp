@@ -1,6 +1,7 @@
 // What the video export driver adds to the writer pipeline. Goals: on a generated 10 s 1080p60
 // recording, an export through the driver takes at most 2 % longer than the pipeline alone with the
-// same configuration (compare videoExportDriver/10 with writerPipelineAlone/10); exportProject returns
+// same configuration (compare videoExportDriver/10/0, the job on the shared pool, and /10/1, the job on
+// a thread of its own, with writerPipelineAlone/10); exportProject returns
 // within 1 ms (median of exportProjectCall, which opens nothing: the source is read in the run's job);
 // and progress costs at most 1 µs per report from four threads (progressReports, the coordinator's share
 // included). Run by hand in a Release build:
@@ -69,8 +70,13 @@ void videoExportDriver(benchmark::State& state)
     const auto output = benchFolder() / "driver-export.mp4";
     SystemClock clock;
     MainExecutor main { clock };
+    // With a second argument of 1 the run's job waits on a thread of its own, so that the shared pool
+    // keeps every thread for composing frames, as it does for the pipeline alone.
+    WorkerPool jobThread(1);
     VideoExporter::Services services;
     services.main = &main;
+    if (state.range(1))
+        services.pool = &jobThread;
     services.encodeAttempts = std::vector<ExportEncodeAttempt> { h264 };
     services.pipeline.finishTimers = &main;
     VideoExporter exporter(services);
@@ -164,6 +170,6 @@ void progressReports(benchmark::State& state)
 }
 
 BENCHMARK(writerPipelineAlone)->Arg(10)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK(videoExportDriver)->Arg(10)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(videoExportDriver)->Args({ 10, 0 })->Args({ 10, 1 })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 BENCHMARK(exportProjectCall)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(progressReports)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
