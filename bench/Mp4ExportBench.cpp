@@ -10,6 +10,7 @@
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
 #include "ExportBenchSupport.h"
+#include "ExportConfigurationCapture.h"
 
 #include "app/render/export/ExportProgressCoordinator.h"
 #include "app/render/export/ExportVideoEncoderOptions.h"
@@ -42,7 +43,7 @@ void mp4Export(benchmark::State& state)
         std::filesystem::remove(output);
         const Url outputURL = Url::fileUrl(output.string());
         auto lease = ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.acquire(outputURL); });
-        auto configuration = VideoExporter::makeConfiguration(project, 80, outputURL, *lease, h264);
+        auto configuration = exportConfiguration(project, outputURL, *lease, h264, 80);
         state.SetLabel("ffmpeg options: " + [&] {
             std::string text;
             auto format = VideoWriterPixelBufferFormat::preferred(configuration.videoCodec, false);

@@ -121,7 +121,7 @@ Store::TemporaryRecordingStore(std::optional<std::filesystem::path> directoryURL
 {
 }
 
-std::filesystem::path Store::defaultDirectoryURL() const
+std::filesystem::path Store::defaultDirectoryURL()
 {
     return Paths::cacheDirectory(RecordingStorageNamespace::isDevelopmentChannel()) / recordingsFolderName;
 }
@@ -148,8 +148,18 @@ std::filesystem::path Store::recordingsDirectoryURL(bool createIfNeeded) const
 
 bool Store::isTemporaryRecordingURL(const std::filesystem::path& url) const
 {
+    return liesInRecordingsFolder(m_customDirectoryURL, url);
+}
+
+bool Store::isDefaultTemporaryRecordingURL(const std::filesystem::path& url)
+{
+    return liesInRecordingsFolder(std::nullopt, url);
+}
+
+bool Store::liesInRecordingsFolder(const std::optional<std::filesystem::path>& customDirectoryURL, const std::filesystem::path& url)
+{
     try {
-        auto folder = standardizedFilePath(recordingsDirectoryURL(false).string());
+        auto folder = standardizedFilePath((customDirectoryURL ? *customDirectoryURL : defaultDirectoryURL()).string());
         auto path = standardizedFilePath(url.string());
         if (!folder.ends_with('/'))
             folder += '/';

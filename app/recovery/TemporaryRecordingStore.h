@@ -98,6 +98,9 @@ public:
     // Whether the standardized path lies inside the standardized folder, at any depth (the folder
     // itself does not). Symbolic links are not resolved; creates nothing and never fails.
     bool isTemporaryRecordingURL(const std::filesystem::path&) const;
+    // The same for the folder of a store with every default, without making one (and so without
+    // opening the stores a store keeps).
+    static bool isDefaultTemporaryRecordingURL(const std::filesystem::path&);
 
     // A free name "<prefix>_<UTC time stamp with '-' for ':'>_<UUID>.mov", with "_2", "_3", ... after
     // the base when taken. Requires the lease to be ready for a new operation; creates the folder
@@ -142,7 +145,8 @@ private:
     };
     using PathSet = std::unordered_set<std::string>;
 
-    std::filesystem::path defaultDirectoryURL() const;
+    static std::filesystem::path defaultDirectoryURL();
+    static bool liesInRecordingsFolder(const std::optional<std::filesystem::path>& customDirectoryURL, const std::filesystem::path&);
     // The folder when it exists, opened without following a final link; nothing when it is missing.
     std::optional<FileDescriptor> openExistingFolder() const;
     std::vector<Entry> recordingEntries() const;

@@ -62,7 +62,7 @@ DiagnosticData data(const Error& error)
     return result;
 }
 
-std::string typeName(const Error& error)
+std::string typeName(const std::exception& error)
 {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), std::free);

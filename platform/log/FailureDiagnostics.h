@@ -15,6 +15,6 @@ namespace kestrovane::FailureDiagnostics {
 DiagnosticData data(const Error&);
 
 // The name of the error's type without its namespaces, such as "PosixError".
-std::string typeName(const Error&);
+std::string typeName(const std::exception&);
 
 }

@@ -28,6 +28,7 @@ constexpr CodeText codeTexts[] = {
     { MediaError::Code::conversionFailed, "mediaConversionFailed", "The video’s picture couldn’t be converted." },
     { MediaError::Code::writeFailed, "mediaWriteFailed", "The media file couldn’t be written." },
     { MediaError::Code::incompatibleTracks, "mediaIncompatibleTracks", "The parts of the recording were recorded in different formats." },
+    { MediaError::Code::trackListUnavailable, "mediaTrackListUnavailable", "The media file is a picture, not a movie." },
 };
 
 const CodeText& textFor(MediaError::Code code)

@@ -21,6 +21,8 @@ public:
         conversionFailed,
         writeFailed,
         incompatibleTracks,
+        // The file opened as a still picture, which has no list of timed tracks to load.
+        trackListUnavailable,
     };
 
     // `detail` names the file or the library's own reason; it goes into the details, not the message.

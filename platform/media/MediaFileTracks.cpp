@@ -11,6 +11,12 @@ namespace kestrovane {
 MediaFileTracks MediaFileTracks::load(const std::string& path)
 {
     auto format = openLocalMediaFile(path);
+    return read(*format, path);
+}
+
+MediaFileTracks MediaFileTracks::read(AVFormatContext& opened, const std::string& path)
+{
+    AVFormatContext* format = &opened;
     const auto ranges = streamTimeRanges(*format);
     MediaFileTracks file;
     if (format->duration != AV_NOPTS_VALUE && format->duration >= 0)

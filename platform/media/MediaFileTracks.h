@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct AVFormatContext;
+
 namespace kestrovane {
 
 // One stream of a media file, as a composition takes it.
@@ -27,6 +29,8 @@ struct MediaFileTracks {
 
     // Throws MediaError (openFailed) when the file cannot be opened or probed.
     static MediaFileTracks load(const std::string& path);
+    // The same of a file already open and probed; `path` is what the tracks name.
+    static MediaFileTracks read(AVFormatContext&, const std::string& path);
     std::vector<SourceMediaTrack> tracksOfKind(SourceMediaTrack::Kind) const;
 };
 

@@ -33,6 +33,8 @@ std::optional<std::string> encoderProfile(const std::string& profileLevel)
     };
     // Longer names first, so "HEVC_Main10" is not read as "HEVC_Main".
     static constexpr Entry table[] = {
+        { "kVTProfileLevel_HEVC_Main10", "main10" },
+        { "AVVideoProfileLevelH264High", "high" },
         { "HEVC_Main10", "main10" },
         { "HEVC_Main", "main" },
         { "H264_High", "high" },

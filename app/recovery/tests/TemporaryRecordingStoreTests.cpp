@@ -18,6 +18,9 @@ TEST(TemporaryRecordingStoreTest, TheDefaultFolderLivesInTheCacheFolder)
     Paths::ScopedOverrides overrides({ .cacheHome = "/caches" });
     TemporaryRecordingStore store(std::nullopt, nullptr);
     EXPECT_EQ(store.recordingsDirectoryURL(false), "/caches/Kestrovane/TemporaryRecordings");
+    // Asked without a store, the default folder decides the same.
+    EXPECT_TRUE(TemporaryRecordingStore::isDefaultTemporaryRecordingURL("/caches/Kestrovane/TemporaryRecordings/Recording_1.mov"));
+    EXPECT_FALSE(TemporaryRecordingStore::isDefaultTemporaryRecordingURL("/caches/Kestrovane/Recording_1.mov"));
 }
 
 TEST(TemporaryRecordingStoreTest, MembershipIsDecidedOnStandardizedPathsWithoutResolvingLinks)

@@ -76,12 +76,10 @@ CapturePreviewVideoSaver::CapturePreviewVideoSaver(SharedRecoveryProcessLease* s
     if (!m_mergeService)
         m_mergeService = std::make_shared<RecordingMergeService>(*m_main, *m_pool, sharedRecoveryProcessLease);
     if (!m_makeExporter) {
-        m_makeExporter = [main = m_main, pool = m_pool] {
-            VideoExporter::Services exporterServices;
-            exporterServices.main = main;
-            exporterServices.pool = pool;
-            return std::make_shared<VideoExporterAdapter>(std::move(exporterServices));
-        };
+        VideoExporter::Services exporterServices;
+        exporterServices.main = m_main;
+        exporterServices.pool = m_pool;
+        m_makeExporter = VideoExporterAdapter::factory(std::move(exporterServices));
     }
 }
 

@@ -184,7 +184,13 @@ ExportError normalize(const std::exception& error)
 ExportError normalize(std::exception_ptr error)
 {
     try {
-        std::rethrow_exception(std::move(error));
+        std::rethrow_exception(error);
+    } catch (const ExportError& caught) {
+        return caught;
+    } catch (const Error& caught) {
+        // The original stays reachable beneath the export error, kept alive by its exception.
+        std::shared_ptr<const Error> cause(std::make_shared<std::exception_ptr>(error), &caught);
+        return normalize(caught).causedBy(std::move(cause));
     } catch (const std::exception& caught) {
         return normalize(caught);
     } catch (...) {

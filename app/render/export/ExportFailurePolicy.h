@@ -34,7 +34,8 @@ inline constexpr std::array<ExportEncodeAttempt, 2> encodeAttemptCandidates {
 
 // Any error that reaches an exporter, as the ExportError its user sees: an ExportError unchanged, a
 // WriterPipelineError as writerBackpressure, a missing file or a full disk anywhere down the error's
-// chain as sourceFileMissing or diskFull, anything else as underlying with the error's text.
+// chain as sourceFileMissing or diskFull, anything else as underlying with the error's text. From an
+// exception pointer, an error that is not yet an export error is kept as the result's cause.
 ExportError normalize(const std::exception&);
 ExportError normalize(std::exception_ptr);
 

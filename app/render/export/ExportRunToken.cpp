@@ -19,6 +19,12 @@ bool ExportRunToken::isCancelled() const
     return m_state == State::cancelled;
 }
 
+ExportRunToken::State ExportRunToken::state() const
+{
+    std::lock_guard guard(m_lock);
+    return m_state;
+}
+
 void ExportRunToken::beginCommit()
 {
     std::lock_guard guard(m_lock);

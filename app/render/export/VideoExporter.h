@@ -1,93 +1,119 @@
 #pragma once
 
+#include "app/model/export/ExportSettings.h"
 #include "app/render/export/ExportFailurePolicy.h"
+#include "app/render/export/ExportRunToken.h"
+#include "app/render/export/GifExport.h"
 #include "app/render/export/VideoWriterPipeline.h"
 #include "app/storage/durable/ExportError.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "app/storage/exports/VideoExporting.h"
 
+#include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <vector>
 
 namespace kestrovane {
 
-class ExportProgressRelay;
-class ExportRunToken;
+struct ExportCancellationCoordinator;
+class ExportProgressCoordinator;
 class MainExecutor;
 class WorkerPool;
 struct Project;
 
-// Exports a project as an MP4 file in the background, one run at a time: the run's encoder attempts in
-// order, the next one only after a failure that another encoder may not have, and the outcome delivered
-// once on the main executor unless the run was cancelled first.
-class VideoExporter {
+// Exports a project as an MP4 or GIF file in the background, one run at a time per exporter. An MP4
+// tries its encoder set-ups in order and moves to the next only after a failure that another encoder
+// may not have. The outcome is delivered once, on the main executor, unless the run was cancelled
+// while it was still active; the run's own output lease and its hold on a temporary recording are
+// released after that delivery, on every path.
+class VideoExporter final : public VideoExporting {
 public:
-    using ProgressHandler = std::function<void(double)>;
-    // Told before a retry with the attempt that comes next.
-    using FallbackHandler = std::function<void(const ExportEncodeAttempt&)>;
-    using Completion = std::function<void(std::optional<ExportedFile>, std::exception_ptr)>;
+    // Writes one prepared MP4 attempt; by default the writer pipeline with the services' environment.
+    using PipelineWrite = std::function<VideoWriterPipeline::Result(const VideoWriterPipeline::Configuration&, ExportProgressCoordinator&,
+        const ExportCancellationCoordinator&, std::stop_token)>;
 
-    // Where runs work and report; every absent one is its production default.
+    // Where runs work and what they work with; every empty one is its production default.
     struct Services {
         MainExecutor* main = nullptr;
         WorkerPool* pool = nullptr;
         const Clock* clock = nullptr;
         VideoWriterPipeline::Environment pipeline;
+        PipelineWrite write;
+        // Whether a (canonical) source path lies in the temporary-recordings folder; by default the
+        // folder of the temporary-recording store with its default settings.
+        std::function<bool(const std::filesystem::path&)> isTemporaryRecording;
+        // The MP4 encoder set-ups in the order they are tried; by default the failure policy's.
+        std::optional<std::vector<ExportEncodeAttempt>> encodeAttempts;
+        GifExport::Services gif;
     };
 
     VideoExporter();
     explicit VideoExporter(Services);
-    ~VideoExporter();
+    ~VideoExporter() override;
+    VideoExporter(const VideoExporter&) = delete;
+    VideoExporter& operator=(const VideoExporter&) = delete;
 
-    // Returns at once. Binds the output in the output-path registry (under the given lease, if any),
-    // cancels the exporter's active run, and renders the project into `outputURL` at the quality percent.
-    void exportProject(const Project&, double videoQualityPercent, const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>&,
-        ProgressHandler, FallbackHandler, Completion);
-    // What a GIF export is asked for besides the project and its output.
-    struct GifSettings {
-        ExportPreset preset = ExportPreset::automatic;
-        double resolutionScale = 1;
-        double qualityPercent = 100;
-        long long loopCount = 0;
-    };
-    // As exportProject, for an animated GIF: one attempt, no fallback.
-    void exportGIF(const Project&, const GifSettings&, const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>&, ProgressHandler,
-        Completion);
-    // Cancels the active run unless it is already committing or finished; whether one was cancelled.
-    bool cancel();
+    // Returns at once. With a recovery lease that is not ready, or an output that cannot be bound,
+    // the completion alone reports the failure. Otherwise cancels this exporter's active run, registers
+    // a new one and runs it on the pool.
+    void exportProject(const Project&, ExportPreset preset, ExportFormat format, double resolutionScale, double videoQualityPercent,
+        double gifQualityPercent, long long gifLoopCount, const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>& outputPathLease,
+        SharedRecoveryProcessLease* sharedRecoveryProcessLease, ProgressHandler progressHandler, FallbackRetry onFallbackRetry,
+        Completion completion) override;
+    // Cancels the active run while it is still active; a committing or finished run goes on.
+    bool cancel() override;
 
-    // Whether a failed attempt may be retried with the next encoder.
-    static bool isRetryable(const std::exception_ptr&);
     // The project's inputs that an export must never write over: its recording, then its custom
     // background pictures.
     static std::vector<Url> protectedInputURLs(const Project&);
-    // One attempt's writer configuration for the project: its recording's composition, tracks and
-    // size (the render size is the recording's, with even sides), clips, speed and volume.
-    static VideoWriterPipeline::Configuration makeConfiguration(const Project&, double qualityPercent, const Url& outputURL,
-        const ExportOutputPathRegistry::Lease&, const ExportEncodeAttempt&);
-    // Sets the codec and the compression plan of one encode attempt.
-    static void applyAttempt(VideoWriterPipeline::Configuration&, const ExportEncodeAttempt&, double qualityPercent);
-    // The encoder plan of one attempt for frames of that size at the quality percent.
-    static ExportEncoding::MP4CompressionPlan compressionPlan(const ExportEncodeAttempt&, Size renderSize, double qualityPercent);
+    // The size of the file, none when it cannot be read.
+    static std::optional<std::int64_t> outputFileSize(const Url&);
+
+    // What a failed MP4 attempt leads to.
+    enum class FallbackDecision { failCancelled, failNormalized, retry };
+    // The attempt loop's rule: a cancellation ends the run as cancelled; the last attempt, a run that
+    // is cancelled or committing, and a failure of the source, the destination or the user end it with
+    // the normalised error; an encoder-dependent failure moves on to the next attempt.
+    static FallbackDecision fallbackDecision(const std::exception_ptr&, bool isLastAttempt, ExportRunToken::State);
+    // Whether a failure may depend on the encoder set-up (the rule's last step).
+    static bool isRetryable(const std::exception_ptr&);
+
+    // The encoder plan of one MP4 attempt: frames of `renderSize` from a source of `rawSourceSize`
+    // pixels (before any crop) at the quality percent, bounded by the source's data rate when known.
+    static ExportEncoding::MP4CompressionPlan compressionPlan(const ExportEncodeAttempt&, Size renderSize, Size rawSourceSize, double qualityPercent,
+        std::optional<double> estimatedDataRate, double totalDuration);
+
+    // The codec as logs and breadcrumbs name it: "hvc1", "avc1".
+    static const char* codecName(ExportEncoding::VideoCodec);
+    static const char* rateControlName(ExportEncoding::MP4RateControl);
 
 private:
+    struct Request;
     struct Run;
-    // What a run in the background shares with the exporter, so it may outlive the exporter.
-    struct State {
-        Services services;
-        std::mutex lock;
-        std::shared_ptr<Run> activeRun;
-    };
-    void start(const Project&, double qualityPercent, const std::optional<GifSettings>&, const Url& outputURL,
-        const std::optional<ExportOutputPathRegistry::Lease>&, ProgressHandler, FallbackHandler, Completion);
-    static void runAttempts(const std::shared_ptr<State>&, const std::shared_ptr<Run>&);
-    static void runGIF(const std::shared_ptr<State>&, const std::shared_ptr<Run>&);
-    // The run's progress, passed on to its handler on the main executor while the run is the active one.
-    static ProgressHandler relayedProgress(const std::shared_ptr<State>&, const std::shared_ptr<Run>&);
-    // Releases the run's own lease, ends it, and delivers the outcome unless it was cancelled first.
-    static void settle(const std::shared_ptr<State>&, const std::shared_ptr<Run>&, std::optional<ExportedFile>, std::exception_ptr);
+    class RunCleanup;
+    struct State;
+
+    bool cancelActiveRun();
+    static void clearRunIfActive(State&, const std::shared_ptr<ExportRunToken>&);
+    static ProgressHandler progressForwarder(std::weak_ptr<State>, std::shared_ptr<ExportRunToken>, ProgressHandler);
+    void deliverEarlyFailure(Completion, std::exception_ptr) const;
+    static std::optional<std::filesystem::path> holdSourceRecording(const Project&, const Services&);
+
+    // The run job and the end of a run.
+    static void runJob(const std::shared_ptr<Run>&, const std::shared_ptr<RunCleanup>&, const std::shared_ptr<VideoExporter>& worker);
+    static void endRun(const std::shared_ptr<Run>&, const std::shared_ptr<RunCleanup>&, std::optional<ExportedFile>, std::exception_ptr);
+
+    // The MP4 attempt loop and one attempt; they run on the run's own worker exporter.
+    ExportedFile performExport(const Request&, const ExportOutputPathRegistry::Lease&, const std::shared_ptr<ExportRunToken>&, std::stop_token,
+        const ProgressHandler&, const FallbackRetry&);
+    ExportedFile performExportOnce(const Request&, const ExportOutputPathRegistry::Lease&, const ExportEncodeAttempt&,
+        const std::shared_ptr<ExportRunToken>&, std::stop_token, const ProgressHandler&);
 
     std::shared_ptr<State> m_state;
 };

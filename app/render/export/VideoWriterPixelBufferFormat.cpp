@@ -1,8 +1,7 @@
 #include "app/render/export/VideoWriterPixelBufferFormat.h"
 
+#include "app/capture/OutputVideoMetadata.h"
 #include "app/render/export/VideoExporterLog.h"
-
-#include <cstdio>
 
 namespace kestrovane {
 
@@ -29,21 +28,6 @@ void warnMissingPoolOnce()
     (void)missingPixelBufferPoolWarning;
 }
 
-}
-
-std::string fourCharacterCodeText(std::uint32_t type)
-{
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        auto byte = static_cast<unsigned char>((type >> shift) & 0xFF);
-        if (byte < 0x20 || byte > 0x7E) {
-            char hex[11];
-            std::snprintf(hex, sizeof hex, "0x%08X", type);
-            return hex;
-        }
-        text.push_back(static_cast<char>(byte));
-    }
-    return text;
 }
 
 VideoWriterPixelBufferFormat VideoWriterPixelBufferFormat::preferred(ExportEncoding::VideoCodec codec, bool usesConstantQuality)

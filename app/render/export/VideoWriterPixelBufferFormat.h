@@ -70,7 +70,4 @@ private:
     Case m_case;
 };
 
-// "0x%08X" of a type whose bytes are not all printable, else its four characters.
-std::string fourCharacterCodeText(std::uint32_t);
-
 }

@@ -148,6 +148,13 @@ std::string ExportError::composedMessage(const Localizer& texts) const
     return composeMessage(texts, m_kind, m_paths, m_unverifiedDestination, m_underlyingText);
 }
 
+ExportError ExportError::causedBy(std::shared_ptr<const Error> cause) const
+{
+    ExportError caused = *this;
+    caused.m_cause = std::move(cause);
+    return caused;
+}
+
 bool ExportError::operator==(const ExportError& other) const
 {
     if (m_kind != other.m_kind)

@@ -3,6 +3,7 @@
 #include "platform/error/Error.h"
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -70,6 +71,11 @@ public:
     // The token diagnostics report for this failure.
     std::string diagnosticKind() const;
 
+    // The same error standing for `cause`, which walks of the cause chain then reach: a failure that
+    // was turned into an export error keeps what the layer below said about it.
+    ExportError causedBy(std::shared_ptr<const Error> cause) const;
+    const Error* chainedCause() const noexcept override { return m_cause.get(); }
+
     // The user message in the named locale ("de_DE.UTF-8"), or in the current one when none is named;
     // texts without a translation read in English.
     std::string localizedDescription(std::optional<std::string_view> localeName = std::nullopt) const;
@@ -88,6 +94,7 @@ private:
     std::vector<std::string> m_paths;
     std::optional<std::string> m_unverifiedDestination;
     std::string m_underlyingText;
+    std::shared_ptr<const Error> m_cause;
 };
 
 // Tells the user that the output was saved but recovery files were kept.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <cerrno>
 
 using namespace kestrovane;
@@ -27,6 +29,8 @@ TEST(FailureDiagnosticsTests, DescribesTheErrorAndUpToTwoCausesBeneathIt)
     EXPECT_EQ(FailureDiagnostics::data(top), expected);
     EXPECT_EQ(FailureDiagnostics::typeName(top), "PosixError");
     EXPECT_EQ(FailureDiagnostics::typeName(*middle), "FileError");
+    // Errors from outside the project are named the same way.
+    EXPECT_EQ(FailureDiagnostics::typeName(std::runtime_error("boom")), "runtime_error");
 }
 
 namespace {

@@ -33,6 +33,8 @@ TEST(VideoEncoderOptionsTests, MapsQualityToCrfAndProfileLevelsToProfiles)
         { "HEVC_Main10_AutoLevel", "main10" },
         { "HEVC_Main_AutoLevel", "main" },
         { "H264_High_AutoLevel", "high" },
+        { "kVTProfileLevel_HEVC_Main10_AutoLevel", "main10" },
+        { "AVVideoProfileLevelH264HighAutoLevel", "high" },
         { "H264_Main_4_1", "main" },
         { "H264_Baseline_AutoLevel", "baseline" },
         { "ProRes", std::nullopt },

@@ -751,7 +751,7 @@ TEST_F(CapturePreviewVideoSaverTest, SavesARealRecordingAsARenderWithItsSoundBes
         exporter.main = &main;
         exporter.pool = &m_pool;
         exporter.pipeline.finishTimers = &main;
-        return std::make_shared<VideoExporterAdapter>(exporter);
+        return std::make_shared<VideoExporter>(exporter);
     };
     const Saver saver(&m_lease, real);
 

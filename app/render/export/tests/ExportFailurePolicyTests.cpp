@@ -156,6 +156,24 @@ TEST(ExportFailurePolicy, NormalizeGivesEveryErrorAUserMessage)
     }
 }
 
+TEST(ExportFailurePolicy, NormalizingKeepsTheOriginalErrorBeneathTheExportError)
+{
+    const auto picture = std::make_exception_ptr(MediaError(MediaError::Code::trackListUnavailable, "/shots/one.png"));
+    auto normalized = ExportFailurePolicy::normalize(picture);
+    EXPECT_EQ(normalized.kind(), ExportError::Kind::underlying);
+    auto cause = dynamic_cast<const MediaError*>(normalized.chainedCause());
+    ASSERT_NE(cause, nullptr);
+    EXPECT_EQ(cause->mediaCode(), MediaError::Code::trackListUnavailable);
+    // Normalising again, or copying, keeps it; an export error of its own has none.
+    auto again = ExportFailurePolicy::normalize(std::make_exception_ptr(normalized));
+    EXPECT_EQ(again.chainedCause(), cause);
+    EXPECT_EQ(ExportFailurePolicy::normalize(std::make_exception_ptr(ExportError::diskFull())).chainedCause(), nullptr);
+    // A missing file keeps the system's error too.
+    auto missing = ExportFailurePolicy::normalize(std::make_exception_ptr(PosixError(ENOENT, "open")));
+    EXPECT_EQ(missing.kind(), ExportError::Kind::sourceFileMissing);
+    EXPECT_NE(dynamic_cast<const PosixError*>(missing.chainedCause()), nullptr);
+}
+
 TEST(ExportFailurePolicy, TimeOutsAreAtLeastOneSecondAndFitSixtyFourBits)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "app/model/project/Project.h"
 #include "app/model/project/VideoExportGeometry.h"
 #include "app/render/export/ExportRunToken.h"
+#include "app/render/export/tests/ExportErrorKind.h"
 #include "app/render/tests/RenderTestSupport.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/exec/Clock.h"
@@ -47,18 +48,7 @@ struct Outcome {
     std::optional<ExportedFile> exported;
     std::exception_ptr failure;
 
-    std::optional<ExportError::Kind> errorKind() const
-    {
-        if (!failure)
-            return std::nullopt;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ExportError& error) {
-            return error.kind();
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
+    std::optional<ExportError::Kind> errorKind() const { return test::exportErrorKind(failure); }
 };
 
 struct GifRequest {

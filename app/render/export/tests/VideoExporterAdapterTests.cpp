@@ -1,6 +1,7 @@
 #include "app/render/export/VideoExporterAdapter.h"
 
 #include "app/model/project/Project.h"
+#include "app/render/export/tests/ExportErrorKind.h"
 #include "app/render/tests/RenderTestSupport.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 
 using namespace kestrovane;
+using kestrovane::test::exportErrorKind;
 
 namespace {
 
@@ -23,13 +25,13 @@ struct AdapterOutcome {
     std::exception_ptr failure;
 };
 
-// An adapter whose exporter works on one worker (a second run starts only after the first has ended)
-// and reports on a main executor the test drives.
+// An exporter from the surfaces' factory that works on one worker (a second run starts only after the
+// first has ended) and reports on a main executor the test drives.
 struct AdapterHarness {
     SystemClock clock;
     MainExecutor main { clock };
     WorkerPool pool { 1 };
-    VideoExporterAdapter adapter { services() };
+    std::shared_ptr<VideoExporting> adapter = VideoExporterAdapter::factory(services())();
 
     VideoExporter::Services services()
     {
@@ -41,16 +43,6 @@ struct AdapterHarness {
     }
 };
 
-std::optional<ExportError::Kind> exportErrorKind(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ExportError& error) {
-        return error.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 }
 
@@ -66,36 +58,32 @@ TEST(VideoExporterAdapterTests, RefusesWhatTheExporterCannotWriteThroughTheCompl
 
     struct Case {
         const char* name;
-        ExportPreset preset;
         ExportFormat format;
-        double scale;
         SharedRecoveryProcessLease* lease;
         std::optional<ExportError::Kind> kind;
     };
     const Case cases[] = {
-        { "lease not ready", ExportPreset::automatic, ExportFormat::mp4, 1, &idleLease, std::nullopt },
-        { "png", ExportPreset::automatic, ExportFormat::png, 1, nullptr, ExportError::Kind::noVideoTrack },
-        { "jpeg", ExportPreset::automatic, ExportFormat::jpeg, 1, nullptr, ExportError::Kind::noVideoTrack },
-        { "mp4 at a preset", ExportPreset::square1x1, ExportFormat::mp4, 1, nullptr, ExportError::Kind::underlying },
-        { "mp4 at half size", ExportPreset::automatic, ExportFormat::mp4, 0.5, nullptr, ExportError::Kind::underlying },
+        { "lease not ready", ExportFormat::mp4, &idleLease, std::nullopt },
+        { "png", ExportFormat::png, nullptr, ExportError::Kind::noVideoTrack },
+        { "jpeg", ExportFormat::jpeg, nullptr, ExportError::Kind::noVideoTrack },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         AdapterOutcome outcome;
-        adapter.exportProject(project, entry.preset, entry.format, entry.scale, 80, 55, 0, Url::fileUrl((folder / "out.mp4").string()),
-            std::nullopt, entry.lease, [](double) {}, {}, [&](std::optional<ExportedFile> file, std::exception_ptr failure) {
+        adapter->exportProject(project, ExportPreset::automatic, entry.format, 1, 80, 55, 0, Url::fileUrl((folder / "out.mp4").string()), std::nullopt,
+            entry.lease, [](double) {}, {}, [&](std::optional<ExportedFile> file, std::exception_ptr failure) {
                 outcome = { true, std::move(file), failure };
             });
         // Refusals arrive on the main executor, never inside the call.
         EXPECT_FALSE(outcome.done);
-        main.runUntilIdle();
-        ASSERT_TRUE(outcome.done);
+        ASSERT_TRUE(main.runUntil([&] { return outcome.done; }, 60));
         EXPECT_FALSE(outcome.exported);
         ASSERT_TRUE(outcome.failure);
         EXPECT_EQ(exportErrorKind(outcome.failure), entry.kind);
     }
+    main.runUntilIdle();
     EXPECT_FALSE(std::filesystem::exists(folder / "out.mp4"));
-    EXPECT_FALSE(adapter.cancel());
+    EXPECT_FALSE(adapter->cancel());
 }
 
 TEST(VideoExporterAdapterTests, CancelsItsOwnRunAndWritesAGifWithTheGifSettings)
@@ -113,12 +101,12 @@ TEST(VideoExporterAdapterTests, CancelsItsOwnRunAndWritesAGifWithTheGifSettings)
     auto record = [&](const char* name) {
         return [&outcomes, name](std::optional<ExportedFile> file, std::exception_ptr) { outcomes.push_back(std::string(name) + (file ? " file" : " failure")); };
     };
-    adapter.exportProject(project, ExportPreset::automatic, ExportFormat::mp4, 1, 60, 55, 0, Url::fileUrl((folder / "first.mp4").string()),
+    adapter->exportProject(project, ExportPreset::automatic, ExportFormat::mp4, 1, 60, 55, 0, Url::fileUrl((folder / "first.mp4").string()),
         std::nullopt, &lease, [](double) {}, {}, record("mp4"));
-    EXPECT_TRUE(adapter.cancel());
-    EXPECT_FALSE(adapter.cancel());
+    EXPECT_TRUE(adapter->cancel());
+    EXPECT_FALSE(adapter->cancel());
     const auto gif = folder / "second.gif";
-    adapter.exportProject(project, ExportPreset::automatic, ExportFormat::gif, 1, 60, 20, 3, Url::fileUrl(gif.string()), std::nullopt, &lease,
+    adapter->exportProject(project, ExportPreset::automatic, ExportFormat::gif, 1, 60, 20, 3, Url::fileUrl(gif.string()), std::nullopt, &lease,
         [](double) {}, {}, record("gif"));
     ASSERT_TRUE(main.runUntil([&] { return !outcomes.empty(); }, 120));
     main.runUntilIdle();

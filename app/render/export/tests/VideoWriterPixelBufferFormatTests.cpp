@@ -1,6 +1,8 @@
 #include "app/render/export/ExportVideoEncoderOptions.h"
 #include "app/render/export/HEVCConstantQualityCapability.h"
 #include "app/render/export/VideoWriterPixelBufferFormat.h"
+
+#include "app/capture/OutputVideoMetadata.h"
 #include "platform/log/Log.h"
 #include "platform/media/VideoPixelBufferPool.h"
 

@@ -1,0 +1,91 @@
+#include "app/render/export/VideoExporterRun.h"
+
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/render/export/VideoExporterDiagnostics.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/json/EnumRawValues.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrovane {
+
+VideoExporter::RunCleanup::RunCleanup(ExportOutputPathRegistry::BoundLease bound, std::optional<std::filesystem::path> heldSourceRecording,
+    std::weak_ptr<State> state, std::shared_ptr<ExportRunToken> token)
+    : m_bound(std::move(bound))
+    , m_heldSourceRecording(std::move(heldSourceRecording))
+    , m_state(std::move(state))
+    , m_token(std::move(token))
+{
+}
+
+VideoExporter::RunCleanup::~RunCleanup()
+{
+    finish();
+}
+
+void VideoExporter::RunCleanup::finish()
+{
+    if (m_finished.exchange(true))
+        return;
+    if (m_bound.releasesWhenFinished)
+        ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(m_bound.lease); });
+    if (m_heldSourceRecording)
+        TemporaryRecordingOwnershipRegistry::release(*m_heldSourceRecording);
+    if (auto state = m_state.lock())
+        clearRunIfActive(*state, m_token);
+}
+
+void VideoExporter::runJob(const std::shared_ptr<Run>& run, const std::shared_ptr<RunCleanup>& cleanup, const std::shared_ptr<VideoExporter>& worker)
+{
+    // A run cancelled before its job started (the start-up race included) ends here, silently.
+    if (run->token->isCancelled())
+        return endRun(run, cleanup, std::nullopt, std::make_exception_ptr(ExportError::cancelled()));
+    const Request& request = run->request;
+    switch (request.format) {
+    case ExportFormat::png:
+    case ExportFormat::jpeg:
+        return endRun(run, cleanup, std::nullopt, std::make_exception_ptr(ExportError::noVideoTrack()));
+    case ExportFormat::gif:
+        GifExport::performGIFExport(request.project, request.preset, request.resolutionScale, request.gifQualityPercent, request.gifLoopCount,
+            request.outputURL, run->lease, run->token, run->forwarder,
+            [run, cleanup](std::optional<ExportedFile> exported, std::exception_ptr failure) { endRun(run, cleanup, std::move(exported), failure); },
+            run->services.gif);
+        return;
+    case ExportFormat::mp4:
+        break;
+    }
+    std::optional<ExportedFile> exported;
+    std::exception_ptr failure;
+    try {
+        exported = worker->performExport(request, run->lease, run->token, run->stop.get_token(), run->forwarder, run->onFallbackRetry);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    endRun(run, cleanup, std::move(exported), failure);
+}
+
+void VideoExporter::endRun(const std::shared_ptr<Run>& run, const std::shared_ptr<RunCleanup>& cleanup, std::optional<ExportedFile> exported,
+    std::exception_ptr failure)
+{
+    // The token decides: a run cancelled while active, or already ended, delivers nothing.
+    if (!run->token->finish())
+        return cleanup->finish();
+    MainExecutor& main = *run->services.main;
+    const ExportFormat format = run->request.format;
+    if (exported) {
+        VideoExporterDiagnostics::addExportBreadcrumb(main, "complete", nlohmann::json { { "format", rawValue(format) } });
+    } else {
+        VideoExporterDiagnostics::addExportBreadcrumb(main, "failed",
+            nlohmann::json { { "format", rawValue(format) }, { "error", VideoExporterDiagnostics::errorTypeName(failure) } });
+        if (!VideoExporterDiagnostics::isCancellation(failure))
+            VideoExporterDiagnostics::captureExportFailure(main, run->request.project, format, failure);
+    }
+    // The clean-up follows the completion: while the completion runs, the run's own lease is held.
+    main.post([run, cleanup, exported = std::move(exported), failure] {
+        if (run->completion)
+            run->completion(exported, failure);
+        cleanup->finish();
+    });
+}
+
+}
