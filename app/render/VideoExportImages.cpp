@@ -299,8 +299,8 @@ ExtentImage blurredBackground(const ExtentImage& sourceImage, const Rect& render
     if (area.isEmpty() || area.width > 1e5 || area.height > 1e5)
         return {};
     try {
+        // Not cleared first: the background is written over every pixel of the area.
         QImage pixels(static_cast<int>(area.width), static_cast<int>(area.height), imagePixelFormat);
-        pixels.fill(Qt::transparent);
         VideoExportImages::BlurredBackgroundBuffers buffers;
         if (pixels.isNull() || !VideoExportImages::drawBlurredBackground(sourceImage, renderRect, blurRadius, reduction, pixels, area, buffers))
             return {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,12 +61,26 @@ void mixRows(const std::uint16_t* upper, const std::uint16_t* lower, std::uint16
     const __m128i upperWeights = _mm_set1_epi16(static_cast<short>(upperWeight));
     const __m128i lowerWeights = _mm_set1_epi16(static_cast<short>(lowerWeight));
     const __m128i half = _mm_set1_epi16(unit / 2);
+    auto mixed = [&](std::size_t at) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + at));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + at));
+        const __m128i sum = _mm_add_epi16(_mm_mulhi_epu16(top, upperWeights), _mm_mulhi_epu16(bottom, lowerWeights));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    // Up to the first 16-byte boundary of the line, then whole aligned blocks of 16 bytes written past
+    // the caches: a large target is not read again before it is written whole, and fetching its lines
+    // first would double what goes through memory.
+    for (; index + 8 <= count && (reinterpret_cast<std::uintptr_t>(line + index) & 15) != 0; index += 8) {
+        const __m128i low = mixed(index);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(low, low));
+    }
+    if ((reinterpret_cast<std::uintptr_t>(line + index) & 15) == 0) {
+        for (; index + 16 <= count; index += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(mixed(index), mixed(index + 8)));
+    }
     for (; index + 8 <= count; index += 8) {
-        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + index));
-        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + index));
-        __m128i mixed = _mm_add_epi16(_mm_mulhi_epu16(top, upperWeights), _mm_mulhi_epu16(bottom, lowerWeights));
-        mixed = _mm_srli_epi16(_mm_add_epi16(mixed, half), 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(mixed, mixed));
+        const __m128i low = mixed(index);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(low, low));
     }
 #endif
     for (; index < count; ++index) {
@@ -123,6 +138,10 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
             const std::uint16_t* lower = buffers.lower.data();
             mixRows(upper, lower, upperWeight, lowerWeight, line, width * channelCount);
         }
+#if defined(__SSE2__)
+        // The streamed stores are seen by every reader of the target before this returns.
+        _mm_sfence();
+#endif
         return true;
     } catch (const std::bad_alloc&) {
         return false;
