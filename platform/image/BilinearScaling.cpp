@@ -41,7 +41,20 @@ Tap tapAt(double position, int first, int last)
 void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, int lastColumn, std::vector<std::uint16_t>& into)
 {
     const std::size_t count = buffers.columns.size();
-    for (std::size_t index = 0; index < count; ++index) {
+    std::size_t index = 0;
+#if defined(__SSE2__)
+    // Both neighbours in one load while the right one is still on the line; the columns only grow.
+    const __m128i zero = _mm_setzero_si128();
+    for (; index < count && buffers.columns[index] < lastColumn; ++index) {
+        const int weight = buffers.weights[index];
+        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(buffers.columns[index]) * channelCount)), zero);
+        const auto left = static_cast<short>(unit - weight);
+        const auto right = static_cast<short>(weight);
+        const __m128i products = _mm_mullo_epi16(pair, _mm_setr_epi16(left, left, left, left, right, right, right, right));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&into[index * channelCount]), _mm_add_epi16(products, _mm_srli_si128(products, 8)));
+    }
+#endif
+    for (; index < count; ++index) {
         const int column = buffers.columns[index];
         const int weight = buffers.weights[index];
         const uchar* left = line + std::size_t(column) * channelCount;
