@@ -15,6 +15,7 @@ namespace kestrovane {
 namespace {
 
 constexpr int channelCount = 4;
+constexpr std::size_t streamedTargetBytes = 16 << 20;
 // Weights are fixed-point fractions of 256, so two weighted bytes fit 16 bits and four fit 32.
 constexpr int unit = 256;
 
@@ -67,7 +68,8 @@ void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, in
 
 // Mixes two interpolated rows into bytes. Every channel is rounded alike, so a colour never rises above
 // its alpha.
-void mixRows(const std::uint16_t* upper, const std::uint16_t* lower, std::uint16_t upperWeight, std::uint16_t lowerWeight, uchar* line, std::size_t count)
+void mixRows(const std::uint16_t* upper, const std::uint16_t* lower, std::uint16_t upperWeight, std::uint16_t lowerWeight, uchar* line, std::size_t count,
+    [[maybe_unused]] bool streamed)
 {
     std::size_t index = 0;
 #if defined(__SSE2__)
@@ -80,14 +82,13 @@ void mixRows(const std::uint16_t* upper, const std::uint16_t* lower, std::uint16
         const __m128i sum = _mm_add_epi16(_mm_mulhi_epu16(top, upperWeights), _mm_mulhi_epu16(bottom, lowerWeights));
         return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
     };
-    // Up to the first 16-byte boundary of the line, then whole aligned blocks of 16 bytes written past
-    // the caches: a large target is not read again before it is written whole, and fetching its lines
-    // first would double what goes through memory.
-    for (; index + 8 <= count && (reinterpret_cast<std::uintptr_t>(line + index) & 15) != 0; index += 8) {
+    // Streamed: up to the first 16-byte boundary of the line, then whole aligned blocks of 16 bytes
+    // written past the caches.
+    for (; streamed && index + 8 <= count && (reinterpret_cast<std::uintptr_t>(line + index) & 15) != 0; index += 8) {
         const __m128i low = mixed(index);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(low, low));
     }
-    if ((reinterpret_cast<std::uintptr_t>(line + index) & 15) == 0) {
+    if (streamed && (reinterpret_cast<std::uintptr_t>(line + index) & 15) == 0) {
         for (; index + 16 <= count; index += 16)
             _mm_stream_si128(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(mixed(index), mixed(index + 8)));
     }
@@ -124,6 +125,10 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
             buffers.columns[index] = tap.index;
             buffers.weights[index] = static_cast<std::uint16_t>(tap.weight);
         }
+        // A target larger than the caches could hold is written past them: it is not read again before
+        // it is written whole, and fetching its lines first would double what goes through memory. A
+        // smaller one stays in the caches for whoever draws over it next.
+        const bool streamed = width * std::size_t(into.height()) * channelCount > streamedTargetBytes;
         // The two interpolated source rows are kept while consecutive target rows fall between them.
         int upperRow = -1;
         int lowerRow = -1;
@@ -149,7 +154,7 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
             const auto upperWeight = static_cast<std::uint16_t>(std::min(unit * unit - tap.weight * unit, 65535));
             const std::uint16_t* upper = buffers.upper.data();
             const std::uint16_t* lower = buffers.lower.data();
-            mixRows(upper, lower, upperWeight, lowerWeight, line, width * channelCount);
+            mixRows(upper, lower, upperWeight, lowerWeight, line, width * channelCount, streamed);
         }
 #if defined(__SSE2__)
         // The streamed stores are seen by every reader of the target before this returns.
