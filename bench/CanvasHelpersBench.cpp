@@ -36,7 +36,8 @@ static void performanceOptimizedBlurredBackground(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(kestrovane::VideoExportImages::makeBlurredBackground(source, render, radius, true));
 }
-BENCHMARK(performanceOptimizedBlurredBackground)->Arg(30)->Unit(benchmark::kMillisecond);
+// Radius 15 is below the reduction's threshold, so it is blurred at full size.
+BENCHMARK(performanceOptimizedBlurredBackground)->Arg(30)->Arg(15)->Unit(benchmark::kMillisecond);
 
 // The per-frame forms the compositor uses, writing into a canvas with buffers kept between frames:
 // the reduced background and the performance-optimized one at radius 30.

@@ -11,6 +11,7 @@
 #include "platform/image/GaussianBlur.h"
 #include "platform/image/ImageFileReader.h"
 #include "platform/image/ImageFormat.h"
+#include "platform/image/LanczosScaling.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -171,16 +172,78 @@ VideoExportImages::BlurReduction VideoExportImages::blurReduction(const Rect& re
 {
     const double scale = performanceOptimized ? blurBackgroundDownsampleScale(renderRect.size(), blurRadius) : 1;
     if (scale >= 0.999)
-        return { 1, 0, performanceOptimized };
-    return { scale, 0.5, true };
+        return { 1, 0, false, false };
+    return { scale, 0.5, true, true };
 }
 
 VideoExportImages::BlurReduction VideoExportImages::reducedBlurReduction(const Rect& renderRect)
 {
     const double longer = std::max(renderRect.width, renderRect.height);
     if (!(longer > 0))
-        return { 1, 0, true };
-    return { std::min(0.25, 480 / longer), 1, true };
+        return { 1, 0, true, false };
+    return { std::min(0.25, 480 / longer), 1, true, false };
+}
+
+namespace {
+
+// The pixels of `scaled` (the reduced copy's rectangle) along one axis: those whose centres lie in it.
+std::pair<int, int> coveredPixels(double minimum, double maximum)
+{
+    return { static_cast<int>(std::ceil(minimum - 0.5)), static_cast<int>(std::floor(maximum - 0.5)) + 1 };
+}
+
+// Keeps `share` of the blurred picture under the dim at one pixel: the dim lies over the faded picture.
+void fadeUnderDim(QRgb& pixel, double share, int dim)
+{
+    auto kept = [share](int value) { return static_cast<int>(std::lround(share * value)); };
+    const int alpha = std::max(dim, static_cast<int>(std::lround(dim + share * (qAlpha(pixel) - dim))));
+    pixel = qRgba(std::min(kept(qRed(pixel)), alpha), std::min(kept(qGreen(pixel)), alpha), std::min(kept(qBlue(pixel)), alpha), alpha);
+}
+
+// The ends of a background scaled back from a reduced copy, as a Lanczos enlargement of the copy alone
+// leaves them: the part of the kernel that reaches past the copy finds nothing there. The blurred copy
+// is smooth over the kernel's few pixels, so the enlargement there is the scaled picture times the
+// share of the kernel within the copy, on each axis.
+void fadeEndsBeyondCopy(QImage& target, const QRect& into, const Rect& canvas, const Rect& scaled, double scale, std::vector<float>& columnShares)
+{
+    const auto [firstColumn, endColumn] = coveredPixels(scaled.minX(), scaled.maxX());
+    const auto [firstRow, endRow] = coveredPixels(scaled.minY(), scaled.maxY());
+    const int dim = QColor::fromRgbF(0, 0, 0, dimAlpha).alpha();
+    columnShares.resize(std::size_t(into.width()));
+    // Only columns near the left and right ends can lose anything.
+    int leftEnd = 0;
+    int rightBegin = into.width();
+    for (int index = 0; index < into.width(); ++index) {
+        const double x = (canvas.minX() + into.left() + index + 0.5) * scale;
+        columnShares[std::size_t(index)] = static_cast<float>(lanczosShareWithin(x, firstColumn, endColumn));
+        if (columnShares[std::size_t(index)] >= 1)
+            continue;
+        if (index < into.width() / 2)
+            leftEnd = index + 1;
+        else if (rightBegin == into.width())
+            rightBegin = index;
+    }
+    for (int row = into.top(); row <= into.bottom(); ++row) {
+        // Rows run down from the top of the canvas; the copy's rows up from its bottom.
+        const double rowShare = lanczosShareWithin((canvas.maxY() - row - 0.5) * scale, firstRow, endRow);
+        auto* line = reinterpret_cast<QRgb*>(target.scanLine(row)) + into.left();
+        auto fade = [&](int index) {
+            const double share = rowShare * columnShares[std::size_t(index)];
+            if (share < 1)
+                fadeUnderDim(line[index], share, dim);
+        };
+        if (rowShare < 1) {
+            for (int index = 0; index < into.width(); ++index)
+                fade(index);
+            continue;
+        }
+        for (int index = 0; index < leftEnd; ++index)
+            fade(index);
+        for (int index = std::max(leftEnd, rightBegin); index < into.width(); ++index)
+            fade(index);
+    }
+}
+
 }
 
 bool VideoExportImages::drawBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius, const BlurReduction& reduction,
@@ -215,10 +278,15 @@ bool VideoExportImages::drawBlurredBackground(const ExtentImage& sourceImage, co
             QPainter painter(&buffers.working);
             painter.fillRect(buffers.working.rect(), QColor::fromRgbF(0, 0, 0, dimAlpha));
         }
-        // Scaled back from the kept part only, its edge pixels repeated.
+        // Scaled back from the kept part only, its edge pixels repeated; the ends then faded where the
+        // enlargement of the copy alone has nothing beyond them.
         const QRect keptPixels = wholePixels(LayerCompositing::pixelRect(kept, working));
-        return bilinearScaledInto(buffers.working, keptPixels, 1 / scale, working.minX() / scale - canvas.minX(), canvas.maxY() - working.maxY() / scale, target,
-            into, buffers.scaling);
+        if (!bilinearScaledInto(buffers.working, keptPixels, 1 / scale, working.minX() / scale - canvas.minX(), canvas.maxY() - working.maxY() / scale,
+                target, into, buffers.scaling))
+            return false;
+        if (reduction.endsWithTheCopy)
+            fadeEndsBeyondCopy(target, into, canvas, scaledRect(renderRect, reduction.scale), reduction.scale, buffers.columnShares);
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -232,8 +300,8 @@ ExtentImage blurredBackground(const ExtentImage& sourceImage, const Rect& render
     if (area.isEmpty() || area.width > 1e5 || area.height > 1e5)
         return {};
     try {
+        // Not cleared first: the background is written over every pixel of the area.
         QImage pixels(static_cast<int>(area.width), static_cast<int>(area.height), imagePixelFormat);
-        pixels.fill(Qt::transparent);
         VideoExportImages::BlurredBackgroundBuffers buffers;
         if (pixels.isNull() || !VideoExportImages::drawBlurredBackground(sourceImage, renderRect, blurRadius, reduction, pixels, area, buffers))
             return {};

@@ -23,13 +23,16 @@ struct VideoExportImages : VideoExportGeometry {
     // The same, always blurred at a quarter of the size or less and scaled back.
     static ExtentImage makeReducedBlurredBackground(const ExtentImage& sourceImage, const Rect& renderRect, double blurRadius);
 
-    // The scale a blurred background is made at, the least radius there, and whether a wide blur may
-    // run smaller still: a reduced copy whose blur reaches past a few pixels holds nothing that a
-    // smaller one blurred by the same share of its size would not.
+    // The scale a blurred background is made at, the least radius there, whether a wide blur may run
+    // smaller still (a reduced copy whose blur reaches past a few pixels holds nothing that a smaller
+    // one blurred by the same share of its size would not), and whether the copy is scaled back as a
+    // Lanczos enlargement of it alone, so the background's ends keep only the part of each pixel that
+    // the copy covers, instead of repeating the copy's edge pixels.
     struct BlurReduction {
         double scale = 1;
         double smallestRadius = 0;
         bool mayReduceFurther = false;
+        bool endsWithTheCopy = false;
     };
     static BlurReduction blurReduction(const Rect& renderRect, double blurRadius, bool performanceOptimized);
     static BlurReduction reducedBlurReduction(const Rect& renderRect);
@@ -41,6 +44,7 @@ struct VideoExportImages : VideoExportGeometry {
         QImage working;
         GaussianBlurBuffers blur;
         BilinearScalingBuffers scaling;
+        std::vector<float> columnShares;
     };
     // Writes the blurred, dimmed background over the pixels of `target` that the rectangle covers;
     // `target` holds `canvas` (y up). False when nothing could be written.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +15,7 @@ namespace kestrovane {
 namespace {
 
 constexpr int channelCount = 4;
+constexpr std::size_t streamedTargetBytes = 16 << 20;
 // Weights are fixed-point fractions of 256, so two weighted bytes fit 16 bits and four fit 32.
 constexpr int unit = 256;
 
@@ -40,7 +42,20 @@ Tap tapAt(double position, int first, int last)
 void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, int lastColumn, std::vector<std::uint16_t>& into)
 {
     const std::size_t count = buffers.columns.size();
-    for (std::size_t index = 0; index < count; ++index) {
+    std::size_t index = 0;
+#if defined(__SSE2__)
+    // Both neighbours in one load while the right one is still on the line; the columns only grow.
+    const __m128i zero = _mm_setzero_si128();
+    for (; index < count && buffers.columns[index] < lastColumn; ++index) {
+        const int weight = buffers.weights[index];
+        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(buffers.columns[index]) * channelCount)), zero);
+        const auto left = static_cast<short>(unit - weight);
+        const auto right = static_cast<short>(weight);
+        const __m128i products = _mm_mullo_epi16(pair, _mm_setr_epi16(left, left, left, left, right, right, right, right));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&into[index * channelCount]), _mm_add_epi16(products, _mm_srli_si128(products, 8)));
+    }
+#endif
+    for (; index < count; ++index) {
         const int column = buffers.columns[index];
         const int weight = buffers.weights[index];
         const uchar* left = line + std::size_t(column) * channelCount;
@@ -53,19 +68,33 @@ void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, in
 
 // Mixes two interpolated rows into bytes. Every channel is rounded alike, so a colour never rises above
 // its alpha.
-void mixRows(const std::uint16_t* upper, const std::uint16_t* lower, std::uint16_t upperWeight, std::uint16_t lowerWeight, uchar* line, std::size_t count)
+void mixRows(const std::uint16_t* upper, const std::uint16_t* lower, std::uint16_t upperWeight, std::uint16_t lowerWeight, uchar* line, std::size_t count,
+    [[maybe_unused]] bool streamed)
 {
     std::size_t index = 0;
 #if defined(__SSE2__)
     const __m128i upperWeights = _mm_set1_epi16(static_cast<short>(upperWeight));
     const __m128i lowerWeights = _mm_set1_epi16(static_cast<short>(lowerWeight));
     const __m128i half = _mm_set1_epi16(unit / 2);
+    auto mixed = [&](std::size_t at) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + at));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + at));
+        const __m128i sum = _mm_add_epi16(_mm_mulhi_epu16(top, upperWeights), _mm_mulhi_epu16(bottom, lowerWeights));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    // Streamed: up to the first 16-byte boundary of the line, then whole aligned blocks of 16 bytes
+    // written past the caches.
+    for (; streamed && index + 8 <= count && (reinterpret_cast<std::uintptr_t>(line + index) & 15) != 0; index += 8) {
+        const __m128i low = mixed(index);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(low, low));
+    }
+    if (streamed && (reinterpret_cast<std::uintptr_t>(line + index) & 15) == 0) {
+        for (; index + 16 <= count; index += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(mixed(index), mixed(index + 8)));
+    }
     for (; index + 8 <= count; index += 8) {
-        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + index));
-        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + index));
-        __m128i mixed = _mm_add_epi16(_mm_mulhi_epu16(top, upperWeights), _mm_mulhi_epu16(bottom, lowerWeights));
-        mixed = _mm_srli_epi16(_mm_add_epi16(mixed, half), 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(mixed, mixed));
+        const __m128i low = mixed(index);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(low, low));
     }
 #endif
     for (; index < count; ++index) {
@@ -96,6 +125,10 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
             buffers.columns[index] = tap.index;
             buffers.weights[index] = static_cast<std::uint16_t>(tap.weight);
         }
+        // A target larger than the caches could hold is written past them: it is not read again before
+        // it is written whole, and fetching its lines first would double what goes through memory. A
+        // smaller one stays in the caches for whoever draws over it next.
+        const bool streamed = width * std::size_t(into.height()) * channelCount > streamedTargetBytes;
         // The two interpolated source rows are kept while consecutive target rows fall between them.
         int upperRow = -1;
         int lowerRow = -1;
@@ -121,8 +154,12 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
             const auto upperWeight = static_cast<std::uint16_t>(std::min(unit * unit - tap.weight * unit, 65535));
             const std::uint16_t* upper = buffers.upper.data();
             const std::uint16_t* lower = buffers.lower.data();
-            mixRows(upper, lower, upperWeight, lowerWeight, line, width * channelCount);
+            mixRows(upper, lower, upperWeight, lowerWeight, line, width * channelCount, streamed);
         }
+#if defined(__SSE2__)
+        // The streamed stores are seen by every reader of the target before this returns.
+        _mm_sfence();
+#endif
         return true;
     } catch (const std::bad_alloc&) {
         return false;

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrovane {
 
@@ -28,9 +32,31 @@ void reduceBand(const QImage& source, int firstRow, int rowCount, int factor, uc
     const int targetWidth = (width + factor - 1) / factor;
     columns.assign(count, 0);
     Lane* sums = columns.data();
+    std::size_t summed = 0;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Lane, std::uint16_t>) {
+        // Sixteen columns at a time down the whole band, in registers: the band's rows are read side
+        // by side once, and the sums are stored once instead of once per row.
+        const uchar* first = source.constScanLine(firstRow);
+        const auto stride = static_cast<std::ptrdiff_t>(source.bytesPerLine());
+        const __m128i zero = _mm_setzero_si128();
+        for (; summed + 16 <= count; summed += 16) {
+            __m128i low = zero;
+            __m128i high = zero;
+            const uchar* bytes = first + summed;
+            for (int row = 0; row < rowCount; ++row, bytes += stride) {
+                const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+                low = _mm_add_epi16(low, _mm_unpacklo_epi8(sixteen, zero));
+                high = _mm_add_epi16(high, _mm_unpackhi_epi8(sixteen, zero));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + summed), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + summed + 8), high);
+        }
+    }
+#endif
     for (int row = firstRow; row < firstRow + rowCount; ++row) {
         const uchar* line = source.constScanLine(row);
-        for (std::size_t index = 0; index < count; ++index)
+        for (std::size_t index = summed; index < count; ++index)
             sums[index] = static_cast<Lane>(sums[index] + line[index]);
     }
     for (int block = 0; block < targetWidth; ++block) {

@@ -167,4 +167,23 @@ QImage lanczosScaled(const QImage& input, double scale, int width, int height)
     }
 }
 
+double lanczosShareWithin(double position, int first, int end)
+{
+    if (!std::isfinite(position) || end <= first)
+        return 0;
+    const int begin = static_cast<int>(std::ceil(position - 0.5 - lobes));
+    const int last = static_cast<int>(std::floor(position - 0.5 + lobes));
+    if (begin >= first && last < end)
+        return 1;
+    double inside = 0;
+    double total = 0;
+    for (int index = begin; index <= last; ++index) {
+        const double weight = lanczos(index + 0.5 - position);
+        total += weight;
+        if (index >= first && index < end)
+            inside += weight;
+    }
+    return total != 0 ? std::clamp(inside / total, 0.0, 1.0) : 0;
+}
+
 }

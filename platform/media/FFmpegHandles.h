@@ -39,6 +39,9 @@ using CodecContextPointer = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 // MediaError (openFailed). With an interrupt, FFmpeg asks it between reads and gives up (openFailed)
 // once it answers non-zero; the interrupt stays with the context for later reads.
 FormatContextPointer openLocalMediaFile(const std::string& path, const AVIOInterruptCB* interrupt = nullptr);
+// The same over a reader of the caller's own for the file at `path`; the reader is not the
+// context's: the caller keeps it until the context is closed. Throws MediaError (openFailed).
+FormatContextPointer openLocalMediaInput(AVIOContext& input, const std::string& path, const AVIOInterruptCB& interrupt);
 
 // FFmpeg's text for one of its error codes.
 inline std::string ffmpegErrorText(int code)

@@ -24,23 +24,15 @@ bool headerGivesLength(const AVStream& stream)
 
 }
 
-FormatContextPointer openLocalMediaFile(const std::string& path, const AVIOInterruptCB* interrupt)
+namespace {
+
+// Opens `url` into `format` (allocated by FFmpeg when null) and probes its streams. Nested names a
+// demuxer may open (a playlist's entries) can only be local files.
+FormatContextPointer openProbedInput(AVFormatContext* format, const std::string& url)
 {
-    // Only the local file itself: the "file:" prefix keeps a name with a colon from reading as another
-    // protocol, and the protocol list keeps a playlist-like file from reaching anything else.
-    std::string url = "file:" + path;
     AVDictionary* openOptions = nullptr;
     av_dict_set(&openOptions, "protocol_whitelist", "file", 0);
-    AVFormatContext* format = nullptr;
-    if (interrupt) {
-        format = avformat_alloc_context();
-        if (!format) {
-            av_dict_free(&openOptions);
-            throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(AVERROR(ENOMEM)));
-        }
-        format->interrupt_callback = *interrupt;
-    }
-    // On failure FFmpeg frees a context it was given.
+    // On failure FFmpeg frees a context it was given, but never a reader of our own.
     int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
     av_dict_free(&openOptions);
     if (result < 0)
@@ -50,6 +42,33 @@ FormatContextPointer openLocalMediaFile(const std::string& path, const AVIOInter
     if (result < 0)
         throw MediaError::fromFFmpeg(MediaError::Code::openFailed, "media stream probe", result);
     return owned;
+}
+
+AVFormatContext* allocatedContext(const AVIOInterruptCB& interrupt)
+{
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format)
+        throw MediaError(MediaError::Code::openFailed, ffmpegErrorText(AVERROR(ENOMEM)));
+    format->interrupt_callback = interrupt;
+    return format;
+}
+
+}
+
+FormatContextPointer openLocalMediaFile(const std::string& path, const AVIOInterruptCB* interrupt)
+{
+    // Only the local file itself: the "file:" prefix keeps a name with a colon from reading as another
+    // protocol.
+    return openProbedInput(interrupt ? allocatedContext(*interrupt) : nullptr, "file:" + path);
+}
+
+FormatContextPointer openLocalMediaInput(AVIOContext& input, const std::string& path, const AVIOInterruptCB& interrupt)
+{
+    AVFormatContext* format = allocatedContext(interrupt);
+    format->pb = &input;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The name only resolves the names a playlist-like file refers to, as for a file opened by name.
+    return openProbedInput(format, "file:" + path);
 }
 
 std::vector<MediaTimeRange> streamTimeRanges(AVFormatContext& format)

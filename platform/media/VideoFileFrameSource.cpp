@@ -1,10 +1,12 @@
 #include "platform/media/VideoFileFrameSource.h"
 
+#include "platform/error/CancellationError.h"
 #include "platform/media/DisplayRotation.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/FormatProbe.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/ScalerColorDetails.h"
+#include "platform/media/StoppableFileInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,9 +16,9 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -86,6 +88,9 @@ struct ScalerSetting {
 }
 
 struct VideoFileFrameSource::State {
+    // The file's reader, which a caller's stop interrupts; declared first, so the demuxer that reads
+    // through it is closed before it.
+    std::unique_ptr<StoppableFileInput> input;
     std::unique_ptr<AVFormatContext, FormatContextCloser> format;
     std::unique_ptr<AVCodecContext, CodecContextFreer> decoder;
     std::unique_ptr<AVPacket, PacketFreer> packet;
@@ -106,8 +111,6 @@ struct VideoFileFrameSource::State {
     // The stream's coded size, before its rotation.
     int codedWidth = 0;
     int codedHeight = 0;
-    // Set from another thread by a caller's stop request; the decode loop polls it.
-    std::atomic<bool> stopRequested { false };
 
     bool hasShown = false;
     bool hasAhead = false;
@@ -125,6 +128,10 @@ struct VideoFileFrameSource::State {
     const AVFrame* frameAt(double time);
     // `box` bounds the upright picture on each side (0: unbounded), on top of maximumPictureSide.
     void convert(const AVFrame*, RgbaPicture&, PictureSize box = {});
+    // Runs `work` with `stop` wired to the reader and the decode loop. A stop that lands throws
+    // CancellationError, whatever the interrupted call made of it, and the next request starts afresh.
+    template<typename Work>
+    auto stoppable(const std::stop_token& stop, Work work) -> decltype(work());
 };
 
 void VideoFileFrameSource::State::openDecoder()
@@ -178,6 +185,8 @@ bool VideoFileFrameSource::State::receiveFrame(AVFrame* frame)
         if (draining)
             return false;
         result = av_read_frame(format.get(), packet.get());
+        if (result < 0 && input->stopRequested())
+            throw DecodeStopped {};
         if (result < 0) {
             // The end of the file, or a read failure in a truncated one: either way the decoder gives
             // out what it still holds.
@@ -223,7 +232,7 @@ const AVFrame* VideoFileFrameSource::State::frameAt(double time)
         seek(time);
 
     for (;;) {
-        if (stopRequested.load(std::memory_order_relaxed))
+        if (input->stopRequested())
             throw DecodeStopped {};
         if (!hasAhead) {
             if (!receiveFrame(ahead.get()))
@@ -295,6 +304,37 @@ void VideoFileFrameSource::State::convert(const AVFrame* frame, RgbaPicture& out
         rotatePicture(unrotated.data(), setting.targetWidth, setting.targetHeight, quarterTurns, out);
 }
 
+template<typename Work>
+auto VideoFileFrameSource::State::stoppable(const std::stop_token& stop, Work work) -> decltype(work())
+{
+    std::optional<decltype(work())> result;
+    std::exception_ptr failure;
+    {
+        // Runs here at once for a stop requested already; its last run has finished when the scope ends.
+        std::stop_callback onStop(stop, [reader = input.get()] { reader->requestStop(); });
+        try {
+            result.emplace(work());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // An interrupted read reaches FFmpeg's callers as a failure of their own, so any failure under a
+    // stop counts as the stop. A stop that came after the work was done is forgotten with it.
+    const bool stopped = input->stopRequested();
+    input->clearStop();
+    if (stopped && !result) {
+        // Where the demuxer and the decoder stand after an interrupted read is unknown: seek next time.
+        hasShown = false;
+        hasAhead = false;
+        draining = false;
+        atStart = false;
+        throw CancellationError();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
 VideoFileFrameSource::VideoFileFrameSource(std::unique_ptr<State> state)
     : m_state(std::move(state))
 {
@@ -302,12 +342,13 @@ VideoFileFrameSource::VideoFileFrameSource(std::unique_ptr<State> state)
 
 VideoFileFrameSource::~VideoFileFrameSource() = default;
 
-std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::string& path, const Options& options)
+std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::string& path, const Options& options, std::stop_token stop)
 {
     auto state = std::make_unique<State>();
     state->maximumPictureSide = std::max(options.maximumPictureSide, 0);
 
-    state->format = openLocalMediaFile(path);
+    state->input = StoppableFileInput::open(path);
+    state->format = state->stoppable(stop, [&] { return openLocalMediaInput(state->input->context(), path, state->input->interruptCallback()); });
     AVFormatContext* format = state->format.get();
 
     int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -367,18 +408,15 @@ std::optional<double> VideoFileFrameSource::readExactPicture(double time, Pictur
     const double length = m_state->duration;
     if (std::isfinite(length) && length > 0 && time >= length)
         return std::nullopt;
-    m_state->stopRequested = stop.stop_requested();
-    std::stop_callback onStop(stop, [this] { m_state->stopRequested = true; });
-    try {
+    return m_state->stoppable(stop, [&] {
         const AVFrame* frame = m_state->frameAt(time);
         const double frameTime = frame == m_state->ahead.get() ? m_state->aheadTime : m_state->shownTime;
-        if (m_state->stopRequested)
-            return std::nullopt;
+        // A stop that came with the last packet still wins over the picture.
+        if (m_state->input->stopRequested())
+            throw DecodeStopped {};
         m_state->convert(frame, picture, box);
-        return frameTime;
-    } catch (const DecodeStopped&) {
-        return std::nullopt;
-    }
+        return std::optional<double>(frameTime);
+    });
 }
 
 std::unique_ptr<VideoFrameSource> openVideoFile(const std::string& path, const VideoFrameSource::Options& options)

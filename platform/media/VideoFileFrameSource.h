@@ -15,8 +15,9 @@ namespace kestrovane {
 class VideoFileFrameSource final : public VideoFrameSource {
 public:
     // Throws MediaError (openFailed) when the file cannot be opened or probed, and (unsupportedCodec)
-    // when its video stream has no decoder here.
-    static std::unique_ptr<VideoFileFrameSource> open(const std::string& path, const Options& = {});
+    // when its video stream has no decoder here. A stop requested before or while the file is opened
+    // and probed (also while it waits on a pipe that delivers nothing) throws CancellationError.
+    static std::unique_ptr<VideoFileFrameSource> open(const std::string& path, const Options& = {}, std::stop_token = {});
 
     ~VideoFileFrameSource() override;
 
@@ -35,8 +36,9 @@ public:
     // One picture for a still: the frame whose display interval holds `time` (a negative time reads at
     // 0), decoded from the key frame before it, turned upright and scaled in one pass into `box` with
     // its aspect kept, never enlarged (a side of 0 leaves that side unbounded). Answers the frame's own
-    // time. None when the time lies past the end, or when `stop` is requested before or while decoding.
-    // Throws MediaError as readPicture does.
+    // time; none when the time lies past the end. A stop requested before or while reading and decoding
+    // ends the request at once with CancellationError; the source reads again afterwards. Throws
+    // MediaError as readPicture does.
     std::optional<double> readExactPicture(double time, PictureSize box, std::stop_token stop, RgbaPicture&);
 
     struct State;

@@ -5,6 +5,7 @@
 #include "app/model/timeline/TimeMapping.h"
 #include "app/render/LayerCompositing.h"
 #include "app/zoom/ZoomInterpolator.h"
+#include "platform/error/CancellationError.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoFileFrameSource.h"
 
@@ -161,7 +162,7 @@ std::optional<LoadedVideoSourceFrame> loadVideoSourceFrame(const Project& projec
     if (!path || stopToken.stop_requested())
         return std::nullopt;
     try {
-        auto source = VideoFileFrameSource::open(*path);
+        auto source = VideoFileFrameSource::open(*path, {}, stopToken);
         if (!source->hasVideo())
             return std::nullopt;
         const auto oriented = source->orientedSize();
@@ -186,6 +187,8 @@ std::optional<LoadedVideoSourceFrame> loadVideoSourceFrame(const Project& projec
                                             : Size { static_cast<double>(frame.image.width()), static_cast<double>(frame.image.height()) };
         return frame;
     } catch (const MediaError&) {
+        return std::nullopt;
+    } catch (const CancellationError&) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         return std::nullopt;

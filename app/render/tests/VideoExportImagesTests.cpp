@@ -1,6 +1,7 @@
 #include "app/render/VideoExportImages.h"
 
 #include "app/render/tests/RenderTestSupport.h"
+#include "platform/image/LanczosScaling.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -124,6 +125,35 @@ TEST(VideoExportImagesTests, PerformanceOptimizedBlurRunsReducedAndComesBackAtFu
     EXPECT_NEAR(qBlue(middle), 154, 2);
     // The sides fade in from transparent before the dim.
     EXPECT_LT(qAlpha(pixelAt(blurred, 0.5, 4)), 255);
+}
+
+TEST(VideoExportImagesTests, PerformanceOptimizedBlurAtFullScaleIsTheFullBlurAndAReducedOneEndsWithItsCopy)
+{
+    // Radius 15 is below the reduction's threshold: the optimised background is the full blur itself.
+    const Rect wide { 0, 0, 1700, 8 };
+    const ExtentImage stripe = filledImage(170, 10, QColor(40, 160, 220));
+    EXPECT_EQ(VideoExportImages::makeBlurredBackground(stripe, wide, 15, true).pixels(),
+        VideoExportImages::makeBlurredBackground(stripe, wide, 15, false).pixels());
+
+    // Radius 40 on a 1920-pixel render: blurred at half the size. The cover overflows above and below,
+    // so the blur itself has picture beyond the top and bottom rows; the enlargement of the half-size
+    // copy alone keeps only the share of its kernel that lies on the copy there.
+    const Rect render { 0, 0, 1920, 120 };
+    ExtentImage blurred = VideoExportImages::makeBlurredBackground(filledImage(160, 40, QColor(40, 160, 220)), render, 40, true);
+    ASSERT_EQ(blurred.extent(), render);
+    const int dim = 77;
+    QRgb middle = pixelAt(blurred, 960, 60);
+    EXPECT_EQ(qAlpha(middle), 255);
+    EXPECT_NEAR(qGreen(middle), 112, 2);
+    for (double y : { 119.5, 0.5 }) {
+        SCOPED_TRACE(y);
+        // Row centres 119.5 and 0.5 lie at 59.75 and 0.25 in the copy's 60 rows.
+        const double share = lanczosShareWithin(y * 0.5, 0, 60);
+        ASSERT_LT(share, 0.95);
+        QRgb end = pixelAt(blurred, 960, y);
+        EXPECT_NEAR(qAlpha(end), dim + share * (255 - dim), 2);
+        EXPECT_NEAR(qGreen(end), share * 112, 2);
+    }
 }
 
 TEST(VideoExportImagesTests, BackgroundFollowsTheCanvasMode)

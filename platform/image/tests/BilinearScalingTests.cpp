@@ -75,3 +75,23 @@ TEST(BilinearScaling, WritesNothingForUnusableInput)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(target.pixel(x, y), 0u);
 }
+
+TEST(BilinearScaling, ATargetLargerThanTheCachesGetsTheSamePixels)
+{
+    // 2400 × 1800 pixels is over 16 MiB, which is written past the caches; its first rows, written on
+    // their own, are an ordinary small target. Both start a pixel in, off the 16-byte grid.
+    QImage source(7, 5, imagePixelFormat);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            source.setPixel(x, y, qRgba(30 * x, 40 * y, 200 - 20 * x, 255));
+    QImage large(2400, 1800, imagePixelFormat);
+    QImage small(2400, 12, imagePixelFormat);
+    large.fill(Qt::transparent);
+    small.fill(Qt::transparent);
+    BilinearScalingBuffers buffers;
+    ASSERT_TRUE(bilinearScaledInto(source, source.rect(), 343, 0, 0, large, QRect(1, 0, 2399, 1800), buffers));
+    ASSERT_TRUE(bilinearScaledInto(source, source.rect(), 343, 0, 0, small, QRect(1, 0, 2399, 12), buffers));
+    EXPECT_EQ(large.copy(0, 0, 2400, 12), small);
+    EXPECT_EQ(large.pixel(0, 5), 0u);
+    EXPECT_EQ(qAlpha(large.pixel(2399, 1799)), 255);
+}

@@ -66,3 +66,32 @@ TEST(LanczosScaling, RefusesUnusableScalesAndSizes)
     EXPECT_TRUE(lanczosScaled(image, 0.5, 0, 2).isNull());
     EXPECT_TRUE(lanczosScaled(QImage(), 0.5, 2, 2).isNull());
 }
+
+TEST(LanczosScaling, ShareWithinTheImageFallsAcrossItsEnds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double position;
+        int first;
+        int end;
+        double share;
+    };
+    const Case cases[] = {
+        { "well inside", 5, 0, 10, 1 },
+        { "on the centre of the first pixel: only that pixel counts", 0.5, 0, 10, 1 },
+        { "on the first end: half the kernel", 0, 0, 10, 0.5 },
+        { "on the far end: half the kernel", 10, 0, 10, 0.5 },
+        { "beyond the reach of the kernel", -5, 0, 10, 0 },
+        { "no pixels", 5, 3, 3, 0 },
+        { "not a number", nan, 0, 10, 0 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_NEAR(lanczosShareWithin(test.position, test.first, test.end), test.share, 1e-9);
+    }
+    // A quarter of a pixel beyond the centre of the last one, the first positive lobe beyond the end
+    // is missing; three quarters in, the negative lobe beyond it is missing and the share is held at 1.
+    EXPECT_LT(lanczosShareWithin(9.75, 0, 10), 0.95);
+    EXPECT_DOUBLE_EQ(lanczosShareWithin(9.25, 0, 10), 1);
+}

@@ -109,7 +109,12 @@ void writeClip(const std::filesystem::path& path, const GeneratedClip& clip)
         // A matrix set to a clockwise turn is one that players undo by turning the picture clockwise.
         av_display_rotation_set(matrix, clip.clockwiseRotationDegrees);
     }
-    check(avformat_write_header(muxer.format, nullptr), "write header");
+    AVDictionary* options = nullptr;
+    if (clip.indexFirst)
+        av_dict_set(&options, "movflags", "faststart", 0);
+    const int headerWritten = avformat_write_header(muxer.format, &options);
+    av_dict_free(&options);
+    check(headerWritten, "write header");
 
     AVFrame* frame = muxer.frame;
     frame->format = AV_PIX_FMT_RGB24;

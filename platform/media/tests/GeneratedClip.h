@@ -22,6 +22,8 @@ struct GeneratedClip {
     double lastFrameDuration = 1.0 / 30;
     // Stored in the display matrix: the player turns the picture clockwise by this many degrees.
     int clockwiseRotationDegrees = 0;
+    // The index before the samples, so that a reader that cannot seek (a pipe) plays the file.
+    bool indexFirst = false;
 };
 
 void writeClip(const std::filesystem::path&, const GeneratedClip&);

@@ -1,5 +1,7 @@
+#include "platform/error/CancellationError.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/VideoFileFrameSource.h"
+#include "platform/media/tests/FeedingPipe.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -7,7 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <stop_token>
 
@@ -291,11 +295,88 @@ TEST(VideoFileFrameSourceTests, ExactReadGivesTheFramesOwnTimeFittedIntoABoxAndS
     EXPECT_FALSE(source->readExactPicture(2.5, {}, {}, picture));
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_FALSE(source->readExactPicture(0.5, {}, stop.get_token(), picture));
+    EXPECT_THROW(source->readExactPicture(0.5, {}, stop.get_token(), picture), CancellationError);
     // The source still reads after a stopped request.
     auto after = source->readExactPicture(0.5, {}, {}, picture);
     ASSERT_TRUE(after);
     EXPECT_NEAR(*after, 0.5, 1e-6);
+}
+
+// A clip of changing noise, so that its frames are large enough to be read in many pieces, with its
+// index first so that it plays from a pipe.
+GeneratedClip noisyStreamableClip()
+{
+    return { .frameTimes = test::evenFrameTimes(4, 30),
+        .paint = [](std::size_t index, RgbaPicture& picture) {
+            std::uint32_t state = static_cast<std::uint32_t>(index) * 2654435761u + 1;
+            for (auto& byte : picture.bytes) {
+                state = state * 1664525u + 1013904223u;
+                byte = static_cast<std::uint8_t>(state >> 24);
+            }
+        },
+        .indexFirst = true };
+}
+
+// Waits for the reading thread, which a stop must have ended; should it still be waiting, the pipe
+// closes so that it ends and the test fails instead of hanging.
+template<typename Result>
+Result finished(std::future<Result>& reading, test::FeedingPipe& pipe)
+{
+    if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the stop did not end the read";
+        pipe.closeWriter();
+    }
+    return reading.get();
+}
+
+TEST(VideoFileFrameSourceTests, AStopEndsAnOpenThatWaitsOnAPipeWithACancellation)
+{
+    TemporaryDirectory folder;
+    test::writeClip(folder / "clip.mov", noisyStreamableClip());
+    test::FeedingPipe pipe(folder / "stalled.mov");
+    // The start of a real file: the open is under way, reading the header, when the stop comes.
+    pipe.feed(test::readFile(folder / "clip.mov").substr(0, 40));
+    std::stop_source stop;
+    auto opening = std::async(std::launch::async, [&] { return VideoFileFrameSource::open(pipe.path().string(), {}, stop.get_token()); });
+
+    pipe.waitUntilTaken();
+    stop.request_stop();
+
+    EXPECT_THROW(finished(opening, pipe), CancellationError);
+}
+
+TEST(VideoFileFrameSourceTests, AStopLandingMidDecodeEndsTheExactReadWithACancellation)
+{
+    TemporaryDirectory folder;
+    test::writeClip(folder / "clip.mov", noisyStreamableClip());
+    const std::string bytes = test::readFile(folder / "clip.mov");
+    test::FeedingPipe pipe(folder / "stalled.mov");
+    pipe.feed(std::string_view(bytes).substr(0, bytes.size() / 2));
+    std::stop_source stop;
+    std::promise<void> opened;
+    auto reading = std::async(std::launch::async, [&] {
+        std::unique_ptr<VideoFileFrameSource> source;
+        try {
+            source = VideoFileFrameSource::open(pipe.path().string());
+        } catch (...) {
+            opened.set_exception(std::current_exception());
+            throw;
+        }
+        opened.set_value();
+        RgbaPicture picture;
+        return source->readExactPicture(3.9, {}, stop.get_token(), picture);
+    });
+    auto openedFuture = opened.get_future();
+    if (openedFuture.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        pipe.closeWriter();
+    ASSERT_NO_THROW(openedFuture.get()) << "the first half of the file did not open";
+
+    // Bytes taken after the open are taken by the exact read, which then waits for the rest.
+    pipe.feed(std::string_view(bytes).substr(bytes.size() / 2, bytes.size() / 4));
+    pipe.waitUntilTaken();
+    stop.request_stop();
+
+    EXPECT_THROW(finished(reading, pipe), CancellationError);
 }
 
 }

@@ -3,14 +3,17 @@
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/Project.h"
 #include "app/render/tests/RenderTestSupport.h"
+#include "platform/media/tests/FeedingPipe.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QColorSpace>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <stop_token>
 
@@ -279,6 +282,28 @@ TEST(ExportPreviewRendererTests, SourceFrameIsAbsentForBadInputAndAStopWithoutTh
         EXPECT_NEAR(*first->frameDisplayTime, 0, 1e-6);
         EXPECT_DOUBLE_EQ(first->sourceTime, 0);
     }
+}
+
+TEST(ExportPreviewRendererTests, AStopWhileTheSourceWaitsForBytesGivesNoFrameAndReturns)
+{
+    test::TemporaryDirectory folder;
+    test::writeClip(folder / "plain.mov", shadedClip(0));
+    test::FeedingPipe pipe(folder / "stalled.mov");
+    // The start of the movie and no more: the read is under way and waits for the rest.
+    pipe.feed(test::readFile(folder / "plain.mov").substr(0, 40));
+    std::stop_source stop;
+    auto loading = std::async(std::launch::async, [&] {
+        return ExportPreviewRenderer::loadVideoSourceFrame(projectOf(pipe.path()), 0.2, ExportPreset::automatic, Size { 32, 18 }, stop.get_token());
+    });
+
+    pipe.waitUntilTaken();
+    stop.request_stop();
+
+    if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the stop did not end the read";
+        pipe.closeWriter();
+    }
+    EXPECT_FALSE(loading.get());
 }
 
 }

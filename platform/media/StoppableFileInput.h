@@ -1,0 +1,50 @@
+#pragma once
+
+extern "C" {
+#include <libavformat/avio.h>
+}
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kestrovane {
+
+// A media file read by FFmpeg through our own descriptor, so that a stop from another thread reaches
+// every wait: the open never blocks (a named pipe without a writer included), a read that would block
+// waits on the file and on a wake-up together, and FFmpeg's own loops ask the interrupt callback.
+class StoppableFileInput {
+public:
+    // Throws MediaError (openFailed, with the system's error) when the file cannot be opened.
+    static std::unique_ptr<StoppableFileInput> open(const std::string& path);
+
+    ~StoppableFileInput();
+    StoppableFileInput(const StoppableFileInput&) = delete;
+    StoppableFileInput& operator=(const StoppableFileInput&) = delete;
+
+    // The reader to hand to the demuxer; it stays owned here, so the demuxer is closed first.
+    AVIOContext& context() { return *m_context; }
+    // Answers non-zero once a stop was requested; it points into this object.
+    AVIOInterruptCB interruptCallback();
+
+    // Safe from any thread, also while a read waits: the read ends with AVERROR_EXIT.
+    void requestStop();
+    bool stopRequested() const { return m_stopRequested.load(std::memory_order_acquire); }
+    // Forgets a stop so that the next request reads again; call it when nothing reads.
+    void clearStop();
+
+private:
+    StoppableFileInput() = default;
+
+    static int readPacket(void* opaque, std::uint8_t* buffer, int size);
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+    static int askInterrupt(void* opaque);
+
+    int m_descriptor = -1;
+    int m_wakeUp = -1;
+    AVIOContext* m_context = nullptr;
+    std::atomic<bool> m_stopRequested { false };
+};
+
+}
