@@ -171,8 +171,10 @@ ExtentImage VideoExportImages::coverImage(const ExtentImage& image, const Rect& 
 VideoExportImages::BlurReduction VideoExportImages::blurReduction(const Rect& renderRect, double blurRadius, bool performanceOptimized)
 {
     const double scale = performanceOptimized ? blurBackgroundDownsampleScale(renderRect.size(), blurRadius) : 1;
+    // Without a reduction, a performance-optimised blur still runs on a copy small enough that its
+    // radius is a few pixels: at full size a wide blur costs a CPU about a hundred times as much a frame.
     if (scale >= 0.999)
-        return { 1, 0, false, false };
+        return { 1, 0, performanceOptimized, false };
     return { scale, 0.5, true, true };
 }
 

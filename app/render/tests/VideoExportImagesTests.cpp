@@ -127,13 +127,30 @@ TEST(VideoExportImagesTests, PerformanceOptimizedBlurRunsReducedAndComesBackAtFu
     EXPECT_LT(qAlpha(pixelAt(blurred, 0.5, 4)), 255);
 }
 
-TEST(VideoExportImagesTests, PerformanceOptimizedBlurAtFullScaleIsTheFullBlurAndAReducedOneEndsWithItsCopy)
+TEST(VideoExportImagesTests, PerformanceOptimizedBlurAtFullScaleIsCloseToTheFullBlurAndAReducedOneEndsWithItsCopy)
 {
-    // Radius 15 is below the reduction's threshold: the optimised background is the full blur itself.
+    // Radius 15 is below the reduction's threshold, but the optimised background blurs a smaller copy:
+    // it stays within a few levels of the full blur across the middle, where the stripe's colour
+    // changes, and fades at its ends like it.
     const Rect wide { 0, 0, 1700, 8 };
-    const ExtentImage stripe = filledImage(170, 10, QColor(40, 160, 220));
-    EXPECT_EQ(VideoExportImages::makeBlurredBackground(stripe, wide, 15, true).pixels(),
-        VideoExportImages::makeBlurredBackground(stripe, wide, 15, false).pixels());
+    QImage halves(170, 10, imagePixelFormat);
+    halves.fill(QColor(40, 160, 220));
+    for (int y = 0; y < halves.height(); ++y)
+        for (int x = halves.width() / 2; x < halves.width(); ++x)
+            halves.setPixel(x, y, QColor(220, 60, 30).rgba());
+    const ExtentImage stripe(std::move(halves));
+    const ExtentImage optimized = VideoExportImages::makeBlurredBackground(stripe, wide, 15, true);
+    const ExtentImage full = VideoExportImages::makeBlurredBackground(stripe, wide, 15, false);
+    ASSERT_EQ(optimized.extent(), full.extent());
+    for (double x : { 200.5, 800.5, 850.5, 900.5, 1500.5 }) {
+        SCOPED_TRACE(x);
+        const QRgb fast = pixelAt(optimized, x, 4);
+        const QRgb exact = pixelAt(full, x, 4);
+        EXPECT_NEAR(qRed(fast), qRed(exact), 4);
+        EXPECT_NEAR(qGreen(fast), qGreen(exact), 4);
+        EXPECT_NEAR(qBlue(fast), qBlue(exact), 4);
+        EXPECT_NEAR(qAlpha(fast), qAlpha(exact), 4);
+    }
 
     // Radius 40 on a 1920-pixel render: blurred at half the size. The cover overflows above and below,
     // so the blur itself has picture beyond the top and bottom rows; the enlargement of the half-size
