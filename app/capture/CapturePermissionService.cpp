@@ -20,6 +20,19 @@ bool CapturePermissionService::isScreenCapturePermissionDenied(const std::except
     return false;
 }
 
+bool CapturePermissionService::isScreenCapturePermissionDenied(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& typed) {
+        return isScreenCapturePermissionDenied(typed);
+    } catch (...) {
+        return false;
+    }
+}
+
 ScreenCapturePermissionProbeResult CapturePermissionService::probeScreenCapturePermission(const ContentRequest& request)
 {
     using Kind = ScreenCapturePermissionProbeResult::Kind;

@@ -30,6 +30,8 @@ struct CapturePermissionService {
 
     // True for a capture-layer error with code −3852 or −3801, or the other domain's −3852.
     static bool isScreenCapturePermissionDenied(const std::exception&);
+    // The same for a caught error; false for none or one that is not a std::exception.
+    static bool isScreenCapturePermissionDenied(const std::exception_ptr&);
 
     // Never throws: a refusal is `denied`, any other error `failed` with it.
     static ScreenCapturePermissionProbeResult probeScreenCapturePermission(const ContentRequest& request = fetchShareableContent);

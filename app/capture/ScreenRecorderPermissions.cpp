@@ -22,17 +22,6 @@ std::string flagsText(bool excludingDesktopWindows, bool onScreenWindowsOnly)
     return std::string("excludingDesktopWindows=") + boolText(excludingDesktopWindows) + " onScreenWindowsOnly=" + boolText(onScreenWindowsOnly);
 }
 
-bool isPermissionDenied(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& typed) {
-        return CapturePermissionService::isScreenCapturePermissionDenied(typed);
-    } catch (...) {
-        return false;
-    }
-}
-
 }
 
 template<typename Result>
@@ -76,7 +65,7 @@ void ScreenRecorder::fetchShareableContent(bool excludingDesktopWindows, bool on
             completion(std::move(outcome.content), nullptr);
             return;
         }
-        const bool denied = isPermissionDenied(outcome.error);
+        const bool denied = CapturePermissionService::isScreenCapturePermissionDenied(outcome.error);
         log().error("SCShareableContent fetch failed " + flags + " permissionDenied=" + boolText(denied) + " elapsed=" + elapsed + " error=%{private}s",
             { privateField("error", errorDescription(outcome.error)) });
         if (denied)
@@ -102,7 +91,7 @@ void ScreenRecorder::fetchShareableContentForVisibleTarget(ShareableContentTest 
                 }
                 log().info("Visible-only SCShareableContent omitted the requested target; retrying complete enumeration");
             } else {
-                if (stop.stop_requested() || CancellationError::isCancellation(error) || isPermissionDenied(error)) {
+                if (stop.stop_requested() || CancellationError::isCancellation(error) || CapturePermissionService::isScreenCapturePermissionDenied(error)) {
                     completion(std::nullopt, error);
                     return;
                 }

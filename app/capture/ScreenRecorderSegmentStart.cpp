@@ -39,17 +39,6 @@ ScreenCaptureErrorSnapshot snapshotOf(const std::exception_ptr& error)
     }
 }
 
-bool isPermissionDenied(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& typed) {
-        return CapturePermissionService::isScreenCapturePermissionDenied(typed);
-    } catch (...) {
-        return false;
-    }
-}
-
 RecordingError sleepDuringStartError()
 {
     return RecordingError::recordingFailedLocalizing("Recording was interrupted by system sleep. Try again after your computer wakes.");
@@ -282,7 +271,7 @@ void ScreenRecorder::registerStreamOutputs(SegmentStartRun& run, SerialQueue& qu
             log().error(std::string("Failed to add stream output (") + output.name + "): %{private}s",
                 { privateField("error", errorDescription(error)) });
             captureMessage(std::string("Recording stream output registration failed: ") + output.breadcrumbName, CrashReportLevel::error);
-            if (output.type == CaptureOutputType::screen && isPermissionDenied(error)) {
+            if (output.type == CaptureOutputType::screen && CapturePermissionService::isScreenCapturePermissionDenied(error)) {
                 permissionStatus.set(PermissionStatus::denied);
                 throw RecordingError::permissionDenied();
             }

@@ -81,12 +81,45 @@ void CaptureSampleDelivery::close(std::optional<CaptureSample> last)
             return;
         m_shared->pending.clear();
     }
-    // The queue runs one job at a time: when this job runs, no other handler call is under way, and a
-    // drain that is still queued finds the delivery closed.
-    m_queue.sync([&] {
+    if (m_queue.isCurrent()) {
         if (last)
             m_shared->output(*last);
+        return;
+    }
+    // The queue runs one job at a time: when this job runs, no other handler call is under way, and a
+    // drain that is still queued finds the delivery closed.
+    auto finished = std::make_shared<bool>(false);
+    m_queue.async([shared = m_shared, finished, last = std::move(last)] {
+        // The waiting close is released however the handler ends.
+        struct Release {
+            Shared& shared;
+            bool& finished;
+            ~Release()
+            {
+                std::lock_guard guard(shared.lock);
+                finished = true;
+                shared.changed.notify_all();
+            }
+        } release { *shared, *finished };
+        bool abandoned = false;
+        {
+            std::lock_guard guard(shared->lock);
+            abandoned = shared->abandoned;
+        }
+        if (!abandoned && last)
+            shared->output(*last);
     });
+    std::unique_lock guard(m_shared->lock);
+    m_shared->changed.wait(guard, [&] { return *finished || m_shared->abandoned; });
+}
+
+void CaptureSampleDelivery::abandonFromHandlerQueue()
+{
+    std::lock_guard guard(m_shared->lock);
+    m_shared->closed = true;
+    m_shared->abandoned = true;
+    m_shared->pending.clear();
+    m_shared->changed.notify_all();
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureStream.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,10 @@ public:
     void close(std::optional<CaptureSample> last = std::nullopt);
     // Whether the caller runs on the handler's queue.
     bool handlerQueueIsCurrent() const;
+    // Closes from a job of the handler's queue whose caller goes away: nothing more is handled, not
+    // even a last sample, and a close waiting on the queue from another thread returns at once
+    // instead of waiting behind the job that calls this.
+    void abandonFromHandlerQueue();
 
 private:
     struct Pending {
@@ -44,6 +49,9 @@ private:
         std::deque<Pending> pending;
         bool drainScheduled = false;
         bool closed = false;
+        bool abandoned = false;
+        // Wakes a close waiting for its job on the handler's queue.
+        std::condition_variable changed;
         std::uint64_t dropped = 0;
         CaptureStream::Output output;
         std::size_t depth = 0;

@@ -91,10 +91,11 @@ X11CaptureStream::~X11CaptureStream()
     if (!m_thread.joinable())
         return;
     // Released from an output's handler queue: the capture thread's last close of that output would
-    // wait on the very job running here, so the output is closed now, where nothing else can run.
+    // wait on the very job running here, so the output is given up now, which also releases a close
+    // already waiting.
     for (auto* delivery : { m_state->screen.get(), m_state->systemAudio.get(), m_state->microphone.get() }) {
         if (delivery && delivery->handlerQueueIsCurrent())
-            delivery->close();
+            delivery->abandonFromHandlerQueue();
     }
     // A completion or stop handler may drop the last reference on the capture thread itself.
     if (m_thread.get_id() == std::this_thread::get_id())

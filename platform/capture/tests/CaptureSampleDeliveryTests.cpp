@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace kestrovane;
 
@@ -56,4 +57,29 @@ TEST(CaptureSampleDeliveryTests, ABusyHandlerSeesTheKeptSampleTheNewestOnesAndTh
     queue.sync([] { });
     std::lock_guard guard(lock);
     EXPECT_EQ(handled, (std::vector<std::int64_t> { 1, 6, 7, 99 }));
+}
+
+TEST(CaptureSampleDeliveryTests, GivingUpFromTheHandlerQueueReleasesACloseWaitingOnIt)
+{
+    WorkerPool pool { 2 };
+    SerialQueue queue { "com.kestrovane.delivery-test", pool };
+    std::mutex lock;
+    std::vector<std::int64_t> handled;
+    CaptureSampleDelivery delivery(
+        [&](const CaptureSample& sample) {
+            std::lock_guard guard(lock);
+            handled.push_back(sample.sampleCount);
+        },
+        queue, 3);
+    // Another thread closes with a last sample while a job of the handler's queue gives the delivery
+    // up and waits for that thread: the close either finds the delivery given up or stops waiting.
+    queue.sync([&] {
+        std::thread closing([&] { delivery.close(numbered(99)); });
+        delivery.abandonFromHandlerQueue();
+        closing.join();
+    });
+    delivery.deliver(numbered(100));
+    queue.sync([] { });
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(handled.empty());
 }
