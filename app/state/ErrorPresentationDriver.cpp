@@ -59,6 +59,17 @@ void ErrorPresentationDriver::start()
                     presenter->tryPresenting();
             });
         });
+    // A text that replaces a pending one is tried as well: showsError may already be true, left so by
+    // a pending text that could not be shown (an empty one), and would then never change again.
+    m_errorMessageObservation = state->errorMessage.changes().connect(
+        [weakPresenter = std::weak_ptr(m_presenter), &executor = state->environment().mainExecutor](const std::optional<std::string>& message) {
+            if (!message || message->empty())
+                return;
+            executor.post([weakPresenter] {
+                if (auto presenter = weakPresenter.lock())
+                    presenter->tryPresenting();
+            });
+        });
     m_presenter->tryPresenting();
 }
 

@@ -32,6 +32,7 @@ private:
 
     std::shared_ptr<Presenter> m_presenter;
     std::optional<Connection> m_showsErrorObservation;
+    std::optional<Connection> m_errorMessageObservation;
 };
 
 }

@@ -90,3 +90,15 @@ TEST_F(ErrorPresentationDriverTest, NothingIsShownOnceTheDriverIsGone)
     executor.runUntilIdle();
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Disk full." });
 }
+
+TEST_F(ErrorPresentationDriverTest, AnErrorWithoutTextDoesNotHoldBackTheNextOne)
+{
+    driver.start();
+    state->showError("");
+    executor.runUntilIdle();
+    EXPECT_TRUE(alerts.errors.empty());
+    state->showError("Camera gone.");
+    executor.runUntilIdle();
+    EXPECT_EQ(alerts.errors, std::vector<std::string> { "Camera gone." });
+    EXPECT_FALSE(state->showsError.get());
+}
