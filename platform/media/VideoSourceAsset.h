@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace kestrovane {
@@ -27,8 +28,9 @@ struct VideoSourceAsset {
 
     // Opens the file once. Throws MediaError: openFailed for a file that is missing (with the system's
     // error beneath) or not media; trackListUnavailable for a still picture, which a picture reader
-    // would otherwise offer as a one-frame video.
-    static VideoSourceAsset load(const std::filesystem::path&);
+    // would otherwise offer as a one-frame video. A stop ends the open and its reads, also on a named
+    // pipe that never delivers, with CancellationError.
+    static VideoSourceAsset load(const std::filesystem::path&, std::stop_token = {});
 };
 
 }

@@ -90,7 +90,7 @@ ExportedFile VideoExporter::performExportOnce(const Request& request, const Expo
         throw ExportError::cancelled();
     log.info(std::string("Starting MP4 export with codec: ") + codecName(attempt.codec));
 
-    const VideoSourceAsset asset = VideoSourceAsset::load(project.sourceVideoURL.path());
+    const VideoSourceAsset asset = VideoSourceAsset::load(project.sourceVideoURL.path(), stop);
     if (asset.videoTracks.empty() || asset.naturalWidth < 1 || asset.naturalHeight < 1)
         throw ExportError::noVideoTrack();
     const SourceMediaTrack& sourceTrack = asset.videoTracks.front();

@@ -1,5 +1,6 @@
 #include "platform/media/VideoSourceAsset.h"
 
+#include "platform/error/CancellationError.h"
 #include "platform/fs/PosixError.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/tests/GeneratedClip.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace kestrovane;
 
@@ -92,4 +96,25 @@ TEST(VideoSourceAsset, RefusesMissingFilesNonMediaAndStillPictures)
             EXPECT_EQ(posix ? posix->errorNumber() : 0, entry.underlyingErrorNumber);
         }
     }
+}
+
+TEST(VideoSourceAsset, AStopEndsALoadFromAPipeThatNeverDelivers)
+{
+    test::TemporaryDirectory folder;
+    const auto pipe = folder / "source.mov";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Whether the stop lands before the open or while it waits, the load ends as cancelled.
+    std::stop_source stop;
+    std::exception_ptr failure;
+    std::thread loading([&] {
+        try {
+            VideoSourceAsset::load(pipe, stop.get_token());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    stop.request_stop();
+    loading.join();
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
 }
