@@ -112,7 +112,8 @@ VideoExporter::ProgressHandler VideoExporter::progressForwarder(std::weak_ptr<St
 {
     auto relay = std::make_shared<ExportProgressRelay>();
     return [weakState = std::move(weakState), token = std::move(token), relay, progressHandler = std::move(progressHandler)](double value) {
-        // Three locks one after another, never nested, and the caller outside all of them.
+        // Three locks one after another, never nested; the caller is called under the last, the
+        // relay's own, which orders reports from several threads.
         auto state = weakState.lock();
         if (!state)
             return;

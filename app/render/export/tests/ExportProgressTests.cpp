@@ -6,9 +6,13 @@
 #include "platform/exec/Clock.h"
 #include "platform/log/Log.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <latch>
 #include <memory>
+#include <thread>
 
 using namespace kestrovane;
 
@@ -99,6 +103,37 @@ TEST(ExportProgressRelay, ForwardsOnlyHigherValuesClampedToOne)
     for (double value : { 0.0, 0.2, 0.1, 0.2, std::nan(""), 0.5, 1.5, 1.0 })
         relay.relay(value, forward);
     EXPECT_EQ(forwarded, (std::vector<double> { 0.2, 0.5, 1.0 }));
+}
+
+TEST(ExportProgressRelay, ReportsFromSeveralThreadsArriveOneAtATimeAndRising)
+{
+    ExportProgressRelay relay;
+    std::vector<double> forwarded;
+    std::atomic<int> inside { 0 };
+    bool overlapped = false;
+    auto forward = [&](double value) {
+        if (inside.fetch_add(1) != 0)
+            overlapped = true;
+        // A handler that takes a moment, as one that posts to another thread does.
+        std::this_thread::yield();
+        forwarded.push_back(value);
+        inside.fetch_sub(1);
+    };
+    constexpr int threads = 4;
+    constexpr int steps = 5000;
+    std::vector<std::thread> reporters;
+    std::latch ready(threads);
+    for (int thread = 0; thread < threads; ++thread)
+        reporters.emplace_back([&, thread] {
+            ready.arrive_and_wait();
+            for (int step = 1; step <= steps; ++step)
+                relay.relay(double(step * threads + thread) / (steps * threads + threads), forward);
+        });
+    for (auto& reporter : reporters)
+        reporter.join();
+    EXPECT_FALSE(overlapped);
+    ASSERT_FALSE(forwarded.empty());
+    EXPECT_TRUE(std::ranges::adjacent_find(forwarded, std::greater_equal<>()) == forwarded.end());
 }
 
 TEST(ExportRunToken, FollowsItsNineTransitions)
