@@ -111,6 +111,11 @@ void X11WindowStack::setLevel(WindowID window, int level)
         setStaysOnTop(window, level > 0);
     if (m_connection->attributes(window).value_or(XWindowAttributes {}).map_state == IsViewable) {
         XRaiseWindow(m_connection->display, static_cast<Window>(window));
+        // Taken here, so that a window destroyed meanwhile is not blamed on the next request.
+        if (m_connection->trap.takeError() == BadWindow) {
+            forget(window);
+            return;
+        }
         raiseLevelsAbove(level);
     }
     XFlush(m_connection->display);
@@ -157,6 +162,10 @@ void X11WindowStack::orderFrontRegardless(WindowID window)
     const int level = this->level(window);
     moveToTopOfItsLevel(window, level);
     XMapRaised(m_connection->display, static_cast<Window>(window));
+    if (m_connection->trap.takeError() == BadWindow) {
+        forget(window);
+        return;
+    }
     raiseLevelsAbove(level);
     XFlush(m_connection->display);
 }

@@ -105,6 +105,20 @@ TEST_F(X11WindowStackTest, ADestroyedWindowLeavesTheStackWhenItIsNextRaised)
     EXPECT_EQ(client->stacking({ plain }), (std::vector<Window> { plain }));
 }
 
+TEST_F(X11WindowStackTest, BringingForwardADestroyedWindowCostsNoOtherWindowItsLevel)
+{
+    const Window floating = client->window(true);
+    const Window overlay = client->window(true);
+    stack->setLevel(floating, 3);
+    stack->setLevel(overlay, 26);
+    client->destroy(floating);
+
+    stack->orderFrontRegardless(floating);
+
+    EXPECT_EQ(stack->level(floating), 0);
+    EXPECT_EQ(stack->level(overlay), 26);
+}
+
 TEST_F(X11WindowStackTest, OrderingFrontShowsAHiddenWindow)
 {
     const Window hidden = client->window(false);
