@@ -148,8 +148,8 @@ public:
         SegmentWriterFactory makeSegmentWriter;
         // The microphones the sound server offers, read only when the recording names one.
         MicrophoneInputDevice::DeviceLister microphoneDevices;
-        // The free space on the volume of the recordings folder, read before a start; none when it
-        // cannot be read.
+        // The free space on the volume of the recordings folder, read before a start and at most every
+        // five seconds while recording; none when it cannot be read.
         MergeCapacityProbe freeSpaceProbe;
         // The application id our windows carry as their WM_CLASS instance; none when unknown. The
         // program's name by default, as the toolkit gives it to its windows.
@@ -305,6 +305,24 @@ public:
     // the segment takes nothing captured after `hostTime`.
     void prepareForSystemSleep(Iso8601::Instant now, double hostTime);
     void systemDidWake();
+
+    // Duration timer and recording health. While a recording captures, a tick every second advances
+    // the duration, judges the health from the free space and the writer, and lets the input sidecar
+    // write.
+
+    // Replaces a running timer, keeping the time of its last tick.
+    void startDurationTimer();
+    // Also forgets the time of the last tick, so that a later start counts from then.
+    void stopDurationTimer();
+    bool isDurationTimerRunning() const { return m_recordingDurationController->task.has_value(); }
+    // Publishes the health at `now` and asks the application to stop a recording that cannot go on;
+    // never stops anything itself.
+    void evaluateRecordingHealthTick(Iso8601::Instant now);
+    void resetRecordingHealth();
+    static constexpr std::int64_t criticalDiskSpaceBytes = 250'000'000;
+    static constexpr std::int64_t lowDiskSpaceBytes = 1'000'000'000;
+    static constexpr double healthDiskProbeIntervalSeconds = 5;
+    static constexpr double durationTickSeconds = 1;
 
     // Capture targets.
 
@@ -486,6 +504,13 @@ private:
     void applyStartExitRule();
     std::optional<std::int64_t> availableBytesForStart() const;
     void applyKeystrokeRule(std::optional<bool> recordsKeystrokesOverride);
+
+    // The duration timer's steps.
+    void scheduleDurationTick(std::stop_token);
+    void runDurationTick();
+    void refreshRecordingDiskProbe(Iso8601::Instant now);
+    void reportRecordingHealthTransition(RecordingHealthStatus from, RecordingHealthStatus to);
+    bool mayAutoStopForHealth() const;
     void resetPerRecordingState();
 
     // Capture targets and filters.

@@ -131,7 +131,7 @@ void ScreenRecorder::resetPerRecordingState()
     session.segmentTimings.clear();
     session.latestRescueNotice.reset();
     m_reconnectAttemptDates.clear();
-    recordingHealth.set(RecordingHealthStatus::nominal);
+    resetRecordingHealth();
     session.didRecordPartialFailure = false;
     session.segmentLossNotice.reset();
     session.salvagedSegmentRescueNotice.reset();
@@ -189,6 +189,7 @@ void ScreenRecorder::publishStartedRecording(const std::shared_ptr<StartRun>& ru
     snapshot.streamReconnectCount = 0;
     applySessionSnapshot(snapshot);
 
+    startDurationTimer();
     errorMessage.set(std::nullopt);
     m_hasDeliveredTerminalCompletion = false;
     publishRecordingStartEventIfPossible(CaptureFilterGeometry::of(filter));
