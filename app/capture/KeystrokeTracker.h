@@ -85,9 +85,7 @@ public:
         const std::optional<RecordedHostTimeFilter>& keepingHostTimesIn);
     void cancelTracking() override;
 
-    // The keystrokes from the index on (a negative index counts as 0), as sidecar records, and the index
-    // to ask from next time.
-    std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const;
+    std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const override;
 
     // The shortcut a key-down event stands for, or none.
     std::optional<HostTimeKeystroke> makeKeystroke(const KeyDownEvent&) const;

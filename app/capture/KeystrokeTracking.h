@@ -1,5 +1,11 @@
 #pragma once
 
+#include "app/model/recording/RecordingInputSidecar.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace kestrovane {
 
 // What the recorder asks of its keystroke tracker outside a stop.
@@ -16,6 +22,10 @@ public:
     // Ends a running tracking and removes its key-event monitors; the keystrokes taken so far stay for
     // the end of the recording. Nothing happens when it is not tracking.
     virtual void stopTracking() = 0;
+
+    // The keystrokes of the recording from the index on (a negative index counts as 0), as sidecar
+    // records, and the index to ask from next time.
+    virtual std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const = 0;
 };
 
 }

@@ -124,9 +124,10 @@ ScreenRecorder::~ScreenRecorder()
         std::unique_ptr<RecordingStateStore> stateStore;
         std::unique_ptr<RecordingOutputSession> outputSession;
         std::unique_ptr<RecordingDurationController> durationController;
+        std::shared_ptr<RecordingInputSidecarSession> inputSidecar;
     };
     auto holders = std::make_shared<Holders>(Holders { std::move(m_recordingStateStore), std::move(m_recordingOutputSession),
-        std::move(m_recordingDurationController) });
+        std::move(m_recordingDurationController), std::move(m_inputSidecar) });
     m_mainExecutor.post([holders = std::move(holders)]() mutable { holders.reset(); });
 }
 

@@ -14,6 +14,7 @@
 #include "app/capture/RecordingError.h"
 #include "app/capture/RecordingErrorMapper.h"
 #include "app/capture/RecordingHealthStatus.h"
+#include "app/capture/RecordingInputSidecarSession.h"
 #include "app/capture/RecordingMergeService.h"
 #include "app/capture/RecordingOutputSession.h"
 #include "app/capture/RecordingSessionCoordinator.h"
@@ -324,6 +325,22 @@ public:
     static constexpr double healthDiskProbeIntervalSeconds = 5;
     static constexpr double durationTickSeconds = 1;
 
+    // Input sidecars. Next to every segment movie X.mov, X.input.jsonl keeps the raw cursor samples and
+    // shortcuts of the segment, and its frame timing when it ended cleanly.
+
+    // Closes any open sidecar, then opens the segment's; none without a cursor recording.
+    void beginInputSidecar(const std::filesystem::path& segmentURL);
+    // Writes what is pending and closes the sidecar, ending it with the segment's timing when that was
+    // recorded; the writing follows in the chain.
+    void closeInputSidecar();
+    // Every second tick hands what is pending to the open sidecar.
+    void flushInputSidecarOnTick();
+    // Joins the segments' sidecars beside the merged movie, off the main thread; any failure leaves the
+    // merged movie without one. `completion` runs on the main thread.
+    void mergeInputSidecars(const std::vector<std::filesystem::path>& segmentURLs, const std::filesystem::path& mergedURL,
+        std::function<void()> completion);
+    RecordingInputSidecarSession& inputSidecarSession() { return *m_inputSidecar; }
+
     // Capture targets.
 
     // The displays that can be recorded, the main display first, the others in the listing's order.
@@ -511,6 +528,10 @@ private:
     void refreshRecordingDiskProbe(Iso8601::Instant now);
     void reportRecordingHealthTransition(RecordingHealthStatus from, RecordingHealthStatus to);
     bool mayAutoStopForHealth() const;
+    // The keystrokes and cursor samples not yet exported, then the timing when given.
+    std::vector<RecordingInputSidecar::Record> pendingInputRecords(const std::optional<CursorVideoSegmentTiming>& segmentTiming);
+    void appendPendingInput(const std::shared_ptr<RecordingInputSidecarWriter>& writer, const std::optional<CursorVideoSegmentTiming>& segmentTiming,
+        std::function<void()> done);
     void resetPerRecordingState();
 
     // Capture targets and filters.
@@ -593,6 +614,7 @@ private:
     std::optional<std::string> m_activeRecordingWindowApp;
     std::optional<std::string> m_activeRecordingWindowTitle;
     Termination m_terminable { *this };
+    std::shared_ptr<RecordingInputSidecarSession> m_inputSidecar = RecordingInputSidecarSession::make(m_mainExecutor, m_workerPool, m_fileSystem);
 };
 
 }

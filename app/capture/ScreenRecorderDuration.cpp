@@ -75,6 +75,7 @@ void ScreenRecorder::runDurationTick()
     const auto tickTime = m_systemSleepBoundary.value_or(now());
     applySessionSnapshot(RecordingSessionCoordinator::applyDurationTick(makeSessionSnapshot(), tickTime));
     evaluateRecordingHealthTick(tickTime);
+    flushInputSidecarOnTick();
 }
 
 void ScreenRecorder::evaluateRecordingHealthTick(Iso8601::Instant now)

@@ -317,6 +317,7 @@ void ScreenRecorder::segmentStreamDidStart(const std::shared_ptr<SegmentStartRun
         });
         return;
     }
+    beginInputSidecar(run->url);
     const auto& geometry = run->geometry;
     run->completion(SegmentCaptureStart { run->url, geometry.cursorTrackingRect, geometry.trackingDisplayID,
                         Size { static_cast<double>(geometry.outputWidth), static_cast<double>(geometry.outputHeight) }, geometry.referenceDisplayHeight },

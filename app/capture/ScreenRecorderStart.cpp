@@ -129,6 +129,7 @@ void ScreenRecorder::resetPerRecordingState()
     RecordingOutputSession& session = *m_recordingOutputSession;
     session.segmentURLs.clear();
     session.segmentTimings.clear();
+    m_inputSidecar->reset();
     session.latestRescueNotice.reset();
     m_reconnectAttemptDates.clear();
     resetRecordingHealth();

@@ -267,6 +267,18 @@ TEST_F(ScreenRecorderRecordingTests, ACroppedWindowRecordingCapturesOnlyTheCropO
     bool stopped = false;
     recorder->recordingOutputSession().stream->stopCapture([&](std::exception_ptr) { fixture.mainExecutor.post([&] { stopped = true; }); });
     ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return stopped; }, 30));
+
+    // The crop is recorded like an area, and so its sidecar says.
+    const auto segment = recorder->recordingOutputSession().segmentURLs.at(0);
+    recorder->recordingOutputSession().segmentTimings.push_back({ Url::fileUrl(segment.string()), CursorVideoSegmentTiming { 1, 2, 1, {} } });
+    recorder->closeInputSidecar();
+    bool written = false;
+    recorder->inputSidecarSession().whenWritesComplete([&] { written = true; });
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return written; }, 30));
+    const auto sidecar = RecordingInputSidecar::decode(readFile(sidecarURL(segment)));
+    ASSERT_TRUE(sidecar && sidecar->header);
+    EXPECT_FALSE(sidecar->header->isWindowCapture);
+
     recorder->recordingOutputSession().stream.reset();
     recorder->cleanupRecordingFiles();
     EXPECT_TRUE(std::filesystem::is_empty(fixture.recordingsFolder()));
