@@ -19,6 +19,7 @@
 #include "app/capture/RecordingOutputSession.h"
 #include "app/capture/RecordingSessionCoordinator.h"
 #include "app/capture/RecordingSessionSnapshot.h"
+#include "app/capture/RecordingStreamStopper.h"
 #include "app/capture/RecordingStateStore.h"
 #include "app/capture/ScreenCoordinateHelpers.h"
 #include "app/capture/ScreenRecordingLifecycle.h"
@@ -54,6 +55,7 @@
 namespace kestrovane {
 
 class DefaultsReading;
+class Error;
 class FileSystem;
 class Log;
 class MainExecutor;
@@ -341,6 +343,26 @@ public:
         std::function<void()> completion);
     RecordingInputSidecarSession& inputSidecarSession() { return *m_inputSidecar; }
 
+    // Writer finalization. Ending a segment stops its stream and finishes its writer, each bounded by
+    // limits that grow with the recording's length (`context` names the caller: "Stop", "Pause").
+
+    static constexpr double streamStopSoftTimeoutSeconds = 15;
+    static double streamStopHardTimeoutSeconds(double recordingDuration);
+    static double finishWritingTimeoutSeconds(double recordingDuration);
+    // The frames a segment of that length holds at 60 per second, for the timing line.
+    static std::int64_t expectedFrameCount(double durationSeconds);
+    // None when the writer finished its file (or there was none); else the error that lost the file.
+    using FinalizeCompletion = std::function<void(std::shared_ptr<const Error>)>;
+    // Stops the stream, when there is one, then ends the capture of the session's writer and finishes
+    // it. A stream that does not confirm its stop, or reports an error stopping, still has its writer
+    // finished: only a failed finish fails. The writer stays in the session.
+    void stopAndFinalizeWriter(const std::shared_ptr<CaptureStream>& activeStream, double recordingDuration, const std::string& context,
+        std::stop_token cancellation, FinalizeCompletion);
+    void stopCaptureWithTimeout(const std::shared_ptr<CaptureStream>& stream, double softTimeoutSeconds, double hardTimeoutSeconds,
+        const std::string& context, std::stop_token cancellation, RecordingStreamStopper::Continuation);
+    // Keeps the finished segment's timing for the trackers and the salvage; never fails.
+    void appendCursorVideoSegmentTiming(const std::shared_ptr<SampleBufferWriter>& writer, const std::string& context);
+
     // Capture targets.
 
     // The displays that can be recorded, the main display first, the others in the listing's order.
@@ -532,6 +554,14 @@ private:
     std::vector<RecordingInputSidecar::Record> pendingInputRecords(const std::optional<CursorVideoSegmentTiming>& segmentTiming);
     void appendPendingInput(const std::shared_ptr<RecordingInputSidecarWriter>& writer, const std::optional<CursorVideoSegmentTiming>& segmentTiming,
         std::function<void()> done);
+
+    // The finalization's steps.
+    void giveUpStreamStop(const std::shared_ptr<CaptureStream>& stream, const std::shared_ptr<SampleBufferWriter>& writer, const std::string& context);
+    void finishSegmentWriter(const std::shared_ptr<SampleBufferWriter>& writer, double finishTimeout, double captureEnd, const std::string& context,
+        std::exception_ptr streamStopError, FinalizeCompletion);
+    void reportPartialFinish(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
+    void reportFinalizeFailure(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
+    void reportStreamStopErrorAfterFinish(const std::exception_ptr& streamStopError, const std::string& context);
     void resetPerRecordingState();
 
     // Capture targets and filters.
