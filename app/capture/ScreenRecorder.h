@@ -363,6 +363,24 @@ public:
     // Keeps the finished segment's timing for the trackers and the salvage; never fails.
     void appendCursorVideoSegmentTiming(const std::shared_ptr<SampleBufferWriter>& writer, const std::string& context);
 
+    // Validation and merge. A file that fails is never deleted or dropped: it goes to rescue storage
+    // with the segments it came from, the segments and the journal keep what is left, the completion
+    // notices are reset, and the failure is answered (or the rescue's or journal's error, which
+    // replaces it).
+
+    // None when the movie plays.
+    using RecordingStepCompletion = std::function<void(std::shared_ptr<const Error>)>;
+    void validateCompletedRecordingVideoFile(const std::filesystem::path& url, RecordingStepCompletion);
+    // The movie the merge really wrote, or the failure.
+    using MergeCompletion = std::function<void(std::optional<std::filesystem::path>, std::shared_ptr<const Error>)>;
+    void mergeCompletedRecordingSegments(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL,
+        MergeCompletion);
+    // Whether the merge wrote another file than asked, both standardized.
+    static bool isAlternateMergeResult(const std::filesystem::path& returned, const std::filesystem::path& requested);
+    // The alternate becomes the recording's merged file, held and journaled; the requested one loses
+    // its hold. Throws the journal's error after rescuing the alternate alone (or the rescue's error).
+    void adoptAlternateMergeResult(const std::filesystem::path& alternate, const std::filesystem::path& requested);
+
     // Capture targets.
 
     // The displays that can be recorded, the main display first, the others in the listing's order.
@@ -562,6 +580,8 @@ private:
     void reportPartialFinish(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
     void reportFinalizeFailure(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
     void reportStreamStopErrorAfterFinish(const std::exception_ptr& streamStopError, const std::string& context);
+    std::shared_ptr<const Error> rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
+        const std::function<void(std::vector<std::filesystem::path>&)>& dropRescuedSegments, std::shared_ptr<const Error> failure);
     void resetPerRecordingState();
 
     // Capture targets and filters.
