@@ -28,6 +28,8 @@
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
 #include "app/model/recording/RecordingTimelineCut.h"
+#include "app/model/recording/RecordedHostTimeFilter.h"
+#include "app/model/recording/RecordingSegmentSalvage.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/RecordingSessionJournal.h"
 #include "app/recovery/TemporaryRecordingStore.h"
@@ -50,6 +52,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrovane {
@@ -381,6 +384,30 @@ public:
     // its hold. Throws the journal's error after rescuing the alternate alone (or the rescue's error).
     void adoptAlternateMergeResult(const std::filesystem::path& alternate, const std::filesystem::path& requested);
 
+    // Segment salvage and merge capacity. A stopped recording of several segments keeps its good
+    // segments when others are damaged: those go to rescue storage and the timeline is cut.
+
+    struct SegmentSalvagePlan {
+        RecordingSegmentSalvage salvage;
+        RecordingTimelineCut cut;
+        // None when no kept segment has a usable timing.
+        std::optional<RecordedHostTimeFilter> keptHostTimes;
+    };
+    using SalvagePlanCompletion = std::function<void(std::optional<SegmentSalvagePlan>)>;
+    // Validates the segments one after the other (the failed one is unusable without asking) and plans
+    // what to keep; none when nothing is to be salvaged. A plan drops the dropped segments' timings.
+    void planSegmentSalvage(std::optional<std::filesystem::path> failedSegmentURL, SalvagePlanCompletion);
+    // The timings of the segments, in order: after a plan, of the kept ones only.
+    std::vector<CursorVideoSegmentTiming> cursorVideoSegments() const;
+    // Rescues the dropped segments and keeps the loss notice; throws the rescue's or journal's error.
+    void commitSegmentSalvage(const SegmentSalvagePlan&, bool tailFinalizeFailed);
+    // The segments' size plus a margin of 32 MB or one per cent, whichever is larger.
+    static std::int64_t requiredMergeCapacity(std::int64_t segmentBytes);
+    // Returns when the merged movie fits; otherwise rescues the segments and throws.
+    void requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL);
+    void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&);
+    static std::string segmentLossNoticeMessage(bool lostOnlyTheEnd, const std::optional<std::filesystem::path>& savedIn);
+
     // Capture targets.
 
     // The displays that can be recorded, the main display first, the others in the listing's order.
@@ -580,6 +607,9 @@ private:
     void reportPartialFinish(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
     void reportFinalizeFailure(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
     void reportStreamStopErrorAfterFinish(const std::exception_ptr& streamStopError, const std::string& context);
+    struct SalvageRun;
+    void validateNextSalvageSegment(const std::shared_ptr<SalvageRun>&);
+    std::optional<SegmentSalvagePlan> makeSegmentSalvagePlan(const std::unordered_set<Url>& unusable);
     std::shared_ptr<const Error> rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
         const std::function<void(std::vector<std::filesystem::path>&)>& dropRescuedSegments, std::shared_ptr<const Error> failure);
     void resetPerRecordingState();
