@@ -82,7 +82,7 @@ public:
     // filter's kept span or strictly inside one of its dropped ranges are left out. Nothing when no run
     // was started; an empty recording for a run without shortcuts.
     std::optional<KeystrokeRecording> finishTracking(const std::vector<CursorVideoSegmentTiming>& videoSegments,
-        const std::optional<RecordedHostTimeFilter>& keepingHostTimesIn);
+        const std::optional<RecordedHostTimeFilter>& keepingHostTimesIn) override;
     void cancelTracking() override;
 
     std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const override;

@@ -28,6 +28,7 @@
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
 #include "app/model/recording/RecordingTimelineCut.h"
+#include "app/model/recording/TerminalCursorClickSuppressionTarget.h"
 #include "app/model/recording/RecordedHostTimeFilter.h"
 #include "app/model/recording/RecordingSegmentSalvage.h"
 #include "app/recovery/RecordingRescueStore.h"
@@ -408,6 +409,16 @@ public:
     void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&);
     static std::string segmentLossNoticeMessage(bool lostOnlyTheEnd, const std::optional<std::filesystem::path>& savedIn);
 
+    // Stopping a recording: the one road by which a recording becomes a finished movie, which then
+    // awaits its new owner. Whatever fails, the recording's files are in the result or in rescue
+    // storage, and the journal names what is left. The completion runs once, on the main thread, with
+    // the movie or the failure; delivering the outcome is the caller's business.
+    using StopCompletion = std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>;
+    void stopRecording(RecordingTerminationReason reason, std::optional<TerminalCursorClickSuppressionTarget> suppressTerminalCursorClickMatching,
+        StopCompletion);
+    // How often a stop looks again whether a segment operation released its lease.
+    static constexpr double stopLeaseWaitSeconds = 0.05;
+
     // Capture targets.
 
     // The displays that can be recorded, the main display first, the others in the listing's order.
@@ -607,11 +618,28 @@ private:
     void reportPartialFinish(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
     void reportFinalizeFailure(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
     void reportStreamStopErrorAfterFinish(const std::exception_ptr& streamStopError, const std::string& context);
+    struct StopRun;
+    void waitForSegmentLeaseThenFinalize(const std::shared_ptr<StopRun>&);
+    void planStopSalvage(const std::shared_ptr<StopRun>&);
+    void finishStopInputsAndReleaseCapture(StopRun&);
+    void finishStop(const std::shared_ptr<StopRun>&);
+    void finishSingleSegmentStop(const std::shared_ptr<StopRun>&);
+    void finishMergedStop(const std::shared_ptr<StopRun>&);
+    void handOffMergedRecording(const std::shared_ptr<StopRun>&, const std::filesystem::path& url, std::shared_ptr<const Error> validationError);
+    void reportStoppedRecording(StopRun&, const std::filesystem::path& url, std::int64_t segments, std::string_view message);
+    // The failure exit of a stop that released its capture.
+    void failStop(const std::shared_ptr<StopRun>&, std::exception_ptr);
+    // The error of the step before, or the one `step` throws, leaves through the failure exit.
+    bool stopStepSucceeded(const std::shared_ptr<StopRun>&, const std::shared_ptr<const Error>& previousError, const std::function<void()>& step);
+    void resetCompletionNotices();
+    std::exception_ptr rescueAllSegments(std::string_view context, std::exception_ptr failure);
     struct SalvageRun;
     void validateNextSalvageSegment(const std::shared_ptr<SalvageRun>&);
     std::optional<SegmentSalvagePlan> makeSegmentSalvagePlan(const std::unordered_set<Url>& unusable);
-    std::shared_ptr<const Error> rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
-        const std::function<void(std::vector<std::filesystem::path>&)>& dropRescuedSegments, std::shared_ptr<const Error> failure);
+    // Rescues the files, lets `dropRescuedSegments` forget them, rewrites the journal and resets the
+    // completion notices; answers the rescue's or journal's error, which replaces the failure at hand.
+    std::exception_ptr rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
+        const std::function<void(std::vector<std::filesystem::path>&)>& dropRescuedSegments);
     void resetPerRecordingState();
 
     // Capture targets and filters.

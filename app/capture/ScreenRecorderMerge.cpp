@@ -47,9 +47,10 @@ void ScreenRecorder::validateCompletedRecordingVideoFile(const std::filesystem::
             auto files = std::vector { url };
             const auto& segments = recorder->m_recordingOutputSession->segmentURLs;
             files.insert(files.end(), segments.begin(), segments.end());
-            completion(recorder->rescueAfterFailedStep(files, RecordingRescueContext::stopValidationFailed, [](std::vector<std::filesystem::path>& segmentURLs) {
-                segmentURLs.clear();
-            }, failure));
+            // A rescue or journal error replaces the failure: it tells what state the files are in now.
+            const auto rescueError = recorder->rescueAfterFailedStep(files, RecordingRescueContext::stopValidationFailed,
+                [](std::vector<std::filesystem::path>& segmentURLs) { segmentURLs.clear(); });
+            completion(rescueError ? exportOutcome(rescueError) : failure);
         });
     });
 }
@@ -76,31 +77,31 @@ void ScreenRecorder::mergeCompletedRecordingSegments(const std::vector<std::file
             }
             auto files = std::vector { outputURL };
             files.insert(files.end(), segments.begin(), segments.end());
-            completion(std::nullopt,
-                recorder->rescueAfterFailedStep(files, RecordingRescueContext::stopMergeFailed, [&segments](std::vector<std::filesystem::path>& segmentURLs) {
+            const auto rescueError = recorder->rescueAfterFailedStep(files, RecordingRescueContext::stopMergeFailed,
+                [&segments](std::vector<std::filesystem::path>& segmentURLs) {
                     std::erase_if(segmentURLs, [&](const std::filesystem::path& url) {
                         return std::find(segments.begin(), segments.end(), url) != segments.end();
                     });
-                }, error));
+                });
+            completion(std::nullopt, rescueError ? exportOutcome(rescueError) : error);
         });
 }
 
-ExportOutcome ScreenRecorder::rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
-    const std::function<void(std::vector<std::filesystem::path>&)>& dropRescuedSegments, ExportOutcome failure)
+std::exception_ptr ScreenRecorder::rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
+    const std::function<void(std::vector<std::filesystem::path>&)>& dropRescuedSegments)
 {
-    // A rescue or journal error replaces the failure: it tells what state the files are in now.
     try {
         rescueRecordingFiles(files, context);
         dropRescuedSegments(m_recordingOutputSession->segmentURLs);
         updateRecordingSessionJournal();
     } catch (...) {
-        return currentExportError();
+        return std::current_exception();
     }
     RecordingOutputSession& session = *m_recordingOutputSession;
     session.didRecordPartialFailure = false;
     session.segmentLossNotice.reset();
     session.salvagedSegmentRescueNotice.reset();
-    return failure;
+    return nullptr;
 }
 
 void ScreenRecorder::adoptAlternateMergeResult(const std::filesystem::path& alternate, const std::filesystem::path& requested)

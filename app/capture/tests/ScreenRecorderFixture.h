@@ -53,6 +53,13 @@ public:
         const auto first = keystrokes.begin() + std::clamp<std::int64_t>(since, 0, static_cast<std::int64_t>(keystrokes.size()));
         return { std::vector<RecordingInputSidecar::Keystroke>(first, keystrokes.end()), static_cast<std::int64_t>(keystrokes.size()) };
     }
+    std::optional<KeystrokeRecording> finishTracking(const std::vector<CursorVideoSegmentTiming>&, const std::optional<RecordedHostTimeFilter>&) override
+    {
+        ++finishCount;
+        tracking = false;
+        return KeystrokeRecording {};
+    }
+    int finishCount = 0;
     // The shortcuts the recording "typed" so far.
     std::vector<RecordingInputSidecar::Keystroke> keystrokes;
     bool tracking = false;

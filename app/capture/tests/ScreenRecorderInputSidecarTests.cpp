@@ -67,7 +67,6 @@ struct SidecarFixture : RecorderStartFixture {
     {
         const auto next = startSegment(smallDisplayFilter());
         EXPECT_FALSE(next.error) << next.errorText();
-        recorder->recordingOutputSession().segmentURLs.push_back(*next.url);
         return next.url.value_or(std::filesystem::path());
     }
 };
