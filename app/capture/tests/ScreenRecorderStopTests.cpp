@@ -104,6 +104,25 @@ TEST(ScreenRecorderStopTests, ASingleSegmentIsValidatedAndHandedOver)
     std::filesystem::remove(segment);
 }
 
+TEST(ScreenRecorderStopTests, ARecordingWhoseStreamAlreadyEndedIsStillFinishedAndSaved)
+{
+    StopFixture fixture;
+    fixture.captureFrames();
+    fixture.clock.advance(1);
+    // The stream ended on its own and was let go before the stop.
+    const auto stream = fixture.streams.made.back();
+    fixture.recorder->recordingOutputSession().stream.reset();
+    const auto writer = fixture.writer();
+    const auto stopped = fixture.stop();
+    ASSERT_FALSE(stopped.error) << stopped.errorText();
+    EXPECT_EQ(stream->stopCount, 0);
+    EXPECT_EQ(writer->state().kind, WriterKind::finished);
+    ASSERT_TRUE(stopped.url);
+    EXPECT_TRUE(SampleBufferWriter::loadOutputVideoMetadata(*stopped.url));
+    fixture.recorder->acknowledgeCompletedRecordingHandoff(*stopped.url);
+    std::filesystem::remove(*stopped.url);
+}
+
 TEST(ScreenRecorderStopTests, ARecordingShortByBothMeasuresIsRemoved)
 {
     StopFixture fixture;
