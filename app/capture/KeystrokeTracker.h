@@ -82,12 +82,10 @@ public:
     // filter's kept span or strictly inside one of its dropped ranges are left out. Nothing when no run
     // was started; an empty recording for a run without shortcuts.
     std::optional<KeystrokeRecording> finishTracking(const std::vector<CursorVideoSegmentTiming>& videoSegments,
-        const std::optional<RecordedHostTimeFilter>& keepingHostTimesIn);
+        const std::optional<RecordedHostTimeFilter>& keepingHostTimesIn) override;
     void cancelTracking() override;
 
-    // The keystrokes from the index on (a negative index counts as 0), as sidecar records, and the index
-    // to ask from next time.
-    std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const;
+    std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const override;
 
     // The shortcut a key-down event stands for, or none.
     std::optional<HostTimeKeystroke> makeKeystroke(const KeyDownEvent&) const;

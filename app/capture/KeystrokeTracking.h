@@ -1,8 +1,18 @@
 #pragma once
 
+#include "app/model/recording/CursorVideoTiming.h"
+#include "app/model/recording/KeystrokeRecording.h"
+#include "app/model/recording/RecordedHostTimeFilter.h"
+#include "app/model/recording/RecordingInputSidecar.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace kestrovane {
 
-// What the recorder asks of its keystroke tracker outside a stop.
+// What the recorder asks of its keystroke tracker.
 class KeystrokeTracking {
 public:
     virtual ~KeystrokeTracking() = default;
@@ -16,6 +26,15 @@ public:
     // Ends a running tracking and removes its key-event monitors; the keystrokes taken so far stay for
     // the end of the recording. Nothing happens when it is not tracking.
     virtual void stopTracking() = 0;
+
+    // The keystrokes of the recording from the index on (a negative index counts as 0), as sidecar
+    // records, and the index to ask from next time.
+    virtual std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const = 0;
+
+    // Ends the run and answers its shortcuts on the movie timeline of the segments, leaving out those
+    // the filter drops; nothing when no run was started.
+    virtual std::optional<KeystrokeRecording> finishTracking(const std::vector<CursorVideoSegmentTiming>& videoSegments,
+        const std::optional<RecordedHostTimeFilter>& keepingHostTimesIn) = 0;
 };
 
 }

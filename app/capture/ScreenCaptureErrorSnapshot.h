@@ -3,6 +3,7 @@
 #include "platform/capture/CaptureStreamError.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace kestrovane {
@@ -15,6 +16,8 @@ struct ScreenCaptureErrorSnapshot {
 
     // A stream that stopped without saying why still gets an error a person can read.
     static ScreenCaptureErrorSnapshot fromStreamStopError(const CaptureStreamError* streamStopError);
+    // The same for whatever a stream's completion reported; another error keeps its text.
+    static ScreenCaptureErrorSnapshot fromStreamStopError(const std::exception_ptr& streamStopError);
 
     CaptureStreamError error() const { return CaptureStreamError(domain, code, localizedDescription); }
 

@@ -124,9 +124,10 @@ ScreenRecorder::~ScreenRecorder()
         std::unique_ptr<RecordingStateStore> stateStore;
         std::unique_ptr<RecordingOutputSession> outputSession;
         std::unique_ptr<RecordingDurationController> durationController;
+        std::shared_ptr<RecordingInputSidecarSession> inputSidecar;
     };
     auto holders = std::make_shared<Holders>(Holders { std::move(m_recordingStateStore), std::move(m_recordingOutputSession),
-        std::move(m_recordingDurationController) });
+        std::move(m_recordingDurationController), std::move(m_inputSidecar) });
     m_mainExecutor.post([holders = std::move(holders)]() mutable { holders.reset(); });
 }
 
@@ -207,12 +208,12 @@ void ScreenRecorder::clearRecordingTarget()
 void ScreenRecorder::Termination::stopRecordingForTermination(StopCompletion completion)
 {
     m_recorder.assertOnMainThread();
-    if (!m_recorder.isRecording.get() || m_recorder.isFinalizingStop.get()) {
-        completion(std::make_exception_ptr(RecordingError::notRecording()));
-        return;
-    }
-    // A recording that went live without the capture sequence has no stream or writer to finish.
-    completion(std::make_exception_ptr(RecordingError::recordingFailedLocalizing("This recording can\u2019t be stopped and saved.")));
+    m_recorder.stopRecording(RecordingTerminationReason::appTermination(), std::nullopt,
+        [completion = std::move(completion)](std::optional<std::filesystem::path> url, std::exception_ptr error) {
+            if (url)
+                return completion(*url);
+            completion(error);
+        });
 }
 
 void ScreenRecorder::Termination::acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url)

@@ -14,10 +14,12 @@
 #include "app/capture/RecordingError.h"
 #include "app/capture/RecordingErrorMapper.h"
 #include "app/capture/RecordingHealthStatus.h"
+#include "app/capture/RecordingInputSidecarSession.h"
 #include "app/capture/RecordingMergeService.h"
 #include "app/capture/RecordingOutputSession.h"
 #include "app/capture/RecordingSessionCoordinator.h"
 #include "app/capture/RecordingSessionSnapshot.h"
+#include "app/capture/RecordingStreamStopper.h"
 #include "app/capture/RecordingStateStore.h"
 #include "app/capture/ScreenCoordinateHelpers.h"
 #include "app/capture/ScreenRecordingLifecycle.h"
@@ -26,6 +28,9 @@
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
 #include "app/model/recording/RecordingTimelineCut.h"
+#include "app/model/recording/TerminalCursorClickSuppressionTarget.h"
+#include "app/model/recording/RecordedHostTimeFilter.h"
+#include "app/model/recording/RecordingSegmentSalvage.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/RecordingSessionJournal.h"
 #include "app/recovery/TemporaryRecordingStore.h"
@@ -48,11 +53,13 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrovane {
 
 class DefaultsReading;
+class Error;
 class FileSystem;
 class Log;
 class MainExecutor;
@@ -148,8 +155,8 @@ public:
         SegmentWriterFactory makeSegmentWriter;
         // The microphones the sound server offers, read only when the recording names one.
         MicrophoneInputDevice::DeviceLister microphoneDevices;
-        // The free space on the volume of the recordings folder, read before a start; none when it
-        // cannot be read.
+        // The free space on the volume of the recordings folder, read before a start and at most every
+        // five seconds while recording; none when it cannot be read.
         MergeCapacityProbe freeSpaceProbe;
         // The application id our windows carry as their WM_CLASS instance; none when unknown. The
         // program's name by default, as the toolkit gives it to its windows.
@@ -305,6 +312,112 @@ public:
     // the segment takes nothing captured after `hostTime`.
     void prepareForSystemSleep(Iso8601::Instant now, double hostTime);
     void systemDidWake();
+
+    // Duration timer and recording health. While a recording captures, a tick every second advances
+    // the duration, judges the health from the free space and the writer, and lets the input sidecar
+    // write.
+
+    // Replaces a running timer, keeping the time of its last tick.
+    void startDurationTimer();
+    // Also forgets the time of the last tick, so that a later start counts from then.
+    void stopDurationTimer();
+    bool isDurationTimerRunning() const { return m_recordingDurationController->task.has_value(); }
+    // Publishes the health at `now` and asks the application to stop a recording that cannot go on;
+    // never stops anything itself.
+    void evaluateRecordingHealthTick(Iso8601::Instant now);
+    void resetRecordingHealth();
+    static constexpr std::int64_t criticalDiskSpaceBytes = 250'000'000;
+    static constexpr std::int64_t lowDiskSpaceBytes = 1'000'000'000;
+    static constexpr double healthDiskProbeIntervalSeconds = 5;
+    static constexpr double durationTickSeconds = 1;
+
+    // Input sidecars. Next to every segment movie X.mov, X.input.jsonl keeps the raw cursor samples and
+    // shortcuts of the segment, and its frame timing when it ended cleanly.
+
+    // Closes any open sidecar, then opens the segment's; none without a cursor recording.
+    void beginInputSidecar(const std::filesystem::path& segmentURL);
+    // Writes what is pending and closes the sidecar, ending it with the segment's timing when that was
+    // recorded; the writing follows in the chain.
+    void closeInputSidecar();
+    // Every second tick hands what is pending to the open sidecar.
+    void flushInputSidecarOnTick();
+    // Joins the segments' sidecars beside the merged movie, off the main thread; any failure leaves the
+    // merged movie without one. `completion` runs on the main thread.
+    void mergeInputSidecars(const std::vector<std::filesystem::path>& segmentURLs, const std::filesystem::path& mergedURL,
+        std::function<void()> completion);
+    RecordingInputSidecarSession& inputSidecarSession() { return *m_inputSidecar; }
+
+    // Writer finalization. Ending a segment stops its stream and finishes its writer, each bounded by
+    // limits that grow with the recording's length (`context` names the caller: "Stop", "Pause").
+
+    static constexpr double streamStopSoftTimeoutSeconds = 15;
+    static double streamStopHardTimeoutSeconds(double recordingDuration);
+    static double finishWritingTimeoutSeconds(double recordingDuration);
+    // The frames a segment of that length holds at 60 per second, for the timing line.
+    static std::int64_t expectedFrameCount(double durationSeconds);
+    // None when the writer finished its file (or there was none); else the error that lost the file.
+    using FinalizeCompletion = std::function<void(std::shared_ptr<const Error>)>;
+    // Stops the stream, when there is one, then ends the capture of the session's writer and finishes
+    // it. A stream that does not confirm its stop, or reports an error stopping, still has its writer
+    // finished: only a failed finish fails. The writer stays in the session.
+    void stopAndFinalizeWriter(const std::shared_ptr<CaptureStream>& activeStream, double recordingDuration, const std::string& context,
+        std::stop_token cancellation, FinalizeCompletion);
+    void stopCaptureWithTimeout(const std::shared_ptr<CaptureStream>& stream, double softTimeoutSeconds, double hardTimeoutSeconds,
+        const std::string& context, std::stop_token cancellation, RecordingStreamStopper::Continuation);
+    // Keeps the finished segment's timing for the trackers and the salvage; never fails.
+    void appendCursorVideoSegmentTiming(const std::shared_ptr<SampleBufferWriter>& writer, const std::string& context);
+
+    // Validation and merge. A file that fails is never deleted or dropped: it goes to rescue storage
+    // with the segments it came from, the segments and the journal keep what is left, the completion
+    // notices are reset, and the failure is answered (or the rescue's or journal's error, which
+    // replaces it).
+
+    // None when the movie plays.
+    using RecordingStepCompletion = std::function<void(std::shared_ptr<const Error>)>;
+    void validateCompletedRecordingVideoFile(const std::filesystem::path& url, RecordingStepCompletion);
+    // The movie the merge really wrote, or the failure.
+    using MergeCompletion = std::function<void(std::optional<std::filesystem::path>, std::shared_ptr<const Error>)>;
+    void mergeCompletedRecordingSegments(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL,
+        MergeCompletion);
+    // Whether the merge wrote another file than asked, both standardized.
+    static bool isAlternateMergeResult(const std::filesystem::path& returned, const std::filesystem::path& requested);
+    // The alternate becomes the recording's merged file, held and journaled; the requested one loses
+    // its hold. Throws the journal's error after rescuing the alternate alone (or the rescue's error).
+    void adoptAlternateMergeResult(const std::filesystem::path& alternate, const std::filesystem::path& requested);
+
+    // Segment salvage and merge capacity. A stopped recording of several segments keeps its good
+    // segments when others are damaged: those go to rescue storage and the timeline is cut.
+
+    struct SegmentSalvagePlan {
+        RecordingSegmentSalvage salvage;
+        RecordingTimelineCut cut;
+        // None when no kept segment has a usable timing.
+        std::optional<RecordedHostTimeFilter> keptHostTimes;
+    };
+    using SalvagePlanCompletion = std::function<void(std::optional<SegmentSalvagePlan>)>;
+    // Validates the segments one after the other (the failed one is unusable without asking) and plans
+    // what to keep; none when nothing is to be salvaged. A plan drops the dropped segments' timings.
+    void planSegmentSalvage(std::optional<std::filesystem::path> failedSegmentURL, SalvagePlanCompletion);
+    // The timings of the segments, in order: after a plan, of the kept ones only.
+    std::vector<CursorVideoSegmentTiming> cursorVideoSegments() const;
+    // Rescues the dropped segments and keeps the loss notice; throws the rescue's or journal's error.
+    void commitSegmentSalvage(const SegmentSalvagePlan&, bool tailFinalizeFailed);
+    // The segments' size plus a margin of 32 MB or one per cent, whichever is larger.
+    static std::int64_t requiredMergeCapacity(std::int64_t segmentBytes);
+    // Returns when the merged movie fits; otherwise rescues the segments and throws.
+    void requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL);
+    void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&);
+    static std::string segmentLossNoticeMessage(bool lostOnlyTheEnd, const std::optional<std::filesystem::path>& savedIn);
+
+    // Stopping a recording: the one road by which a recording becomes a finished movie, which then
+    // awaits its new owner. Whatever fails, the recording's files are in the result or in rescue
+    // storage, and the journal names what is left. The completion runs once, on the main thread, with
+    // the movie or the failure; delivering the outcome is the caller's business.
+    using StopCompletion = std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>;
+    void stopRecording(RecordingTerminationReason reason, std::optional<TerminalCursorClickSuppressionTarget> suppressTerminalCursorClickMatching,
+        StopCompletion);
+    // How often a stop looks again whether a segment operation released its lease.
+    static constexpr double stopLeaseWaitSeconds = 0.05;
 
     // Capture targets.
 
@@ -486,6 +599,47 @@ private:
     void applyStartExitRule();
     std::optional<std::int64_t> availableBytesForStart() const;
     void applyKeystrokeRule(std::optional<bool> recordsKeystrokesOverride);
+
+    // The duration timer's steps.
+    void scheduleDurationTick(std::stop_token);
+    void runDurationTick();
+    void refreshRecordingDiskProbe(Iso8601::Instant now);
+    void reportRecordingHealthTransition(RecordingHealthStatus from, RecordingHealthStatus to);
+    bool mayAutoStopForHealth() const;
+    // The keystrokes and cursor samples not yet exported, then the timing when given.
+    std::vector<RecordingInputSidecar::Record> pendingInputRecords(const std::optional<CursorVideoSegmentTiming>& segmentTiming);
+    void appendPendingInput(const std::shared_ptr<RecordingInputSidecarWriter>& writer, const std::optional<CursorVideoSegmentTiming>& segmentTiming,
+        std::function<void()> done);
+
+    // The finalization's steps.
+    void giveUpStreamStop(const std::shared_ptr<CaptureStream>& stream, const std::shared_ptr<SampleBufferWriter>& writer, const std::string& context);
+    void finishSegmentWriter(const std::shared_ptr<SampleBufferWriter>& writer, double finishTimeout, double captureEnd, const std::string& context,
+        std::exception_ptr streamStopError, FinalizeCompletion);
+    void reportPartialFinish(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
+    void reportFinalizeFailure(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
+    void reportStreamStopErrorAfterFinish(const std::exception_ptr& streamStopError, const std::string& context);
+    struct StopRun;
+    void waitForSegmentLeaseThenFinalize(const std::shared_ptr<StopRun>&);
+    void planStopSalvage(const std::shared_ptr<StopRun>&);
+    void finishStopInputsAndReleaseCapture(StopRun&);
+    void finishStop(const std::shared_ptr<StopRun>&);
+    void finishSingleSegmentStop(const std::shared_ptr<StopRun>&);
+    void finishMergedStop(const std::shared_ptr<StopRun>&);
+    void handOffMergedRecording(const std::shared_ptr<StopRun>&, const std::filesystem::path& url, std::shared_ptr<const Error> validationError);
+    void reportStoppedRecording(StopRun&, const std::filesystem::path& url, std::int64_t segments, std::string_view message);
+    // The failure exit of a stop that released its capture.
+    void failStop(const std::shared_ptr<StopRun>&, std::exception_ptr);
+    // The error of the step before, or the one `step` throws, leaves through the failure exit.
+    bool stopStepSucceeded(const std::shared_ptr<StopRun>&, const std::shared_ptr<const Error>& previousError, const std::function<void()>& step);
+    void resetCompletionNotices();
+    std::exception_ptr rescueAllSegments(std::string_view context, std::exception_ptr failure);
+    struct SalvageRun;
+    void validateNextSalvageSegment(const std::shared_ptr<SalvageRun>&);
+    std::optional<SegmentSalvagePlan> makeSegmentSalvagePlan(const std::unordered_set<Url>& unusable);
+    // Rescues the files, lets `dropRescuedSegments` forget them, rewrites the journal and resets the
+    // completion notices; answers the rescue's or journal's error, which replaces the failure at hand.
+    std::exception_ptr rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
+        const std::function<void(std::vector<std::filesystem::path>&)>& dropRescuedSegments);
     void resetPerRecordingState();
 
     // Capture targets and filters.
@@ -568,6 +722,7 @@ private:
     std::optional<std::string> m_activeRecordingWindowApp;
     std::optional<std::string> m_activeRecordingWindowTitle;
     Termination m_terminable { *this };
+    std::shared_ptr<RecordingInputSidecarSession> m_inputSidecar = RecordingInputSidecarSession::make(m_mainExecutor, m_workerPool, m_fileSystem);
 };
 
 }

@@ -26,19 +26,6 @@ namespace {
 constexpr const char* streamOutputQueueLabel = "com.kestrovane.stream-output";
 constexpr double cursorSampleRate = 60;
 
-ScreenCaptureErrorSnapshot snapshotOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CaptureStreamError& typed) {
-        return ScreenCaptureErrorSnapshot::fromStreamStopError(&typed);
-    } catch (const std::exception& other) {
-        return { CaptureStreamError::captureDomain, 0, other.what() };
-    } catch (...) {
-        return ScreenCaptureErrorSnapshot::fromStreamStopError(nullptr);
-    }
-}
-
 RecordingError sleepDuringStartError()
 {
     return RecordingError::recordingFailedLocalizing("Recording was interrupted by system sleep. Try again after your computer wakes.");
@@ -291,21 +278,17 @@ void ScreenRecorder::segmentStreamDidStart(const std::shared_ptr<SegmentStartRun
         // The computer began to sleep while the stream started: nothing captured from now on belongs to
         // the recording.
         run->writer->markSystemSleepCaptureEnd(m_mainExecutor.clock().hostNow());
-        const RecordingStreamStopper stopper(m_mainExecutor);
-        auto request = [stream = run->stream](RecordingStreamStopper::StreamCompletion done) {
-            stream->stopCapture([done = std::move(done)](std::exception_ptr stopError) {
-                done(stopError ? std::optional(snapshotOf(stopError)) : std::nullopt);
+        stopCaptureWithTimeout(run->stream, streamStopSoftTimeoutSeconds, streamStopHardTimeoutSeconds(0), "Sleep during start", {},
+            [weakRecorder = weak_from_this(), run](RecordingStreamStopper::Result) {
+                auto recorder = weakRecorder.lock();
+                if (!recorder)
+                    return;
+                run->writer->cancelWriting();
+                recorder->failSegmentStart(run, std::make_exception_ptr(sleepDuringStartError()));
             });
-        };
-        stopper.stop(std::move(request), 15, 60, "Sleep during start", {}, [weakRecorder = weak_from_this(), run](RecordingStreamStopper::Result) {
-            auto recorder = weakRecorder.lock();
-            if (!recorder)
-                return;
-            run->writer->cancelWriting();
-            recorder->failSegmentStart(run, std::make_exception_ptr(sleepDuringStartError()));
-        });
         return;
     }
+    beginInputSidecar(run->url);
     const auto& geometry = run->geometry;
     run->completion(SegmentCaptureStart { run->url, geometry.cursorTrackingRect, geometry.trackingDisplayID,
                         Size { static_cast<double>(geometry.outputWidth), static_cast<double>(geometry.outputHeight) }, geometry.referenceDisplayHeight },

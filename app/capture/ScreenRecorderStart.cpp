@@ -129,9 +129,10 @@ void ScreenRecorder::resetPerRecordingState()
     RecordingOutputSession& session = *m_recordingOutputSession;
     session.segmentURLs.clear();
     session.segmentTimings.clear();
+    m_inputSidecar->reset();
     session.latestRescueNotice.reset();
     m_reconnectAttemptDates.clear();
-    recordingHealth.set(RecordingHealthStatus::nominal);
+    resetRecordingHealth();
     session.didRecordPartialFailure = false;
     session.segmentLossNotice.reset();
     session.salvagedSegmentRescueNotice.reset();
@@ -189,6 +190,7 @@ void ScreenRecorder::publishStartedRecording(const std::shared_ptr<StartRun>& ru
     snapshot.streamReconnectCount = 0;
     applySessionSnapshot(snapshot);
 
+    startDurationTimer();
     errorMessage.set(std::nullopt);
     m_hasDeliveredTerminalCompletion = false;
     publishRecordingStartEventIfPossible(CaptureFilterGeometry::of(filter));

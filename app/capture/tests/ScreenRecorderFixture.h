@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,20 @@ public:
         ++cancelCount;
         tracking = false;
     }
+    std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const override
+    {
+        const auto first = keystrokes.begin() + std::clamp<std::int64_t>(since, 0, static_cast<std::int64_t>(keystrokes.size()));
+        return { std::vector<RecordingInputSidecar::Keystroke>(first, keystrokes.end()), static_cast<std::int64_t>(keystrokes.size()) };
+    }
+    std::optional<KeystrokeRecording> finishTracking(const std::vector<CursorVideoSegmentTiming>&, const std::optional<RecordedHostTimeFilter>&) override
+    {
+        ++finishCount;
+        tracking = false;
+        return KeystrokeRecording {};
+    }
+    int finishCount = 0;
+    // The shortcuts the recording "typed" so far.
+    std::vector<RecordingInputSidecar::Keystroke> keystrokes;
     bool tracking = false;
     int startCount = 0;
     int stopCount = 0;

@@ -1,3 +1,4 @@
+#include "app/capture/SampleBufferWriter.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 
 #include "platform/capture/X11CaptureStream.h"
@@ -267,7 +268,98 @@ TEST_F(ScreenRecorderRecordingTests, ACroppedWindowRecordingCapturesOnlyTheCropO
     bool stopped = false;
     recorder->recordingOutputSession().stream->stopCapture([&](std::exception_ptr) { fixture.mainExecutor.post([&] { stopped = true; }); });
     ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return stopped; }, 30));
+
+    // The crop is recorded like an area, and so its sidecar says.
+    const auto segment = recorder->recordingOutputSession().segmentURLs.at(0);
+    recorder->recordingOutputSession().segmentTimings.push_back({ Url::fileUrl(segment.string()), CursorVideoSegmentTiming { 1, 2, 1, {} } });
+    recorder->closeInputSidecar();
+    bool written = false;
+    recorder->inputSidecarSession().whenWritesComplete([&] { written = true; });
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return written; }, 30));
+    const auto sidecar = RecordingInputSidecar::decode(readFile(sidecarURL(segment)));
+    ASSERT_TRUE(sidecar && sidecar->header);
+    EXPECT_FALSE(sidecar->header->isWindowCapture);
+
     recorder->recordingOutputSession().stream.reset();
     recorder->cleanupRecordingFiles();
     EXPECT_TRUE(std::filesystem::is_empty(fixture.recordingsFolder()));
+}
+
+TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingStoppedAfterAWhileBecomesOneMovieAwaitingItsOwner)
+{
+    showWindowOfAnotherProcess();
+    auto services = fixture.services();
+    services.makeCaptureStream = [this](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
+        return std::make_shared<TappedCaptureStream>(std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler)), tap);
+    };
+    auto recorder = ScreenRecorder::make(std::move(services));
+    bool listed = false;
+    std::optional<std::vector<ScreenRecorder::DisplayInfo>> displays;
+    recorder->getAvailableDisplays([&](auto found, std::exception_ptr) {
+        displays = std::move(found);
+        listed = true;
+    });
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return listed; }, 30));
+    ASSERT_TRUE(displays && !displays->empty());
+    bool started = false;
+    std::exception_ptr startError;
+    recorder->startRecordingDisplay(displays->front().id, std::nullopt, std::nullopt, [&](std::exception_ptr error) {
+        startError = error;
+        started = true;
+    });
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return started; }, 30));
+    ASSERT_FALSE(startError) << errorDescription(startError);
+    const auto segment = recorder->recordingOutputSession().segmentURLs.at(0);
+
+    // A second of the screen changing under a moving pointer: a window that is not ours moves.
+    const Window moving = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 40, 0, 0, 0x3344CC);
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, moving, CWOverrideRedirect, &attributes);
+    XMapRaised(display, moving);
+    for (int step = 0; step < 10; ++step) {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 20 + step * 20, 30 + step * 10);
+        XMoveWindow(display, moving, 10 + step * 25, 20 + step * 15);
+        XSync(display, False);
+        ASSERT_TRUE(tap.waitForFrames(static_cast<std::size_t>(step + 1)));
+        fixture.mainExecutor.runUntil([] { return false; }, 0.1);
+        fixture.clock.advance(0.1);
+    }
+
+    bool done = false;
+    std::optional<std::filesystem::path> url;
+    std::exception_ptr stopError;
+    recorder->stopRecording(RecordingTerminationReason::userRequested(), std::nullopt, [&](std::optional<std::filesystem::path> stoppedURL, std::exception_ptr error) {
+        url = std::move(stoppedURL);
+        stopError = error;
+        done = true;
+    });
+    // The stop waits on the recorder's clock; the stream and the encoder answer in real time.
+    for (int step = 0; step < 3000 && !done; ++step) {
+        fixture.mainExecutor.runUntil([&] { return done; }, 0.01);
+        fixture.clock.advance(0.01);
+    }
+    ASSERT_TRUE(done);
+    ASSERT_FALSE(stopError) << errorDescription(stopError);
+    ASSERT_EQ(url, segment);
+
+    const auto metadata = SampleBufferWriter::loadOutputVideoMetadata(*url);
+    ASSERT_TRUE(metadata) << "the movie has a video track";
+    ASSERT_TRUE(metadata->durationSeconds);
+    EXPECT_GT(*metadata->durationSeconds, 0);
+    ASSERT_TRUE(recorder->lastCursorRecording.get());
+    for (const auto& sample : recorder->lastCursorRecording.get()->samples()) {
+        EXPECT_GE(sample.timestamp, 0);
+        EXPECT_LE(sample.timestamp, *metadata->durationSeconds + 0.05);
+    }
+    if (std::filesystem::exists(sidecarURL(*url)))
+        EXPECT_TRUE(RecordingInputSidecar::decode(readFile(sidecarURL(*url))));
+    EXPECT_FALSE(recorder->isRecording.get());
+    EXPECT_FALSE(recorder->isFinalizingStop.get());
+    EXPECT_EQ(ScreenRecorderFixture::journaledURLs(*recorder), RecordingURLs { *url });
+    recorder->acknowledgeCompletedRecordingHandoff(*url);
+    EXPECT_TRUE(ScreenRecorderFixture::journaledURLs(*recorder).empty());
+    EXPECT_EQ(holdCount(*url), 0);
+    std::filesystem::remove(*url);
+    std::filesystem::remove(sidecarURL(*url));
 }

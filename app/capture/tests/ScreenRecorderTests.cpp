@@ -205,6 +205,8 @@ TEST(ScreenRecorderTests, TheQuitPathGetsAFailureRatherThanAFileItCannotHave)
     ASSERT_TRUE(recorder->transitionLifecycle(ScreenRecordingLifecycle::Event::publishLive()));
     result.reset();
     recorder->terminableRecorder().stopRecordingForTermination([&](TerminableRecorder::StopResult answer) { result = std::move(answer); });
+    // The stop runs its steps on the main thread.
+    fixture.mainExecutor.runUntil([&] { return result.has_value(); }, 30);
     ASSERT_TRUE(result);
     EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(*result));
 

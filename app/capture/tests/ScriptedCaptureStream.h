@@ -12,8 +12,8 @@
 namespace kestrovane::test {
 
 // A capture stream at the machine's edge, scripted by the test: it refuses the outputs it is told to,
-// answers its start with the error it is given (or holds the answer back until the test releases it),
-// and can report a stop of its own. Everything happens on the caller's thread.
+// answers its start and its stop with the error it is given (or holds the answer back until the test
+// releases it), and can report a stop of its own. Everything happens on the caller's thread.
 class ScriptedCaptureStream final : public CaptureStream {
 public:
     ScriptedCaptureStream(CaptureContentFilter filter, CaptureStreamConfiguration configuration, StopHandler stopHandler)
@@ -41,7 +41,11 @@ public:
     void stopCapture(Completion completion) override
     {
         ++stopCount;
-        completion(nullptr);
+        if (holdStop) {
+            heldStop = std::move(completion);
+            return;
+        }
+        completion(stopError);
     }
 
     // Answers a start held back.
@@ -61,6 +65,10 @@ public:
     std::exception_ptr startError;
     bool holdStart = false;
     Completion heldStart;
+    // What a stop answers; a held stop never answers unless the test does.
+    std::exception_ptr stopError;
+    bool holdStop = false;
+    Completion heldStop;
     int startCount = 0;
     int stopCount = 0;
 };

@@ -9,13 +9,13 @@ namespace {
 
 constexpr double keptEndTolerance = 0.000001;
 
-bool isUsable(const CursorVideoSegmentTiming& timing)
+}
+
+bool RecordedHostTimeFilter::isUsable(const CursorVideoSegmentTiming& timing)
 {
     return std::isfinite(timing.firstHostTimeSeconds) && std::isfinite(timing.lastHostTimeSeconds)
         && std::isfinite(timing.durationSeconds) && timing.firstHostTimeSeconds <= timing.lastHostTimeSeconds
         && timing.durationSeconds >= 0;
-}
-
 }
 
 std::optional<RecordedHostTimeFilter> RecordedHostTimeFilter::make(const std::vector<CursorVideoSegmentTiming>& kept,

@@ -16,9 +16,10 @@ struct RecordedHostTimeFilter {
     // The closed host-time span, first to last frame, of each dropped segment in order.
     std::vector<std::pair<double, double>> droppedRanges;
 
-    // Nothing when no kept timing is usable. A timing is usable when its first and last host times and
-    // its duration are finite, first <= last and the duration is not negative; unusable dropped timings
-    // are left out.
+    // A timing is usable when its first and last host times and its duration are finite, first <= last
+    // and the duration is not negative.
+    static bool isUsable(const CursorVideoSegmentTiming&);
+    // Nothing when no kept timing is usable; unusable dropped timings are left out.
     static std::optional<RecordedHostTimeFilter> make(const std::vector<CursorVideoSegmentTiming>& kept,
         const std::vector<CursorVideoSegmentTiming>& dropped);
 
