@@ -139,6 +139,17 @@ protected:
         close(ready[0]);
     }
 
+    // A recorder of the fixture's stores over the real X11 capture stream, its samples tapped.
+    std::shared_ptr<ScreenRecorder> makeRecorder()
+    {
+        auto services = fixture.services();
+        services.makeCaptureStream = [this](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration,
+                                         CaptureStream::StopHandler handler) {
+            return std::make_shared<TappedCaptureStream>(std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler)), tap);
+        };
+        return ScreenRecorder::make(std::move(services));
+    }
+
     // A window of this process that says it belongs to the application.
     Window paintOwnWindow(int x, int y, unsigned width, unsigned height)
     {
@@ -171,11 +182,7 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingGoesLiveWithoutOurWindowsA
     showWindowOfAnotherProcess();
     const Window own = paintOwnWindow(100, 80, 120, 60);
 
-    auto services = fixture.services();
-    services.makeCaptureStream = [this](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
-        return std::make_shared<TappedCaptureStream>(std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler)), tap);
-    };
-    auto recorder = ScreenRecorder::make(std::move(services));
+    auto recorder = makeRecorder();
 
     bool listed = false;
     std::optional<std::vector<ScreenRecorder::DisplayInfo>> displays;
@@ -237,11 +244,7 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingGoesLiveWithoutOurWindowsA
 TEST_F(ScreenRecorderRecordingTests, ACroppedWindowRecordingCapturesOnlyTheCropOfThatWindow)
 {
     const Window own = paintOwnWindow(60, 40, 160, 120);
-    auto services = fixture.services();
-    services.makeCaptureStream = [this](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
-        return std::make_shared<TappedCaptureStream>(std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler)), tap);
-    };
-    auto recorder = ScreenRecorder::make(std::move(services));
+    auto recorder = makeRecorder();
 
     bool started = false;
     std::exception_ptr startError;
@@ -288,11 +291,7 @@ TEST_F(ScreenRecorderRecordingTests, ACroppedWindowRecordingCapturesOnlyTheCropO
 TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingStoppedAfterAWhileBecomesOneMovieAwaitingItsOwner)
 {
     showWindowOfAnotherProcess();
-    auto services = fixture.services();
-    services.makeCaptureStream = [this](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, CaptureStream::StopHandler handler) {
-        return std::make_shared<TappedCaptureStream>(std::make_shared<X11CaptureStream>(filter, configuration, std::move(handler)), tap);
-    };
-    auto recorder = ScreenRecorder::make(std::move(services));
+    auto recorder = makeRecorder();
     bool listed = false;
     std::optional<std::vector<ScreenRecorder::DisplayInfo>> displays;
     recorder->getAvailableDisplays([&](auto found, std::exception_ptr) {

@@ -54,6 +54,16 @@ struct StoreFixture : test::NoticeServiceFixture {
         return items().front();
     }
 
+    // An acknowledgement while the store is busy: done at once, with no job of its own.
+    void expectAcknowledgementRefused(const DurableRecoveryNotice& notice)
+    {
+        const auto jobsBefore = jobs.size();
+        bool done = false;
+        store->acknowledge(notice, [&] { done = true; });
+        EXPECT_TRUE(done);
+        EXPECT_EQ(jobs.size(), jobsBefore);
+    }
+
     std::optional<std::string> message() const { return store->errorMessage().get(); }
     const std::vector<DurableRecoveryNotice>& items() const { return store->items().get(); }
 };
@@ -118,10 +128,7 @@ TEST(RecoveryReviewStore, AcknowledgingMarksTheNoticeReviewedAndIsRefusedWhileRe
     const auto shown = fixture.items().front();
 
     fixture.store->refresh();
-    bool refusedDone = false;
-    fixture.store->acknowledge(shown, [&] { refusedDone = true; });
-    EXPECT_TRUE(refusedDone);
-    EXPECT_EQ(fixture.jobs.size(), 1u);
+    fixture.expectAcknowledgementRefused(shown);
     fixture.settle();
     EXPECT_TRUE(fixture.acknowledgements.payload().acknowledgements.empty());
 
@@ -182,10 +189,7 @@ TEST(RecoveryReviewStore, ALoadThatReplacedAnAcknowledgementsReloadEndsIt)
     EXPECT_TRUE(acknowledged);
     EXPECT_TRUE(fixture.store->isRefreshing().get());
     EXPECT_FALSE(fixture.message());
-    bool refusedDone = false;
-    fixture.store->acknowledge(shown, [&] { refusedDone = true; });
-    EXPECT_TRUE(refusedDone);
-    EXPECT_EQ(fixture.jobs.size(), 1u);
+    fixture.expectAcknowledgementRefused(shown);
 
     fixture.settle();
     EXPECT_FALSE(fixture.store->isRefreshing().get());
@@ -203,10 +207,7 @@ TEST(RecoveryReviewStore, ARefreshThatEndsWhileAnAcknowledgementWritesKeepsItRun
     ASSERT_EQ(fixture.jobs.size(), 2u);
     fixture.runJob(true);
     EXPECT_TRUE(fixture.store->isRefreshing().get());
-    bool refusedDone = false;
-    fixture.store->acknowledge(shown, [&] { refusedDone = true; });
-    EXPECT_TRUE(refusedDone);
-    EXPECT_EQ(fixture.jobs.size(), 1u);
+    fixture.expectAcknowledgementRefused(shown);
 
     fixture.settle();
     EXPECT_FALSE(fixture.store->isRefreshing().get());
