@@ -90,5 +90,29 @@ TEST_F(QtWindowSystemTest, AMinimizedWindowIsMiniaturizedAndTheFocusedOneIsKey)
     EXPECT_EQ(system.keyWindow(), system.window(plain));
 }
 
+TEST_F(QtWindowSystemTest, FramesAndScreensAreGivenWithTheOriginAtTheBottomLeft)
+{
+    QtWindowSystem system;
+    const auto main = system.mainScreen();
+    ASSERT_TRUE(main);
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    const double height = primary.height();
+    EXPECT_EQ(main->frame, (Rect { static_cast<double>(primary.x()), height - primary.y() - height, static_cast<double>(primary.width()), height }));
+    ASSERT_FALSE(system.screens().empty());
+    EXPECT_EQ(system.screens().front(), *main);
+
+    QWidget widget;
+    widget.setWindowFlag(Qt::FramelessWindowHint);
+    widget.show();
+    auto window = system.window(widget);
+    window->setFrame({ 100, 200, 300, 150 });
+    EXPECT_EQ(widget.geometry(), QRect(100, static_cast<int>(height) - 350, 300, 150));
+    EXPECT_EQ(window->frame(), (Rect { 100, 200, 300, 150 }));
+    EXPECT_EQ(window->screen(), main);
+    // The conversion is its own inverse.
+    const Rect frame { 10, 20, 30, 40 };
+    EXPECT_EQ(QtWindowSystem::flipped(QtWindowSystem::flipped(frame)), frame);
+}
+
 }
 }

@@ -1,0 +1,67 @@
+#include "app/state/AppState.h"
+
+#include "app/state/HomeToolbarPlacement.h"
+#include "app/state/tests/AppStateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kestrovane;
+
+namespace {
+
+struct HomeToolbarTest : ::testing::Test, test::AppStateFixture { };
+
+}
+
+TEST_F(HomeToolbarTest, TheToolbarsSizeFollowsTheModeTheBetaUpdateAndFailedHotKeys)
+{
+    struct Case {
+        AppState::CaptureMode mode;
+        bool beta;
+        bool hotkeyFailed;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        { AppState::CaptureMode::video, false, false, 802, 66 },
+        { AppState::CaptureMode::screenshot, false, false, 660, 66 },
+        { AppState::CaptureMode::video, true, false, 878, 66 },
+        { AppState::CaptureMode::screenshot, true, true, 736, 138 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.width);
+        state->captureMode.set(testCase.mode);
+        state->betaUpdateAvailable.set(testCase.beta);
+        state->failedHotkeyActions.set(testCase.hotkeyFailed ? std::set { HotkeyManager::Action::showToolbar } : std::set<HotkeyManager::Action> {});
+        EXPECT_EQ(state->currentHomeWindowWidth(), testCase.width);
+        EXPECT_EQ(state->currentHomeWindowHeight(), testCase.height);
+    }
+}
+
+TEST(HomeToolbarPlacementGeometry, AHiddenToolbarIsCentredAboveTheBottomAndKeptInside)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        DisplayScreen screen;
+        double width;
+        double height;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "a laptop screen with a bottom panel", { 1, { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } }, 802, 66, { 319, 153, 802, 66 } },
+        { "a screen to the right", { 2, { 1440, 0, 1920, 1080 }, { 1440, 0, 1920, 1080 } }, 736, 138, { 1440 + 592, 128, 736, 138 } },
+        { "narrower than the toolbar", { 3, { 0, 0, 600, 900 }, { 0, 0, 600, 900 } }, 802, 66, { 0, 128, 802, 66 } },
+        { "too low for the distance", { 4, { 0, 0, 1000, 150 }, { 0, 0, 1000, 150 } }, 802, 66, { 99, 84, 802, 66 } },
+        { "lower than the toolbar", { 5, { 0, 0, 1000, 100 }, { 0, 40, 1000, 60 } }, 802, 66, { 99, 40, 802, 66 } },
+        { "no visible frame: the whole frame", { 6, { 0, 0, 1000, 800 }, { nan, 0, 10, 10 } }, 802, 66, { 99, 128, 802, 66 } },
+        { "no frame at all", { 7, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } }, 802, 66, { 0, 0, 802, 66 } },
+        { "a width that is not positive", { 8, { 0, 0, 1000, 800 }, { 0, 0, 1000, 800 } }, -5, 66, { 500, 128, 0, 66 } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(HomeToolbarPlacement::toolbarFrame(testCase.screen, testCase.width, testCase.height), testCase.expected);
+    }
+}
