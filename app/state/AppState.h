@@ -374,6 +374,10 @@ public:
     // notice).
     double currentHomeWindowWidth() const;
     double currentHomeWindowHeight() const;
+    // Whether the window may be put back in front now: on the home surface it is the hot-key window, no
+    // recording or preview hand-off owns the screen, the welcome window is not shown and no editor
+    // window is visible and not minimized.
+    bool canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>&) const;
     // Switches to the home surface and shows the toolbar, or the welcome window.
     void presentHomeToolbar(bool animated, const HomeToolbarDisplayIntent&);
 

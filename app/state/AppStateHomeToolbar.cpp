@@ -1,5 +1,7 @@
 #include "app/state/AppState.h"
 
+#include "app/state/EditorWindowStoring.h"
+
 namespace kestrovane {
 
 namespace {
@@ -21,6 +23,13 @@ double AppState::currentHomeWindowWidth() const
 double AppState::currentHomeWindowHeight() const
 {
     return failedHotkeyActions.get().empty() ? toolbarHeight : toolbarHeightWithHotkeyNotice;
+}
+
+bool AppState::canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>& window) const
+{
+    return window && m_currentScreen == Screen::home && mainWindowForHotkey() == window && !isRecordingLifecycleOccupied()
+        && !m_screenshotCaptureSession.screenshotPreviewTransitionID && !isWelcomePresentationVisible()
+        && !m_environment.editorWindows.hasVisibleEditorWindow();
 }
 
 }

@@ -1,6 +1,7 @@
 #include "app/state/AppState.h"
 
 #include "app/state/HomeToolbarPlacement.h"
+#include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,5 +64,42 @@ TEST(HomeToolbarPlacementGeometry, AHiddenToolbarIsCentredAboveTheBottomAndKeptI
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(HomeToolbarPlacement::toolbarFrame(testCase.screen, testCase.width, testCase.height), testCase.expected);
+    }
+}
+
+TEST_F(HomeToolbarTest, TheToolbarIsPutBackInFrontOnlyWhenNothingElseOwnsTheScreen)
+{
+    windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+    state = makeState();
+    auto toolbar = windowSystem->add(std::string(KestrovaneWindowID::main));
+    auto welcome = windowSystem->add(std::string(KestrovaneWindowID::welcome), false);
+    auto other = std::make_shared<test::TestWindow>("other");
+    state->toolbarPresentationState.homeToolbarWindow = toolbar;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::shared_ptr<AppWindow> window;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { "on home with nothing in the way", {}, toolbar, true },
+        { "no window", {}, nullptr, false },
+        { "not the hot-key window", {}, other, false },
+        { "while recording", [&] { state->setCurrentScreen(AppScreen::recording); }, toolbar, false },
+        { "the recording lifecycle occupied", [&] { screenRecorder->finalizingStop = true; }, toolbar, false },
+        { "a preview hand-off pending", [&] { state->screenshotCaptureSession().screenshotPreviewTransitionID = Uuid::random(); }, toolbar, false },
+        { "welcome showing", [&] { welcome->visible = true; }, toolbar, false },
+        { "an editor visible", [&] { editorWindows.visibleEditorWindow = true; }, toolbar, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        if (testCase.arrange)
+            testCase.arrange();
+        EXPECT_EQ(state->canApplyCurrentHomeToolbarReassertion(testCase.window), testCase.allowed);
+        state->setCurrentScreen(AppScreen::home);
+        screenRecorder->finalizingStop = false;
+        state->screenshotCaptureSession().screenshotPreviewTransitionID.reset();
+        welcome->visible = false;
+        editorWindows.visibleEditorWindow = false;
     }
 }
