@@ -7,6 +7,7 @@
 #include "app/state/AppAlertPresenter.h"
 #include "app/state/AppCommandMenuModel.h"
 #include "app/state/HandledDiagnostics.h"
+#include "app/state/KestrovaneWindowID.h"
 #include "app/state/AppNotificationName.h"
 #include "app/state/CaptureFlowCoordinating.h"
 #include "app/state/FolderRevealer.h"
@@ -174,6 +175,23 @@ void AppState::fillDefaultServices()
             return state && state->transitionToEditor(project);
         };
     }
+}
+
+HomeWindowControlling* AppState::homeWindowController()
+{
+    auto& toolbar = toolbarPresentationState;
+    if (toolbar.homeWindowController) {
+        if (auto window = registeredWindow(toolbar.homeWindowController->window(), KestrovaneWindowID::main)) {
+            toolbar.homeToolbarWindow = window;
+            return toolbar.homeWindowController.get();
+        }
+    }
+    if (!hooks().makeHomeWindowController)
+        return toolbar.homeWindowController.get();
+    const double started = m_environment.clock.hostNow();
+    toolbar.homeWindowController = hooks().makeHomeWindowController();
+    startupLogger().info("HomeWindowController created elapsed=" + milliseconds(m_environment.clock.hostNow() - started) + "ms");
+    return toolbar.homeWindowController.get();
 }
 
 void AppState::onMain(std::weak_ptr<AppState> weakState, MainExecutor& executor, std::function<void(AppState&)> work)

@@ -378,7 +378,13 @@ public:
     // recording or preview hand-off owns the screen, the welcome window is not shown and no editor
     // window is visible and not minimized.
     bool canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>&) const;
-    // Switches to the home surface and shows the toolbar, or the welcome window.
+    // The home toolbar's controller: the one kept while its window is still the application's main
+    // window, else a new one (none without a factory).
+    HomeWindowControlling* homeWindowController();
+    // Lays the toolbar out again, only once onboarding is complete and on the home surface.
+    void reapplyHomeToolbarWindowLayout(bool animated);
+    // Switches to the home surface and shows the toolbar; before onboarding is complete, the welcome
+    // window instead, once the install flow has released the runtime.
     void presentHomeToolbar(bool animated, const HomeToolbarDisplayIntent&);
 
     void checkPendingRecordingRescueOnLaunchIfNeeded();
@@ -420,6 +426,8 @@ private:
     explicit AppState(Environment);
     // The wiring of make(), once the state is owned by its pointer.
     void start();
+    // The user finished onboarding ("hasCompletedOnboarding").
+    bool hasCompletedOnboarding() const;
     // Installs the observer of screen changes once.
     void installScreenChangeObserver();
     // The window's screen, else the main screen, else the first; none without screens.

@@ -1,6 +1,7 @@
 #include "app/state/AppState.h"
 
 #include "app/state/EditorWindowStoring.h"
+#include "platform/defaults/UserDefaults.h"
 
 namespace kestrovane {
 
@@ -30,6 +31,32 @@ bool AppState::canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWi
     return window && m_currentScreen == Screen::home && mainWindowForHotkey() == window && !isRecordingLifecycleOccupied()
         && !m_screenshotCaptureSession.screenshotPreviewTransitionID && !isWelcomePresentationVisible()
         && !m_environment.editorWindows.hasVisibleEditorWindow();
+}
+
+bool AppState::hasCompletedOnboarding() const
+{
+    return m_environment.preferences->boolValue("hasCompletedOnboarding").value_or(false);
+}
+
+void AppState::reapplyHomeToolbarWindowLayout(bool animated)
+{
+    if (!hasCompletedOnboarding() || m_currentScreen != Screen::home)
+        return;
+    if (auto* controller = homeWindowController())
+        controller->reapplyLayout(animated);
+}
+
+void AppState::presentHomeToolbar(bool animated, const HomeToolbarDisplayIntent& intent)
+{
+    setCurrentScreen(Screen::home);
+    if (hasCompletedOnboarding()) {
+        if (auto* controller = homeWindowController())
+            controller->show(animated, intent);
+        return;
+    }
+    const bool runtimePermitted = !hooks().isRuntimePermitted || hooks().isRuntimePermitted();
+    if (runtimePermitted && hooks().showOnboardingWelcome)
+        hooks().showOnboardingWelcome();
 }
 
 }

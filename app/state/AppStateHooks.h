@@ -91,8 +91,12 @@ struct AppStateHooks {
     std::function<void(const ScreenshotCaptureResult&, std::optional<std::uint32_t> targetDisplayID,
         const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha)>
         showCapturedImage;
-    // Switches to the home screen and shows the toolbar (or the welcome window).
-    std::function<void(bool animated, const HomeToolbarDisplayIntent&)> presentHomeToolbar;
+    // Makes the home toolbar's window controller; none is made while unset.
+    std::function<std::shared_ptr<HomeWindowControlling>()> makeHomeWindowController;
+    // Shows the welcome window in its onboarding mode.
+    std::function<void()> showOnboardingWelcome;
+    // Whether the install flow has released the runtime; true while unset.
+    std::function<bool()> isRuntimePermitted;
     // Brings the window to the front, and once more a moment later.
     std::function<void(const std::shared_ptr<AppWindow>&)> bringContentWindowToForeground;
     // The window a recording notice shows as a sheet on; none for an application-modal one.

@@ -186,11 +186,4 @@ std::shared_ptr<AppWindow> AppState::mainWindowForHotkey() const
     return WindowLocator(*m_environment.windowSystem).findMainToolbarWindow(stored);
 }
 
-void AppState::presentHomeToolbar(bool animated, const HomeToolbarDisplayIntent& intent)
-{
-    setCurrentScreen(Screen::home);
-    if (hooks().presentHomeToolbar)
-        hooks().presentHomeToolbar(animated, intent);
-}
-
 }

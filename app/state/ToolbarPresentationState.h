@@ -23,6 +23,8 @@ public:
     virtual std::shared_ptr<AppWindow> window() const = 0;
     // Shows the toolbar, or the welcome window while onboarding is not complete.
     virtual void show(bool animated, const HomeToolbarDisplayIntent&) = 0;
+    // Lays the toolbar out again on its screen, at the state's current width.
+    virtual void reapplyLayout(bool animated) = 0;
 };
 
 class RecordingOverlayWindowControlling {

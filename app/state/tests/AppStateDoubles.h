@@ -223,6 +223,31 @@ private:
     StepLog& m_log;
 };
 
+// The home toolbar's controller: what it is asked, on the step log when one is given.
+class RecordingHomeWindowController : public HomeWindowControlling {
+public:
+    explicit RecordingHomeWindowController(std::shared_ptr<AppWindow> window = nullptr, StepLog* log = nullptr)
+        : toolbar(std::move(window))
+        , m_log(log)
+    {
+    }
+    std::shared_ptr<AppWindow> toolbar;
+    std::vector<std::pair<bool, HomeToolbarDisplayIntent>> shows;
+    std::vector<bool> layouts;
+
+    std::shared_ptr<AppWindow> window() const override { return toolbar; }
+    void show(bool animated, const HomeToolbarDisplayIntent& intent) override
+    {
+        shows.emplace_back(animated, intent);
+        if (m_log)
+            m_log->add(animated ? "?" : "present toolbar");
+    }
+    void reapplyLayout(bool animated) override { layouts.push_back(animated); }
+
+private:
+    StepLog* m_log;
+};
+
 class LoggingOverlayController : public RecordingOverlayWindowControlling {
 public:
     std::vector<int> levels;

@@ -3,10 +3,12 @@
 #include "app/state/HomeToolbarPlacement.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <regex>
 
 using namespace kestrovane;
 
@@ -102,4 +104,84 @@ TEST_F(HomeToolbarTest, TheToolbarIsPutBackInFrontOnlyWhenNothingElseOwnsTheScre
         welcome->visible = false;
         editorWindows.visibleEditorWindow = false;
     }
+}
+
+TEST_F(HomeToolbarTest, PresentingShowsTheToolbarOrBeforeOnboardingTheWelcomeOnceTheRuntimeIsReleased)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> onboardingCompleted;
+        std::optional<bool> runtimePermitted;
+        bool toolbar;
+        bool welcome;
+    };
+    const Case cases[] = {
+        { "onboarding complete", true, false, true, false },
+        { "onboarding incomplete, runtime released", false, true, false, true },
+        { "onboarding never recorded, no install flow", std::nullopt, std::nullopt, false, true },
+        { "onboarding incomplete, install flow holds the runtime", false, false, false, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto controller = std::make_shared<test::RecordingHomeWindowController>();
+        int welcomes = 0;
+        AppStateHooks hooks;
+        hooks.makeHomeWindowController = [&] { return controller; };
+        hooks.showOnboardingWelcome = [&] { ++welcomes; };
+        if (testCase.runtimePermitted)
+            hooks.isRuntimePermitted = [permitted = *testCase.runtimePermitted] { return permitted; };
+        if (testCase.onboardingCompleted)
+            preferences.defaults->set("hasCompletedOnboarding", *testCase.onboardingCompleted);
+        else
+            preferences.defaults->remove("hasCompletedOnboarding");
+        state = makeState(std::move(hooks));
+        state->setCurrentScreen(AppScreen::recording);
+        state->presentHomeToolbar(true, HomeToolbarDisplayIntent::mouse());
+        EXPECT_EQ(state->currentScreen(), AppScreen::home);
+        EXPECT_EQ(controller->shows.size(), testCase.toolbar ? 1u : 0u);
+        if (testCase.toolbar) {
+            EXPECT_TRUE(controller->shows[0].first);
+            EXPECT_TRUE(controller->shows[0].second == HomeToolbarDisplayIntent::mouse());
+        }
+        EXPECT_EQ(welcomes, testCase.welcome ? 1 : 0);
+    }
+}
+
+TEST_F(HomeToolbarTest, TheControllerIsKeptWhileItsWindowIsTheMainWindowAndLaysOutOnlyOnHome)
+{
+    windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+    preferences.defaults->set("hasCompletedOnboarding", true);
+    auto toolbar = windowSystem->add(std::string(KestrovaneWindowID::main));
+    int made = 0;
+    std::shared_ptr<test::RecordingHomeWindowController> latest;
+    AppStateHooks hooks;
+    hooks.makeHomeWindowController = [&] {
+        ++made;
+        latest = std::make_shared<test::RecordingHomeWindowController>(toolbar);
+        return latest;
+    };
+    state = makeState(std::move(hooks));
+
+    std::vector<LogRecord> lines;
+    ScopedLogCapture capture([&](const LogRecord& line) {
+        if (line.category == "Startup")
+            lines.push_back(line);
+    });
+    auto* first = state->homeWindowController();
+    EXPECT_EQ(state->homeWindowController(), first);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(state->toolbarPresentationState.homeToolbarWindow.lock(), toolbar);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message.rfind("HomeWindowController created elapsed=", 0), 0u);
+    EXPECT_TRUE(std::regex_match(lines[0].message, std::regex("HomeWindowController created elapsed=[0-9]+\\.[0-9]{2}ms")));
+
+    state->reapplyHomeToolbarWindowLayout(true);
+    state->setCurrentScreen(AppScreen::recording);
+    state->reapplyHomeToolbarWindowLayout(false);
+    EXPECT_EQ(latest->layouts, std::vector<bool> { true });
+
+    // Once its window is gone a new controller replaces it.
+    toolbar->close();
+    state->homeWindowController();
+    EXPECT_EQ(made, 2);
 }

@@ -299,18 +299,23 @@ TEST_F(OpenProjectTest, ADocumentReadElsewhereOpensQuietlyOrNotAtAll)
 namespace {
 
 struct HomeAndEditorTransitionTest : ::testing::Test, test::AppStateFixture {
-    std::vector<std::pair<bool, HomeToolbarDisplayIntent>> presented;
+    std::shared_ptr<test::RecordingHomeWindowController> controller = std::make_shared<test::RecordingHomeWindowController>();
+    std::vector<std::pair<bool, HomeToolbarDisplayIntent>>& presented = controller->shows;
     int hides = 0;
 
     void remake()
     {
         AppStateHooks hooks;
-        hooks.presentHomeToolbar = [this](bool animated, const HomeToolbarDisplayIntent& intent) { presented.emplace_back(animated, intent); };
+        hooks.makeHomeWindowController = [this] { return controller; };
         hooks.hideToolbar = [this] { ++hides; };
         state = makeState(std::move(hooks));
     }
 
-    HomeAndEditorTransitionTest() { remake(); }
+    HomeAndEditorTransitionTest()
+    {
+        preferences.defaults->set("hasCompletedOnboarding", true);
+        remake();
+    }
 };
 
 }

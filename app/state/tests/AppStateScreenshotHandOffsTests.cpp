@@ -22,6 +22,7 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     HandOffTest()
     {
         lease.start([] {}).wait();
+        preferences.defaults->set("hasCompletedOnboarding", true);
         state = makeState(hooks());
         state->toolbarPresentationState.homeToolbarWindow = toolbarWindow;
         flowSteps.take();
@@ -39,7 +40,9 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
         };
         hooks.finishScreenshotSelection = [&log](bool hidden) { log.add(hidden ? "finish selection, toolbar hidden" : "finish selection"); };
         hooks.bringContentWindowToForeground = [&log](const std::shared_ptr<AppWindow>& window) { log.add("bring forward " + window->identifier()); };
-        hooks.presentHomeToolbar = [&log](bool animated, const HomeToolbarDisplayIntent&) { log.add(animated ? "?" : "present toolbar"); };
+        // A controller whose window is not made yet: the toolbar window comes back through it only
+        // when presented.
+        hooks.makeHomeWindowController = [&log] { return std::make_shared<test::RecordingHomeWindowController>(nullptr, &log); };
         hooks.prepareForStaticScreenshotCapture = [this](const std::vector<std::shared_ptr<AppWindow>>& excluding) {
             EXPECT_TRUE(excluding.empty());
             ++prepared;
@@ -368,6 +371,7 @@ TEST_F(HandOffTest, TheHomeToolbarComesBackThroughItsControllerWhenItIsTheMainWi
         {
             log.add(!animated && intent == HomeToolbarDisplayIntent::current() ? "show home toolbar" : "?");
         }
+        void reapplyLayout(bool) override { log.add("?"); }
     };
     state->toolbarPresentationState.homeToolbarWindow = toolbarWindow;
     state->toolbarPresentationState.homeWindowController = std::make_shared<Controller>(toolbarWindow, flowSteps);
