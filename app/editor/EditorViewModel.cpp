@@ -16,6 +16,7 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/WorkerPool.h"
 #include "app/editor/EditorLogs.h"
+#include "app/state/HandledDiagnostics.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -42,10 +43,7 @@ EditorViewModel::Services EditorViewModel::Services::live()
         .subtitleSavePanel = {},
         .presentError = {},
         .noteRecentProject = {},
-        // Until diagnostics keep handled failures of their own, the failure is one line of the log.
-        .reportProjectFailure = [](std::string_view operation, const std::exception_ptr&) {
-            Log("Diagnostics").error("Project operation failed: %s", { publicField("operation", operation) });
-        },
+        .reportProjectFailure = HandledDiagnostics::projectFailure,
     };
 }
 

@@ -4,11 +4,59 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QWindow>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace kestrovane {
+
+namespace {
+
+QRect qtRect(const Rect& rect)
+{
+    return QRect(static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(rect.y)), static_cast<int>(std::lround(rect.width)),
+        static_cast<int>(std::lround(rect.height)));
+}
+
+Rect rect(const QRect& rect)
+{
+    return { static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()), static_cast<double>(rect.height()) };
+}
+
+// The RandR output of that name on the application's X display; none elsewhere or without one.
+std::optional<std::uint32_t> randrOutputID(const QString& name)
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display || name.isEmpty())
+        return std::nullopt;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase))
+        return std::nullopt;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources)
+        return std::nullopt;
+    std::optional<std::uint32_t> found;
+    const QByteArray wanted = name.toLocal8Bit();
+    for (int index = 0; index < resources->noutput && !found; ++index) {
+        XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[index]);
+        if (!info)
+            continue;
+        if (QByteArray(info->name, info->nameLen) == wanted)
+            found = static_cast<std::uint32_t>(resources->outputs[index]);
+        XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
+}
 
 class QtWindowSystem::Window final : public AppWindow {
 public:
@@ -21,6 +69,41 @@ public:
     {
         if (m_widget)
             m_widget->close();
+    }
+    void deminiaturize() override
+    {
+        if (m_widget && m_widget->isMinimized())
+            m_widget->showNormal();
+    }
+    void orderFrontRegardless() override
+    {
+        if (!m_widget)
+            return;
+        m_widget->show();
+        m_widget->raise();
+    }
+    void makeKey() override
+    {
+        if (m_widget)
+            m_widget->activateWindow();
+    }
+    std::optional<DisplayScreen> screen() const override
+    {
+        if (!m_widget || !m_widget->screen())
+            return std::nullopt;
+        return QtWindowSystem::displayScreen(*m_widget->screen());
+    }
+    Rect frame() const override { return m_widget ? QtWindowSystem::flipped(rect(m_widget->frameGeometry())) : Rect {}; }
+    void setFrame(const Rect& frame) override
+    {
+        if (!m_widget)
+            return;
+        // The frame includes what the window manager adds around the widget.
+        const QRect target = qtRect(QtWindowSystem::flipped(frame));
+        const QRect current = m_widget->frameGeometry();
+        const QRect inner = m_widget->geometry();
+        m_widget->setGeometry(target.adjusted(inner.left() - current.left(), inner.top() - current.top(), inner.right() - current.right(),
+            inner.bottom() - current.bottom()));
     }
 
     QWidget* widget() const { return m_widget; }
@@ -90,6 +173,35 @@ std::shared_ptr<AppWindow> QtWindowSystem::keyWindow() const
             return window(*widget);
     }
     return nullptr;
+}
+
+Rect QtWindowSystem::flipped(const Rect& frame)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const double height = primary ? primary->geometry().height() : 0;
+    const Rect standard = frame.standardized();
+    return { standard.x, height - standard.y - standard.height, standard.width, standard.height };
+}
+
+DisplayScreen QtWindowSystem::displayScreen(const QScreen& screen)
+{
+    return { randrOutputID(screen.name()), flipped(rect(screen.geometry())), flipped(rect(screen.availableGeometry())) };
+}
+
+std::vector<DisplayScreen> QtWindowSystem::screens() const
+{
+    std::vector<DisplayScreen> list;
+    for (const QScreen* screen : QGuiApplication::screens())
+        list.push_back(displayScreen(*screen));
+    return list;
+}
+
+std::optional<DisplayScreen> QtWindowSystem::mainScreen() const
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return std::nullopt;
+    return displayScreen(*primary);
 }
 
 bool QtWindowSystem::eventFilter(QObject* object, QEvent* event)

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScreen;
+
 #include <map>
 #include <memory>
 #include <set>
@@ -26,6 +28,16 @@ public:
 
     std::vector<std::shared_ptr<AppWindow>> windows() const override;
     std::shared_ptr<AppWindow> keyWindow() const override;
+    // Qt's screens in its order. On X11 a screen's display number is the RandR output of the same name;
+    // elsewhere screens have none. The frame is the screen's geometry, the visible frame its available
+    // geometry (which may not leave out panels on an inner edge between monitors).
+    std::vector<DisplayScreen> screens() const override;
+    std::optional<DisplayScreen> mainScreen() const override;
+
+    // Converts between Qt's global coordinates (origin at the top left, y down) and the state's (origin
+    // at the bottom left, y up), flipped against the primary screen's height. Both ways are the same.
+    static Rect flipped(const Rect&);
+    static DisplayScreen displayScreen(const QScreen&);
 
     // The window of a top-level widget, the same object for as long as the widget lives.
     std::shared_ptr<AppWindow> window(QWidget&) const;

@@ -35,6 +35,11 @@ void ScreenRecorderControlBinding::clearRecordingTarget()
     m_recorder->clearRecordingTarget();
 }
 
+std::optional<std::uint32_t> ScreenRecorderControlBinding::activeRecordingTargetDisplayID() const
+{
+    return m_recorder->activeRecordingTargetDisplayID();
+}
+
 bool ScreenRecorderControlBinding::needsAreaSelection() const
 {
     return m_recorder->needsAreaSelection.get();

@@ -20,9 +20,36 @@ std::optional<Uuid> UnavailableEditorWindows::sessionID(const Url&) const
     return std::nullopt;
 }
 
-std::optional<Uuid> UnavailableEditorWindows::open(const ProjectDocument&, const Url&, AppState&)
+void UnavailableEditorWindows::deduplicateTrackedWindows() { }
+
+bool UnavailableEditorWindows::prepareRetiredEditorsForReopen(const EditorWindowMatching::Request&)
+{
+    return true;
+}
+
+std::optional<EditorWindowStoring::OpenEditor> UnavailableEditorWindows::existingController(const EditorWindowMatching::Request&)
+{
+    return std::nullopt;
+}
+
+std::optional<Uuid> UnavailableEditorWindows::openEditor(const ProjectDocument&, const Url&, const EditorWindowMatching::Request&, AppState&)
 {
     return refuse();
+}
+
+bool UnavailableEditorWindows::show(const Project&, AppState&)
+{
+    return refuse().has_value();
+}
+
+bool UnavailableEditorWindows::isSourceVideoURLInUse(const Url&) const
+{
+    return false;
+}
+
+bool UnavailableEditorWindows::hasVisibleEditorWindow() const
+{
+    return false;
 }
 
 std::optional<Uuid> UnavailableEditorWindows::show(const ProjectDocument&, const std::optional<Url>&, const EditDraftEnvelope&,

@@ -9,7 +9,13 @@ namespace kestrovane {
 class UnavailableEditorWindows final : public EditorWindowStoring {
 public:
     std::optional<Uuid> sessionID(const Url& forProjectFileURL) const override;
-    std::optional<Uuid> open(const ProjectDocument&, const Url& fileURL, AppState&) override;
+    void deduplicateTrackedWindows() override;
+    bool prepareRetiredEditorsForReopen(const EditorWindowMatching::Request&) override;
+    std::optional<OpenEditor> existingController(const EditorWindowMatching::Request&) override;
+    std::optional<Uuid> openEditor(const ProjectDocument&, const Url& fileURL, const EditorWindowMatching::Request&, AppState&) override;
+    bool show(const Project&, AppState&) override;
+    bool isSourceVideoURLInUse(const Url&) const override;
+    bool hasVisibleEditorWindow() const override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;
 };

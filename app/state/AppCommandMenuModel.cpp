@@ -58,6 +58,13 @@ AppCommandMenuModel::AppCommandMenuModel(Services services)
 
 AppCommandMenuModel::~AppCommandMenuModel() = default;
 
+void AppCommandMenuModel::noteRecentProject(const Url& url)
+{
+    m_recentHistory.note(url);
+    m_recentHistory.persist();
+    refreshRecentProjects();
+}
+
 void AppCommandMenuModel::refreshRecentProjects()
 {
     ++m_recentRefreshGeneration;

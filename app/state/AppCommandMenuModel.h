@@ -58,6 +58,9 @@ public:
 
     // Opening and saving a project note it here, then ask for a refresh.
     RecentProjectHistory& recentHistory() { return m_recentHistory; }
+    // A project was opened or saved: it moves to the front of the history, which is written, and the
+    // menu's list is refreshed.
+    void noteRecentProject(const Url&);
 
     // Schedules a recomputation of the recent list. While one runs, a request only advances the
     // generation; the running one goes round again with the newer list before it publishes.

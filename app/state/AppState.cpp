@@ -5,6 +5,9 @@
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/state/AppAlertPresenter.h"
+#include "app/state/AppCommandMenuModel.h"
+#include "app/state/HandledDiagnostics.h"
+#include "app/state/KestrovaneWindowID.h"
 #include "app/state/AppNotificationName.h"
 #include "app/state/CaptureFlowCoordinating.h"
 #include "app/state/FolderRevealer.h"
@@ -162,6 +165,10 @@ void AppState::fillDefaultServices()
             RecordingResultHandler::makeProject(std::move(input), handlerServices, std::move(done));
         };
     }
+    if (!services.noteRecentProject)
+        services.noteRecentProject = [](const Url& url) { AppCommandMenuModel::shared().noteRecentProject(url); };
+    if (!services.reportProjectFailure)
+        services.reportProjectFailure = HandledDiagnostics::projectFailure;
     if (!services.presentRecordedProject) {
         services.presentRecordedProject = [weakState](const Project& project) {
             auto state = weakState.lock();
@@ -170,28 +177,29 @@ void AppState::fillDefaultServices()
     }
 }
 
+HomeWindowControlling* AppState::homeWindowController()
+{
+    auto& toolbar = toolbarPresentationState;
+    if (toolbar.homeWindowController) {
+        if (auto window = registeredWindow(toolbar.homeWindowController->window(), KestrovaneWindowID::main)) {
+            toolbar.homeToolbarWindow = window;
+            return toolbar.homeWindowController.get();
+        }
+    }
+    if (!hooks().makeHomeWindowController)
+        return toolbar.homeWindowController.get();
+    const double started = m_environment.clock.hostNow();
+    toolbar.homeWindowController = hooks().makeHomeWindowController();
+    startupLogger().info("HomeWindowController created elapsed=" + milliseconds(m_environment.clock.hostNow() - started) + "ms");
+    return toolbar.homeWindowController.get();
+}
+
 void AppState::onMain(std::weak_ptr<AppState> weakState, MainExecutor& executor, std::function<void(AppState&)> work)
 {
     executor.post([weakState = std::move(weakState), work = std::move(work)] {
         if (auto state = weakState.lock())
             work(*state);
     });
-}
-
-void AppState::installScreenChangeObserver()
-{
-    if (m_screenChangeObserver)
-        return;
-    m_screenChangeObserver = m_environment.notifications->addObserver(AppNotificationName::didChangeScreenParameters,
-        [weakState = weak_from_this()](const std::any&) {
-            static const Log log("AppState");
-            auto state = weakState.lock();
-            if (!state)
-                return;
-            log.info("didChangeScreenParameters: re-anchoring floating windows");
-            if (state->hooks().reanchorFloatingWindows)
-                state->hooks().reanchorFloatingWindows();
-        });
 }
 
 void AppState::installNotificationObservers()
@@ -265,7 +273,7 @@ bool AppState::canBeginExternalEditorPresentation(bool presentsError)
     if (!isRecordingLifecycleOccupied())
         return true;
     if (presentsError)
-        m_environment.alerts.presentError(Localizer::shared().localizedString("Finish the current recording before opening or importing media."));
+        showError(Localizer::shared().localizedString("Finish the current recording before opening or importing media."));
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "app/state/AreaSelectionObservability.h"
 #include "app/state/AutomationSessionContext.h"
 #include "app/state/DeviceRecorderControl.h"
+#include "app/state/DisplayScreen.h"
 #include "app/state/HotkeyRegistering.h"
 #include "app/state/RecordingResultHandler.h"
 #include "app/state/ScreenshotCaptureSession.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrovane {
@@ -95,6 +97,10 @@ public:
         // Whether a capture error means the screen may not be recorded, as the capture layer tells;
         // unset, no error does.
         std::function<bool(const std::exception&)> isCapturePermissionDenied;
+        // Records a project just opened in the recent-project history and refreshes the menu.
+        std::function<void(const Url&)> noteRecentProject;
+        // Reports a project operation that failed and was shown to the user ("open", "save").
+        std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
     };
 
     // What holds once per process rather than once per state object.
@@ -279,6 +285,8 @@ public:
     void handleDeviceRecordingCompletion(const RecordingCompletionOutcome&);
     void autoStopRecordingForCriticalDiskSpace();
     void autoStopRecordingForWriterFailure();
+    // Shows a new project in an editor; a refusal tells the user and brings the toolbar back. Answers
+    // whether an open editor now holds the project's source video.
     bool transitionToEditor(const Project&);
     // Shows the notice of a finished recording with the recording notice sheet, unless the message is
     // blank or automation owns the recording; `afterDismissed` runs once it is closed.
@@ -337,8 +345,47 @@ public:
     // Opens the project package in an editor window, or brings forward the editor that has it open, and
     // answers whether an editor shows it. It tells the user why when it cannot. With a transition
     // identifier the caller's transition must still be the pending one, and stays the caller's to
-    // resolve; without one the call begins and resolves a transition of its own.
+    // resolve; without one the call begins and resolves a transition of its own. The package is kept
+    // from every export and save while it is read.
     bool openProject(const Url& from, const std::optional<Uuid>& previewTransitionID);
+    // Shows a document already read from the package: brings forward the editor that has it, else opens
+    // one, then drops the screenshot preview and notes the package as recent. Answers the editor's
+    // session; none, without a message, when no editor may open now or none opened.
+    std::optional<Uuid> presentProjectDocument(const ProjectDocument&, const Url& fileURL);
+    // The recording overlay's placement. Priming stores the display's anchored corner (the fallback
+    // window's screen, else the main screen, else the first, when that display is not there; with no
+    // screen at all the requested display at (0, 0)). Resolving keeps a stored placement that still
+    // fits its display, re-anchors and stores it when it no longer fits, and uses the fallback screen's
+    // corner, without storing it, while its display is gone.
+    RecordingOverlayPlacement primeRecordingOverlayPlacement(std::uint32_t displayID, const std::shared_ptr<AppWindow>& fallbackWindow);
+    RecordingOverlayPlacement resolvedRecordingOverlayPlacement(const std::shared_ptr<AppWindow>& fallbackWindow);
+    // The screens changed: while recording, the overlay and the device preview beside it are placed
+    // again; a screenshot preview panel stranded off every screen is moved back onto the first.
+    void handleScreenParametersDidChange();
+
+    // Goes back to the home surface and shows the toolbar (on the display of the recording that just
+    // ended, else where it was) or hides it.
+    void transitionToHome(bool showToolbar);
+    // The window the global hot keys act on: the recording overlay while recording, else the home
+    // toolbar window; none when neither is found.
+    std::shared_ptr<AppWindow> mainWindowForHotkey() const;
+    // The home toolbar's size in points: 802 wide in video mode, 660 in screenshot mode, 76 more while a
+    // beta update is available; 66 high, or 138 while some hot keys failed to register (room for the
+    // notice).
+    double currentHomeWindowWidth() const;
+    double currentHomeWindowHeight() const;
+    // Whether the window may be put back in front now: on the home surface it is the hot-key window, no
+    // recording or preview hand-off owns the screen, the welcome window is not shown and no editor
+    // window is visible and not minimized.
+    bool canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>&) const;
+    // The home toolbar's controller: the one kept while its window is still the application's main
+    // window, else a new one (none without a factory).
+    HomeWindowControlling* homeWindowController();
+    // Lays the toolbar out again, only once onboarding is complete and on the home surface.
+    void reapplyHomeToolbarWindowLayout(bool animated);
+    // Switches to the home surface and shows the toolbar; before onboarding is complete, the welcome
+    // window instead, once the install flow has released the runtime.
+    void presentHomeToolbar(bool animated, const HomeToolbarDisplayIntent&);
 
     void checkPendingRecordingRescueOnLaunchIfNeeded();
     void hideToolbar();
@@ -379,7 +426,12 @@ private:
     explicit AppState(Environment);
     // The wiring of make(), once the state is owned by its pointer.
     void start();
+    // The user finished onboarding ("hasCompletedOnboarding").
+    bool hasCompletedOnboarding() const;
+    // Installs the observer of screen changes once.
     void installScreenChangeObserver();
+    // The window's screen, else the main screen, else the first; none without screens.
+    std::optional<DisplayScreen> fallbackScreen(const std::shared_ptr<AppWindow>& window) const;
     void installNotificationObservers();
     void installRecorderCallbacks();
     void fillDefaultServices();
@@ -419,9 +471,6 @@ private:
     void finishRestoringEditDraft(EditDraftCandidate, ProjectDocument, std::optional<Url> fileURL, EditDraftRestoredNotice,
         const EditDraftStore&, std::function<void(bool)> done);
     EditDraftStore applicationDraftStore() const;
-
-    // The editor that shows the document read from the package; none when it could not open.
-    std::optional<Uuid> presentProjectDocument(const ProjectDocument&, const Url& fileURL);
 
     Environment m_environment;
     Screen m_currentScreen = Screen::home;

@@ -47,6 +47,8 @@ struct AppStateHooks {
     // The preview panel exists and is visible; and how many entries its stack holds.
     std::function<bool()> isScreenshotPreviewPanelVisible;
     std::function<std::size_t()> screenshotPreviewEntryCount;
+    // The screenshot preview panel's window; none while there is no panel.
+    std::function<std::shared_ptr<AppWindow>()> screenshotPreviewPanel;
     // The preview panel is hidden for the duration of a capture.
     std::function<bool()> isScreenshotPreviewSuspendedForCapture;
 
@@ -76,10 +78,6 @@ struct AppStateHooks {
     std::function<void(const RecordingCompletionOutcome&)> handleDeviceRecordingCompletion;
     std::function<void()> autoStopRecordingForCriticalDiskSpace;
     std::function<void()> autoStopRecordingForWriterFailure;
-    // Moves the floating windows back beside their anchors after the screens changed.
-    std::function<void()> reanchorFloatingWindows;
-    // Opens the project in an editor and switches to it; answers whether it shows.
-    std::function<bool(const Project&)> transitionToEditor;
 
     // Window presentation for captures.
     // Hides the application's windows before a screenshot, except those given.
@@ -93,16 +91,18 @@ struct AppStateHooks {
     std::function<void(const ScreenshotCaptureResult&, std::optional<std::uint32_t> targetDisplayID,
         const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha)>
         showCapturedImage;
-    // The window hot keys act on: the recording overlay while recording, else the toolbar window.
-    std::function<std::shared_ptr<AppWindow>()> mainWindowForHotkey;
-    // Switches to the home screen and shows the toolbar (or the welcome window).
-    std::function<void(bool animated, HomeToolbarDisplayIntent)> presentHomeToolbar;
+    // Makes the home toolbar's window controller; none is made while unset.
+    std::function<std::shared_ptr<HomeWindowControlling>()> makeHomeWindowController;
+    // Shows the welcome window in its onboarding mode.
+    std::function<void()> showOnboardingWelcome;
+    // Whether the install flow has released the runtime; true while unset.
+    std::function<bool()> isRuntimePermitted;
     // Brings the window to the front, and once more a moment later.
     std::function<void(const std::shared_ptr<AppWindow>&)> bringContentWindowToForeground;
-    // The editor windows that are visible and not miniaturized.
-    std::function<bool()> hasVisibleEditorWindow;
     // The window a recording notice shows as a sheet on; none for an application-modal one.
     std::function<std::shared_ptr<AppWindow>()> noticeHostWindow;
+    // Prepares the cursor artwork an editor draws, before one opens; speed only.
+    std::function<void()> warmUpEditorMasterAssets;
     // Makes the floating window that shows a device recording's live picture.
     std::function<std::shared_ptr<DeviceRecordingPreviewWindowControlling>()> makeDeviceRecordingPreviewWindowController;
 };

@@ -1,13 +1,60 @@
 #include "app/state/AppState.h"
 
-#include "app/state/AppAlertPresenter.h"
+#include "app/state/AppWindow.h"
 #include "app/state/EditorWindowStoring.h"
+#include "app/state/KestrovaneWindowID.h"
+#include "app/state/ScreenRecorderControl.h"
+#include "app/state/WindowLocator.h"
+#include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/package/ProjectDocumentLoad.h"
 #include "platform/error/ErrorDescription.h"
+#include "platform/fs/PathResolution.h"
 #include "platform/log/Log.h"
+#include "platform/log/Signposter.h"
 #include "platform/text/Localizer.h"
 
 namespace kestrovane {
+
+namespace {
+
+// A file URL with its symbolic links resolved, then standardized; any other URL as it is.
+Url linkResolvedURL(const Url& url)
+{
+    const auto path = url.localFilePath();
+    return path ? Url::fileUrl(symlinkResolvedFilePath(*path)) : url;
+}
+
+EditorWindowMatching::Request matchingRequest(const Project& project, const Url& fileURL)
+{
+    return { project.id, linkResolvedURL(project.sourceVideoURL), linkResolvedURL(fileURL), EditorFileIdentity::of(fileURL) };
+}
+
+// Releases the protection of the package being opened on every way out of the call.
+class ProtectedPackage {
+public:
+    explicit ProtectedPackage(const Url& package)
+        : m_lease(ExportOutputPathRegistry::shared().withState([&](ExportOutputPathRegistry::State& state) {
+            return state.protectInput(package, true);
+        }))
+    {
+    }
+    ~ProtectedPackage()
+    {
+        if (m_lease)
+            ExportOutputPathRegistry::shared().withState([&](ExportOutputPathRegistry::State& state) { return state.releaseProtectedInput(*m_lease); });
+    }
+    ProtectedPackage(const ProtectedPackage&) = delete;
+    ProtectedPackage& operator=(const ProtectedPackage&) = delete;
+
+    bool isGranted() const { return m_lease.has_value(); }
+
+private:
+    std::optional<ExportOutputPathRegistry::ProtectedInputLease> m_lease;
+};
+
+const char* const exportInProgressMessage = "Wait for the current export to finish before opening this file.";
+
+}
 
 bool AppState::openProject(const Url& from, const std::optional<Uuid>& previewTransitionID)
 {
@@ -28,19 +75,36 @@ bool AppState::openProject(const Url& from, const std::optional<Uuid>& previewTr
         editorPresentationLogger().notice("Open project ignored: the screenshot preview handoff it came from ended");
         return false;
     }
+    const auto resolveOwnedTransition = [&](bool opened) {
+        if (ownedTransitionID)
+            m_screenshotCaptureSession.resolveScreenshotPreviewTransition(*ownedTransitionID, opened ? Resolution::discard : Resolution::restore);
+    };
 
-    bool opened = false;
-    try {
-        const auto document = ProjectBundleIO::loadProjectDocument(from, *m_environment.preferences);
-        opened = presentProjectDocument(document, from).has_value();
-        if (!opened)
-            m_environment.alerts.presentError(Localizer::shared().localizedString("Editor couldn’t be opened"));
-    } catch (...) {
-        m_environment.alerts.presentError(errorDescription(std::current_exception()));
+    // No export or save may write over the package while it is read.
+    const ProtectedPackage protection(from);
+    if (!protection.isGranted()) {
+        showError(Localizer::shared().localizedString(exportInProgressMessage));
+        resolveOwnedTransition(false);
+        return false;
     }
 
-    if (ownedTransitionID)
-        m_screenshotCaptureSession.resolveScreenshotPreviewTransition(*ownedTransitionID, opened ? Resolution::discard : Resolution::restore);
+    auto interval = PerformanceSignposts::signposter().beginInterval("ProjectOpen");
+    bool opened = false;
+    std::optional<ProjectDocument> document;
+    try {
+        document = ProjectBundleIO::loadProjectDocument(from, *m_environment.preferences);
+    } catch (...) {
+        const auto error = std::current_exception();
+        services().reportProjectFailure("open", error);
+        showError(errorDescription(error));
+    }
+    if (document) {
+        opened = presentProjectDocument(*document, from).has_value();
+        if (!opened)
+            showError(Localizer::shared().localizedString("Editor couldn’t be opened"));
+    }
+    resolveOwnedTransition(opened);
+    interval.end();
     return opened;
 }
 
@@ -49,7 +113,77 @@ std::optional<Uuid> AppState::presentProjectDocument(const ProjectDocument& docu
     if (!canBeginExternalEditorPresentation(false))
         return std::nullopt;
     runEditorHandOverSteps();
-    return m_environment.editorWindows.open(document, fileURL, *this);
+    if (hooks().warmUpEditorMasterAssets)
+        hooks().warmUpEditorMasterAssets();
+    auto& editors = m_environment.editorWindows;
+    editors.deduplicateTrackedWindows();
+
+    const auto request = matchingRequest(document.project, fileURL);
+    if (!editors.prepareRetiredEditorsForReopen(request))
+        return std::nullopt;
+    std::optional<Uuid> sessionID;
+    if (auto existing = editors.existingController(request)) {
+        if (const auto& window = existing->window) {
+            if (window->isMiniaturized())
+                window->deminiaturize();
+            if (services().applicationActivator)
+                services().applicationActivator(true);
+            window->makeKey();
+            window->orderFrontRegardless();
+        }
+        sessionID = existing->sessionID;
+    } else {
+        sessionID = editors.openEditor(document, fileURL, request, *this);
+    }
+    if (sessionID) {
+        if (hooks().dismissScreenshotPreview)
+            hooks().dismissScreenshotPreview();
+        services().noteRecentProject(fileURL);
+    }
+    return sessionID;
+}
+
+bool AppState::transitionToEditor(const Project& project)
+{
+    runEditorHandOverSteps();
+    auto& editors = m_environment.editorWindows;
+    if (!editors.show(project, *this)) {
+        showError(Localizer::shared().localizedString(exportInProgressMessage));
+        transitionToHome(true);
+        return false;
+    }
+    return editors.isSourceVideoURLInUse(project.sourceVideoURL);
+}
+
+void AppState::transitionToHome(bool showToolbar)
+{
+    auto intent = HomeToolbarDisplayIntent::current();
+    if (m_currentScreen == Screen::recording) {
+        std::optional<std::uint32_t> display = m_screenRecorder ? m_screenRecorder->activeRecordingTargetDisplayID() : std::nullopt;
+        if (!display && toolbarPresentationState.recordingOverlayPlacement)
+            display = toolbarPresentationState.recordingOverlayPlacement->targetDisplayID;
+        intent = HomeToolbarDisplayIntent::onDisplay(display);
+    }
+    setCurrentScreen(Screen::home);
+    if (showToolbar)
+        presentHomeToolbar(false, intent);
+    else
+        hideToolbar();
+}
+
+std::shared_ptr<AppWindow> AppState::mainWindowForHotkey() const
+{
+    const auto& toolbar = toolbarPresentationState;
+    if (m_currentScreen == Screen::recording) {
+        if (auto overlay = registeredWindow(toolbar.recordingOverlayWindow.lock(), KestrovaneWindowID::recordingOverlay))
+            return overlay;
+    }
+    const auto stored = toolbar.homeToolbarWindow.lock();
+    if (auto main = registeredWindow(stored, KestrovaneWindowID::main))
+        return main;
+    if (!m_environment.windowSystem)
+        return nullptr;
+    return WindowLocator(*m_environment.windowSystem).findMainToolbarWindow(stored);
 }
 
 }

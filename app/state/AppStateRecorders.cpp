@@ -90,11 +90,6 @@ void AppState::autoStopRecordingForWriterFailure()
         hooks().autoStopRecordingForWriterFailure();
 }
 
-bool AppState::transitionToEditor(const Project& project)
-{
-    return hooks().transitionToEditor && hooks().transitionToEditor(project);
-}
-
 void AppState::presentRecordingCompletionNoticeIfNeeded(const std::optional<std::string>& message, bool automationOwned,
     std::function<void()> afterDismissed)
 {
@@ -145,7 +140,7 @@ void AppState::showDeviceRecordingPreview(const DeviceRecorderControl::PreviewRe
     // Without an anchor the preview goes to the overlay's display, else to the main screen.
     std::optional<std::uint32_t> display;
     if (!anchor && toolbar.recordingOverlayPlacement)
-        display = toolbar.recordingOverlayPlacement->displayID;
+        display = toolbar.recordingOverlayPlacement->targetDisplayID;
     if (!toolbar.deviceRecordingPreviewWindowController && hooks().makeDeviceRecordingPreviewWindowController)
         toolbar.deviceRecordingPreviewWindowController = hooks().makeDeviceRecordingPreviewWindowController();
     auto& controller = toolbar.deviceRecordingPreviewWindowController;

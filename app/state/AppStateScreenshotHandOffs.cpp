@@ -3,6 +3,7 @@
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppWindow.h"
 #include "app/state/CaptureFlowCoordinating.h"
+#include "app/state/EditorWindowStoring.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/WindowLocator.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -14,8 +15,6 @@ namespace kestrovane {
 
 namespace {
 
-// The toolbar comes back on the screen it was on before the capture.
-constexpr HomeToolbarDisplayIntent restoringIntent = HomeToolbarDisplayIntent::restoreAfterCapture;
 // How long the delayed capture waits for the hidden windows to leave the screen.
 constexpr double readinessMaxWait = 0.06;
 constexpr double readinessPollInterval = 0.01;
@@ -49,7 +48,8 @@ void AppState::restoreToolbarWindow(const std::shared_ptr<AppWindow>& window)
     const auto main = registeredWindow(toolbar.homeToolbarWindow.lock(), KestrovaneWindowID::main);
     const auto& controller = toolbar.homeWindowController;
     if (main == window && controller && registeredWindow(controller->window(), KestrovaneWindowID::main) == window) {
-        controller->show(false, restoringIntent);
+        // The toolbar comes back on the screen it was on before the capture.
+        controller->show(false, HomeToolbarDisplayIntent::current());
         return;
     }
     if (hooks().bringContentWindowToForeground)
@@ -80,7 +80,7 @@ void AppState::registerDelayedScreenshotWindowSnapshot(StaticScreenshotWindowSna
                 hooks.restoreSuspendedScreenshotPreview();
         };
         const bool superseded = context == DelayedScreenshotCancellationContext::supersededByCapture;
-        const bool editorShows = hooks.hasVisibleEditorWindow && hooks.hasVisibleEditorWindow();
+        const bool editorShows = state->m_environment.editorWindows.hasVisibleEditorWindow();
         if (superseded && state->currentScreen() == Screen::home && !state->isRecordingLifecycleOccupied() && !editorShows) {
             // The newer capture takes over from home: the user's windows come back as they were and the
             // preview stays.
@@ -89,9 +89,9 @@ void AppState::registerDelayedScreenshotWindowSnapshot(StaticScreenshotWindowSna
             state->endStaticScreenshotCapture(snapshot, !restoreToolbarWhenSuperseded);
             if (!restoreToolbarWhenSuperseded)
                 return;
-            const auto main = hooks.mainWindowForHotkey ? hooks.mainWindowForHotkey() : nullptr;
-            if ((!main || !main->isVisible() || main->isMiniaturized()) && hooks.presentHomeToolbar)
-                hooks.presentHomeToolbar(false, restoringIntent);
+            const auto main = state->mainWindowForHotkey();
+            if (!main || !main->isVisible() || main->isMiniaturized())
+                state->presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
             return;
         }
         restorePreview();

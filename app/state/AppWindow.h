@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/state/DisplayScreen.h"
+#include "platform/geometry/Rect.h"
+
+#include <optional>
 #include <string>
 
 namespace kestrovane {
@@ -15,6 +19,19 @@ public:
     virtual bool isVisible() const = 0;
     virtual bool isMiniaturized() const = 0;
     virtual void close() = 0;
+
+    // Brings a minimized window back.
+    virtual void deminiaturize() = 0;
+    // Shows the window in front of the others, whichever application is active.
+    virtual void orderFrontRegardless() = 0;
+    // Gives the window the keyboard.
+    virtual void makeKey() = 0;
+
+    // The screen that holds most of the window; none when it is on none.
+    virtual std::optional<DisplayScreen> screen() const = 0;
+    // In global coordinates, origin at the bottom left.
+    virtual Rect frame() const = 0;
+    virtual void setFrame(const Rect&) = 0;
 };
 
 }

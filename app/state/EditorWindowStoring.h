@@ -1,28 +1,52 @@
 #pragma once
 
+#include "app/state/EditorWindowMatching.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 
+#include <memory>
 #include <optional>
 
 namespace kestrovane {
 
 class AppState;
+class AppWindow;
 struct EditDraftEnvelope;
+struct Project;
 struct ProjectDocument;
 
 // What the application state asks of the store of editor windows.
 class EditorWindowStoring {
 public:
+    // An open editor: its session and its window (none when the window is gone).
+    struct OpenEditor {
+        Uuid sessionID;
+        std::shared_ptr<AppWindow> window;
+    };
+
     virtual ~EditorWindowStoring() = default;
 
     // The session of an open editor whose project file, links resolved and standardized, is this one.
     virtual std::optional<Uuid> sessionID(const Url& forProjectFileURL) const = 0;
 
-    // Brings forward the editor that already shows this package, or opens a new one on the document
-    // read from it. Answers the editor's session, none when no editor opened.
-    virtual std::optional<Uuid> open(const ProjectDocument&, const Url& fileURL, AppState&) = 0;
+    // Closes the windows of editors that show the same project as another, keeping one per project.
+    virtual void deduplicateTrackedWindows() = 0;
+    // Before a matching file opens again, lets go of the retired editors whose exports have ended;
+    // false when one that matches still exports.
+    virtual bool prepareRetiredEditorsForReopen(const EditorWindowMatching::Request&) = 0;
+    // The open editor matching the request, duplicates closed; none when there is none.
+    virtual std::optional<OpenEditor> existingController(const EditorWindowMatching::Request&) = 0;
+    // Opens a new editor on the document read from the package and shows it. Answers the editor's
+    // session, none when no editor opened.
+    virtual std::optional<Uuid> openEditor(const ProjectDocument&, const Url& fileURL, const EditorWindowMatching::Request&, AppState&) = 0;
+    // Opens an editor on a new project, or brings forward one that shows it; false when a retired
+    // editor that still exports holds its media or no window could open.
+    virtual bool show(const Project&, AppState&) = 0;
+    // Whether an open editor shows this source video (compared standardized).
+    virtual bool isSourceVideoURLInUse(const Url&) const = 0;
+    // Whether an editor window is visible and not minimized.
+    virtual bool hasVisibleEditorWindow() const = 0;
 
     // Opens an editor on a restored draft (no file URL for an untitled copy), preferring the draft's
     // session identifier; the editor shows the notice, adopts the draft and counts as unsaved.

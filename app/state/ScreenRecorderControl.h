@@ -2,7 +2,9 @@
 
 #include "app/state/RecorderLifecycleReading.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kestrovane {
 
@@ -33,6 +35,8 @@ public:
 
     // A recording waits for the user to select its area.
     virtual bool needsAreaSelection() const = 0;
+    // The display of the recording that runs; none when it is unknown.
+    virtual std::optional<std::uint32_t> activeRecordingTargetDisplayID() const = 0;
     virtual PermissionStatus permissionStatus() const = 0;
     // Publishes the status on the recorder, for the views that follow it.
     virtual void setPermissionStatus(PermissionStatus) = 0;

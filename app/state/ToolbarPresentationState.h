@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/state/DeviceRecorderControl.h"
+#include "app/state/HomeToolbarDisplayIntent.h"
+#include "app/state/RecordingOverlayPlacement.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"
@@ -8,13 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kestrovane {
 
 class AppWindow;
-
-// Which screen the home toolbar appears on when it is shown again.
-enum class HomeToolbarDisplayIntent { automatic, mouseScreen, restoreAfterCapture };
 
 class HomeWindowControlling {
 public:
@@ -22,7 +22,9 @@ public:
     // The toolbar window; none before it was made.
     virtual std::shared_ptr<AppWindow> window() const = 0;
     // Shows the toolbar, or the welcome window while onboarding is not complete.
-    virtual void show(bool animated, HomeToolbarDisplayIntent) = 0;
+    virtual void show(bool animated, const HomeToolbarDisplayIntent&) = 0;
+    // Lays the toolbar out again on its screen, at the state's current width.
+    virtual void reapplyLayout(bool animated) = 0;
 };
 
 class RecordingOverlayWindowControlling {
@@ -33,6 +35,11 @@ public:
 
     virtual ~RecordingOverlayWindowControlling() = default;
     virtual void setWindowLevel(int) = 0;
+    // Places the overlay again at the state's resolved placement, without activating the application;
+    // the reason is for diagnostics.
+    virtual void refreshPlacement(const std::string& reason, const std::shared_ptr<AppWindow>& fallbackWindow) = 0;
+    // Shows the overlay at the placement.
+    virtual void show(const RecordingOverlayPlacement&, const std::string& reason) = 0;
 };
 
 // The floating window that shows a device's live picture while it records.
@@ -48,6 +55,9 @@ public:
 
     virtual bool hasWindow() const = 0;
     virtual bool isWindowVisible() const = 0;
+    // The window's frame, global with the origin at the bottom left; moving it redisplays it.
+    virtual Rect windowFrame() const = 0;
+    virtual void setWindowFrame(const Rect&) = 0;
     // Where a window of the size goes beside the anchor, within the visible part of the screen: the
     // anchor's screen, else the display given, else the main screen.
     virtual Point origin(Size, const std::shared_ptr<AppWindow>& anchor, std::optional<std::uint32_t> displayID) const = 0;
@@ -55,11 +65,6 @@ public:
     virtual void show(Content, Rect frame) = 0;
     virtual void orderOut() = 0;
     virtual void removeContent() = 0;
-};
-
-// Where the recording overlay sits.
-struct RecordingOverlayPlacement {
-    std::uint32_t displayID = 0;
 };
 
 // The windows of the toolbar and the recording overlay the hand-offs move between. Main thread only.

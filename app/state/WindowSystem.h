@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/state/DisplayScreen.h"
+
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrovane {
@@ -16,6 +20,21 @@ public:
     virtual std::vector<std::shared_ptr<AppWindow>> windows() const = 0;
     // The window that receives keyboard input, if one of ours does.
     virtual std::shared_ptr<AppWindow> keyWindow() const = 0;
+
+    // The displays in the system's order; empty when there are none.
+    virtual std::vector<DisplayScreen> screens() const = 0;
+    // The primary display; none without screens.
+    virtual std::optional<DisplayScreen> mainScreen() const = 0;
+
+    // The screen with that display number; none when no screen has it.
+    std::optional<DisplayScreen> screen(std::uint32_t displayID) const
+    {
+        for (auto& candidate : screens()) {
+            if (candidate.displayID == displayID)
+                return candidate;
+        }
+        return std::nullopt;
+    }
 };
 
 }

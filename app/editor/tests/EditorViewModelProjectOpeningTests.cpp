@@ -81,7 +81,6 @@ TEST_F(OpenPanelTest, WhenNothingOpensThePreviewComesBack)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         preview.clear();
-        alerts.errors.clear();
         if (testCase.unreadable)
             package.write("project.json", "[]");
         EditorViewModel::showOpenPanel(*state, panel);
@@ -89,7 +88,7 @@ TEST_F(OpenPanelTest, WhenNothingOpensThePreviewComesBack)
         executor.runUntilIdle();
 
         EXPECT_EQ(preview, (std::vector<std::string> { "suspend", "restore" }));
-        EXPECT_EQ(alerts.errors, testCase.errors);
+        EXPECT_EQ(takeQueuedErrors(), testCase.errors);
         EXPECT_TRUE(editorWindows.openedPackages.empty());
         EXPECT_FALSE(state->screenshotCaptureSession().screenshotPreviewTransitionID);
     }
@@ -100,7 +99,7 @@ TEST_F(OpenPanelTest, NoPanelWhileARecordingRunsOrAnotherHandOverIsUnderWay)
     screenRecorder->recording = true;
     EditorViewModel::showOpenPanel(*state, panel);
     EXPECT_TRUE(panel.shown.empty());
-    EXPECT_EQ(alerts.errors, std::vector<std::string> { "Finish the current recording before opening or importing media." });
+    EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "Finish the current recording before opening or importing media." });
 
     screenRecorder->recording = false;
     EditorViewModel::showOpenPanel(*state, panel);
@@ -117,7 +116,7 @@ TEST_F(OpenPanelTest, ARecordingThatStartedWhileThePanelWasUpStopsTheOpen)
     executor.runUntilIdle();
 
     EXPECT_TRUE(editorWindows.openedPackages.empty());
-    EXPECT_EQ(alerts.errors, std::vector<std::string> { "Finish the current recording before opening or importing media." });
+    EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "Finish the current recording before opening or importing media." });
     EXPECT_EQ(preview.back(), "restore");
 }
 

@@ -7,6 +7,7 @@
 #include "app/state/ScreenRecorderControl.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -183,7 +185,10 @@ TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges
     EXPECT_TRUE(state.services().canStartInteractiveScreenshotCaptureWithoutPrompt());
 
     int reanchored = 0;
-    state.hooks().reanchorFloatingWindows = [&] { ++reanchored; };
+    ScopedLogCapture capture([&](const LogRecord& line) {
+        if (line.category == "ScreenChange" && line.message == "didChangeScreenParameters: re-anchoring floating windows")
+            ++reanchored;
+    });
     Q_EMIT QGuiApplication::primaryScreen()->geometryChanged(QRect(0, 0, 1024, 768));
     recorderFixture.mainExecutor.runUntilIdle();
     EXPECT_EQ(reanchored, 1);

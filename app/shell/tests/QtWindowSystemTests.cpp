@@ -2,6 +2,9 @@
 #include "app/state/AppWindow.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/WindowLocator.h"
+#include "platform/capture/X11MonitorList.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,7 +12,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +93,63 @@ TEST_F(QtWindowSystemTest, AMinimizedWindowIsMiniaturizedAndTheFocusedOneIsKey)
     plain.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&plain));
     EXPECT_EQ(system.keyWindow(), system.window(plain));
+}
+
+TEST_F(QtWindowSystemTest, FramesAndScreensAreGivenWithTheOriginAtTheBottomLeft)
+{
+    QtWindowSystem system;
+    const auto main = system.mainScreen();
+    ASSERT_TRUE(main);
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    const double height = primary.height();
+    EXPECT_EQ(main->frame, (Rect { static_cast<double>(primary.x()), height - primary.y() - height, static_cast<double>(primary.width()), height }));
+    ASSERT_FALSE(system.screens().empty());
+    EXPECT_EQ(system.screens().front(), *main);
+
+    QWidget widget;
+    widget.setWindowFlag(Qt::FramelessWindowHint);
+    widget.show();
+    auto window = system.window(widget);
+    window->setFrame({ 100, 200, 300, 150 });
+    EXPECT_EQ(widget.geometry(), QRect(100, static_cast<int>(height) - 350, 300, 150));
+    EXPECT_EQ(window->frame(), (Rect { 100, 200, 300, 150 }));
+    EXPECT_EQ(window->screen(), main);
+    // The conversion is its own inverse.
+    const Rect frame { 10, 20, 30, 40 };
+    EXPECT_EQ(QtWindowSystem::flipped(QtWindowSystem::flipped(frame)), frame);
+}
+
+// The same system on a private X server through Qt's X11 platform.
+class QtWindowSystemOnX11Test : public ::testing::Test {
+protected:
+    test::PrivateXServer server;
+    test::ScopedEnvironment environment;
+    int argc = 1;
+    char name[16] = "window-tests";
+    char* argv[1] = { name };
+    std::optional<QApplication> application;
+
+    void SetUp() override
+    {
+        if (!server.started())
+            GTEST_SKIP() << server.failure();
+        environment.set("QT_QPA_PLATFORM", "xcb");
+        application.emplace(argc, argv);
+    }
+};
+
+TEST_F(QtWindowSystemOnX11Test, AScreenIsNamedByItsRandROutputAndFlippedAgainstThePrimary)
+{
+    QtWindowSystem system;
+    const auto monitors = X11MonitorList::read();
+    ASSERT_FALSE(monitors.empty());
+    const auto primary = std::find_if(monitors.begin(), monitors.end(), [](const X11Monitor& monitor) { return monitor.primary; });
+    const X11Monitor& monitor = primary != monitors.end() ? *primary : monitors.front();
+    const auto main = system.mainScreen();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->displayID, static_cast<std::uint32_t>(monitor.outputID));
+    const Rect bounds = monitor.bounds;
+    EXPECT_EQ(main->frame, (Rect { bounds.x, bounds.height - bounds.y - bounds.height, bounds.width, bounds.height }));
 }
 
 }

@@ -25,6 +25,12 @@ public:
     bool isVisible() const override { return visible; }
     bool isMiniaturized() const override { return miniaturized; }
     void close() override { visible = false; }
+    void deminiaturize() override { miniaturized = false; }
+    void orderFrontRegardless() override { visible = true; }
+    void makeKey() override { key = true; }
+    std::optional<DisplayScreen> screen() const override { return std::nullopt; }
+    Rect frame() const override { return {}; }
+    void setFrame(const Rect&) override { }
 
     Window number;
     bool visible = true;

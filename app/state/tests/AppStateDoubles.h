@@ -8,6 +8,7 @@
 #include "app/state/ScreenshotCapturing.h"
 #include "app/state/ScreenshotCountdown.h"
 #include "app/state/StaticScreenshotWindowSnapshot.h"
+#include "app/state/tests/ScriptedWindowSystem.h"
 #include "app/state/ToolbarPresentationState.h"
 
 #include <deque>
@@ -108,6 +109,8 @@ public:
     void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
     void clearRecordingTarget() override { ++targetClears; }
     bool needsAreaSelection() const override { return areaSelectionNeeded; }
+    std::optional<std::uint32_t> activeRecordingTargetDisplayID() const override { return activeTargetDisplayID; }
+    std::optional<std::uint32_t> activeTargetDisplayID;
     PermissionStatus permissionStatus() const override { return permission; }
     void setPermissionStatus(PermissionStatus status) override { permission = status; }
 };
@@ -208,24 +211,6 @@ private:
     std::filesystem::path m_history;
 };
 
-class TestWindow : public AppWindow {
-public:
-    TestWindow(std::string identifier, bool visible = true, bool miniaturized = false)
-        : id(std::move(identifier))
-        , visible(visible)
-        , miniaturized(miniaturized)
-    {
-    }
-    std::string id;
-    bool visible;
-    bool miniaturized;
-
-    std::string identifier() const override { return id; }
-    bool isVisible() const override { return visible; }
-    bool isMiniaturized() const override { return miniaturized; }
-    void close() override { visible = false; }
-};
-
 class LoggingSuppression : public CaptureSuppression {
 public:
     explicit LoggingSuppression(StepLog& log)
@@ -238,10 +223,43 @@ private:
     StepLog& m_log;
 };
 
+// The home toolbar's controller: what it is asked, on the step log when one is given.
+class RecordingHomeWindowController : public HomeWindowControlling {
+public:
+    explicit RecordingHomeWindowController(std::shared_ptr<AppWindow> window = nullptr, StepLog* log = nullptr)
+        : toolbar(std::move(window))
+        , m_log(log)
+    {
+    }
+    std::shared_ptr<AppWindow> toolbar;
+    std::vector<std::pair<bool, HomeToolbarDisplayIntent>> shows;
+    std::vector<bool> layouts;
+
+    std::shared_ptr<AppWindow> window() const override { return toolbar; }
+    void show(bool animated, const HomeToolbarDisplayIntent& intent) override
+    {
+        shows.emplace_back(animated, intent);
+        if (m_log)
+            m_log->add(animated ? "?" : "present toolbar");
+    }
+    void reapplyLayout(bool animated) override { layouts.push_back(animated); }
+
+private:
+    StepLog* m_log;
+};
+
 class LoggingOverlayController : public RecordingOverlayWindowControlling {
 public:
     std::vector<int> levels;
+    // The placements it was shown at, and the reasons of its refreshes.
+    std::vector<std::pair<RecordingOverlayPlacement, std::string>> shown;
+    std::vector<std::string> refreshes;
     void setWindowLevel(int level) override { levels.push_back(level); }
+    void refreshPlacement(const std::string& reason, const std::shared_ptr<AppWindow>& fallbackWindow) override
+    {
+        refreshes.push_back(fallbackWindow ? "?" : reason);
+    }
+    void show(const RecordingOverlayPlacement& placement, const std::string& reason) override { shown.emplace_back(placement, reason); }
 };
 
 class LoggingPreviewWindowController : public DeviceRecordingPreviewWindowControlling {
@@ -255,6 +273,13 @@ public:
 
     bool hasWindow() const override { return window; }
     bool isWindowVisible() const override { return visible; }
+    Rect windowFrame() const override { return currentFrame; }
+    void setWindowFrame(const Rect& frame) override
+    {
+        currentFrame = frame;
+        steps.push_back("move");
+    }
+    Rect currentFrame;
     Point origin(Size, const std::shared_ptr<AppWindow>& anchor, std::optional<std::uint32_t> displayID) const override
     {
         lastAnchor = anchor;

@@ -15,7 +15,6 @@ using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResoluti
 struct HandOffTest : ::testing::Test, test::AppStateFixture {
     std::shared_ptr<test::TestWindow> toolbarWindow = std::make_shared<test::TestWindow>("KestrovaneMainWindow");
     bool& occupied = screenRecorder->recording;
-    bool editorShows = false;
     int prepared = 0;
     std::vector<std::exception_ptr> captureErrors;
     std::vector<std::filesystem::path> shownImages;
@@ -23,7 +22,9 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     HandOffTest()
     {
         lease.start([] {}).wait();
+        preferences.defaults->set("hasCompletedOnboarding", true);
         state = makeState(hooks());
+        state->toolbarPresentationState.homeToolbarWindow = toolbarWindow;
         flowSteps.take();
     }
 
@@ -31,7 +32,6 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     {
         auto& log = flowSteps;
         AppStateHooks hooks;
-        hooks.hasVisibleEditorWindow = [this] { return editorShows; };
         hooks.restoreSuspendedScreenshotPreview = [&log] { log.add("restore preview"); };
         hooks.dismissScreenshotPreview = [&log] { log.add("dismiss preview"); };
         hooks.suspendScreenshotPreviewForCapture = [&log] {
@@ -40,8 +40,9 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
         };
         hooks.finishScreenshotSelection = [&log](bool hidden) { log.add(hidden ? "finish selection, toolbar hidden" : "finish selection"); };
         hooks.bringContentWindowToForeground = [&log](const std::shared_ptr<AppWindow>& window) { log.add("bring forward " + window->identifier()); };
-        hooks.presentHomeToolbar = [&log](bool animated, HomeToolbarDisplayIntent) { log.add(animated ? "?" : "present toolbar"); };
-        hooks.mainWindowForHotkey = [this] { return std::shared_ptr<AppWindow>(toolbarWindow); };
+        // A controller whose window is not made yet: the toolbar window comes back through it only
+        // when presented.
+        hooks.makeHomeWindowController = [&log] { return std::make_shared<test::RecordingHomeWindowController>(nullptr, &log); };
         hooks.prepareForStaticScreenshotCapture = [this](const std::vector<std::shared_ptr<AppWindow>>& excluding) {
             EXPECT_TRUE(excluding.empty());
             ++prepared;
@@ -174,12 +175,12 @@ TEST_F(HandOffTest, ABusyRecordingOrAVisibleEditorKeepsTheToolbarHiddenWhenSuper
 {
     for (const bool recording : { true, false }) {
         SCOPED_TRACE(recording ? "recording" : "editor");
-        occupied = editorShows = false;
+        occupied = editorWindows.visibleEditorWindow = false;
         start();
         flowSteps.take();
         // Busy or shown since the screenshot was armed.
         occupied = recording;
-        editorShows = !recording;
+        editorWindows.visibleEditorWindow = !recording;
         state->screenshotCaptureSession().cancelDelayedScreenshot(Context::supersededByCapture);
         EXPECT_EQ(flowSteps.take(),
             (std::vector<std::string> { "cancel countdown", "restore preview", "end suppression", "finish selection, toolbar hidden",
@@ -366,10 +367,11 @@ TEST_F(HandOffTest, TheHomeToolbarComesBackThroughItsControllerWhenItIsTheMainWi
         {
         }
         std::shared_ptr<AppWindow> window() const override { return toolbar; }
-        void show(bool animated, HomeToolbarDisplayIntent intent) override
+        void show(bool animated, const HomeToolbarDisplayIntent& intent) override
         {
-            log.add(!animated && intent == HomeToolbarDisplayIntent::restoreAfterCapture ? "show home toolbar" : "?");
+            log.add(!animated && intent == HomeToolbarDisplayIntent::current() ? "show home toolbar" : "?");
         }
+        void reapplyLayout(bool) override { log.add("?"); }
     };
     state->toolbarPresentationState.homeToolbarWindow = toolbarWindow;
     state->toolbarPresentationState.homeWindowController = std::make_shared<Controller>(toolbarWindow, flowSteps);

@@ -18,6 +18,7 @@
 #include "platform/exec/WorkerPool.h"
 #include "tests/support/FolderRecordingRescue.h"
 
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
@@ -123,13 +124,52 @@ public:
         return found->second;
     }
 
-    std::optional<Uuid> open(const ProjectDocument& document, const Url& fileURL, AppState&) override
+    // What the state asked of the store, in order.
+    std::vector<std::string> calls;
+    std::vector<EditorWindowMatching::Request> requests;
+    // The editor that matches every request; none by default.
+    std::optional<OpenEditor> existing;
+    bool retiredEditorBusy = false;
+    bool visibleEditorWindow = false;
+    // New projects the store was asked to show, and the source videos an editor holds.
+    std::vector<Project> shownProjects;
+    std::vector<Url> sourceVideosInUse;
+
+    void deduplicateTrackedWindows() override { calls.push_back("deduplicate"); }
+    bool prepareRetiredEditorsForReopen(const EditorWindowMatching::Request& request) override
     {
+        calls.push_back("prepare retired");
+        requests.push_back(request);
+        return !retiredEditorBusy;
+    }
+    std::optional<OpenEditor> existingController(const EditorWindowMatching::Request&) override
+    {
+        calls.push_back("existing");
+        return existing;
+    }
+    std::optional<Uuid> openEditor(const ProjectDocument& document, const Url& fileURL, const EditorWindowMatching::Request&, AppState&) override
+    {
+        calls.push_back("open");
         if (refusesToOpen)
             return std::nullopt;
         openedPackages.push_back({ document, fileURL });
         return document.project.id;
     }
+    bool show(const Project& project, AppState&) override
+    {
+        calls.push_back("show project");
+        if (refusesToOpen)
+            return false;
+        shownProjects.push_back(project);
+        sourceVideosInUse.push_back(project.sourceVideoURL);
+        return true;
+    }
+    bool isSourceVideoURLInUse(const Url& url) const override
+    {
+        return std::any_of(sourceVideosInUse.begin(), sourceVideosInUse.end(),
+            [&](const Url& held) { return held.standardizedPath() == url.standardizedPath(); });
+    }
+    bool hasVisibleEditorWindow() const override { return visibleEditorWindow; }
 
     std::optional<Uuid> show(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice notice, AppState&) override
@@ -193,6 +233,18 @@ struct AppStateFixture : RecoveryStorageFixture {
     {
         return AppState::make(environment(std::move(hooks), std::move(recordingRescue)));
     }
+
+    // The alerts the state's error queue holds, as each would show, taken and dismissed in turn.
+    static std::vector<std::string> takeQueuedErrors(AppState& from)
+    {
+        std::vector<std::string> shown;
+        while (auto presentation = from.beginErrorPresentation()) {
+            shown.push_back(presentation->message);
+            from.completeErrorPresentation(*presentation);
+        }
+        return shown;
+    }
+    std::vector<std::string> takeQueuedErrors() { return takeQueuedErrors(*state); }
 };
 
 }

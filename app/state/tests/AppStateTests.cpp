@@ -48,15 +48,15 @@ TEST_F(AppStateTest, EditorsMayOpenOnlyWithoutWelcomeAndRecording)
     state = makeState();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        alerts.errors.clear();
         welcome->visible = testCase.welcome;
         screenRecorder->recording = testCase.occupied;
         std::vector<LogRecord> lines;
         ScopedLogCapture capture([&](const LogRecord& line) { lines.push_back(line); });
         EXPECT_EQ(state->canBeginExternalEditorPresentation(testCase.presentsError), testCase.allowed);
-        ASSERT_EQ(alerts.errors.size(), testCase.errors);
+        const auto errors = takeQueuedErrors();
+        ASSERT_EQ(errors.size(), testCase.errors);
         if (testCase.errors) {
-            EXPECT_EQ(alerts.errors.front(), "Finish the current recording before opening or importing media.");
+            EXPECT_EQ(errors.front(), "Finish the current recording before opening or importing media.");
         }
         ASSERT_EQ(lines.size(), testCase.logLines);
         if (testCase.logLines) {
@@ -72,7 +72,7 @@ TEST_F(AppStateTest, UnsetHooksShowNothingAndHoldNothing)
     state->runEditorHandOverSteps();
     state->checkPendingRecordingRescueOnLaunchIfNeeded();
     EXPECT_FALSE(launchRecord.launchRescuePromptTask);
-    EXPECT_TRUE(alerts.errors.empty());
+    EXPECT_TRUE(takeQueuedErrors().empty());
 }
 
 TEST_F(AppStateTest, HandOverClearsTheScreenInOrder)

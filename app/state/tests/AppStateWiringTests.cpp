@@ -217,18 +217,33 @@ TEST_F(AppStateWiringTest, TheMenuAndTheToolbarAskForAreaCapturesByMode)
 
 TEST_F(AppStateWiringTest, ScreenChangesReanchorTheFloatingWindowsWhileTheStateLives)
 {
-    int reanchored = 0;
+    windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+    windowSystem->displays = { { 1, { 0, 0, 1000, 800 }, { 0, 0, 1000, 780 } } };
+    auto panel = std::make_shared<test::TestWindow>("panel");
     AppStateHooks hooks;
-    hooks.reanchorFloatingWindows = [&] { ++reanchored; };
+    hooks.screenshotPreviewPanel = [&] { return panel; };
     remake(std::move(hooks));
+    const Rect stranded { 2000, 100, 200, 100 };
+    panel->windowFrame = stranded;
+
+    std::vector<LogRecord> lines;
+    ScopedLogCapture capture([&](const LogRecord& line) {
+        if (line.category == "ScreenChange")
+            lines.push_back(line);
+    });
     notifications.post(AppNotificationName::didChangeScreenParameters, {});
     executor.runUntilIdle();
-    EXPECT_EQ(reanchored, 1);
+    EXPECT_EQ(panel->windowFrame, (Rect { 400, 340, 200, 100 }));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "didChangeScreenParameters: re-anchoring floating windows");
+    EXPECT_EQ(lines[1].message, "preview panel stranded; snapping to primary screen");
+
     state.reset();
+    panel->windowFrame = stranded;
     notifications.post(AppNotificationName::didChangeScreenParameters, {});
     notifications.post(AppNotificationName::didRequestAreaScreenshotFromMenu, {});
     executor.runUntilIdle();
-    EXPECT_EQ(reanchored, 1);
+    EXPECT_EQ(panel->windowFrame, stranded);
     EXPECT_TRUE(flowSteps.take().empty());
 }
 
@@ -385,18 +400,12 @@ TEST_F(AppStateWiringTest, TheDeviceCompletionNoticeAcknowledgesTheSalvageNotice
 
 TEST_F(AppStateWiringTest, TheDefaultServicesUseTheCollaboratorsAndOpenProjectsThroughTheState)
 {
-    std::vector<std::string> opened;
-    AppStateHooks hooks;
-    hooks.transitionToEditor = [&](const Project& project) {
-        opened.push_back(project.name);
-        return true;
-    };
-    remake(std::move(hooks));
     Project project(Url::fileUrl((folder / "one.mov").string()), 3, *preferences.defaults);
     project.name = "Recorded";
     auto present = state->services().presentRecordedProject;
     EXPECT_TRUE(present(project));
-    EXPECT_EQ(opened, std::vector<std::string> { "Recorded" });
+    ASSERT_EQ(editorWindows.shownProjects.size(), 1u);
+    EXPECT_EQ(editorWindows.shownProjects[0].name, "Recorded");
 
     std::optional<bool> released;
     hotkeys->triggerReleased = false;
@@ -413,5 +422,5 @@ TEST_F(AppStateWiringTest, TheDefaultServicesUseTheCollaboratorsAndOpenProjectsT
 
     state.reset();
     EXPECT_FALSE(present(project));
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(editorWindows.shownProjects.size(), 1u);
 }

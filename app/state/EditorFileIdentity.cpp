@@ -1,4 +1,4 @@
-#include "app/editor/EditorFileIdentity.h"
+#include "app/state/EditorFileIdentity.h"
 
 #include "platform/fs/PathResolution.h"
 
