@@ -654,6 +654,9 @@ private:
     bool containsLiveWindow(WindowID, const X11ShareableContent&) const;
     // Every failure of a target start ends preparing too.
     void finishTargetStart(const TargetCompletion&, std::exception_ptr);
+    // A target start while a recording runs or is being started is refused before it touches that
+    // recording's target or its preparing; true when it was.
+    bool refusesTargetWhileBusy(const TargetCompletion&);
     std::exception_ptr shareableContentFailure(std::exception_ptr) const;
     // The bounding box of the connected screens, global bottom-left points; none without screens.
     std::optional<Rect> desktopBounds() const;
@@ -712,6 +715,8 @@ private:
     std::vector<Iso8601::Instant> m_reconnectAttemptDates;
     bool m_hasDeliveredTerminalCompletion = false;
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;
+    // A start passed its gates and has not yet reached its exit rule.
+    bool m_startInFlight = false;
     std::optional<DisplayID> m_pendingRecordingTargetDisplayID;
     std::optional<DisplayID> m_activeRecordingTargetDisplayID;
     std::optional<CaptureContentFilter> m_contentFilter;

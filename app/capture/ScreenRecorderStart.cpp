@@ -51,6 +51,11 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
         completion(std::nullopt, std::current_exception());
         return;
     }
+    // A second start while one is on its way leaves the first one's preparing alone.
+    if (m_startInFlight) {
+        completion(std::nullopt, std::make_exception_ptr(RecordingError::alreadyRecording()));
+        return;
+    }
     if (!m_contentFilter)
         return refuse(std::make_exception_ptr(RecordingError::noDisplaySelected()));
     if (isRecording.get())
@@ -87,6 +92,7 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
     applyKeystrokeRule(recordsKeystrokesOverride);
 
     // From here on every way out goes through the exit rule.
+    m_startInFlight = true;
     beginRecordingCaptureSuppression();
     resetPerRecordingState();
     addBreadcrumb("recording", "start requested",
@@ -205,6 +211,7 @@ void ScreenRecorder::publishStartedRecording(const std::shared_ptr<StartRun>& ru
 
 void ScreenRecorder::applyStartExitRule()
 {
+    m_startInFlight = false;
     if (!isRecording.get()) {
         m_pendingRecordingTargetDisplayID.reset();
         endRecordingCaptureSuppression();

@@ -80,7 +80,7 @@ void ScreenRecorder::startRecordingDisplay(DisplayID displayID, std::optional<st
         [weakRecorder = weak_from_this(), displayID, displayName = std::move(displayName), recordsKeystrokesOverride,
             completion = std::move(completion)](std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
             auto recorder = weakRecorder.lock();
-            if (!recorder)
+            if (!recorder || recorder->refusesTargetWhileBusy(completion))
                 return;
             if (!content)
                 return recorder->finishTargetStart(completion, recorder->shareableContentFailure(error));
@@ -111,7 +111,7 @@ void ScreenRecorder::startRecordingWindowByID(WindowID windowID, std::optional<W
         [weakRecorder = weak_from_this(), windowID, crop = std::move(crop), recordsKeystrokesOverride, completion = std::move(completion)](
             std::optional<X11ShareableContent> content, std::exception_ptr error) mutable {
             auto recorder = weakRecorder.lock();
-            if (!recorder)
+            if (!recorder || recorder->refusesTargetWhileBusy(completion))
                 return;
             if (!content)
                 return recorder->finishTargetStart(completion, recorder->shareableContentFailure(error));
@@ -178,6 +178,8 @@ void ScreenRecorder::startAreaRecording(const Rect& rect, std::optional<DisplayI
     std::optional<bool> recordsKeystrokesOverride, TargetCompletion completion)
 {
     assertOnMainThread();
+    if (refusesTargetWhileBusy(completion))
+        return;
     auto failArea = [weakRecorder = weak_from_this(), completion](std::exception_ptr error) {
         if (auto recorder = weakRecorder.lock()) {
             recorder->clearAreaTarget();
@@ -198,7 +200,7 @@ void ScreenRecorder::startAreaRecording(const Rect& rect, std::optional<DisplayI
         [weakRecorder = weak_from_this(), rect, refreshDisplayFilterBeforeStart, recordsKeystrokesOverride, completion, failArea](
             std::optional<AreaFilter> area, std::exception_ptr error) {
             auto recorder = weakRecorder.lock();
-            if (!recorder)
+            if (!recorder || recorder->refusesTargetWhileBusy(completion))
                 return;
             if (!area)
                 return failArea(error);
@@ -247,6 +249,14 @@ void ScreenRecorder::clearAreaTarget()
     writeCaptureTarget(std::nullopt);
     activeAreaRect.set(std::nullopt);
     needsAreaSelection.set(false);
+}
+
+bool ScreenRecorder::refusesTargetWhileBusy(const TargetCompletion& completion)
+{
+    if (!isRecording.get() && !m_startInFlight)
+        return false;
+    completion(std::make_exception_ptr(RecordingError::alreadyRecording()));
+    return true;
 }
 
 void ScreenRecorder::finishTargetStart(const TargetCompletion& completion, std::exception_ptr error)

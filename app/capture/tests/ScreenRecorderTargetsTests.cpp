@@ -434,3 +434,43 @@ TEST(ScreenRecorderTargetsTests, TheRebuiltDisplayFilterLeavesOutOurWindowsOrKee
     EXPECT_EQ(displayID, std::nullopt);
     EXPECT_EQ(fixture.contentRequests, 0);
 }
+
+TEST(ScreenRecorderTargetsTests, AStartWhileAnotherIsOnItsWayOrLiveIsRefusedWithoutTouchingIt)
+{
+    TargetsFixture fixture;
+    fixture.streams.script = [](ScriptedCaptureStream& stream) { stream.holdStart = true; };
+    bool firstDone = false;
+    std::exception_ptr firstError;
+    fixture.recorder->transitionLifecycle(Event::beginPreparing());
+    fixture.recorder->startAreaRecording({ 10, 10, 100, 50 }, std::nullopt, false, std::nullopt, [&](std::exception_ptr error) {
+        firstDone = true;
+        firstError = error;
+    });
+    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return !fixture.streams.made.empty() && fixture.streams.made[0]->heldStart; }, 30));
+    const auto area = fixture.recorder->areaRect();
+    ASSERT_TRUE(area);
+    const std::string refused = RecordingError::alreadyRecording().errorDescription();
+
+    const auto expectUntouched = [&] {
+        EXPECT_EQ(fixture.recorder->areaRect(), area);
+        EXPECT_TRUE(fixture.recorder->contentFilter());
+        EXPECT_EQ(fixture.streams.made.size(), 1u);
+    };
+    EXPECT_EQ(text(fixture.startArea({ 200, 100, 50, 50 })), refused);
+    expectUntouched();
+    EXPECT_EQ(text(fixture.startWindow()), refused);
+    expectUntouched();
+    EXPECT_EQ(fixture.start().errorText(), refused);
+    expectUntouched();
+    EXPECT_EQ(fixture.recorder->lifecycle().current.kind, Kind::preparing);
+
+    // Let go, the first start goes live on its own area; a start while it records changes nothing.
+    fixture.streams.made[0]->releaseStart();
+    fixture.waitFor(firstDone);
+    ASSERT_FALSE(firstError) << text(firstError);
+    EXPECT_TRUE(fixture.recorder->isRecording.get());
+    EXPECT_EQ(text(fixture.startArea({ 200, 100, 50, 50 })), refused);
+    expectUntouched();
+    EXPECT_EQ(fixture.recorder->activeAreaRect.get(), fixture.recorder->areaCocoaRect());
+    fixture.stopAndClean();
+}
