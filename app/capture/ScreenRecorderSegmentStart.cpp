@@ -204,31 +204,36 @@ void ScreenRecorder::createSegmentStream(const std::shared_ptr<SegmentStartRun>&
         return;
     }
 
-    run->cursorWasTracking = m_cursorTracker->isTracking();
-    const auto& geometry = run->geometry;
-    if (run->cursorWasTracking) {
-        m_cursorTracker->updateGeometry(geometry.cursorTrackingRect);
-    } else {
-        m_cursorTracker->startTracking(geometry.cursorTrackingRect, geometry.trackingDisplayID,
-            Size { static_cast<double>(geometry.outputWidth), static_cast<double>(geometry.outputHeight) }, geometry.referenceDisplayHeight,
-            cursorSampleRate);
-    }
-    if (store.activeRecordingRecordsKeystrokes && m_keystrokeTracker && !m_keystrokeTracker->isTracking()) {
-        m_keystrokeTracker->startTracking();
-        run->startedKeystrokeTracking = true;
-    }
+    // Starting the trackers or the stream's thread can throw; the start then fails like any other.
+    try {
+        run->cursorWasTracking = m_cursorTracker->isTracking();
+        const auto& geometry = run->geometry;
+        if (run->cursorWasTracking) {
+            m_cursorTracker->updateGeometry(geometry.cursorTrackingRect);
+        } else {
+            m_cursorTracker->startTracking(geometry.cursorTrackingRect, geometry.trackingDisplayID,
+                Size { static_cast<double>(geometry.outputWidth), static_cast<double>(geometry.outputHeight) }, geometry.referenceDisplayHeight,
+                cursorSampleRate);
+        }
+        if (store.activeRecordingRecordsKeystrokes && m_keystrokeTracker && !m_keystrokeTracker->isTracking()) {
+            m_keystrokeTracker->startTracking();
+            run->startedKeystrokeTracking = true;
+        }
 
-    // The completion is taken on its first call, so that a stream keeps nothing of the start alive.
-    auto pending = std::make_shared<std::shared_ptr<SegmentStartRun>>(run);
-    run->stream->startCapture([weakRecorder = weak_from_this(), executor = &m_mainExecutor, pending](std::exception_ptr error) {
-        auto taken = std::move(*pending);
-        if (!taken)
-            return;
-        executor->post([weakRecorder, taken = std::move(taken), error] {
-            if (auto recorder = weakRecorder.lock())
-                recorder->segmentStreamDidStart(taken, error);
+        // The completion is taken on its first call, so that a stream keeps nothing of the start alive.
+        auto pending = std::make_shared<std::shared_ptr<SegmentStartRun>>(run);
+        run->stream->startCapture([weakRecorder = weak_from_this(), executor = &m_mainExecutor, pending](std::exception_ptr error) {
+            auto taken = std::move(*pending);
+            if (!taken)
+                return;
+            executor->post([weakRecorder, taken = std::move(taken), error] {
+                if (auto recorder = weakRecorder.lock())
+                    recorder->segmentStreamDidStart(taken, error);
+            });
         });
-    });
+    } catch (...) {
+        run->completion(std::nullopt, std::current_exception());
+    }
 }
 
 void ScreenRecorder::registerStreamOutputs(SegmentStartRun& run, SerialQueue& queue)
