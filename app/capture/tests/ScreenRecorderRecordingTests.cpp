@@ -150,6 +150,29 @@ protected:
         return ScreenRecorder::make(std::move(services));
     }
 
+    // Lists the displays, which come main display first, and records that one.
+    void startMainDisplay(ScreenRecorder& recorder)
+    {
+        bool listed = false;
+        std::optional<std::vector<ScreenRecorder::DisplayInfo>> displays;
+        recorder.getAvailableDisplays([&](auto found, std::exception_ptr error) {
+            EXPECT_FALSE(error) << errorDescription(error);
+            displays = std::move(found);
+            listed = true;
+        });
+        ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return listed; }, 30));
+        ASSERT_TRUE(displays && !displays->empty());
+        EXPECT_TRUE(displays->front().isMain);
+        bool started = false;
+        std::exception_ptr startError;
+        recorder.startRecordingDisplay(displays->front().id, std::nullopt, std::nullopt, [&](std::exception_ptr error) {
+            startError = error;
+            started = true;
+        });
+        ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return started; }, 30));
+        ASSERT_FALSE(startError) << errorDescription(startError);
+    }
+
     // A window of this process that says it belongs to the application.
     Window paintOwnWindow(int x, int y, unsigned width, unsigned height)
     {
@@ -184,25 +207,7 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingGoesLiveWithoutOurWindowsA
 
     auto recorder = makeRecorder();
 
-    bool listed = false;
-    std::optional<std::vector<ScreenRecorder::DisplayInfo>> displays;
-    recorder->getAvailableDisplays([&](auto found, std::exception_ptr error) {
-        EXPECT_FALSE(error) << errorDescription(error);
-        displays = std::move(found);
-        listed = true;
-    });
-    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return listed; }, 30));
-    ASSERT_TRUE(displays && !displays->empty());
-    EXPECT_TRUE(displays->front().isMain);
-
-    bool started = false;
-    std::exception_ptr startError;
-    recorder->startRecordingDisplay(displays->front().id, std::nullopt, std::nullopt, [&](std::exception_ptr error) {
-        startError = error;
-        started = true;
-    });
-    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return started; }, 30));
-    ASSERT_FALSE(startError) << errorDescription(startError);
+    ASSERT_NO_FATAL_FAILURE(startMainDisplay(*recorder));
     EXPECT_TRUE(recorder->isRecording.get());
     ASSERT_TRUE(recorder->contentFilter());
     EXPECT_EQ(recorder->contentFilter()->excludedApplications, std::vector<std::int64_t> { getpid() });
@@ -292,22 +297,7 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingStoppedAfterAWhileBecomesO
 {
     showWindowOfAnotherProcess();
     auto recorder = makeRecorder();
-    bool listed = false;
-    std::optional<std::vector<ScreenRecorder::DisplayInfo>> displays;
-    recorder->getAvailableDisplays([&](auto found, std::exception_ptr) {
-        displays = std::move(found);
-        listed = true;
-    });
-    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return listed; }, 30));
-    ASSERT_TRUE(displays && !displays->empty());
-    bool started = false;
-    std::exception_ptr startError;
-    recorder->startRecordingDisplay(displays->front().id, std::nullopt, std::nullopt, [&](std::exception_ptr error) {
-        startError = error;
-        started = true;
-    });
-    ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return started; }, 30));
-    ASSERT_FALSE(startError) << errorDescription(startError);
+    ASSERT_NO_FATAL_FAILURE(startMainDisplay(*recorder));
     const auto segment = recorder->recordingOutputSession().segmentURLs.at(0);
 
     // A second of the screen changing under a moving pointer: a window that is not ours moves.
