@@ -28,6 +28,8 @@ public:
 
     std::vector<std::shared_ptr<AppWindow>> windows() const override;
     std::shared_ptr<AppWindow> keyWindow() const override;
+    // Qt's application state is active.
+    bool isApplicationActive() const override;
     // Qt's screens in its order. On X11 a screen's display number is the RandR output of the same name;
     // elsewhere screens have none. The frame is the screen's geometry, the visible frame its available
     // geometry (which may not leave out panels on an inner edge between monitors).

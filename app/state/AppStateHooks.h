@@ -36,7 +36,6 @@ struct AppStateHooks {
 
     // With no presentation identifier, hides the welcome window whatever it shows.
     std::function<void(std::optional<Uuid> presentationID)> hideWelcomeWindow;
-    std::function<void()> hideToolbar;
 
     // The screenshot surfaces the recording gates look at.
     // The screenshot surface has a selection in progress.
@@ -71,7 +70,6 @@ struct AppStateHooks {
     std::function<std::optional<std::shared_future<void>>()> startRecordingRescuePrompt;
 
     // The recording flow.
-    std::function<void()> triggerShowToolbar;
     std::function<void()> toggleActiveRecordingPause;
     std::function<void()> stopActiveRecording;
     std::function<void(const RecordingCompletionOutcome&)> handleRecordingCompletion;
@@ -91,6 +89,10 @@ struct AppStateHooks {
     std::function<void(const ScreenshotCaptureResult&, std::optional<std::uint32_t> targetDisplayID,
         const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha)>
         showCapturedImage;
+    // The floating bar's click-through windows, which are never among a window's attached ones.
+    std::function<bool(const AppWindow&)> isFloatingBarPassthroughWindow;
+    // Makes the recording overlay's window controller; none is made while unset.
+    std::function<std::shared_ptr<RecordingOverlayWindowControlling>()> makeRecordingOverlayWindowController;
     // Makes the home toolbar's window controller; none is made while unset.
     std::function<std::shared_ptr<HomeWindowControlling>()> makeHomeWindowController;
     // Shows the welcome window in its onboarding mode.

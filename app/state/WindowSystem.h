@@ -20,6 +20,8 @@ public:
     virtual std::vector<std::shared_ptr<AppWindow>> windows() const = 0;
     // The window that receives keyboard input, if one of ours does.
     virtual std::shared_ptr<AppWindow> keyWindow() const = 0;
+    // Whether the application is the active one (its windows get the keyboard).
+    virtual bool isApplicationActive() const = 0;
 
     // The displays in the system's order; empty when there are none.
     virtual std::vector<DisplayScreen> screens() const = 0;

@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 
+#include "app/state/AppNotificationName.h"
 #include "app/state/HomeToolbarPlacement.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <regex>
 
@@ -184,4 +186,196 @@ TEST_F(HomeToolbarTest, TheControllerIsKeptWhileItsWindowIsTheMainWindowAndLaysO
     toolbar->close();
     state->homeWindowController();
     EXPECT_EQ(made, 2);
+}
+
+namespace {
+
+// The hot key and hiding, over a scripted application whose main window is the controller's toolbar.
+struct ToolbarHotkeyTest : ::testing::Test, test::AppStateFixture {
+    std::shared_ptr<test::ScriptedWindowSystem::Window> toolbar;
+    std::shared_ptr<test::RecordingHomeWindowController> controller;
+    std::shared_ptr<test::LoggingOverlayController> overlay;
+    bool selectionActive = false;
+    bool runtimePermitted = true;
+
+    // A fresh state and application: the toolbar shown, key, in the active application.
+    void remake()
+    {
+        windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+        toolbar = windowSystem->add(std::string(KestrovaneWindowID::main));
+        windowSystem->key = toolbar;
+        controller = std::make_shared<test::RecordingHomeWindowController>(toolbar, &flowSteps);
+        overlay = std::make_shared<test::LoggingOverlayController>();
+        selectionActive = false;
+        runtimePermitted = true;
+        preferences.defaults->set("hasCompletedOnboarding", true);
+        AppStateHooks hooks;
+        hooks.makeHomeWindowController = [this] { return controller; };
+        hooks.makeRecordingOverlayWindowController = [this] { return overlay; };
+        hooks.isAreaSelectionSessionActive = [this] { return selectionActive; };
+        hooks.transferSelectionToPreviewTransition = [this] { flowSteps.add("hand selection over"); };
+        hooks.dismissScreenshotPreview = [this] { flowSteps.add("dismiss preview"); };
+        hooks.showOnboardingWelcome = [this] { flowSteps.add("welcome"); };
+        hooks.isRuntimePermitted = [this] { return runtimePermitted; };
+        state = makeState(std::move(hooks));
+        state->homeWindowController();
+        state->homeWindowController();
+        flowSteps.take();
+    }
+};
+
+}
+
+TEST_F(ToolbarHotkeyTest, TheHotKeyTogglesAToolbarTheUserLooksAtAndSummonsItOtherwise)
+{
+    const std::vector<std::string> shows { "cancel hot-key", "dismiss preview", "present toolbar" };
+    struct Case {
+        const char* name;
+        std::function<void(ToolbarHotkeyTest&)> arrange;
+        std::vector<std::string> steps;
+        bool overlayShown = false;
+        int areaCancels = 0;
+    };
+    const Case cases[] = {
+        { "a visible key toolbar in the active application hides", {}, { "cancel hot-key", "dismiss preview", "hide toolbar" } },
+        { "the application not active", [](auto& test) { test.windowSystem->applicationActive = false; }, shows },
+        { "another window has the keyboard", [](auto& test) { test.windowSystem->key = nullptr; }, shows },
+        { "the toolbar hidden", [](auto& test) { test.toolbar->visible = false; }, shows },
+        { "a recording waiting for its area gives it up", [](auto& test) { test.screenRecorder->areaSelectionNeeded = true; }, shows, false, 1 },
+        { "a hot-key area screenshot in flight",
+            [](auto& test) { test.state->screenshotCaptureSession().hotkeyAreaScreenshotTask = std::stop_source(); }, shows },
+        { "an active selection is handed over, even with a pending transition",
+            [](auto& test) {
+                test.selectionActive = true;
+                test.state->screenshotCaptureSession().screenshotPreviewTransitionID = Uuid::random();
+            },
+            { "hand selection over", "cancel hot-key", "dismiss preview", "present toolbar" } },
+        { "during a recording the overlay shows, never the toolbar", [](auto& test) { test.state->setCurrentScreen(AppScreen::recording); },
+            { "cancel hot-key", "dismiss preview" }, true },
+        { "a pending transition without a selection",
+            [](auto& test) { test.state->screenshotCaptureSession().screenshotPreviewTransitionID = Uuid::random(); }, {} },
+        { "welcome showing", [](auto& test) { test.windowSystem->add(std::string(KestrovaneWindowID::welcome)); }, {} },
+        { "a delayed screenshot pending on home", [](auto& test) { test.state->screenshotCaptureSession().delayedScreenshotSessionID = Uuid::random(); },
+            {} },
+        { "the recording lifecycle occupied on home", [](auto& test) { test.screenRecorder->finalizingStop = true; }, {} },
+        { "onboarding incomplete with the runtime held",
+            [](auto& test) {
+                test.preferences.defaults->set("hasCompletedOnboarding", false);
+                test.runtimePermitted = false;
+            },
+            {} },
+        { "onboarding incomplete with the runtime released", [](auto& test) { test.preferences.defaults->set("hasCompletedOnboarding", false); },
+            { "welcome" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remake();
+        if (testCase.arrange)
+            testCase.arrange(*this);
+        // What arranging the case asked of the flow (entering a recording) is not the hot key's.
+        flowSteps.take();
+        state->triggerShowToolbar();
+        EXPECT_EQ(flowSteps.take(), testCase.steps);
+        for (const auto& [animated, intent] : controller->shows) {
+            EXPECT_FALSE(animated);
+            EXPECT_TRUE(intent == HomeToolbarDisplayIntent::activeApplication());
+        }
+        ASSERT_EQ(overlay->shown.size(), testCase.overlayShown ? 1u : 0u);
+        if (testCase.overlayShown)
+            EXPECT_EQ(overlay->shown[0].second, "triggerShowToolbar");
+        EXPECT_EQ(screenRecorder->areaSelectionCancels, testCase.areaCancels);
+        screenRecorder->areaSelectionNeeded = false;
+        screenRecorder->finalizingStop = false;
+        screenRecorder->areaSelectionCancels = 0;
+    }
+}
+
+TEST_F(ToolbarHotkeyTest, HidingGoesThroughTheControllerOrTakesTheWindowAndWhatIsAttachedToItAway)
+{
+    remake();
+    auto popover = windowSystem->add("popover");
+    popover->parent = toolbar.get();
+    auto passthrough = windowSystem->add("passthrough");
+    passthrough->parent = toolbar.get();
+    auto hiddenChild = windowSystem->add("hidden child", false);
+    hiddenChild->parent = toolbar.get();
+    auto unrelated = windowSystem->add("unrelated");
+    state->hooks().isFloatingBarPassthroughWindow = [&](const AppWindow& window) { return &window == passthrough.get(); };
+    int hiddenNotices = 0;
+    auto observation = notifications.addObserver(AppNotificationName::didHideHomeToolbar, [&](const std::any&) { ++hiddenNotices; });
+
+    EXPECT_EQ(state->transientPresentationWindows(toolbar), std::vector<std::shared_ptr<AppWindow>> { popover });
+    EXPECT_TRUE(state->transientPresentationWindows(nullptr).empty());
+
+    // The controller's own toolbar: the controller hides it and posts the notice itself.
+    state->hideToolbar();
+    executor.runUntilIdle();
+    EXPECT_EQ(controller->hides, 1);
+    EXPECT_EQ(hiddenNotices, 0);
+    EXPECT_FALSE(popover->closed);
+
+    // A main window that is not the controller's: its attached windows go, then the window.
+    toolbar->visible = true;
+    toolbar->alpha = 0;
+    toolbar->actions.clear();
+    state->toolbarPresentationState.homeWindowController.reset();
+    state->hideToolbar();
+    executor.runUntilIdle();
+    EXPECT_EQ(controller->hides, 1);
+    EXPECT_EQ(popover->actions, std::vector<std::string> { "order out" });
+    EXPECT_TRUE(popover->closed);
+    EXPECT_FALSE(passthrough->closed);
+    EXPECT_FALSE(hiddenChild->closed);
+    EXPECT_FALSE(unrelated->closed);
+    EXPECT_EQ(toolbar->actions, (std::vector<std::string> { "alpha 1.0", "order out" }));
+    EXPECT_EQ(toolbar->alpha, 1);
+    EXPECT_EQ(hiddenNotices, 1);
+
+    // With no hot-key window nothing happens.
+    toolbar->close();
+    state->toolbarPresentationState.homeToolbarWindow.reset();
+    state->hideToolbar();
+    executor.runUntilIdle();
+    EXPECT_EQ(hiddenNotices, 1);
+}
+
+TEST_F(ToolbarHotkeyTest, AScreenshotHidesTheShownToolbarAndItsShownAttachedWindowsThatAreNotExcluded)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ToolbarHotkeyTest&)> arrange;
+        bool excludeToolbar;
+        // Nothing to hide, no toolbar window.
+        bool empty;
+    };
+    const Case cases[] = {
+        { "the toolbar shown", {}, false, false },
+        { "the toolbar excluded", {}, true, true },
+        { "the toolbar not visible", [](auto& test) { test.toolbar->visible = false; }, false, true },
+        { "the toolbar minimized", [](auto& test) { test.toolbar->miniaturized = true; }, false, true },
+        { "no hot-key window", [](auto& test) { test.toolbar->close(); }, false, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remake();
+        auto shown = windowSystem->add("shown");
+        auto minimized = windowSystem->add("minimized", true, true);
+        auto excluded = windowSystem->add("excluded");
+        for (auto* child : { shown.get(), minimized.get(), excluded.get() })
+            child->parent = toolbar.get();
+        windowSystem->add("unrelated");
+        if (testCase.arrange)
+            testCase.arrange(*this);
+        std::vector<std::shared_ptr<AppWindow>> excluding { excluded };
+        if (testCase.excludeToolbar)
+            excluding.push_back(toolbar);
+        const auto plan = state->makeWindowHidePlan(excluding);
+        if (testCase.empty) {
+            EXPECT_FALSE(plan.toolbarWindow);
+            EXPECT_TRUE(plan.windows.empty());
+        } else {
+            EXPECT_EQ(plan.toolbarWindow, toolbar);
+            EXPECT_EQ(plan.windows, std::vector<std::shared_ptr<AppWindow>> { shown });
+        }
+    }
 }
