@@ -3,6 +3,7 @@
 #include "app/state/AppWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QScreen>
 #include <QWindow>
@@ -194,6 +195,14 @@ std::shared_ptr<AppWindow> QtWindowSystem::keyWindow() const
             return window(*widget);
     }
     return nullptr;
+}
+
+std::optional<DisplayScreen> QtWindowSystem::mouseScreen() const
+{
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        return std::nullopt;
+    return displayScreen(*screen);
 }
 
 bool QtWindowSystem::isApplicationActive() const

@@ -35,6 +35,8 @@ public:
     // geometry (which may not leave out panels on an inner edge between monitors).
     std::vector<DisplayScreen> screens() const override;
     std::optional<DisplayScreen> mainScreen() const override;
+    // Qt's screen at the cursor's position.
+    std::optional<DisplayScreen> mouseScreen() const override;
 
     // Converts between Qt's global coordinates (origin at the top left, y down) and the state's (origin
     // at the bottom left, y up), flipped against the primary screen's height. Both ways are the same.

@@ -381,6 +381,15 @@ public:
     // recording or preview hand-off owns the screen, the welcome window is not shown and no editor
     // window is visible and not minimized.
     bool canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>&) const;
+    // Puts the toolbar back in front of what was shown over it, when it may be; and once more 0.05 s
+    // later unless it may no longer be, went away, a screenshot surface owns the screen or it already
+    // is the key window of the active application.
+    void bringContentWindowToForeground(const std::shared_ptr<AppWindow>&);
+    // Brings the window back from minimization; a hidden one is set up and placed again at the
+    // toolbar's fixed frame (a shown one keeps the frame the user gave it); then activates the
+    // application, shows the window in front and gives it the keyboard, and does that once more on
+    // the next turn while it still may.
+    void reassertContentWindowFrontmost(const std::shared_ptr<AppWindow>&, bool activateApp);
     // The home toolbar's controller: the one kept while its window is still the application's main
     // window, else a new one (none without a factory).
     HomeWindowControlling* homeWindowController();
@@ -446,6 +455,9 @@ private:
     // The hot key during a recording: the overlay at its resolved placement, its controller made on
     // first use.
     void showRecordingOverlayForHotkey();
+    // Whether a follow-up may still bring the window forward.
+    bool canFollowUpReassertion(const std::shared_ptr<AppWindow>&) const;
+    void bringWindowForward(const std::shared_ptr<AppWindow>&, bool activateApp);
     // Installs the observer of screen changes once.
     void installScreenChangeObserver();
     // The window's screen, else the main screen, else the first; none without screens.

@@ -4,10 +4,12 @@
 #include "app/state/AppWindow.h"
 #include "app/state/CaptureFlowCoordinating.h"
 #include "app/state/EditorWindowStoring.h"
+#include "app/state/HomeToolbarPlacement.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/ScreenRecorderControl.h"
 #include "app/state/WindowSystem.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/exec/MainExecutor.h"
 
 #include <algorithm>
 
@@ -20,6 +22,8 @@ constexpr double screenshotModeWidth = 660;
 constexpr double betaUpdateExtraWidth = 76;
 constexpr double toolbarHeight = 66;
 constexpr double toolbarHeightWithHotkeyNotice = 138;
+// The second attempt to bring the toolbar forward.
+constexpr double frontmostRetryDelay = 0.05;
 
 }
 
@@ -39,6 +43,65 @@ bool AppState::canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWi
     return window && m_currentScreen == Screen::home && mainWindowForHotkey() == window && !isRecordingLifecycleOccupied()
         && !m_screenshotCaptureSession.screenshotPreviewTransitionID && !isWelcomePresentationVisible()
         && !m_environment.editorWindows.hasVisibleEditorWindow();
+}
+
+bool AppState::canFollowUpReassertion(const std::shared_ptr<AppWindow>& window) const
+{
+    return window && canApplyCurrentHomeToolbarReassertion(window) && window->isVisible() && !window->isMiniaturized()
+        && !hasScreenshotSurfaceBlockingExclusiveOwnership();
+}
+
+void AppState::bringContentWindowToForeground(const std::shared_ptr<AppWindow>& window)
+{
+    if (!canApplyCurrentHomeToolbarReassertion(window))
+        return;
+    reassertContentWindowFrontmost(window, true);
+    // Window managers may finish their own focus handling after ours.
+    m_environment.mainExecutor.postAfter(frontmostRetryDelay, [weakState = weak_from_this(), weakWindow = std::weak_ptr<AppWindow>(window)] {
+        auto state = weakState.lock();
+        auto window = weakWindow.lock();
+        if (!state || !state->canFollowUpReassertion(window))
+            return;
+        const auto& windows = state->m_environment.windowSystem;
+        if (windows && windows->isApplicationActive() && windows->keyWindow() == window)
+            return;
+        state->reassertContentWindowFrontmost(window, true);
+    });
+}
+
+void AppState::reassertContentWindowFrontmost(const std::shared_ptr<AppWindow>& window, bool activateApp)
+{
+    if (!window)
+        return;
+    if (window->isMiniaturized())
+        window->deminiaturize();
+    if (!window->isVisible()) {
+        const bool isHomeToolbar = window == registeredWindow(toolbarPresentationState.homeToolbarWindow.lock(), KestrovaneWindowID::main);
+        std::optional<DisplayScreen> screen = window->screen();
+        if (!screen && isHomeToolbar && m_environment.windowSystem)
+            screen = m_environment.windowSystem->mouseScreen();
+        if (!screen)
+            screen = fallbackScreen(window);
+        const bool uiTesting = hooks().isUITesting && hooks().isUITesting();
+        if (hooks().applyContentWindowSettings)
+            hooks().applyContentWindowSettings(window, ContentWindowSettings::forWindow(isHomeToolbar, uiTesting));
+        window->setFrame(HomeToolbarPlacement::toolbarFrame(screen.value_or(DisplayScreen {}), currentHomeWindowWidth(), currentHomeWindowHeight()));
+    }
+    bringWindowForward(window, activateApp);
+    m_environment.mainExecutor.post([weakState = weak_from_this(), weakWindow = std::weak_ptr<AppWindow>(window), activateApp] {
+        auto state = weakState.lock();
+        auto window = weakWindow.lock();
+        if (state && state->canFollowUpReassertion(window))
+            state->bringWindowForward(window, activateApp);
+    });
+}
+
+void AppState::bringWindowForward(const std::shared_ptr<AppWindow>& window, bool activateApp)
+{
+    if (activateApp && services().applicationActivator)
+        services().applicationActivator(true);
+    window->orderFrontRegardless();
+    window->makeKey();
 }
 
 bool AppState::hasCompletedOnboarding() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/ContentWindowSettings.h"
 #include "app/state/ScreenshotCaptureSession.h"
 #include "app/state/StaticScreenshotWindowSnapshot.h"
 #include "app/state/ToolbarPresentationState.h"
@@ -99,6 +100,10 @@ struct AppStateHooks {
     std::function<void()> showOnboardingWelcome;
     // Whether the install flow has released the runtime; true while unset.
     std::function<bool()> isRuntimePermitted;
+    // Sets a hidden toolbar window up again before it is re-placed.
+    std::function<void(const std::shared_ptr<AppWindow>&, const ContentWindowSettings&)> applyContentWindowSettings;
+    // The process runs under UI testing: windows keep the normal level; false while unset.
+    std::function<bool()> isUITesting;
     // Brings the window to the front, and once more a moment later.
     std::function<void(const std::shared_ptr<AppWindow>&)> bringContentWindowToForeground;
     // The window a recording notice shows as a sheet on; none for an application-modal one.

@@ -27,6 +27,8 @@ public:
     virtual std::vector<DisplayScreen> screens() const = 0;
     // The primary display; none without screens.
     virtual std::optional<DisplayScreen> mainScreen() const = 0;
+    // The screen under the mouse pointer; none when it is on none.
+    virtual std::optional<DisplayScreen> mouseScreen() const = 0;
 
     // The screen with that display number; none when no screen has it.
     std::optional<DisplayScreen> screen(std::uint32_t displayID) const

@@ -1,6 +1,7 @@
 #include "app/state/AppState.h"
 
 #include "app/state/AppNotificationName.h"
+#include "app/state/ContentWindowSettings.h"
 #include "app/state/HomeToolbarPlacement.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
@@ -377,5 +378,170 @@ TEST_F(ToolbarHotkeyTest, AScreenshotHidesTheShownToolbarAndItsShownAttachedWind
             EXPECT_EQ(plan.toolbarWindow, toolbar);
             EXPECT_EQ(plan.windows, std::vector<std::shared_ptr<AppWindow>> { shown });
         }
+    }
+}
+
+namespace {
+
+// Bringing the toolbar forward, with the settings a re-placed window gets and the activations asked.
+struct FrontmostTest : ToolbarHotkeyTest {
+    std::vector<std::pair<const AppWindow*, ContentWindowSettings>> settings;
+    int activations = 0;
+    bool uiTesting = false;
+    const DisplayScreen laptop { 1, { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } };
+
+    void remakeForFront()
+    {
+        remake();
+        state->hooks().applyContentWindowSettings = [this](const std::shared_ptr<AppWindow>& window, const ContentWindowSettings& applied) {
+            settings.emplace_back(window.get(), applied);
+        };
+        state->hooks().isUITesting = [this] { return uiTesting; };
+        state->services().applicationActivator = [this](bool ignoringOtherApps) { activations += ignoringOtherApps ? 1 : 100; };
+        state->toolbarPresentationState.homeToolbarWindow = toolbar;
+        state->captureMode.set(AppState::CaptureMode::video);
+        windowSystem->displays = { laptop };
+        windowSystem->key = nullptr;
+        toolbar->actions.clear();
+    }
+};
+
+}
+
+TEST_F(FrontmostTest, AHiddenToolbarIsSetUpAndPlacedAgainWhileAShownOneKeepsItsFrame)
+{
+    struct Case {
+        const char* name;
+        bool hidden;
+        bool uiTesting;
+        bool duplicateMain;
+        std::vector<std::string> actions;
+        std::optional<ContentWindowSettings> applied;
+    };
+    const std::vector<std::string> replaced { "set frame", "order front", "make key" };
+    const Case cases[] = {
+        { "a hidden toolbar", true, false, false, replaced, ContentWindowSettings { ContentWindowSettings::Style::borderless, 3, true } },
+        { "under UI testing", true, true, false, replaced, ContentWindowSettings { ContentWindowSettings::Style::borderless, 0, false } },
+        { "a hidden main window that is not the toolbar", true, false, true, replaced,
+            ContentWindowSettings { ContentWindowSettings::Style::titledFullSizeContent, 3, true } },
+        { "a shown toolbar the user moved", false, false, false, { "order front", "make key" }, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remakeForFront();
+        settings.clear();
+        activations = 0;
+        uiTesting = testCase.uiTesting;
+        std::shared_ptr<test::ScriptedWindowSystem::Window> window = toolbar;
+        if (testCase.duplicateMain) {
+            // The locator's main window when the stored toolbar is gone.
+            state->toolbarPresentationState.homeToolbarWindow.reset();
+            toolbar->close();
+            window = windowSystem->add(std::string(KestrovaneWindowID::main));
+        }
+        const Rect moved { 10, 700, 802, 66 };
+        window->windowFrame = moved;
+        window->visible = !testCase.hidden;
+        window->miniaturized = testCase.hidden;
+        window->actions.clear();
+        state->reassertContentWindowFrontmost(window, true);
+        std::vector<std::string> expected = testCase.actions;
+        if (testCase.hidden)
+            expected.insert(expected.begin(), "deminiaturize");
+        EXPECT_EQ(window->actions, expected);
+        EXPECT_EQ(window->windowFrame, (testCase.hidden ? Rect { 319, 153, 802, 66 } : moved));
+        ASSERT_EQ(settings.size(), testCase.applied ? 1u : 0u);
+        if (testCase.applied) {
+            EXPECT_EQ(settings[0].first, window.get());
+            EXPECT_EQ(settings[0].second.style, testCase.applied->style);
+            EXPECT_EQ(settings[0].second.level, testCase.applied->level);
+            EXPECT_EQ(settings[0].second.joinsAllSpaces, testCase.applied->joinsAllSpaces);
+        }
+        EXPECT_EQ(activations, 1);
+
+        // One follow-up on the next turn brings it forward once more.
+        window->actions.clear();
+        executor.runUntilIdle();
+        EXPECT_EQ(window->actions, (std::vector<std::string> { "order front", "make key" }));
+        EXPECT_EQ(activations, 2);
+    }
+}
+
+TEST_F(FrontmostTest, AHiddenToolbarOffItsScreenGoesToTheMouseScreenElseTheMainOne)
+{
+    const DisplayScreen right { 2, { 1440, 0, 1920, 1080 }, { 1440, 0, 1920, 1080 } };
+    struct Case {
+        const char* name;
+        std::optional<DisplayScreen> windowScreen;
+        std::optional<DisplayScreen> mouseScreen;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "its own screen", right, laptop, { 1440 + 559, 128, 802, 66 } },
+        { "the mouse screen", std::nullopt, right, { 1440 + 559, 128, 802, 66 } },
+        { "the main screen", std::nullopt, std::nullopt, { 319, 153, 802, 66 } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remakeForFront();
+        windowSystem->displays = { laptop, right };
+        windowSystem->mouse = testCase.mouseScreen;
+        toolbar->onScreen = testCase.windowScreen;
+        toolbar->visible = false;
+        state->reassertContentWindowFrontmost(toolbar, true);
+        EXPECT_EQ(toolbar->windowFrame, testCase.expected);
+    }
+}
+
+TEST_F(FrontmostTest, BringingForwardWaitsForNothingElseToOwnTheScreenAndRetriesOnceUnlessAlreadyKey)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FrontmostTest&)> arrange;
+        // Before the delay runs out.
+        std::function<void(FrontmostTest&)> meanwhile;
+        bool broughtForward;
+        bool retried;
+    };
+    const Case cases[] = {
+        { "nothing in the way", {}, {}, true, true },
+        { "an editor visible", [](auto& test) { test.editorWindows.visibleEditorWindow = true; }, {}, false, false },
+        { "the editor minimized", [](auto& test) { test.editorWindows.visibleEditorWindow = false; }, {}, true, true },
+        { "already key in the active application", {}, [](auto& test) { test.windowSystem->key = test.toolbar; }, true, false },
+        { "key but the application not active", {},
+            [](auto& test) {
+                test.windowSystem->key = test.toolbar;
+                test.windowSystem->applicationActive = false;
+            },
+            true, true },
+        { "a recording began", {}, [](auto& test) { test.state->setCurrentScreen(AppScreen::recording); }, true, false },
+        { "the toolbar hidden meanwhile", {}, [](auto& test) { test.toolbar->visible = false; }, true, false },
+        { "a screenshot surface took the screen", {},
+            [](auto& test) { test.state->hooks().isAreaSelectionSessionActive = [] { return true; }; }, true, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remakeForFront();
+        editorWindows.visibleEditorWindow = false;
+        if (testCase.arrange)
+            testCase.arrange(*this);
+        state->bringContentWindowToForeground(toolbar);
+        // The immediate follow-up, unless the window went away.
+        executor.runUntilIdle();
+        const std::vector<std::string> twice { "order front", "make key", "order front", "make key" };
+        EXPECT_EQ(toolbar->actions, (testCase.broughtForward ? twice : std::vector<std::string> {}));
+        toolbar->actions.clear();
+        // The window manager kept the keyboard elsewhere.
+        windowSystem->key = nullptr;
+        if (testCase.meanwhile)
+            testCase.meanwhile(*this);
+        clock.advance(0.049);
+        executor.runUntilIdle();
+        EXPECT_TRUE(toolbar->actions.empty());
+        clock.advance(0.001);
+        executor.runUntilIdle();
+        EXPECT_EQ(toolbar->actions, (testCase.retried ? twice : std::vector<std::string> {}));
+        editorWindows.visibleEditorWindow = false;
+        windowSystem->applicationActive = true;
     }
 }

@@ -115,8 +115,11 @@ public:
         return displays[std::min(mainIndex, displays.size() - 1)];
     }
 
+    std::optional<DisplayScreen> mouseScreen() const override { return mouse; }
+
     std::shared_ptr<AppWindow> key;
     bool applicationActive = true;
+    std::optional<DisplayScreen> mouse;
     std::vector<DisplayScreen> displays;
     std::size_t mainIndex = 0;
 
