@@ -1,6 +1,8 @@
 #include "app/shell/AppStateHost.h"
 
 #include "app/capture/ScreenRecorder.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MainWindowHomeController.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/shell/X11HotkeyManager.h"
@@ -95,6 +97,20 @@ std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const
 {
     const auto* binding = dynamic_cast<const ScreenRecorderControlBinding*>(m_state->screenRecorder().get());
     return binding ? binding->recorder() : nullptr;
+}
+
+void AppStateHost::bindHomeWindow(MainWindow& window)
+{
+    auto& hooks = m_state->hooks();
+    hooks.makeHomeWindowController = [this, widget = QPointer<MainWindow>(&window)]() -> std::shared_ptr<HomeWindowControlling> {
+        if (!widget)
+            return nullptr;
+        return std::make_shared<MainWindowHomeController>(*widget, m_windowSystem, *m_state->environment().notifications);
+    };
+    hooks.showOnboardingWelcome = [this] {
+        if (auto* controller = m_state->homeWindowController())
+            controller->show(false, HomeToolbarDisplayIntent::current());
+    };
 }
 
 void AppStateHost::activateApplication()

@@ -1,4 +1,5 @@
 #include "app/shell/AppStateHost.h"
+#include "app/shell/MainWindow.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
@@ -226,6 +227,33 @@ TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndN
         EXPECT_TRUE(host.screenRecorder());
     }
     recorderFixture.mainExecutor.runUntilIdle();
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+TEST_F(AppStateHostTest, TheMainWindowIsShownAndHiddenAsTheHomeToolbar)
+{
+    for (const bool onboarded : { true, false }) {
+        SCOPED_TRACE(onboarded ? "onboarding complete" : "onboarding not complete");
+        recorderFixture.userDefaults->set("hasCompletedOnboarding", onboarded);
+        AppStateHost host(services());
+        auto& state = *host.state();
+        MainWindow window;
+        host.bindHomeWindow(window);
+        ASSERT_FALSE(window.isVisible());
+
+        state.presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(state.currentScreen(), AppScreen::home);
+        EXPECT_EQ(state.mainWindowForHotkey(), host.windowSystem()->window(window));
+
+        state.hideToolbar();
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 }
