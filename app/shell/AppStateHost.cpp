@@ -63,6 +63,16 @@ AppStateHost::AppStateHost(Services services)
           .isKeyWindow = [this](const AppWindow& window) {
               return QGuiApplication::applicationState() == Qt::ApplicationActive && m_windowSystem->keyWindow().get() == &window;
           },
+          .setToolkitFlags = [](const AppWindow& window, const ContentWindowSettings& settings) {
+              QWidget* widget = QtWindowSystem::widget(window);
+              if (!widget)
+                  return;
+              // The toolkit keeps the stays-on-top state it knows of when it maps the window again.
+              widget->setWindowFlag(Qt::FramelessWindowHint, settings.style == ContentWindowSettings::Style::borderless);
+              widget->setWindowFlag(Qt::WindowStaysOnTopHint, settings.level > 0);
+              // New flags may take the X window away; the level and workspaces go on the next one.
+              widget->winId();
+          },
       })
     , m_screenChanges(services.notifications)
 {
