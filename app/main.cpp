@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     kestrovane::MainWindow window;
     // Queued errors are shown one at a time once this window is on screen.
     kestrovane::ErrorPresentationShellBinding errorPresentation(state.state(), window);
-    window.show();
+    state.bindHomeWindow(window);
+    state.state()->presentHomeToolbar(false, kestrovane::HomeToolbarDisplayIntent::current());
     return QApplication::exec();
 }

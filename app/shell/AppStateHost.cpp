@@ -1,6 +1,8 @@
 #include "app/shell/AppStateHost.h"
 
 #include "app/capture/ScreenRecorder.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MainWindowHomeController.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/shell/X11HotkeyManager.h"
@@ -61,6 +63,16 @@ AppStateHost::AppStateHost(Services services)
           .isKeyWindow = [this](const AppWindow& window) {
               return QGuiApplication::applicationState() == Qt::ApplicationActive && m_windowSystem->keyWindow().get() == &window;
           },
+          .setToolkitFlags = [](const AppWindow& window, const ContentWindowSettings& settings) {
+              QWidget* widget = QtWindowSystem::widget(window);
+              if (!widget)
+                  return;
+              // The toolkit keeps the stays-on-top state it knows of when it maps the window again.
+              widget->setWindowFlag(Qt::FramelessWindowHint, settings.style == ContentWindowSettings::Style::borderless);
+              widget->setWindowFlag(Qt::WindowStaysOnTopHint, settings.level > 0);
+              // New flags may take the X window away; the level and workspaces go on the next one.
+              widget->winId();
+          },
       })
     , m_screenChanges(services.notifications)
 {
@@ -95,6 +107,20 @@ std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const
 {
     const auto* binding = dynamic_cast<const ScreenRecorderControlBinding*>(m_state->screenRecorder().get());
     return binding ? binding->recorder() : nullptr;
+}
+
+void AppStateHost::bindHomeWindow(MainWindow& window)
+{
+    auto& hooks = m_state->hooks();
+    hooks.makeHomeWindowController = [this, widget = QPointer<MainWindow>(&window)]() -> std::shared_ptr<HomeWindowControlling> {
+        if (!widget)
+            return nullptr;
+        return std::make_shared<MainWindowHomeController>(*widget, m_windowSystem, *m_state->environment().notifications);
+    };
+    hooks.showOnboardingWelcome = [this] {
+        if (auto* controller = m_state->homeWindowController())
+            controller->show(false, HomeToolbarDisplayIntent::current());
+    };
 }
 
 void AppStateHost::activateApplication()

@@ -16,6 +16,7 @@
 namespace kestrovane {
 
 class Clock;
+class MainWindow;
 class HotkeyRegistering;
 class MainExecutor;
 class NotificationCenter;
@@ -62,6 +63,9 @@ public:
     std::shared_ptr<ScreenRecorder> screenRecorder() const;
     const std::shared_ptr<QtWindowSystem>& windowSystem() const { return m_windowSystem; }
     X11WindowPresentation& windowPresentation() { return m_presentation; }
+    // Makes the main window the home toolbar's: the state shows and hides it through its controller.
+    // Until onboarding has its own window, onboarding shows the main window too.
+    void bindHomeWindow(MainWindow&);
 
     // The X window of one of the application's windows on an X11 display; none elsewhere or for a
     // window of another system.

@@ -1,12 +1,14 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/state/KestrovaneWindowID.h"
+
 namespace kestrovane {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle("Kestrovane");
-    setObjectName("mainWindow");
+    setObjectName(QString::fromUtf8(KestrovaneWindowID::main.data(), KestrovaneWindowID::main.size()));
     resize(960, 600);
 }
 

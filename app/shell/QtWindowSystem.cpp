@@ -3,6 +3,7 @@
 #include "app/state/AppWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QScreen>
 #include <QWindow>
@@ -86,6 +87,27 @@ public:
     {
         if (m_widget)
             m_widget->activateWindow();
+    }
+    void orderOut() override
+    {
+        if (m_widget)
+            m_widget->hide();
+    }
+    void setAlphaValue(double alpha) override
+    {
+        if (m_widget)
+            m_widget->setWindowOpacity(alpha);
+    }
+    // A window with a parent widget, or whose native window has the anchor's as transient parent.
+    bool isChildOf(const AppWindow& anchor) const override
+    {
+        const QWidget* parent = QtWindowSystem::widget(anchor);
+        if (!m_widget || !parent || m_widget == parent)
+            return false;
+        if (m_widget->parentWidget() && m_widget->parentWidget()->window() == parent)
+            return true;
+        const QWindow* handle = m_widget->windowHandle();
+        return handle && handle->transientParent() && handle->transientParent() == parent->windowHandle();
     }
     std::optional<DisplayScreen> screen() const override
     {
@@ -173,6 +195,19 @@ std::shared_ptr<AppWindow> QtWindowSystem::keyWindow() const
             return window(*widget);
     }
     return nullptr;
+}
+
+std::optional<DisplayScreen> QtWindowSystem::mouseScreen() const
+{
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        return std::nullopt;
+    return displayScreen(*screen);
+}
+
+bool QtWindowSystem::isApplicationActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 Rect QtWindowSystem::flipped(const Rect& frame)

@@ -28,11 +28,15 @@ public:
 
     std::vector<std::shared_ptr<AppWindow>> windows() const override;
     std::shared_ptr<AppWindow> keyWindow() const override;
+    // Qt's application state is active.
+    bool isApplicationActive() const override;
     // Qt's screens in its order. On X11 a screen's display number is the RandR output of the same name;
     // elsewhere screens have none. The frame is the screen's geometry, the visible frame its available
     // geometry (which may not leave out panels on an inner edge between monitors).
     std::vector<DisplayScreen> screens() const override;
     std::optional<DisplayScreen> mainScreen() const override;
+    // Qt's screen at the cursor's position.
+    std::optional<DisplayScreen> mouseScreen() const override;
 
     // Converts between Qt's global coordinates (origin at the top left, y down) and the state's (origin
     // at the bottom left, y up), flipped against the primary screen's height. Both ways are the same.

@@ -45,6 +45,11 @@ bool ScreenRecorderControlBinding::needsAreaSelection() const
     return m_recorder->needsAreaSelection.get();
 }
 
+void ScreenRecorderControlBinding::cancelAreaSelection()
+{
+    m_recorder->cancelAreaSelection();
+}
+
 ScreenRecorderControl::PermissionStatus ScreenRecorderControlBinding::permissionStatus() const
 {
     return ScreenRecorderReadings::permissionStatus(m_recorder->permissionStatus.get());

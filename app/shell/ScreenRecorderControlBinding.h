@@ -17,6 +17,7 @@ public:
     void setCallbacks(Callbacks) override;
     void clearRecordingTarget() override;
     bool needsAreaSelection() const override;
+    void cancelAreaSelection() override;
     std::optional<std::uint32_t> activeRecordingTargetDisplayID() const override;
     PermissionStatus permissionStatus() const override;
     void setPermissionStatus(PermissionStatus) override;

@@ -29,6 +29,10 @@ void X11WindowPresentation::install(AppStateHooks& hooks)
         waitForStaticScreenshotReadiness(snapshot, additional, maxWait, pollInterval, std::move(ready));
     };
     hooks.bringContentWindowToForeground = [this](const std::shared_ptr<AppWindow>& window) { bringContentWindowToForeground(window); };
+    hooks.applyContentWindowSettings = [this](const std::shared_ptr<AppWindow>& window, const ContentWindowSettings& settings) {
+        if (window)
+            applyContentWindowSettings(*window, settings);
+    };
 }
 
 bool X11WindowPresentation::isStaticScreenshotReady(const StaticScreenshotWindowSnapshot& snapshot, const std::set<std::uint64_t>& hiddenWindowNumbers)
@@ -104,6 +108,15 @@ void X11WindowPresentation::orderFrontRegardless(const AppWindow& window)
     m_services.showWindow(window);
     if (auto number = m_services.windowNumber(window))
         m_services.stack.orderFrontRegardless(*number);
+}
+
+void X11WindowPresentation::applyContentWindowSettings(const AppWindow& window, const ContentWindowSettings& settings)
+{
+    if (m_services.setToolkitFlags)
+        m_services.setToolkitFlags(window, settings);
+    setWindowLevel(window, settings.level);
+    if (auto number = m_services.windowNumber(window))
+        m_services.stack.setSticky(*number, settings.joinsAllSpaces);
 }
 
 }

@@ -26,6 +26,8 @@ public:
     using ShowWindow = std::function<void(const AppWindow&)>;
     // Whether the window has the keyboard in the active application.
     using IsKeyWindow = std::function<bool(const AppWindow&)>;
+    // Sets the window's frame and stays-on-top flags in the toolkit, which leaves it an X window.
+    using SetToolkitFlags = std::function<void(const AppWindow&, const ContentWindowSettings&)>;
 
     struct Services {
         MainExecutor& mainExecutor;
@@ -33,6 +35,7 @@ public:
         WindowNumber windowNumber;
         ShowWindow showWindow;
         IsKeyWindow isKeyWindow;
+        SetToolkitFlags setToolkitFlags = {};
     };
 
     // How long after bringing a window forward it is asserted once more, for window managers that
@@ -55,6 +58,9 @@ public:
     void setWindowLevel(const AppWindow&, int level);
     // Shows the window in front without activating the application.
     void orderFrontRegardless(const AppWindow&);
+    // The toolkit's flags first (which may give the window a new X window), then the level and the
+    // presence on every workspace on the X window.
+    void applyContentWindowSettings(const AppWindow&, const ContentWindowSettings&);
 
     // Fills the state's hooks that this binding serves.
     void install(AppStateHooks&);

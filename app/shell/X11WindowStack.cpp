@@ -27,6 +27,7 @@ struct X11WindowStack::Connection {
     X11ErrorTrap trap;
     Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
     Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
 
     explicit Connection(::Display* opened)
@@ -123,20 +124,32 @@ void X11WindowStack::setLevel(WindowID window, int level)
 
 void X11WindowStack::setStaysOnTop(WindowID window, bool staysOnTop)
 {
+    setWindowState(window, m_connection->above, staysOnTop);
+}
+
+void X11WindowStack::setSticky(WindowID window, bool sticky)
+{
+    if (isAvailable())
+        setWindowState(window, m_connection->sticky, sticky);
+}
+
+void X11WindowStack::setWindowState(WindowID window, unsigned long stateAtom, bool on)
+{
     auto& connection = *m_connection;
     const auto attributes = connection.attributes(window);
     if (!attributes)
         return;
+    const auto atom = static_cast<Atom>(stateAtom);
     if (attributes->map_state != IsUnmapped) {
-        connection.sendToWindowManager(window, connection.state, staysOnTop ? addState : removeState, static_cast<long>(connection.above), 0);
+        connection.sendToWindowManager(window, connection.state, on ? addState : removeState, static_cast<long>(atom), 0);
         return;
     }
     // An unmapped window carries its state in the property, which the window manager reads when it
     // maps the window.
     auto states = X11WindowProperty::read(connection.display, static_cast<Window>(window), connection.state, XA_ATOM).longs();
-    std::erase(states, connection.above);
-    if (staysOnTop)
-        states.push_back(connection.above);
+    std::erase(states, static_cast<long>(atom));
+    if (on)
+        states.push_back(static_cast<long>(atom));
     XChangeProperty(connection.display, static_cast<Window>(window), connection.state, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
     connection.trap.takeError();

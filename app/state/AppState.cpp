@@ -300,12 +300,6 @@ void AppState::checkPendingRecordingRescueOnLaunchIfNeeded()
         m_environment.launchRecord.launchRescuePromptTask = std::move(*task);
 }
 
-void AppState::hideToolbar()
-{
-    if (hooks().hideToolbar)
-        hooks().hideToolbar();
-}
-
 std::filesystem::path AppState::nearestExistingFolder(const std::filesystem::path& file)
 {
     auto normal = file.lexically_normal();

@@ -12,6 +12,7 @@
 #include "app/state/ScreenshotCapturing.h"
 #include "app/state/ScreenshotLatencyTrace.h"
 #include "app/state/ToolbarPresentationState.h"
+#include "app/state/WindowHidePlan.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/drafts/EditDraftRestorePlanner.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
@@ -272,6 +273,8 @@ public:
     // A Shift/Option-only shortcut refused by the system is set back to its default and registered
     // again, once, with a notice; every other failure only stays listed in failedHotkeyActions.
     void handleHotkeyRegistrationFailure(HotkeyManager::Action, HotkeyManager::Binding, int status);
+    // The show-toolbar hot key: during a recording it shows the recording overlay; on home it hides a
+    // toolbar the user is looking at and shows it otherwise, handing an open selection over first.
     void triggerShowToolbar();
     void toggleActiveRecordingPause();
     void stopActiveRecording();
@@ -378,6 +381,15 @@ public:
     // recording or preview hand-off owns the screen, the welcome window is not shown and no editor
     // window is visible and not minimized.
     bool canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>&) const;
+    // Puts the toolbar back in front of what was shown over it, when it may be; and once more 0.05 s
+    // later unless it may no longer be, went away, a screenshot surface owns the screen or it already
+    // is the key window of the active application.
+    void bringContentWindowToForeground(const std::shared_ptr<AppWindow>&);
+    // Brings the window back from minimization; a hidden one is set up and placed again at the
+    // toolbar's fixed frame (a shown one keeps the frame the user gave it); then activates the
+    // application, shows the window in front and gives it the keyboard, and does that once more on
+    // the next turn while it still may.
+    void reassertContentWindowFrontmost(const std::shared_ptr<AppWindow>&, bool activateApp);
     // The home toolbar's controller: the one kept while its window is still the application's main
     // window, else a new one (none without a factory).
     HomeWindowControlling* homeWindowController();
@@ -388,7 +400,17 @@ public:
     void presentHomeToolbar(bool animated, const HomeToolbarDisplayIntent&);
 
     void checkPendingRecordingRescueOnLaunchIfNeeded();
+    // Hides the hot-key window: through the home controller when it is the controller's toolbar, else
+    // with the windows attached to it, posting didHideHomeToolbar. Nothing without a hot-key window.
     void hideToolbar();
+    // The visible windows attached to the window (popovers and child windows), in the application's
+    // order, leaving out the floating bar's pass-through windows.
+    std::vector<std::shared_ptr<AppWindow>> transientPresentationWindows(const std::shared_ptr<AppWindow>& anchor) const;
+    // Takes those windows off the screen and closes them.
+    void dismissTransientPresentationWindows(const std::shared_ptr<AppWindow>& anchor);
+    // What a static screenshot hides: the hot-key window when it shows and is not excluded, with its
+    // shown attached windows that are not excluded; else nothing.
+    WindowHidePlan makeWindowHidePlan(const std::vector<std::shared_ptr<AppWindow>>& excluding) const;
 
     // The nearest folder that exists on the way up from the file: its own folder, else the closest
     // ancestor, else "/".
@@ -428,6 +450,14 @@ private:
     void start();
     // The user finished onboarding ("hasCompletedOnboarding").
     bool hasCompletedOnboarding() const;
+    // The welcome window in its onboarding mode, once the install flow has released the runtime.
+    void showOnboardingWelcomeIfPermitted();
+    // The hot key during a recording: the overlay at its resolved placement, its controller made on
+    // first use.
+    void showRecordingOverlayForHotkey();
+    // Whether a follow-up may still bring the window forward.
+    bool canFollowUpReassertion(const std::shared_ptr<AppWindow>&) const;
+    void bringWindowForward(const std::shared_ptr<AppWindow>&, bool activateApp);
     // Installs the observer of screen changes once.
     void installScreenChangeObserver();
     // The window's screen, else the main screen, else the first; none without screens.

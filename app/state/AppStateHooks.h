@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/ContentWindowSettings.h"
 #include "app/state/ScreenshotCaptureSession.h"
 #include "app/state/StaticScreenshotWindowSnapshot.h"
 #include "app/state/ToolbarPresentationState.h"
@@ -36,7 +37,6 @@ struct AppStateHooks {
 
     // With no presentation identifier, hides the welcome window whatever it shows.
     std::function<void(std::optional<Uuid> presentationID)> hideWelcomeWindow;
-    std::function<void()> hideToolbar;
 
     // The screenshot surfaces the recording gates look at.
     // The screenshot surface has a selection in progress.
@@ -71,7 +71,6 @@ struct AppStateHooks {
     std::function<std::optional<std::shared_future<void>>()> startRecordingRescuePrompt;
 
     // The recording flow.
-    std::function<void()> triggerShowToolbar;
     std::function<void()> toggleActiveRecordingPause;
     std::function<void()> stopActiveRecording;
     std::function<void(const RecordingCompletionOutcome&)> handleRecordingCompletion;
@@ -91,12 +90,20 @@ struct AppStateHooks {
     std::function<void(const ScreenshotCaptureResult&, std::optional<std::uint32_t> targetDisplayID,
         const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha)>
         showCapturedImage;
+    // The floating bar's click-through windows, which are never among a window's attached ones.
+    std::function<bool(const AppWindow&)> isFloatingBarPassthroughWindow;
+    // Makes the recording overlay's window controller; none is made while unset.
+    std::function<std::shared_ptr<RecordingOverlayWindowControlling>()> makeRecordingOverlayWindowController;
     // Makes the home toolbar's window controller; none is made while unset.
     std::function<std::shared_ptr<HomeWindowControlling>()> makeHomeWindowController;
     // Shows the welcome window in its onboarding mode.
     std::function<void()> showOnboardingWelcome;
     // Whether the install flow has released the runtime; true while unset.
     std::function<bool()> isRuntimePermitted;
+    // Sets a hidden toolbar window up again before it is re-placed.
+    std::function<void(const std::shared_ptr<AppWindow>&, const ContentWindowSettings&)> applyContentWindowSettings;
+    // The process runs under UI testing: windows keep the normal level; false while unset.
+    std::function<bool()> isUITesting;
     // Brings the window to the front, and once more a moment later.
     std::function<void(const std::shared_ptr<AppWindow>&)> bringContentWindowToForeground;
     // The window a recording notice shows as a sheet on; none for an application-modal one.

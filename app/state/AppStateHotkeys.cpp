@@ -91,12 +91,6 @@ void AppState::handleHotkeyRegistrationFailure(Action action, HotkeyManager::Bin
         showError(*message);
 }
 
-void AppState::triggerShowToolbar()
-{
-    if (hooks().triggerShowToolbar)
-        hooks().triggerShowToolbar();
-}
-
 void AppState::toggleActiveRecordingPause()
 {
     if (hooks().toggleActiveRecordingPause)

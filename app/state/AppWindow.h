@@ -26,6 +26,12 @@ public:
     virtual void orderFrontRegardless() = 0;
     // Gives the window the keyboard.
     virtual void makeKey() = 0;
+    // Takes the window off the screen without closing it.
+    virtual void orderOut() = 0;
+    // 0 is fully transparent, 1 opaque.
+    virtual void setAlphaValue(double) = 0;
+    // Whether the window is attached to that one (a popover or child window shown over it).
+    virtual bool isChildOf(const AppWindow&) const = 0;
 
     // The screen that holds most of the window; none when it is on none.
     virtual std::optional<DisplayScreen> screen() const = 0;

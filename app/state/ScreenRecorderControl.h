@@ -35,6 +35,8 @@ public:
 
     // A recording waits for the user to select its area.
     virtual bool needsAreaSelection() const = 0;
+    // Gives up the area selection the recording waits for.
+    virtual void cancelAreaSelection() = 0;
     // The display of the recording that runs; none when it is unknown.
     virtual std::optional<std::uint32_t> activeRecordingTargetDisplayID() const = 0;
     virtual PermissionStatus permissionStatus() const = 0;

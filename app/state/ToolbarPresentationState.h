@@ -25,6 +25,8 @@ public:
     virtual void show(bool animated, const HomeToolbarDisplayIntent&) = 0;
     // Lays the toolbar out again on its screen, at the state's current width.
     virtual void reapplyLayout(bool animated) = 0;
+    // Hides the toolbar and what is attached to it, and posts didHideHomeToolbar.
+    virtual void hide() = 0;
 };
 
 class RecordingOverlayWindowControlling {

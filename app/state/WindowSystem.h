@@ -20,11 +20,15 @@ public:
     virtual std::vector<std::shared_ptr<AppWindow>> windows() const = 0;
     // The window that receives keyboard input, if one of ours does.
     virtual std::shared_ptr<AppWindow> keyWindow() const = 0;
+    // Whether the application is the active one (its windows get the keyboard).
+    virtual bool isApplicationActive() const = 0;
 
     // The displays in the system's order; empty when there are none.
     virtual std::vector<DisplayScreen> screens() const = 0;
     // The primary display; none without screens.
     virtual std::optional<DisplayScreen> mainScreen() const = 0;
+    // The screen under the mouse pointer; none when it is on none.
+    virtual std::optional<DisplayScreen> mouseScreen() const = 0;
 
     // The screen with that display number; none when no screen has it.
     std::optional<DisplayScreen> screen(std::uint32_t displayID) const

@@ -1,9 +1,11 @@
 #include "app/shell/AppStateHost.h"
+#include "app/shell/MainWindow.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/state/KestrovaneWindowID.h"
 #include "app/state/ScreenRecorderControl.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -18,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 // After gtest: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "app/shell/tests/X11TestClient.h"
 
 namespace kestrovane {
 namespace {
@@ -40,6 +45,8 @@ struct AppStateHostTest : ::testing::Test {
     // No session bus: the folder revealer must not reach a real file manager, nor start a bus.
     test::ScopedEnvironment environment;
     bool hasNoSessionBus = (environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (recorderFixture.folder / "no-bus").string()), true);
+    // Qt's X11 platform on the private server, so that the windows are X windows.
+    bool usesX11 = server.started() && (environment.set("QT_QPA_PLATFORM", "xcb"), true);
     int argc = 1;
     char name[16] = "state-tests";
     char* argv[1] = { name };
@@ -226,6 +233,74 @@ TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndN
         EXPECT_TRUE(host.screenRecorder());
     }
     recorderFixture.mainExecutor.runUntilIdle();
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+TEST_F(AppStateHostTest, TheMainWindowIsShownAndHiddenAsTheHomeToolbar)
+{
+    for (const bool onboarded : { true, false }) {
+        SCOPED_TRACE(onboarded ? "onboarding complete" : "onboarding not complete");
+        recorderFixture.userDefaults->set("hasCompletedOnboarding", onboarded);
+        AppStateHost host(services());
+        auto& state = *host.state();
+        MainWindow window;
+        host.bindHomeWindow(window);
+        ASSERT_FALSE(window.isVisible());
+
+        state.presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(state.currentScreen(), AppScreen::home);
+        EXPECT_EQ(state.mainWindowForHotkey(), host.windowSystem()->window(window));
+
+        state.hideToolbar();
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
+}
+}
+
+namespace kestrovane {
+namespace {
+
+TEST_F(AppStateHostTest, AHiddenToolbarIsSetUpFramelessOnTopAndOnEveryWorkspace)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    QWidget toolbar;
+    toolbar.setObjectName(QString::fromUtf8(KestrovaneWindowID::main.data(), KestrovaneWindowID::main.size()));
+    toolbar.show();
+    toolbar.hide();
+    const auto window = host.windowSystem()->window(toolbar);
+    test::X11TestClient client;
+    const Atom above = client.atom("_NET_WM_STATE_ABOVE");
+    const Atom sticky = client.atom("_NET_WM_STATE_STICKY");
+    struct Case {
+        const char* name;
+        ContentWindowSettings settings;
+        bool frameless;
+        bool onTopAndEverywhere;
+    };
+    const Case cases[] = {
+        { "the home toolbar", ContentWindowSettings::forWindow(true, false), true, true },
+        { "under UI testing, another main window", ContentWindowSettings::forWindow(false, true), false, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        state.hooks().applyContentWindowSettings(window, testCase.settings);
+        EXPECT_EQ(bool(toolbar.windowFlags() & Qt::FramelessWindowHint), testCase.frameless);
+        EXPECT_EQ(bool(toolbar.windowFlags() & Qt::WindowStaysOnTopHint), testCase.onTopAndEverywhere);
+        const auto number = AppStateHost::windowNumber(*window);
+        ASSERT_TRUE(number);
+        const auto states = client.netWMState(static_cast<Window>(*number));
+        EXPECT_EQ(std::ranges::count(states, above), testCase.onTopAndEverywhere ? 1 : 0);
+        EXPECT_EQ(std::ranges::count(states, sticky), testCase.onTopAndEverywhere ? 1 : 0);
+    }
 }
 
 }

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +78,35 @@ TEST_F(QtWindowSystemTest, WindowsAreTheShownTopLevelWidgetsByObjectNameWithoutC
 
     third.show();
     EXPECT_EQ(identifiers(system), (std::vector<std::string> { "first", "third", "stubborn", "hidden" }));
+}
+
+TEST_F(QtWindowSystemTest, AttachedWindowsAreThoseParentedToTheAnchorAndOrderingOutHides)
+{
+    QtWindowSystem system;
+    QWidget anchor;
+    QWidget other;
+    // A popover made with the anchor as parent, and a window given the anchor's as transient parent.
+    auto* popover = new QWidget(&anchor, Qt::Tool);
+    QWidget transient;
+    for (QWidget* widget : std::initializer_list<QWidget*> { &anchor, &other, popover, &transient })
+        widget->show();
+    transient.windowHandle()->setTransientParent(anchor.windowHandle());
+    const auto anchorWindow = system.window(anchor);
+
+    EXPECT_TRUE(system.window(*popover)->isChildOf(*anchorWindow));
+    EXPECT_TRUE(system.window(transient)->isChildOf(*anchorWindow));
+    EXPECT_FALSE(system.window(other)->isChildOf(*anchorWindow));
+    EXPECT_FALSE(anchorWindow->isChildOf(*anchorWindow));
+    EXPECT_FALSE(anchorWindow->isChildOf(*system.window(*popover)));
+
+    anchorWindow->setAlphaValue(0.5);
+    // Qt keeps the opacity in eight bits.
+    EXPECT_NEAR(anchor.windowOpacity(), 0.5, 1.0 / 255);
+    anchorWindow->setAlphaValue(1);
+    EXPECT_DOUBLE_EQ(anchor.windowOpacity(), 1);
+    system.window(transient)->orderOut();
+    EXPECT_FALSE(transient.isVisible());
+    EXPECT_TRUE(anchor.isVisible());
 }
 
 TEST_F(QtWindowSystemTest, AMinimizedWindowIsMiniaturizedAndTheFocusedOneIsKey)

@@ -28,6 +28,9 @@ public:
     void deminiaturize() override { miniaturized = false; }
     void orderFrontRegardless() override { visible = true; }
     void makeKey() override { key = true; }
+    void orderOut() override { visible = false; }
+    void setAlphaValue(double) override { }
+    bool isChildOf(const AppWindow&) const override { return false; }
     std::optional<DisplayScreen> screen() const override { return std::nullopt; }
     Rect frame() const override { return {}; }
     void setFrame(const Rect&) override { }

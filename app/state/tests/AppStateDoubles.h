@@ -109,6 +109,12 @@ public:
     void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
     void clearRecordingTarget() override { ++targetClears; }
     bool needsAreaSelection() const override { return areaSelectionNeeded; }
+    void cancelAreaSelection() override
+    {
+        areaSelectionNeeded = false;
+        ++areaSelectionCancels;
+    }
+    int areaSelectionCancels = 0;
     std::optional<std::uint32_t> activeRecordingTargetDisplayID() const override { return activeTargetDisplayID; }
     std::optional<std::uint32_t> activeTargetDisplayID;
     PermissionStatus permissionStatus() const override { return permission; }
@@ -243,6 +249,15 @@ public:
             m_log->add(animated ? "?" : "present toolbar");
     }
     void reapplyLayout(bool animated) override { layouts.push_back(animated); }
+    void hide() override
+    {
+        ++hides;
+        if (toolbar)
+            toolbar->orderOut();
+        if (m_log)
+            m_log->add("hide toolbar");
+    }
+    int hides = 0;
 
 private:
     StepLog* m_log;

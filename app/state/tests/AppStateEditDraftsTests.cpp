@@ -420,13 +420,14 @@ TEST_F(LaunchDraftsTest, RefusedPresentationOpensNothing)
     auto kept = put(draft(1, "Kept"));
     windowSystem = std::make_shared<test::ScriptedWindowSystem>();
     windowSystem->add(std::string(KestrovaneWindowID::welcome));
+    auto toolbar = windowSystem->add(std::string(KestrovaneWindowID::main));
     state = makeState();
-    std::vector<std::string> steps;
-    state->hooks().hideToolbar = [&] { steps.push_back("hide toolbar"); };
+    state->toolbarPresentationState.homeToolbarWindow = toolbar;
     alerts.answer(restoreButton);
     offer();
     EXPECT_TRUE(editorWindows.opened.empty());
-    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(toolbar->actions.empty());
+    EXPECT_TRUE(toolbar->visible);
     EXPECT_TRUE(exists(kept));
 }
 
@@ -434,12 +435,18 @@ TEST_F(LaunchDraftsTest, RestoringClearsTheScreenFirst)
 {
     makeLeaseReady();
     put(draft(1, "Kept"));
+    windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+    auto toolbar = windowSystem->add(std::string(KestrovaneWindowID::main));
+    state = makeState();
+    state->toolbarPresentationState.homeToolbarWindow = toolbar;
     std::vector<std::string> steps;
-    state->hooks().hideToolbar = [&] { steps.push_back("hide toolbar"); };
-    editorWindows.beforeOpening = [&](const auto&) { steps.push_back("open editor"); };
+    editorWindows.beforeOpening = [&](const auto&) {
+        steps.insert(steps.end(), toolbar->actions.begin(), toolbar->actions.end());
+        steps.push_back("open editor");
+    };
     alerts.answer(restoreButton);
     offer();
-    EXPECT_EQ(steps, (std::vector<std::string> { "hide toolbar", "open editor" }));
+    EXPECT_EQ(steps, (std::vector<std::string> { "alpha 1.0", "order out", "open editor" }));
 }
 
 TEST_F(LaunchDraftsTest, AnEditorThatOpensNothingLeavesTheDraft)

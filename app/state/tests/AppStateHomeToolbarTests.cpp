@@ -1,5 +1,7 @@
 #include "app/state/AppState.h"
 
+#include "app/state/AppNotificationName.h"
+#include "app/state/ContentWindowSettings.h"
 #include "app/state/HomeToolbarPlacement.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <regex>
 
@@ -184,4 +187,361 @@ TEST_F(HomeToolbarTest, TheControllerIsKeptWhileItsWindowIsTheMainWindowAndLaysO
     toolbar->close();
     state->homeWindowController();
     EXPECT_EQ(made, 2);
+}
+
+namespace {
+
+// The hot key and hiding, over a scripted application whose main window is the controller's toolbar.
+struct ToolbarHotkeyTest : ::testing::Test, test::AppStateFixture {
+    std::shared_ptr<test::ScriptedWindowSystem::Window> toolbar;
+    std::shared_ptr<test::RecordingHomeWindowController> controller;
+    std::shared_ptr<test::LoggingOverlayController> overlay;
+    bool selectionActive = false;
+    bool runtimePermitted = true;
+
+    // A fresh state and application: the toolbar shown, key, in the active application.
+    void remake()
+    {
+        windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+        toolbar = windowSystem->add(std::string(KestrovaneWindowID::main));
+        windowSystem->key = toolbar;
+        controller = std::make_shared<test::RecordingHomeWindowController>(toolbar, &flowSteps);
+        overlay = std::make_shared<test::LoggingOverlayController>();
+        selectionActive = false;
+        runtimePermitted = true;
+        preferences.defaults->set("hasCompletedOnboarding", true);
+        AppStateHooks hooks;
+        hooks.makeHomeWindowController = [this] { return controller; };
+        hooks.makeRecordingOverlayWindowController = [this] { return overlay; };
+        hooks.isAreaSelectionSessionActive = [this] { return selectionActive; };
+        hooks.transferSelectionToPreviewTransition = [this] { flowSteps.add("hand selection over"); };
+        hooks.dismissScreenshotPreview = [this] { flowSteps.add("dismiss preview"); };
+        hooks.showOnboardingWelcome = [this] { flowSteps.add("welcome"); };
+        hooks.isRuntimePermitted = [this] { return runtimePermitted; };
+        state = makeState(std::move(hooks));
+        state->homeWindowController();
+        state->homeWindowController();
+        flowSteps.take();
+    }
+};
+
+}
+
+TEST_F(ToolbarHotkeyTest, TheHotKeyTogglesAToolbarTheUserLooksAtAndSummonsItOtherwise)
+{
+    const std::vector<std::string> shows { "cancel hot-key", "dismiss preview", "present toolbar" };
+    struct Case {
+        const char* name;
+        std::function<void(ToolbarHotkeyTest&)> arrange;
+        std::vector<std::string> steps;
+        bool overlayShown = false;
+        int areaCancels = 0;
+    };
+    const Case cases[] = {
+        { "a visible key toolbar in the active application hides", {}, { "cancel hot-key", "dismiss preview", "hide toolbar" } },
+        { "the application not active", [](auto& test) { test.windowSystem->applicationActive = false; }, shows },
+        { "another window has the keyboard", [](auto& test) { test.windowSystem->key = nullptr; }, shows },
+        { "the toolbar hidden", [](auto& test) { test.toolbar->visible = false; }, shows },
+        { "a recording waiting for its area gives it up", [](auto& test) { test.screenRecorder->areaSelectionNeeded = true; }, shows, false, 1 },
+        { "a hot-key area screenshot in flight",
+            [](auto& test) { test.state->screenshotCaptureSession().hotkeyAreaScreenshotTask = std::stop_source(); }, shows },
+        { "an active selection is handed over, even with a pending transition",
+            [](auto& test) {
+                test.selectionActive = true;
+                test.state->screenshotCaptureSession().screenshotPreviewTransitionID = Uuid::random();
+            },
+            { "hand selection over", "cancel hot-key", "dismiss preview", "present toolbar" } },
+        { "during a recording the overlay shows, never the toolbar", [](auto& test) { test.state->setCurrentScreen(AppScreen::recording); },
+            { "cancel hot-key", "dismiss preview" }, true },
+        { "a pending transition without a selection",
+            [](auto& test) { test.state->screenshotCaptureSession().screenshotPreviewTransitionID = Uuid::random(); }, {} },
+        { "welcome showing", [](auto& test) { test.windowSystem->add(std::string(KestrovaneWindowID::welcome)); }, {} },
+        { "a delayed screenshot pending on home", [](auto& test) { test.state->screenshotCaptureSession().delayedScreenshotSessionID = Uuid::random(); },
+            {} },
+        { "the recording lifecycle occupied on home", [](auto& test) { test.screenRecorder->finalizingStop = true; }, {} },
+        { "onboarding incomplete with the runtime held",
+            [](auto& test) {
+                test.preferences.defaults->set("hasCompletedOnboarding", false);
+                test.runtimePermitted = false;
+            },
+            {} },
+        { "onboarding incomplete with the runtime released", [](auto& test) { test.preferences.defaults->set("hasCompletedOnboarding", false); },
+            { "welcome" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remake();
+        if (testCase.arrange)
+            testCase.arrange(*this);
+        // What arranging the case asked of the flow (entering a recording) is not the hot key's.
+        flowSteps.take();
+        state->triggerShowToolbar();
+        EXPECT_EQ(flowSteps.take(), testCase.steps);
+        for (const auto& [animated, intent] : controller->shows) {
+            EXPECT_FALSE(animated);
+            EXPECT_TRUE(intent == HomeToolbarDisplayIntent::activeApplication());
+        }
+        ASSERT_EQ(overlay->shown.size(), testCase.overlayShown ? 1u : 0u);
+        if (testCase.overlayShown)
+            EXPECT_EQ(overlay->shown[0].second, "triggerShowToolbar");
+        EXPECT_EQ(screenRecorder->areaSelectionCancels, testCase.areaCancels);
+        screenRecorder->areaSelectionNeeded = false;
+        screenRecorder->finalizingStop = false;
+        screenRecorder->areaSelectionCancels = 0;
+    }
+}
+
+TEST_F(ToolbarHotkeyTest, HidingGoesThroughTheControllerOrTakesTheWindowAndWhatIsAttachedToItAway)
+{
+    remake();
+    auto popover = windowSystem->add("popover");
+    popover->parent = toolbar.get();
+    auto passthrough = windowSystem->add("passthrough");
+    passthrough->parent = toolbar.get();
+    auto hiddenChild = windowSystem->add("hidden child", false);
+    hiddenChild->parent = toolbar.get();
+    auto unrelated = windowSystem->add("unrelated");
+    state->hooks().isFloatingBarPassthroughWindow = [&](const AppWindow& window) { return &window == passthrough.get(); };
+    int hiddenNotices = 0;
+    auto observation = notifications.addObserver(AppNotificationName::didHideHomeToolbar, [&](const std::any&) { ++hiddenNotices; });
+
+    EXPECT_EQ(state->transientPresentationWindows(toolbar), std::vector<std::shared_ptr<AppWindow>> { popover });
+    EXPECT_TRUE(state->transientPresentationWindows(nullptr).empty());
+
+    // The controller's own toolbar: the controller hides it and posts the notice itself.
+    state->hideToolbar();
+    executor.runUntilIdle();
+    EXPECT_EQ(controller->hides, 1);
+    EXPECT_EQ(hiddenNotices, 0);
+    EXPECT_FALSE(popover->closed);
+
+    // A main window that is not the controller's: its attached windows go, then the window.
+    toolbar->visible = true;
+    toolbar->alpha = 0;
+    toolbar->actions.clear();
+    state->toolbarPresentationState.homeWindowController.reset();
+    state->hideToolbar();
+    executor.runUntilIdle();
+    EXPECT_EQ(controller->hides, 1);
+    EXPECT_EQ(popover->actions, std::vector<std::string> { "order out" });
+    EXPECT_TRUE(popover->closed);
+    EXPECT_FALSE(passthrough->closed);
+    EXPECT_FALSE(hiddenChild->closed);
+    EXPECT_FALSE(unrelated->closed);
+    EXPECT_EQ(toolbar->actions, (std::vector<std::string> { "alpha 1.0", "order out" }));
+    EXPECT_EQ(toolbar->alpha, 1);
+    EXPECT_EQ(hiddenNotices, 1);
+
+    // With no hot-key window nothing happens.
+    toolbar->close();
+    state->toolbarPresentationState.homeToolbarWindow.reset();
+    state->hideToolbar();
+    executor.runUntilIdle();
+    EXPECT_EQ(hiddenNotices, 1);
+}
+
+TEST_F(ToolbarHotkeyTest, AScreenshotHidesTheShownToolbarAndItsShownAttachedWindowsThatAreNotExcluded)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ToolbarHotkeyTest&)> arrange;
+        bool excludeToolbar;
+        // Nothing to hide, no toolbar window.
+        bool empty;
+    };
+    const Case cases[] = {
+        { "the toolbar shown", {}, false, false },
+        { "the toolbar excluded", {}, true, true },
+        { "the toolbar not visible", [](auto& test) { test.toolbar->visible = false; }, false, true },
+        { "the toolbar minimized", [](auto& test) { test.toolbar->miniaturized = true; }, false, true },
+        { "no hot-key window", [](auto& test) { test.toolbar->close(); }, false, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remake();
+        auto shown = windowSystem->add("shown");
+        auto minimized = windowSystem->add("minimized", true, true);
+        auto excluded = windowSystem->add("excluded");
+        for (auto* child : { shown.get(), minimized.get(), excluded.get() })
+            child->parent = toolbar.get();
+        windowSystem->add("unrelated");
+        if (testCase.arrange)
+            testCase.arrange(*this);
+        std::vector<std::shared_ptr<AppWindow>> excluding { excluded };
+        if (testCase.excludeToolbar)
+            excluding.push_back(toolbar);
+        const auto plan = state->makeWindowHidePlan(excluding);
+        if (testCase.empty) {
+            EXPECT_FALSE(plan.toolbarWindow);
+            EXPECT_TRUE(plan.windows.empty());
+        } else {
+            EXPECT_EQ(plan.toolbarWindow, toolbar);
+            EXPECT_EQ(plan.windows, std::vector<std::shared_ptr<AppWindow>> { shown });
+        }
+    }
+}
+
+namespace {
+
+// Bringing the toolbar forward, with the settings a re-placed window gets and the activations asked.
+struct FrontmostTest : ToolbarHotkeyTest {
+    std::vector<std::pair<const AppWindow*, ContentWindowSettings>> settings;
+    int activations = 0;
+    bool uiTesting = false;
+    const DisplayScreen laptop { 1, { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } };
+
+    void remakeForFront()
+    {
+        remake();
+        state->hooks().applyContentWindowSettings = [this](const std::shared_ptr<AppWindow>& window, const ContentWindowSettings& applied) {
+            settings.emplace_back(window.get(), applied);
+        };
+        state->hooks().isUITesting = [this] { return uiTesting; };
+        state->services().applicationActivator = [this](bool ignoringOtherApps) { activations += ignoringOtherApps ? 1 : 100; };
+        state->toolbarPresentationState.homeToolbarWindow = toolbar;
+        state->captureMode.set(AppState::CaptureMode::video);
+        windowSystem->displays = { laptop };
+        windowSystem->key = nullptr;
+        toolbar->actions.clear();
+    }
+};
+
+}
+
+TEST_F(FrontmostTest, AHiddenToolbarIsSetUpAndPlacedAgainWhileAShownOneKeepsItsFrame)
+{
+    struct Case {
+        const char* name;
+        bool hidden;
+        bool uiTesting;
+        bool duplicateMain;
+        std::vector<std::string> actions;
+        std::optional<ContentWindowSettings> applied;
+    };
+    const std::vector<std::string> replaced { "set frame", "order front", "make key" };
+    const Case cases[] = {
+        { "a hidden toolbar", true, false, false, replaced, ContentWindowSettings { ContentWindowSettings::Style::borderless, 3, true } },
+        { "under UI testing", true, true, false, replaced, ContentWindowSettings { ContentWindowSettings::Style::borderless, 0, false } },
+        { "a hidden main window that is not the toolbar", true, false, true, replaced,
+            ContentWindowSettings { ContentWindowSettings::Style::titledFullSizeContent, 3, true } },
+        { "a shown toolbar the user moved", false, false, false, { "order front", "make key" }, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remakeForFront();
+        settings.clear();
+        activations = 0;
+        uiTesting = testCase.uiTesting;
+        std::shared_ptr<test::ScriptedWindowSystem::Window> window = toolbar;
+        if (testCase.duplicateMain) {
+            // The locator's main window when the stored toolbar is gone.
+            state->toolbarPresentationState.homeToolbarWindow.reset();
+            toolbar->close();
+            window = windowSystem->add(std::string(KestrovaneWindowID::main));
+        }
+        const Rect moved { 10, 700, 802, 66 };
+        window->windowFrame = moved;
+        window->visible = !testCase.hidden;
+        window->miniaturized = testCase.hidden;
+        window->actions.clear();
+        state->reassertContentWindowFrontmost(window, true);
+        std::vector<std::string> expected = testCase.actions;
+        if (testCase.hidden)
+            expected.insert(expected.begin(), "deminiaturize");
+        EXPECT_EQ(window->actions, expected);
+        EXPECT_EQ(window->windowFrame, (testCase.hidden ? Rect { 319, 153, 802, 66 } : moved));
+        ASSERT_EQ(settings.size(), testCase.applied ? 1u : 0u);
+        if (testCase.applied) {
+            EXPECT_EQ(settings[0].first, window.get());
+            EXPECT_EQ(settings[0].second.style, testCase.applied->style);
+            EXPECT_EQ(settings[0].second.level, testCase.applied->level);
+            EXPECT_EQ(settings[0].second.joinsAllSpaces, testCase.applied->joinsAllSpaces);
+        }
+        EXPECT_EQ(activations, 1);
+
+        // One follow-up on the next turn brings it forward once more.
+        window->actions.clear();
+        executor.runUntilIdle();
+        EXPECT_EQ(window->actions, (std::vector<std::string> { "order front", "make key" }));
+        EXPECT_EQ(activations, 2);
+    }
+}
+
+TEST_F(FrontmostTest, AHiddenToolbarOffItsScreenGoesToTheMouseScreenElseTheMainOne)
+{
+    const DisplayScreen right { 2, { 1440, 0, 1920, 1080 }, { 1440, 0, 1920, 1080 } };
+    struct Case {
+        const char* name;
+        std::optional<DisplayScreen> windowScreen;
+        std::optional<DisplayScreen> mouseScreen;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "its own screen", right, laptop, { 1440 + 559, 128, 802, 66 } },
+        { "the mouse screen", std::nullopt, right, { 1440 + 559, 128, 802, 66 } },
+        { "the main screen", std::nullopt, std::nullopt, { 319, 153, 802, 66 } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remakeForFront();
+        windowSystem->displays = { laptop, right };
+        windowSystem->mouse = testCase.mouseScreen;
+        toolbar->onScreen = testCase.windowScreen;
+        toolbar->visible = false;
+        state->reassertContentWindowFrontmost(toolbar, true);
+        EXPECT_EQ(toolbar->windowFrame, testCase.expected);
+    }
+}
+
+TEST_F(FrontmostTest, BringingForwardWaitsForNothingElseToOwnTheScreenAndRetriesOnceUnlessAlreadyKey)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FrontmostTest&)> arrange;
+        // Before the delay runs out.
+        std::function<void(FrontmostTest&)> meanwhile;
+        bool broughtForward;
+        bool retried;
+    };
+    const Case cases[] = {
+        { "nothing in the way", {}, {}, true, true },
+        { "an editor visible", [](auto& test) { test.editorWindows.visibleEditorWindow = true; }, {}, false, false },
+        { "the editor minimized", [](auto& test) { test.editorWindows.visibleEditorWindow = false; }, {}, true, true },
+        { "already key in the active application", {}, [](auto& test) { test.windowSystem->key = test.toolbar; }, true, false },
+        { "key but the application not active", {},
+            [](auto& test) {
+                test.windowSystem->key = test.toolbar;
+                test.windowSystem->applicationActive = false;
+            },
+            true, true },
+        { "a recording began", {}, [](auto& test) { test.state->setCurrentScreen(AppScreen::recording); }, true, false },
+        { "the toolbar hidden meanwhile", {}, [](auto& test) { test.toolbar->visible = false; }, true, false },
+        { "a screenshot surface took the screen", {},
+            [](auto& test) { test.state->hooks().isAreaSelectionSessionActive = [] { return true; }; }, true, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remakeForFront();
+        editorWindows.visibleEditorWindow = false;
+        if (testCase.arrange)
+            testCase.arrange(*this);
+        state->bringContentWindowToForeground(toolbar);
+        // The immediate follow-up, unless the window went away.
+        executor.runUntilIdle();
+        const std::vector<std::string> twice { "order front", "make key", "order front", "make key" };
+        EXPECT_EQ(toolbar->actions, (testCase.broughtForward ? twice : std::vector<std::string> {}));
+        toolbar->actions.clear();
+        // The window manager kept the keyboard elsewhere.
+        windowSystem->key = nullptr;
+        if (testCase.meanwhile)
+            testCase.meanwhile(*this);
+        clock.advance(0.049);
+        executor.runUntilIdle();
+        EXPECT_TRUE(toolbar->actions.empty());
+        clock.advance(0.001);
+        executor.runUntilIdle();
+        EXPECT_EQ(toolbar->actions, (testCase.retried ? twice : std::vector<std::string> {}));
+        editorWindows.visibleEditorWindow = false;
+        windowSystem->applicationActive = true;
+    }
 }

@@ -301,19 +301,23 @@ namespace {
 struct HomeAndEditorTransitionTest : ::testing::Test, test::AppStateFixture {
     std::shared_ptr<test::RecordingHomeWindowController> controller = std::make_shared<test::RecordingHomeWindowController>();
     std::vector<std::pair<bool, HomeToolbarDisplayIntent>>& presented = controller->shows;
-    int hides = 0;
+    // Hiding goes through the controller, whose window is the application's main window.
+    int& hides = controller->hides;
 
     void remake()
     {
         AppStateHooks hooks;
         hooks.makeHomeWindowController = [this] { return controller; };
-        hooks.hideToolbar = [this] { ++hides; };
         state = makeState(std::move(hooks));
+        state->homeWindowController();
+        state->toolbarPresentationState.homeToolbarWindow = controller->toolbar;
     }
 
     HomeAndEditorTransitionTest()
     {
         preferences.defaults->set("hasCompletedOnboarding", true);
+        windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+        controller->toolbar = windowSystem->add(std::string(KestrovaneWindowID::main));
         remake();
     }
 };

@@ -372,6 +372,7 @@ TEST_F(HandOffTest, TheHomeToolbarComesBackThroughItsControllerWhenItIsTheMainWi
             log.add(!animated && intent == HomeToolbarDisplayIntent::current() ? "show home toolbar" : "?");
         }
         void reapplyLayout(bool) override { log.add("?"); }
+        void hide() override { log.add("?"); }
     };
     state->toolbarPresentationState.homeToolbarWindow = toolbarWindow;
     state->toolbarPresentationState.homeWindowController = std::make_shared<Controller>(toolbarWindow, flowSteps);

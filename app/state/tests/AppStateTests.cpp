@@ -86,8 +86,13 @@ TEST_F(AppStateTest, HandOverClearsTheScreenInOrder)
         return true;
     };
     hooks.hideWelcomeWindow = [&](std::optional<Uuid> presentation) { steps.add(presentation ? "?" : "hide welcome"); };
-    hooks.hideToolbar = [&] { steps.add("hide toolbar"); };
+    windowSystem = std::make_shared<test::ScriptedWindowSystem>();
+    auto toolbar = windowSystem->add(std::string(KestrovaneWindowID::main));
+    auto controller = std::make_shared<test::RecordingHomeWindowController>(toolbar, &steps);
+    hooks.makeHomeWindowController = [&] { return controller; };
     auto recording = makeState(std::move(hooks));
+    recording->homeWindowController();
+    recording->toolbarPresentationState.homeToolbarWindow = toolbar;
     recording->setCurrentScreen(AppScreen::recording);
     // A delayed screenshot armed now is ended by the hand-over as a change of owner.
     auto& session = recording->screenshotCaptureSession();

@@ -139,19 +139,22 @@ TEST_F(AppStateWiringTest, OnlyARefusedShiftOrOptionShortcutIsResetOnceWithOneNo
 
 TEST_F(AppStateWiringTest, HotKeysReachTheirActionsOnTheMainThreadAndNothingOnceTheStateIsGone)
 {
-    std::vector<std::string> actions;
+    test::StepLog actions;
+    preferences.defaults->set("hasCompletedOnboarding", true);
+    auto controller = std::make_shared<test::RecordingHomeWindowController>(nullptr, &actions);
     AppStateHooks hooks;
-    hooks.triggerShowToolbar = [&] { actions.push_back("show toolbar"); };
-    hooks.toggleActiveRecordingPause = [&] { actions.push_back("pause"); };
-    hooks.stopActiveRecording = [&] { actions.push_back("stop"); };
+    hooks.makeHomeWindowController = [&] { return controller; };
+    hooks.toggleActiveRecordingPause = [&] { actions.add("pause"); };
+    hooks.stopActiveRecording = [&] { actions.add("stop"); };
     remake(std::move(hooks));
     const auto callbacks = hotkeys->callbacks;
     for (const auto& fire : { callbacks.onAreaScreenshot, callbacks.onShowToolbar, callbacks.onToggleRecordingPause, callbacks.onStopRecording })
         fire();
-    EXPECT_TRUE(actions.empty());
+    EXPECT_TRUE(actions.steps.empty());
     executor.runUntilIdle();
-    EXPECT_EQ(actions, (std::vector<std::string> { "show toolbar", "pause", "stop" }));
-    EXPECT_EQ(flowSteps.take(), std::vector<std::string> { "trigger hot-key area" });
+    EXPECT_EQ(actions.take(), (std::vector<std::string> { "present toolbar", "pause", "stop" }));
+    // The toolbar hot key ends a hot-key area screenshot before it shows the toolbar.
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "trigger hot-key area", "cancel hot-key" }));
     EXPECT_EQ(state->areaSelectionObservability.requestCount(AreaSelectionObservability::EntrySource::hotkey), 1u);
 
     state.reset();
@@ -159,7 +162,7 @@ TEST_F(AppStateWiringTest, HotKeysReachTheirActionsOnTheMainThreadAndNothingOnce
         fire();
     callbacks.onFailedActionsChange({ Action::stopRecording });
     executor.runUntilIdle();
-    EXPECT_EQ(actions.size(), 3u);
+    EXPECT_TRUE(actions.take().empty());
     EXPECT_TRUE(flowSteps.take().empty());
 }
 

@@ -27,6 +27,9 @@ public:
     std::vector<std::string> actions;
     std::optional<DisplayScreen> onScreen;
     Rect windowFrame;
+    double alpha = 1;
+    // The window it is attached to; none for a top-level window.
+    const AppWindow* parent = nullptr;
 
     std::string identifier() const override { return id; }
     bool isVisible() const override { return visible; }
@@ -43,6 +46,17 @@ public:
         actions.push_back("order front");
     }
     void makeKey() override { actions.push_back("make key"); }
+    void orderOut() override
+    {
+        visible = false;
+        actions.push_back("order out");
+    }
+    void setAlphaValue(double value) override
+    {
+        alpha = value;
+        actions.push_back("alpha " + std::to_string(value).substr(0, 3));
+    }
+    bool isChildOf(const AppWindow& anchor) const override { return parent == &anchor; }
     std::optional<DisplayScreen> screen() const override { return onScreen; }
     Rect frame() const override { return windowFrame; }
     void setFrame(const Rect& frame) override
@@ -92,6 +106,7 @@ public:
 
     std::vector<std::shared_ptr<AppWindow>> windows() const override { return { m_windows.begin(), m_windows.end() }; }
     std::shared_ptr<AppWindow> keyWindow() const override { return key; }
+    bool isApplicationActive() const override { return applicationActive; }
     std::vector<DisplayScreen> screens() const override { return displays; }
     std::optional<DisplayScreen> mainScreen() const override
     {
@@ -100,7 +115,11 @@ public:
         return displays[std::min(mainIndex, displays.size() - 1)];
     }
 
+    std::optional<DisplayScreen> mouseScreen() const override { return mouse; }
+
     std::shared_ptr<AppWindow> key;
+    bool applicationActive = true;
+    std::optional<DisplayScreen> mouse;
     std::vector<DisplayScreen> displays;
     std::size_t mainIndex = 0;
 
