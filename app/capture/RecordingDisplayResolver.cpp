@@ -33,11 +33,6 @@ std::optional<DisplayID> onlyOne(const std::vector<RecordingDisplayCandidate>& c
 
 }
 
-std::vector<RecordingDisplayCandidate> currentCandidates()
-{
-    return candidates(ScreenCoordinateHelpers::currentScreens());
-}
-
 std::vector<RecordingDisplayCandidate> candidates(const std::vector<ScreenCoordinateHelpers::Screen>& screens)
 {
     std::vector<RecordingDisplayCandidate> list;

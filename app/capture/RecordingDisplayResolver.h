@@ -19,13 +19,12 @@ struct RecordingDisplayCandidate {
 };
 
 // Which display a capture content filter, a window frame or an area records. Pure over the screens
-// and candidates given, except for currentCandidates().
+// and candidates given.
 namespace RecordingDisplayResolver {
 
 using DisplayID = std::uint32_t;
 
-// The X display's screens, in the desktop's order.
-std::vector<RecordingDisplayCandidate> currentCandidates();
+// The screens' displays, in the desktop's order.
 std::vector<RecordingDisplayCandidate> candidates(const std::vector<ScreenCoordinateHelpers::Screen>&);
 
 // For a display filter: the preferred display when the filter includes it, else its only included

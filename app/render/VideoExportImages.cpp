@@ -6,6 +6,7 @@
 #include "app/render/LayerCompositing.h"
 #include "app/render/backgrounds/MeshGradientRenderer.h"
 #include "app/render/annotations/RGBAColorDrawing.h"
+#include "platform/exec/ProcessorCount.h"
 #include "platform/image/BilinearScaling.h"
 #include "platform/image/BoxReduction.h"
 #include "platform/image/GaussianBlur.h"
@@ -372,7 +373,7 @@ ExtentImage VideoExportImages::makeDropShadow(const ExtentImage& shape, const Re
     // Made once before any frame, with nothing else to do meanwhile: a wide shadow takes long enough on
     // one thread to delay the whole export, so every processor the process may use shares its rows.
     if (sigma > 0)
-        pixels = gaussianBlurred(pixels, sigma, SystemMachineResources().activeProcessorCount());
+        pixels = gaussianBlurred(pixels, sigma, usableProcessorCount());
     if (pixels.isNull())
         return {};
     ExtentImage blurred = ExtentImage(std::move(pixels), silhouette.extent().origin()).cropped(rect);

@@ -203,7 +203,7 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
     // The stacking order runs bottom to top; callers read front to back.
     std::reverse(stacking.begin(), stacking.end());
     X11ShareableContent content;
-    content.displays = X11MonitorList::read(displayName);
+    content.displays = X11MonitorList::read(display.get());
     // Frames are given from the primary display's top-left corner; root coordinates start at the
     // framebuffer's.
     double originX = 0, originY = 0;

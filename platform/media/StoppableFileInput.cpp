@@ -1,5 +1,6 @@
 #include "platform/media/StoppableFileInput.h"
 
+#include "platform/error/CancellationError.h"
 #include "platform/fs/PosixError.h"
 #include "platform/media/MediaError.h"
 
@@ -130,6 +131,29 @@ std::int64_t StoppableFileInput::seek(void* opaque, std::int64_t offset, int whe
 int StoppableFileInput::askInterrupt(void* opaque)
 {
     return static_cast<const StoppableFileInput*>(opaque)->stopRequested() ? 1 : 0;
+}
+
+FormatContextPointer StoppableFileInput::openFormat(const std::string& path, const std::stop_token& stop)
+{
+    FormatContextPointer format;
+    {
+        // Runs here at once for a stop requested already; its last run has finished when the scope ends.
+        std::stop_callback onStop(stop, [this] { requestStop(); });
+        try {
+            format = openLocalMediaInput(*m_context, path, interruptCallback());
+        } catch (...) {
+            if (stopRequested()) {
+                clearStop();
+                throw CancellationError();
+            }
+            throw;
+        }
+    }
+    if (stopRequested() || stop.stop_requested()) {
+        clearStop();
+        throw CancellationError();
+    }
+    return format;
 }
 
 }

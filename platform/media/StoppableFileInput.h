@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/FFmpegHandles.h"
+
 extern "C" {
 #include <libavformat/avio.h>
 }
@@ -7,6 +9,7 @@ extern "C" {
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace kestrovane {
@@ -33,6 +36,10 @@ public:
     bool stopRequested() const { return m_stopRequested.load(std::memory_order_acquire); }
     // Forgets a stop so that the next request reads again; call it when nothing reads.
     void clearStop();
+
+    // Opens the demuxer over this reader. A stop during the open, or one that cut its probe short
+    // (FFmpeg can take an interrupted read for the end of a short file), throws CancellationError.
+    FormatContextPointer openFormat(const std::string& path, const std::stop_token&);
 
 private:
     StoppableFileInput() = default;

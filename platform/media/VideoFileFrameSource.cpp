@@ -348,10 +348,7 @@ std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::stri
     state->maximumPictureSide = std::max(options.maximumPictureSide, 0);
 
     state->input = StoppableFileInput::open(path);
-    state->format = state->stoppable(stop, [&] { return openLocalMediaInput(state->input->context(), path, state->input->interruptCallback()); });
-    // A probe cut short by the stop can still succeed, on what little it read: it is not trusted.
-    if (stop.stop_requested())
-        throw CancellationError();
+    state->format = state->input->openFormat(path, stop);
     AVFormatContext* format = state->format.get();
 
     int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

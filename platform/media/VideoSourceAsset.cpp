@@ -1,6 +1,5 @@
 #include "platform/media/VideoSourceAsset.h"
 
-#include "platform/error/CancellationError.h"
 #include "platform/media/DisplayRotation.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
@@ -28,20 +27,7 @@ VideoSourceAsset VideoSourceAsset::load(const std::filesystem::path& path, std::
 {
     // Declared first: the demuxer reads through it and is closed before it.
     const auto input = StoppableFileInput::open(path.string());
-    FormatContextPointer format;
-    {
-        std::stop_callback onStop(stop, [reader = input.get()] { reader->requestStop(); });
-        try {
-            format = openLocalMediaInput(input->context(), path.string(), input->interruptCallback());
-        } catch (...) {
-            if (input->stopRequested())
-                throw CancellationError();
-            throw;
-        }
-    }
-    // An interrupted probe can look like a short file: what it read is not trusted.
-    if (input->stopRequested())
-        throw CancellationError();
+    const auto format = input->openFormat(path.string(), stop);
     if (isStillImageReader(format->iformat))
         throw MediaError(MediaError::Code::trackListUnavailable, path.string());
     MediaFileTracks tracks = MediaFileTracks::read(*format, path.string());
