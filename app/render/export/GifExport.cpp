@@ -26,9 +26,8 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/image/GifFileDestination.h"
 #include "platform/media/CompositionFrameGenerator.h"
-#include "platform/media/MediaFileTracks.h"
 #include "platform/log/Log.h"
-#include "platform/media/OutputVideoProbe.h"
+#include "platform/media/VideoSourceAsset.h"
 #include "platform/text/FixedPointText.h"
 
 #include <cmath>
@@ -137,18 +136,16 @@ private:
 
         m_marks.assetLoadStart = m_clock.continuousNow();
         const std::string sourcePath = project.sourceVideoURL.path();
-        const auto tracks = MediaFileTracks::load(sourcePath);
-        const auto videos = tracks.tracksOfKind(SourceMediaTrack::Kind::video);
-        const auto format = probeFirstVideoTrackFormat(sourcePath);
-        if (videos.empty() || !format || format->width < 1 || format->height < 1)
+        const VideoSourceAsset asset = VideoSourceAsset::load(sourcePath);
+        if (asset.videoTracks.empty() || asset.naturalWidth < 1 || asset.naturalHeight < 1)
             throw ExportError::noVideoTrack();
         m_marks.assetLoadEnd = m_clock.continuousNow();
 
         m_marks.setupStart = m_marks.assetLoadEnd;
         // The pictures are decoded as stored and turned upright frame by frame; the output is sized
         // for the upright picture.
-        const Size naturalSize { static_cast<double>(format->width), static_cast<double>(format->height) };
-        const Size rawSourceSize = uprightSize(naturalSize, format->clockwiseQuarterTurns);
+        const Size naturalSize { static_cast<double>(asset.naturalWidth), static_cast<double>(asset.naturalHeight) };
+        const Size rawSourceSize = uprightSize(naturalSize, asset.clockwiseQuarterTurns);
         const GifSizing sizing = sizeOutput(project, rawSourceSize, m_request.preset, m_request.resolutionScale);
         auto resources = ExportFrameCompositor::makeFrameRenderResources(project, rawSourceSize,
             { rawSourceSize.width * sizing.scale, rawSourceSize.height * sizing.scale }, sizing.renderSize, sizing.paddingLayout,
@@ -158,7 +155,7 @@ private:
         m_marks.setupEnd = m_clock.continuousNow();
 
         m_marks.compositionStart = m_marks.setupEnd;
-        const auto built = ExportCompositionBuilder::buildVideoComposition(videos[0], project.clips, project.speedMultiplier, tracks.duration);
+        const auto built = ExportCompositionBuilder::buildVideoComposition(asset.videoTracks.front(), project.clips, project.speedMultiplier, asset.duration);
         m_track = built.composition.tracks.at(built.videoTrack);
         m_marks.compositionEnd = m_clock.continuousNow();
 
@@ -179,7 +176,7 @@ private:
         for (std::int64_t index = 0; index < m_frameCount; ++index)
             m_frameTimes.push_back(MediaTime::makeWithSeconds(static_cast<double>(index) * interval, 600));
         m_tolerance = MediaTime::makeWithSeconds(0.5 * interval, 600);
-        m_inputs = { project.clips, naturalSize, uprightOrientation(format->clockwiseQuarterTurns), sizing.renderSize, std::move(resources) };
+        m_inputs = { project.clips, naturalSize, uprightOrientation(asset.clockwiseQuarterTurns), sizing.renderSize, std::move(resources) };
     }
 
     void buildPalette()
