@@ -74,7 +74,7 @@ bool fitted(QImage& buffer, QSize size)
 // The source covering `area` (its aspect filled, centred), drawn into `buffer`, which holds the whole
 // pixels of `bufferRect`; a source many times larger than the area is first averaged down by whole
 // blocks, so the smooth pass that places it samples no more than two pixels across.
-void drawCover(const ExtentImage& source, const Rect& area, QImage& buffer, const Rect& bufferRect, QImage& reduced)
+void drawCover(const ExtentImage& source, const Rect& area, QImage& buffer, const Rect& bufferRect, QImage& reduced, BoxReductionBuffers& reduction)
 {
     buffer.fill(Qt::transparent);
     auto fill = source.isNull() ? std::nullopt : CanvasBackgroundPicture::aspectFill(source.extent().size(), area);
@@ -82,7 +82,7 @@ void drawCover(const ExtentImage& source, const Rect& area, QImage& buffer, cons
         return;
     const double factor = std::floor(1 / fill->scale);
     QPainter painter(&buffer);
-    if (factor >= 2 && factor < 1e6 && boxReducedInto(source.pixels(), static_cast<int>(factor), reduced)) {
+    if (factor >= 2 && factor < 1e6 && boxReducedInto(source.pixels(), static_cast<int>(factor), reduced, reduction)) {
         const Point origin = source.extent().origin();
         LayerCompositing::drawPlaced(painter, ExtentImage(reduced, { origin.x / factor, origin.y / factor }), fill->scale * factor, fill->dx, fill->dy,
             bufferRect);
@@ -273,7 +273,7 @@ bool VideoExportImages::drawBlurredBackground(const ExtentImage& sourceImage, co
     try {
         if (!fitted(buffers.working, QSize(static_cast<int>(working.width), static_cast<int>(working.height))))
             return false;
-        drawCover(sourceImage, reduced, buffers.working, working, buffers.reduced);
+        drawCover(sourceImage, reduced, buffers.working, working, buffers.reduced, buffers.reduction);
         if (blurs && !gaussianBlurInPlace(buffers.working, sigma, buffers.blur))
             return false;
         {

@@ -4,6 +4,7 @@
 #include "app/zoom/ZoomTransform.h"
 #include "platform/geometry/Rect.h"
 #include "platform/image/BilinearScaling.h"
+#include "platform/image/BoxReduction.h"
 #include "platform/image/ExtentImage.h"
 #include "platform/image/GaussianBlur.h"
 
@@ -41,6 +42,7 @@ struct VideoExportImages : VideoExportGeometry {
     // only its first frame allocates.
     struct BlurredBackgroundBuffers {
         QImage reduced;
+        BoxReductionBuffers reduction;
         QImage working;
         GaussianBlurBuffers blur;
         BilinearScalingBuffers scaling;

@@ -1,5 +1,6 @@
 #include "platform/image/BilinearScaling.h"
 
+#include "platform/exec/ProcessorFeatures.h"
 #include "platform/image/ImageFormat.h"
 
 #include <algorithm>
@@ -8,6 +9,10 @@
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__linux__)
+#include <immintrin.h>
+#define KV_HAS_AVX2_MIX 1
 #endif
 
 namespace kestrovane {
@@ -66,42 +71,97 @@ void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, in
     }
 }
 
-// Mixes two interpolated rows into bytes. Every channel is rounded alike, so a colour never rises above
-// its alpha.
-void mixRows(const std::uint16_t* upper, const std::uint16_t* lower, std::uint16_t upperWeight, std::uint16_t lowerWeight, uchar* line, std::size_t count,
-    [[maybe_unused]] bool streamed)
+// Two interpolated rows and their weights as fractions of 65536, the upper one held below it: the high
+// halves of 16-bit products are what the processor multiplies many of at once. Every channel is rounded
+// alike, so a colour never rises above its alpha.
+struct RowMix {
+    const std::uint16_t* upper;
+    const std::uint16_t* lower;
+    std::uint16_t upperWeight;
+    std::uint16_t lowerWeight;
+};
+
+#ifdef KV_HAS_AVX2_MIX
+// Sixteen channels of the mix, in registers twice as wide as SSE2's.
+__attribute__((target("avx2"))) __m256i mixedSixteen(const RowMix& mix, std::size_t at, __m256i upperWeights, __m256i lowerWeights)
 {
-    std::size_t index = 0;
+    const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix.upper + at));
+    const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix.lower + at));
+    const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(top, upperWeights), _mm256_mulhi_epu16(bottom, lowerWeights));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(unit / 2)), 8);
+}
+
+// The whole blocks of 32 channels of from...to − 1, for processors with AVX2; where it stopped. The
+// packing keeps the halves of each register apart, so their quarters are put back in order.
+__attribute__((target("avx2"))) std::size_t mixWideBlocks(const RowMix& mix, uchar* line, std::size_t from, std::size_t to, bool streamed)
+{
+    const __m256i upperWeights = _mm256_set1_epi16(static_cast<short>(mix.upperWeight));
+    const __m256i lowerWeights = _mm256_set1_epi16(static_cast<short>(mix.lowerWeight));
+    std::size_t index = from;
+    for (; index + 32 <= to; index += 32) {
+        const __m256i packed = _mm256_packus_epi16(mixedSixteen(mix, index, upperWeights, lowerWeights), mixedSixteen(mix, index + 16, upperWeights, lowerWeights));
+        const __m256i bytes = _mm256_permute4x64_epi64(packed, 0xd8);
+        if (streamed)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(line + index), bytes);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + index), bytes);
+    }
+    return index;
+}
+#endif
+
+// Mixes channels from...to − 1 of the rows into the line; `streamed` only over whole aligned cache lines.
+void mixSpan(const RowMix& mix, uchar* line, std::size_t from, std::size_t to, [[maybe_unused]] bool streamed)
+{
+    std::size_t index = from;
+#ifdef KV_HAS_AVX2_MIX
+    if (processorHasAvx2())
+        index = mixWideBlocks(mix, line, index, to, streamed);
+#endif
 #if defined(__SSE2__)
-    const __m128i upperWeights = _mm_set1_epi16(static_cast<short>(upperWeight));
-    const __m128i lowerWeights = _mm_set1_epi16(static_cast<short>(lowerWeight));
+    const __m128i upperWeights = _mm_set1_epi16(static_cast<short>(mix.upperWeight));
+    const __m128i lowerWeights = _mm_set1_epi16(static_cast<short>(mix.lowerWeight));
     const __m128i half = _mm_set1_epi16(unit / 2);
     auto mixed = [&](std::size_t at) {
-        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + at));
-        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + at));
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix.upper + at));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix.lower + at));
         const __m128i sum = _mm_add_epi16(_mm_mulhi_epu16(top, upperWeights), _mm_mulhi_epu16(bottom, lowerWeights));
         return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
     };
-    // Streamed: up to the first 16-byte boundary of the line, then whole aligned blocks of 16 bytes
-    // written past the caches.
-    for (; streamed && index + 8 <= count && (reinterpret_cast<std::uintptr_t>(line + index) & 15) != 0; index += 8) {
-        const __m128i low = mixed(index);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(low, low));
+    for (; index + 16 <= to; index += 16) {
+        const __m128i bytes = _mm_packus_epi16(mixed(index), mixed(index + 8));
+        if (streamed)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(line + index), bytes);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + index), bytes);
     }
-    if (streamed && (reinterpret_cast<std::uintptr_t>(line + index) & 15) == 0) {
-        for (; index + 16 <= count; index += 16)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(mixed(index), mixed(index + 8)));
-    }
-    for (; index + 8 <= count; index += 8) {
+    for (; index + 8 <= to; index += 8) {
         const __m128i low = mixed(index);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(line + index), _mm_packus_epi16(low, low));
     }
 #endif
-    for (; index < count; ++index) {
-        const auto mixed = static_cast<std::uint16_t>(static_cast<std::uint16_t>((std::uint32_t(upper[index]) * upperWeight) >> 16)
-            + static_cast<std::uint16_t>((std::uint32_t(lower[index]) * lowerWeight) >> 16));
+    for (; index < to; ++index) {
+        const auto mixed = static_cast<std::uint16_t>(static_cast<std::uint16_t>((std::uint32_t(mix.upper[index]) * mix.upperWeight) >> 16)
+            + static_cast<std::uint16_t>((std::uint32_t(mix.lower[index]) * mix.lowerWeight) >> 16));
         line[index] = static_cast<uchar>((mixed + unit / 2) >> 8);
     }
+}
+
+// Mixes the rows into `count` bytes of the line. Streamed, the whole cache lines it covers are written
+// past the caches and only the parts of lines at its ends through them: a cache line written in part
+// past the caches would be read back from memory to be completed.
+void mixRows(const RowMix& mix, uchar* line, std::size_t count, bool streamed)
+{
+    constexpr std::size_t cacheLine = 64;
+    std::size_t first = count;
+    std::size_t end = count;
+    if (streamed) {
+        first = std::min(count, (cacheLine - reinterpret_cast<std::uintptr_t>(line) % cacheLine) % cacheLine);
+        end = first + (count - first) / cacheLine * cacheLine;
+    }
+    mixSpan(mix, line, 0, first, false);
+    mixSpan(mix, line, first, end, true);
+    mixSpan(mix, line, end, count, false);
 }
 
 }
@@ -148,13 +208,9 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
                 lowerRow = next;
             }
             uchar* line = target.scanLine(row) + std::size_t(into.left()) * channelCount;
-            // The row weights as fractions of 65536, the upper one held below it: the high halves of
-            // 16-bit products are what the processor multiplies many of at once.
-            const auto lowerWeight = static_cast<std::uint16_t>(tap.weight * unit);
-            const auto upperWeight = static_cast<std::uint16_t>(std::min(unit * unit - tap.weight * unit, 65535));
-            const std::uint16_t* upper = buffers.upper.data();
-            const std::uint16_t* lower = buffers.lower.data();
-            mixRows(upper, lower, upperWeight, lowerWeight, line, width * channelCount, streamed);
+            const RowMix mix { buffers.upper.data(), buffers.lower.data(), static_cast<std::uint16_t>(std::min(unit * unit - tap.weight * unit, 65535)),
+                static_cast<std::uint16_t>(tap.weight * unit) };
+            mixRows(mix, line, width * channelCount, streamed);
         }
 #if defined(__SSE2__)
         // The streamed stores are seen by every reader of the target before this returns.

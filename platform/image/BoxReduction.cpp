@@ -1,5 +1,6 @@
 #include "platform/image/BoxReduction.h"
 
+#include "platform/exec/ProcessorFeatures.h"
 #include "platform/image/ImageFormat.h"
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__linux__)
+#include <immintrin.h>
+#define KV_HAS_AVX2_SUMS 1
+#endif
 
 namespace kestrovane {
 
@@ -19,6 +24,36 @@ constexpr int channelCount = 4;
 
 // A column sum of up to 257 bytes fits 16 bits, so a band of that many rows sums in narrow lanes.
 constexpr int narrowBandRows = 257;
+
+#ifdef KV_HAS_AVX2_SUMS
+// The column sums of a band of up to 257 rows for the whole blocks of 64 bytes at the start of its rows,
+// for processors with AVX2: a cache line of each row at a time, its bytes widened as they are loaded.
+// The rows are read across the band, a pattern the processor does not foresee, so each row's line eight
+// ahead is asked for while the current ones are summed. How many bytes it summed.
+__attribute__((target("avx2"))) std::size_t sumColumnBlocks(const uchar* first, std::ptrdiff_t stride, int rowCount, std::size_t count, std::uint16_t* sums)
+{
+    std::size_t summed = 0;
+    for (; summed + 64 <= count; summed += 64) {
+        __m256i a = _mm256_setzero_si256();
+        __m256i b = a;
+        __m256i c = a;
+        __m256i d = a;
+        const uchar* bytes = first + summed;
+        for (int row = 0; row < rowCount; ++row, bytes += stride) {
+            _mm_prefetch(reinterpret_cast<const char*>(bytes + 512), _MM_HINT_T0);
+            a = _mm256_add_epi16(a, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+            b = _mm256_add_epi16(b, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16))));
+            c = _mm256_add_epi16(c, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 32))));
+            d = _mm256_add_epi16(d, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 48))));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + summed), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + summed + 16), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + summed + 32), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + summed + 48), d);
+    }
+    return summed;
+}
+#endif
 
 // Sums the blocks of one band of rows into the target row: first each column down the band, bytes in
 // memory order in lanes the processor adds many of at once, then the columns of each block. Integer
@@ -39,6 +74,10 @@ void reduceBand(const QImage& source, int firstRow, int rowCount, int factor, uc
         // by side once, and the sums are stored once instead of once per row.
         const uchar* first = source.constScanLine(firstRow);
         const auto stride = static_cast<std::ptrdiff_t>(source.bytesPerLine());
+#ifdef KV_HAS_AVX2_SUMS
+        if (processorHasAvx2())
+            summed = sumColumnBlocks(first, stride, rowCount, count, sums);
+#endif
         const __m128i zero = _mm_setzero_si128();
         for (; summed + 16 <= count; summed += 16) {
             __m128i low = zero;

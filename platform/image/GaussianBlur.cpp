@@ -1,5 +1,6 @@
 #include "platform/image/GaussianBlur.h"
 
+#include "platform/exec/ProcessorFeatures.h"
 #include "platform/image/ImageFormat.h"
 
 #include <algorithm>
@@ -58,8 +59,9 @@ GaussianKernel makeGaussianKernel(double sigma, int lineLength)
 }
 
 // Convolves the rows [firstRow, endRow) into a float image of the image's size (channels interleaved),
-// `result`, already sized; `padded` is working memory.
-void blurRows(const QImage& image, const GaussianKernel& kernel, std::vector<float>& result, std::vector<float>& padded, int firstRow, int endRow)
+// `result`, already sized; `padded` is working memory. Both passes are built for AVX2 as well: every
+// value is summed in the same order at either width, so the pixels are the same.
+KV_AVX2_CLONES void blurRows(const QImage& image, const GaussianKernel& kernel, std::vector<float>& result, std::vector<float>& padded, int firstRow, int endRow)
 {
     const int width = image.width();
     const int reach = kernel.reach();
@@ -98,7 +100,9 @@ void blurRows(const QImage& image, const GaussianKernel& kernel, std::vector<flo
 
 QRgb packPremultiplied(const float* channels)
 {
-    auto level = [](float value) { return static_cast<int>(std::clamp(std::lround(value), 0L, 255L)); };
+    // Rounded half away from zero and held to 0...255 without a library call per channel: a float plus
+    // one half is exact in a double, so truncating the sum rounds as std::lround does.
+    auto level = [](float value) { return value >= 0.5f ? static_cast<int>(std::min(double(value) + 0.5, 255.0)) : 0; };
     const int alpha = level(channels[3]);
     // Rounding may lift a colour a hair above its alpha; premultiplied pixels must never have that.
     return qRgba(std::min(level(channels[0]), alpha), std::min(level(channels[1]), alpha), std::min(level(channels[2]), alpha), alpha);
@@ -114,7 +118,7 @@ struct PixelRows {
 
 // Convolves the columns of the row-blurred floats and writes the pixels of the rows [firstRow, endRow);
 // `sum` is working memory.
-void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, const PixelRows& output, std::vector<float>& sum, int firstRow, int endRow)
+KV_AVX2_CLONES void blurColumns(const std::vector<float>& rows, const GaussianKernel& kernel, const PixelRows& output, std::vector<float>& sum, int firstRow, int endRow)
 {
     const int width = output.width;
     const int height = output.height;

@@ -1,5 +1,7 @@
 #include "platform/media/Yuv420EightBitConverter.h"
 
+#include "platform/exec/ProcessorFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,15 +33,10 @@ constexpr int yr = fixed(kr * lumaScale), yg = fixed(kg * lumaScale), yb = fixed
 constexpr int ur = fixed(-kr * blueScale), ug = fixed(-kg * blueScale), ub = fixed((1 - kb) * blueScale);
 constexpr int vr = fixed((1 - kr) * redScale), vg = fixed(-kg * redScale), vb = fixed(-kb * redScale);
 
-// The rows are built for AVX2 too, picked at load time where the processor has it: the compiler then
-// gathers the interleaved bytes eight pixels at a time, about half the time of the SSE2 build.
-#if defined(__x86_64__) && defined(__linux__)
-#define KV_ROW_TARGETS __attribute__((target_clones("avx2", "default")))
-#else
-#define KV_ROW_TARGETS
-#endif
+// The rows are built for AVX2 too: the compiler then gathers the interleaved bytes eight pixels at a
+// time, about half the time of the SSE2 build.
 
-KV_ROW_TARGETS void convertLumaRow(const std::uint8_t* source, int width, std::uint8_t* luma)
+KV_AVX2_CLONES void convertLumaRow(const std::uint8_t* source, int width, std::uint8_t* luma)
 {
     constexpr int offset = (16 << precision) + (1 << (precision - 1));
     for (int x = 0; x < width; ++x) {
@@ -50,7 +47,7 @@ KV_ROW_TARGETS void convertLumaRow(const std::uint8_t* source, int width, std::u
 
 // Chroma of the blocks over two source rows (the same row twice for an odd last row): the sums of four
 // pixels carry two more bits, taken off with the rounding.
-KV_ROW_TARGETS void convertChromaRow(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb, std::uint8_t* cr)
+KV_AVX2_CLONES void convertChromaRow(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb, std::uint8_t* cr)
 {
     constexpr int shift = precision + 2;
     constexpr int offset = (128 << shift) + (1 << (shift - 1));
@@ -144,19 +141,13 @@ __attribute__((target("avx2"))) int convertChromaBlocks(const std::uint8_t* top,
     return block;
 }
 
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #endif
 
 void lumaRow(const std::uint8_t* source, int width, std::uint8_t* luma)
 {
     int done = 0;
 #ifdef KV_HAS_AVX2_ROWS
-    if (hasAvx2())
+    if (processorHasAvx2())
         done = convertLumaBlocks(source, width, luma);
 #endif
     convertLumaRow(source + 4 * done, width - done, luma + done);
@@ -166,7 +157,7 @@ void chromaRow(const std::uint8_t* top, const std::uint8_t* bottom, int width, s
 {
     int blocks = 0;
 #ifdef KV_HAS_AVX2_ROWS
-    if (hasAvx2())
+    if (processorHasAvx2())
         blocks = convertChromaBlocks(top, bottom, width, cb, cr);
 #endif
     convertChromaRow(top + 8 * blocks, bottom + 8 * blocks, width - 2 * blocks, cb + blocks, cr + blocks);

@@ -2,6 +2,7 @@
 
 #include "platform/image/ImageFormat.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -94,4 +95,52 @@ TEST(BilinearScaling, ATargetLargerThanTheCachesGetsTheSamePixels)
     EXPECT_EQ(large.copy(0, 0, 2400, 12), small);
     EXPECT_EQ(large.pixel(0, 5), 0u);
     EXPECT_EQ(qAlpha(large.pixel(2399, 1799)), 255);
+}
+
+TEST(BilinearScaling, WideRowsMatchTheExactInterpolationThroughAndPastTheCaches)
+{
+    // Colours that change in every channel from pixel to pixel, some of them translucent.
+    QImage source(37, 23, imagePixelFormat);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qPremultiply(qRgba((x * 71) % 256, (y * 43) % 256, ((x + y) * 29) % 256, (x * y) % 3 == 0 ? 140 : 255)));
+    const double scale = 65.3;
+    const double offsetX = -7.25;
+    const double offsetY = 3.5;
+    // The exact bilinear sample of one channel at a target pixel, its position held to the pixel centres.
+    auto exact = [&](int column, int row, int channel) {
+        auto axis = [scale](double position, int last) {
+            const double held = std::clamp(position / scale - 0.5, 0.0, double(last));
+            const int index = std::min(static_cast<int>(held), last - 1);
+            return std::pair { index, held - index };
+        };
+        const auto [x, fx] = axis(column + 0.5 - offsetX, source.width() - 1);
+        const auto [y, fy] = axis(row + 0.5 - offsetY, source.height() - 1);
+        auto at = [&](int px, int py) { return double(source.constScanLine(py)[px * 4 + channel]); };
+        const double top = at(x, y) * (1 - fx) + at(x + 1, y) * fx;
+        const double bottom = at(x, y + 1) * (1 - fx) + at(x + 1, y + 1) * fx;
+        return top * (1 - fy) + bottom * fy;
+    };
+    // A small target and one over 16 MiB, written past the caches; both areas start off every 16-byte
+    // grid and end in a part of a cache line, so all the widths of the row loops write some of them.
+    for (const QSize size : { QSize(1003, 40), QSize(2403, 1800) }) {
+        SCOPED_TRACE(size.width());
+        QImage target(size, imagePixelFormat);
+        target.fill(Qt::transparent);
+        const QRect area(3, 1, size.width() - 4, size.height() - 1);
+        BilinearScalingBuffers buffers;
+        ASSERT_TRUE(bilinearScaledInto(source, source.rect(), scale, offsetX, offsetY, target, area, buffers));
+        for (int row = 0; row < size.height(); row += row < 40 ? 1 : 97)
+            for (int column = 0; column < size.width(); ++column) {
+                const uchar* pixel = target.constScanLine(row) + column * 4;
+                if (!area.contains(column, row)) {
+                    ASSERT_EQ(target.pixel(column, row), 0u) << column << ", " << row;
+                    continue;
+                }
+                // The weights are in 256ths, so a sample may differ from the exact one by a level or two.
+                for (int channel = 0; channel < 4; ++channel)
+                    ASSERT_NEAR(pixel[channel], exact(column, row, channel), 2) << column << ", " << row << " channel " << channel;
+                ASSERT_LE(qRed(target.pixel(column, row)), qAlpha(target.pixel(column, row)));
+            }
+    }
 }

@@ -25,12 +25,19 @@ QImage patternImage(int width, int height)
     return image;
 }
 
-TEST(ReusedBufferKernels, BoxReductionOfTallBlocksMatchesTheBlockMeans)
+TEST(ReusedBufferKernels, BoxReductionMatchesTheBlockMeans)
 {
-    // Blocks of more than 257 rows sum in wide lanes.
-    const QImage source = patternImage(600, 530);
-    for (int factor : { 3, 260, 300 }) {
-        SCOPED_TRACE(factor);
+    // Blocks of more than 257 rows sum in wide lanes; rows of a width that is no multiple of 16 pixels
+    // end in columns summed one at a time.
+    struct Case {
+        int width;
+        int height;
+        int factor;
+    };
+    for (const Case& test : { Case { 600, 530, 3 }, Case { 600, 530, 260 }, Case { 600, 530, 300 }, Case { 601, 50, 12 }, Case { 13, 30, 2 } }) {
+        SCOPED_TRACE(testing::Message() << test.width << " x " << test.height << " by " << test.factor);
+        const QImage source = patternImage(test.width, test.height);
+        const int factor = test.factor;
         QImage reduced;
         BoxReductionBuffers buffers;
         ASSERT_TRUE(boxReducedInto(source, factor, reduced, buffers));
