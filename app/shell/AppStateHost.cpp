@@ -56,7 +56,7 @@ AppStateHost::AppStateHost(Services services)
           .configureToolkitWindow = [this](const AppWindow& window, const ContentWindowSettings& settings) {
               if (QWidget* widget = QtWindowSystem::widget(window)) {
                   ContentWindowConfigurator::apply(*widget, settings);
-                  followXWindow(*widget);
+                  followXWindow(window, *widget);
               }
           },
           .captureSurfaceSuppression = services.captureSurfaceSuppression ? services.captureSurfaceSuppression
@@ -115,13 +115,13 @@ void AppStateHost::bindHomeWindow(MainWindow& window)
     };
 }
 
-void AppStateHost::followXWindow(QWidget& widget)
+void AppStateHost::followXWindow(const AppWindow& window, QWidget& widget)
 {
-    const WId number = widget.internalWinId();
-    if (number == 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
+    const auto number = windowNumber(window);
+    if (!number)
         return;
     const bool first = !m_setUpWindows.contains(&widget);
-    m_setUpWindows[&widget] = static_cast<X11WindowStack::WindowID>(number);
+    m_setUpWindows[&widget] = *number;
     if (!first)
         return;
     // By the time the widget is gone its X window is too, and the widget no longer knows its number.

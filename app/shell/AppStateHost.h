@@ -80,7 +80,7 @@ private:
     // Activates the application through its key window, else its first visible window.
     void activateApplication();
     // Notes the X window of a widget just set up, so that it is forgotten when the widget goes.
-    void followXWindow(QWidget&);
+    void followXWindow(const AppWindow&, QWidget&);
 
     std::shared_ptr<QtWindowSystem> m_windowSystem = std::make_shared<QtWindowSystem>();
     X11WindowStack m_stack;
