@@ -56,6 +56,11 @@ void CaptureSurfaceSuppressionCoordinator::registerWindow(WindowID window)
 void CaptureSurfaceSuppressionCoordinator::unregisterWindow(WindowID window)
 {
     std::erase(m_windows, window);
+    setSharingReadOnly(window);
+}
+
+void CaptureSurfaceSuppressionCoordinator::setSharingReadOnly(WindowID window)
+{
     if (std::erase(m_excludedWindows, window) > 0)
         m_excludedWindowsChanged.emit();
 }

@@ -47,6 +47,9 @@ public:
     void refresh(std::string_view reason);
 
     void registerWindow(WindowID);
+    // Lets others capture the window again (its sharing is read-only): it leaves the excluded set. A
+    // window configured during a capture is excluded again by the refresh its configuration ends with.
+    void setSharingReadOnly(WindowID);
     // A closed window needs no exclusion any more.
     void unregisterWindow(WindowID);
     // The windows the capture layer leaves out now, in the order they were excluded.

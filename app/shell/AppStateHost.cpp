@@ -1,6 +1,8 @@
 #include "app/shell/AppStateHost.h"
 
+#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowHomeController.h"
 #include "app/shell/ScreenCapturePreflight.h"
@@ -51,28 +53,14 @@ AppStateHost::AppStateHost(Services services)
           .mainExecutor = services.mainExecutor,
           .stack = m_stack,
           .windowNumber = &AppStateHost::windowNumber,
-          .showWindow = [](const AppWindow& window) {
-              QWidget* widget = QtWindowSystem::widget(window);
-              if (!widget)
-                  return;
-              if (widget->isMinimized())
-                  widget->showNormal();
-              else
-                  widget->show();
+          .configureToolkitWindow = [this](const AppWindow& window, const ContentWindowSettings& settings) {
+              if (QWidget* widget = QtWindowSystem::widget(window)) {
+                  ContentWindowConfigurator::apply(*widget, settings);
+                  followXWindow(window, *widget);
+              }
           },
-          .isKeyWindow = [this](const AppWindow& window) {
-              return QGuiApplication::applicationState() == Qt::ApplicationActive && m_windowSystem->keyWindow().get() == &window;
-          },
-          .setToolkitFlags = [](const AppWindow& window, const ContentWindowSettings& settings) {
-              QWidget* widget = QtWindowSystem::widget(window);
-              if (!widget)
-                  return;
-              // The toolkit keeps the stays-on-top state it knows of when it maps the window again.
-              widget->setWindowFlag(Qt::FramelessWindowHint, settings.style == ContentWindowSettings::Style::borderless);
-              widget->setWindowFlag(Qt::WindowStaysOnTopHint, settings.level > 0);
-              // New flags may take the X window away; the level and workspaces go on the next one.
-              widget->winId();
-          },
+          .captureSurfaceSuppression = services.captureSurfaceSuppression ? services.captureSurfaceSuppression
+                                                                          : CaptureSurfaceSuppressionCoordinator::shared(),
       })
     , m_screenChanges(services.notifications)
 {
@@ -85,6 +73,10 @@ AppState::Environment AppStateHost::environment(Services& services)
 {
     AppStateHooks hooks;
     m_presentation.install(hooks);
+    hooks.setStandardButtonsHidden = [](const std::shared_ptr<AppWindow>& window, bool hidden) {
+        if (QWidget* widget = window ? QtWindowSystem::widget(*window) : nullptr)
+            ContentWindowConfigurator::setStandardButtonsHidden(*widget, hidden);
+    };
     AppState::Environment environment { services.mainExecutor, services.workers, services.clock, services.lease, m_alerts, m_editorWindows,
         m_folderRevealer, services.launchRecord, std::move(services.preferences), nullptr, std::move(hooks) };
     environment.hotkeys = services.hotkeys ? std::move(services.hotkeys) : std::make_shared<X11HotkeyManager>(services.mainExecutor);
@@ -121,6 +113,24 @@ void AppStateHost::bindHomeWindow(MainWindow& window)
         if (auto* controller = m_state->homeWindowController())
             controller->show(false, HomeToolbarDisplayIntent::current());
     };
+}
+
+void AppStateHost::followXWindow(const AppWindow& window, QWidget& widget)
+{
+    const auto number = windowNumber(window);
+    if (!number)
+        return;
+    const bool first = !m_setUpWindows.contains(&widget);
+    m_setUpWindows[&widget] = *number;
+    if (!first)
+        return;
+    // By the time the widget is gone its X window is too, and the widget no longer knows its number.
+    QObject::connect(&widget, &QObject::destroyed, &m_setUpWindowsWatch, [this, key = &widget] {
+        if (const auto found = m_setUpWindows.find(key); found != m_setUpWindows.end()) {
+            m_presentation.forgetWindow(found->second);
+            m_setUpWindows.erase(found);
+        }
+    });
 }
 
 void AppStateHost::activateApplication()

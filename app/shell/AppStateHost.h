@@ -10,11 +10,13 @@
 #include "app/state/AppState.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 namespace kestrovane {
 
+class CaptureSurfaceSuppressionCoordinator;
 class Clock;
 class MainWindow;
 class HotkeyRegistering;
@@ -47,6 +49,8 @@ public:
         std::shared_ptr<HotkeyRegistering> hotkeys;
         // Called once, as the state is made.
         std::function<std::shared_ptr<ScreenRecorder>()> makeScreenRecorder;
+        // Keeps the application's windows out of captures; the process's coordinator when none is given.
+        std::shared_ptr<CaptureSurfaceSuppressionCoordinator> captureSurfaceSuppression = {};
 
         // The process's: shared executor, pool, clock, lease and centre, and a recorder with its live
         // services.
@@ -75,6 +79,8 @@ private:
     AppState::Environment environment(Services&);
     // Activates the application through its key window, else its first visible window.
     void activateApplication();
+    // Notes the X window of a widget just set up, so that it is forgotten when the widget goes.
+    void followXWindow(const AppWindow&, QWidget&);
 
     std::shared_ptr<QtWindowSystem> m_windowSystem = std::make_shared<QtWindowSystem>();
     X11WindowStack m_stack;
@@ -83,6 +89,10 @@ private:
     FileManagerFolderRevealer m_folderRevealer;
     UnavailableEditorWindows m_editorWindows;
     ScreenChangeNotifier m_screenChanges;
+    // The widgets set up as content windows, with their current X windows.
+    std::map<const QWidget*, X11WindowStack::WindowID> m_setUpWindows;
+    // Holds the connections to those widgets' destruction, which end with the host.
+    QObject m_setUpWindowsWatch;
     std::shared_ptr<AppState> m_state;
 };
 

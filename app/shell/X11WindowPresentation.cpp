@@ -1,5 +1,6 @@
 #include "app/shell/X11WindowPresentation.h"
 
+#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/state/AppWindow.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -28,7 +29,6 @@ void X11WindowPresentation::install(AppStateHooks& hooks)
                                                  double maxWait, double pollInterval, std::function<void()> ready) {
         waitForStaticScreenshotReadiness(snapshot, additional, maxWait, pollInterval, std::move(ready));
     };
-    hooks.bringContentWindowToForeground = [this](const std::shared_ptr<AppWindow>& window) { bringContentWindowToForeground(window); };
     hooks.applyContentWindowSettings = [this](const std::shared_ptr<AppWindow>& window, const ContentWindowSettings& settings) {
         if (window)
             applyContentWindowSettings(*window, settings);
@@ -77,46 +77,38 @@ void X11WindowPresentation::pollReadiness(std::shared_ptr<ReadinessWait> wait)
     });
 }
 
-void X11WindowPresentation::bringContentWindowToForeground(const std::shared_ptr<AppWindow>& window)
-{
-    if (!window)
-        return;
-    reassertFrontmost(*window);
-    m_services.mainExecutor.postAfter(reassertionDelay, [this, lifetime = std::weak_ptr<int>(m_lifetime), weakWindow = std::weak_ptr<AppWindow>(window)] {
-        auto window = weakWindow.lock();
-        if (!lifetime.lock() || !window || !window->isVisible() || window->isMiniaturized() || m_services.isKeyWindow(*window))
-            return;
-        reassertFrontmost(*window);
-    });
-}
-
-void X11WindowPresentation::reassertFrontmost(const AppWindow& window)
-{
-    m_services.showWindow(window);
-    if (auto number = m_services.windowNumber(window))
-        m_services.stack.activate(*number);
-}
-
-void X11WindowPresentation::setWindowLevel(const AppWindow& window, int level)
-{
-    if (auto number = m_services.windowNumber(window))
-        m_services.stack.setLevel(*number, level);
-}
-
-void X11WindowPresentation::orderFrontRegardless(const AppWindow& window)
-{
-    m_services.showWindow(window);
-    if (auto number = m_services.windowNumber(window))
-        m_services.stack.orderFrontRegardless(*number);
-}
-
 void X11WindowPresentation::applyContentWindowSettings(const AppWindow& window, const ContentWindowSettings& settings)
 {
-    if (m_services.setToolkitFlags)
-        m_services.setToolkitFlags(window, settings);
-    setWindowLevel(window, settings.level);
-    if (auto number = m_services.windowNumber(window))
-        m_services.stack.setSticky(*number, settings.joinsAllSpaces);
+    const auto before = m_services.windowNumber(window);
+    if (m_services.configureToolkitWindow)
+        m_services.configureToolkitWindow(window, settings);
+    const auto number = m_services.windowNumber(window);
+    // The toolkit replaced the X window; the old one is gone from the server.
+    if (before && before != number)
+        forgetWindow(*before);
+    if (!number)
+        return;
+    m_services.stack.setLevel(*number, settings.level);
+    m_services.stack.setSticky(*number, settings.joinsAllSpaces);
+    shareReadOnly(*number);
+}
+
+void X11WindowPresentation::shareReadOnly(X11WindowStack::WindowID number)
+{
+    const auto& suppression = m_services.captureSurfaceSuppression;
+    if (!suppression)
+        return;
+    const auto window = static_cast<CaptureSurfaceSuppressionCoordinator::WindowID>(number);
+    suppression->registerWindow(window);
+    suppression->setSharingReadOnly(window);
+    suppression->refresh("content_window_settings");
+}
+
+void X11WindowPresentation::forgetWindow(X11WindowStack::WindowID number)
+{
+    m_services.stack.forget(number);
+    if (m_services.captureSurfaceSuppression)
+        m_services.captureSurfaceSuppression->unregisterWindow(static_cast<CaptureSurfaceSuppressionCoordinator::WindowID>(number));
 }
 
 }

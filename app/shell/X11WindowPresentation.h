@@ -12,35 +12,30 @@
 namespace kestrovane {
 
 class AppWindow;
+class CaptureSurfaceSuppressionCoordinator;
 class MainExecutor;
 
-// How the application's windows leave the screen for a capture and come back to the front on an X11
-// desktop: the readiness check after hiding them, window levels, and bringing a window forward with
-// activation through the window manager. Main thread only.
+// How the application's windows leave the screen for a capture and are set up again on an X11
+// desktop: the readiness check after hiding them, window levels and workspaces, and the content
+// window settings. Main thread only.
 class X11WindowPresentation {
 public:
     // The X window of one of the application's windows; none when it has none (not shown yet, or not
     // on an X11 display).
     using WindowNumber = std::function<std::optional<X11WindowStack::WindowID>(const AppWindow&)>;
-    // Undoes a miniaturization and shows the window.
-    using ShowWindow = std::function<void(const AppWindow&)>;
-    // Whether the window has the keyboard in the active application.
-    using IsKeyWindow = std::function<bool(const AppWindow&)>;
-    // Sets the window's frame and stays-on-top flags in the toolkit, which leaves it an X window.
-    using SetToolkitFlags = std::function<void(const AppWindow&, const ContentWindowSettings&)>;
+    // Sets the window up in the toolkit (which may give it a new X window): its frame, stays-on-top
+    // flag, appearance, clear background and size limits.
+    using ConfigureToolkitWindow = std::function<void(const AppWindow&, const ContentWindowSettings&)>;
 
     struct Services {
         MainExecutor& mainExecutor;
         X11WindowStack& stack;
         WindowNumber windowNumber;
-        ShowWindow showWindow;
-        IsKeyWindow isKeyWindow;
-        SetToolkitFlags setToolkitFlags = {};
+        ConfigureToolkitWindow configureToolkitWindow = {};
+        // Keeps the application's windows out of captures; a configured window is shared read-only and
+        // excluded again at once while a capture runs. None leaves captures alone.
+        std::shared_ptr<CaptureSurfaceSuppressionCoordinator> captureSurfaceSuppression = {};
     };
-
-    // How long after bringing a window forward it is asserted once more, for window managers that
-    // finish their own focus handling after ours.
-    static constexpr double reassertionDelay = 0.05;
 
     explicit X11WindowPresentation(Services);
 
@@ -52,15 +47,13 @@ public:
     // none of the windows, the toolbar's included, is viewable.
     bool isStaticScreenshotReady(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& hiddenWindowNumbers);
 
-    // Brings the window to the front and activates it, and once more a moment later unless it went
-    // away, was miniaturized or became the key window meanwhile.
-    void bringContentWindowToForeground(const std::shared_ptr<AppWindow>&);
-    void setWindowLevel(const AppWindow&, int level);
-    // Shows the window in front without activating the application.
-    void orderFrontRegardless(const AppWindow&);
-    // The toolkit's flags first (which may give the window a new X window), then the level and the
-    // presence on every workspace on the X window.
+    // The toolkit's set-up first, then on the window's X window (a new one when the set-up made one,
+    // the old one forgotten) the level and the presence on every workspace; last its read-only sharing,
+    // after which an active capture suppression excludes it again.
     void applyContentWindowSettings(const AppWindow&, const ContentWindowSettings&);
+
+    // An X window that is gone leaves the stack and the windows kept out of captures.
+    void forgetWindow(X11WindowStack::WindowID);
 
     // Fills the state's hooks that this binding serves.
     void install(AppStateHooks&);
@@ -69,10 +62,10 @@ private:
     struct ReadinessWait;
 
     void pollReadiness(std::shared_ptr<ReadinessWait>);
-    void reassertFrontmost(const AppWindow&);
+    void shareReadOnly(X11WindowStack::WindowID);
 
     Services m_services;
-    // Polls and re-assertions still queued on the executor run only while this lives.
+    // Polls still queued on the executor run only while this lives.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>();
 };
 

@@ -63,7 +63,7 @@ void AppState::bringContentWindowToForeground(const std::shared_ptr<AppWindow>& 
         if (!state || !state->canFollowUpReassertion(window))
             return;
         const auto& windows = state->m_environment.windowSystem;
-        if (windows && windows->isApplicationActive() && windows->keyWindow() == window)
+        if (windows && windows->isKeyWindowOfActiveApplication(window))
             return;
         state->reassertContentWindowFrontmost(window, true);
     });
@@ -83,9 +83,13 @@ void AppState::reassertContentWindowFrontmost(const std::shared_ptr<AppWindow>& 
         if (!screen)
             screen = fallbackScreen(window);
         const bool uiTesting = hooks().isUITesting && hooks().isUITesting();
+        const auto settings = ContentWindowSettings::forWindow(isHomeToolbar, uiTesting);
         if (hooks().applyContentWindowSettings)
-            hooks().applyContentWindowSettings(window, ContentWindowSettings::forWindow(isHomeToolbar, uiTesting));
+            hooks().applyContentWindowSettings(window, settings);
         window->setFrame(HomeToolbarPlacement::toolbarFrame(screen.value_or(DisplayScreen {}), currentHomeWindowWidth(), currentHomeWindowHeight()));
+        // A frame change may bring a titled window's buttons back.
+        if (settings.style == ContentWindowSettings::Style::titledFullSizeContent && hooks().setStandardButtonsHidden)
+            hooks().setStandardButtonsHidden(window, true);
     }
     bringWindowForward(window, activateApp);
     m_environment.mainExecutor.post([weakState = weak_from_this(), weakWindow = std::weak_ptr<AppWindow>(window), activateApp] {
@@ -171,7 +175,7 @@ void AppState::triggerShowToolbar()
     }
     const auto window = mainWindowForHotkey();
     const auto* windows = m_environment.windowSystem.get();
-    const bool userIsLookingAtIt = window && window->isVisible() && windows && windows->isApplicationActive() && windows->keyWindow() == window;
+    const bool userIsLookingAtIt = window && window->isVisible() && windows && windows->isKeyWindowOfActiveApplication(window);
     if (!captureInFlight && userIsLookingAtIt) {
         hideToolbar();
         return;

@@ -102,10 +102,10 @@ struct AppStateHooks {
     std::function<bool()> isRuntimePermitted;
     // Sets a hidden toolbar window up again before it is re-placed.
     std::function<void(const std::shared_ptr<AppWindow>&, const ContentWindowSettings&)> applyContentWindowSettings;
+    // Hides or shows the close, minimize and maximize buttons of a titled window.
+    std::function<void(const std::shared_ptr<AppWindow>&, bool hidden)> setStandardButtonsHidden;
     // The process runs under UI testing: windows keep the normal level; false while unset.
     std::function<bool()> isUITesting;
-    // Brings the window to the front, and once more a moment later.
-    std::function<void(const std::shared_ptr<AppWindow>&)> bringContentWindowToForeground;
     // The window a recording notice shows as a sheet on; none for an application-modal one.
     std::function<std::shared_ptr<AppWindow>()> noticeHostWindow;
     // Prepares the cursor artwork an editor draws, before one opens; speed only.

@@ -13,7 +13,9 @@ namespace {
 
 const Log& screenChangeLogger()
 {
-    static const Log log("ScreenChange");
+    // Screen-change lines keep the subsystem they have always been filed under, so existing log
+    // filters still find them.
+    static const Log log("ScreenChange", "com.velunor.Kestrovane");
     return log;
 }
 

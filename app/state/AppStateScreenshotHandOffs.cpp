@@ -52,8 +52,7 @@ void AppState::restoreToolbarWindow(const std::shared_ptr<AppWindow>& window)
         controller->show(false, HomeToolbarDisplayIntent::current());
         return;
     }
-    if (hooks().bringContentWindowToForeground)
-        hooks().bringContentWindowToForeground(window);
+    bringContentWindowToForeground(window);
 }
 
 void AppState::endStaticScreenshotCapture(const StaticScreenshotWindowSnapshot& snapshot, bool keepToolbarHidden)

@@ -30,6 +30,12 @@ public:
     // The screen under the mouse pointer; none when it is on none.
     virtual std::optional<DisplayScreen> mouseScreen() const = 0;
 
+    // Whether the window has the keyboard in the active application, as the user looking at it does.
+    bool isKeyWindowOfActiveApplication(const std::shared_ptr<AppWindow>& window) const
+    {
+        return window && isApplicationActive() && keyWindow() == window;
+    }
+
     // The screen with that display number; none when no screen has it.
     std::optional<DisplayScreen> screen(std::uint32_t displayID) const
     {

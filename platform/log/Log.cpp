@@ -60,8 +60,8 @@ bool debugLinesWanted()
 
 void writeToSystem(const LogRecord& record)
 {
-    auto text = record.renderedText();
     if (journalIsRunning()) {
+        const auto text = record.renderedText();
         sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%i", syslogPriority(record.level),
             "SYSLOG_IDENTIFIER=kestrovane", "KESTROVANE_SUBSYSTEM=%s", record.subsystem.c_str(),
             "KESTROVANE_CATEGORY=%s", record.category.c_str(), nullptr);
@@ -69,7 +69,7 @@ void writeToSystem(const LogRecord& record)
     }
     if (record.level == LogLevel::debug && !debugLinesWanted())
         return;
-    auto line = "[" + record.subsystem + ":" + record.category + "] " + logLevelName(record.level) + ": " + text + "\n";
+    auto line = record.consoleLine() + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -100,8 +100,14 @@ std::string LogRecord::renderedText() const
     return text;
 }
 
-Log::Log(std::string category)
-    : m_category(std::move(category))
+std::string LogRecord::consoleLine() const
+{
+    return "[" + subsystem + ":" + category + "] " + logLevelName(level) + ": " + renderedText();
+}
+
+Log::Log(std::string category, std::string subsystem)
+    : m_subsystem(std::move(subsystem))
+    , m_category(std::move(category))
 {
 }
 
@@ -113,7 +119,7 @@ void Log::fault(std::string_view message, std::initializer_list<LogField> fields
 
 void Log::write(LogLevel level, std::string_view message, std::initializer_list<LogField> fields) const
 {
-    LogRecord record { std::string(subsystem), m_category, level, std::string(message), {} };
+    LogRecord record { m_subsystem, m_category, level, std::string(message), {} };
     record.fields.reserve(fields.size());
     for (const auto& field : fields)
         record.fields.emplace_back(field.name, field.isPrivate ? std::string(redactedLogValue) : field.value);

@@ -25,16 +25,20 @@ struct LogRecord {
 
     // "message name=value ...", the text written to the journal or to standard error.
     std::string renderedText() const;
+    // "[subsystem:category] level: message name=value ...", the line written to standard error.
+    std::string consoleLine() const;
 };
 
 // A logger for one component. Lines go to the systemd journal when it is running, else to standard
-// error, under the subsystem "com.kestrovane" and the component's category.
+// error, under the logger's subsystem ("com.kestrovane" unless a component names its own) and the
+// component's category.
 class Log {
 public:
-    static constexpr std::string_view subsystem = "com.kestrovane";
+    static constexpr std::string_view defaultSubsystem = "com.kestrovane";
 
-    explicit Log(std::string category);
+    explicit Log(std::string category, std::string subsystem = std::string(defaultSubsystem));
 
+    const std::string& subsystem() const { return m_subsystem; }
     const std::string& category() const { return m_category; }
 
     void debug(std::string_view message, std::initializer_list<LogField> fields = {}) const;
@@ -46,6 +50,7 @@ public:
     void write(LogLevel, std::string_view message, std::initializer_list<LogField> fields) const;
 
 private:
+    std::string m_subsystem;
     std::string m_category;
 };
 

@@ -99,7 +99,7 @@ void Signposter::emit(SignpostEvent::Phase phase, std::string_view name, std::ui
 {
     if (!anyoneListening())
         return;
-    const SignpostEvent event { phase, Log::subsystem, m_category, name, id, monotonicNow() };
+    const SignpostEvent event { phase, Log::defaultSubsystem, m_category, name, id, monotonicNow() };
     {
         std::lock_guard lock(sinkMutex());
         if (installedSink()) {

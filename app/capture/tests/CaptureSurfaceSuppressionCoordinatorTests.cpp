@@ -105,3 +105,28 @@ TEST(CaptureSurfaceSuppressionCoordinatorTests, ATokenWhoseCoordinatorIsGoneEnds
     EXPECT_TRUE(token.isEnded());
     EXPECT_EQ(mainExecutor.runUntilIdle(), 0u);
 }
+
+TEST(CaptureSurfaceSuppressionCoordinatorTests, AWindowSetReadOnlyIsCapturableUntilTheNextRefreshOfACapture)
+{
+    SuppressionFixture fixture;
+    auto& coordinator = *fixture.coordinator;
+    int changes = 0;
+    auto connection = coordinator.excludedWindowsChanged().connect([&] { ++changes; });
+
+    // Outside a capture nothing is excluded, and a refresh keeps it so.
+    coordinator.setSharingReadOnly(101);
+    coordinator.refresh("configured");
+    EXPECT_TRUE(coordinator.excludedWindows().empty());
+    EXPECT_EQ(changes, 0);
+
+    auto token = coordinator.begin(false);
+    coordinator.setSharingReadOnly(101);
+    EXPECT_EQ(coordinator.excludedWindows(), WindowIDs { 102 });
+    coordinator.setSharingReadOnly(103);
+    coordinator.refresh("configured");
+    EXPECT_EQ(coordinator.excludedWindows(), (WindowIDs { 102, 101 }));
+    EXPECT_EQ(changes, 3);
+
+    token.end();
+    EXPECT_TRUE(coordinator.excludedWindows().empty());
+}

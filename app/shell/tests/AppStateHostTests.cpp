@@ -1,6 +1,7 @@
 #include "app/shell/AppStateHost.h"
 #include "app/shell/MainWindow.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 
 // After gtest: Xlib's macros would break its headers.
@@ -74,6 +77,7 @@ struct AppStateHostTest : ::testing::Test {
                 executor),
             .hotkeys = nullptr,
             .makeScreenRecorder = [this] { return recorder; },
+            .captureSurfaceSuppression = recorderFixture.suppression,
         };
     }
 
@@ -187,7 +191,8 @@ TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges
     auto& state = *host.state();
     EXPECT_EQ(state.environment().windowSystem, host.windowSystem());
     EXPECT_TRUE(state.hooks().waitForStaticScreenshotReadiness);
-    EXPECT_TRUE(state.hooks().bringContentWindowToForeground);
+    EXPECT_TRUE(state.hooks().applyContentWindowSettings);
+    EXPECT_TRUE(state.hooks().setStandardButtonsHidden);
     // The test server offers shared memory and compositing.
     EXPECT_TRUE(state.services().canStartInteractiveScreenshotCaptureWithoutPrompt());
 
@@ -201,23 +206,48 @@ TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges
     EXPECT_EQ(reanchored, 1);
 }
 
-TEST_F(AppStateHostTest, AWindowBroughtForwardIsShownAgainAndNoLongerMinimized)
+TEST_F(AppStateHostTest, TheToolbarBroughtForwardIsShownAgainAndAHiddenOneIsPlacedAboveTheBottom)
 {
+    recorderFixture.userDefaults->set("hasCompletedOnboarding", true);
     AppStateHost host(services());
     auto& state = *host.state();
-    QWidget toolbar;
-    toolbar.setObjectName("toolbar");
-    toolbar.showMinimized();
-    ASSERT_TRUE(toolbar.isMinimized());
-    QWidget hidden;
-    hidden.setObjectName("hidden");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        bool minimized;
+    };
+    const Case cases[] = { { "minimized", true }, { "hidden", false } };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QWidget toolbar;
+        toolbar.setObjectName(QString::fromUtf8(KestrovaneWindowID::main.data(), KestrovaneWindowID::main.size()));
+        toolbar.setGeometry(40, 50, 300, 200);
+        if (testCase.minimized) {
+            toolbar.showMinimized();
+            ASSERT_TRUE(toolbar.isMinimized());
+        } else {
+            toolbar.show();
+            toolbar.hide();
+        }
+        const auto window = host.windowSystem()->window(toolbar);
+        state.toolbarPresentationState.homeToolbarWindow = window;
 
-    state.hooks().bringContentWindowToForeground(host.windowSystem()->window(toolbar));
-    state.hooks().bringContentWindowToForeground(host.windowSystem()->window(hidden));
+        state.bringContentWindowToForeground(window);
 
-    EXPECT_FALSE(toolbar.isMinimized());
-    EXPECT_TRUE(toolbar.isVisible());
-    EXPECT_TRUE(hidden.isVisible());
+        EXPECT_FALSE(toolbar.isMinimized());
+        EXPECT_TRUE(toolbar.isVisible());
+        if (testCase.minimized) {
+            // A minimized window is visible to the toolkit: it keeps its frame.
+            EXPECT_EQ(toolbar.size(), QSize(300, 200));
+        } else {
+            // Centred, 128 points above the visible bottom, in the toolkit's top-left space.
+            const double width = state.currentHomeWindowWidth();
+            const int x = static_cast<int>(std::lround(available.x() + (available.width() - width) / 2));
+            EXPECT_EQ(toolbar.geometry(), QRect(x, available.y() + available.height() - 128 - 66, static_cast<int>(width), 66));
+            EXPECT_TRUE(toolbar.windowFlags() & Qt::FramelessWindowHint);
+        }
+        recorderFixture.mainExecutor.runUntilIdle();
+    }
 }
 
 TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndNoCapture)
@@ -274,12 +304,18 @@ TEST_F(AppStateHostTest, AHiddenToolbarIsSetUpFramelessOnTopAndOnEveryWorkspace)
     auto& state = *host.state();
     QWidget toolbar;
     toolbar.setObjectName(QString::fromUtf8(KestrovaneWindowID::main.data(), KestrovaneWindowID::main.size()));
+    toolbar.setMinimumSize(200, 40);
+    toolbar.setMaximumSize(900, 100);
     toolbar.show();
     toolbar.hide();
     const auto window = host.windowSystem()->window(toolbar);
     test::X11TestClient client;
     const Atom above = client.atom("_NET_WM_STATE_ABOVE");
     const Atom sticky = client.atom("_NET_WM_STATE_STICKY");
+    // _MOTIF_WM_HINTS: which of the next fields are given, the functions, the decorations, ...
+    constexpr unsigned long functionsGiven = 1ul << 0;
+    constexpr unsigned long decorationsGiven = 1ul << 1;
+    constexpr unsigned long buttonFunctions = (1ul << 3) | (1ul << 4) | (1ul << 5);
     struct Case {
         const char* name;
         ContentWindowSettings settings;
@@ -289,6 +325,7 @@ TEST_F(AppStateHostTest, AHiddenToolbarIsSetUpFramelessOnTopAndOnEveryWorkspace)
     const Case cases[] = {
         { "the home toolbar", ContentWindowSettings::forWindow(true, false), true, true },
         { "under UI testing, another main window", ContentWindowSettings::forWindow(false, true), false, false },
+        { "another main window", ContentWindowSettings::forWindow(false, false), false, true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -300,8 +337,99 @@ TEST_F(AppStateHostTest, AHiddenToolbarIsSetUpFramelessOnTopAndOnEveryWorkspace)
         const auto states = client.netWMState(static_cast<Window>(*number));
         EXPECT_EQ(std::ranges::count(states, above), testCase.onTopAndEverywhere ? 1 : 0);
         EXPECT_EQ(std::ranges::count(states, sticky), testCase.onTopAndEverywhere ? 1 : 0);
+
+        // Forced dark whatever the desktop's scheme: light text on a dark plate.
+        EXPECT_LT(toolbar.palette().color(QPalette::Window).lightness(), 64);
+        EXPECT_GT(toolbar.palette().color(QPalette::WindowText).lightness(), 192);
+        // A clear background: the X window has an alpha channel and the window fills its own plate.
+        EXPECT_TRUE(toolbar.testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_TRUE(toolbar.autoFillBackground());
+        EXPECT_EQ(client.depth(static_cast<Window>(*number)), 32);
+        EXPECT_EQ(toolbar.minimumSize(), QSize(0, 0));
+        EXPECT_EQ(toolbar.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+
+        const auto hints = client.property32(static_cast<Window>(*number), "_MOTIF_WM_HINTS");
+        ASSERT_GE(hints.size(), 3u);
+        if (testCase.frameless) {
+            EXPECT_TRUE(hints[0] & decorationsGiven);
+            EXPECT_EQ(hints[2], 0u);
+        } else {
+            // Titled: the window manager's own decorations, and none of what its buttons do.
+            EXPECT_FALSE(hints[0] & decorationsGiven);
+            EXPECT_TRUE(hints[0] & functionsGiven);
+            EXPECT_EQ(hints[1] & buttonFunctions, 0u);
+        }
     }
 }
 
+TEST_F(AppStateHostTest, ASetUpWindowIsSharedReadOnlyAndExcludedAgainDuringACapture)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    auto& suppression = *recorderFixture.suppression;
+    using WindowIDs = std::vector<CaptureSurfaceSuppressionCoordinator::WindowID>;
+    const auto excludedNow = [&] { return suppression.excludedWindows(); };
+    QWidget toolbar;
+    toolbar.setObjectName(QString::fromUtf8(KestrovaneWindowID::main.data(), KestrovaneWindowID::main.size()));
+    toolbar.show();
+    toolbar.hide();
+    const auto window = host.windowSystem()->window(toolbar);
+    const auto opaqueNumber = static_cast<CaptureSurfaceSuppressionCoordinator::WindowID>(*AppStateHost::windowNumber(*window));
+
+    // Outside a capture a set-up window may be captured.
+    state.hooks().applyContentWindowSettings(window, ContentWindowSettings::forWindow(true, false));
+    const auto number = static_cast<CaptureSurfaceSuppressionCoordinator::WindowID>(*AppStateHost::windowNumber(*window));
+    EXPECT_TRUE(excludedNow().empty());
+
+    // During a capture it is left out again at once; the X window the clear background replaced is
+    // forgotten.
+    EXPECT_NE(number, opaqueNumber);
+    suppression.registerWindow(opaqueNumber);
+    auto token = suppression.begin(false);
+    suppression.unregisterWindow(opaqueNumber);
+    EXPECT_EQ(excludedNow(), WindowIDs { number });
+    int changes = 0;
+    auto connection = suppression.excludedWindowsChanged().connect([&] { ++changes; });
+    state.hooks().applyContentWindowSettings(window, ContentWindowSettings::forWindow(false, false));
+    EXPECT_EQ(excludedNow(), WindowIDs { number });
+    EXPECT_EQ(changes, 2);
+
+    // A set-up window that is destroyed is no longer kept out of captures.
+    auto other = std::make_unique<QWidget>();
+    other->setObjectName("other");
+    other->winId();
+    const auto otherWindow = host.windowSystem()->window(*other);
+    state.hooks().applyContentWindowSettings(otherWindow, ContentWindowSettings::forWindow(false, false));
+    const auto otherNumber = static_cast<CaptureSurfaceSuppressionCoordinator::WindowID>(*AppStateHost::windowNumber(*otherWindow));
+    EXPECT_EQ(excludedNow(), (WindowIDs { number, otherNumber }));
+    other.reset();
+    EXPECT_EQ(excludedNow(), WindowIDs { number });
+
+    token.end();
+    EXPECT_TRUE(excludedNow().empty());
+}
+
+TEST_F(AppStateHostTest, TheStandardButtonsOfATitledWindowAreHiddenAndShownAgainAndAShownWindowStaysShown)
+{
+    AppStateHost host(services());
+    auto& state = *host.state();
+    QWidget window;
+    window.setObjectName("titled");
+    window.show();
+    const auto appWindow = host.windowSystem()->window(window);
+    test::X11TestClient client;
+    // The minimize, maximize and close functions of _MOTIF_WM_HINTS.
+    constexpr unsigned long buttonFunctions = (1ul << 3) | (1ul << 4) | (1ul << 5);
+    for (const bool hidden : { true, false, true }) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        state.hooks().setStandardButtonsHidden(appWindow, hidden);
+        EXPECT_TRUE(window.isVisible());
+        const auto number = AppStateHost::windowNumber(*appWindow);
+        ASSERT_TRUE(number);
+        const auto hints = client.property32(static_cast<Window>(*number), "_MOTIF_WM_HINTS");
+        ASSERT_GE(hints.size(), 3u);
+        EXPECT_EQ((hints[1] & buttonFunctions) == 0, hidden);
+    }
+}
 }
 }

@@ -88,23 +88,41 @@ public:
 
     Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
 
-    // The atoms of a window's _NET_WM_STATE.
-    std::vector<Atom> netWMState(Window window)
+    // The items of a window's 32-bit property; empty without it.
+    std::vector<unsigned long> property32(Window window, const char* name)
     {
+        XSync(m_display, False);
         Atom type = None;
         int format = 0;
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
-        std::vector<Atom> atoms;
-        if (XGetWindowProperty(m_display, window, atom("_NET_WM_STATE"), 0, 64, False, AnyPropertyType, &type, &format, &count, &remaining, &data)
-                == Success
+        std::vector<unsigned long> items;
+        if (XGetWindowProperty(m_display, window, atom(name), 0, 64, False, AnyPropertyType, &type, &format, &count, &remaining, &data) == Success
             && data && format == 32) {
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            atoms.assign(items, items + count);
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            items.assign(values, values + count);
         }
         if (data)
             XFree(data);
-        return atoms;
+        return items;
+    }
+
+    // The atoms of a window's _NET_WM_STATE.
+    std::vector<Atom> netWMState(Window window)
+    {
+        const auto items = property32(window, "_NET_WM_STATE");
+        return { items.begin(), items.end() };
+    }
+
+    // The window's depth in bits; 0 for a window that does not exist.
+    int depth(Window window)
+    {
+        XWindowAttributes attributes {};
+        const auto previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        const Status found = XGetWindowAttributes(m_display, window, &attributes);
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        return found ? attributes.depth : 0;
     }
 
 private:

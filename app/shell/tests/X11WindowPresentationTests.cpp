@@ -1,4 +1,5 @@
 #include "app/shell/X11WindowPresentation.h"
+#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/state/AppWindow.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,7 +41,6 @@ public:
     bool visible = true;
     bool miniaturized = false;
     bool key = false;
-    int shows = 0;
 };
 
 struct X11WindowPresentationTest : ::testing::Test {
@@ -49,6 +50,8 @@ struct X11WindowPresentationTest : ::testing::Test {
     std::optional<test::X11TestClient> client;
     std::optional<X11WindowStack> stack;
     std::optional<X11WindowPresentation> presentation;
+    std::shared_ptr<CaptureSurfaceSuppressionCoordinator> suppression = CaptureSurfaceSuppressionCoordinator::make(executor);
+    bool replacesWindow = false;
 
     void SetUp() override
     {
@@ -62,13 +65,12 @@ struct X11WindowPresentationTest : ::testing::Test {
             .windowNumber = [](const AppWindow& window) -> std::optional<X11WindowStack::WindowID> {
                 return static_cast<const ToolkitWindow&>(window).number;
             },
-            .showWindow = [](const AppWindow& window) {
-                auto& shown = const_cast<ToolkitWindow&>(static_cast<const ToolkitWindow&>(window));
-                ++shown.shows;
-                shown.visible = true;
-                shown.miniaturized = false;
+            .configureToolkitWindow = [this](const AppWindow& window, const ContentWindowSettings&) {
+                // Some set-ups make the toolkit replace the X window.
+                if (replacesWindow)
+                    const_cast<ToolkitWindow&>(static_cast<const ToolkitWindow&>(window)).number = client->window(false);
             },
-            .isKeyWindow = [](const AppWindow& window) { return static_cast<const ToolkitWindow&>(window).key; },
+            .captureSurfaceSuppression = suppression,
         });
     }
 
@@ -160,57 +162,29 @@ TEST_F(X11WindowPresentationTest, TheToolbarMustBeHiddenForTheToolkitAndGoneFrom
     }
 }
 
-TEST_F(X11WindowPresentationTest, AWindowBroughtForwardIsActivatedAndAssertedOnceMoreUnlessItChanged)
+TEST_F(X11WindowPresentationTest, SettingsGoOnTheWindowsCurrentXWindowAndTheOneItReplacedIsForgotten)
 {
-    struct Case {
-        std::string name;
-        std::function<void(ToolkitWindow&)> meanwhile;
-        std::size_t activations;
-    };
-    const std::vector<Case> cases {
-        { "unchanged", [](ToolkitWindow&) { }, 2 },
-        { "became the key window", [](ToolkitWindow& window) { window.key = true; }, 1 },
-        { "hidden", [](ToolkitWindow& window) { window.visible = false; }, 1 },
-        { "miniaturized", [](ToolkitWindow& window) { window.miniaturized = true; }, 1 },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        test::X11TestClient windowManager;
-        auto window = std::make_shared<ToolkitWindow>(client->window(true));
-        window->miniaturized = true;
-        window->visible = false;
-        windowManager.actAsWindowManager();
+    using WindowIDs = std::vector<CaptureSurfaceSuppressionCoordinator::WindowID>;
+    for (const bool replaces : { false, true }) {
+        SCOPED_TRACE(replaces ? "replaced by the toolkit" : "kept");
+        replacesWindow = replaces;
+        auto window = std::make_shared<ToolkitWindow>(client->window(false));
+        const Window before = window->number;
+        stack->setLevel(before, ContentWindowSettings::floatingLevel);
+        suppression->registerWindow(static_cast<std::uint32_t>(before));
+        auto token = suppression->begin(false);
 
-        presentation->bringContentWindowToForeground(window);
-        EXPECT_EQ(window->shows, 1);
-        EXPECT_TRUE(window->visible);
-        EXPECT_FALSE(window->miniaturized);
-        testCase.meanwhile(*window);
-        advance(X11WindowPresentation::reassertionDelay);
-        stack->anyViewable({});
+        presentation->applyContentWindowSettings(*window, ContentWindowSettings::forWindow(true, false));
 
-        const auto messages = windowManager.drainClientMessages();
-        EXPECT_EQ(messages.size(), testCase.activations);
-        for (const auto& message : messages) {
-            EXPECT_EQ(message.window, window->number);
-            EXPECT_EQ(message.message_type, windowManager.atom("_NET_ACTIVE_WINDOW"));
-        }
+        EXPECT_EQ(window->number != before, replaces);
+        EXPECT_EQ(stack->level(window->number), ContentWindowSettings::floatingLevel);
+        EXPECT_EQ(std::ranges::count(client->netWMState(window->number), client->atom("_NET_WM_STATE_STICKY")), 1);
+        EXPECT_EQ(suppression->excludedWindows(), WindowIDs { static_cast<std::uint32_t>(window->number) });
+        if (replaces)
+            EXPECT_EQ(stack->level(before), 0);
+        token.end();
+        suppression->unregisterWindow(static_cast<std::uint32_t>(window->number));
     }
 }
-
-TEST_F(X11WindowPresentationTest, AWindowGoneBeforeTheFollowUpIsLeftAlone)
-{
-    test::X11TestClient windowManager;
-    auto window = std::make_shared<ToolkitWindow>(client->window(true));
-    windowManager.actAsWindowManager();
-
-    presentation->bringContentWindowToForeground(window);
-    window.reset();
-    advance(X11WindowPresentation::reassertionDelay);
-    stack->anyViewable({});
-
-    EXPECT_EQ(windowManager.drainClientMessages().size(), 1u);
-}
-
 }
 }

@@ -396,6 +396,9 @@ struct FrontmostTest : ToolbarHotkeyTest {
         state->hooks().applyContentWindowSettings = [this](const std::shared_ptr<AppWindow>& window, const ContentWindowSettings& applied) {
             settings.emplace_back(window.get(), applied);
         };
+        state->hooks().setStandardButtonsHidden = [](const std::shared_ptr<AppWindow>& window, bool hidden) {
+            static_cast<test::TestWindow&>(*window).actions.push_back(hidden ? "hide buttons" : "show buttons");
+        };
         state->hooks().isUITesting = [this] { return uiTesting; };
         state->services().applicationActivator = [this](bool ignoringOtherApps) { activations += ignoringOtherApps ? 1 : 100; };
         state->toolbarPresentationState.homeToolbarWindow = toolbar;
@@ -422,7 +425,7 @@ TEST_F(FrontmostTest, AHiddenToolbarIsSetUpAndPlacedAgainWhileAShownOneKeepsItsF
     const Case cases[] = {
         { "a hidden toolbar", true, false, false, replaced, ContentWindowSettings { ContentWindowSettings::Style::borderless, 3, true } },
         { "under UI testing", true, true, false, replaced, ContentWindowSettings { ContentWindowSettings::Style::borderless, 0, false } },
-        { "a hidden main window that is not the toolbar", true, false, true, replaced,
+        { "a hidden main window that is not the toolbar", true, false, true, { "set frame", "hide buttons", "order front", "make key" },
             ContentWindowSettings { ContentWindowSettings::Style::titledFullSizeContent, 3, true } },
         { "a shown toolbar the user moved", false, false, false, { "order front", "make key" }, std::nullopt },
     };

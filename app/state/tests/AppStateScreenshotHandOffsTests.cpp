@@ -11,9 +11,24 @@ namespace {
 using Context = DelayedScreenshotCancellationContext;
 using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
 
+// A window that notes in the flow's log each time it is brought to the front.
+struct FlowWindow final : test::TestWindow {
+    FlowWindow(std::string identifier, test::StepLog& log)
+        : TestWindow(std::move(identifier))
+        , log(log)
+    {
+    }
+    void orderFrontRegardless() override
+    {
+        TestWindow::orderFrontRegardless();
+        log.add("bring forward " + id);
+    }
+    test::StepLog& log;
+};
+
 // The windows a screenshot hides and every step the state takes to put them back, in one log.
 struct HandOffTest : ::testing::Test, test::AppStateFixture {
-    std::shared_ptr<test::TestWindow> toolbarWindow = std::make_shared<test::TestWindow>("KestrovaneMainWindow");
+    std::shared_ptr<test::TestWindow> toolbarWindow = std::make_shared<FlowWindow>("KestrovaneMainWindow", flowSteps);
     bool& occupied = screenRecorder->recording;
     int prepared = 0;
     std::vector<std::exception_ptr> captureErrors;
@@ -39,7 +54,6 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
             return true;
         };
         hooks.finishScreenshotSelection = [&log](bool hidden) { log.add(hidden ? "finish selection, toolbar hidden" : "finish selection"); };
-        hooks.bringContentWindowToForeground = [&log](const std::shared_ptr<AppWindow>& window) { log.add("bring forward " + window->identifier()); };
         // A controller whose window is not made yet: the toolbar window comes back through it only
         // when presented.
         hooks.makeHomeWindowController = [&log] { return std::make_shared<test::RecordingHomeWindowController>(nullptr, &log); };
@@ -377,11 +391,23 @@ TEST_F(HandOffTest, TheHomeToolbarComesBackThroughItsControllerWhenItIsTheMainWi
     state->toolbarPresentationState.homeToolbarWindow = toolbarWindow;
     state->toolbarPresentationState.homeWindowController = std::make_shared<Controller>(toolbarWindow, flowSteps);
     state->restoreToolbarWindow(toolbarWindow);
-    auto other = std::make_shared<test::TestWindow>("KestrovaneEditorWindow-1");
+    // Only the hot-key window is put back in front; an editor window that was the toolbar is not.
+    auto other = std::make_shared<FlowWindow>("KestrovaneEditorWindow-1", flowSteps);
     state->restoreToolbarWindow(other);
     state->restoreToolbarWindow(std::make_shared<test::TestWindow>("KestrovaneMainWindow", true, true));
     state->restoreToolbarWindow(nullptr);
-    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "show home toolbar", "bring forward KestrovaneEditorWindow-1" }));
+    executor.runUntilIdle();
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "show home toolbar" }));
+
+    // A main window that is not the controller's comes back through the checked bring-forward, which
+    // stops while an editor window is shown.
+    state->toolbarPresentationState.homeWindowController = std::make_shared<Controller>(other, flowSteps);
+    editorWindows.visibleEditorWindow = true;
+    state->restoreToolbarWindow(toolbarWindow);
+    EXPECT_TRUE(flowSteps.take().empty());
+    editorWindows.visibleEditorWindow = false;
+    state->restoreToolbarWindow(toolbarWindow);
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "bring forward KestrovaneMainWindow" }));
 }
 
 TEST_F(HandOffTest, TheDevicePreviewIs320PointsHighWithItsWidthClamped)

@@ -240,6 +240,8 @@ TEST_F(AppStateWiringTest, ScreenChangesReanchorTheFloatingWindowsWhileTheStateL
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].message, "didChangeScreenParameters: re-anchoring floating windows");
     EXPECT_EQ(lines[1].message, "preview panel stranded; snapping to primary screen");
+    for (const auto& line : lines)
+        EXPECT_EQ(line.subsystem, "com.velunor.Kestrovane") << line.message;
 
     state.reset();
     panel->windowFrame = stranded;

@@ -52,3 +52,31 @@ TEST(Log, LinesFromManyThreadsAreDeliveredWhole)
     EXPECT_EQ(lines.size(), 800u);
 }
 
+
+TEST(Log, EveryLineCarriesItsLoggersSubsystemAndCategory)
+{
+    struct Case {
+        std::string name;
+        Log log;
+        std::string subsystem;
+        std::string consoleLine;
+    };
+    const std::vector<Case> cases {
+        { "default subsystem", Log("Startup"), "com.kestrovane", "[com.kestrovane:Startup] info: stage name=launch" },
+        { "named subsystem", Log("ScreenChange", "com.velunor.Kestrovane"), "com.velunor.Kestrovane",
+            "[com.velunor.Kestrovane:ScreenChange] info: stage name=launch" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<LogRecord> lines;
+        ScopedLogCapture capture([&](const LogRecord& record) { lines.push_back(record); });
+
+        testCase.log.info("stage", { publicField("name", "launch") });
+
+        EXPECT_EQ(testCase.log.subsystem(), testCase.subsystem);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines.front().subsystem, testCase.subsystem);
+        EXPECT_EQ(lines.front().category, testCase.log.category());
+        EXPECT_EQ(lines.front().consoleLine(), testCase.consoleLine);
+    }
+}
