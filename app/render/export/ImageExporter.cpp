@@ -24,6 +24,11 @@ ImageExporter::ImageExporter(Services services)
 
 ImageExporter::~ImageExporter() = default;
 
+ImageExporter::Factory ImageExporter::factory(Services services)
+{
+    return [services = std::move(services)] { return std::make_shared<ImageExporter>(services); };
+}
+
 ImageDestinationProperties ImageExporter::imageDestinationProperties(ExportFormat format, double dpi, std::optional<double> jpegQuality)
 {
     ImageDestinationProperties properties { dpi, dpi, std::nullopt };

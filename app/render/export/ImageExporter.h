@@ -42,6 +42,11 @@ public:
         Render render;
     };
 
+    // How the surfaces that hold image exporters only through ImageExporting get them: a fresh
+    // exporter on the given services per call.
+    using Factory = std::function<std::shared_ptr<ImageExporting>()>;
+    static Factory factory(Services);
+
     explicit ImageExporter(Services);
     ~ImageExporter() override;
     ImageExporter(const ImageExporter&) = delete;

@@ -551,6 +551,23 @@ TEST(ImageExporterTests, OnlyALeaseTheExporterTookIsReleasedEvenWhenTheExporterI
     }
 }
 
+TEST(ImageExporterTests, TheFactoryMakesAFreshExporterOnItsServicesPerCall)
+{
+    ImageExportHarness harness;
+    const ImageExporter::Factory factory = ImageExporter::factory(harness.services);
+    const std::shared_ptr<ImageExporting> first = factory();
+    const std::shared_ptr<ImageExporting> second = factory();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    ExportOutcome outcome;
+    harness.start(*second, ExportFormat::png, harness.output("out.png"), outcome);
+    // A run of one exporter is not the other's to cancel.
+    EXPECT_FALSE(first->cancel());
+    ASSERT_TRUE(harness.main.runUntil([&] { return outcome.calls > 0; }, 60));
+    EXPECT_TRUE(outcome.exported);
+    EXPECT_EQ(harness.renders, 1);
+}
+
 TEST(ImageExporterTests, EarlyRefusalsArriveOnTheMainExecutorWithoutBreadcrumbsOrARun)
 {
     ImageExportHarness harness;
