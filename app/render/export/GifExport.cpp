@@ -7,6 +7,7 @@
 #include "app/model/tracks/CaptionRenderTrack.h"
 #include "app/render/CaptionRenderer.h"
 #include "app/render/ExportFrameCompositor.h"
+#include "app/render/export/ExportCommitValidation.h"
 #include "app/render/export/ExportCompositionBuilder.h"
 #include "app/render/export/ExportProgressCoordinator.h"
 #include "app/render/export/ExportRunToken.h"
@@ -76,14 +77,6 @@ GifSizing sizeOutput(const Project& project, Size rawSourceSize, ExportPreset pr
 double millisecondsBetween(double from, double to)
 {
     return (to - from) * 1000;
-}
-
-void validateBeforeCommit(const Project& project, const Url& outputURL, const ExportOutputPathRegistry::Lease& lease)
-{
-    ExportOutputPathRegistry::shared().validateOutputURL(outputURL, VideoExporter::protectedInputURLs(project), {});
-    const bool valid = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.validates(lease, outputURL); });
-    if (!valid)
-        throw ExportError::invalidOutputDestination();
 }
 
 // One export from set-up to commit. The set-up runs as one pool job, each pass as a series of jobs;
@@ -232,7 +225,9 @@ private:
         m_request.runToken->beginCommit();
         const double commitStart = m_clock.continuousNow();
         ExportedFile exported = DurableOutputFile::commitTemporaryRegularFile(*m_temporaryURL, m_request.outputURL.path(), m_fileSystem, *m_defaults,
-            DurableTemporaryJournal::shared(), [this] { validateBeforeCommit(m_request.project, m_request.outputURL, m_request.lease); },
+            DurableTemporaryJournal::shared(), [this] {
+                ExportCommitValidation::validateBeforeCommit(m_request.outputURL, VideoExporter::protectedInputURLs(m_request.project), m_request.lease);
+            },
             &SharedRecoveryProcessLease::shared());
         m_temporaryURL.reset();
         const double commitEnd = m_clock.continuousNow();

@@ -22,6 +22,7 @@
 namespace kestrovane {
 
 struct ExportCancellationCoordinator;
+class ExportRunCleanup;
 class ExportProgressCoordinator;
 class MainExecutor;
 class WorkerPool;
@@ -96,18 +97,15 @@ public:
 private:
     struct Request;
     struct Run;
-    class RunCleanup;
     struct State;
 
     bool cancelActiveRun();
-    static void clearRunIfActive(State&, const std::shared_ptr<ExportRunToken>&);
-    static ProgressHandler progressForwarder(std::weak_ptr<State>, std::shared_ptr<ExportRunToken>, ProgressHandler);
-    void deliverEarlyFailure(Completion, std::exception_ptr) const;
+    static ProgressHandler progressForwarder(const std::shared_ptr<State>&, std::shared_ptr<ExportRunToken>, ProgressHandler);
     static std::optional<std::filesystem::path> holdSourceRecording(const Project&, const Services&);
 
     // The run job and the end of a run.
-    static void runJob(const std::shared_ptr<Run>&, const std::shared_ptr<RunCleanup>&, const std::shared_ptr<VideoExporter>& worker);
-    static void endRun(const std::shared_ptr<Run>&, const std::shared_ptr<RunCleanup>&, std::optional<ExportedFile>, std::exception_ptr);
+    static void runJob(const std::shared_ptr<Run>&, const std::shared_ptr<ExportRunCleanup>&, const std::shared_ptr<VideoExporter>& worker);
+    static void endRun(const std::shared_ptr<Run>&, const std::shared_ptr<ExportRunCleanup>&, std::optional<ExportedFile>, std::exception_ptr);
 
     // The MP4 attempt loop and one attempt; they run on the run's own worker exporter.
     ExportedFile performExport(const Request&, const ExportOutputPathRegistry::Lease&, const std::shared_ptr<ExportRunToken>&, std::stop_token,

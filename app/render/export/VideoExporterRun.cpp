@@ -1,6 +1,5 @@
 #include "app/render/export/VideoExporterRun.h"
 
-#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/render/export/VideoExporterDiagnostics.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/json/EnumRawValues.h"
@@ -9,33 +8,7 @@
 
 namespace kestrovane {
 
-VideoExporter::RunCleanup::RunCleanup(ExportOutputPathRegistry::BoundLease bound, std::optional<std::filesystem::path> heldSourceRecording,
-    std::weak_ptr<State> state, std::shared_ptr<ExportRunToken> token)
-    : m_bound(std::move(bound))
-    , m_heldSourceRecording(std::move(heldSourceRecording))
-    , m_state(std::move(state))
-    , m_token(std::move(token))
-{
-}
-
-VideoExporter::RunCleanup::~RunCleanup()
-{
-    finish();
-}
-
-void VideoExporter::RunCleanup::finish()
-{
-    if (m_finished.exchange(true))
-        return;
-    if (m_bound.releasesWhenFinished)
-        ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(m_bound.lease); });
-    if (m_heldSourceRecording)
-        TemporaryRecordingOwnershipRegistry::release(*m_heldSourceRecording);
-    if (auto state = m_state.lock())
-        clearRunIfActive(*state, m_token);
-}
-
-void VideoExporter::runJob(const std::shared_ptr<Run>& run, const std::shared_ptr<RunCleanup>& cleanup, const std::shared_ptr<VideoExporter>& worker)
+void VideoExporter::runJob(const std::shared_ptr<Run>& run, const std::shared_ptr<ExportRunCleanup>& cleanup, const std::shared_ptr<VideoExporter>& worker)
 {
     // A run cancelled before its job started (the start-up race included) ends here, silently.
     if (run->token->isCancelled())
@@ -64,7 +37,7 @@ void VideoExporter::runJob(const std::shared_ptr<Run>& run, const std::shared_pt
     endRun(run, cleanup, std::move(exported), failure);
 }
 
-void VideoExporter::endRun(const std::shared_ptr<Run>& run, const std::shared_ptr<RunCleanup>& cleanup, std::optional<ExportedFile> exported,
+void VideoExporter::endRun(const std::shared_ptr<Run>& run, const std::shared_ptr<ExportRunCleanup>& cleanup, std::optional<ExportedFile> exported,
     std::exception_ptr failure)
 {
     // The token decides: a run cancelled while active, or already ended, delivers nothing.

@@ -3,9 +3,9 @@
 // The per-run pieces of the video exporter, for its own files only.
 
 #include "app/model/project/Project.h"
+#include "app/render/export/ExportRunSlot.h"
 #include "app/render/export/VideoExporter.h"
 
-#include <atomic>
 #include <optional>
 #include <stop_token>
 
@@ -27,10 +27,7 @@ struct VideoExporter::Request {
 // mid-run stops the run's progress but not the run.
 struct VideoExporter::State {
     Services services;
-    std::mutex lock;
-    std::shared_ptr<ExportRunToken> activeRunToken;
-    // Stops the active run's job.
-    std::optional<std::stop_source> exportTask;
+    ExportRunSlot runs;
 };
 
 // What the run's job carries.
@@ -43,26 +40,6 @@ struct VideoExporter::Run {
     ProgressHandler forwarder;
     FallbackRetry onFallbackRetry;
     Completion completion;
-};
-
-// Releases what a run holds, exactly once: after its completion has returned, on a silent end, or
-// at the latest when the last owner lets go (a job that never ran included).
-class VideoExporter::RunCleanup {
-public:
-    RunCleanup(ExportOutputPathRegistry::BoundLease, std::optional<std::filesystem::path> heldSourceRecording, std::weak_ptr<State>,
-        std::shared_ptr<ExportRunToken>);
-    ~RunCleanup();
-    RunCleanup(const RunCleanup&) = delete;
-    RunCleanup& operator=(const RunCleanup&) = delete;
-
-    void finish();
-
-private:
-    std::atomic<bool> m_finished = false;
-    ExportOutputPathRegistry::BoundLease m_bound;
-    std::optional<std::filesystem::path> m_heldSourceRecording;
-    std::weak_ptr<State> m_state;
-    std::shared_ptr<ExportRunToken> m_token;
 };
 
 }

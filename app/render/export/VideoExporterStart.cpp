@@ -19,25 +19,10 @@ void VideoExporter::exportProject(const Project& project, ExportPreset preset, E
     const std::optional<ExportOutputPathRegistry::Lease>& outputPathLease, SharedRecoveryProcessLease* sharedRecoveryProcessLease,
     ProgressHandler progressHandler, FallbackRetry onFallbackRetry, Completion completion)
 {
-    try {
-        if (sharedRecoveryProcessLease)
-            sharedRecoveryProcessLease->requireReadyForNewOperation();
-    } catch (...) {
-        return deliverEarlyFailure(std::move(completion), std::current_exception());
-    }
-    // A previous run that is still active ends silently: it never calls its completion.
-    cancelActiveRun();
-    ExportOutputPathRegistry::BoundLease bound;
-    try {
-        bound = ExportOutputPathRegistry::shared().bind(outputURL, outputPathLease);
-    } catch (...) {
-        return deliverEarlyFailure(std::move(completion), std::current_exception());
-    }
-    auto token = std::make_shared<ExportRunToken>();
-    {
-        std::lock_guard guard(m_state->lock);
-        m_state->activeRunToken = token;
-    }
+    auto prepared = m_state->runs.prepareRun(*m_state->services.main, sharedRecoveryProcessLease, outputURL, outputPathLease, completion);
+    if (!prepared)
+        return;
+    auto& [bound, token] = *prepared;
     const Services& services = m_state->services;
     VideoExporterDiagnostics::addExportBreadcrumb(*services.main, "started",
         nlohmann::json { { "format", rawValue(format) }, { "preset", rawValue(preset) }, { "mediaKind", VideoExporterDiagnostics::mediaKindName(project) },
@@ -53,24 +38,17 @@ void VideoExporter::exportProject(const Project& project, ExportPreset preset, E
         std::move(onFallbackRetry),
         std::move(completion),
     });
-    auto cleanup = std::make_shared<RunCleanup>(std::move(bound), holdSourceRecording(project, services), m_state, token);
+    std::function<void()> releaseSource;
+    if (auto held = holdSourceRecording(project, services))
+        releaseSource = [source = std::move(*held)] { TemporaryRecordingOwnershipRegistry::release(source); };
+    auto cleanup = std::make_shared<ExportRunCleanup>(std::move(bound), std::shared_ptr<ExportRunSlot>(m_state, &m_state->runs), token,
+        std::move(releaseSource));
     auto worker = std::make_shared<VideoExporter>(services);
     services.pool->submit([run, cleanup, worker] { runJob(run, cleanup, worker); });
 
     // A cancel() or another exportProject may have come in since the token was registered; the job
     // then sees its token cancelled and ends silently.
-    bool superseded = false;
-    {
-        std::lock_guard guard(m_state->lock);
-        if (m_state->activeRunToken == token)
-            m_state->exportTask = run->stop;
-        else
-            superseded = true;
-    }
-    if (superseded) {
-        token->cancel();
-        run->stop.request_stop();
-    }
+    m_state->runs.attachTask(token, run->stop);
 }
 
 bool VideoExporter::cancel()
@@ -84,57 +62,18 @@ bool VideoExporter::cancel()
 
 bool VideoExporter::cancelActiveRun()
 {
-    std::optional<std::stop_source> task;
-    {
-        std::lock_guard guard(m_state->lock);
-        // The only nesting of locks: the exporter's, then the token's.
-        if (!m_state->activeRunToken || !m_state->activeRunToken->cancel())
-            return false;
-        m_state->activeRunToken.reset();
-        task = std::exchange(m_state->exportTask, std::nullopt);
-    }
-    if (task)
-        task->request_stop();
-    return true;
+    return m_state->runs.cancelActiveRun();
 }
 
-void VideoExporter::clearRunIfActive(State& state, const std::shared_ptr<ExportRunToken>& token)
-{
-    std::lock_guard guard(state.lock);
-    if (state.activeRunToken != token)
-        return;
-    state.activeRunToken.reset();
-    state.exportTask.reset();
-}
-
-VideoExporter::ProgressHandler VideoExporter::progressForwarder(std::weak_ptr<State> weakState, std::shared_ptr<ExportRunToken> token,
+VideoExporter::ProgressHandler VideoExporter::progressForwarder(const std::shared_ptr<State>& state, std::shared_ptr<ExportRunToken> token,
     ProgressHandler progressHandler)
 {
+    // The caller is called under the relay's own lock, which orders reports from several threads.
     auto relay = std::make_shared<ExportProgressRelay>();
-    return [weakState = std::move(weakState), token = std::move(token), relay, progressHandler = std::move(progressHandler)](double value) {
-        // Three locks one after another, never nested; the caller is called under the last, the
-        // relay's own, which orders reports from several threads.
-        auto state = weakState.lock();
-        if (!state)
-            return;
-        {
-            std::lock_guard guard(state->lock);
-            if (state->activeRunToken != token)
-                return;
-        }
-        if (token->isCancelled())
-            return;
-        if (progressHandler)
-            relay->relay(value, progressHandler);
-    };
-}
-
-void VideoExporter::deliverEarlyFailure(Completion completion, std::exception_ptr failure) const
-{
-    m_state->services.main->post([completion = std::move(completion), failure] {
-        if (completion)
-            completion(std::nullopt, failure);
-    });
+    ProgressHandler forward;
+    if (progressHandler)
+        forward = [relay, progressHandler = std::move(progressHandler)](double value) { relay->relay(value, progressHandler); };
+    return ExportRunSlot::progressGate(std::shared_ptr<ExportRunSlot>(state, &state->runs), std::move(token), std::move(forward));
 }
 
 std::optional<std::filesystem::path> VideoExporter::holdSourceRecording(const Project& project, const Services& services)

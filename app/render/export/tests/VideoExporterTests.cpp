@@ -8,6 +8,7 @@
 #include "app/render/export/VideoExporterDiagnostics.h"
 #include "app/render/export/WriterPipelineError.h"
 #include "app/render/export/tests/ExportErrorKind.h"
+#include "app/render/export/tests/ExportRunTestSupport.h"
 #include "app/render/tests/RenderTestSupport.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -40,6 +41,8 @@
 
 using namespace kestrovane;
 using kestrovane::test::exportErrorKind;
+using kestrovane::test::ExportOutcome;
+using kestrovane::test::WriteGate;
 
 namespace {
 
@@ -238,64 +241,10 @@ TEST(VideoExporterTests, TheCompressionPlanFollowsTheRenderSizeQualitySourceRate
 
 namespace {
 
-struct RecordedBreadcrumb {
-    std::string category;
-    std::string message;
-    nlohmann::json data;
-};
-
-// A gate that a scripted write waits at until the test opens it; the test waits until the write has
-// arrived. Both waits are bounded, so a broken run fails the test instead of hanging it.
-class WriteGate {
-public:
-    void arriveAndWait()
-    {
-        std::unique_lock guard(m_lock);
-        ++m_arrived;
-        m_changed.notify_all();
-        m_changed.wait_for(guard, std::chrono::seconds(30), [this] { return m_open; });
-    }
-
-    bool waitForArrivals(int count)
-    {
-        std::unique_lock guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return m_arrived >= count; });
-    }
-
-    void open()
-    {
-        std::lock_guard guard(m_lock);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_arrived = 0;
-    bool m_open = false;
-};
-
-// What a run delivered, filled in by its completion.
-struct ExportOutcome {
-    int calls = 0;
-    std::optional<ExportedFile> exported;
-    std::exception_ptr failure;
-
-    VideoExporting::Completion completion()
-    {
-        return [this](std::optional<ExportedFile> file, std::exception_ptr error) {
-            exported = std::move(file);
-            failure = error;
-            ++calls;
-        };
-    }
-};
-
 // A half-second recording of `audioTracks` tone tracks and a plain project of it, exported on one
 // worker (a second run starts only after the first has ended) with a main executor the test drives.
 // Breadcrumbs, handled messages and the exporter's log lines are recorded.
-struct ExporterHarness {
+struct ExporterHarness : test::ExportTrailRecorder {
     explicit ExporterHarness(int audioTracks = 0)
     {
         test::isolatedRecoveryLease();
@@ -341,16 +290,7 @@ struct ExporterHarness {
     }
 
     // Whether no run holds the output any longer: a run releases the lease it took itself last.
-    static bool outputIsFree(const Url& url)
-    {
-        try {
-            auto bound = ExportOutputPathRegistry::shared().bind(url);
-            ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(bound.lease); });
-            return true;
-        } catch (const ExportError&) {
-            return false;
-        }
-    }
+    static bool outputIsFree(const Url& url) { return test::outputIsFree(url); }
 
     // Records what reaches the caller, from whichever thread reports it.
     VideoExporting::ProgressHandler progressRecorder()
@@ -368,26 +308,7 @@ struct ExporterHarness {
             [this] { ++fallbackRetries; }, outcome.completion());
     }
 
-    std::vector<std::string> breadcrumbMessages(std::string_view category = "export") const
-    {
-        std::vector<std::string> messages;
-        for (const auto& breadcrumb : breadcrumbs) {
-            if (breadcrumb.category == category)
-                messages.push_back(breadcrumb.message);
-        }
-        return messages;
-    }
-
-    std::vector<std::string> logLines(std::string_view prefix) const
-    {
-        std::vector<std::string> lines;
-        std::lock_guard guard(lock);
-        for (const auto& record : logs) {
-            if (record.category == "VideoExporter" && record.message.starts_with(prefix))
-                lines.push_back(record.renderedText());
-        }
-        return lines;
-    }
+    std::vector<std::string> logLines(std::string_view prefix) const { return categoryLogLines("VideoExporter", prefix); }
 
     test::TemporaryDirectory folder;
     std::filesystem::path recording = folder / "recording.mov";
@@ -396,23 +317,9 @@ struct ExporterHarness {
     MainExecutor main { clock };
     std::optional<WorkerPool> pool { std::in_place, 1 };
     VideoExporter::Services services;
-    mutable std::mutex lock;
     std::vector<VideoWriterPipeline::Configuration> configurations;
     std::atomic<int> fallbackRetries = 0;
     std::vector<double> progress;
-    std::vector<RecordedBreadcrumb> breadcrumbs;
-    std::vector<std::pair<std::string, CrashReportLevel>> messages;
-    std::vector<LogRecord> logs;
-    ScopedBreadcrumbSink breadcrumbSink {
-        [this](std::string_view category, std::string_view message, const nlohmann::json& data) {
-            breadcrumbs.push_back({ std::string(category), std::string(message), data });
-        },
-        [this](std::string_view message, CrashReportLevel level) { messages.emplace_back(std::string(message), level); },
-    };
-    ScopedLogCapture logCapture { [this](const LogRecord& record) {
-        std::lock_guard guard(lock);
-        logs.push_back(record);
-    } };
 };
 
 }
