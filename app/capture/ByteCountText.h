@@ -5,9 +5,9 @@
 
 namespace kestrovane {
 
-// A byte count as file sizes are shown to people: decimal units (1 MB = 1,000,000 bytes), megabytes
-// below a gigabyte with at most one fraction digit, gigabytes from there with at most two, trailing
-// zeros dropped. "0 MB" for nothing at all, so a count is never mistaken for "unknown".
+// A byte count as the recording messages show free space: the file-size text held to megabytes and
+// gigabytes, so small amounts read "0.1 MB" and "0 MB" for nothing at all (a count is never mistaken for
+// "unknown"), and large ones stay in gigabytes.
 std::string fileByteCountText(std::int64_t bytes);
 
 }

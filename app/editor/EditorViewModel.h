@@ -19,6 +19,7 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorUndoManager.h"
 #include "app/editor/EditorUndoSnapshots.h"
+#include "app/editor/ExportReadinessNotice.h"
 #include "app/editor/HeadlessCropRatio.h"
 #include "app/editor/ImageCropSnapshot.h"
 #include "app/editor/ImageOrientationChange.h"
@@ -53,6 +54,7 @@
 #include "app/editor/VideoExportDefaultField.h"
 #include "app/editor/VideoExportLease.h"
 #include "app/editor/VideoExportOwnershipState.h"
+#include "app/editor/VideoExportRenderPlan.h"
 #include "app/editor/WindowCornerAnalysisRequest.h"
 #include "app/editor/WindowCornerRadiusEstimation.h"
 #include "app/model/annotations/Annotation.h"
@@ -60,6 +62,7 @@
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/captions/TranscriptCaptionCue.h"
 #include "app/model/coding/RGBAColor.h"
+#include "app/model/export/ExportEncoding.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/look/DeviceFrameColorway.h"
@@ -1587,6 +1590,90 @@ private:
     std::shared_ptr<EditorPreviewCoordinator> m_previewCoordinator;
     std::shared_ptr<EditorSessionCoordinator> m_sessionCoordinator;
     EditorUndoManager m_undoManager;
+
+    // The export sheet's settings and what it reads from them: the format that fits the media kind,
+    // the output file name, the pixel size of an exported image and the export profiles; the render plan
+    // of each video resolution, the size estimates and the sheet's notices. Every read recomputes from
+    // the current state; nothing is cached.
+public:
+    using ExportReadinessNotice = kestrovane::ExportReadinessNotice;
+
+    // PNG or JPEG for a screenshot, MP4 or GIF for a video: the current format when it fits, else PNG
+    // or MP4.
+    ExportFormat exportFormatForMediaKind() const;
+    // Writes the fitting format only when it differs, so an unchanged value announces nothing.
+    void normalizeExportFormatForMediaKind();
+    // The typed file name without surrounding white space; the project's name when nothing is left.
+    std::string resolvedExportFilenameBase() const;
+    // A blank file name becomes the project's name; a name with text keeps its surrounding spaces.
+    void repairExportFilenameIfNeeded();
+    // The base a save panel proposes: a screenshot's image export adds "@" and the scale token, unless
+    // the base already ends with it.
+    std::string suggestedExportFilenameBase(ExportFormat format) const;
+    // The scale of an image export for a file name ("2x", "0.5x", "0.67x"); none within 0.01 of 1.
+    std::optional<std::string> imageExportScaleTokenForFilename() const;
+    // The styled image (background, padding, device frame) of a source that size, at scale 1.
+    Size imageRenderSize(Size sourceSize, ExportPreset preset) const;
+    // The scale held so that the image's longer side stays within 8192 pixels and its area within
+    // 48,000,000; never below 0.01, and 1 for a scale that is not a finite number above 0.
+    static double clampedImageExportScale(double scale, Size baseRenderSize);
+    // The scale an image export renders with; 1 until the source size is known.
+    double imageExportResolutionScaleForExport() const;
+    // The size of the exported image at a preset (`custom` takes imageExportWidthPx) or at a width;
+    // none until the source size is known.
+    std::optional<Size> imageExportedPixelSize(ImageExportScalePreset preset) const;
+    std::optional<Size> imageExportedPixelSize(std::int64_t customWidthPx) const;
+    // Shows the width a non-custom preset exports at in imageExportWidthPx; a custom width stays.
+    void syncImageExportWidthFromPreset();
+    void applyImageExportProfile(ImageExportProfile);
+    // The exported size of the profile's preset as "3840×2160"; none until the source size is known.
+    std::optional<std::string> pixelDimensions(ImageExportProfile) const;
+    VideoExportProfile currentVideoExportProfile() const;
+    GIFExportProfile currentGIFExportProfile() const;
+    // Set the resolution, then the quality; only for a video project. Not an edit of the sheet's user.
+    void applyVideoExportProfile(VideoExportProfile);
+    void applyGIFExportProfile(GIFExportProfile);
+
+    // None until the source size is known.
+    std::optional<VideoExportRenderPlan> videoExportRenderPlan(ExportResolution) const;
+    // "1920×1080 (1080p)"; the scale alone ("0.67x") until the source size is known.
+    std::string videoResolutionMenuLabel(ExportResolution) const;
+    // The localized "Original" for `one`, else the class of the size ("4K" … "360p") or the scale.
+    static std::string videoResolutionUserLabel(ExportResolution, Size renderSize);
+    // Seconds of the edited timeline with the clips cut at the source duration; the uncut sum when the
+    // duration is unusable or no clip lies inside it.
+    double estimatedTimelineDuration(double clampedToSourceDuration) const;
+    // 16,000 bytes a second of audible audio; 0 without a track, muted or at volume 0.
+    std::int64_t estimatedMP4AudioBytes(double seconds) const;
+    // Byte ranges; none without the render plan of the resolution. Counts beyond the 64-bit range
+    // saturate.
+    std::optional<ExportEncoding::IntegerRange> estimatedVideoFileSizeRange(ExportResolution resolution, double qualityPercent) const;
+    std::optional<ExportEncoding::IntegerRange> estimatedGifFileSizeRange(ExportResolution resolution, double qualityPercent) const;
+    // The range of the current settings; none for an image format.
+    std::optional<ExportEncoding::IntegerRange> estimatedFileSizeRange() const;
+    // "~" and the upper bound as a file size ("~22.8 MB").
+    static std::optional<std::string> formatEstimatedFileSize(const std::optional<ExportEncoding::IntegerRange>&);
+    // Present while a GIF would exceed the frame or pixel budget; the export is refused then.
+    std::optional<std::string> exportLimitWarningMessage() const;
+    std::optional<std::string> gifAudioDropNoticeMessage() const;
+    std::optional<ExportReadinessNotice> exportReadinessNotice() const;
+
+private:
+    // The image render size of the source for the current aspect; none while the source size is unknown
+    // or the render has no width.
+    std::optional<Size> baseImageRenderSize() const;
+    std::optional<double> imageExportScale(ImageExportScalePreset) const;
+    // The image render size of the source at the scale, for the current aspect.
+    Size exportedImageSize(double scale) const;
+    void applyExportQualitySettings(const ExportQualitySettings&, PublishedProperty<double>& qualityPercent);
+    // "W×H" of the whole pixels, saturated.
+    static std::string pixelDimensionsText(Size);
+    static Size scaledSize(Size, double scale);
+    double uncutTimelineDuration() const;
+    // The duration every estimate and the GIF limit use: at least 0.1 s.
+    double estimatedExportDuration() const;
+    bool hasAudibleAudio() const;
+    std::optional<ExportEncoding::IntegerRange> estimatedGifFileSizeRange(double pixels, double qualityPercent) const;
 };
 
 }

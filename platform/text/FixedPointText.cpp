@@ -11,4 +11,16 @@ std::string fixedPointText(double value, int fractionDigits)
     return std::string(text, result.ptr);
 }
 
+std::string trimmedFixedPointText(double value, int maximumFractionDigits)
+{
+    std::string text = fixedPointText(value, maximumFractionDigits);
+    if (text.find('.') == std::string::npos)
+        return text == "-0" ? "0" : text;
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
 }

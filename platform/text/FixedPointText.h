@@ -9,4 +9,8 @@ namespace kestrovane {
 // that are not numbers.
 std::string fixedPointText(double value, int fractionDigits);
 
+// The same text with at most that many fraction digits: trailing zeros of the fraction are dropped, then
+// a decimal point left at the end. A value that rounds to zero reads "0", without a sign.
+std::string trimmedFixedPointText(double value, int maximumFractionDigits);
+
 }

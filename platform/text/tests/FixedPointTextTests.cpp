@@ -31,3 +31,31 @@ TEST(FixedPointTextTests, WritesLikePrintfInTheCLocaleWhateverTheProcessLocale)
     }
     std::setlocale(LC_NUMERIC, "C");
 }
+
+TEST(FixedPointTextTests, TrimmedTextDropsTrailingFractionZerosThenALonePoint)
+{
+    struct Case {
+        double value;
+        int digits;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 2, 2, "2" },
+        { 0.5, 2, "0.5" },
+        { 2.0 / 3.0, 2, "0.67" },
+        { 1.25, 2, "1.25" },
+        { 10, 2, "10" },
+        { 100, 0, "100" },
+        { 1.999, 2, "2" },
+        { -0.001, 2, "0" },
+        { -0.0, 0, "0" },
+        { -2.5, 1, "-2.5" },
+        { NAN, 2, "nan" },
+    };
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.expected);
+        EXPECT_EQ(trimmedFixedPointText(entry.value, entry.digits), entry.expected);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}
