@@ -114,11 +114,7 @@ void ScreenRecorder::evaluateRecordingHealthTick(Iso8601::Instant now)
 
 bool ScreenRecorder::mayAutoStopForHealth() const
 {
-    using Kind = ScreenRecordingLifecycle::Phase::Kind;
-    const auto& phase = m_lifecycle.current;
-    if (phase.kind == Kind::stopping || phase.kind == Kind::finalizing || isReconnecting.get())
-        return false;
-    return !(phase.kind == Kind::live && phase.lease == SegmentLease::pauseFinalizing);
+    return !isStoppingCapture() && !isReconnecting.get();
 }
 
 void ScreenRecorder::refreshRecordingDiskProbe(Iso8601::Instant now)
