@@ -73,7 +73,10 @@ void ScreenRecorder::runDurationTick()
 {
     // Ticks while sleep approaches add nothing past the moment it began.
     const auto tickTime = m_systemSleepBoundary.value_or(now());
-    applySessionSnapshot(RecordingSessionCoordinator::applyDurationTick(makeSessionSnapshot(), tickTime));
+    // Between a reconnect's close of the old segment and the start of the new one nothing is recorded;
+    // the new segment's start sets the time of the next tick.
+    if (m_recordingOutputSession->segmentStartWallClock)
+        applySessionSnapshot(RecordingSessionCoordinator::applyDurationTick(makeSessionSnapshot(), tickTime));
     evaluateRecordingHealthTick(tickTime);
     flushInputSidecarOnTick();
 }

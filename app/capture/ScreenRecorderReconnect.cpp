@@ -99,6 +99,8 @@ void ScreenRecorder::waitBeforeReconnect(const std::shared_ptr<ReconnectRun>& ru
     if (snapshot.segmentStartWallClock)
         snapshot.accumulatedWallClock += elapsed;
     snapshot.segmentStartWallClock.reset();
+    // The ticks of the wait are taken back, and the gap adds none.
+    snapshot.recordingDuration = snapshot.accumulatedWallClock;
     applySessionSnapshot(snapshot);
 
     RecordingOutputSession& session = *m_recordingOutputSession;

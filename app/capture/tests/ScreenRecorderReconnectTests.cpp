@@ -74,7 +74,11 @@ TEST(ScreenRecorderReconnectTests, ASuccessfulReconnectGoesOnInANewSegmentWithou
     const auto first = recorder.recordingOutputSession().segmentURLs.at(0);
     const auto firstWriter = fixture.writer();
     const double beforeStop = recorder.currentRecordingDuration(fixture.clock.wallNow());
+    // The published duration ticks on through the wait and the gap, and must not count them.
+    recorder.startDurationTimer();
     reconnect(fixture);
+    EXPECT_DOUBLE_EQ(recorder.recordingDuration.get(), beforeStop);
+    recorder.stopDurationTimer();
 
     EXPECT_EQ(firstWriter->state().kind, WriterKind::finished);
     const auto& session = recorder.recordingOutputSession();
