@@ -111,7 +111,10 @@ void ScreenRecorder::waitBeforeReconnect(const std::shared_ptr<ReconnectRun>& ru
         return startReconnectedSegment(run);
     }
     writer->notifyCaptureEnded();
-    writer->finishWriting(finishWritingTimeoutSeconds(elapsed), std::nullopt, {},
+    // The stream has already ended: the segment ends now, its last picture held up to this moment, so
+    // that its tracks end together. Without an end the muxer can be handed video behind the sound it
+    // already wrote, which FFmpeg's MOV muxer aborts the process on.
+    writer->finishWriting(finishWritingTimeoutSeconds(elapsed), m_mainExecutor.clock().hostNow(), {},
         [weakRecorder = weak_from_this(), run, writer](SampleBufferWriter::FinishOutcome outcome) {
             auto recorder = weakRecorder.lock();
             if (!recorder)
