@@ -75,8 +75,8 @@ public:
     bool hasCapturedSession() const { return m_hasCapturedSession; }
 
     void startTracking() override;
-    void pauseTracking();
-    void resumeTracking();
+    void pauseTracking() override;
+    void resumeTracking() override;
     void stopTracking() override;
     // Ends the run and answers its shortcuts on the movie timeline of the segments; those outside the
     // filter's kept span or strictly inside one of its dropped ranges are left out. Nothing when no run

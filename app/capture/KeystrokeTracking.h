@@ -27,6 +27,10 @@ public:
     // the end of the recording. Nothing happens when it is not tracking.
     virtual void stopTracking() = 0;
 
+    // A paused run records nothing until it is resumed; both do nothing when it is not tracking.
+    virtual void pauseTracking() = 0;
+    virtual void resumeTracking() = 0;
+
     // The keystrokes of the recording from the index on (a negative index counts as 0), as sidecar
     // records, and the index to ask from next time.
     virtual std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const = 0;

@@ -419,6 +419,42 @@ public:
     // How often a stop looks again whether a segment operation released its lease.
     static constexpr double stopLeaseWaitSeconds = 0.05;
 
+    // Pause and resume. A pause finishes the current segment and a resume starts the next one, so
+    // neither the movie nor the duration holds paused time. Each completion runs once, on the main
+    // thread, with the error or none.
+    using SegmentOperationCompletion = std::function<void(std::exception_ptr)>;
+    // Finishes at once when already paused. A segment that cannot be finished is rescued, and the
+    // recording stays paused with the error answered.
+    void pauseRecording(SegmentOperationCompletion);
+    // Finishes at once when not paused; a failed start leaves the recording paused.
+    void resumeRecording(SegmentOperationCompletion);
+    // The recorded seconds at `at`, paused time and time past a sleep boundary left out.
+    double currentRecordingDuration(Iso8601::Instant at) const;
+
+    // Stream stops. A stop the recorder asked for itself: a stop, or a pause finishing its segment.
+    bool isStoppingCapture() const;
+    // How often a stop report that arrived during a pause or resume step looks again.
+    static constexpr double streamStopLeaseWaitSeconds = 0.05;
+    // A recording whose stream ended by itself is reconnected (a system stop) or stopped, saved and
+    // delivered; `completion` runs when that is done.
+    void handleUnexpectedStreamStop(RecordingErrorMapper::UnexpectedStopReason, std::string context, std::function<void()> completion);
+
+    // Reconnect after a system stop: the segment is finished and a new one started with the same
+    // filter. Answers true when the recording goes on; false leaves it for the caller to end.
+    void finalizeCurrentSegmentAndReconnect(std::function<void(bool)> completion);
+    static constexpr double reconnectWindowSeconds = 60;
+    static constexpr std::size_t reconnectAttemptsPerWindow = 4;
+    static constexpr int maxStreamReconnects = 8;
+    static constexpr double reconnectWaitSliceSeconds = 0.1;
+    // min(0.25 × 2^n, 30) seconds before the attempt after n successful reconnects.
+    static double reconnectWaitSeconds(int streamReconnectCount);
+    const std::vector<Iso8601::Instant>& reconnectAttemptDates() const { return m_reconnectAttemptDates; }
+
+    // Terminating: the application's stops, the automatic stops and the stream stops stop the
+    // recording, then deliver its outcome with a notice saying why it ended, unless another path
+    // already delivered. `completion` runs once the outcome was handed on (or dropped).
+    void terminate(RecordingTerminationReason reason, std::function<void()> completion = {});
+
     // Capture targets.
 
     // The displays that can be recorded, the main display first, the others in the listing's order.
@@ -589,8 +625,8 @@ private:
     // Returns the trackers to their state on entry, discards the segment and reports the error.
     void failSegmentStart(const std::shared_ptr<SegmentStartRun>&, std::exception_ptr);
     void registerStreamOutputs(SegmentStartRun&, SerialQueue&);
-    // A stream's own stop, on the main thread: latched while a start prepares, published outside a
-    // recording.
+    // A stream's own stop, on the main thread: judged once a pause or resume step moved on; latched
+    // while a start prepares, published outside a recording, and the end of a running recording.
     void streamDidStopWithError(const std::weak_ptr<CaptureStream>& stopped, const ScreenCaptureErrorSnapshot&);
     struct StartRun;
     void firstSegmentDidStart(const std::shared_ptr<StartRun>&, std::optional<SegmentCaptureStart>, std::exception_ptr);
@@ -616,7 +652,10 @@ private:
     void finishSegmentWriter(const std::shared_ptr<SampleBufferWriter>& writer, double finishTimeout, double captureEnd, const std::string& context,
         std::exception_ptr streamStopError, FinalizeCompletion);
     void reportPartialFinish(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
-    void reportFinalizeFailure(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
+    // The partial-failure flag, breadcrumb and handled event of a partial finish, without its log line.
+    void recordPartialFinish(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context);
+    void reportFinalizeFailure(const SampleBufferWriter&, const std::shared_ptr<const Error>&, const std::string& context,
+        std::string_view handledMessage = "Recording finalize failed");
     void reportStreamStopErrorAfterFinish(const std::exception_ptr& streamStopError, const std::string& context);
     struct StopRun;
     void waitForSegmentLeaseThenFinalize(const std::shared_ptr<StopRun>&);
@@ -641,6 +680,23 @@ private:
     std::exception_ptr rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
         const std::function<void(std::vector<std::filesystem::path>&)>& dropRescuedSegments);
     void resetPerRecordingState();
+
+    // Pause, resume, stream stop, reconnect and terminate steps.
+    static RecordingError systemSleepInterruptionError();
+    // Whether a pause or resume must be refused with notRecording before it takes a lease.
+    bool refusesSegmentOperation() const;
+    void pauseAfterTrackers(Iso8601::Instant pauseMoment, SegmentOperationCompletion);
+    void finishPause(std::shared_ptr<const Error> finalizeError, SegmentOperationCompletion);
+    void resumeAfterSegmentStart(SegmentOperationCompletion);
+    void releaseLeaseAndFail(SegmentLease, std::exception_ptr, const SegmentOperationCompletion&);
+    void terminateAfterStreamStop(RecordingErrorMapper::UnexpectedStopReason, std::string context, std::function<void()> completion);
+    struct ReconnectRun;
+    void waitBeforeReconnect(const std::shared_ptr<ReconnectRun>&);
+    void finishSegmentForReconnect(const std::shared_ptr<ReconnectRun>&);
+    void startReconnectedSegment(const std::shared_ptr<ReconnectRun>&);
+    void abortReconnect(const std::shared_ptr<ReconnectRun>&);
+    std::optional<std::string> savedTerminationNotice(const RecordingTerminationReason&);
+    void deliverTerminationFailure(std::exception_ptr, const RecordingTerminationReason&);
 
     // Capture targets and filters.
     // The target's filter, with no area, crop or window named yet.

@@ -73,7 +73,10 @@ void ScreenRecorder::runDurationTick()
 {
     // Ticks while sleep approaches add nothing past the moment it began.
     const auto tickTime = m_systemSleepBoundary.value_or(now());
-    applySessionSnapshot(RecordingSessionCoordinator::applyDurationTick(makeSessionSnapshot(), tickTime));
+    // Between a reconnect's close of the old segment and the start of the new one nothing is recorded;
+    // the new segment's start sets the time of the next tick.
+    if (m_recordingOutputSession->segmentStartWallClock)
+        applySessionSnapshot(RecordingSessionCoordinator::applyDurationTick(makeSessionSnapshot(), tickTime));
     evaluateRecordingHealthTick(tickTime);
     flushInputSidecarOnTick();
 }
@@ -114,11 +117,7 @@ void ScreenRecorder::evaluateRecordingHealthTick(Iso8601::Instant now)
 
 bool ScreenRecorder::mayAutoStopForHealth() const
 {
-    using Kind = ScreenRecordingLifecycle::Phase::Kind;
-    const auto& phase = m_lifecycle.current;
-    if (phase.kind == Kind::stopping || phase.kind == Kind::finalizing || isReconnecting.get())
-        return false;
-    return !(phase.kind == Kind::live && phase.lease == SegmentLease::pauseFinalizing);
+    return !isStoppingCapture() && !isReconnecting.get();
 }
 
 void ScreenRecorder::refreshRecordingDiskProbe(Iso8601::Instant now)

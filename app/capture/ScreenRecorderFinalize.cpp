@@ -18,18 +18,6 @@ namespace kestrovane {
 
 namespace {
 
-std::string diagnosticText(const DiagnosticData& data, const std::string& key)
-{
-    const auto found = data.find(key);
-    if (found == data.end())
-        return {};
-    if (const auto* text = std::get_if<std::string>(&found->second))
-        return *text;
-    if (const auto* number = std::get_if<std::int64_t>(&found->second))
-        return std::to_string(*number);
-    return {};
-}
-
 std::string fixed(double value, int decimals)
 {
     char text[64];
@@ -148,19 +136,25 @@ void ScreenRecorder::finishSegmentWriter(const std::shared_ptr<SampleBufferWrite
 
 void ScreenRecorder::reportPartialFinish(const SampleBufferWriter& writer, const std::shared_ptr<const Error>& error, const std::string& context)
 {
-    m_recordingOutputSession->didRecordPartialFailure = true;
     const auto diagnostics = error ? FailureDiagnostics::data(*error) : DiagnosticData {};
     log().error(" %s finishWriting PARTIAL: domain=%{public}s code=%{public}ld description=%{private}s",
         { publicField("context", context), publicField("domain", diagnosticText(diagnostics, "domain")),
             publicField("code", diagnosticText(diagnostics, "code")), privateField("description", error ? error->message() : std::string()) });
+    recordPartialFinish(writer, error, context);
+}
+
+void ScreenRecorder::recordPartialFinish(const SampleBufferWriter& writer, const std::shared_ptr<const Error>& error, const std::string& context)
+{
+    m_recordingOutputSession->didRecordPartialFailure = true;
     addBreadcrumb("recording.finalize", "partial failure detail", diagnosticDataJson(writer.failureBreadcrumbData(error.get(), context)));
     captureMessage("SampleBufferWriter partial failure", CrashReportLevel::warning);
 }
 
-void ScreenRecorder::reportFinalizeFailure(const SampleBufferWriter& writer, const std::shared_ptr<const Error>& error, const std::string& context)
+void ScreenRecorder::reportFinalizeFailure(const SampleBufferWriter& writer, const std::shared_ptr<const Error>& error, const std::string& context,
+    std::string_view handledMessage)
 {
     addBreadcrumb("recording.finalize", "failed detail", diagnosticDataJson(writer.failureBreadcrumbData(error.get(), context)));
-    captureMessage("Recording finalize failed", CrashReportLevel::error);
+    captureMessage(handledMessage, CrashReportLevel::error);
 }
 
 void ScreenRecorder::reportStreamStopErrorAfterFinish(const std::exception_ptr& streamStopError, const std::string& context)

@@ -26,11 +26,6 @@ namespace {
 constexpr const char* streamOutputQueueLabel = "com.kestrovane.stream-output";
 constexpr double cursorSampleRate = 60;
 
-RecordingError sleepDuringStartError()
-{
-    return RecordingError::recordingFailedLocalizing("Recording was interrupted by system sleep. Try again after your computer wakes.");
-}
-
 }
 
 // What one segment start keeps between its steps.
@@ -48,6 +43,11 @@ struct ScreenRecorder::SegmentStartRun {
     std::shared_ptr<SampleBufferWriter> writer;
     std::shared_ptr<CaptureStream> stream;
 };
+
+RecordingError ScreenRecorder::systemSleepInterruptionError()
+{
+    return RecordingError::recordingFailedLocalizing("Recording was interrupted by system sleep. Try again after your computer wakes.");
+}
 
 void ScreenRecorder::startNewSegmentCapture(const CaptureContentFilter& filter, bool refreshDisplayFilterBeforeStart, SegmentStartCompletion completion)
 {
@@ -289,7 +289,7 @@ void ScreenRecorder::segmentStreamDidStart(const std::shared_ptr<SegmentStartRun
                 if (!recorder)
                     return;
                 run->writer->cancelWriting();
-                recorder->failSegmentStart(run, std::make_exception_ptr(sleepDuringStartError()));
+                recorder->failSegmentStart(run, std::make_exception_ptr(systemSleepInterruptionError()));
             });
         return;
     }
@@ -313,45 +313,6 @@ void ScreenRecorder::failSegmentStart(const std::shared_ptr<SegmentStartRun>& ru
     discardSegmentAfterStartFailureLoggingJournalError(run->url);
     captureMessage("Recording stream start failed", CrashReportLevel::error);
     run->completion(std::nullopt, error);
-}
-
-void ScreenRecorder::streamDidStopWithError(const std::weak_ptr<CaptureStream>& stopped, const ScreenCaptureErrorSnapshot& snapshot)
-{
-    assertOnMainThread();
-    const auto stoppedStream = stopped.lock();
-    const auto& current = m_recordingOutputSession->stream;
-    if (!current || stoppedStream != current) {
-        log().error("Ignoring didStopWithError from stale stream instance");
-        return;
-    }
-    using Kind = ScreenRecordingLifecycle::Phase::Kind;
-    const auto& phase = m_lifecycle.current;
-    const bool isStoppingCapture = phase.kind == Kind::stopping || phase.kind == Kind::finalizing
-        || (phase.kind == Kind::live && phase.lease == SegmentLease::pauseFinalizing);
-    if (isStoppingCapture) {
-        log().info("Ignoring didStopWithError during intentional stop");
-        return;
-    }
-    log().error("Stream stopped with error: %{private}s domain=%{public}s code=%{public}ld",
-        { privateField("error", snapshot.localizedDescription), publicField("domain", snapshot.domain), publicField("code", snapshot.code) });
-    addBreadcrumb("recording.stream", "stopped with error",
-        { { "domain", snapshot.domain }, { "code", snapshot.code }, { "isRecording", isRecording.get() }, { "isStoppingCapture", isStoppingCapture } });
-    const bool permissionLost = CapturePermissionService::isScreenCapturePermissionDenied(snapshot.error());
-    if (!isRecording.get() && isPreparingRecording.get()) {
-        if (permissionLost) {
-            permissionStatus.set(PermissionStatus::denied);
-            m_pendingStreamFailureDuringStart = RecordingError::permissionDenied();
-        } else {
-            m_pendingStreamFailureDuringStart = RecordingError::recordingFailedLocalizing("Recording couldn\u2019t start. Check screen recording access and try again.");
-        }
-        log().error("Latched terminal stream error during recording start");
-        return;
-    }
-    if (permissionLost)
-        permissionStatus.set(PermissionStatus::denied);
-    if (!isRecording.get() && !permissionLost)
-        errorMessage.set(snapshot.localizedDescription);
-    // A running recording whose stream ended is stopped and saved by the stop handling.
 }
 
 }

@@ -61,8 +61,7 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
     if (isRecording.get())
         return refuse(std::make_exception_ptr(RecordingError::alreadyRecording()));
     if (m_isSystemSleeping || m_systemSleepTask)
-        return refuse(std::make_exception_ptr(
-            RecordingError::recordingFailedLocalizing("Recording was interrupted by system sleep. Try again after your computer wakes.")));
+        return refuse(std::make_exception_ptr(systemSleepInterruptionError()));
     m_systemSleepBoundary.reset();
     try {
         m_sessionJournal.preservePendingSourcesBeforeNewSession(m_rescueStore);

@@ -61,9 +61,13 @@ struct LiveSegmentFixture : RecorderStartFixture {
     // Runs the executor, moving the clock through the stop's polls and the drain's pauses, until done.
     void driveUntil(const bool& done)
     {
-        for (int step = 0; step < 200'000 && !done; ++step) {
+        driveUntilTrue([&] { return done; });
+    }
+    void driveUntilTrue(const std::function<bool()>& done)
+    {
+        for (int step = 0; step < 200'000 && !done(); ++step) {
             mainExecutor.runUntilIdle();
-            if (done)
+            if (done())
                 return;
             const auto next = mainExecutor.nextDeadline();
             const double now = clock.continuousNow();
@@ -72,9 +76,9 @@ struct LiveSegmentFixture : RecorderStartFixture {
                 continue;
             }
             // The encoder answers from its own thread.
-            mainExecutor.runUntil([&] { return done; }, 0.2);
+            mainExecutor.runUntil(done, 0.2);
         }
-        ASSERT_TRUE(done);
+        ASSERT_TRUE(done());
     }
 
     struct Finalized {

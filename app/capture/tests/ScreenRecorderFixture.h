@@ -48,6 +48,16 @@ public:
         ++cancelCount;
         tracking = false;
     }
+    void pauseTracking() override
+    {
+        if (tracking)
+            paused = true;
+    }
+    void resumeTracking() override
+    {
+        if (tracking)
+            paused = false;
+    }
     std::pair<std::vector<RecordingInputSidecar::Keystroke>, std::int64_t> sidecarKeystrokes(std::int64_t since) const override
     {
         const auto first = keystrokes.begin() + std::clamp<std::int64_t>(since, 0, static_cast<std::int64_t>(keystrokes.size()));
@@ -63,6 +73,7 @@ public:
     // The shortcuts the recording "typed" so far.
     std::vector<RecordingInputSidecar::Keystroke> keystrokes;
     bool tracking = false;
+    bool paused = false;
     int startCount = 0;
     int stopCount = 0;
     int cancelCount = 0;
