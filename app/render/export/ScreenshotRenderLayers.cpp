@@ -1,0 +1,107 @@
+#include "app/model/project/Project.h"
+#include "app/render/LayerCompositing.h"
+#include "app/render/annotations/AnnotationRenderer.h"
+#include "app/render/export/ScreenshotRenderSteps.h"
+#include "platform/image/ImageFormat.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <new>
+
+namespace kestrovane::ScreenshotRender {
+
+namespace {
+
+QRectF downward(const Rect& rect, double renderHeight)
+{
+    return { rect.minX(), renderHeight - rect.maxY(), rect.width, rect.height };
+}
+
+}
+
+ExtentImage placedAnnotationLayer(const AnnotationLayer& layer, Size renderSize)
+{
+    if (layer.isTransparent())
+        return {};
+    const double top = layer.origin.y();
+    return ExtentImage(layer.pixels.convertToFormat(imagePixelFormat), Point { double(layer.origin.x()), renderSize.height - top - layer.pixels.height() });
+}
+
+ExtentImage annotationsImage(const Project& project, const ExtentImage& sourceContent, const Rect& contentRect, Size renderSize)
+{
+    if (project.annotations.empty())
+        return {};
+    const QRectF content = downward(contentRect, renderSize.height);
+    const QSizeF size(renderSize.width, renderSize.height);
+    std::optional<PlacedImage> placed;
+    if (!sourceContent.isNull())
+        placed = PlacedImage { sourceContent.pixels(), downward(sourceContent.extent(), renderSize.height) };
+    ExtentImage effects;
+    if (auto layer = AnnotationRenderer::renderEffectsCI(project.annotations, placed, content, size))
+        effects = placedAnnotationLayer(*layer, renderSize);
+    const ExtentImage drawn = placedAnnotationLayer(AnnotationRenderer::renderCI(project.annotations, content, size), renderSize);
+    return LayerCompositing::compositedOver(drawn, effects);
+}
+
+ExtentImage cutByAlpha(const ExtentImage& image, const ExtentImage& mask)
+{
+    if (image.isNull() || mask.isNull())
+        return image;
+    const Rect extent = image.extent();
+    QImage pixels = image.pixels().copy();
+    if (pixels.isNull())
+        return {};
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    LayerCompositing::draw(painter, mask, extent);
+    painter.end();
+    return ExtentImage(std::move(pixels), extent.origin());
+}
+
+ExtentImage maximumOf(const ExtentImage& first, const ExtentImage& second)
+{
+    if (first.isNull())
+        return second;
+    if (second.isNull())
+        return first;
+    const Rect united = first.extent().united(second.extent());
+    ExtentImage result = LayerCompositing::clearImage(united);
+    if (result.isNull())
+        return {};
+    QImage pixels = result.pixels();
+    result = {};
+    for (const ExtentImage* layer : { &first, &second }) {
+        const Rect extent = layer->extent();
+        const int left = int(extent.minX() - united.minX());
+        const int top = int(united.maxY() - extent.maxY());
+        const QImage& source = layer->pixels();
+        for (int row = 0; row < source.height(); ++row) {
+            const auto* from = reinterpret_cast<const uchar*>(source.constScanLine(row));
+            auto* to = pixels.scanLine(top + row) + 4 * left;
+            for (int byte = 0; byte < 4 * source.width(); ++byte)
+                to[byte] = std::max(to[byte], from[byte]);
+        }
+    }
+    return ExtentImage(std::move(pixels), united.origin());
+}
+
+ExtentImage added(const ExtentImage& top, const ExtentImage& bottom)
+{
+    if (top.isNull())
+        return bottom;
+    if (bottom.isNull())
+        return top;
+    const Rect united = top.extent().united(bottom.extent());
+    ExtentImage result = LayerCompositing::compositedOver(bottom, LayerCompositing::clearImage(united));
+    if (result.isNull())
+        return {};
+    QImage pixels = result.pixels();
+    result = {};
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    LayerCompositing::draw(painter, top, united);
+    painter.end();
+    return ExtentImage(std::move(pixels), united.origin());
+}
+
+}
