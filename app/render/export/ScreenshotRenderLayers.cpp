@@ -58,43 +58,47 @@ ExtentImage cutByAlpha(const ExtentImage& image, const ExtentImage& mask)
     return ExtentImage(std::move(pixels), extent.origin());
 }
 
+namespace {
+
+// A copy of `base` on a clear image that also covers `other`: where two layers are combined pixel by pixel.
+ExtentImage onUnionWith(const ExtentImage& base, const ExtentImage& other)
+{
+    return LayerCompositing::compositedOver(base, LayerCompositing::clearImage(base.extent().united(other.extent())));
+}
+
+}
+
 ExtentImage maximumOf(const ExtentImage& first, const ExtentImage& second)
 {
-    if (first.isNull())
-        return second;
-    if (second.isNull())
-        return first;
-    const Rect united = first.extent().united(second.extent());
-    ExtentImage result = LayerCompositing::clearImage(united);
+    if (first.isNull() || second.isNull())
+        return first.isNull() ? second : first;
+    ExtentImage result = onUnionWith(first, second);
     if (result.isNull())
         return {};
+    const Rect united = result.extent();
     QImage pixels = result.pixels();
     result = {};
-    for (const ExtentImage* layer : { &first, &second }) {
-        const Rect extent = layer->extent();
-        const int left = int(extent.minX() - united.minX());
-        const int top = int(united.maxY() - extent.maxY());
-        const QImage& source = layer->pixels();
-        for (int row = 0; row < source.height(); ++row) {
-            const auto* from = reinterpret_cast<const uchar*>(source.constScanLine(row));
-            auto* to = pixels.scanLine(top + row) + 4 * left;
-            for (int byte = 0; byte < 4 * source.width(); ++byte)
-                to[byte] = std::max(to[byte], from[byte]);
-        }
+    const Rect extent = second.extent();
+    const int left = int(extent.minX() - united.minX());
+    const int top = int(united.maxY() - extent.maxY());
+    const QImage& source = second.pixels();
+    for (int row = 0; row < source.height(); ++row) {
+        const uchar* from = source.constScanLine(row);
+        uchar* to = pixels.scanLine(top + row) + 4 * left;
+        for (int byte = 0; byte < 4 * source.width(); ++byte)
+            to[byte] = std::max(to[byte], from[byte]);
     }
     return ExtentImage(std::move(pixels), united.origin());
 }
 
 ExtentImage added(const ExtentImage& top, const ExtentImage& bottom)
 {
-    if (top.isNull())
-        return bottom;
-    if (bottom.isNull())
-        return top;
-    const Rect united = top.extent().united(bottom.extent());
-    ExtentImage result = LayerCompositing::compositedOver(bottom, LayerCompositing::clearImage(united));
+    if (top.isNull() || bottom.isNull())
+        return top.isNull() ? bottom : top;
+    ExtentImage result = onUnionWith(bottom, top);
     if (result.isNull())
         return {};
+    const Rect united = result.extent();
     QImage pixels = result.pixels();
     result = {};
     QPainter painter(&pixels);

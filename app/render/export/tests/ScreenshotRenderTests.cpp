@@ -47,6 +47,24 @@ QColor colourAt(const QImage& image, int x, int y)
     return image.pixelColor(x, y);
 }
 
+// Fails for every pixel outside the region (rows down) where the two pictures differ; returns how many
+// pixels inside it differ.
+int changedOnlyInside(const QImage& before, const QImage& after, const QRectF& region)
+{
+    EXPECT_EQ(before.size(), after.size());
+    int changedInside = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const bool changed = before.pixel(x, y) != after.pixel(x, y);
+            if (region.contains(x + 0.5, y + 0.5))
+                changedInside += changed;
+            else if (changed)
+                ADD_FAILURE() << "changed outside at " << x << "," << y;
+        }
+    }
+    return changedInside;
+}
+
 Annotation outlineAnnotation(Point start, Point end)
 {
     Annotation annotation;
@@ -170,13 +188,7 @@ TEST(ScreenshotRenderTests, TheImageBackgroundIsMadeFromTheUnmosaickedSource)
     // The card covers (5, 5) to (25, 15) of the 30 × 20 canvas.
     ASSERT_EQ(plain->size(), QSize(30, 20));
     const QRect card(5, 5, 20, 10);
-    EXPECT_NE(plain->copy(card), mosaicked->copy(card));
-    for (int y = 0; y < plain->height(); ++y) {
-        for (int x = 0; x < plain->width(); ++x) {
-            if (!card.contains(x, y))
-                ASSERT_EQ(plain->pixel(x, y), mosaicked->pixel(x, y)) << x << "," << y;
-        }
-    }
+    EXPECT_GT(changedOnlyInside(*plain, *mosaicked, card), 0);
     // Dimmed: no background pixel is as bright as the source's yellow.
     EXPECT_LT(colourAt(*plain, 0, 0).green(), 230);
 }
@@ -356,16 +368,7 @@ TEST(ScreenshotRenderTests, AnnotationsInAFrameAreClippedToTheScreen)
     const auto annotated = render(project, source);
     ASSERT_TRUE(bare && annotated);
     const QRectF screen = screenInRender(project, source).adjusted(-1, -1, 1, 1);
-    int changedInside = 0;
-    for (int y = 0; y < bare->height(); ++y) {
-        for (int x = 0; x < bare->width(); ++x) {
-            if (screen.contains(x + 0.5, y + 0.5))
-                changedInside += bare->pixel(x, y) != annotated->pixel(x, y);
-            else
-                ASSERT_EQ(bare->pixel(x, y), annotated->pixel(x, y)) << x << "," << y;
-        }
-    }
-    EXPECT_GT(changedInside, 0);
+    EXPECT_GT(changedOnlyInside(*bare, *annotated, screen), 0);
 }
 
 TEST(ScreenshotRenderTests, ATiltedFrameCastsItsShadowAndTurns)
@@ -398,6 +401,45 @@ TEST(ScreenshotRenderTests, ATiltedFrameCastsItsShadowAndTurns)
         }
     }
     EXPECT_GT(darker, 0);
+}
+
+// A window capture with transparent margins: the window is found from its alpha, and a border rings the
+// window itself, not the picture's edge, leaving the margins clear.
+TEST(ScreenshotRenderTests, ABorderRingsTheCapturedWindowFoundFromItsAlpha)
+{
+    QImage source(600, 300, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::transparent);
+    for (int y = 60; y < 240; ++y)
+        for (int x = 60; x < 540; ++x)
+            source.setPixelColor(x, y, Qt::red);
+    struct Case {
+        const char* name;
+        bool enabled;
+        ContentBorderStyle style;
+        QColor besideTheWindow;
+    };
+    const Case cases[] = {
+        { "matte: underlay and overlay", true, ContentBorderStyle::matte, QColor(255, 255, 255) },
+        { "outline: overlay only", true, ContentBorderStyle::outline, QColor(255, 255, 255) },
+        { "no border", false, ContentBorderStyle::matte, QColor(0, 0, 255) },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Project project = screenshotProject();
+        project.isWindowCapture = true;
+        project.look.contentBorderEnabled = testCase.enabled;
+        project.look.contentBorderStyle = testCase.style;
+        project.look.contentBorderWidth = 10;
+        project.look.contentBorderColor = { 1, 1, 1, 1 };
+        const auto image = render(project, source);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->size(), QSize(600, 300));
+        EXPECT_EQ(colourAt(*image, 300, 150), QColor(255, 0, 0));
+        EXPECT_EQ(colourAt(*image, 30, 150), QColor(0, 0, 255));
+        EXPECT_EQ(colourAt(*image, 300, 20), QColor(0, 0, 255));
+        EXPECT_EQ(colourAt(*image, 55, 150), testCase.besideTheWindow);
+        EXPECT_EQ(colourAt(*image, 300, 245), testCase.besideTheWindow);
+    }
 }
 
 }
