@@ -74,6 +74,17 @@ Annotation outlineAnnotation(Point start, Point end)
     return annotation;
 }
 
+// The project rendered without annotations, then with one wide outline from `start` to `end`.
+std::pair<std::optional<QImage>, std::optional<QImage>> withoutAndWithOutline(Project project, const QImage& source, Point start, Point end,
+    double lineWidth)
+{
+    auto bare = render(project, source);
+    Annotation outline = outlineAnnotation(start, end);
+    outline.lineWidth = lineWidth;
+    project.annotations = { outline };
+    return { std::move(bare), render(project, source) };
+}
+
 TEST(ScreenshotRenderTests, TheResultIsAnSrgbRgbaBitmapOfTheRenderSize)
 {
     Project project = screenshotProject();
@@ -214,14 +225,9 @@ TEST(ScreenshotRenderTests, AnnotationsReachPastThePlainCard)
     Project project = screenshotProject();
     project.look.canvasScale = 0.5;
     project.look.contentCornerRadius = 4;
-    const QImage source = sourcePicture(80, 40);
-    const auto bare = render(project, source);
     // The card covers (10, 10) to (50, 30) of the 60 × 40 canvas; the outline's left side, 4 pixels
     // wide, is centred 8 pixels left of it, on the background.
-    Annotation outline = outlineAnnotation({ -0.2, 0.2 }, { 1.2, 0.8 });
-    outline.lineWidth = 0.2;
-    project.annotations = { outline };
-    const auto annotated = render(project, source);
+    const auto [bare, annotated] = withoutAndWithOutline(project, sourcePicture(80, 40), { -0.2, 0.2 }, { 1.2, 0.8 }, 0.2);
     ASSERT_TRUE(bare && annotated);
     ASSERT_EQ(annotated->size(), QSize(60, 40));
     EXPECT_EQ(colourAt(*bare, 2, 20), QColor(0, 0, 255));
@@ -361,11 +367,7 @@ TEST(ScreenshotRenderTests, AnnotationsInAFrameAreClippedToTheScreen)
     project.look.deviceFrameStyle = DeviceFrameStyle::iPhoneFlat;
     project.look.deviceFrameContentFit = DeviceFrameContentFit::fit;
     const QImage source = solidPicture(120, 40, Qt::red);
-    const auto bare = render(project, source);
-    Annotation outline = outlineAnnotation({ -0.5, 0.3 }, { 1.5, 0.7 });
-    outline.lineWidth = 0.3;
-    project.annotations = { outline };
-    const auto annotated = render(project, source);
+    const auto [bare, annotated] = withoutAndWithOutline(project, source, { -0.5, 0.3 }, { 1.5, 0.7 }, 0.3);
     ASSERT_TRUE(bare && annotated);
     const QRectF screen = screenInRender(project, source).adjusted(-1, -1, 1, 1);
     EXPECT_GT(changedOnlyInside(*bare, *annotated, screen), 0);
