@@ -444,5 +444,37 @@ TEST(ScreenshotRenderTests, ABorderRingsTheCapturedWindowFoundFromItsAlpha)
     }
 }
 
+// A window that fills its picture keeps the corners its recorded ratio gives, whatever the card's own
+// corner radius; without a usable ratio the card's radius serves.
+TEST(ScreenshotRenderTests, AWholePictureWindowIsCutToItsRecordedCorners)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> ratio;
+        bool cornerShowsPicture;
+    };
+    const Case cases[] = {
+        { "ratio of a quarter", 0.25, false },
+        { "ratio out of range, square card", 0.7, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Project project = screenshotProject();
+        project.isWindowCapture = true;
+        project.windowCaptureSurface = { .isResolved = true, .rect = std::nullopt, .cornerRadiusRatio = testCase.ratio };
+        project.look.contentBorderEnabled = true;
+        project.look.contentBorderStyle = ContentBorderStyle::outline;
+        project.look.contentBorderWidth = 1;
+        project.look.contentBorderColor = { 0, 1, 0, 1 };
+        project.look.canvasScale = 0.5;
+        const auto image = render(project, solidPicture(400, 200, Qt::red));
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->size(), QSize(300, 200));
+        // The card covers (50, 50) to (250, 150); 4 pixels in from its corner along the diagonal.
+        EXPECT_EQ(colourAt(*image, 54, 54) == QColor(255, 0, 0), testCase.cornerShowsPicture);
+        EXPECT_EQ(colourAt(*image, 150, 100), QColor(255, 0, 0));
+    }
+}
+
 }
 }
