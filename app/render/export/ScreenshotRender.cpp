@@ -101,16 +101,11 @@ std::optional<QImage> renderCGImage(const Project& project, const QImage& source
     const ExtentImage background = makeBackground(project, source, setUp->canvas());
     if (content.isNull() || background.isNull())
         return std::nullopt;
-    ExtentImage result;
-    if (auto layout = deviceFrameLayout(project, *setUp)) {
-        result = composeDeviceFramedOutput(project.look.deviceFrameStyle, content, setUp->sourcePixels, setUp->visibleSourceRect, *layout, background,
-            setUp->renderSize, project);
-    } else {
-        result = composePlainCard(project, *setUp, content, background);
-    }
-    if (result.isNull())
-        return std::nullopt;
-    return finished(result, setUp->canvas(), flattenToOpaqueWhite);
+    const auto layout = deviceFrameLayout(project, *setUp);
+    const LayerStack layers = layout ? composeDeviceFramedOutput(project.look.deviceFrameStyle, content, setUp->sourcePixels, setUp->visibleSourceRect,
+                                           *layout, background, setUp->renderSize, project)
+                                     : composePlainCard(project, *setUp, content, background);
+    return finished(layers, setUp->canvas(), flattenToOpaqueWhite);
 }
 
 }

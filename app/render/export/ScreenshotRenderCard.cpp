@@ -100,7 +100,7 @@ ExtentImage shadowShape(const ExtentImage& card, const Border& border, const Rec
 
 }
 
-ExtentImage composePlainCard(const Project& project, const SetUp& setUp, const ExtentImage& source, const ExtentImage& background)
+LayerStack composePlainCard(const Project& project, const SetUp& setUp, const ExtentImage& source, const ExtentImage& background)
 {
     const Rect canvas = setUp.canvas();
     const Size& r = setUp.renderSize;
@@ -121,16 +121,14 @@ ExtentImage composePlainCard(const Project& project, const SetUp& setUp, const E
     const Border border = makeBorder(project, shorter / 300, windowRect, r, windowRadius);
     const ExtentImage bordered = cardWithBorder(setUp, card, rounded, border, windowRect, windowRadius);
 
-    ExtentImage result;
-    if (shadow.shadowEnabled && shadow.shadowOpacity > 0 && shadow.shadowRadius > 0) {
-        const ExtentImage dropShadow = VideoExportImages::makeDropShadow(shadowShape(bordered, border, windowRect, windowRadius), canvas,
-            shadow.shadowOpacity, shadow.shadowRadius, shadow.shadowOffsetY);
-        result = LayerCompositing::compositedOver(LayerCompositing::compositedOver(bordered, dropShadow), background);
-    } else {
-        result = LayerCompositing::compositedOver(bordered, background);
-    }
+    LayerStack layers { { background } };
+    if (shadow.shadowEnabled && shadow.shadowOpacity > 0 && shadow.shadowRadius > 0)
+        layers.push_back(dropShadow(shadowShape(bordered, border, windowRect, windowRadius), canvas, shadow.shadowOpacity, shadow.shadowRadius,
+            shadow.shadowOffsetY));
+    layers.push_back({ bordered });
     // The annotations and their effects reach past the card: they are not clipped to it.
-    return LayerCompositing::compositedOver(annotationsImage(project, card, cardRect, r), result);
+    layers.push_back({ annotationsImage(project, card, cardRect, r) });
+    return layers;
 }
 
 }

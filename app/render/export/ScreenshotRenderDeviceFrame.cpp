@@ -56,7 +56,7 @@ std::optional<DeviceFrameLayout> deviceFrameLayout(const Project& project, const
     };
 }
 
-ExtentImage composeDeviceFramedOutput(DeviceFrameStyle style, const ExtentImage& content, Size contentSize,
+LayerStack composeDeviceFramedOutput(DeviceFrameStyle style, const ExtentImage& content, Size contentSize,
     const std::optional<Rect>& normalizedVisibleSourceRect, const DeviceFrameLayout& frameLayout, const ExtentImage& background, Size renderSize,
     const Project& project)
 {
@@ -89,33 +89,37 @@ ExtentImage composeDeviceFramedOutput(DeviceFrameStyle style, const ExtentImage&
     ExportFrameCompositor::setShadowParameters(shadow, look, std::min(frame.width, frame.height));
     const auto tilt = DeviceFrameTiltGeometry::make(look.deviceFrameTilt, frame.size(), 1);
 
-    auto device = [&](const ExtentImage& base) {
-        ExtentImage composed = base;
-        for (const ExtentImage* layer : std::initializer_list<const ExtentImage*> { &screenFill, &screenContent, &annotations, &chrome })
-            composed = LayerCompositing::compositedOver(*layer, composed);
-        return composed;
+    const std::initializer_list<const ExtentImage*> deviceLayers { &screenFill, &screenContent, &annotations, &chrome };
+    auto composedDevice = [&] {
+        ExtentImage device;
+        for (const ExtentImage* layer : deviceLayers)
+            device = LayerCompositing::compositedOver(*layer, device);
+        return device;
     };
-    ExtentImage base = tilt ? ExtentImage() : background;
-    ExtentImage tiltedShadow;
+    LayerStack layers { { background } };
     if (shadow.shadowEnabled && shadow.shadowOpacity > 0 && shadow.shadowRadius > 0) {
-        auto dropShadow = [&](const ExtentImage& shape) {
-            return VideoExportImages::makeDropShadow(shape, canvas, shadow.shadowOpacity, shadow.shadowRadius, shadow.shadowOffsetY);
+        auto dropShadowOf = [&](const ExtentImage& shape) {
+            return dropShadow(shape, canvas, shadow.shadowOpacity, shadow.shadowRadius, shadow.shadowOffsetY);
         };
         if (!tilt && !chrome.isNull()) {
-            base = LayerCompositing::compositedOver(dropShadow(device({})), base);
+            // The device's own outline casts the shadow.
+            layers.push_back(dropShadowOf(composedDevice()));
         } else {
             const ExtentImage shape = DeviceFrameShadowSilhouette::roundedFrameShape(frame, frameLayout.outerCornerRadius, canvas);
-            if (!tilt)
-                base = LayerCompositing::compositedOver(dropShadow(shape), base);
-            else if (!shape.isNull())
-                tiltedShadow = dropShadow(warpCI(*tilt, shape.cropped(canvas), canvas).cropped(canvas));
+            if (!shape.isNull())
+                layers.push_back(dropShadowOf(tilt ? warpCI(*tilt, shape.cropped(canvas), canvas).cropped(canvas) : shape));
         }
     }
-    const ExtentImage composed = device(base);
-    if (!tilt)
-        return composed;
-    const ExtentImage warped = composed.isNull() ? ExtentImage() : warpCI(*tilt, composed.cropped(canvas), canvas).cropped(canvas);
-    return LayerCompositing::compositedOver(warped, LayerCompositing::compositedOver(tiltedShadow, background));
+    if (!tilt) {
+        for (const ExtentImage* layer : deviceLayers)
+            layers.push_back({ *layer });
+        return layers;
+    }
+    // Under a tilt the device turns as one picture, without the background.
+    const ExtentImage device = composedDevice();
+    if (!device.isNull())
+        layers.push_back({ warpCI(*tilt, device.cropped(canvas), canvas).cropped(canvas) });
+    return layers;
 }
 
 }

@@ -1,25 +1,34 @@
 #include "app/render/LayerCompositing.h"
 #include "app/render/export/ScreenshotRenderSteps.h"
+#include "platform/image/ImageFormat.h"
 
 #include <QColorSpace>
 #include <QPainter>
 
 namespace kestrovane::ScreenshotRender {
 
-std::optional<QImage> finished(const ExtentImage& result, const Rect& canvas, bool flattenToOpaqueWhite)
+std::optional<QImage> finished(const LayerStack& layers, const Rect& canvas, bool flattenToOpaqueWhite)
 {
     const Rect area = canvas.integral();
-    if (area.isEmpty() || area.width > 1e5 || area.height > 1e5)
+    if (layers.empty() || area.isEmpty() || area.width > 1e5 || area.height > 1e5)
         return std::nullopt;
-    QImage bitmap(int(area.width), int(area.height), QImage::Format_RGBA8888_Premultiplied);
+    QImage bitmap(int(area.width), int(area.height), imagePixelFormat);
     if (bitmap.isNull())
         return std::nullopt;
     bitmap.fill(flattenToOpaqueWhite ? Qt::white : Qt::transparent);
-    bitmap.setColorSpace(QColorSpace::SRgb);
     QPainter painter(&bitmap);
-    LayerCompositing::draw(painter, result, area);
+    for (const PlacedLayer& layer : layers) {
+        if (layer.scale == 1)
+            LayerCompositing::draw(painter, layer.image, area);
+        else
+            LayerCompositing::drawPlaced(painter, layer.image, layer.scale, 0, 0, area);
+    }
     painter.end();
-    return bitmap;
+    QImage result = bitmap.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (result.isNull())
+        return std::nullopt;
+    result.setColorSpace(QColorSpace::SRgb);
+    return result;
 }
 
 }

@@ -1,11 +1,13 @@
 #include "app/model/project/Project.h"
 #include "app/render/LayerCompositing.h"
+#include "app/render/VideoExportImages.h"
 #include "app/render/annotations/AnnotationRenderer.h"
 #include "app/render/export/ScreenshotRenderSteps.h"
 #include "platform/image/ImageFormat.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace kestrovane::ScreenshotRender {
@@ -41,6 +43,20 @@ ExtentImage annotationsImage(const Project& project, const ExtentImage& sourceCo
         effects = placedAnnotationLayer(*layer, renderSize);
     const ExtentImage drawn = placedAnnotationLayer(AnnotationRenderer::renderCI(project.annotations, content, size), renderSize);
     return LayerCompositing::compositedOver(drawn, effects);
+}
+
+PlacedLayer dropShadow(const ExtentImage& shape, const Rect& canvas, double opacity, double radius, double offsetY)
+{
+    // Blurs wider than this many pixels are made at the scale that brings them down to it.
+    constexpr double widestFullSizeBlur = 12;
+    const double scale = std::isfinite(radius) && radius > widestFullSizeBlur ? widestFullSizeBlur / radius : 1;
+    if (scale == 1 || shape.isNull())
+        return { VideoExportImages::makeDropShadow(shape, canvas, opacity, radius, offsetY) };
+    auto reduced = [scale](const Rect& rect) { return Rect { rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale }; };
+    const ExtentImage smallShape = shape.transformedInto(scale, 0, 0, reduced(shape.extent()));
+    if (smallShape.isNull())
+        return {};
+    return { VideoExportImages::makeDropShadow(smallShape, reduced(canvas), opacity, radius * scale, offsetY * scale), 1 / scale };
 }
 
 ExtentImage cutByAlpha(const ExtentImage& image, const ExtentImage& mask)

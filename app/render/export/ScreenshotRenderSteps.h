@@ -39,6 +39,14 @@ struct SetUp {
     Rect canvas() const { return { 0, 0, renderSize.width, renderSize.height }; }
 };
 
+// A layer of the finished picture: its image drawn enlarged about the origin by `scale`. Layers are
+// drawn once, bottom first, straight into the result, so no canvas-sized copy is made between them.
+struct PlacedLayer {
+    ExtentImage image;
+    double scale = 1;
+};
+using LayerStack = std::vector<PlacedLayer>;
+
 // None for a source without pixels or a render size that is not a usable size.
 std::optional<SetUp> makeSetUp(const Project&, const QImage& sourceImage, ExportPreset, double resolutionScale);
 
@@ -52,13 +60,13 @@ ExtentImage mosaicked(const ExtentImage& source, const std::vector<Rect>& mosaic
 // The canvas background: the blurred, dimmed source in `image` mode, else the project's background.
 ExtentImage makeBackground(const Project&, const ExtentImage& unmosaickedSource, const Rect& canvas);
 
-// The card on the background with border, shadow and annotations.
-ExtentImage composePlainCard(const Project&, const SetUp&, const ExtentImage& source, const ExtentImage& background);
+// The card on the background with border, shadow and annotations; empty when the card cannot be made.
+LayerStack composePlainCard(const Project&, const SetUp&, const ExtentImage& source, const ExtentImage& background);
 
 // The frame laid out on the canvas; none when the project's frame cannot be used (the plain card then).
 std::optional<DeviceFrameLayout> deviceFrameLayout(const Project&, const SetUp&);
 
-ExtentImage composeDeviceFramedOutput(DeviceFrameStyle style, const ExtentImage& content, Size contentSize,
+LayerStack composeDeviceFramedOutput(DeviceFrameStyle style, const ExtentImage& content, Size contentSize,
     const std::optional<Rect>& normalizedVisibleSourceRect, const DeviceFrameLayout& frameLayout, const ExtentImage& background,
     Size renderSize, const Project& project);
 
@@ -75,8 +83,12 @@ ExtentImage maximumOf(const ExtentImage& first, const ExtentImage& second);
 // The sum of two premultiplied images, on the union of their extents.
 ExtentImage added(const ExtentImage& top, const ExtentImage& bottom);
 
+// The drop shadow of `makeDropShadow` over the canvas. A wide blur is smooth enough to be made on a
+// reduced copy of the shape and enlarged: its cost then no longer grows with the square of the radius.
+PlacedLayer dropShadow(const ExtentImage& shape, const Rect& canvas, double opacity, double radius, double offsetY);
+
 // The 8-bit RGBA sRGB bitmap of the canvas, laid over white when asked; none when it cannot be made.
-std::optional<QImage> finished(const ExtentImage& result, const Rect& canvas, bool flattenToOpaqueWhite);
+std::optional<QImage> finished(const LayerStack& layers, const Rect& canvas, bool flattenToOpaqueWhite);
 
 }
 
