@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/look/DeviceFrameStyle.h"
 #include "app/model/look/DeviceFrameTiltGeometry.h"
 #include "app/model/recording/KeystrokeEvent.h"
@@ -162,6 +163,13 @@ PreviewLayoutResources makePreviewLayoutResources(const Project&, Size rawSource
 std::optional<PreviewLayoutResources> makeDeviceFrameLayoutResources(const Project&, DeviceFrameStyle, const Rect& renderRect, Size renderSize,
     Size layoutRawSourceSize, Size layoutSourceSize, const std::optional<Rect>& videoCropRect, double canvasScale, bool includeDecorations);
 
+// The device's screen shape in white, within the screen rectangle (y up) and the render size rounded
+// half away from zero; `bottomOnly` rounds the two lower corners alone. Null when the render rounds to
+// nothing or memory runs out.
+ExtentImage screenMask(const Rect& screen, double radius, DeviceFrameScreenCorners, Size renderSize);
+// The chrome picture stretched over the frame rectangle, within the render rectangle; null for an
+// empty picture.
+ExtentImage placedChrome(const QImage& chrome, const Rect& frame, const Rect& renderRect);
 PreviewBackgroundResources makePreviewBackgroundResources(const Project&, const Rect& renderRect, std::optional<BlurBackgroundExportMode>,
     const MachineResources& = SystemMachineResources());
 

@@ -36,6 +36,8 @@ Rect upward(const Rect& rect, double renderHeight)
     return { rect.minX(), renderHeight - rect.maxY(), rect.width, rect.height };
 }
 
+}
+
 // The white screen shape. Rounding halves away from zero keeps the mask the size of the render; a
 // render that rounds to nothing has no mask.
 ExtentImage screenMask(const Rect& screen, double radius, DeviceFrameScreenCorners corners, Size renderSize)
@@ -90,6 +92,8 @@ ExtentImage placedChrome(const QImage& chrome, const Rect& frame, const Rect& re
     painter.end();
     return ExtentImage(std::move(pixels), origin);
 }
+
+namespace {
 
 // Where the picture lies in the screen (frame space): fitted, or filling it and moved by the offsets
 // along the axis it overflows.

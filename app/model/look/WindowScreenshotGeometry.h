@@ -38,6 +38,15 @@ bool isValidCornerRadiusRatio(std::optional<double>);
 // the surface is resolved without rectangle or ratio.
 WindowCaptureSurface resolvedSurface(const WindowCaptureSurface&, const QImage&, const SurfaceDetection&);
 
+// The window found from the picture's alpha: the bounds of its nearly opaque pixels (alpha 240 or
+// more) around transparent margins. None for a picture without alpha, without such pixels, or whose
+// opaque part is the whole picture or too small to be a window. The corner ratio is not known.
+std::optional<WindowCaptureSurface> surfaceFromAlpha(const QImage&);
+
+// The window's corner radius in `rect`: the surface's ratio of its shorter side when the ratio is
+// usable, else the fallback held to half that side; never below 0.
+double cornerRadius(const WindowCaptureSurface& surface, const Rect& rect, double fallback);
+
 // The surface as it lies in the picture cut to `crop` (unit coordinates of the uncut picture of
 // `sourcePixelSize` pixels). An unresolved surface stays unresolved and empty. A crop that contains the
 // window (to within 10⁻⁵) moves its rectangle into the cut picture and keeps its ratio; a crop that cuts

@@ -2,6 +2,7 @@
 
 #include "app/model/project/Project.h"
 #include "app/render/export/ImageExporterRun.h"
+#include "app/render/export/ScreenshotRender.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"
@@ -19,6 +20,8 @@ ImageExporter::ImageExporter(Services services)
         services.pool = &WorkerPool::shared();
     if (!services.fileSystem)
         services.fileSystem = &FileSystem::real();
+    if (!services.render)
+        services.render = ScreenshotRender::renderCGImage;
     m_state->services = std::move(services);
 }
 

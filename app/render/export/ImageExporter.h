@@ -33,8 +33,7 @@ public:
     using Render = std::function<std::optional<QImage>(const Project&, const QImage& sourceImage, const std::vector<Rect>& mosaicRegions,
         double mosaicBlockSize, MosaicStyle, ExportPreset, double resolutionScale, bool flattenToOpaqueWhite)>;
 
-    // Where runs work and what they work with; every empty one but `render` is its production default.
-    // Without a render every run fails as having rendered nothing.
+    // Where runs work and what they work with; every empty one is its production default.
     struct Services {
         MainExecutor* main = nullptr;
         WorkerPool* pool = nullptr;

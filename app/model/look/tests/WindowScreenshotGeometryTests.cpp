@@ -111,3 +111,54 @@ TEST(WindowScreenshotGeometry, SurfaceAfterCropping)
         expectSurface(WindowScreenshotGeometry::surfaceRect(testCase.surface, testCase.crop, testCase.pixels), testCase.expected);
     }
 }
+
+// The ratio of a usable surface scales with the rectangle's shorter side; otherwise the fallback, held to
+// half that side, and never a negative or non-finite radius.
+TEST(WindowScreenshotGeometry, CornerRadius)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::optional<double> ratio;
+        Rect rect;
+        double fallback;
+        double expected;
+    };
+    const Case cases[] = {
+        { "ratio of the shorter side", 0.1, { 0, 0, 200, 100 }, 30, 10 },
+        { "ratio at the limit", 0.5, { 5, 5, 40, 80 }, 3, 20 },
+        { "ratio above the limit takes the fallback", 0.6, { 0, 0, 200, 100 }, 30, 30 },
+        { "non-finite ratio takes the fallback", nan, { 0, 0, 200, 100 }, 12, 12 },
+        { "no ratio, fallback held to half the side", std::nullopt, { 0, 0, 200, 40 }, 50, 20 },
+        { "negative fallback", std::nullopt, { 0, 0, 200, 100 }, -4, 0 },
+        { "NaN fallback", std::nullopt, { 0, 0, 200, 100 }, nan, 0 },
+        { "NaN rectangle", 0.1, { 0, 0, nan, 100 }, 8, 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const WindowCaptureSurface stored = surface(true, std::nullopt, testCase.ratio);
+        EXPECT_DOUBLE_EQ(WindowScreenshotGeometry::cornerRadius(stored, testCase.rect, testCase.fallback), testCase.expected);
+    }
+}
+
+// A window with transparent margins is found from its opaque pixels; pictures without margins or
+// without alpha show no window.
+TEST(WindowScreenshotGeometry, SurfaceFromAlpha)
+{
+    auto picture = [](QImage::Format format, QRect opaque, int marginAlpha) {
+        QImage image(100, 50, format);
+        image.fill(QColor(0, 0, 0, marginAlpha));
+        for (int y = opaque.top(); y <= opaque.bottom(); ++y)
+            for (int x = opaque.left(); x <= opaque.right(); ++x)
+                image.setPixelColor(x, y, QColor(200, 10, 10, 255));
+        return image;
+    };
+    const auto found = WindowScreenshotGeometry::surfaceFromAlpha(picture(QImage::Format_ARGB32_Premultiplied, QRect(10, 5, 60, 40), 100));
+    ASSERT_TRUE(found.has_value());
+    expectSurface(*found, surface(true, CodableRect { 0.1, 0.1, 0.6, 0.8 }, std::nullopt));
+
+    EXPECT_FALSE(WindowScreenshotGeometry::surfaceFromAlpha(picture(QImage::Format_RGB32, QRect(10, 5, 60, 40), 255)));
+    EXPECT_FALSE(WindowScreenshotGeometry::surfaceFromAlpha(picture(QImage::Format_ARGB32, QRect(0, 0, 100, 50), 0)));
+    EXPECT_FALSE(WindowScreenshotGeometry::surfaceFromAlpha(picture(QImage::Format_ARGB32, QRect(0, 0, -1, -1), 0)));
+    EXPECT_FALSE(WindowScreenshotGeometry::surfaceFromAlpha(QImage()));
+}

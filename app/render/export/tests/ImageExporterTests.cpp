@@ -1,4 +1,5 @@
 #include "app/render/export/ImageExporter.h"
+#include "app/render/export/ScreenshotRender.h"
 
 #include "app/model/project/Project.h"
 #include "app/render/export/tests/ExportErrorKind.h"
@@ -252,6 +253,25 @@ TEST(ImageExporterTests, ExportsAPngOrJpegTaggedWithTheResolutionAndLeavesOnlyTh
     }
 }
 
+TEST(ImageExporterTests, WithoutARenderOfItsOwnTheExporterWritesTheProjectsScreenshotRender)
+{
+    ImageExportHarness harness;
+    harness.services.render = nullptr;
+    ImageExporter exporter(harness.services);
+    ExportOutcome outcome;
+    const Url output = harness.output("out.png");
+    harness.start(exporter, ExportFormat::png, output, outcome, 2);
+    ASSERT_TRUE(harness.main.runUntil([&] { return outcome.calls > 0; }, 60));
+    harness.main.runUntilIdle();
+    ASSERT_TRUE(outcome.exported);
+
+    const auto expected = ScreenshotRender::renderCGImage(harness.project, screenshot(), {}, 8, MosaicStyle::pixelate, ExportPreset::automatic, 2, false);
+    ASSERT_TRUE(expected);
+    const QImage written(QString::fromStdString(output.path()));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), expected->convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST(ImageExporterTests, AJpegShowsTranslucencyOverWhiteWithoutAlphaWhileAPngKeepsIt)
 {
     ImageExportHarness harness;
@@ -443,8 +463,6 @@ TEST(ImageExporterTests, FailuresRemoveTheTemporaryFileReleaseTheLeaseAndAreRepo
                 harness.services.render = [](auto&&...) { return std::optional<QImage>(); };
             },
             ExportError::Kind::unknown, "ExportError", "unknown" },
-        { "no render", ExportFormat::png, [](ImageExportHarness& harness) { harness.services.render = nullptr; }, ExportError::Kind::unknown,
-            "ExportError", "unknown" },
         { "a null source renders nothing", ExportFormat::png,
             [](ImageExportHarness& harness) {
                 harness.services.render = [](const Project&, const QImage&, const std::vector<Rect>&, double, MosaicStyle, ExportPreset, double scale,
@@ -535,7 +553,7 @@ TEST(ImageExporterTests, OnlyALeaseTheExporterTookIsReleasedEvenWhenTheExporterI
         SCOPED_TRACE(succeeds ? "caller's lease, success" : "caller's lease, failure");
         ImageExportHarness harness;
         if (!succeeds)
-            harness.services.render = nullptr;
+            harness.services.render = [](auto&&...) { return std::optional<QImage>(); };
         const Url output = harness.output("out.png");
         auto lease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(output); });
         ASSERT_TRUE(lease);
