@@ -10,7 +10,7 @@
 
 namespace kestrovane {
 
-class EditorSourceMediaProbe;
+struct EditorSourceMediaProbe;
 class EditorViewModel;
 
 // Keeps an editor's preview item in step with its clips. The editor owns it and hands itself to each

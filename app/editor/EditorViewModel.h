@@ -52,6 +52,7 @@
 #include "app/editor/VideoAnnotationTimingEdge.h"
 #include "app/editor/VideoAnnotationTimingEdit.h"
 #include "app/editor/VideoExportDefaultField.h"
+#include "app/editor/VideoExportDefaultsBaseline.h"
 #include "app/editor/VideoExportLease.h"
 #include "app/editor/VideoExportOwnershipState.h"
 #include "app/editor/VideoExportRenderPlan.h"
@@ -64,6 +65,7 @@
 #include "app/model/coding/RGBAColor.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/export/ExportSettings.h"
+#include "app/model/export/VideoExportDefaults.h"
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/look/DeviceFrameColorway.h"
 #include "app/model/look/DeviceFrameMetrics.h"
@@ -129,6 +131,7 @@ class PreviewPlayer;
 class TranscriptEditorSession;
 class UserDefaults;
 struct ProjectSaveRun;
+struct VideoExportRunSnapshot;
 
 // The state of one open editor window: the project being edited, the playhead, every selection, the
 // draw tools and their defaults, the export sheet settings, captions, saving and drafts. Views follow
@@ -1674,6 +1677,52 @@ private:
     double estimatedExportDuration() const;
     bool hasAudibleAudio() const;
     std::optional<ExportEncoding::IntegerRange> estimatedGifFileSizeRange(double pixels, double qualityPercent) const;
+    // Video exports: the export sheet's session, the runs and the remembered video export defaults.
+public:
+    // The sheet's five export values as one.
+    VideoExportDefaultsBaseline currentVideoExportDefaultsBaseline() const;
+    // Records fields the user is about to change in the sheet session (the current one when none is
+    // given); an empty set or a session that is no longer current changes nothing.
+    void markExportSheetSettingsEdited(const std::set<VideoExportDefaultField>& fields, std::optional<Uuid> sessionID = std::nullopt);
+    // Ends the session when it is the current one: a new identifier, and no edited fields.
+    void endExportSheetSession(std::optional<Uuid> sessionID);
+
+    // Commits every pending edit before a video export. Throws CaptionOutputError::unfinishedCaptionEdit
+    // when the caption being typed refuses, EditorPendingEditError::unfinishedEdit for any other refusal.
+    void prepareCaptionInputForVideoExport();
+    // Records a successful run's settings in the project's last-export fields: five assignments of the
+    // project, which mark it unsaved but file no undo step.
+    void applySuccessfulVideoExportMetadata(const VideoExportRunSnapshot&);
+
+    // Remembered video export defaults. A value is missing when neither the project's last export nor
+    // the stored defaults give it; only missing values are filled in with the recommended ones, and
+    // only while the sheet session is current and nothing changed since its baseline was taken.
+    bool needsRecommendedVideoExportDefaults(ExportFormat, const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults) const;
+    bool canApplyVideoExportDefaults(const Uuid& sessionID, const VideoExportDefaultsBaseline&) const;
+    // True when only the format moved to GIF since the baseline, the GIF quality perhaps already set to
+    // the recommended one.
+    bool canApplyVideoExportDefaultsAfterFormatSwitchToGIF(const Uuid& sessionID, const VideoExportDefaultsBaseline&) const;
+    void applyVideoExportDefaultsIfNeeded(const Uuid& sessionID, const VideoExportDefaultsBaseline&,
+        const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults);
+    // Without a session, the current one.
+    void applyGIFExportDefaultsIfNeeded(std::optional<Uuid> sessionID, const VideoExportDefaultsBaseline&,
+        const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults);
+    // When the sheet opens on a video: fills in the missing values, first probing the source on a
+    // worker when its size is needed and unknown. The probe's metrics are published on the main thread
+    // even when the preparation was stopped meanwhile; a stopped preparation fills in nothing.
+    void prepareVideoExportDefaultsIfNeeded(const Uuid& sessionID, const VideoExportDefaultsBaseline&,
+        std::optional<StoredVideoExportDefaults> storedGlobalDefaults, std::stop_token cancellation = {});
+    // Completes a successful export: a sheet run's lease is released here, before anything is stored;
+    // then the fields edited in the run's session are stored with the run's values, the others kept.
+    // False, with nothing stored, for a screenshot, without a session, for a lease that is not the
+    // active one of that session, and without a lease for a session that is not current and marked.
+    bool persistVideoExportDefaults(const VideoExportDefaultsBaseline& settings, const std::set<VideoExportDefaultField>& editedFields,
+        std::optional<Uuid> sessionID, std::optional<VideoExportLease> completingExportLease, UserDefaults&);
+
+private:
+    // The part of the preparation after the probe, on the main thread.
+    void finishVideoExportDefaultsPreparation(const Uuid& sessionID, const VideoExportDefaultsBaseline&,
+        const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults, const std::stop_token& cancellation);
 };
 
 }

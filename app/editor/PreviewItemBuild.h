@@ -10,7 +10,7 @@
 
 namespace kestrovane {
 
-class EditorSourceMediaProbe;
+struct EditorSourceMediaProbe;
 
 // One preview item for the playback backend to build from a project's clips and swap into the editor's
 // player.

@@ -6,7 +6,8 @@ std::optional<VideoExportLease> VideoExportOwnershipState::begin(const VideoExpo
 {
     if (m_activeLease)
         return std::nullopt;
-    // A refused begin leaves the generation alone: the counter counts exports, not attempts.
+    // A refused begin leaves the generation alone: the counter counts exports, not attempts. The
+    // counter is unsigned, so it wraps rather than overflows.
     ++m_generation;
     m_activeLease = VideoExportLease { owner, m_generation };
     return m_activeLease;

@@ -12,6 +12,13 @@ namespace kestrovane {
 // can release it.
 class VideoExportOwnershipState {
 public:
+    // No export runs; the next lease has the generation after `generation`, which wraps from 2^64 − 1
+    // to 0. A new editor counts from 0, so its first lease has generation 1.
+    explicit VideoExportOwnershipState(std::uint64_t generation = 0)
+        : m_generation(generation)
+    {
+    }
+
     // A new lease for the owner when no export runs; none while one does.
     std::optional<VideoExportLease> begin(const VideoExportOwner&);
     // Ends the export the lease stands for; false, and nothing changes, when the lease is not the

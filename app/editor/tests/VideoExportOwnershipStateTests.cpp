@@ -121,3 +121,21 @@ TEST(VideoExportOwnershipState, EveryExportGetsAHigherGeneration)
         handedOut.push_back(*lease);
     }
 }
+
+TEST(VideoExportOwnershipState, TheGenerationWrapsAfterTheLargestValue)
+{
+    VideoExportOwnershipState state(UINT64_MAX - 1);
+    auto last = state.begin(VideoExportOwner::automation(1));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->generation, UINT64_MAX);
+    ASSERT_TRUE(state.release(*last));
+
+    auto wrapped = state.begin(VideoExportOwner::automation(1));
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->generation, 0u);
+    EXPECT_EQ(state.generation(), 0u);
+    // The lease before the wrap is not the active one, though its owner is the same.
+    EXPECT_FALSE(state.owns(*last));
+    EXPECT_FALSE(state.release(*last));
+    EXPECT_TRUE(state.owns(*wrapped));
+}

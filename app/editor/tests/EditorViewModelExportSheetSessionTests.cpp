@@ -1,0 +1,98 @@
+#include "app/editor/tests/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrovane;
+using namespace kestrovane::test;
+
+namespace {
+
+using Field = VideoExportDefaultField;
+using Fields = std::set<VideoExportDefaultField>;
+
+}
+
+TEST(EditorViewModelExportSheetSession, TheBaselineHoldsTheFiveSheetValuesComparedExactly)
+{
+    EditorSurroundings surroundings;
+    auto editor = surroundings.open();
+    editor->exportPreset.set(ExportPreset::square1x1);
+    editor->exportFormat.set(ExportFormat::gif);
+    editor->exportResolution.set(ExportResolution::twoThirds);
+    editor->exportVideoQualityPercent.set(80);
+    editor->exportGifQualityPercent.set(65);
+
+    const VideoExportDefaultsBaseline baseline = editor->currentVideoExportDefaultsBaseline();
+    EXPECT_EQ(baseline, (VideoExportDefaultsBaseline { ExportPreset::square1x1, ExportFormat::gif, ExportResolution::twoThirds, 80, 65 }));
+
+    editor->exportGifQualityPercent.set(65.0000001);
+    EXPECT_NE(editor->currentVideoExportDefaultsBaseline(), baseline);
+}
+
+TEST(EditorViewModelExportSheetSession, MarkingAddsFieldsOnlyToTheCurrentSession)
+{
+    struct Mark {
+        Fields fields;
+        // None marks through the current session; a stale one through a session that has ended.
+        enum class Session { none, current, stale } session;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Mark> marks;
+        bool marked;
+        Fields expected;
+    };
+    const std::vector<Case> cases {
+        { "the current session", { { { Field::resolution }, Mark::Session::current } }, true, { Field::resolution } },
+        { "no identifier", { { { Field::gifQuality }, Mark::Session::none } }, true, { Field::gifQuality } },
+        { "two marks add up",
+            { { { Field::resolution }, Mark::Session::current }, { { Field::videoQuality }, Mark::Session::current } }, true,
+            { Field::resolution, Field::videoQuality } },
+        { "an empty set", { { {}, Mark::Session::current } }, false, {} },
+        { "a stale identifier", { { { Field::resolution, Field::gifQuality }, Mark::Session::stale } }, false, {} },
+        { "a stale identifier after a mark",
+            { { { Field::videoQuality }, Mark::Session::none }, { { Field::resolution }, Mark::Session::stale } }, true,
+            { Field::videoQuality } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        auto editor = surroundings.open();
+        const Uuid stale = editor->exportSheetSessionID;
+        editor->endExportSheetSession(stale);
+        const Uuid current = editor->exportSheetSessionID;
+
+        for (const auto& mark : testCase.marks) {
+            const std::optional<Uuid> session = mark.session == Mark::Session::none ? std::nullopt
+                : mark.session == Mark::Session::current                           ? std::optional(current)
+                                                                                    : std::optional(stale);
+            editor->markExportSheetSettingsEdited(mark.fields, session);
+        }
+
+        EXPECT_EQ(editor->exportSheetSessionID, current);
+        EXPECT_EQ(editor->exportSheetManuallyEditedSessionID, testCase.marked ? std::optional(current) : std::nullopt);
+        EXPECT_EQ(editor->exportSheetEditedVideoDefaultFields, testCase.expected);
+    }
+}
+
+TEST(EditorViewModelExportSheetSession, EndingTheCurrentSessionStartsAnUnmarkedOneOnce)
+{
+    EditorSurroundings surroundings;
+    auto editor = surroundings.open();
+    const Uuid session = editor->exportSheetSessionID;
+    editor->markExportSheetSettingsEdited({ Field::resolution, Field::gifQuality }, session);
+
+    editor->endExportSheetSession(session);
+    const Uuid next = editor->exportSheetSessionID;
+    EXPECT_NE(next, session);
+    EXPECT_EQ(editor->exportSheetManuallyEditedSessionID, std::nullopt);
+    EXPECT_TRUE(editor->exportSheetEditedVideoDefaultFields.empty());
+
+    // Ending the old session again, or ending none, leaves the new one and its marks alone.
+    editor->markExportSheetSettingsEdited({ Field::videoQuality }, std::nullopt);
+    editor->endExportSheetSession(session);
+    editor->endExportSheetSession(std::nullopt);
+    EXPECT_EQ(editor->exportSheetSessionID, next);
+    EXPECT_EQ(editor->exportSheetManuallyEditedSessionID, next);
+    EXPECT_EQ(editor->exportSheetEditedVideoDefaultFields, (Fields { Field::videoQuality }));
+}
