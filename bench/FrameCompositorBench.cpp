@@ -152,13 +152,28 @@ Project styledProject(CanvasBackgroundMode background, bool cropAndMosaic)
     return project;
 }
 
-void compose(benchmark::State& state, CanvasBackgroundMode background, bool cropMosaicAndBlur = false)
+// The card of an MP4 export without camera or overlays: shadow, rounded corners and border on a plain
+// background.
+Project cardProject()
+{
+    Project project(*Url::fromString("file:///recordings/bench.mov"), 10, NoStoredPreferences());
+    project.look = ProjectLook::plain();
+    project.look.canvasScale = 0.85;
+    project.look.contentCornerRadius = 12;
+    project.look.contentShadowEnabled = true;
+    project.look.contentShadowOpacity = 0.5;
+    project.look.contentShadowRadius = 30;
+    project.look.contentBorderEnabled = true;
+    return project;
+}
+
+// `markedOpaque`: the frame is marked as a decoded picture without alpha is.
+void compose(benchmark::State& state, const Project& project, double motionBlur, bool markedOpaque = false)
 {
     ensureGuiApplication();
-    const Project project = styledProject(background, cropMosaicAndBlur);
     auto resources = ExportFrameCompositor::makeFrameRenderResources(project, { 1920, 1080 }, { 1920, 1080 }, { 1920, 1080 }, std::nullopt,
-        BlurBackgroundExportMode::followStandard, cropMosaicAndBlur ? 1 : 0);
-    const ExtentImage frame(sourceFrame());
+        BlurBackgroundExportMode::followStandard, motionBlur);
+    const ExtentImage frame = markedOpaque ? ExtentImage(sourceFrame()).markedOpaque() : ExtentImage(sourceFrame());
     QImage output(1920, 1080, imagePixelFormat);
     double time = 0.5;
     auto next = [&] {
@@ -179,17 +194,27 @@ void compose(benchmark::State& state, CanvasBackgroundMode background, bool crop
 
 void styledGradientFrame(benchmark::State& state)
 {
-    compose(state, CanvasBackgroundMode::gradient);
+    compose(state, styledProject(CanvasBackgroundMode::gradient, false), 0);
 }
 
 void styledFollowingBackgroundFrame(benchmark::State& state)
 {
-    compose(state, CanvasBackgroundMode::image);
+    compose(state, styledProject(CanvasBackgroundMode::image, false), 0);
 }
 
 void styledCroppedMosaicBlurredFrame(benchmark::State& state)
 {
-    compose(state, CanvasBackgroundMode::gradient, true);
+    compose(state, styledProject(CanvasBackgroundMode::gradient, true), 1);
+}
+
+void cardFrame(benchmark::State& state)
+{
+    compose(state, cardProject(), 0);
+}
+
+void cardFrameOfAnOpaquePicture(benchmark::State& state)
+{
+    compose(state, cardProject(), 0, true);
 }
 
 }
@@ -197,3 +222,5 @@ void styledCroppedMosaicBlurredFrame(benchmark::State& state)
 BENCHMARK(styledGradientFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(styledFollowingBackgroundFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(styledCroppedMosaicBlurredFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(cardFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(cardFrameOfAnOpaquePicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
