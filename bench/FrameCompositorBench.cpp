@@ -5,6 +5,7 @@
 // reports `largeAllocations`, the allocations of 64 KiB or more per frame (pixel buffers; QImage takes
 // them from malloc), which the steady state should not make. Run by hand:
 //   taskset -c 1 bench_frame_compositor --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+#include "ExportBenchSupport.h"
 #include "app/model/project/Project.h"
 #include "app/render/ExportFrameCompositor.h"
 #include "platform/defaults/DefaultsReading.h"
@@ -59,10 +60,7 @@ extern "C" void* realloc(void* pointer, std::size_t size)
 
 namespace {
 
-class NoStoredPreferences final : public DefaultsReading {
-public:
-    std::optional<DefaultsValue> value(std::string_view) const override { return std::nullopt; }
-};
+using bench::NoStoredPreferences;
 
 // Text is laid out through the font database, which needs a running GUI application.
 void ensureGuiApplication()
@@ -152,18 +150,11 @@ Project styledProject(CanvasBackgroundMode background, bool cropAndMosaic)
     return project;
 }
 
-// The card of an MP4 export without camera or overlays: shadow, rounded corners and border on a plain
-// background.
+// The card of the MP4 export benchmark, without camera or overlays.
 Project cardProject()
 {
     Project project(*Url::fromString("file:///recordings/bench.mov"), 10, NoStoredPreferences());
-    project.look = ProjectLook::plain();
-    project.look.canvasScale = 0.85;
-    project.look.contentCornerRadius = 12;
-    project.look.contentShadowEnabled = true;
-    project.look.contentShadowOpacity = 0.5;
-    project.look.contentShadowRadius = 30;
-    project.look.contentBorderEnabled = true;
+    project.look = bench::styledCardLook();
     return project;
 }
 
