@@ -192,17 +192,17 @@ bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas, co
     if (layer.isNull() || pixels.size() != output.size() || pixels.format() != output.format() || layer.extent() != Rect { canvas.minX(),
             canvas.maxY() - output.height(), double(output.width()), double(output.height()) })
         return false;
-    const QRect left = skipped.intersected(output.rect());
+    const QRect omitted = skipped.intersected(output.rect());
     const auto copyColumns = [&](int row, int first, int end) {
         if (end > first)
             std::memcpy(output.scanLine(row) + std::size_t(first) * 4, pixels.constScanLine(row) + std::size_t(first) * 4, std::size_t(end - first) * 4);
     };
     for (int row = 0; row < output.height(); ++row) {
-        if (left.isEmpty() || row < left.top() || row > left.bottom()) {
+        if (omitted.isEmpty() || row < omitted.top() || row > omitted.bottom()) {
             copyColumns(row, 0, output.width());
         } else {
-            copyColumns(row, 0, left.left());
-            copyColumns(row, left.right() + 1, output.width());
+            copyColumns(row, 0, omitted.left());
+            copyColumns(row, omitted.right() + 1, output.width());
         }
     }
     return true;
