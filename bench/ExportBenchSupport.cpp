@@ -52,13 +52,7 @@ std::filesystem::path generatedRecording(int seconds)
 Project styledProject(const std::filesystem::path& source, double seconds)
 {
     Project project(Url::fileUrl(source.string()), seconds, NoStoredPreferences());
-    project.look = ProjectLook::plain();
-    project.look.canvasScale = 0.85;
-    project.look.contentCornerRadius = 12;
-    project.look.contentShadowEnabled = true;
-    project.look.contentShadowOpacity = 0.5;
-    project.look.contentShadowRadius = 30;
-    project.look.contentBorderEnabled = true;
+    project.look = styledCardLook();
     return project;
 }
 

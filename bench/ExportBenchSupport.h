@@ -23,7 +23,20 @@ void prepareExportEnvironment();
 // A 1080p60 recording of `seconds` with a moving test picture and a stereo tone, made once by ffmpeg.
 std::filesystem::path generatedRecording(int seconds);
 
-// A project of the recording with a card, a shadow, rounded corners and a border, as most exports have.
+// The look most exports have: a card with a shadow, rounded corners and a border on a plain background.
+inline ProjectLook styledCardLook()
+{
+    ProjectLook look = ProjectLook::plain();
+    look.canvasScale = 0.85;
+    look.contentCornerRadius = 12;
+    look.contentShadowEnabled = true;
+    look.contentShadowOpacity = 0.5;
+    look.contentShadowRadius = 30;
+    look.contentBorderEnabled = true;
+    return look;
+}
+
+// A project of the recording with the styled card's look.
 Project styledProject(const std::filesystem::path& source, double seconds);
 
 long peakResidentKilobytes();

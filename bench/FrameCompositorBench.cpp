@@ -5,6 +5,7 @@
 // reports `largeAllocations`, the allocations of 64 KiB or more per frame (pixel buffers; QImage takes
 // them from malloc), which the steady state should not make. Run by hand:
 //   taskset -c 1 bench_frame_compositor --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+#include "ExportBenchSupport.h"
 #include "app/model/project/Project.h"
 #include "app/render/ExportFrameCompositor.h"
 #include "platform/defaults/DefaultsReading.h"
@@ -59,10 +60,7 @@ extern "C" void* realloc(void* pointer, std::size_t size)
 
 namespace {
 
-class NoStoredPreferences final : public DefaultsReading {
-public:
-    std::optional<DefaultsValue> value(std::string_view) const override { return std::nullopt; }
-};
+using bench::NoStoredPreferences;
 
 // Text is laid out through the font database, which needs a running GUI application.
 void ensureGuiApplication()
@@ -152,13 +150,21 @@ Project styledProject(CanvasBackgroundMode background, bool cropAndMosaic)
     return project;
 }
 
-void compose(benchmark::State& state, CanvasBackgroundMode background, bool cropMosaicAndBlur = false)
+// The card of the MP4 export benchmark, without camera or overlays.
+Project cardProject()
+{
+    Project project(*Url::fromString("file:///recordings/bench.mov"), 10, NoStoredPreferences());
+    project.look = bench::styledCardLook();
+    return project;
+}
+
+// `markedOpaque`: the frame is marked as a decoded picture without alpha is.
+void compose(benchmark::State& state, const Project& project, double motionBlur, bool markedOpaque = false)
 {
     ensureGuiApplication();
-    const Project project = styledProject(background, cropMosaicAndBlur);
     auto resources = ExportFrameCompositor::makeFrameRenderResources(project, { 1920, 1080 }, { 1920, 1080 }, { 1920, 1080 }, std::nullopt,
-        BlurBackgroundExportMode::followStandard, cropMosaicAndBlur ? 1 : 0);
-    const ExtentImage frame(sourceFrame());
+        BlurBackgroundExportMode::followStandard, motionBlur);
+    const ExtentImage frame = markedOpaque ? ExtentImage(sourceFrame()).markedOpaque() : ExtentImage(sourceFrame());
     QImage output(1920, 1080, imagePixelFormat);
     double time = 0.5;
     auto next = [&] {
@@ -179,17 +185,27 @@ void compose(benchmark::State& state, CanvasBackgroundMode background, bool crop
 
 void styledGradientFrame(benchmark::State& state)
 {
-    compose(state, CanvasBackgroundMode::gradient);
+    compose(state, styledProject(CanvasBackgroundMode::gradient, false), 0);
 }
 
 void styledFollowingBackgroundFrame(benchmark::State& state)
 {
-    compose(state, CanvasBackgroundMode::image);
+    compose(state, styledProject(CanvasBackgroundMode::image, false), 0);
 }
 
 void styledCroppedMosaicBlurredFrame(benchmark::State& state)
 {
-    compose(state, CanvasBackgroundMode::gradient, true);
+    compose(state, styledProject(CanvasBackgroundMode::gradient, true), 1);
+}
+
+void cardFrame(benchmark::State& state)
+{
+    compose(state, cardProject(), 0);
+}
+
+void cardFrameOfAnOpaquePicture(benchmark::State& state)
+{
+    compose(state, cardProject(), 0, true);
 }
 
 }
@@ -197,3 +213,5 @@ void styledCroppedMosaicBlurredFrame(benchmark::State& state)
 BENCHMARK(styledGradientFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(styledFollowingBackgroundFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(styledCroppedMosaicBlurredFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(cardFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(cardFrameOfAnOpaquePicture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

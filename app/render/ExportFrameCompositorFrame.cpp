@@ -144,7 +144,9 @@ ExtentImage preparedSource(const ExtentImage& frame, std::optional<double> displ
     for (int row = 0; row < area.height(); ++row)
         std::memcpy(buffer.scanLine(row), pixels.constScanLine(area.top() + row) + std::size_t(area.left()) * 4, rowBytes);
     resources.videoMosaicTrack.applyRectsInto(frame, active, buffer, area, scratch.mosaic);
-    return ExtentImage(buffer, crop ? Point {} : frame.extent().origin());
+    const ExtentImage prepared(buffer, crop ? Point {} : frame.extent().origin());
+    // A part of an opaque frame is opaque too; what the mosaic makes of it is left unmarked.
+    return active.empty() && frame.isMarkedOpaque() ? prepared.markedOpaque() : prepared;
 }
 
 // Leaves the pixels of `excluded` out of the painter's clip.
@@ -182,27 +184,39 @@ void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, c
     painter.restore();
 }
 
-// Copies a layer that covers exactly the pixels of `output` (which hold `canvas`), row by row.
-bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas)
+// Copies a layer that covers exactly the pixels of `output` (which hold `canvas`), row by row, all but
+// the pixels of `skipped`.
+bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas, const QRect& skipped)
 {
     const QImage& pixels = layer.pixels();
     if (layer.isNull() || pixels.size() != output.size() || pixels.format() != output.format() || layer.extent() != Rect { canvas.minX(),
             canvas.maxY() - output.height(), double(output.width()), double(output.height()) })
         return false;
-    const std::size_t rowBytes = std::size_t(output.width()) * 4;
-    for (int row = 0; row < output.height(); ++row)
-        std::memcpy(output.scanLine(row), pixels.constScanLine(row), rowBytes);
+    const QRect omitted = skipped.intersected(output.rect());
+    const auto copyColumns = [&](int row, int first, int end) {
+        if (end > first)
+            std::memcpy(output.scanLine(row) + std::size_t(first) * 4, pixels.constScanLine(row) + std::size_t(first) * 4, std::size_t(end - first) * 4);
+    };
+    for (int row = 0; row < output.height(); ++row) {
+        if (omitted.isEmpty() || row < omitted.top() || row > omitted.bottom()) {
+            copyColumns(row, 0, output.width());
+        } else {
+            copyColumns(row, 0, omitted.left());
+            copyColumns(row, omitted.right() + 1, output.width());
+        }
+    }
     return true;
 }
 
-// Draws the background of a frame, and the shadow and border underlay above it, into the output.
+// Draws the background of a frame, and the shadow and border underlay above it, into the output. The
+// pixels of `covered` are written over whole afterwards; a copied underlay leaves them out.
 void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const FrameRenderResources& resources, QImage& output,
-    VideoExportImages::BlurredBackgroundBuffers& buffers)
+    VideoExportImages::BlurredBackgroundBuffers& buffers, const QRect& covered = {})
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
     const ExtentImage& flattened = resources.flattenedUnderlayCI;
-    if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect))
+    if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect, covered))
         return;
     // The frozen picture is made from every mosaic region, so it never shows one that is hidden later.
     const auto frozenSource = [&] { return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect); };
@@ -211,7 +225,7 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
         // Flattened with the shadow and underlay once, by the frame that first needs it.
         const ExtentImage underlay = resources.frozenUnderlayCI(cropped, frozenSource);
         if (!underlay.isNull()) {
-            if (copiedInto(output, underlay, renderRect))
+            if (copiedInto(output, underlay, renderRect, covered))
                 return;
             output.fill(Qt::transparent);
             QPainter painter(&output);
@@ -389,12 +403,22 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
         }
     }
 
-    drawUnderlay(cropped, frame, resources, output, scratch.background);
+    // An opaque picture hides whatever lies under the whole pixels it covers: within those of its direct
+    // band the underlay is not copied first, and the picture's pixels replace what the output held.
+    QRect hidden;
+    if (!direct.isEmpty() && !content.isNull() && cropped.isMarkedOpaque()) {
+        const Rect extent = cropped.extent();
+        const Point corner = placement.apply(extent.origin());
+        hidden = direct.intersected(wholePixelsWithin({ corner.x, corner.y, extent.width * placement.scale, extent.height * placement.scale }, renderRect, output));
+    }
+    drawUnderlay(cropped, frame, resources, output, scratch.background, hidden);
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
         if (!direct.isEmpty() && !content.isNull()) {
             painter.save();
             painter.setClipRect(direct);
+            if (hidden == direct)
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
             LayerCompositing::drawPlaced(painter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
             painter.restore();
         }

@@ -60,6 +60,13 @@ ExtentImage::ExtentImage(QImage pixels, Point origin)
 {
 }
 
+ExtentImage ExtentImage::markedOpaque() const
+{
+    ExtentImage marked = *this;
+    marked.m_markedOpaque = !isNull();
+    return marked;
+}
+
 Rect ExtentImage::extent() const
 {
     if (isNull())

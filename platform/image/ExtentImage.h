@@ -20,6 +20,12 @@ public:
     const QImage& pixels() const { return m_pixels; }
     Rect extent() const;
 
+    // The same image marked as opaque in every pixel (alpha 255), as a picture decoded from a video
+    // without alpha is: whoever draws it may then write its pixels over what lies under them instead of
+    // blending. Only the maker of the pixels can know this; every image made from another is unmarked.
+    ExtentImage markedOpaque() const;
+    bool isMarkedOpaque() const { return m_markedOpaque; }
+
     // The part inside the rectangle, widened to whole pixels and cut to the extent. Null when nothing
     // of the image is inside, or when memory runs out.
     ExtentImage cropped(const Rect&) const;
@@ -32,6 +38,7 @@ public:
 private:
     QImage m_pixels;
     Point m_origin;
+    bool m_markedOpaque = false;
 };
 
 // How much of each pixel of an extent lies under a shape, from 0 (untouched) to 1 (covered).

@@ -8,6 +8,10 @@
 #include <climits>
 #include <utility>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace kestrovane {
 
 struct CompositionVideoReader::State {
@@ -195,8 +199,11 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame(const
         frame.height = state.decoder->height;
         if (state.decodesPictures) {
             const std::optional<PictureSize> size = request ? request(frame) : PictureSize { frame.width, frame.height };
-            if (size)
+            if (size) {
                 frame.picture = state.picture(*size);
+                const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(state.frame->format));
+                frame.opaque = descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
+            }
         }
         av_frame_unref(state.frame.get());
         return frame;

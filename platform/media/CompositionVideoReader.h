@@ -26,6 +26,9 @@ struct CompositionVideoFrame {
     // The picture as stored (not turned upright), when the reader was asked for pictures, at the decoded
     // size unless a request asked for another; frames come from a pool and go back to it when released.
     std::shared_ptr<const BgraFrame> picture;
+    // Whether the picture is opaque in every pixel: the decoded pixels carry no alpha, so their
+    // conversion gives alpha 255 throughout.
+    bool opaque = false;
 };
 
 // Decodes the frames of a composition video track in composition order: each segment's source is sought

@@ -13,6 +13,8 @@ namespace kestrovane {
 struct VideoSourceSample {
     MediaTime presentationTime;
     QImage imageBuffer;
+    // Whether every pixel of the image is opaque, as a picture decoded without alpha is.
+    bool opaque = false;
 };
 
 // The recording's frames at a constant output rate: holds the latest sample at or before each asked

@@ -209,8 +209,10 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
         if (!frame)
             return std::nullopt;
         VideoSourceSample sample { frame->presentationTime, QImage() };
-        if (frame->picture)
+        if (frame->picture) {
             sample.imageBuffer = imageSharingFrame(frame->picture);
+            sample.opaque = frame->opaque;
+        }
         return sample;
     } catch (...) {
         videoReaderError = std::current_exception();

@@ -41,7 +41,9 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
     const double sourceTime = TimeMapping::compositionToSource(TimeMapping::displayToComposition(seconds, video.clips), video.clips);
     const double frameSeconds = sample.presentationTime.seconds();
     const std::optional<double> frameTime = std::isfinite(frameSeconds) ? std::optional(frameSeconds) : std::nullopt;
-    const ExtentImage source = uprightSource(sample.imageBuffer, video.sourcePreferredTransform);
+    const ExtentImage upright = uprightSource(sample.imageBuffer, video.sourcePreferredTransform);
+    // The picture as decoded keeps its opacity; a turned one is resampled and left unmarked.
+    const ExtentImage source = sample.opaque && video.sourcePreferredTransform.isIdentity() ? upright.markedOpaque() : upright;
 
     auto& signposter = PerformanceSignposts::signposter();
     auto buffer = video.format.makeOutputPixelBuffer(video.adaptor, video.renderSize);

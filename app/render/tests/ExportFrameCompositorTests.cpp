@@ -723,19 +723,24 @@ QImage stackedCard(const FrameRenderResources& resources, const ExtentImage& fra
 
 TEST(ExportFrameCompositorTests, ACardsFrameIsItsLayersStackedOneByOne)
 {
-    // A card drawn straight onto the output inside its corners must give the pixels of the stacked layers.
+    // A card drawn straight onto the output inside its corners must give the pixels of the stacked layers;
+    // so must an opaque picture marked as such, which replaces the underlay instead of being drawn over it.
     struct Case {
         double cornerRadius;
         bool shadow;
         bool border;
         bool translucent;
         Size render;
+        bool markedOpaque = false;
     };
     const Case cases[] = {
         { 12, true, true, false, { 480, 270 } },
         { 12, true, true, true, { 480, 270 } },
         { 40, false, false, false, { 301, 173 } },
         { 0, true, false, false, { 320, 180 } },
+        { 12, true, true, false, { 480, 270 }, true },
+        { 40, false, false, false, { 301, 173 }, true },
+        { 0, true, false, false, { 320, 180 }, true },
     };
     for (const Case& example : cases) {
         Project project = test::plainProject();
@@ -749,12 +754,14 @@ TEST(ExportFrameCompositorTests, ACardsFrameIsItsLayersStackedOneByOne)
         auto resources = resourcesFor(project, example.render);
         ASSERT_FALSE(resources->flattenedUnderlayCI.isNull());
         const ExtentImage frame = variedFrame(example.translucent);
+        const ExtentImage composed = example.markedOpaque ? frame.markedOpaque() : frame;
         QImage output(int(example.render.width), int(example.render.height), imagePixelFormat);
         // Twice into one buffer, so pixels left from a frame before cannot show.
         for (int pass = 0; pass < 2; ++pass) {
             output.fill(pass ? Qt::transparent : Qt::white);
-            ExportFrameCompositor::renderProcessedVideoFrame(frame, 1, std::nullopt, std::nullopt, *resources, output);
-            EXPECT_EQ(output, stackedCard(*resources, frame)) << "radius " << example.cornerRadius << ", translucent " << example.translucent << ", pass " << pass;
+            ExportFrameCompositor::renderProcessedVideoFrame(composed, 1, std::nullopt, std::nullopt, *resources, output);
+            EXPECT_EQ(output, stackedCard(*resources, frame)) << "radius " << example.cornerRadius << ", translucent " << example.translucent << ", marked "
+                                                               << example.markedOpaque << ", pass " << pass;
         }
     }
 }
@@ -785,6 +792,34 @@ TEST(ExportFrameCompositorTests, AMasksOpaqueBandLiesBetweenItsRoundedCorners)
     clear.fill(Qt::transparent);
     EXPECT_TRUE(AlphaMaskRows(ExtentImage(clear)).opaqueBand().isNull());
     EXPECT_TRUE(AlphaMaskRows().opaqueBand().isNull());
+}
+
+
+TEST(ExportFrameCompositorTests, AnOpaqueMarkedFrameComposesAsTheSameFrameUnmarked)
+{
+    // Cropped, magnified by the camera, and plain: the marked picture replaces what lies under it where it
+    // covers the card whole, which must give the pixels that drawing it over the underlay gives.
+    Project cropped = test::plainProject();
+    cropped.look.canvasScale = 0.8;
+    cropped.look.contentCornerRadius = 10;
+    cropped.look.contentShadowEnabled = true;
+    cropped.look.contentBorderEnabled = true;
+    cropped.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 };
+    Project zoomed = test::plainProject();
+    zoomed.look.canvasScale = 0.9;
+    zoomed.look.contentCornerRadius = 6;
+    zoomed.zoomSpans = { manualSpan(2, { 0.3, 0.6 }) };
+    Project plain = test::plainProject();
+    for (const Project* project : { &cropped, &zoomed, &plain }) {
+        auto resources = resourcesFor(*project, { 480, 270 });
+        QImage marked(480, 270, imagePixelFormat);
+        marked.fill(Qt::white);
+        ExportFrameCompositor::renderProcessedVideoFrame(noisyFrame().markedOpaque(), 1, 1, 1, *resources, marked);
+        QImage blended(480, 270, imagePixelFormat);
+        blended.fill(Qt::white);
+        ExportFrameCompositor::renderProcessedVideoFrame(noisyFrame(), 1, 1, 1, *resources, blended);
+        EXPECT_EQ(marked, blended) << "project " << (project == &cropped ? "cropped" : project == &zoomed ? "zoomed" : "plain");
+    }
 }
 
 }

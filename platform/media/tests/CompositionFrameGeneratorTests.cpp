@@ -119,3 +119,35 @@ TEST(CompositionFrameGenerator, TheReaderConvertsOnlyTheFramesAskedForAtTheSizeA
     EXPECT_EQ(read, 10);
     EXPECT_EQ(converted, (std::vector<int> { 0, 3, 6, 9 }));
 }
+
+TEST(CompositionFrameGenerator, TheReaderMarksPicturesOpaqueOnlyWhenTheStreamHasNoAlpha)
+{
+    for (const bool keepsAlpha : { false, true }) {
+        TemporaryDirectory folder;
+        test::GeneratedClip clip;
+        clip.frameTimes = test::evenFrameTimes(0.2, 10);
+        clip.keepsAlpha = keepsAlpha;
+        // A half-transparent field, whose alpha only the RGBA file keeps.
+        clip.paint = [](std::size_t, RgbaPicture& picture) {
+            for (std::size_t at = 0; at < picture.bytes.size(); at += 4) {
+                picture.bytes[at] = 200;
+                picture.bytes[at + 3] = 128;
+            }
+        };
+        const auto path = folder / "field.mov";
+        test::writeClip(path, clip);
+        auto reader = CompositionVideoReader::open({ path.string(), 0, { { { seconds(0), seconds(0.2) }, { seconds(0), seconds(0.2) } } } }, true);
+        int read = 0;
+        while (auto frame = reader->readNextFrame()) {
+            ++read;
+            ASSERT_TRUE(frame->picture);
+            EXPECT_EQ(frame->opaque, !keepsAlpha);
+            bool everyPixelOpaque = true;
+            for (int y = 0; y < frame->picture->height; ++y)
+                for (int x = 0; x < frame->picture->width; ++x)
+                    everyPixelOpaque = everyPixelOpaque && frame->picture->row(y)[4 * x + 3] == 255;
+            EXPECT_EQ(everyPixelOpaque, !keepsAlpha);
+        }
+        EXPECT_EQ(read, 2) << "alpha " << keepsAlpha;
+    }
+}

@@ -96,11 +96,13 @@ struct Muxer {
 
 void writeClip(const std::filesystem::path& path, const GeneratedClip& clip)
 {
+    const AVPixelFormat pixelFormat = clip.keepsAlpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+    const std::size_t pixelBytes = clip.keepsAlpha ? 4 : 3;
     Muxer muxer(path);
     muxer.addStream(AV_CODEC_ID_PNG, [&](AVCodecContext* encoder) {
         encoder->width = clip.width;
         encoder->height = clip.height;
-        encoder->pix_fmt = AV_PIX_FMT_RGB24;
+        encoder->pix_fmt = pixelFormat;
         encoder->time_base = { 1, 1000 };
     });
     if (clip.clockwiseRotationDegrees != 0) {
@@ -117,7 +119,7 @@ void writeClip(const std::filesystem::path& path, const GeneratedClip& clip)
     check(headerWritten, "write header");
 
     AVFrame* frame = muxer.frame;
-    frame->format = AV_PIX_FMT_RGB24;
+    frame->format = pixelFormat;
     frame->width = clip.width;
     frame->height = clip.height;
     check(av_frame_get_buffer(frame, 0), "frame buffer");
@@ -131,7 +133,7 @@ void writeClip(const std::filesystem::path& path, const GeneratedClip& clip)
         for (int y = 0; y < clip.height; ++y) {
             for (int x = 0; x < clip.width; ++x) {
                 const std::uint8_t* source = picture.bytes.data() + (static_cast<std::size_t>(y) * clip.width + x) * 4;
-                std::memcpy(frame->data[0] + y * frame->linesize[0] + x * 3, source, 3);
+                std::memcpy(frame->data[0] + y * frame->linesize[0] + x * static_cast<int>(pixelBytes), source, pixelBytes);
             }
         }
         double time = clip.frameTimes[index];

@@ -24,6 +24,8 @@ struct GeneratedClip {
     int clockwiseRotationDegrees = 0;
     // The index before the samples, so that a reader that cannot seek (a pipe) plays the file.
     bool indexFirst = false;
+    // Stored with the painted alpha (RGBA frames) rather than opaque RGB.
+    bool keepsAlpha = false;
 };
 
 void writeClip(const std::filesystem::path&, const GeneratedClip&);
