@@ -6,6 +6,8 @@
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/state/AppWindow.h"
+#include "app/state/HomeToolbarPlacement.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/ScreenRecorderControl.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -193,6 +195,7 @@ TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges
     EXPECT_TRUE(state.hooks().waitForStaticScreenshotReadiness);
     EXPECT_TRUE(state.hooks().applyContentWindowSettings);
     EXPECT_TRUE(state.hooks().setStandardButtonsHidden);
+    EXPECT_TRUE(state.hooks().warmUpEditorMasterAssets);
     // The test server offers shared memory and compositing.
     EXPECT_TRUE(state.services().canStartInteractiveScreenshotCaptureWithoutPrompt());
 
@@ -245,6 +248,16 @@ TEST_F(AppStateHostTest, TheToolbarBroughtForwardIsShownAgainAndAHiddenOneIsPlac
             const int x = static_cast<int>(std::lround(available.x() + (available.width() - width) / 2));
             EXPECT_EQ(toolbar.geometry(), QRect(x, available.y() + available.height() - 128 - 66, static_cast<int>(width), 66));
             EXPECT_TRUE(toolbar.windowFlags() & Qt::FramelessWindowHint);
+            // Set up again on its X window: above ordinary windows and on every workspace.
+            const auto number = AppStateHost::windowNumber(*window);
+            ASSERT_TRUE(number);
+            test::X11TestClient client;
+            const auto states = client.netWMState(static_cast<Window>(*number));
+            EXPECT_EQ(std::ranges::count(states, client.atom("_NET_WM_STATE_ABOVE")), 1);
+            EXPECT_EQ(std::ranges::count(states, client.atom("_NET_WM_STATE_STICKY")), 1);
+            // Read back in the state's bottom-left space, the frame is the one it was given.
+            const DisplayScreen screen = *host.windowSystem()->mainScreen();
+            EXPECT_EQ(window->frame(), HomeToolbarPlacement::toolbarFrame(screen, width, 66));
         }
         recorderFixture.mainExecutor.runUntilIdle();
     }
