@@ -132,4 +132,30 @@ TEST_F(FileManagerFolderRevealerTest, WithoutABusTheFolderIsOpenedAtOnce)
     EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile("/") });
 }
 
+TEST_F(FileManagerFolderRevealerTest, AFileIsShownSelectedOrElseItsFolderIsOpened)
+{
+    auto address = startPrivateBus();
+    ASSERT_FALSE(address.isEmpty());
+    auto service = QDBusConnection::connectToBus(address, "file-manager");
+    auto client = QDBusConnection::connectToBus(address, "client");
+    RecordingFileManager fileManager;
+    ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/FileManager1", &fileManager));
+    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+
+    const auto file = folder / "Recording $(id).mov";
+    FileManagerFolderRevealer revealer(client);
+    revealer.revealItem(file);
+    runEventsUntil([&] { return !fileManager.shownItems.isEmpty(); });
+    EXPECT_EQ(fileManager.shownItems, QStringList { QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded) });
+    EXPECT_TRUE(opened.urls.isEmpty());
+    service.unregisterObject("/org/freedesktop/FileManager1");
+    QDBusConnection::disconnectFromBus("file-manager");
+
+    // No file manager left on the bus: the file's folder opens.
+    revealer.revealItem(file);
+    runEventsUntil([&] { return !opened.urls.isEmpty(); });
+    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(folder.path().string())) });
+    QDBusConnection::disconnectFromBus("client");
+}
+
 #include "FileManagerFolderRevealerTests.moc"
