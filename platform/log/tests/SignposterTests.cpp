@@ -1,5 +1,7 @@
 #include "platform/log/Signposter.h"
 
+#include "platform/log/Log.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
