@@ -9,7 +9,7 @@
 #include "app/capture/KeystrokeTracking.h"
 #include "app/capture/MicrophoneCaptureMonitor.h"
 #include "app/capture/MicrophoneInputDevice.h"
-#include "app/capture/RecordingCompletionOutcome.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/capture/RecordingDurationController.h"
 #include "app/capture/RecordingError.h"
 #include "app/capture/RecordingErrorMapper.h"

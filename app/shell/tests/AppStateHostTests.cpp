@@ -21,6 +21,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/log/Breadcrumb.h"
+
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,8 +109,15 @@ TEST_F(AppStateHostTest, TheStateGrabsItsHotKeysOnTheXServerAndActsOnThem)
 {
     AppStateHost host(services());
     auto& state = *host.state();
+    // A stop already being finalized: the hot key's stop reaches the recorder, which notes it as a
+    // duplicate.
     int stops = 0;
-    state.hooks().stopActiveRecording = [&] { ++stops; };
+    ScopedBreadcrumbSink breadcrumbs([&](std::string_view category, std::string_view message, const nlohmann::json&) {
+        if (category == "recording" && message == "duplicate stop ignored")
+            ++stops;
+    });
+    recorder->isRecording.set(true);
+    recorder->isFinalizingStop.set(true);
     recorderFixture.mainExecutor.runUntilIdle();
     EXPECT_TRUE(state.failedHotkeyActions.get().empty());
 
@@ -143,16 +153,11 @@ TEST_F(AppStateHostTest, TheRecorderIsReachedThroughTheStateAndReportsBackToIt)
     EXPECT_EQ(host.screenRecorder(), recorder);
     EXPECT_EQ(state.deviceCaptureRecorder(), nullptr);
 
-    std::vector<std::string> reached;
-    state.hooks().handleRecordingCompletion = [&](const RecordingCompletionOutcome& outcome) { reached.push_back(std::string(outcome.logName())); };
-    state.hooks().autoStopRecordingForCriticalDiskSpace = [&] { reached.push_back("disk"); };
-    state.hooks().autoStopRecordingForWriterFailure = [&] { reached.push_back("writer"); };
-    state.automationOwnsNextRecordingCompletion = true;
+    // A failed completion comes to the state, which finds nothing to rescue and shows the failure.
     recorder->onRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
-    recorder->onCriticalDiskSpaceAutoStop();
-    recorder->onWriterFailureAutoStop();
+    EXPECT_EQ(state.pendingOrdinaryErrorMessage, "The disk is full.");
+    state.automationOwnsNextRecordingCompletion = true;
     recorder->onAutoStopWillNotify(RecordingTerminationReason::criticalDiskSpace());
-    EXPECT_EQ(reached, (std::vector<std::string> { "failedWithNotice", "disk", "writer" }));
     EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
 
     // Leaving the recording screen clears where the recording went.
