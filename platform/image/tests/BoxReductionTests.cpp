@@ -64,7 +64,8 @@ TEST(BoxReduction, RefusesWhatItCannotReduce)
 TEST(BoxReduction, WideImagesAndLargeFactorsGiveTheExactRoundedMeanOfEveryBlock)
 {
     // Widths that leave part of a 64- and a 16-byte block at the end of each row, factors that leave
-    // narrower blocks on the right and bottom, and bands taller than 257 rows, summed in wider lanes.
+    // narrower blocks on the right and bottom, bands taller than 257 rows, summed in wider lanes, and a
+    // block whose sums no longer fit the 32-bit vector lanes.
     struct Case {
         const char* name;
         int width, height, factor;
@@ -75,13 +76,16 @@ TEST(BoxReduction, WideImagesAndLargeFactorsGiveTheExactRoundedMeanOfEveryBlock)
         { "factor 12, an exact multiple", 384, 24, 12 },
         { "one block wider than the image", 21, 5, 40 },
         { "bands taller than 257 rows", 610, 601, 300 },
+        { "a block of more than 2^23 pixels", 2900, 2900, 2900 },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         QImage image(test.width, test.height, imagePixelFormat);
-        for (int y = 0; y < test.height; ++y)
+        for (int y = 0; y < test.height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < test.width; ++x)
-                image.setPixel(x, y, qPremultiply(qRgba((x * 71 + y) % 256, (y * 43) % 256, ((x + y) * 29) % 256, (x * y) % 5 == 0 ? 90 + x % 100 : 255)));
+                line[x] = qPremultiply(qRgba((x * 71 + y) % 256, (y * 43) % 256, ((x + y) * 29) % 256, (x * y) % 5 == 0 ? 90 + x % 100 : 255));
+        }
         QImage reduced;
         ASSERT_TRUE(boxReducedInto(image, test.factor, reduced));
         ASSERT_EQ(reduced.size(), QSize((test.width + test.factor - 1) / test.factor, (test.height + test.factor - 1) / test.factor));
