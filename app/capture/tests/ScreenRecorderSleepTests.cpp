@@ -224,6 +224,20 @@ TEST(ScreenRecorderSleepTests, APauseThatFailsDuringTheSleepLeavesItsErrorAndThe
     EXPECT_TRUE(recorder.recordingOutputSession().latestRescueNotice);
 }
 
+TEST(ScreenRecorderSleepTests, WithoutALoginManagerNoObserverIsInstalledAndOneLineSaysSo)
+{
+    RecorderStartFixture fixture;
+    fixture.makeRecorder([](ScreenRecorder::Services& services) {
+        services.makeSystemSleepObserver = [](MainExecutor& executor, SystemSleepObserver::Handlers handlers) {
+            return SystemSleepObserver::connect("unix:path=/nonexistent/kestrovane-system-bus", executor, std::move(handlers));
+        };
+    });
+    EXPECT_FALSE(fixture.recorder->systemSleepObserver());
+    const auto infos = fixture.lines(LogLevel::info);
+    EXPECT_EQ(std::count(infos.begin(), infos.end(), "System sleep is not observed: %s"), 1);
+    EXPECT_FALSE(fixture.recorder->isSystemSleeping());
+}
+
 // The computer's login manager on a bus of the test's own.
 struct SleepBus {
     PrivateMessageBus bus;
