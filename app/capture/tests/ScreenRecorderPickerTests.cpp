@@ -1,3 +1,4 @@
+#include "app/capture/tests/ReportingPicker.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 
 #include "app/capture/CapturePermissionService.h"
@@ -5,43 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
-#include <thread>
 
 namespace kestrovane::test {
 namespace {
 
 using PermissionStatus = ScreenRecorder::PermissionStatus;
-
-// A picker that the test makes report, always from a thread of its own, as a system picker would.
-class ReportingPicker final : public ContentSharingPicker {
-public:
-    void setConfiguration(Configuration configuration) override { configurations.push_back(std::move(configuration)); }
-    void addObserver(Observer observer) override { observers.push_back(std::move(observer)); }
-
-    void reportCancel() { fromAnotherThread([](const Observer& observer) { observer.didCancel(); }); }
-    void reportUpdate(const CaptureContentFilter& filter)
-    {
-        fromAnotherThread([&](const Observer& observer) { observer.didUpdate(filter); });
-    }
-    void reportFailure(const CaptureStreamError& error)
-    {
-        fromAnotherThread([&](const Observer& observer) { observer.didFailToStart(error); });
-    }
-
-    std::vector<Configuration> configurations;
-    std::vector<Observer> observers;
-
-private:
-    void fromAnotherThread(const std::function<void(const Observer&)>& report)
-    {
-        std::thread reporter([&] {
-            for (const auto& observer : observers)
-                report(observer);
-        });
-        reporter.join();
-    }
-};
 
 struct PickerFixture : ScreenRecorderFixture {
     std::shared_ptr<ReportingPicker> picker = std::make_shared<ReportingPicker>();
@@ -54,21 +23,19 @@ struct PickerFixture : ScreenRecorderFixture {
         recorder = ScreenRecorder::make(std::move(recorderServices));
     }
 
+    // An area selection is pending and the picker is on screen.
+    void showPicker()
+    {
+        recorder->showAreaPicker();
+        recorder->isPickerActive.set(true);
+    }
+
     bool logged(LogLevel level, const std::string& line) const
     {
         const auto found = lines(level);
         return std::find(found.begin(), found.end(), line) != found.end();
     }
 };
-
-CaptureContentFilter pickedWindow()
-{
-    CaptureContentFilter filter;
-    filter.style = CaptureContentFilter::Style::window;
-    filter.windowID = 0x4200007;
-    filter.contentRect = { 40, 60, 640, 480 };
-    return filter;
-}
 
 TEST(ScreenRecorderPickerTests, TheRecorderOffersOneWindowOrOneDisplayAndObservesThePicker)
 {
@@ -101,9 +68,7 @@ TEST(ScreenRecorderPickerTests, AFailureIsARefusalOrAnErrorMessageByItsDomainAnd
         PickerFixture fixture;
         auto& recorder = *fixture.recorder;
         recorder.errorMessage.set("an earlier failure");
-        recorder.isPickerActive.set(true);
-        recorder.showAreaPicker();
-        recorder.isPickerActive.set(true);
+        fixture.showPicker();
         fixture.picker->reportFailure(CaptureStreamError(c.domain, c.code, "The picker could not be shown."));
         EXPECT_TRUE(recorder.isPickerActive.get()) << "nothing changes off the main thread";
         fixture.mainExecutor.runUntilIdle();
@@ -119,11 +84,10 @@ TEST(ScreenRecorderPickerTests, AnUpdateAdoptsTheFilterAndKeepsThePendingAreaSel
 {
     PickerFixture fixture;
     auto& recorder = *fixture.recorder;
-    recorder.showAreaPicker();
+    fixture.showPicker();
     const Rect area { 10, 20, 300, 200 };
     recorder.setAreaCocoaRect(area);
     recorder.setPendingRecordingTargetDisplayID(7);
-    recorder.isPickerActive.set(true);
     fixture.picker->reportUpdate(pickedWindow());
     EXPECT_FALSE(recorder.contentFilter()) << "nothing changes off the main thread";
     fixture.mainExecutor.runUntilIdle();
@@ -144,8 +108,7 @@ TEST(ScreenRecorderPickerTests, ACancelDropsThePendingAreaSelectionAndKeepsTheTa
     PickerFixture fixture;
     auto& recorder = *fixture.recorder;
     recorder.setContentFilter(pickedWindow());
-    recorder.showAreaPicker();
-    recorder.isPickerActive.set(true);
+    fixture.showPicker();
     fixture.picker->reportCancel();
     fixture.mainExecutor.runUntilIdle();
     EXPECT_FALSE(recorder.needsAreaSelection.get());
