@@ -34,7 +34,7 @@ void ScreenRecorder::setupPicker()
             postToRecorder(*executor, weakRecorder, [filter](ScreenRecorder& recorder) { recorder.pickerDidUpdate(filter); });
         },
         .didFailToStart = [executor = &m_mainExecutor, weakRecorder = weak_from_this()](const CaptureStreamError& error) {
-            const ScreenCaptureErrorSnapshot snapshot { error.domain(), error.number(), error.message() };
+            const auto snapshot = ScreenCaptureErrorSnapshot::fromStreamStopError(&error);
             postToRecorder(*executor, weakRecorder, [snapshot](ScreenRecorder& recorder) { recorder.pickerDidFailToStart(snapshot); });
         },
     });
