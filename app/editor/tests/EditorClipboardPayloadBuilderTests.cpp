@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace kestrovane;
+using kestrovane::test::TemporaryDirectory;
 
 TEST(EditorClipboardPayloadBuilder, ThePngIsTakenWholeWithItsTiffAndLocation)
 {

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace kestrovane;
+using kestrovane::test::TemporaryDirectory;
 
 namespace {
 
