@@ -62,7 +62,7 @@ struct CopyBench {
         services.textClipboard = clipboard;
         services.temporaryDirectory = bench::benchFolder();
         services.makeImageExporter = ImageExporter::factory({ .main = &main, .pool = &pool });
-        Project project;
+        Project project(*Url::fromString("file:///screenshots/shot.png"), 0, bench::NoStoredPreferences());
         project.mediaKind = MediaKind::screenshot;
         project.look = bench::styledCardLook();
         editor = EditorViewModel::make(project, Uuid::random(), std::nullopt, false, false, false, services);

@@ -101,9 +101,20 @@ public:
 };
 
 // Counts the exporters an editor asked for; each is also kept for the test.
+// The calls' callbacks hold the editor, as a run in flight does; dropping them when the test ends lets
+// an editor whose run never finished go.
 template<typename Exporter>
 struct ExporterFactory {
     std::vector<std::shared_ptr<Exporter>> made;
+
+    ExporterFactory() = default;
+    ExporterFactory(const ExporterFactory&) = delete;
+    ExporterFactory& operator=(const ExporterFactory&) = delete;
+    ~ExporterFactory()
+    {
+        for (auto& exporter : made)
+            exporter->calls.clear();
+    }
 
     auto make()
     {

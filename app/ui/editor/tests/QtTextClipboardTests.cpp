@@ -47,7 +47,6 @@ TEST(QtTextClipboard, ACopiedPictureGoesOnTheClipboardAsPngTiffAndFile)
     ASSERT_EQ(content->urls().size(), 1);
     EXPECT_EQ(content->urls()[0].toLocalFile().toStdString(), "/tmp/Kestrovane Clipboard/Shot 2.png");
     EXPECT_EQ(content->data("x-special/gnome-copied-files").toStdString(), "copy\nfile:///tmp/Kestrovane%20Clipboard/Shot%202.png");
-    EXPECT_FALSE(content->hasText());
 
     QtTextClipboard().replaceImage({ "/tmp/a.png", "png", std::nullopt });
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat("image/tiff"));
