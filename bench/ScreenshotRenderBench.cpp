@@ -1,6 +1,8 @@
+#include "ExportBenchSupport.h"
+
 #include "app/model/project/Project.h"
 #include "app/render/export/ScreenshotRender.h"
-#include "platform/defaults/DefaultsReading.h"
+#include "app/render/tests/StyledScreenshotFixture.h"
 #include "platform/image/ImageFileDestination.h"
 #include "platform/image/ImageFormat.h"
 
@@ -10,11 +12,6 @@
 using namespace kestrovane;
 
 namespace {
-
-class NoStoredPreferences final : public DefaultsReading {
-public:
-    std::optional<DefaultsValue> value(std::string_view) const override { return std::nullopt; }
-};
 
 // A Retina-sized screenshot with detail everywhere, so no step can skip flat areas.
 QImage screenshot()
@@ -28,39 +25,14 @@ QImage screenshot()
     return image;
 }
 
-// The card with a two-layer border (under and over the picture), a shadow, a gradient canvas and ten
-// annotations.
 Project styledScreenshot(DeviceFrameStyle frame, DeviceFrameTilt tilt)
 {
-    Project project(*Url::fromString("file:///screenshots/shot.png"), 0, NoStoredPreferences());
-    project.mediaKind = MediaKind::screenshot;
-    ProjectLook& look = project.look;
-    look.canvasScale = 0.85;
-    look.canvasBackgroundMode = CanvasBackgroundMode::gradient;
-    look.contentCornerRadius = 12;
-    look.contentShadowEnabled = true;
-    look.contentShadowOpacity = 0.5;
-    look.contentShadowRadius = 30;
-    look.contentShadowOffsetY = 12;
-    look.contentBorderEnabled = true;
-    look.contentBorderStyle = ContentBorderStyle::matte;
-    look.contentBorderWidth = 6;
-    look.contentBorderColor = { 1, 1, 1, 0.9 };
-    look.deviceFrameStyle = frame;
-    look.deviceFrameTilt = tilt;
-    for (int i = 0; i < 10; ++i) {
-        Annotation annotation;
-        const double x = 0.05 + 0.09 * i;
-        annotation.kind = i % 2 ? Annotation::Kind(Annotation::Rectangle { { x, 0.2 }, { x + 0.07, 0.4 } })
-                                : Annotation::Kind(Annotation::Arrow { { x, 0.6 }, { x + 0.08, 0.8 } });
-        annotation.color = { 1, 0.2, 0.2, 1 };
-        annotation.lineWidth = 0.008;
-        project.annotations.push_back(annotation);
-    }
+    Project project(*Url::fromString("file:///screenshots/shot.png"), 0, bench::NoStoredPreferences());
+    test::applyStyledScreenshotLook(project, frame, tilt);
     return project;
 }
 
-const std::vector<Rect> mosaicRegions { { 0.05, 0.05, 0.2, 0.1 }, { 0.5, 0.4, 0.15, 0.2 }, { 0.7, 0.8, 0.25, 0.15 } };
+const std::vector<Rect>& mosaicRegions = test::styledScreenshotMosaicRegions();
 
 std::optional<QImage> styledRender(const QImage& source, DeviceFrameStyle frame, DeviceFrameTilt tilt, double scale, bool flattenToOpaqueWhite)
 {

@@ -4,6 +4,7 @@
 #include "app/model/project/Project.h"
 #include "app/render/export/ScreenshotRenderSteps.h"
 #include "app/render/tests/RenderTestSupport.h"
+#include "app/render/tests/StyledScreenshotFixture.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/json/EnumRawValues.h"
 
@@ -570,24 +571,6 @@ TEST(ScreenshotRenderTests, AWholePictureWindowIsCutToItsRecordedCorners)
 // many pixels as half the canvas or more.
 TEST(ScreenshotRenderTests, AtMostFiveLayersAreAsLargeAsTheCanvas)
 {
-    Project project = screenshotProject();
-    ProjectLook& look = project.look;
-    look.canvasScale = 0.85;
-    look.canvasBackgroundMode = CanvasBackgroundMode::gradient;
-    look.contentCornerRadius = 12;
-    look.contentShadowEnabled = true;
-    look.contentShadowOpacity = 0.5;
-    look.contentShadowRadius = 30;
-    look.contentShadowOffsetY = 12;
-    look.contentBorderEnabled = true;
-    look.contentBorderStyle = ContentBorderStyle::matte;
-    look.contentBorderWidth = 6;
-    look.contentBorderColor = { 1, 1, 1, 1 };
-    for (int i = 0; i < 10; ++i) {
-        const double x = 0.05 + 0.09 * i;
-        project.annotations.push_back(outlineAnnotation({ x, 0.2 }, { x + 0.07, 0.4 }));
-    }
-    const std::vector<Rect> regions { { 0.05, 0.05, 0.2, 0.1 }, { 0.5, 0.4, 0.15, 0.2 }, { 0.7, 0.8, 0.25, 0.15 } };
     struct Case {
         const char* name;
         DeviceFrameStyle frame;
@@ -602,10 +585,10 @@ TEST(ScreenshotRenderTests, AtMostFiveLayersAreAsLargeAsTheCanvas)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        look.deviceFrameStyle = testCase.frame;
-        look.deviceFrameTilt = testCase.tilt;
-        const auto composition
-            = ScreenshotRender::composedLayers(project, sourcePicture(288, 180), regions, 40, MosaicStyle::pixelate, ExportPreset::automatic, testCase.scale);
+        Project project = screenshotProject();
+        test::applyStyledScreenshotLook(project, testCase.frame, testCase.tilt);
+        const auto composition = ScreenshotRender::composedLayers(project, sourcePicture(288, 180), test::styledScreenshotMosaicRegions(), 40,
+            MosaicStyle::pixelate, ExportPreset::automatic, testCase.scale);
         ASSERT_TRUE(composition.has_value());
         const Size& canvas = composition->setUp.renderSize;
         int large = 0;
