@@ -250,6 +250,10 @@ TEST(ImageExporterTests, ExportsAPngOrJpegTaggedWithTheResolutionAndLeavesOnlyTh
         ASSERT_TRUE(started);
         EXPECT_EQ(started->data["format"], rawValue(entry.format));
         EXPECT_EQ(started->data["preset"], "auto");
+        if (std::isfinite(entry.resolutionScale))
+            EXPECT_EQ(started->data["resolutionScale"], entry.resolutionScale);
+        else
+            EXPECT_TRUE(started->data.contains("resolutionScale"));
         EXPECT_EQ(harness.breadcrumb("image completed")->data, (nlohmann::json { { "format", rawValue(entry.format) } }));
         const auto completed = harness.categoryLogLines("ImageExporter", "");
         ASSERT_EQ(completed.size(), 1u);
