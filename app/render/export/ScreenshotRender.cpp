@@ -111,10 +111,10 @@ std::optional<Composition> composedLayers(const Project& project, const QImage& 
 std::optional<QImage> renderCGImage(const Project& project, const QImage& sourceImage, const std::vector<Rect>& mosaicRegions, double mosaicBlockSize,
     MosaicStyle mosaicStyle, ExportPreset preset, double resolutionScale, bool flattenToOpaqueWhite)
 {
-    const auto composition = composedLayers(project, sourceImage, mosaicRegions, mosaicBlockSize, mosaicStyle, preset, resolutionScale);
+    auto composition = composedLayers(project, sourceImage, mosaicRegions, mosaicBlockSize, mosaicStyle, preset, resolutionScale);
     if (!composition)
         return std::nullopt;
-    return finished(composition->layers, composition->setUp.canvas(), flattenToOpaqueWhite);
+    return finished(std::move(composition->layers), composition->setUp.canvas(), flattenToOpaqueWhite);
 }
 
 }

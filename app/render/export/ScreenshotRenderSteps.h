@@ -103,7 +103,8 @@ ExtentImage added(const ExtentImage& top, const ExtentImage& bottom);
 PlacedLayer dropShadow(const ExtentImage& shape, const Rect& canvas, double opacity, double radius, double offsetY);
 
 // The 8-bit RGBA sRGB bitmap of the canvas, laid over white when asked; none when it cannot be made.
-std::optional<QImage> finished(const LayerStack& layers, const Rect& canvas, bool flattenToOpaqueWhite);
+// A bottom layer that is exactly the canvas and held only by the stack becomes the bitmap itself.
+std::optional<QImage> finished(LayerStack layers, const Rect& canvas, bool flattenToOpaqueWhite);
 
 }
 
