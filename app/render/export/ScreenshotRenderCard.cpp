@@ -127,6 +127,9 @@ LayerStack composePlainCard(const Project& project, const SetUp& setUp, const Ex
     ExportFrameCompositor::setShadowParameters(shadow, project.look, shorter);
     const Border border = makeBorder(project, shorter / 300, windowRect, r, windowRadius);
     const BorderedCard bordered = cardWithBorder(setUp, card, cardRect, radius, border, windowRect, windowRadius);
+    // Made from a card with pixels, it has pixels too unless memory ran out: no picture without the card.
+    if (bordered.card.isNull())
+        return {};
 
     LayerStack layers { { background } };
     if (shadow.shadowEnabled && shadow.shadowOpacity > 0 && shadow.shadowRadius > 0)
