@@ -574,20 +574,31 @@ TEST(ImageExporterTests, OnlyALeaseTheExporterTookIsReleasedEvenWhenTheExporterI
         EXPECT_TRUE(outputIsFree(harness.output("out.png")));
         EXPECT_EQ(harness.folderContents(), std::vector<std::string> { "source.png" });
     }
-    for (bool succeeds : { true, false }) {
-        SCOPED_TRACE(succeeds ? "caller's lease, success" : "caller's lease, failure");
+    enum class End { success, failure, cancellation };
+    for (End end : { End::success, End::failure, End::cancellation }) {
+        SCOPED_TRACE(end == End::success ? "caller's lease, success" : end == End::failure ? "caller's lease, failure" : "caller's lease, cancellation");
         ImageExportHarness harness;
-        if (!succeeds)
+        if (end == End::failure)
             harness.services.render = [](auto&&...) { return std::optional<QImage>(); };
+        WriteGate gate;
+        if (end == End::cancellation)
+            harness.beforeRender = [&](int) { gate.arriveAndWait(); };
         const Url output = harness.output("out.png");
         auto lease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(output); });
         ASSERT_TRUE(lease);
         ImageExporter exporter(harness.services);
         ExportOutcome outcome;
         harness.start(exporter, ExportFormat::png, output, outcome, 1, lease);
-        ASSERT_TRUE(harness.main.runUntil([&] { return outcome.calls > 0; }, 60));
+        if (end == End::cancellation) {
+            ASSERT_TRUE(gate.waitForArrivals(1));
+            EXPECT_TRUE(exporter.cancel());
+            gate.open();
+        } else {
+            ASSERT_TRUE(harness.main.runUntil([&] { return outcome.calls > 0; }, 60));
+        }
         harness.finishJobs();
-        EXPECT_EQ(outcome.exported.has_value(), succeeds);
+        EXPECT_EQ(outcome.calls, end == End::cancellation ? 0 : 1);
+        EXPECT_EQ(outcome.exported.has_value(), end == End::success);
         EXPECT_TRUE(ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.owns(*lease); }));
         EXPECT_FALSE(outputIsFree(output));
         ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(*lease); });
