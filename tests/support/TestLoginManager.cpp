@@ -91,15 +91,20 @@ int TestLoginManager::handleManagerCall(sd_bus_message* message, void* userdata,
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return sd_bus_error_set_errno(error, errno);
+    // Noted before the reply goes out: the caller may look at the held inhibitors as soon as it has it.
+    {
+        std::lock_guard guard(manager.m_lock);
+        manager.m_handed.push_back({ { what, mode }, ends[0] });
+    }
     // The reply carries its own copy of the write end.
     const int result = sd_bus_reply_method_return(message, "h", ends[1]);
     ::close(ends[1]);
     if (result < 0) {
+        std::lock_guard guard(manager.m_lock);
+        manager.m_handed.pop_back();
         ::close(ends[0]);
         return result;
     }
-    std::lock_guard guard(manager.m_lock);
-    manager.m_handed.push_back({ { what, mode }, ends[0] });
     return 1;
 }
 
