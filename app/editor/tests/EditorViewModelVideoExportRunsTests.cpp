@@ -224,7 +224,7 @@ TEST(EditorViewModelVideoExportRuns, OnlyAnActiveVideoLeaseMakesTheEditorBusy)
     };
     const std::vector<Case> cases {
         { "nothing runs", [](EditorViewModel&) {}, false },
-        { "an image export", [](EditorViewModel& editor) { editor.imageExportOwnership.activeLease = ImageExportLease {}; }, false },
+        { "an image export", [](EditorViewModel& editor) { editor.imageExportOwnership.begin(ImageExportOwner::exportSheet()); }, false },
         { "an automation run reserved", [](EditorViewModel& editor) { editor.automationExportRunID = 7; }, false },
         { "an output path held",
             [&output](EditorViewModel& editor) { ASSERT_TRUE(editor.beginExportOutputPath(output)); },
