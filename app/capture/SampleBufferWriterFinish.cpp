@@ -199,11 +199,15 @@ void SampleBufferWriter::completeFinish(std::shared_ptr<FinishRun> run, std::sha
 std::optional<MediaTime> SampleBufferWriter::enqueueTerminalScreenFrame(std::optional<double> captureEndHostTimeSeconds)
 {
     if (!captureEndHostTimeSeconds || !std::isfinite(*captureEndHostTimeSeconds) || state().kind != State::Kind::draining || !writerIsHealthy()
-        || !m_lastAppendedFrame || *captureEndHostTimeSeconds < m_lastAppendedFrame->hostTimeSeconds)
+        || !m_lastAppendedFrame)
         return std::nullopt;
     const QueuedScreenFrame last = *m_lastAppendedFrame;
     MediaTime lastTime = outputPTS(last.hostTimeSeconds);
     MediaTime captureEnd = outputPTS(*captureEndHostTimeSeconds);
+    // Compared on the output timeline: a frame's host time has been through the stream's own time
+    // base, so a capture end at the last frame can read a nanosecond before it as a raw double.
+    if (MediaTime::compare(captureEnd, lastTime) < 0)
+        return std::nullopt;
     MediaTime oneFrameLater = lastTime + repeatedFrameDuration;
     MediaTime sessionEnd = MediaTime::compare(captureEnd, oneFrameLater) > 0 ? captureEnd : oneFrameLater;
     MediaTime terminal = sessionEnd - repeatedFrameDuration;

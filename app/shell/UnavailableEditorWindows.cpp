@@ -47,6 +47,11 @@ bool UnavailableEditorWindows::isSourceVideoURLInUse(const Url&) const
     return false;
 }
 
+std::optional<Uuid> UnavailableEditorWindows::sessionIDForSourceVideoURL(const Url&) const
+{
+    return std::nullopt;
+}
+
 bool UnavailableEditorWindows::hasVisibleEditorWindow() const
 {
     return false;

@@ -20,7 +20,6 @@ namespace kestrovane {
 
 class AppWindow;
 struct Project;
-struct RecordingCompletionOutcome;
 struct ScreenshotCaptureResult;
 struct ScreenshotLatencyTrace;
 
@@ -66,18 +65,6 @@ struct AppStateHooks {
     // While an area selection can hand itself over to a preview transition.
     std::function<void()> transferSelectionToPreviewTransition;
 
-    // Offers the recordings rescued at launch; answers the task of its prompt, none when nothing is
-    // offered.
-    std::function<std::optional<std::shared_future<void>>()> startRecordingRescuePrompt;
-
-    // The recording flow.
-    std::function<void()> toggleActiveRecordingPause;
-    std::function<void()> stopActiveRecording;
-    std::function<void(const RecordingCompletionOutcome&)> handleRecordingCompletion;
-    std::function<void(const RecordingCompletionOutcome&)> handleDeviceRecordingCompletion;
-    std::function<void()> autoStopRecordingForCriticalDiskSpace;
-    std::function<void()> autoStopRecordingForWriterFailure;
-
     // Window presentation for captures.
     // Hides the application's windows before a screenshot, except those given.
     std::function<StaticScreenshotWindowSnapshot(const std::vector<std::shared_ptr<AppWindow>>& excluding)>
@@ -106,8 +93,6 @@ struct AppStateHooks {
     std::function<void(const std::shared_ptr<AppWindow>&, bool hidden)> setStandardButtonsHidden;
     // The process runs under UI testing: windows keep the normal level; false while unset.
     std::function<bool()> isUITesting;
-    // The window a recording notice shows as a sheet on; none for an application-modal one.
-    std::function<std::shared_ptr<AppWindow>()> noticeHostWindow;
     // Prepares the cursor artwork an editor draws, before one opens; speed only.
     std::function<void()> warmUpEditorMasterAssets;
     // Makes the floating window that shows a device recording's live picture.

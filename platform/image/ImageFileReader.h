@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kestrovane {
 
@@ -21,6 +22,10 @@ inline constexpr std::uint64_t maximumFileBytes = std::uint64_t { 256 } * 1024 *
 // file above maximumFileBytes, bytes that are no picture or a damaged one, or a picture whose decoded
 // pixels would take more than maximumImageMegabytes.
 std::optional<QImage> readPicture(const std::filesystem::path&);
+
+// The bytes of the file under the same rules, without decoding them: a file the application wrote
+// and reads back to hand on whole (a PNG put on the clipboard). A final symbolic link is not followed.
+std::optional<std::string> readFileBytes(const std::filesystem::path&);
 
 }
 

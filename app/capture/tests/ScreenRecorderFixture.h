@@ -82,6 +82,24 @@ public:
 // A recorder on a main executor the test drives, with its stores in a private temporary folder and
 // the preferences in a file of its own.
 struct ScreenRecorderFixture {
+    ScreenRecorderFixture() = default;
+    // A clock that starts at `hostStart` on the host clock. A recording through a real capture stream
+    // needs the real host time: its frames are stamped on that clock, and the recorder ends a segment
+    // at its own clock's host time.
+    explicit ScreenRecorderFixture(double hostStart)
+        : clock(Iso8601::Instant {}, hostStart)
+    {
+    }
+    static double realHostTime() { return Clock::system().hostNow(); }
+    // Moves the clock up to the real host time, so that a real stream's stamps and the recorder's
+    // clock agree; never backwards.
+    void keepUpWithRealHostTime()
+    {
+        const double behind = realHostTime() - clock.hostNow();
+        if (behind > 0)
+            clock.advance(behind);
+    }
+
     TemporaryDirectory folder { privateFixtureBase() };
     ManualClock clock;
     MainExecutor mainExecutor { clock };

@@ -105,7 +105,7 @@ protected:
     {
         for (int step = 0; step < 6000 && !done(); ++step) {
             fixture.mainExecutor.runUntil(done, 0.01);
-            fixture.clock.advance(0.01);
+            fixture.keepUpWithRealHostTime();
         }
         ASSERT_TRUE(done());
     }
@@ -117,7 +117,7 @@ protected:
             XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 20 + step * 7 % 280, 30 + step * 5 % 200);
             XSync(display, False);
             fixture.mainExecutor.runUntil([] { return false; }, 0.05);
-            fixture.clock.advance(0.05);
+            fixture.keepUpWithRealHostTime();
         }
     }
     void expectAnswered(void (ScreenRecorder::*operation)(ScreenRecorder::SegmentOperationCompletion))
@@ -171,7 +171,7 @@ protected:
     PrivateXServer screen { "320x240x24" };
     PrivateSoundServer sound;
     Display* display = nullptr;
-    ScreenRecorderFixture fixture;
+    ScreenRecorderFixture fixture { ScreenRecorderFixture::realHostTime() };
     // Held weakly: a stream must go before the output queue that the recorder releases after it.
     std::vector<std::weak_ptr<SystemStoppableStream>> streams;
     std::shared_ptr<ScreenRecorder> recorder;

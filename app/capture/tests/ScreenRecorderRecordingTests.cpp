@@ -194,7 +194,7 @@ protected:
     test::PrivateXServer server { "320x240x24" };
     Display* display = nullptr;
     pid_t beneath = -1;
-    ScreenRecorderFixture fixture;
+    ScreenRecorderFixture fixture { ScreenRecorderFixture::realHostTime() };
     FrameTap tap;
 };
 
@@ -312,7 +312,7 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingStoppedAfterAWhileBecomesO
         XSync(display, False);
         ASSERT_TRUE(tap.waitForFrames(static_cast<std::size_t>(step + 1)));
         fixture.mainExecutor.runUntil([] { return false; }, 0.1);
-        fixture.clock.advance(0.1);
+        fixture.keepUpWithRealHostTime();
     }
 
     bool done = false;
@@ -326,7 +326,7 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingStoppedAfterAWhileBecomesO
     // The stop waits on the recorder's clock; the stream and the encoder answer in real time.
     for (int step = 0; step < 3000 && !done; ++step) {
         fixture.mainExecutor.runUntil([&] { return done; }, 0.01);
-        fixture.clock.advance(0.01);
+        fixture.keepUpWithRealHostTime();
     }
     ASSERT_TRUE(done);
     ASSERT_FALSE(stopError) << errorDescription(stopError);

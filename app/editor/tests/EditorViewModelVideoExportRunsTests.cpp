@@ -2,6 +2,7 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/VideoExportRunSnapshot.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/RecordingExporters.h"
 #include "app/model/tracks/CaptionOutputError.h"
 
 #include <gtest/gtest.h>
@@ -12,39 +13,6 @@ using namespace kestrovane::test;
 namespace {
 
 using Field = VideoExportDefaultField;
-
-// The exporter at the edge: it keeps every call and hands the callbacks back to the test.
-class RecordingVideoExporter final : public VideoExporting {
-public:
-    struct Call {
-        Project project;
-        ExportPreset preset;
-        ExportFormat format;
-        double resolutionScale;
-        double videoQualityPercent;
-        double gifQualityPercent;
-        long long gifLoopCount;
-        Url outputURL;
-        std::optional<ExportOutputPathRegistry::Lease> outputPathLease;
-        SharedRecoveryProcessLease* sharedRecoveryProcessLease;
-        ProgressHandler progressHandler;
-        FallbackRetry onFallbackRetry;
-        Completion completion;
-    };
-
-    void exportProject(const Project& project, ExportPreset preset, ExportFormat format, double resolutionScale, double videoQualityPercent,
-        double gifQualityPercent, long long gifLoopCount, const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>& outputPathLease,
-        SharedRecoveryProcessLease* sharedRecoveryProcessLease, ProgressHandler progressHandler, FallbackRetry onFallbackRetry,
-        Completion completion) override
-    {
-        calls.push_back({ project, preset, format, resolutionScale, videoQualityPercent, gifQualityPercent, gifLoopCount, outputURL,
-            outputPathLease, sharedRecoveryProcessLease, std::move(progressHandler), std::move(onFallbackRetry), std::move(completion) });
-    }
-
-    bool cancel() override { return false; }
-
-    std::vector<Call> calls;
-};
 
 ExportOutputPathRegistry::Lease outputLease(const std::string& path)
 {

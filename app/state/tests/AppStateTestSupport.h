@@ -13,6 +13,7 @@
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/exec/Clock.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
@@ -91,6 +92,8 @@ class RecordingFolderRevealer : public FolderRevealer {
 public:
     std::vector<std::filesystem::path> revealed;
     void revealFolder(const std::filesystem::path& folder) override { revealed.push_back(folder); }
+    std::vector<std::filesystem::path> revealedItems;
+    void revealItem(const std::filesystem::path& item) override { revealedItems.push_back(item); }
 };
 
 // Editors as the window store would open them, without windows.
@@ -169,6 +172,15 @@ public:
         return std::any_of(sourceVideosInUse.begin(), sourceVideosInUse.end(),
             [&](const Url& held) { return held.standardizedPath() == url.standardizedPath(); });
     }
+    // Standardized source video path → the session of the editor that shows it.
+    std::map<std::string, Uuid> sourceVideoSessions;
+    std::optional<Uuid> sessionIDForSourceVideoURL(const Url& url) const override
+    {
+        auto found = sourceVideoSessions.find(url.standardizedPath());
+        if (found == sourceVideoSessions.end())
+            return std::nullopt;
+        return found->second;
+    }
     bool hasVisibleEditorWindow() const override { return visibleEditorWindow; }
 
     std::optional<Uuid> show(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
@@ -205,7 +217,13 @@ struct AppStateFixture : RecoveryStorageFixture {
     std::shared_ptr<FolderScreenshots> screenshots = std::make_shared<FolderScreenshots>(folder / "History");
     // The application's windows for the states made once it is set; none by default.
     std::shared_ptr<ScriptedWindowSystem> windowSystem;
+    AutomationCaptureOwnershipLedger captureLedger;
     std::shared_ptr<AppState> state = makeState();
+
+    RecordingRescueStore rescueStore() const
+    {
+        return RecordingRescueStore({ .directoryURL = folder / "Rescued" }, preferences.defaults, nullptr, FileSystem::real());
+    }
 
     // The state's surroundings, all of them over this fixture's folder, executor and doubles.
     AppState::Environment environment(AppStateHooks hooks = {}, std::shared_ptr<RecordingRescueOperations> recordingRescue = {})
@@ -221,6 +239,12 @@ struct AppStateFixture : RecoveryStorageFixture {
         environment.screenshots = screenshots;
         environment.windowSystem = windowSystem;
         environment.notifications = &notifications;
+        environment.captureOwnershipLedger = &captureLedger;
+        // The recorders rescue into the fixture's folder, without a lease to ask.
+        if (!screenRecorder->store)
+            screenRecorder->store = rescueStore();
+        if (!deviceRecorder->store)
+            deviceRecorder->store = rescueStore();
         environment.recoveryReviewStore = RecoveryReviewStore::make(
             DurableRecoveryNoticeService(std::make_shared<DurableTemporaryJournal>(storageRoot() / "DurableOutput" / "temporary-items-v1.json",
                                              DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease),
