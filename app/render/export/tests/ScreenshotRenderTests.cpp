@@ -225,6 +225,43 @@ TEST(ScreenshotRenderTests, TheMosaicFilterRunsOnlyWhenARegionIsLeft)
     }
 }
 
+TEST(ScreenshotRenderTests, TheMosaicOfThePartAroundTheRegionsEqualsTheMosaicOfTheWholePicture)
+{
+    // A picture with detail everywhere, placed off the origin so that the pixelation grid is not the
+    // picture's own.
+    QImage detail(173, 101, imagePixelFormat);
+    for (int y = 0; y < detail.height(); ++y)
+        for (int x = 0; x < detail.width(); ++x)
+            detail.setPixel(x, y, qRgba((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * y) % 256, 255));
+    const ExtentImage source(detail, Point { 13, -7 });
+    const Size reference { 173, 101 };
+    struct Case {
+        const char* name;
+        MosaicStyle style;
+        std::vector<Rect> regions;
+    };
+    const Case cases[] = {
+        { "pixelated, one region inside", MosaicStyle::pixelate, { { 0.3, 0.3, 0.2, 0.25 } } },
+        { "pixelated, regions at opposite corners", MosaicStyle::pixelate, { { 0, 0, 0.1, 0.1 }, { 0.85, 0.8, 0.15, 0.2 } } },
+        { "blurred, one region inside", MosaicStyle::blur, { { 0.4, 0.35, 0.15, 0.2 } } },
+        { "blurred, a region on the edge", MosaicStyle::blur, { { 0.9, 0, 0.1, 0.5 }, { 0.2, 0.6, 0.1, 0.1 } } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<Rect> inside;
+        for (const Rect& region : testCase.regions)
+            inside.push_back(ScreenshotRender::mappedUnitRect(region, source.extent()).intersection(source.extent()));
+        const auto whole = MosaicFilter::filteredImage(source, testCase.style, 12, reference);
+        ASSERT_TRUE(whole);
+        const ExtentImage expected = blendedWithMask(*whole, source, ImageMask::ofRects(source.extent(), inside));
+        const ExtentImage result = ScreenshotRender::mosaicked(source, testCase.regions, 12, testCase.style, reference);
+        ASSERT_FALSE(result.isNull());
+        EXPECT_EQ(result.extent(), expected.extent());
+        EXPECT_EQ(result.pixels(), expected.pixels());
+        EXPECT_NE(result.pixels(), source.pixels());
+    }
+}
+
 TEST(ScreenshotRenderTests, TheImageBackgroundIsMadeFromTheUnmosaickedSource)
 {
     Project project = screenshotProject();
