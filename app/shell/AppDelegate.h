@@ -117,6 +117,8 @@ public:
     const std::vector<Url>& queuedProjectOpenURLs() const { return m_queuedProjectOpenURLs; }
     const std::optional<Url>& queuedMediaImportURL() const { return m_queuedMediaImportURL; }
     bool hasPendingDocuments() const;
+    // The lease-gated launch work has ended, whether it ran or the lease refused it.
+    bool hasEndedSharedStorageLaunchMutations() const { return m_hasEndedSharedStorageLaunchMutations; }
     const Log& terminationLogger() const { return m_terminationLogger; }
 
     static const Log& startupLogger();
@@ -174,6 +176,7 @@ private:
     std::optional<Url> m_queuedMediaImportURL;
     bool m_hasFinishedLaunching = false;
     bool m_hasStartedSharedStorageLaunchMutations = false;
+    bool m_hasEndedSharedStorageLaunchMutations = false;
     // Deferred work holds the delegate through this, weakly.
     std::shared_ptr<AppDelegate*> m_self = std::make_shared<AppDelegate*>(this);
 };

@@ -124,6 +124,7 @@ void AppDelegate::scheduleSharedStorageLaunchMutations(AppEnvironment&)
         auto self = weak.lock();
         if (!self || !*self)
             return;
+        (*self)->m_hasEndedSharedStorageLaunchMutations = true;
         try {
             lease.requireReadyForNewOperation();
         } catch (const SharedRecoveryProcessLease::LeaseError&) {

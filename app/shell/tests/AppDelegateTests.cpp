@@ -73,6 +73,15 @@ struct Launch : test::AppStateFixture {
         delegate = std::make_unique<AppDelegate>(services(channel));
     }
 
+    // The recovery start-up waits for the main thread; it must end before the lease does.
+    ~Launch()
+    {
+        auto task = lease.startupTask();
+        const auto ended = [&] { return !task || task->wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        for (int round = 0; round < 3000 && !ended(); ++round)
+            executor.runUntil(ended, 0.01);
+    }
+
     AppDelegate::Services services(Channel channel)
     {
         AppDelegate::Services services { executor, workers, clock, preferences.defaults, gate, lease, menuBar,
@@ -131,8 +140,7 @@ struct Launch : test::AppStateFixture {
     void settleRecovery()
     {
         ASSERT_TRUE(lease.startupTask());
-        executor.runUntil([this] { return lease.startupTask()->wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
-        executor.runUntil([this] { return false; }, 0.2);
+        executor.runUntil([this] { return delegate->hasEndedSharedStorageLaunchMutations(); }, 30);
         executor.runUntilIdle();
     }
 

@@ -35,7 +35,12 @@ struct RecoveryStartup : test::AppStateFixture {
 
     void settle()
     {
-        executor.runUntil([this] { return lease.startupTask()->wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30);
+        // The start-up ends on its own thread after its last post: the executor is asked again briefly
+        // until it has.
+        const auto ended = [this] { return lease.startupTask()->wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        for (int round = 0; round < 3000 && !ended(); ++round)
+            executor.runUntil(ended, 0.01);
+        ASSERT_TRUE(ended());
         executor.runUntilIdle();
     }
 

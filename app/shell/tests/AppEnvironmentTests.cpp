@@ -1,4 +1,5 @@
 #include "app/shell/AppEnvironment.h"
+#include "app/recovery/SharedRecoveryStartupOutcome.h"
 #include "app/recovery/EditDraftDiscard.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingStore.h"
