@@ -32,28 +32,21 @@ void AppDelegate::checkForBetaUpdates()
         return;
     }
     configureBetaUpdaterIfNeeded();
-    if (m_services.channel == DistributionConfiguration::Channel::beta) {
-        if (!m_betaUpdateController) {
-            m_betaUpdateLogger.error("Manual update check unavailable — beta updater not configured");
-            showError(Localizer::shared().localizedString(couldNotCheckText));
-            return;
-        }
-        if (m_betaUpdateController->checkForUpdates())
-            return;
+    const bool beta = m_services.channel == DistributionConfiguration::Channel::beta;
+    SoftwareUpdating* updater = beta ? m_betaUpdateController.get() : m_productionUpdateController.get();
+    if (!updater) {
+        m_betaUpdateLogger.error(beta ? "Manual update check unavailable — beta updater not configured"
+                                      : "Manual update check unavailable — production updater not configured");
+        showError(Localizer::shared().localizedString(couldNotCheckText));
+        return;
+    }
+    if (updater->checkForUpdates())
+        return;
+    if (beta)
         m_betaUpdateLogger.info("Manual update check request deferred (canCheck=%{bool,public}d, sessionInProgress=%{bool,public}d)",
-            { publicField("canCheck", m_betaUpdateController->canCheckForUpdates()),
-                publicField("sessionInProgress", m_betaUpdateController->isSessionInProgress()) });
-        showError(Localizer::shared().localizedString(couldNotCheckText));
-        return;
-    }
-    if (!m_productionUpdateController) {
-        m_betaUpdateLogger.error("Manual update check unavailable — production updater not configured");
-        showError(Localizer::shared().localizedString(couldNotCheckText));
-        return;
-    }
-    if (m_productionUpdateController->checkForUpdates())
-        return;
-    m_betaUpdateLogger.info("Manual update check blocked or deferred");
+            { publicField("canCheck", updater->canCheckForUpdates()), publicField("sessionInProgress", updater->isSessionInProgress()) });
+    else
+        m_betaUpdateLogger.info("Manual update check blocked or deferred");
     showError(Localizer::shared().localizedString(couldNotCheckText));
 }
 
