@@ -1,24 +1,49 @@
 #include "app/shell/AppEnvironment.h"
 
 #include "app/capture/RecordingMergeService.h"
+#include "app/recovery/DurableRecoveryNoticeService.h"
+#include "app/recovery/RecordingCleanupProtectionFailure.h"
 #include "app/recovery/RecordingRescueStore.h"
+#include "app/recovery/RecoveryReviewStore.h"
+#include "app/recovery/SharedRecoveryStartupError.h"
 #include "app/recovery/SharedRecoveryStartupMaintenance.h"
 #include "app/recovery/TemporaryRecordingStore.h"
+#include "app/shell/AppStateHost.h"
+#include "app/shell/ErrorPresentationShellBinding.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarLifecycleCoordinator.h"
+#include "app/state/AppState.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Url.h"
 #include "platform/log/Log.h"
+#include "platform/text/FixedPointText.h"
 
 #include <cstdint>
+#include <future>
 
 namespace kestrovane {
 
 namespace {
+
+const Log& startupLog()
+{
+    static const Log log("Startup");
+    return log;
+}
+
+AppEnvironment*& sharedEnvironment()
+{
+    static AppEnvironment* environment = nullptr;
+    return environment;
+}
 
 // The application's rescue store, every operation of which requires the lease.
 RecordingRescueStore rescueStoreOn(SharedRecoveryProcessLease& lease, std::shared_ptr<UserDefaults> defaults)
@@ -27,29 +52,160 @@ RecordingRescueStore rescueStoreOn(SharedRecoveryProcessLease& lease, std::share
         [&lease] { return TemporaryRecordingStore(std::nullopt, &lease); });
 }
 
-}
-
-AppEnvironment::AppEnvironment()
-    : AppEnvironment(SharedRecoveryProcessLease::shared())
+std::string milliseconds(double seconds)
 {
-    installRecordingRescue(SharedRecoveryProcessLease::shared());
+    return fixedPointText(seconds * 1000.0, 2);
 }
 
-void AppEnvironment::installRecordingRescue(SharedRecoveryProcessLease& lease, std::shared_ptr<UserDefaults> defaults)
+std::vector<std::string> standardizedPaths(const std::vector<std::filesystem::path>& urls)
 {
-    if (!defaults)
-        defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
-    // Every operation of the store requires the lease itself, so binding it before the lease is ready
-    // is safe: until then rescues are refused with the lease's error.
-    RecordingRescueOperations::installShared(std::make_shared<RecordingRescueStore>(rescueStoreOn(lease, std::move(defaults))));
+    std::vector<std::string> paths;
+    paths.reserve(urls.size());
+    for (const auto& url : urls)
+        paths.push_back(Url::fileUrl(url.string()).standardizedPath());
+    return paths;
 }
 
-AppEnvironment::AppEnvironment(SharedRecoveryProcessLease& lease)
+// Runs the work on the main thread and waits for it; a task the executor drops unrun breaks the promise
+// rather than leaving the waiter hanging.
+template<typename Result>
+Result onMainAndWait(MainExecutor& executor, std::function<void(std::shared_ptr<std::promise<Result>>)> work)
 {
-    lease.start([&lease] { runSharedRecoveryStartup(lease); });
+    auto promise = std::make_shared<std::promise<Result>>();
+    auto future = promise->get_future();
+    executor.post([promise = std::move(promise), work = std::move(work)]() mutable { work(std::move(promise)); });
+    return future.get();
 }
 
-void AppEnvironment::runSharedRecoveryStartup(SharedRecoveryProcessLease& lease)
+// The one warning for a failure of the launch recovery.
+void warnAboutStartupFailure(AppState& state, const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DurableRecoveryNoticeService::Failure& error) {
+        if (error.kind() == DurableRecoveryNoticeService::Failure::Kind::sourceUnreadable && error.url()) {
+            state.presentUnreadableRecoveryJournal(error.url()->string(), {});
+            return;
+        }
+    } catch (const SharedRecoveryStartupError& error) {
+        if (error.kind() == SharedRecoveryStartupError::Kind::unreadableRecordingJournals)
+            state.presentUnreadableRecordingRecoveryJournals(standardizedPaths(error.journalURLs()));
+        else
+            state.presentUnreadableRecoveryJournal(Url::fileUrl(error.journalURL().string()).standardizedPath(), error.retainedLegacyPaths());
+        return;
+    } catch (...) {
+    }
+    state.showError(SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::unavailable).message());
+}
+
+}
+
+AppEnvironment::Services AppEnvironment::Services::application()
+{
+    return Services {
+        .mainExecutor = MainExecutor::shared(),
+        .lease = SharedRecoveryProcessLease::shared(),
+        .notifications = NotificationCenter::defaultCenter(),
+        .clock = Clock::system(),
+        .makeState =
+            [] {
+                // The state, its home window and its error alerts live as long as the state does.
+                struct Owner {
+                    AppStateHost host;
+                    MainWindow window;
+                    ErrorPresentationShellBinding errors { host.state(), window };
+                };
+                installRecordingRescue(SharedRecoveryProcessLease::shared());
+                auto owner = std::make_shared<Owner>();
+                owner->host.bindHomeWindow(owner->window);
+                return std::shared_ptr<AppState>(owner, owner->host.state().get());
+            },
+        .observeRecoveryReviewStore =
+            [](const std::shared_ptr<RecoveryReviewStore>& store) { MenuBarLifecycleCoordinator::shared().observeRecoveryReviewStore(store); },
+        .maintenance = {},
+    };
+}
+
+AppEnvironment& AppEnvironment::shared()
+{
+    auto& environment = sharedEnvironment();
+    if (!environment)
+        environment = new AppEnvironment(Services::application());
+    return *environment;
+}
+
+AppEnvironment* AppEnvironment::sharedIfMade()
+{
+    return sharedEnvironment();
+}
+
+AppEnvironment::AppEnvironment(Services services)
+{
+    const auto& clock = services.clock;
+    const double started = clock.hostNow();
+    m_appState = services.makeState();
+    const double stateMade = clock.hostNow();
+
+    if (services.observeRecoveryReviewStore)
+        services.observeRecoveryReviewStore(m_appState->recoveryReviewStore());
+    m_recordingCleanupProtectionObserver = services.notifications.addObserver(RecordingCleanupProtectionFailure::notificationName,
+        [weakState = std::weak_ptr<AppState>(m_appState), &executor = services.mainExecutor](const std::any& object) {
+            // A task of its own, as every presentation is, after the delivery that carries it.
+            executor.post([weakState, object] {
+                if (auto state = weakState.lock())
+                    presentRecordingCleanupProtectionFailure(object, *state);
+            });
+        });
+    const double wired = clock.hostNow();
+
+    auto& lease = services.lease;
+    auto maintenance = services.maintenance ? std::move(services.maintenance) : Maintenance([&lease] { return applicationMaintenance(lease); });
+    lease.start([state = m_appState, &executor = services.mainExecutor, maintenance = std::move(maintenance)] {
+        runSharedRecoveryStartup(state, executor, maintenance);
+    });
+    const double scheduled = clock.hostNow();
+
+    startupLog().debug("AppEnvironment.init total=%.*fms appState=%.*fms wiring=%.*fms cleanupScheduling=%.*fms",
+        { publicField("total", milliseconds(scheduled - started)), publicField("appState", milliseconds(stateMade - started)),
+            publicField("wiring", milliseconds(wired - stateMade)), publicField("cleanupScheduling", milliseconds(scheduled - wired)) });
+}
+
+AppEnvironment::~AppEnvironment() = default;
+
+void AppEnvironment::presentRecordingCleanupProtectionFailure(const std::any& object, AppState& state)
+{
+    const auto* failure = std::any_cast<RecordingCleanupProtectionFailure>(&object);
+    if (!failure)
+        return;
+    state.presentUnreadableRecordingRecoveryJournals(standardizedPaths(failure->journalURLs));
+}
+
+void AppEnvironment::runSharedRecoveryStartup(const std::shared_ptr<AppState>& state, MainExecutor& executor, const Maintenance& maintenance)
+{
+    try {
+        const auto outcome = maintenance();
+        if (!outcome.preservedPaths.empty())
+            startupLog().notice("Preserved %{public}ld unverified durable recovery item(s)",
+                { publicField("count", static_cast<std::int64_t>(outcome.preservedPaths.size())) });
+
+        using Unreadable = std::optional<std::filesystem::path>;
+        const auto unreadable = onMainAndWait<Unreadable>(executor, [state, &outcome](std::shared_ptr<std::promise<Unreadable>> promise) {
+            state->recoveryReviewStore()->loadStartup(outcome, [promise](Unreadable journal, std::exception_ptr failure) {
+                if (failure)
+                    promise->set_exception(failure);
+                else
+                    promise->set_value(std::move(journal));
+            });
+        });
+        if (unreadable)
+            executor.post([state, path = unreadable->string()] { state->presentUnreadableRecoveryNotices(path); });
+    } catch (...) {
+        executor.post([state, failure = std::current_exception()] { warnAboutStartupFailure(*state, failure); });
+        throw;
+    }
+}
+
+SharedRecoveryStartupOutcome AppEnvironment::applicationMaintenance(SharedRecoveryProcessLease& lease)
 {
     // The application's journal and draft folder, reached under the lease this recovery runs for
     // (the shared one in the application).
@@ -68,13 +224,16 @@ void AppEnvironment::runSharedRecoveryStartup(SharedRecoveryProcessLease& lease)
             std::make_shared<const EditDraftStore>(drafts), &lease),
         [&mergeService](const Url& url) { mergeService.validatePlayableVideoFile(url); }
     };
+    return SharedRecoveryStartupMaintenance::run(journal, drafts, recordings);
+}
 
-    auto outcome = SharedRecoveryStartupMaintenance::run(journal, drafts, recordings);
-    if (!outcome.preservedPaths.empty()) {
-        static const Log startupLog("Startup");
-        startupLog.notice("Preserved unverified durable recovery items",
-            { publicField("count", static_cast<std::int64_t>(outcome.preservedPaths.size())) });
-    }
+void AppEnvironment::installRecordingRescue(SharedRecoveryProcessLease& lease, std::shared_ptr<UserDefaults> defaults)
+{
+    if (!defaults)
+        defaults = RecordingStorageNamespace::currentRecoveryUserDefaults();
+    // Every operation of the store requires the lease itself, so binding it before the lease is ready
+    // is safe: until then rescues are refused with the lease's error.
+    RecordingRescueOperations::installShared(std::make_shared<RecordingRescueStore>(rescueStoreOn(lease, std::move(defaults))));
 }
 
 }

@@ -1,31 +1,81 @@
 #pragma once
 
+#include "platform/exec/NotificationCenter.h"
+
+#include <any>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrovane {
 
+class AppState;
+class Clock;
+class MainExecutor;
+class RecoveryReviewStore;
 class SharedRecoveryProcessLease;
 class UserDefaults;
+struct SharedRecoveryStartupOutcome;
 
-// The application's process-wide services, created once on the main thread at launch.
+// The process-wide owner of the one application state, made on first use during the launch stages:
+// it links the menu-bar item to the state's recovery review store, warns when a recording clean-up could
+// not be protected, and starts the shared recovery lease with the launch recovery. Main thread only.
 class AppEnvironment {
 public:
-    // Starts the shared recovery lease without waiting for it: acquiring its lock may wait for
-    // another copy of the application, and the launch must go on meanwhile (gated work is refused
-    // until the lease is ready).
-    explicit AppEnvironment(SharedRecoveryProcessLease&);
-    // The application's: the shared lease, and the recording rescue bound to the rescue store.
-    AppEnvironment();
+    // The launch maintenance of the recovery storage; it runs under the lease, off the main thread.
+    using Maintenance = std::function<SharedRecoveryStartupOutcome()>;
+
+    struct Services {
+        MainExecutor& mainExecutor;
+        SharedRecoveryProcessLease& lease;
+        NotificationCenter& notifications;
+        // The media clock the start-up steps are timed on.
+        const Clock& clock;
+        // Called once, first.
+        std::function<std::shared_ptr<AppState>()> makeState;
+        // Lets the menu-bar item follow the review store; unbound, nothing follows it.
+        std::function<void(const std::shared_ptr<RecoveryReviewStore>&)> observeRecoveryReviewStore;
+        // The application's maintenance over this lease when unset.
+        Maintenance maintenance;
+
+        // The process's executor, lease, centre and clock, with the state as the running application
+        // makes it.
+        static Services application();
+    };
+
+    explicit AppEnvironment(Services);
+    ~AppEnvironment();
+    AppEnvironment(const AppEnvironment&) = delete;
+    AppEnvironment& operator=(const AppEnvironment&) = delete;
+
+    // Made on first use, on the main thread, and never released.
+    static AppEnvironment& shared();
+    // The shared environment if it was made; nothing before.
+    static AppEnvironment* sharedIfMade();
+
+    const std::shared_ptr<AppState>& appState() const { return m_appState; }
+
+    // Warns about the journals a recording clean-up could not be protected by; any other object is
+    // ignored.
+    static void presentRecordingCleanupProtectionFailure(const std::any& object, AppState&);
+
+    // The launch recovery, run by the lease on its own thread: the maintenance, then the review store's
+    // start-up load on the main thread. Every failure gives the user one warning and is passed on, so
+    // the lease stays failed; an unreadable acknowledgement journal only warns.
+    static void runSharedRecoveryStartup(const std::shared_ptr<AppState>&, MainExecutor&, const Maintenance&);
+
+    // The launch maintenance of the application's storage under the lease: the temporary-item journal,
+    // the edit drafts and the recordings folder bound to it.
+    static SharedRecoveryStartupOutcome applicationMaintenance(SharedRecoveryProcessLease&);
 
     // Installs the rescue store on this lease as the process's recording rescue
     // (RecordingRescueOperations::shared()), in the support folder, on the recovery defaults suite
     // unless other defaults are given. The lease must outlive the binding.
     static void installRecordingRescue(SharedRecoveryProcessLease&, std::shared_ptr<UserDefaults> = nullptr);
 
-    // The launch recovery that runs under the lease once its lock is held: the start-up maintenance
-    // of the recovery storage, with the temporary-item journal and the edit drafts bound to that
-    // lease. A throw leaves the lease failed for the rest of the process.
-    static void runSharedRecoveryStartup(SharedRecoveryProcessLease&);
+private:
+    std::shared_ptr<AppState> m_appState;
+    NotificationCenter::Observation m_recordingCleanupProtectionObserver;
 };
 
 }

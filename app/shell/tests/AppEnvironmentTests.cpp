@@ -1,4 +1,5 @@
 #include "app/shell/AppEnvironment.h"
+#include "app/recovery/SharedRecoveryStartupOutcome.h"
 #include "app/recovery/EditDraftDiscard.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingStore.h"
@@ -43,35 +44,20 @@ struct LaunchFixture {
 
 }
 
-TEST(AppEnvironment, StartsTheRecoveryLeaseOnceWithoutWaitingForIt)
-{
-    LaunchFixture fixture;
-    auto& lease = fixture.lease;
-
-    AppEnvironment first(lease);
-    auto task = lease.startupTask();
-    ASSERT_TRUE(task);
-    AppEnvironment second(lease);
-    task->wait();
-    EXPECT_EQ(lease.state().phase, SharedRecoveryProcessLease::Phase::ready);
-    EXPECT_NO_THROW(lease.requireReadyForNewOperation());
-}
-
-TEST(AppEnvironment, TheLeaseIsReadyOnceTheJournalWasSwept)
+TEST(AppEnvironment, TheApplicationMaintenanceSweepsTheJournal)
 {
     LaunchFixture fixture;
     auto vanished = fixture.folder / "outputs" / ".kestrovane-durable-vanished.tmp";
     fixture.unleasedJournal().registerBuilding(vanished, fixture.folder / "outputs" / "Demo.kestrovane", { 1, 2, 3, S_IFDIR }, std::nullopt,
         std::nullopt);
 
-    AppEnvironment environment(fixture.lease);
-    fixture.lease.startupTask()->wait();
+    fixture.lease.start([&] { AppEnvironment::applicationMaintenance(fixture.lease); }).wait();
 
     EXPECT_EQ(fixture.lease.state().phase, SharedRecoveryProcessLease::Phase::ready);
     EXPECT_TRUE(fixture.unleasedJournal().recordsSnapshot().empty());
 }
 
-TEST(AppEnvironment, AnUnreadableJournalLeavesTheLeaseFailedAndTheJournalAsItWas)
+TEST(AppEnvironment, AnUnreadableJournalFailsTheApplicationMaintenanceAndStaysAsItWas)
 {
     LaunchFixture fixture;
     auto journalFile = DurableTemporaryJournal::sharedStorageURL();
@@ -83,8 +69,7 @@ TEST(AppEnvironment, AnUnreadableJournalLeavesTheLeaseFailedAndTheJournalAsItWas
     std::vector<LogRecord> lines;
     ScopedLogCapture capture([&](const LogRecord& line) { lines.push_back(line); });
 
-    AppEnvironment environment(fixture.lease);
-    fixture.lease.startupTask()->wait();
+    fixture.lease.start([&] { AppEnvironment::applicationMaintenance(fixture.lease); }).wait();
 
     EXPECT_EQ(fixture.lease.state().phase, SharedRecoveryProcessLease::Phase::failed);
     EXPECT_THROW(fixture.lease.requireReadyForNewOperation(), SharedRecoveryProcessLease::LeaseError);

@@ -55,9 +55,10 @@ void requestClose(::Display* display, Window window)
     XSync(display, False);
 }
 
-// The application itself, on a private X server, with its folders in a private one: it makes its state
-// with the hot keys grabbed before its window shows, and closing that window ends it normally.
-TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndQuitsWhenItsWindowCloses)
+// The application itself, on a private X server, with its folders in a private one: its launch stages
+// make its state with the hot keys grabbed before its window shows, and closing that window leaves it
+// running, as a menu-bar application stays.
+TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndOutlivesItsLastWindow)
 {
     test::PrivateXServer server;
     if (!server.started())
@@ -103,8 +104,21 @@ TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndQuitsWhenItsW
     }
 
     requestClose(display, *window);
+    // The window goes; the process stays until it is told to end.
+    const auto closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (viewableWindow(display, "Kestrovane") && std::chrono::steady_clock::now() < closeDeadline) {
+        pollfd connection { ConnectionNumber(display), POLLIN, 0 };
+        ::poll(&connection, 1, 1000);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+    EXPECT_FALSE(viewableWindow(display, "Kestrovane"));
+    EXPECT_EQ(::kill(child.pid, 0), 0);
+    ::kill(child.pid, SIGTERM);
     const auto end = test::waitForChild(child.pid);
-    EXPECT_TRUE(end.finished()) << "signal " << end.signal << " exit " << end.exitCode;
+    EXPECT_TRUE(end.killed && end.signal == SIGTERM) << "signal " << end.signal << " exit " << end.exitCode;
     XCloseDisplay(display);
 }
 

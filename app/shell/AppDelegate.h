@@ -1,0 +1,184 @@
+#pragma once
+
+#include "app/shell/AppLaunchGate.h"
+#include "app/storage/bundle/DistributionConfiguration.h"
+#include "platform/fs/Url.h"
+#include "platform/log/Log.h"
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+
+class AppCommandMenuCoordinating;
+class AppEnvironment;
+class AppState;
+class AppWindow;
+class Clock;
+class MainExecutor;
+class MenuBarLifecycleCoordinator;
+class SharedRecoveryProcessLease;
+class SoftwareUpdating;
+class UserDefaults;
+class WorkerPool;
+
+// The application's delegate: hands every launch to the install-location flow, runs the named launch
+// stages once that flow releases the runtime, queues the documents that arrive meanwhile and opens
+// them after, bootstraps the main window, answers reopening and termination, and runs the manual
+// update check. Main thread only.
+class AppDelegate {
+public:
+    // The platform's events the delegate observes once launched.
+    enum class ObservedEvent { activeSpaceChanged, applicationBecameActive, windowBecameKey, windowBecameMain };
+    // An observation lasts as long as its token.
+    using ObserverToken = std::shared_ptr<void>;
+    enum class WelcomeMode { onboarding, preview, replay };
+
+    // The collaborators the delegate calls; an unbound one does nothing, and an unbound updater
+    // factory makes none.
+    struct Services {
+        MainExecutor& mainExecutor;
+        // Waits for the recovery lease away from the main thread.
+        WorkerPool& workers;
+        // The media clock the stages are timed on.
+        const Clock& clock;
+        std::shared_ptr<UserDefaults> defaults;
+        AppLaunchGate& launchGate;
+        SharedRecoveryProcessLease& lease;
+        MenuBarLifecycleCoordinator& menuBar;
+        std::function<AppEnvironment&()> environment;
+        DistributionConfiguration::Channel channel = DistributionConfiguration::Channel::production;
+        std::string displayName = "Kestrovane";
+        // The subsystem of the delegate's own loggers; "Kestrovane" when there is none.
+        std::optional<std::string> bundleIdentifier;
+        // The bundle's short version; none reads as the empty string.
+        std::optional<std::string> shortVersion;
+
+        std::function<void()> ignoreBrokenPipe;
+        std::function<void()> applyDarkAppearance;
+        std::function<void(const std::string&)> setProcessName;
+        AppCommandMenuCoordinating* commandMenu = nullptr;
+        std::function<void()> startCrashReporter;
+        std::function<void()> addLaunchBreadcrumb;
+        std::function<bool()> automationServerEnabled;
+        std::function<void(bool)> setAutomationServerEnabled;
+        std::function<void()> stopAutomationServerForTermination;
+        std::function<void()> flushTextRecognitionHealth;
+        std::function<void()> makeWelcomeWindowController;
+        std::function<void(WelcomeMode)> showWelcomeWindow;
+        std::function<void()> warmUpDefaultCursor;
+        std::function<std::unique_ptr<SoftwareUpdating>()> makeBetaUpdater;
+        std::function<std::unique_ptr<SoftwareUpdating>()> makeProductionUpdater;
+        // Output leases the export registry holds now.
+        std::function<std::size_t()> activeExportOutputLeaseCount;
+        // The application's shell (main) window, if it has one.
+        std::function<std::shared_ptr<AppWindow>()> appShellWindow;
+        std::function<ObserverToken(ObservedEvent, std::function<void()>)> observe;
+        // Registers the open-documents handler; the token unregisters it.
+        std::function<ObserverToken(std::function<void(const std::vector<Url>&)>)> installOpenDocumentsHandler;
+
+        // Which files count as media; the state's own tests when bound.
+        std::function<bool(const Url&)> isReadableSourceImageFile;
+        std::function<bool(const Url&)> isVideoImportURL;
+        // Imports a picture or movie into an editor.
+        std::function<bool(AppState&, const Url&)> importMediaForEditing;
+    };
+
+    explicit AppDelegate(Services);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The running delegate, once its launch stages started; none before.
+    static AppDelegate* shared();
+    // A local time as the name of the recording saved at quit: "yyyy-MM-dd HH.mm.ss".
+    static std::string terminationRecordingTimestamp(std::time_t);
+
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    void applicationWillTerminate();
+    // Documents handed to the application: file URLs of projects and media.
+    void application(const std::vector<Url>& open);
+
+    bool configureMainWindow();
+    void checkForBetaUpdates();
+    static void requestBetaUpdateCheckFromMenu();
+
+    // Read by the quit handling and by tests.
+    bool hasFinishedLaunching() const { return m_hasFinishedLaunching; }
+    long pendingProjectOpenCount() const { return m_pendingProjectOpenCount; }
+    const std::vector<Url>& queuedProjectOpenURLs() const { return m_queuedProjectOpenURLs; }
+    const std::optional<Url>& queuedMediaImportURL() const { return m_queuedMediaImportURL; }
+    bool hasPendingDocuments() const;
+    // The lease-gated launch work has ended, whether it ran or the lease refused it.
+    bool hasEndedSharedStorageLaunchMutations() const { return m_hasEndedSharedStorageLaunchMutations; }
+    const Log& terminationLogger() const { return m_terminationLogger; }
+
+    static const Log& startupLogger();
+
+private:
+    static AppDelegate*& sharedSlot();
+    void finishLaunchingAfterInstallation();
+    void logStartupStage(const char* name, double startedAt, double launchStartedAt) const;
+    void scheduleSharedStorageLaunchMutations(AppEnvironment&);
+    bool prepareProductionOnboardingIfNeeded();
+    void recordLaunchVersion();
+    void recordLaunchDistributionChannel();
+    void logConfigureMainWindow(const char* branch, double startedAt, bool result) const;
+    void scheduleMainWindowBootstrap(int attempt, double delay);
+    void configureBetaUpdaterIfNeeded();
+    void updateApplicationMenuTitle();
+    void applyApplicationMenuTitle(const std::string& title);
+    void installObservers();
+    void handleActiveSpaceChange();
+    void handleApplicationBecameActive();
+    void handleWindowFocusChange();
+
+    // The runtime counts as permitted once the install flow released it.
+    bool isRuntimePermitted() const;
+    AppState& appState() const;
+    void deduplicateMainWindows();
+    void hideHomeToolbar();
+    bool hasVisibleEditorWindow() const;
+    bool onboardingCompleted() const;
+    void showError(const std::string& message);
+
+    // The open queue.
+    void enqueueDocumentOpenURLs(const std::vector<Url>&);
+    bool isMediaURL(const Url&) const;
+    void processQueuedProjectOpenURLs();
+    void processQueuedMediaImportURLs();
+    void openProjectURLs(const std::vector<Url>&);
+    void openMediaImportURL(const Url&);
+    void finishProjectOpen(const Url&);
+
+    Services m_services;
+    Log m_betaUpdateLogger;
+    ObserverToken m_spaceObserver;
+    ObserverToken m_appActiveObserver;
+    ObserverToken m_windowKeyObserver;
+    ObserverToken m_windowMainObserver;
+    ObserverToken m_openDocumentsHandler;
+    std::unique_ptr<SoftwareUpdating> m_betaUpdateController;
+    std::unique_ptr<SoftwareUpdating> m_productionUpdateController;
+    const int m_maxMainWindowBootstrapAttempts = 20;
+    Log m_terminationLogger;
+    long m_pendingProjectOpenCount = 0;
+    std::set<std::string> m_pendingProjectOpenURLs;
+    std::vector<Url> m_queuedProjectOpenURLs;
+    std::optional<Url> m_queuedMediaImportURL;
+    bool m_hasFinishedLaunching = false;
+    bool m_hasStartedSharedStorageLaunchMutations = false;
+    bool m_hasEndedSharedStorageLaunchMutations = false;
+    // Deferred work holds the delegate through this, weakly.
+    std::shared_ptr<AppDelegate*> m_self = std::make_shared<AppDelegate*>(this);
+};
+
+}

@@ -1,0 +1,151 @@
+#include "app/shell/KestrovaneApp.h"
+
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppEnvironment.h"
+#include "app/shell/MenuBarLifecycleCoordinator.h"
+#include "app/state/AppState.h"
+#include "app/storage/bundle/BundleInfoDictionary.h"
+#include "app/storage/bundle/DistributionConfiguration.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QWindow>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/prctl.h>
+
+namespace kestrovane {
+
+namespace {
+
+// Qt 6.4 has no colour-scheme setter: the dark look is Fusion with a dark palette.
+void applyDarkAppearance()
+{
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QPalette palette;
+    const QColor window(37, 37, 38), base(28, 28, 30), text(230, 230, 230), highlight(10, 132, 255);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+    QApplication::setPalette(palette);
+}
+
+void setProcessName(const std::string& name)
+{
+    // The kernel keeps 15 bytes and the terminating zero.
+    const std::string shortName = name.substr(0, 15);
+    ::prctl(PR_SET_NAME, shortName.c_str(), 0, 0, 0);
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(name));
+}
+
+// A Qt connection as an observation token: the connection ends with the token.
+AppDelegate::ObserverToken connectionToken(QMetaObject::Connection connection)
+{
+    return std::shared_ptr<void>(nullptr, [connection](void*) { QObject::disconnect(connection); });
+}
+
+AppDelegate::ObserverToken observe(AppDelegate::ObservedEvent event, std::function<void()> handler)
+{
+    auto* application = qApp;
+    switch (event) {
+    case AppDelegate::ObservedEvent::applicationBecameActive:
+        return connectionToken(QObject::connect(application, &QGuiApplication::applicationStateChanged, application,
+            [handler](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    handler();
+            }));
+    case AppDelegate::ObservedEvent::windowBecameKey:
+        return connectionToken(QObject::connect(application, &QGuiApplication::focusWindowChanged, application, [handler](QWindow* window) {
+            if (window)
+                handler();
+        }));
+    case AppDelegate::ObservedEvent::windowBecameMain:
+        // Qt has one notion of the focused window: the key observation covers it.
+    case AppDelegate::ObservedEvent::activeSpaceChanged:
+        // Desktop switches are not observed yet.
+        return nullptr;
+    }
+    return nullptr;
+}
+
+AppDelegate::Services applicationServices(AppLaunchGate& gate)
+{
+    const auto& bundle = BundleInfoDictionary::main();
+    AppDelegate::Services services { MainExecutor::shared(), WorkerPool::shared(), Clock::system(), UserDefaults::standard(), gate,
+        SharedRecoveryProcessLease::shared(), MenuBarLifecycleCoordinator::shared(),
+        []() -> AppEnvironment& { return AppEnvironment::shared(); } };
+    services.channel = DistributionConfiguration::channel();
+    services.displayName = DistributionConfiguration::displayName();
+    services.shortVersion = bundle.string(BundleInfoDictionary::shortVersionStringKey);
+    services.bundleIdentifier = bundle.string(BundleInfoDictionary::identifierKey);
+    services.ignoreBrokenPipe = [] { std::signal(SIGPIPE, SIG_IGN); };
+    services.applyDarkAppearance = applyDarkAppearance;
+    services.setProcessName = setProcessName;
+    services.observe = observe;
+    // Until onboarding has its own window, its welcome is the main window too.
+    services.showWelcomeWindow = [](AppDelegate::WelcomeMode) {
+        const auto& hooks = AppEnvironment::shared().appState()->hooks();
+        if (hooks.showOnboardingWelcome)
+            hooks.showOnboardingWelcome();
+    };
+    return services;
+}
+
+}
+
+KestrovaneApp::KestrovaneApp()
+    : m_delegate(std::make_unique<AppDelegate>(applicationServices(m_gate)))
+{
+}
+
+KestrovaneApp::~KestrovaneApp() = default;
+
+std::vector<Url> KestrovaneApp::documentURLs(const std::vector<std::string>& arguments, const std::string& workingDirectory)
+{
+    std::vector<Url> documents;
+    for (const auto& argument : arguments) {
+        if (argument.empty() || argument.starts_with("-"))
+            continue;
+        if (argument.starts_with("file:")) {
+            if (auto url = Url::fromString(argument); url && url->isFileUrl())
+                documents.push_back(*url);
+            continue;
+        }
+        if (argument.find("://") != std::string::npos)
+            continue;
+        const std::filesystem::path path(argument);
+        documents.push_back(Url::fileUrl((path.is_absolute() ? path : std::filesystem::path(workingDirectory) / path).lexically_normal().string()));
+    }
+    return documents;
+}
+
+void KestrovaneApp::willFinishLaunching(const std::vector<Url>& documents)
+{
+    m_delegate->applicationWillFinishLaunching();
+    if (!documents.empty())
+        m_delegate->application(documents);
+}
+
+void KestrovaneApp::didFinishLaunching()
+{
+    m_delegate->applicationDidFinishLaunching();
+}
+
+}
