@@ -20,7 +20,8 @@ std::filesystem::path benchFolder();
 // with an offscreen GUI application. Once per process.
 void prepareExportEnvironment();
 
-// A 1080p60 recording of `seconds` with a moving test picture and a stereo tone, made once by ffmpeg.
+// A 1080p60 recording of `seconds` with a moving test picture and a stereo tone, made once by ffmpeg
+// (once per process, or once for all in the folder KV_BENCH_RECORDINGS names).
 std::filesystem::path generatedRecording(int seconds);
 
 // The look most exports have: a card with a shadow, rounded corners and a border on a plain background.

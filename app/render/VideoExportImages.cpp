@@ -348,7 +348,9 @@ ExtentImage VideoExportImages::makeRoundedRectMask(const Rect& rect, double radi
     return ExtentImage(std::move(pixels), rect.integral().origin());
 }
 
-ExtentImage VideoExportImages::makeDropShadow(const ExtentImage& shape, const Rect& rect, double opacity, double radius, double offsetY)
+namespace {
+
+ExtentImage fullSizeDropShadow(const ExtentImage& shape, const Rect& rect, double opacity, double radius, double offsetY)
 {
     if (shape.isNull() || rect.isEmpty())
         return LayerCompositing::clearImage(rect);
@@ -383,6 +385,33 @@ ExtentImage VideoExportImages::makeDropShadow(const ExtentImage& shape, const Re
     if (landed.isEmpty())
         return LayerCompositing::clearImage(rect);
     return blurred.transformedInto(1, 0, -shift, landed);
+}
+
+}
+
+VideoExportImages::ReducedDropShadow VideoExportImages::makeReducedDropShadow(const ExtentImage& shape, const Rect& rect, double opacity, double radius,
+    double offsetY)
+{
+    const double scale = std::isfinite(radius) && radius > widestFullSizeShadowBlur ? widestFullSizeShadowBlur / radius : 1;
+    if (scale == 1 || shape.isNull())
+        return { fullSizeDropShadow(shape, rect, opacity, radius, offsetY) };
+    auto reduced = [scale](const Rect& area) { return Rect { area.x * scale, area.y * scale, area.width * scale, area.height * scale }; };
+    const ExtentImage smallShape = shape.transformedInto(scale, 0, 0, reduced(shape.extent()));
+    if (smallShape.isNull())
+        return {};
+    return { fullSizeDropShadow(smallShape, reduced(rect), opacity, radius * scale, std::isfinite(offsetY) ? offsetY * scale : 0), 1 / scale };
+}
+
+ExtentImage VideoExportImages::makeDropShadow(const ExtentImage& shape, const Rect& rect, double opacity, double radius, double offsetY)
+{
+    const ReducedDropShadow shadow = makeReducedDropShadow(shape, rect, opacity, radius, offsetY);
+    if (shadow.enlargement == 1 || shadow.image.isNull())
+        return shadow.image;
+    const Rect small = shadow.image.extent();
+    const double factor = shadow.enlargement;
+    // Enlarged over its own pixels only, so the shadow keeps its tight bounds.
+    const Rect covered = Rect { small.x * factor, small.y * factor, small.width * factor, small.height * factor }.intersection(rect);
+    return covered.isEmpty() ? LayerCompositing::clearImage(rect) : shadow.image.transformedInto(factor, 0, 0, covered);
 }
 
 ExtentImage VideoExportImages::makeBackgroundCI(const Project& project, const Rect& renderRect)

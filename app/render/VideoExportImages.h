@@ -55,8 +55,18 @@ struct VideoExportImages : VideoExportGeometry {
 
     // A white rounded rectangle; the radius is held within half the shorter side.
     static ExtentImage makeRoundedRectMask(const Rect&, double radius);
-    // Black of `opacity` under the blurred alpha of `shape`, moved down by `offsetY`, within `rect`.
+    // Black of `opacity` under the blurred alpha of `shape`, moved down by `offsetY`, within `rect`. A
+    // blur wider than `widestFullSizeShadowBlur` is made reduced and enlarged (see below).
     static ExtentImage makeDropShadow(const ExtentImage& shape, const Rect& rect, double opacity, double radius, double offsetY);
+    // Blurs wider than this many pixels are made at the scale that brings them down to it: so wide a
+    // blur is smooth enough to be enlarged, and at full size it costs seconds of processor time.
+    static constexpr double widestFullSizeShadowBlur = 12;
+    // The drop shadow as made: at full size, or reduced with the factor that enlarges it to `rect`.
+    struct ReducedDropShadow {
+        ExtentImage image;
+        double enlargement = 1;
+    };
+    static ReducedDropShadow makeReducedDropShadow(const ExtentImage& shape, const Rect& rect, double opacity, double radius, double offsetY);
 
     // The canvas background of the project's mode over the rectangle.
     static ExtentImage makeBackgroundCI(const Project&, const Rect& renderRect);

@@ -47,16 +47,9 @@ ExtentImage annotationsImage(const Project& project, const ExtentImage& sourceCo
 
 PlacedLayer dropShadow(const ExtentImage& shape, const Rect& canvas, double opacity, double radius, double offsetY)
 {
-    // Blurs wider than this many pixels are made at the scale that brings them down to it.
-    constexpr double widestFullSizeBlur = 12;
-    const double scale = std::isfinite(radius) && radius > widestFullSizeBlur ? widestFullSizeBlur / radius : 1;
-    if (scale == 1 || shape.isNull())
-        return { VideoExportImages::makeDropShadow(shape, canvas, opacity, radius, offsetY) };
-    auto reduced = [scale](const Rect& rect) { return Rect { rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale }; };
-    const ExtentImage smallShape = shape.transformedInto(scale, 0, 0, reduced(shape.extent()));
-    if (smallShape.isNull())
-        return {};
-    return { VideoExportImages::makeDropShadow(smallShape, reduced(canvas), opacity, radius * scale, offsetY * scale), 1 / scale };
+    // Drawn enlarged as it is, never enlarged first.
+    auto shadow = VideoExportImages::makeReducedDropShadow(shape, canvas, opacity, radius, offsetY);
+    return { std::move(shadow.image), shadow.enlargement };
 }
 
 ExtentImage cutByAlpha(const ExtentImage& image, const ExtentImage& mask)

@@ -1,6 +1,7 @@
 #include "app/render/VideoExportImages.h"
 
 #include "app/render/tests/RenderTestSupport.h"
+#include "platform/image/GaussianBlur.h"
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/LanczosScaling.h"
 #include "platform/paths/Paths.h"
@@ -81,6 +82,35 @@ TEST(VideoExportImagesTests, DropShadowIsTheBlurredBlackShapeAtItsOpacityMovedDo
     // Tight bounds: the blurred, moved square and no more, inside the canvas.
     EXPECT_EQ(shadow.extent().intersection(canvas), shadow.extent());
     EXPECT_LT(shadow.extent().width, 40);
+}
+
+TEST(VideoExportImagesTests, AWideDropShadowIsBlurredReducedAndStaysCloseToTheFullSizeBlur)
+{
+    // A 200 × 120 card at (100, 90) on a 400 × 300 canvas, its shadow of radius 20 moved 10 down.
+    const Rect canvas { 0, 0, 400, 300 };
+    ExtentImage shape(filledImage(200, 120, Qt::white).pixels(), { 100, 90 });
+    ExtentImage shadow = VideoExportImages::makeDropShadow(shape, canvas, 0.5, 20, 10);
+    ASSERT_FALSE(shadow.isNull());
+    EXPECT_GT(VideoExportImages::makeReducedDropShadow(shape, canvas, 0.5, 20, 10).enlargement, 1);
+    // The blur made at full size, on a plane reaching three radii past the canvas (y up from -60).
+    QImage full(520, 420, imagePixelFormat);
+    full.fill(Qt::transparent);
+    QPainter(&full).fillRect(160, 360 - 210, 200, 120, QColor(0, 0, 0, 128));
+    full = gaussianBlurred(full, 20, 4);
+    ASSERT_FALSE(full.isNull());
+    int largest = 0;
+    for (double y = 0.5; y < 300; y += 7)
+        for (double x = 0.5; x < 400; x += 7) {
+            const int expected = qAlpha(full.pixel(int(x) + 60, 360 - int(y) - 10 - 1));
+            const QRgb made = pixelAt(shadow, x, y);
+            EXPECT_EQ(qRed(made), 0);
+            largest = std::max(largest, std::abs(qAlpha(made) - expected));
+        }
+    EXPECT_LE(largest, 2);
+    // Bounds as tight as the full-size shadow's: the blur's reach around the moved card, inside the canvas.
+    EXPECT_EQ(shadow.extent().intersection(canvas), shadow.extent());
+    EXPECT_GE(shadow.extent().minX(), 5);
+    EXPECT_LE(shadow.extent().maxX(), 395);
 }
 
 TEST(VideoExportImagesTests, BlurredBackgroundsAreDimmedAndFadeOnlyWhereTheCoverEnds)

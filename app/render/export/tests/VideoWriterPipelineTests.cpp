@@ -330,6 +330,32 @@ TEST_F(VideoWriterPipelineTests, BadInputIsRefusedBeforeTheTemporaryFileExists)
     }
 }
 
+TEST_F(VideoWriterPipelineTests, ATruncatedSourceFailsWithTheReadersErrorAndLeavesTheDestinationAsItWas)
+{
+    // Laid out while whole, then cut to half its bytes before the export reads it.
+    auto configuration = configurationFor(1, 1, ExportEncoding::VideoCodec::h264);
+    const auto source = folder / "recording.mov";
+    const std::string bytes = readFile(source);
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(output, std::ios::binary) << "an earlier export";
+    const std::exception_ptr failure = failingWrite(configuration);
+    ASSERT_TRUE(failure);
+    const bool readersError = [&] {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const MediaError&) {
+            return true;
+        } catch (const ExportError& error) {
+            return error.kind() == ExportError::Kind::compositionFailed;
+        } catch (...) {
+            return false;
+        }
+    }();
+    EXPECT_TRUE(readersError);
+    EXPECT_EQ(readFile(output), "an earlier export");
+    ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+}
+
 TEST_F(VideoWriterPipelineTests, AnEmptyVideoTrackFailsWithNoFramesWritten)
 {
     auto configuration = configurationFor(0.25, 0, ExportEncoding::VideoCodec::h264);
