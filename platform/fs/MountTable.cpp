@@ -1,5 +1,6 @@
 #include "platform/fs/MountTable.h"
 
+#include "platform/fs/FirstLine.h"
 #include "platform/fs/PathResolution.h"
 
 #include <algorithm>
@@ -83,15 +84,6 @@ std::optional<MountEntry> parseLine(std::string_view line)
     return entry;
 }
 
-std::optional<std::string> firstLine(const std::filesystem::path& file)
-{
-    std::ifstream stream(file);
-    std::string line;
-    if (!stream || !std::getline(stream, line))
-        return std::nullopt;
-    return line;
-}
-
 }
 
 std::optional<std::vector<MountEntry>> parse(std::string_view text)
@@ -159,7 +151,7 @@ std::optional<std::string> loopBackingFile(unsigned major, unsigned minor, const
     std::error_code error;
     // A partition's own folder has no loop attributes; its disk's folder, one up, does.
     const auto disk = std::filesystem::exists(device / "partition", error) ? device / ".." : device;
-    auto file = firstLine(disk / "loop" / "backing_file");
+    auto file = readFirstLine(disk / "loop" / "backing_file");
     if (!file || file->empty())
         return std::nullopt;
     return file;

@@ -128,7 +128,7 @@ TEST(AppInstallProbe, LinksAreNeverFollowedIntoARoot)
     fs::permissions(world.system, fs::perms::owner_write, fs::perm_options::add);
 }
 
-TEST(AppInstallProbe, AnUnreadableEntryIsUninspectableOnlyWhenTheRootExists)
+TEST(AppInstallProbe, AnEntryThatCannotBeReadIsUninspectableOnlyWhenTheRootExists)
 {
     {
         // Under a root that is a file neither the entry nor the listing can be read.
@@ -140,6 +140,10 @@ TEST(AppInstallProbe, AnUnreadableEntryIsUninspectableOnlyWhenTheRootExists)
         EXPECT_EQ(AppInstallProbe::rootFacts(url(world.base / "loop"), source).occupant, Occupant::absent());
         EXPECT_EQ(AppInstallProbe::rootFacts(url(world.base / "missing"), source).occupant, Occupant::absent());
     }
+}
+
+TEST(AppInstallProbe, AnUnreadableFolderIsUninspectable)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "the super-user reads every folder, so no entry can be made unreadable";
     ProbeFixture world;
