@@ -1,6 +1,7 @@
 #include "app/render/BlurBackgroundPolicy.h"
 
 #include "platform/exec/ProcessorCount.h"
+#include "platform/fs/FirstLine.h"
 
 #include <cerrno>
 #include <fstream>
@@ -17,18 +18,9 @@ namespace {
 constexpr std::uint64_t constrainedMemory = 12ull * 1024 * 1024 * 1024;
 constexpr unsigned constrainedProcessorCount = 5;
 
-std::optional<std::string> firstLine(const std::filesystem::path& file)
-{
-    std::ifstream stream(file);
-    std::string line;
-    if (!stream || !std::getline(stream, line))
-        return std::nullopt;
-    return line;
-}
-
 std::optional<long long> number(const std::filesystem::path& file)
 {
-    auto line = firstLine(file);
+    auto line = readFirstLine(file);
     if (!line)
         return std::nullopt;
     try {
@@ -81,7 +73,7 @@ bool SystemMachineResources::isLowPowerModeEnabled() const
         if (auto profile = activePowerProfile())
             return *profile == "power-saver";
     }
-    return firstLine(m_sysfs / "firmware/acpi/platform_profile") == "low-power";
+    return readFirstLine(m_sysfs / "firmware/acpi/platform_profile") == "low-power";
 }
 
 bool SystemMachineResources::isThermalStateSerious() const
@@ -94,7 +86,7 @@ bool SystemMachineResources::isThermalStateSerious() const
         if (!temperature)
             continue;
         for (int trip = 0;; ++trip) {
-            const auto type = firstLine(zone.path() / ("trip_point_" + std::to_string(trip) + "_type"));
+            const auto type = readFirstLine(zone.path() / ("trip_point_" + std::to_string(trip) + "_type"));
             if (!type)
                 break;
             if (*type != "hot" && *type != "critical")

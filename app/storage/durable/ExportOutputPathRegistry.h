@@ -142,6 +142,9 @@ public:
         std::optional<ProtectedInputLease> protectInput(const Url&, bool protectsDescendants);
         // Ends the protection when the registry holds exactly this lease.
         bool releaseProtectedInput(const ProtectedInputLease&);
+        // Whether any running export or save is writing an output path.
+        bool hasActiveOutputLeases() const { return !m_activeLeases.empty(); }
+
         // Whether a protection covers the output: on its path, inside a folder protected with its
         // contents, or the same file. Output leases and saves are not asked.
         bool isProtectedInput(const Url& outputURL) const;

@@ -208,6 +208,24 @@ TEST(ExportOutputPathRegistryOutputLease, AStaleCopyNeitherOwnsNorValidatesNorRe
     EXPECT_TRUE(state.release(*current));
 }
 
+TEST(ExportOutputPathRegistryOutputLease, ActiveLeasesAreSeenUntilTheLastIsReleased)
+{
+    Folder folder;
+    State state;
+    EXPECT_FALSE(state.hasActiveOutputLeases());
+    auto first = state.acquire(urlOf(folder.at("a.mp4")));
+    auto second = state.acquire(urlOf(folder.at("b.mp4")));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(state.hasActiveOutputLeases());
+    state.release(*first);
+    EXPECT_TRUE(state.hasActiveOutputLeases());
+    state.release(*second);
+    EXPECT_FALSE(state.hasActiveOutputLeases());
+    // A protected input is no output being written.
+    ASSERT_TRUE(state.protectInput(urlOf(folder.at("Movies/clip.mov")), false));
+    EXPECT_FALSE(state.hasActiveOutputLeases());
+}
+
 TEST(ExportOutputPathRegistryOutputLease, BindingTakesALeaseOrChecksTheGivenOne)
 {
     Folder folder;
