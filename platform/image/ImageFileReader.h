@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs/FileDescriptor.h"
+
 #include <QImage>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +23,15 @@ inline constexpr std::uint64_t maximumFileBytes = std::uint64_t { 256 } * 1024 *
 // file above maximumFileBytes, bytes that are no picture or a damaged one, or a picture whose decoded
 // pixels would take more than maximumImageMegabytes.
 std::optional<QImage> readPicture(const std::filesystem::path&);
+
+struct OpenFile {
+    FileDescriptor descriptor;
+    std::uint64_t size = 0;
+};
+
+// The regular file the path ends at, opened for reading without blocking and checked on the opened
+// descriptor, or none (with the log line) when it is anything else or larger than `maximumBytes`.
+std::optional<OpenFile> openRegularFile(const std::filesystem::path&, std::uint64_t maximumBytes = maximumFileBytes);
 
 }
 
