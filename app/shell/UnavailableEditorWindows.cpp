@@ -52,6 +52,16 @@ bool UnavailableEditorWindows::hasVisibleEditorWindow() const
     return false;
 }
 
+bool UnavailableEditorWindows::hasSession(const Uuid&) const
+{
+    return false;
+}
+
+std::optional<Uuid> UnavailableEditorWindows::sessionIDForSourceVideo(const Url&) const
+{
+    return std::nullopt;
+}
+
 std::optional<Uuid> UnavailableEditorWindows::show(const ProjectDocument&, const std::optional<Url>&, const EditDraftEnvelope&,
     EditDraftRestoredNotice, AppState&)
 {

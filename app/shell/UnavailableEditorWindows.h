@@ -16,6 +16,8 @@ public:
     bool show(const Project&, AppState&) override;
     bool isSourceVideoURLInUse(const Url&) const override;
     bool hasVisibleEditorWindow() const override;
+    bool hasSession(const Uuid&) const override;
+    std::optional<Uuid> sessionIDForSourceVideo(const Url&) const override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;
 };
