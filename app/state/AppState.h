@@ -47,6 +47,7 @@ class Log;
 class RecordingRescueOperations;
 class FolderRevealer;
 class MainExecutor;
+class ProtectedInput;
 class RecoveryReviewStore;
 class ScreenshotHistory;
 class ScreenshotPreviewStacking;
@@ -584,7 +585,7 @@ private:
     // Ends the import's preview transition: discarded when an editor opened, restored otherwise.
     void resolveImportTransition(const Uuid& transitionID, bool opened);
     void continueVideoImport(const Url&, std::optional<MovieProbe>, bool presentsError, bool requiresHeadlessOwnership,
-        std::shared_ptr<const void> protection, std::function<void(std::optional<Uuid>)> done);
+        std::shared_ptr<ProtectedInput> protection, std::function<void(std::optional<Uuid>)> done);
     void presentScreenshot(std::shared_ptr<const QImage>, const Project&, const std::optional<DisplayScreen>& targetScreen,
         const std::optional<ScreenshotLatencyTrace>&, std::optional<ScreenshotCapturePersistence>);
     void persistPresentedScreenshot(const Uuid& entryID, std::shared_ptr<const QImage>, const Project&, std::optional<std::filesystem::path> file,

@@ -153,7 +153,7 @@ void AppState::importVideoForEditing(const Url& url, bool presentsError, bool re
     if (!passesImportGate(presentsError, requiresHeadlessOwnership))
         return done(std::nullopt);
     // Held until the project is handed over, on every way out; the editor then takes its own.
-    auto protection = std::make_shared<const ProtectedInput>(url, false);
+    auto protection = std::make_shared<ProtectedInput>(url, false);
     if (!protection->isGranted()) {
         if (presentsError)
             showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
@@ -168,8 +168,13 @@ void AppState::importVideoForEditing(const Url& url, bool presentsError, bool re
 }
 
 void AppState::continueVideoImport(const Url& url, std::optional<MovieProbe> probe, bool presentsError, bool requiresHeadlessOwnership,
-    std::shared_ptr<const void> protection, std::function<void(std::optional<Uuid>)> done)
+    std::shared_ptr<ProtectedInput> protection, std::function<void(std::optional<Uuid>)> answer)
 {
+    // Every way out ends the protection before it answers.
+    const auto done = [protection, answer = std::move(answer)](std::optional<Uuid> session) {
+        protection->release();
+        answer(session);
+    };
     const auto fail = [&] {
         if (presentsError)
             showError(Localizer::shared().localizedString("Couldn’t import video"));
@@ -189,7 +194,7 @@ void AppState::continueVideoImport(const Url& url, std::optional<MovieProbe> pro
     }
 
     // What every way of building the project ends with; the protection lives until then.
-    auto finish = [url, protection, done](AppState& state, Project project) {
+    auto finish = [url, done](AppState& state, Project project) {
         if (auto name = ScreenshotProject::fileBaseName(url))
             project.name = *name;
         state.transitionToEditor(project);

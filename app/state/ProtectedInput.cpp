@@ -1,5 +1,7 @@
 #include "app/state/ProtectedInput.h"
 
+#include <utility>
+
 namespace kestrovane {
 
 ProtectedInput::ProtectedInput(const Url& url, bool protectsDescendants)
@@ -11,8 +13,13 @@ ProtectedInput::ProtectedInput(const Url& url, bool protectsDescendants)
 
 ProtectedInput::~ProtectedInput()
 {
-    if (m_lease)
-        ExportOutputPathRegistry::shared().withState([&](ExportOutputPathRegistry::State& state) { return state.releaseProtectedInput(*m_lease); });
+    release();
+}
+
+void ProtectedInput::release()
+{
+    if (const auto lease = std::exchange(m_lease, std::nullopt))
+        ExportOutputPathRegistry::shared().withState([&](ExportOutputPathRegistry::State& state) { return state.releaseProtectedInput(*lease); });
 }
 
 }

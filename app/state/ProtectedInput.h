@@ -21,6 +21,9 @@ public:
 
     // False when an export or save is writing the file (or, with descendants, something beneath it).
     bool isGranted() const { return m_lease.has_value(); }
+    // Ends the protection now rather than with the last owner, which may be work finishing elsewhere;
+    // releasing twice does nothing more.
+    void release();
 
 private:
     std::optional<ExportOutputPathRegistry::ProtectedInputLease> m_lease;
