@@ -46,6 +46,8 @@ ScreenRecorder::Services ScreenRecorder::Services::live()
         .freeSpaceProbe = availableCapacityForImportantUsage,
         .applicationID = std::string(program_invocation_short_name),
         .liveWindowOwner = [](WindowID windowID) { return X11ShareableContent::liveWindowOwner(windowID); },
+        .makeSystemSleepObserver = SystemSleepObserver::connectToSystemBus,
+        .contentSharingPicker = ContentSharingPicker::system(),
     };
 }
 
@@ -81,6 +83,8 @@ ScreenRecorder::ScreenRecorder(Services services)
     , m_freeSpaceProbe(std::move(services.freeSpaceProbe))
     , m_applicationID(services.applicationID ? std::move(services.applicationID) : std::optional<std::string>(program_invocation_short_name))
     , m_liveWindowOwner(std::move(services.liveWindowOwner))
+    , m_makeSystemSleepObserver(std::move(services.makeSystemSleepObserver))
+    , m_picker(services.contentSharingPicker ? std::move(services.contentSharingPicker) : ContentSharingPicker::system())
 {
     if (!m_cursorTracker) {
         auto trackerServices = CursorTracker::Services::live();
@@ -159,19 +163,6 @@ void ScreenRecorder::applyStoredCaptureDefaults(const DefaultsReading& userDefau
     // Every system this runs on can capture a microphone.
     capturesMicrophone.set(AppPreferences::capturesMicrophone(userDefaults));
     recordsKeystrokes.set(AppPreferences::recordsKeystrokes(userDefaults));
-}
-
-void ScreenRecorder::setupPicker()
-{
-    // X11 has no system content-sharing picker whose default configuration could be set or observed:
-    // targets are chosen in the application's own capture toolbar.
-    installSystemSleepObservers();
-    log().info("ScreenRecorder initialized with SCContentSharingPicker");
-}
-
-void ScreenRecorder::installSystemSleepObservers()
-{
-    // Sleep and wake matter only to a running recording; they are observed with its sleep handling.
 }
 
 void ScreenRecorder::recordsKeystrokesDidChange(bool oldValue)

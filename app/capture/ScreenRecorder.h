@@ -9,7 +9,7 @@
 #include "app/capture/KeystrokeTracking.h"
 #include "app/capture/MicrophoneCaptureMonitor.h"
 #include "app/capture/MicrophoneInputDevice.h"
-#include "app/capture/RecordingCompletionOutcome.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/capture/RecordingDurationController.h"
 #include "app/capture/RecordingError.h"
 #include "app/capture/RecordingErrorMapper.h"
@@ -37,8 +37,10 @@
 #include "platform/capture/CaptureContentFilter.h"
 #include "platform/capture/CaptureStream.h"
 #include "platform/capture/CaptureStreamConfiguration.h"
+#include "platform/capture/ContentSharingPicker.h"
 #include "platform/capture/X11MonitorList.h"
 #include "platform/geometry/Size.h"
+#include "platform/power/SystemSleepObserver.h"
 #include "platform/geometry/Rect.h"
 #include "platform/signal/PublishedProperty.h"
 #include "platform/time/Iso8601.h"
@@ -66,6 +68,7 @@ class MainExecutor;
 class NotificationCenter;
 class SampleBufferWriter;
 class SerialQueue;
+class SystemSleepObserver;
 struct ScreenCaptureErrorSnapshot;
 class WorkerPool;
 
@@ -111,6 +114,9 @@ public:
         CaptureStream::StopHandler)>;
     using SegmentWriterFactory = std::function<std::shared_ptr<SampleBufferWriter>(const std::filesystem::path&,
         std::shared_ptr<MicrophoneCaptureMonitor>)>;
+    // Follows the computer's sleep and wake for the recorder's life, announcing both on the main
+    // executor; throws a kestrovane::Error when they cannot be observed.
+    using SystemSleepObserverFactory = std::function<std::unique_ptr<SystemSleepObserver>(MainExecutor&, SystemSleepObserver::Handlers)>;
     // The process that owns a window in the window server now; none when the window is gone.
     using WindowOwnerProbe = std::function<std::optional<std::int64_t>(WindowID)>;
 
@@ -162,6 +168,11 @@ public:
         // program's name by default, as the toolkit gives it to its windows.
         std::optional<std::string> applicationID;
         WindowOwnerProbe liveWindowOwner;
+        // The login manager's on the system bus in live(); without one, sleep and wake are not observed.
+        SystemSleepObserverFactory makeSystemSleepObserver;
+        // Configured for one window or one display and observed for the recorder's life; the
+        // desktop's by default.
+        std::shared_ptr<ContentSharingPicker> contentSharingPicker;
 
         static Services live();
     };
@@ -308,10 +319,22 @@ public:
     // Undoes a segment whose stream started but whose recording was never published; never fails.
     void tearDownUnpublishedStart(const std::filesystem::path& segmentURL, std::function<void()> completion);
 
-    // The computer is about to sleep: starts and resumes are refused until it wakes, and the writer of
-    // the segment takes nothing captured after `hostTime`.
+    // System sleep and wake. A sleep seals the recording at its moment: the writer takes nothing
+    // captured after it and the duration stops there; a live recording is then paused, one in the
+    // middle of a pause, resume or reconnect stopped and saved. Until the wake nothing starts or
+    // resumes.
+
+    // The computer is about to sleep, now on the executor's clock; the sleep delay is given back once
+    // the writer is sealed.
+    void systemWillSleep();
     void prepareForSystemSleep(Iso8601::Instant now, double hostTime);
+    // Only lifts the ban on starts and resumes; the user resumes or starts again.
     void systemDidWake();
+    bool isSystemSleeping() const { return m_isSystemSleeping; }
+    std::uint64_t systemSleepGeneration() const { return m_systemSleepGeneration; }
+    const std::optional<Iso8601::Instant>& systemSleepBoundary() const { return m_systemSleepBoundary; }
+    bool hasSystemSleepTask() const { return m_systemSleepTask.has_value(); }
+    const SystemSleepObserver* systemSleepObserver() const { return m_systemSleepObserver.get(); }
 
     // Duration timer and recording health. While a recording captures, a tick every second advances
     // the duration, judges the health from the free space and the writer, and lets the input sidecar
@@ -607,7 +630,13 @@ private:
     template<typename Result>
     void runInBackground(std::function<Result()> work, std::function<void(ScreenRecorder&, Result)> deliver);
     void setupPicker();
+    // The picker's three reports, on the main thread.
+    void pickerDidCancel();
+    void pickerDidUpdate(const CaptureContentFilter&);
+    void pickerDidFailToStart(const ScreenCaptureErrorSnapshot&);
     void installSystemSleepObservers();
+    // Pauses the recording at the sleep boundary, or stops and saves it when it must end.
+    void runSystemSleepTask(bool mustEnd);
 
     void recordsKeystrokesDidChange(bool oldValue);
     // Microphone capture counts as active exactly while live and neither paused, stopping, preparing
@@ -768,6 +797,9 @@ private:
     MergeCapacityProbe m_freeSpaceProbe;
     std::optional<std::string> m_applicationID;
     WindowOwnerProbe m_liveWindowOwner;
+    SystemSleepObserverFactory m_makeSystemSleepObserver;
+    std::unique_ptr<SystemSleepObserver> m_systemSleepObserver;
+    std::shared_ptr<ContentSharingPicker> m_picker;
     std::vector<Iso8601::Instant> m_reconnectAttemptDates;
     bool m_hasDeliveredTerminalCompletion = false;
     std::optional<RecordingError> m_pendingStreamFailureDuringStart;

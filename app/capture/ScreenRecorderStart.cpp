@@ -282,20 +282,4 @@ void ScreenRecorder::tearDownUnpublishedStart(const std::filesystem::path& segme
     });
 }
 
-void ScreenRecorder::prepareForSystemSleep([[maybe_unused]] Iso8601::Instant now, double hostTime)
-{
-    assertOnMainThread();
-    m_isSystemSleeping = true;
-    ++m_systemSleepGeneration;
-    // Also while a start prepares: its writer takes nothing captured after the computer went to sleep.
-    if (auto& writer = m_recordingOutputSession->sampleBufferWriter)
-        writer->markSystemSleepCaptureEnd(hostTime);
-}
-
-void ScreenRecorder::systemDidWake()
-{
-    assertOnMainThread();
-    m_isSystemSleeping = false;
-}
-
 }

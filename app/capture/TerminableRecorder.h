@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/RecordingCompletionOutcome.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
 
 #include <exception>
 #include <filesystem>

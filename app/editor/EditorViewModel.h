@@ -2,6 +2,8 @@
 
 #include "app/editor/AnnotationSelectionOrigin.h"
 #include "app/editor/AnnotationStyleSource.h"
+#include "app/editor/AutomationExportPhase.h"
+#include "app/editor/AutomationExportReservation.h"
 #include "app/editor/AutoZoomAnalysis.h"
 #include "app/editor/BorderPreset.h"
 #include "app/editor/CanvasBackgroundFill.h"
@@ -20,10 +22,13 @@
 #include "app/editor/EditorUndoManager.h"
 #include "app/editor/EditorUndoSnapshots.h"
 #include "app/editor/ExportReadinessNotice.h"
+#include "app/editor/ExportRecoveryReviewSink.h"
+#include "app/editor/HistoryResult.h"
 #include "app/editor/HeadlessCropRatio.h"
 #include "app/editor/ImageCropSnapshot.h"
 #include "app/editor/ImageOrientationChange.h"
 #include "app/editor/ImageExportOwnershipState.h"
+#include "app/editor/ImageExportRunSnapshot.h"
 #include "app/editor/PendingPlayerSeek.h"
 #include "app/editor/PlaybackIntent.h"
 #include "app/editor/PolishRecipe.h"
@@ -84,6 +89,8 @@
 #include "app/storage/package/ProjectSaveCommitToken.h"
 #include "app/storage/package/ProjectSaveRequestSnapshot.h"
 #include "app/storage/package/QueuedProjectSaveRequest.h"
+#include "app/storage/exports/ImageExporting.h"
+#include "app/storage/exports/VideoExporting.h"
 #include "app/transcription/TranscriptionClient.h"
 #include "app/transcription/TranscriptionSetup.h"
 #include "app/zoom/ZoomTransform.h"
@@ -94,11 +101,13 @@
 #include "platform/geometry/Size.h"
 #include "platform/signal/Connection.h"
 #include "platform/signal/PublishedProperty.h"
+#include "platform/time/Iso8601.h"
 #include "platform/uuid/Uuid.h"
 
 #include <QImage>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -198,6 +207,20 @@ public:
         AutoZoomAnalysis analyzeAutoZoom = analyzeAutoZoomSpans;
         // Measures the corner radius of a recorded window; without one, the recorded radius stays.
         WindowCornerRadiusEstimation estimateWindowCornerRadius;
+
+        // Exports. A new image exporter for each image run (sheet, clipboard or automation) and a new
+        // video exporter for each automation video run; without one such a run cannot start and ends
+        // with "Couldn’t start exporting".
+        std::function<std::shared_ptr<ImageExporting>()> makeImageExporter;
+        std::function<std::shared_ptr<VideoExporting>()> makeVideoExporter;
+        // Where files kept for recovery by exports and copies are listed; the application's recovery
+        // review store when empty.
+        ExportRecoveryReviewSink recoveryReview;
+        // The folder the clipboard's temporary files live under; the system's temporary folder when
+        // empty.
+        std::filesystem::path temporaryDirectory;
+        // The wall clock that dates clipboard files; the system's when empty.
+        std::function<Iso8601::Instant()> now;
 
         // The standard preferences, the application's main executor and the live draft environment.
         static Services live();
@@ -451,9 +474,11 @@ public:
     using EditorOperation = std::function<void(EditorViewModel&)>;
     void registerUndoRedo(const std::string& actionName, EditorOperation undo, EditorOperation redo);
     // Undo and redo as the menus, shortcuts and automation ask for them: pending edits are committed
-    // first, and nothing happens when one cannot be. Answers whether a step was undone or redone.
-    bool performUndo();
-    bool performRedo();
+    // first, and nothing is undone or redone when one cannot be. Each step is logged by its name.
+    HistoryResult performUndo();
+    HistoryResult performRedo();
+    enum class HistoryDirection { undo, redo };
+    HistoryResult performHistoryStep(HistoryDirection);
 
     // Clip edits record the clip state before and after; undo puts back the first, redo the second.
     ClipsSnapshot captureClipsSnapshot();
@@ -1723,6 +1748,84 @@ private:
     // The part of the preparation after the probe, on the main thread.
     void finishVideoExportDefaultsPreparation(const Uuid& sessionID, const VideoExportDefaultsBaseline&,
         const std::optional<StoredVideoExportDefaults>& storedGlobalDefaults, const std::stop_token& cancellation);
+
+    // Image export runs: one at a time per editor, whoever starts it (the export sheet, a clipboard
+    // copy, automation), each under an image export lease and from a frozen snapshot.
+public:
+    // The exporter of the image run in flight; what keeps it alive until its result is delivered.
+    std::shared_ptr<ImageExporting> imageExporter;
+
+    // Hands the snapshot to a new exporter under the lease. False, calling nothing, without the
+    // lease or while a run of this editor is in flight; false after the completion has already run
+    // (with imageNotLoaded, or exportSessionCreationFailed without an exporter) and the lease has
+    // ended. Progress reaches the handler on the main thread only while the lease is held; the
+    // completion runs before the lease is released, and not at all once the lease has ended.
+    bool startImageExport(const ImageExportLease&, const ImageExportRunSnapshot&, ExportPreset, ExportFormat, double resolutionScale,
+        const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>& outputPathLease, std::function<void(double)> progressHandler,
+        ImageExporting::Completion completion);
+    // Stops the lease's run, or gives back a lease with no run started; false for a lease that is not
+    // the active one and for a run that can no longer be cancelled (its result then ends the lease).
+    bool cancelImageExport(const ImageExportLease&);
+    // The settings a successful file export ran with, into the project's eight last-export fields:
+    // one project assignment each, no undo step.
+    void recordSuccessfulImageExport(const ImageExportRunSnapshot&);
+
+    // The Copy button: the selected recognised text, else the edited screenshot rendered as a PNG
+    // into this process's clipboard folder and put on the clipboard as PNG, TIFF and the file. True
+    // when text was copied or the render started. Feedback goes through showCopyFeedback().
+    bool copyToClipboard(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
+    // Only the selected recognised text. True also when the lease refused, since the key press was
+    // handled then; false when there is nothing to copy.
+    bool copySelectedRecognizedText(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
+    // A failed clipboard render: its kept files are listed for review (true when that started). The
+    // render committed no file, so nothing is removed.
+    static bool finishClipboardImageExportFailure(const std::exception_ptr& error, const ExportRecoveryReviewSink&);
+    static constexpr const char* copiedFeedback = "Copied!";
+    static constexpr const char* copyFailedFeedback = "Couldn’t copy";
+    static constexpr double clipboardFileMaxAge = 86400;
+    static constexpr std::size_t clipboardFileMaxCount = 32;
+
+private:
+    // The five settings every successful export records, one project assignment each.
+    void recordLastExportSettings(const VideoExportDefaultsBaseline&);
+    ExportRecoveryReviewSink recoveryReviewSink() const;
+    // Steps of the copy: the temporary file's location, or none after showing the failure.
+    std::optional<std::filesystem::path> prepareClipboardFile(SharedRecoveryProcessLease*);
+    bool startClipboardRender(const std::filesystem::path& file, ExportPreset, SharedRecoveryProcessLease*);
+    // The render's result: on success the payload is built off the main thread and written back on it.
+    static void finishClipboardRender(const std::weak_ptr<EditorViewModel>&, SharedRecoveryProcessLease*, std::optional<ExportedFile>,
+        std::exception_ptr);
+
+    // Automation exports: reserve the slot, start the run, follow its phase, cancel it.
+public:
+    using RecoveryRequired = std::function<void(const std::exception&)>;
+
+    AutomationExportPhase automationExportPhase;
+    std::shared_ptr<VideoExporting> automationVideoExporter;
+
+    // Each throws AutomationExportError, the recovery lease's error or the pending-edit error. A
+    // reserve changes no phase and stores no run identifier; a refused start leaves the caller its
+    // reservation and output-path lease to release.
+    AutomationVideoExportReservation reserveAutomationVideoExport(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
+    AutomationImageExportReservation reserveAutomationImageExport(SharedRecoveryProcessLease* sharedRecoveryProcessLease);
+    std::uint64_t startAutomationVideoExport(const Url& outputURL, const AutomationVideoExportReservation&,
+        const ExportOutputPathRegistry::Lease& outputPathLease, SharedRecoveryProcessLease* sharedRecoveryProcessLease);
+    std::uint64_t startAutomationImageExport(const Url& outputURL, const AutomationImageExportReservation&,
+        const ExportOutputPathRegistry::Lease& outputPathLease, SharedRecoveryProcessLease* sharedRecoveryProcessLease);
+    // True when it stopped the running automation export; the phase becomes `cancelled`.
+    bool cancelAutomationExport();
+    // The completion of an image run: the outcome, then on success the snapshot's settings recorded,
+    // then the output path released. Without a recovery closure, kept files go to the review sink.
+    ImageExporting::Completion automationImageExportCompletion(std::uint64_t runID, const ExportOutputPathRegistry::Lease& outputPathLease,
+        const ImageExportRunSnapshot& snapshot, RecoveryRequired onRecoveryRequired = {});
+
+private:
+    std::function<void(double)> automationExportProgressHandler(std::uint64_t runID);
+    bool finishAutomationExport(std::uint64_t runID, const std::optional<ExportedFile>&, const std::exception_ptr&, const RecoveryRequired&);
+    void finishAutomationVideoExport(std::uint64_t runID, const ExportOutputPathRegistry::Lease&, const VideoExportRunSnapshot&,
+        const std::optional<ExportedFile>&, const std::exception_ptr&);
+    // The proposed identifier of the next run: wrapping, not stored.
+    std::uint64_t nextAutomationExportRunID() const { return automationExportRunID + 1; }
 };
 
 }

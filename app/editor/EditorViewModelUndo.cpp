@@ -1,5 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "platform/log/Log.h"
+
 namespace kestrovane {
 
 void EditorViewModel::registerUndoRedo(const std::string& actionName, EditorOperation undo, EditorOperation redo)
@@ -20,18 +22,46 @@ void EditorViewModel::registerUndoRedo(const std::string& actionName, EditorOper
     m_objectWillChange.emit();
 }
 
-bool EditorViewModel::performUndo()
+namespace {
+
+// Created on first use; only Undo and Redo write to it.
+const Log& historyLogger()
 {
-    if (!m_pendingEditRegistry.commitAll(EditorPendingEditRegistry::Reason::undoRedo))
-        return false;
-    return m_undoManager.undo();
+    static const Log log("EditorViewModel");
+    return log;
 }
 
-bool EditorViewModel::performRedo()
+}
+
+HistoryResult EditorViewModel::performUndo()
+{
+    return performHistoryStep(HistoryDirection::undo);
+}
+
+HistoryResult EditorViewModel::performRedo()
+{
+    return performHistoryStep(HistoryDirection::redo);
+}
+
+// Pending edits are committed first, so an edit still in progress becomes its own step, the one this
+// call then undoes, instead of being lost or undone half-way. The name is read before the step:
+// afterwards the undo manager names the next one.
+HistoryResult EditorViewModel::performHistoryStep(HistoryDirection direction)
 {
     if (!m_pendingEditRegistry.commitAll(EditorPendingEditRegistry::Reason::undoRedo))
-        return false;
-    return m_undoManager.redo();
+        return { HistoryResult::BlockedByPendingEdit { m_pendingEditRegistry.lastFailure().value_or(EditorPendingEditRegistry::Reentrant {}) } };
+    const bool undoing = direction == HistoryDirection::undo;
+    if (undoing ? !m_undoManager.canUndo() : !m_undoManager.canRedo())
+        return { HistoryResult::NothingToPerform {} };
+    std::string actionName = undoing ? m_undoManager.undoActionName() : m_undoManager.redoActionName();
+    if (undoing)
+        m_undoManager.undo();
+    else
+        m_undoManager.redo();
+    syncEditSnapshotToSelection();
+    m_objectWillChange.emit();
+    historyLogger().info(undoing ? "Undo performed: %s" : "Redo performed: %s", { privateField("actionName", actionName) });
+    return { HistoryResult::Performed { std::move(actionName) } };
 }
 
 }

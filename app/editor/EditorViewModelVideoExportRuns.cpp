@@ -13,7 +13,11 @@ void EditorViewModel::prepareCaptionInputForVideoExport()
 // written back, since the user may have edited the project while the run worked.
 void EditorViewModel::applySuccessfulVideoExportMetadata(const VideoExportRunSnapshot& snapshot)
 {
-    const VideoExportDefaultsBaseline& settings = snapshot.settings;
+    recordLastExportSettings(snapshot.settings);
+}
+
+void EditorViewModel::recordLastExportSettings(const VideoExportDefaultsBaseline& settings)
+{
     updateProject([&](Project& changed) { changed.lastExportPreset = settings.preset; });
     updateProject([&](Project& changed) { changed.lastExportFormat = settings.format; });
     updateProject([&](Project& changed) { changed.lastExportVideoQualityPercent = settings.videoQualityPercent; });

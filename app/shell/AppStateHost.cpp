@@ -3,6 +3,7 @@
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/RecordingInputSidecarRebuild.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/render/CursorRenderer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowHomeController.h"
@@ -71,7 +72,7 @@ AppStateHost::AppStateHost(Services services)
           .captureSurfaceSuppression = services.captureSurfaceSuppression ? services.captureSurfaceSuppression
                                                                           : CaptureSurfaceSuppressionCoordinator::shared(),
       })
-    , m_screenChanges(services.notifications)
+    , m_screenChanges(services.mainExecutor, services.notifications)
 {
     m_state = AppState::make(environment(services));
 }
@@ -90,6 +91,7 @@ AppState::Environment AppStateHost::environment(Services& services)
         if (QWidget* widget = window ? QtWindowSystem::widget(*window) : nullptr)
             ContentWindowConfigurator::setStandardButtonsHidden(*widget, hidden);
     };
+    hooks.warmUpEditorMasterAssets = CursorRenderer::warmUpEditorMasterAssets;
     AppState::Environment environment { services.mainExecutor, services.workers, services.clock, services.lease, m_alerts, m_editorWindows,
         m_folderRevealer, services.launchRecord, std::move(services.preferences), nullptr, std::move(hooks) };
     environment.hotkeys = services.hotkeys ? std::move(services.hotkeys) : std::make_shared<X11HotkeyManager>(services.mainExecutor);

@@ -19,9 +19,9 @@ const Log& logger()
     return log;
 }
 
-QUrl folderURL(const std::filesystem::path& folder)
+QUrl folderURL(const std::filesystem::path& path)
 {
-    return QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
 }
 
 void openFolder(const QUrl& folder)
@@ -39,20 +39,30 @@ FileManagerFolderRevealer::FileManagerFolderRevealer(QDBusConnection bus)
 
 void FileManagerFolderRevealer::revealFolder(const std::filesystem::path& folder)
 {
-    QUrl url = folderURL(folder);
+    showItem(folder, folder);
+}
+
+void FileManagerFolderRevealer::revealItem(const std::filesystem::path& item)
+{
+    showItem(item, item.parent_path());
+}
+
+void FileManagerFolderRevealer::showItem(const std::filesystem::path& item, const std::filesystem::path& fallbackFolder)
+{
+    QUrl fallback = folderURL(fallbackFolder);
     if (!m_bus.isConnected()) {
-        openFolder(url);
+        openFolder(fallback);
         return;
     }
     auto call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList { url.toString(QUrl::FullyEncoded) } << QString();
+    call << QStringList { folderURL(item).toString(QUrl::FullyEncoded) } << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [url](QDBusPendingCallWatcher* finished) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback](QDBusPendingCallWatcher* finished) {
         if (finished->isError()) {
             logger().info("No file manager answered; opening the folder instead",
                 { publicField("error", finished->error().name().toStdString()) });
-            openFolder(url);
+            openFolder(fallback);
         }
         finished->deleteLater();
     });

@@ -6,9 +6,10 @@
 
 namespace kestrovane {
 
-// Shows a folder through the desktop's file-manager service (org.freedesktop.FileManager1
+// Shows a folder or a file through the desktop's file-manager service (org.freedesktop.FileManager1
 // ShowItems, which opens the parent folder with this one selected). Where no file manager answers
-// on the bus, the folder itself is opened with the desktop's handler for folders. The path travels
+// on the bus, a folder itself, or a file's parent folder, is opened with the desktop's handler for
+// folders. The path travels
 // only as a file URI in a message, never through a shell. The call does not wait for the answer,
 // so the interface never blocks on a slow or absent file manager.
 class FileManagerFolderRevealer : public FolderRevealer {
@@ -16,8 +17,12 @@ public:
     explicit FileManagerFolderRevealer(QDBusConnection bus = QDBusConnection::sessionBus());
 
     void revealFolder(const std::filesystem::path&) override;
+    void revealItem(const std::filesystem::path&) override;
 
 private:
+    // Asks the file manager to show the item, else opens the fallback folder.
+    void showItem(const std::filesystem::path& item, const std::filesystem::path& fallbackFolder);
+
     QDBusConnection m_bus;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEvent>
 #include <QScreen>
 #include <QWindow>
@@ -108,6 +109,15 @@ public:
             return true;
         const QWindow* handle = m_widget->windowHandle();
         return handle && handle->transientParent() && handle->transientParent() == parent->windowHandle();
+    }
+    // A window-modal dialog shown over this window, as QMessageBox::open() makes one.
+    bool hasAttachedSheet() const override
+    {
+        if (!m_widget)
+            return false;
+        const auto dialogs = m_widget->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(dialogs.begin(), dialogs.end(),
+            [](const QDialog* dialog) { return dialog->isVisible() && dialog->windowModality() == Qt::WindowModal; });
     }
     std::optional<DisplayScreen> screen() const override
     {

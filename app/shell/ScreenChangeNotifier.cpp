@@ -1,6 +1,7 @@
 #include "app/shell/ScreenChangeNotifier.h"
 
 #include "app/state/AppNotificationName.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 
 #include <QGuiApplication>
@@ -8,29 +9,38 @@
 
 namespace kestrovane {
 
-ScreenChangeNotifier::ScreenChangeNotifier(NotificationCenter& center)
-    : m_center(center)
+ScreenChangeNotifier::ScreenChangeNotifier(MainExecutor& executor, NotificationCenter& center)
+    : m_executor(executor)
+    , m_center(center)
 {
     // The connections end with this object, as its context.
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
         observe(screen);
-        post();
+        schedulePost();
     });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { post(); });
-    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { post(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { schedulePost(); });
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { schedulePost(); });
     for (QScreen* screen : QGuiApplication::screens())
         observe(screen);
 }
 
 void ScreenChangeNotifier::observe(QScreen* screen)
 {
-    connect(screen, &QScreen::geometryChanged, this, [this] { post(); });
-    connect(screen, &QScreen::availableGeometryChanged, this, [this] { post(); });
+    connect(screen, &QScreen::geometryChanged, this, [this] { schedulePost(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { schedulePost(); });
 }
 
-void ScreenChangeNotifier::post()
+void ScreenChangeNotifier::schedulePost()
 {
-    m_center.post(AppNotificationName::didChangeScreenParameters, {});
+    if (m_postScheduled)
+        return;
+    m_postScheduled = true;
+    m_executor.post([this, lifetime = std::weak_ptr<int>(m_lifetime)] {
+        if (!lifetime.lock())
+            return;
+        m_postScheduled = false;
+        m_center.post(AppNotificationName::didChangeScreenParameters, {});
+    });
 }
 
 }

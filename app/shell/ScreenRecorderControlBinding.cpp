@@ -85,4 +85,91 @@ RecorderLifecycle ScreenRecorderControlBinding::lifecycle() const
     return ScreenRecorderReadings::lifecycle(m_recorder->lifecycle().current);
 }
 
+bool ScreenRecorderControlBinding::isPaused() const
+{
+    return m_recorder->isPaused.get();
+}
+
+void ScreenRecorderControlBinding::pauseRecording(OperationCompletion completion)
+{
+    m_recorder->pauseRecording(std::move(completion));
+}
+
+void ScreenRecorderControlBinding::resumeRecording(OperationCompletion completion)
+{
+    m_recorder->resumeRecording(std::move(completion));
+}
+
+std::optional<std::string> ScreenRecorderControlBinding::consumeRecordingCompletionNoticeMessage(const std::optional<std::string>& primary)
+{
+    return m_recorder->consumeRecordingCompletionNoticeMessage(primary);
+}
+
+void ScreenRecorderControlBinding::notifyRecordingCompletion(RecordingCompletionOutcome outcome)
+{
+    m_recorder->notifyRecordingCompletion(std::move(outcome));
+}
+
+std::optional<RecordingRescueNotice> ScreenRecorderControlBinding::rescueCompletedRecordingHandoff(std::string_view context)
+{
+    return m_recorder->rescueCompletedRecordingHandoff(context);
+}
+
+void ScreenRecorderControlBinding::acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url)
+{
+    m_recorder->acknowledgeCompletedRecordingHandoff(url);
+}
+
+double ScreenRecorderControlBinding::accumulatedWallClock() const
+{
+    return m_recorder->recordingOutputSession().accumulatedWallClock;
+}
+
+std::optional<RecordingRescueNotice> ScreenRecorderControlBinding::salvagedSegmentRescueNotice() const
+{
+    return m_recorder->recordingOutputSession().salvagedSegmentRescueNotice;
+}
+
+void ScreenRecorderControlBinding::acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice& notice)
+{
+    m_recorder->acknowledgeSalvagedSegmentRescueNotice(notice);
+}
+
+std::optional<RecordingRescueNotice> ScreenRecorderControlBinding::latestRescueNotice() const
+{
+    return m_recorder->recordingOutputSession().latestRescueNotice;
+}
+
+RecordingRescueStore ScreenRecorderControlBinding::rescueStore() const
+{
+    return m_recorder->rescueStore();
+}
+
+void ScreenRecorderControlBinding::terminate(RecordingStopReason reason, std::function<void()> completion)
+{
+    m_recorder->terminate(ScreenRecorderReadings::terminationReason(reason), std::move(completion));
+}
+
+void ScreenRecorderControlBinding::acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice& notice)
+{
+    m_recorder->acknowledgePendingRecordingRescueNotice(notice);
+}
+
+std::optional<CursorRecording> ScreenRecorderControlBinding::lastCursorRecording() const
+{
+    return m_recorder->lastCursorRecording.get();
+}
+
+std::optional<KeystrokeRecording> ScreenRecorderControlBinding::lastKeystrokeRecording() const
+{
+    return m_recorder->lastKeystrokeRecording.get();
+}
+
+ScreenRecorderControl::RecordingState ScreenRecorderControlBinding::recordingState() const
+{
+    const auto& store = m_recorder->recordingStateStore();
+    return { store.activeRecordingIsWindowCapture, store.activeRecordingPreservesAlpha, store.activeRecordingPixelScale,
+        store.activeRecordingWindowCornerRadius };
+}
+
 }

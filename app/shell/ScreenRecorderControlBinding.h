@@ -28,6 +28,24 @@ public:
     bool hasCompletedRecordingAwaitingOwnership() const override;
     RecorderLifecycle lifecycle() const override;
 
+    bool isPaused() const override;
+    void pauseRecording(OperationCompletion) override;
+    void resumeRecording(OperationCompletion) override;
+    std::optional<std::string> consumeRecordingCompletionNoticeMessage(const std::optional<std::string>& primary) override;
+    void notifyRecordingCompletion(RecordingCompletionOutcome) override;
+    std::optional<RecordingRescueNotice> rescueCompletedRecordingHandoff(std::string_view context) override;
+    void acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url) override;
+    double accumulatedWallClock() const override;
+    std::optional<RecordingRescueNotice> salvagedSegmentRescueNotice() const override;
+    void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&) override;
+    std::optional<RecordingRescueNotice> latestRescueNotice() const override;
+    RecordingRescueStore rescueStore() const override;
+    void terminate(RecordingStopReason, std::function<void()> completion) override;
+    void acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice&) override;
+    std::optional<CursorRecording> lastCursorRecording() const override;
+    std::optional<KeystrokeRecording> lastKeystrokeRecording() const override;
+    RecordingState recordingState() const override;
+
     // For the surfaces that follow the recorder's published state and call its operations.
     const std::shared_ptr<ScreenRecorder>& recorder() const { return m_recorder; }
 

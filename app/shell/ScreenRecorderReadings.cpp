@@ -24,6 +24,10 @@ constexpr std::array leases { std::pair { SegmentLease::pausing, RecorderLifecyc
 constexpr std::array permissions { std::pair { RecorderPermission::notDetermined, StatePermission::notDetermined },
     std::pair { RecorderPermission::granted, StatePermission::granted }, std::pair { RecorderPermission::denied, StatePermission::denied } };
 
+constexpr std::array stopReasons { std::pair { RecordingStopReason::userRequested, &RecordingTerminationReason::userRequested },
+    std::pair { RecordingStopReason::criticalDiskSpace, &RecordingTerminationReason::criticalDiskSpace },
+    std::pair { RecordingStopReason::writerFailure, &RecordingTerminationReason::writerFailure } };
+
 // The counterpart of a case in one of the tables above; every case has one.
 template<typename Table, typename Case>
 auto mapped(const Table& table, Case value)
@@ -55,6 +59,11 @@ ScreenRecorderControl::PermissionStatus permissionStatus(ScreenRecorder::Permiss
 ScreenRecorder::PermissionStatus recorderPermissionStatus(ScreenRecorderControl::PermissionStatus status)
 {
     return mappedBack(permissions, status);
+}
+
+RecordingTerminationReason terminationReason(RecordingStopReason reason)
+{
+    return mapped(stopReasons, reason)();
 }
 
 }

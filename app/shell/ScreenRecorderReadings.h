@@ -15,6 +15,7 @@ namespace ScreenRecorderReadings {
 RecorderLifecycle lifecycle(const ScreenRecordingLifecycle::Phase&);
 ScreenRecorderControl::PermissionStatus permissionStatus(ScreenRecorder::PermissionStatus);
 ScreenRecorder::PermissionStatus recorderPermissionStatus(ScreenRecorderControl::PermissionStatus);
+RecordingTerminationReason terminationReason(RecordingStopReason);
 
 }
 

@@ -47,6 +47,11 @@ bool UnavailableEditorWindows::isSourceVideoURLInUse(const Url&) const
     return false;
 }
 
+std::optional<Uuid> UnavailableEditorWindows::sessionIDForSourceVideoURL(const Url&) const
+{
+    return std::nullopt;
+}
+
 bool UnavailableEditorWindows::hasVisibleEditorWindow() const
 {
     return false;
@@ -55,11 +60,6 @@ bool UnavailableEditorWindows::hasVisibleEditorWindow() const
 bool UnavailableEditorWindows::hasSession(const Uuid&) const
 {
     return false;
-}
-
-std::optional<Uuid> UnavailableEditorWindows::sessionIDForSourceVideo(const Url&) const
-{
-    return std::nullopt;
 }
 
 std::optional<Uuid> UnavailableEditorWindows::show(const ProjectDocument&, const std::optional<Url>&, const EditDraftEnvelope&,

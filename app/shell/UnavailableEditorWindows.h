@@ -15,9 +15,9 @@ public:
     std::optional<Uuid> openEditor(const ProjectDocument&, const Url& fileURL, const EditorWindowMatching::Request&, AppState&) override;
     bool show(const Project&, AppState&) override;
     bool isSourceVideoURLInUse(const Url&) const override;
+    std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const override;
     bool hasVisibleEditorWindow() const override;
     bool hasSession(const Uuid&) const override;
-    std::optional<Uuid> sessionIDForSourceVideo(const Url&) const override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;
 };

@@ -75,6 +75,8 @@ std::shared_ptr<AppState> AppState::make(Environment environment)
         environment.notifications = &NotificationCenter::defaultCenter();
     if (!environment.recoveryReviewStore)
         environment.recoveryReviewStore = applicationRecoveryReviewStore(environment.lease, environment.mainExecutor);
+    if (!environment.captureOwnershipLedger)
+        environment.captureOwnershipLedger = &AutomationCaptureOwnershipLedger::shared();
     auto state = std::shared_ptr<AppState>(new AppState(std::move(environment)));
     RecoveryReviewStore::setApplicationStore(state->m_environment.recoveryReviewStore);
     state->start();
@@ -302,14 +304,6 @@ void AppState::runEditorHandOverSteps()
     if (hooks().hideWelcomeWindow)
         hooks().hideWelcomeWindow(std::nullopt);
     hideToolbar();
-}
-
-void AppState::checkPendingRecordingRescueOnLaunchIfNeeded()
-{
-    if (!hooks().startRecordingRescuePrompt)
-        return;
-    if (auto task = hooks().startRecordingRescuePrompt())
-        m_environment.launchRecord.launchRescuePromptTask = std::move(*task);
 }
 
 std::filesystem::path AppState::nearestExistingFolder(const std::filesystem::path& file)

@@ -3,6 +3,7 @@
 #include "app/state/AppErrorPresentation.h"
 #include "app/state/AppStateHooks.h"
 #include "app/state/AreaSelectionObservability.h"
+#include "app/state/AutomationCaptureOwnershipLedger.h"
 #include "app/state/AutomationSessionContext.h"
 #include "app/state/ContentType.h"
 #include "app/state/ImportedInputSidecar.h"
@@ -188,6 +189,8 @@ public:
         // The review store over the application's acknowledgement journal when none is given.
         std::shared_ptr<RecoveryReviewStore> recoveryReviewStore;
         Services services;
+        // The ledger of automation's captures; the process's when none is given.
+        AutomationCaptureOwnershipLedger* captureOwnershipLedger = nullptr;
     };
 
     // The default shortcut of each action: Control-Shift with 4, 5, 1 and 2.
@@ -327,6 +330,43 @@ public:
     // Shows the completion notice of a device recording; a salvaged-segment notice pending at that
     // moment is acknowledged once the notice is dismissed.
     void presentDeviceRecordingCompletionNotice(const std::optional<std::string>& message, bool automationOwned);
+
+    // Stopping and completing recordings. Whatever fails on the way, the recording stays with its
+    // recorder, is rescued, or is owned by an editor; it is never deleted here.
+
+    // Reports a failed stop or completion ("screen" or "device"): queued as the ordinary error, or, for
+    // a recording automation owns, only logged.
+    void presentRecordingStopFailure(const std::optional<std::string>& message, bool automationOwned, std::string_view source);
+    // Takes automation's claim on the completion that starts now, remembering the session's project to
+    // fall back to.
+    bool consumeAutomationRecordingCompletionOwnership();
+    // After a failed completion: lets go of an adopted completion and returns the session to the
+    // project it worked on before.
+    void automationResolveRecordingCompletionFailure(bool initiallyOwned);
+    // Pins the session to the project, whose editor registration is still pending.
+    void automationAwaitProjectRegistration(const Uuid& projectID);
+    // The first of the key window and the hot-key window that is visible and has no sheet open.
+    std::shared_ptr<AppWindow> noticeSheetHostWindow() const;
+    // Offers the pending rescue notice of the recorder: answers whether the user interface dealt with
+    // the situation (an alert or an error was shown). Quiet, nothing is shown or acknowledged.
+    bool presentPendingRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned);
+    bool presentPendingDeviceRecordingRescueIfAvailable(const std::optional<std::string>& title, bool automationOwned);
+    void logSuppressedRecordingRescue(const RecordingRescueNotice&, std::string_view source);
+    // The warning about a rescue folder, with a button that shows it in the file manager.
+    void presentRecordingRescueAlert(const RecordingRescueNotice&, const std::optional<std::string>& title);
+    // Shows a folder in the file manager, or a file selected in its folder.
+    void revealInFinder(const std::filesystem::path&);
+    void presentRecordingRescueInspectionFailure(const std::exception_ptr&, std::string_view source);
+    // A recording an editor opened whose hand-off could not be acknowledged: retried once each time a
+    // recording starts or the application is asked to quit, while an editor still shows it.
+    struct UnacknowledgedRecordingHandoff {
+        RecordingSource source = RecordingSource::screen;
+        std::filesystem::path url;
+    };
+    std::optional<UnacknowledgedRecordingHandoff> unacknowledgedRecordingHandoff;
+    void retryUnacknowledgedRecordingHandoff();
+    // The "[auto]" lines: subsystem "com.kestrovane", category "AutomationServer".
+    static const Log& automationLogger();
 
     const Environment& environment() const { return m_environment; }
     AppStateHooks& hooks() { return m_environment.hooks; }

@@ -20,7 +20,6 @@ namespace kestrovane {
 
 class AppWindow;
 struct Project;
-struct RecordingCompletionOutcome;
 
 // The application's top-level surface.
 enum class AppScreen { home, recording };
@@ -64,18 +63,6 @@ struct AppStateHooks {
     // While an area selection can hand itself over to a preview transition.
     std::function<void()> transferSelectionToPreviewTransition;
 
-    // Offers the recordings rescued at launch; answers the task of its prompt, none when nothing is
-    // offered.
-    std::function<std::optional<std::shared_future<void>>()> startRecordingRescuePrompt;
-
-    // The recording flow.
-    std::function<void()> toggleActiveRecordingPause;
-    std::function<void()> stopActiveRecording;
-    std::function<void(const RecordingCompletionOutcome&)> handleRecordingCompletion;
-    std::function<void(const RecordingCompletionOutcome&)> handleDeviceRecordingCompletion;
-    std::function<void()> autoStopRecordingForCriticalDiskSpace;
-    std::function<void()> autoStopRecordingForWriterFailure;
-
     // Window presentation for captures.
     // Begins keeping the application's windows out of captures (and, when asked, the menu-bar status
     // item out of sight) until the answer is ended; none while unset.
@@ -103,8 +90,6 @@ struct AppStateHooks {
     std::function<void(const std::shared_ptr<AppWindow>&, bool hidden)> setStandardButtonsHidden;
     // The process runs under UI testing: windows keep the normal level; false while unset.
     std::function<bool()> isUITesting;
-    // The window a recording notice shows as a sheet on; none for an application-modal one.
-    std::function<std::shared_ptr<AppWindow>()> noticeHostWindow;
     // Prepares the cursor artwork an editor draws, before one opens; speed only.
     std::function<void()> warmUpEditorMasterAssets;
     // Makes the floating window that shows a device recording's live picture.

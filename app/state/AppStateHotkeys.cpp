@@ -91,16 +91,5 @@ void AppState::handleHotkeyRegistrationFailure(Action action, HotkeyManager::Bin
         showError(*message);
 }
 
-void AppState::toggleActiveRecordingPause()
-{
-    if (hooks().toggleActiveRecordingPause)
-        hooks().toggleActiveRecordingPause();
-}
-
-void AppState::stopActiveRecording()
-{
-    if (hooks().stopActiveRecording)
-        hooks().stopActiveRecording();
-}
 
 }

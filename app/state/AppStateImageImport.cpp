@@ -73,7 +73,7 @@ std::optional<Uuid> AppState::editorSessionShowing(const Project& project) const
     const auto& editors = m_environment.editorWindows;
     if (editors.hasSession(project.id))
         return project.id;
-    return editors.sessionIDForSourceVideo(project.sourceVideoURL);
+    return editors.sessionIDForSourceVideoURL(project.sourceVideoURL);
 }
 
 std::optional<Uuid> AppState::importImageForEditing(const Url& url, bool presentsError, bool requiresHeadlessOwnership)

@@ -66,62 +66,6 @@ void AppState::applyTimelineCut(const RecordingTimelineCut& cut)
     automationSessionContext.recordingKeptDuration = cut.keptDuration;
 }
 
-void AppState::handleRecordingCompletion(const RecordingCompletionOutcome& outcome)
-{
-    if (hooks().handleRecordingCompletion)
-        hooks().handleRecordingCompletion(outcome);
-}
-
-void AppState::handleDeviceRecordingCompletion(const RecordingCompletionOutcome& outcome)
-{
-    if (hooks().handleDeviceRecordingCompletion)
-        hooks().handleDeviceRecordingCompletion(outcome);
-}
-
-void AppState::autoStopRecordingForCriticalDiskSpace()
-{
-    if (hooks().autoStopRecordingForCriticalDiskSpace)
-        hooks().autoStopRecordingForCriticalDiskSpace();
-}
-
-void AppState::autoStopRecordingForWriterFailure()
-{
-    if (hooks().autoStopRecordingForWriterFailure)
-        hooks().autoStopRecordingForWriterFailure();
-}
-
-void AppState::presentRecordingCompletionNoticeIfNeeded(const std::optional<std::string>& message, bool automationOwned,
-    std::function<void()> afterDismissed)
-{
-    static const Log log("RecordingFlow");
-    const bool blank = !message || std::all_of(message->begin(), message->end(), [](unsigned char c) { return std::isspace(c); });
-    if (blank)
-        return;
-    if (automationOwned) {
-        log.info("[auto] recording completion warning not shown as a modal: " + std::string(redactedLogValue), { privateField("message", *message) });
-        return;
-    }
-    const auto host = hooks().noticeHostWindow ? hooks().noticeHostWindow() : nullptr;
-    services().presentRecordingNoticeSheet(Localizer::shared().localizedString("Recording saved with a warning"), *message, host,
-        [afterDismissed = std::move(afterDismissed)] {
-            if (afterDismissed)
-                afterDismissed();
-        });
-}
-
-void AppState::presentDeviceRecordingCompletionNotice(const std::optional<std::string>& message, bool automationOwned)
-{
-    // The notice pending now is the one this completion reports; a later one waits for its own.
-    std::optional<RecordingRescueNotice> salvaged;
-    if (m_deviceCaptureRecorder)
-        salvaged = m_deviceCaptureRecorder->salvagedSegmentRescueNotice();
-    presentRecordingCompletionNoticeIfNeeded(message, automationOwned, [weakState = weak_from_this(), salvaged] {
-        auto state = weakState.lock();
-        if (state && salvaged && state->m_deviceCaptureRecorder)
-            state->m_deviceCaptureRecorder->acknowledgeSalvagedSegmentRescueNotice(*salvaged);
-    });
-}
-
 std::optional<Size> AppState::devicePreviewSize(double width, double height)
 {
     if (!(width >= 1) || !(height >= 1))

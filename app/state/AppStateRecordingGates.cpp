@@ -11,9 +11,6 @@ namespace kestrovane {
 
 namespace {
 
-using Phase = RecorderLifecycle::Phase;
-using SegmentLease = RecorderLifecycle::SegmentLease;
-
 template<typename Answer, typename Hook>
 Answer askOr(const Hook& hook, Answer whenUnset)
 {
@@ -32,13 +29,7 @@ struct RecorderReading {
 
     // Stopping or finalizing. The screen recorder's pause that is being finalized keeps its current
     // segment too; a device recorder's lease is not looked at.
-    bool isLifecycleBusy(bool countsPauseFinalizing) const
-    {
-        const auto current = lifecycle();
-        if (current.phase == Phase::stopping || current.phase == Phase::finalizing)
-            return true;
-        return countsPauseFinalizing && current.phase == Phase::live && current.lease == SegmentLease::pauseFinalizing;
-    }
+    bool isLifecycleBusy(bool countsPauseFinalizing) const { return lifecycle().isBusy(countsPauseFinalizing); }
 
     // Recording, preparing, busy, or holding a finished recording that waits for its owner; whether a
     // stop is being finalized is not asked.
@@ -95,6 +86,7 @@ void AppState::takeRecordingStartSlot(RecordingStartSource source)
 bool AppState::acquireRecordingStartGate(RecordingStartSource source, const std::optional<Uuid>& permittingPreviewTransitionID,
     RecordingStartScreenshotPolicy screenshotPolicy, bool presentsSharedRecoveryFailure)
 {
+    retryUnacknowledgedRecordingHandoff();
     if (!isSharedRecoveryReady(presentsSharedRecoveryFailure))
         return false;
     if (isTemporaryRecordingCleanupInProgress.get() || pendingRecordingStartSource.get())
@@ -137,6 +129,7 @@ void AppState::releaseRecordingStartGate(RecordingStartSource source)
 
 bool AppState::acquireRecordingRestartGate(RecordingStartSource source)
 {
+    retryUnacknowledgedRecordingHandoff();
     if (!isSharedRecoveryReady(true))
         return false;
     if (isTemporaryRecordingCleanupInProgress.get() || pendingRecordingStartSource.get())

@@ -32,6 +32,8 @@ public:
     virtual void setAlphaValue(double) = 0;
     // Whether the window is attached to that one (a popover or child window shown over it).
     virtual bool isChildOf(const AppWindow&) const = 0;
+    // Whether a window-modal dialog is open on the window.
+    virtual bool hasAttachedSheet() const = 0;
 
     // The screen that holds most of the window; none when it is on none.
     virtual std::optional<DisplayScreen> screen() const = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/recovery/RecordingRescueOperations.h"
-#include "app/state/RecorderLifecycleReading.h"
+#include "app/state/RecorderCompletionControl.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,7 +10,6 @@
 
 namespace kestrovane {
 
-struct RecordingCompletionOutcome;
 struct RecordingTimelineCut;
 
 // The live picture of a capture device, shown by the window that hosts it.
@@ -20,7 +19,7 @@ public:
 };
 
 // The recorder of an attached capture device as the application state wires it.
-class DeviceRecorderControl : public RecorderLifecycleReading {
+class DeviceRecorderControl : public RecorderCompletionControl {
 public:
     struct PreviewReady {
         std::shared_ptr<DevicePreviewLayer> layer;
@@ -46,9 +45,9 @@ public:
     // Stop a running device recording that is neither stopping nor finalizing; nothing otherwise.
     virtual void autoStopForCriticalDiskSpace() = 0;
     virtual void autoStopForWriterFailure() = 0;
-    // The notice about segments salvaged from the last recording, until acknowledged.
-    virtual std::optional<RecordingRescueNotice> salvagedSegmentRescueNotice() const = 0;
-    virtual void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&) = 0;
+    // Stops, finalizes and merges the device recording; the finished file, or why there is none.
+    using StopCompletion = std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>;
+    virtual void stopRecording(RecordingStopReason, StopCompletion) = 0;
 };
 
 }

@@ -48,7 +48,7 @@ public:
     // Whether an open editor has this session identifier.
     virtual bool hasSession(const Uuid&) const = 0;
     // The session of the open editor whose source video is this one (compared standardized).
-    virtual std::optional<Uuid> sessionIDForSourceVideo(const Url&) const = 0;
+    virtual std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const = 0;
     // Whether an editor window is visible and not minimized.
     virtual bool hasVisibleEditorWindow() const = 0;
 

@@ -4,12 +4,14 @@
 
 namespace kestrovane {
 
-// Shows a folder to the user in the desktop's file manager, selected in its parent window. The
-// shell answers through the desktop's own service; the path is handed over as data, never run.
+// Shows a folder or a file to the user in the desktop's file manager, selected in its parent window.
+// The shell answers through the desktop's own service; the path is handed over as data, never run.
 class FolderRevealer {
 public:
     virtual ~FolderRevealer() = default;
     virtual void revealFolder(const std::filesystem::path&) = 0;
+    // Where no file manager answers, the file's folder is opened instead.
+    virtual void revealItem(const std::filesystem::path&) = 0;
 };
 
 }

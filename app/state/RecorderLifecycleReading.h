@@ -14,6 +14,15 @@ struct RecorderLifecycle {
     // Held while live; while stopping, the lease the stop waits for.
     std::optional<SegmentLease> lease;
 
+    // A stop or its finalization is under way; counting the pause finalization too, also while a
+    // pause finishes the current segment.
+    bool isBusy(bool countsPauseFinalizing) const
+    {
+        if (phase == Phase::stopping || phase == Phase::finalizing)
+            return true;
+        return countsPauseFinalizing && phase == Phase::live && lease == SegmentLease::pauseFinalizing;
+    }
+
     bool operator==(const RecorderLifecycle&) const = default;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/state/RecorderLifecycleReading.h"
+#include "app/model/recording/CursorRecording.h"
+#include "app/model/recording/KeystrokeRecording.h"
+#include "app/state/RecorderCompletionControl.h"
 
 #include <cstdint>
 #include <functional>
@@ -8,11 +10,10 @@
 
 namespace kestrovane {
 
-struct RecordingCompletionOutcome;
 struct RecordingTimelineCut;
 
 // The screen recorder as the application state wires it; the shell binds the recorder itself.
-class ScreenRecorderControl : public RecorderLifecycleReading {
+class ScreenRecorderControl : public RecorderCompletionControl {
 public:
     // Whether this process may capture the screen, as far as the recorder knows.
     enum class PermissionStatus { notDetermined, granted, denied };
@@ -42,6 +43,23 @@ public:
     virtual PermissionStatus permissionStatus() const = 0;
     // Publishes the status on the recorder, for the views that follow it.
     virtual void setPermissionStatus(PermissionStatus) = 0;
+
+    // What the recorder knew of the last recording's surface.
+    struct RecordingState {
+        bool isWindowCapture = false;
+        bool preservesAlpha = false;
+        double pixelScale = 2.0;
+        double windowCornerRadius = 10.0;
+    };
+
+    // Stops the recording, finalizes and merges it and delivers its outcome through the completion
+    // callback; never fails. `completion` runs once that is done.
+    virtual void terminate(RecordingStopReason, std::function<void()> completion) = 0;
+    // Marks the rescue notice shown to the user as acknowledged; throws when that cannot be recorded.
+    virtual void acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice&) = 0;
+    virtual std::optional<CursorRecording> lastCursorRecording() const = 0;
+    virtual std::optional<KeystrokeRecording> lastKeystrokeRecording() const = 0;
+    virtual RecordingState recordingState() const = 0;
 };
 
 }

@@ -43,29 +43,60 @@ Tap tapAt(double position, int first, int last)
     return { std::min(index, last), weight };
 }
 
-// One source row interpolated across the target columns, each channel scaled by 256.
-void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, int lastColumn, std::vector<std::uint16_t>& into)
+#ifdef KV_HAS_AVX2_MIX
+// The neighbour pairs of columns `at` and `at` + 1 widened in one register and weighed: quadwords
+// [first left, first right | second left, second right].
+__attribute__((target("avx2"))) __m256i weighedPairs(const uchar* line, const int* columns, const std::uint16_t* pairWeights, std::size_t at)
+{
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[at]) * channelCount));
+    const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[at + 1]) * channelCount));
+    const __m256i pixels = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(first, second));
+    return _mm256_mullo_epi16(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWeights + at * 2 * channelCount)));
+}
+
+// Four target columns at a time, for processors with AVX2, the halves of each weighed pair added. How
+// many columns it wrote.
+__attribute__((target("avx2"))) std::size_t interpolateFourAtATime(const uchar* line, const int* columns, const std::uint16_t* pairWeights, std::size_t count,
+    std::uint16_t* into)
+{
+    std::size_t index = 0;
+    for (; index + 4 <= count; index += 4) {
+        const __m256i ab = weighedPairs(line, columns, pairWeights, index);
+        const __m256i cd = weighedPairs(line, columns, pairWeights, index + 2);
+        // The sums lie as A, C | B, D.
+        const __m256i sums = _mm256_add_epi16(_mm256_unpacklo_epi64(ab, cd), _mm256_unpackhi_epi64(ab, cd));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(into + index * channelCount), _mm256_permute4x64_epi64(sums, 0xd8));
+    }
+    return index;
+}
+#endif
+
+// One source row interpolated across the target columns, each channel scaled by 256. The first `paired`
+// columns have their right neighbour on the line, so both neighbours are read in one load.
+void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, std::size_t paired, int lastColumn, std::uint16_t* into)
 {
     const std::size_t count = buffers.columns.size();
+    const int* columns = buffers.columns.data();
+    const std::uint16_t* pairWeights = buffers.pairWeights.data();
     std::size_t index = 0;
+#ifdef KV_HAS_AVX2_MIX
+    if (processorHasAvx2())
+        index = interpolateFourAtATime(line, columns, pairWeights, paired, into);
+#endif
 #if defined(__SSE2__)
-    // Both neighbours in one load while the right one is still on the line; the columns only grow.
     const __m128i zero = _mm_setzero_si128();
-    for (; index < count && buffers.columns[index] < lastColumn; ++index) {
-        const int weight = buffers.weights[index];
-        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(buffers.columns[index]) * channelCount)), zero);
-        const auto left = static_cast<short>(unit - weight);
-        const auto right = static_cast<short>(weight);
-        const __m128i products = _mm_mullo_epi16(pair, _mm_setr_epi16(left, left, left, left, right, right, right, right));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&into[index * channelCount]), _mm_add_epi16(products, _mm_srli_si128(products, 8)));
+    for (; index < paired; ++index) {
+        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[index]) * channelCount)), zero);
+        const __m128i products = _mm_mullo_epi16(pair, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeights + index * 2 * channelCount)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(into + index * channelCount), _mm_add_epi16(products, _mm_srli_si128(products, 8)));
     }
 #endif
     for (; index < count; ++index) {
-        const int column = buffers.columns[index];
-        const int weight = buffers.weights[index];
+        const int column = columns[index];
+        const int weight = pairWeights[index * 2 * channelCount + channelCount];
         const uchar* left = line + std::size_t(column) * channelCount;
         const uchar* right = line + std::size_t(std::min(column + 1, lastColumn)) * channelCount;
-        std::uint16_t* out = &into[index * channelCount];
+        std::uint16_t* out = into + index * channelCount;
         for (int channel = 0; channel < channelCount; ++channel)
             out[channel] = static_cast<std::uint16_t>(left[channel] * (unit - weight) + right[channel] * weight);
     }
@@ -177,13 +208,19 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
     try {
         const std::size_t width = std::size_t(into.width());
         buffers.columns.resize(width);
-        buffers.weights.resize(width);
+        buffers.pairWeights.resize(width * 2 * channelCount);
         buffers.upper.resize(width * channelCount);
         buffers.lower.resize(width * channelCount);
+        std::size_t paired = 0;
         for (std::size_t index = 0; index < width; ++index) {
             const Tap tap = tapAt((into.left() + double(index) + 0.5 - offsetX) / scale, from.left(), from.right());
             buffers.columns[index] = tap.index;
-            buffers.weights[index] = static_cast<std::uint16_t>(tap.weight);
+            std::uint16_t* weights = &buffers.pairWeights[index * 2 * channelCount];
+            std::fill(weights, weights + channelCount, static_cast<std::uint16_t>(unit - tap.weight));
+            std::fill(weights + channelCount, weights + 2 * channelCount, static_cast<std::uint16_t>(tap.weight));
+            // The columns only grow, so those with a right neighbour on the line come first.
+            if (tap.index < from.right())
+                paired = index + 1;
         }
         // A target larger than the caches could hold is written past them: it is not read again before
         // it is written whole, and fetching its lines first would double what goes through memory. A
@@ -199,12 +236,12 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
                 if (tap.index == lowerRow)
                     std::swap(buffers.upper, buffers.lower);
                 else
-                    interpolateRow(source.constScanLine(tap.index), buffers, from.right(), buffers.upper);
+                    interpolateRow(source.constScanLine(tap.index), buffers, paired, from.right(), buffers.upper.data());
                 upperRow = tap.index;
                 lowerRow = -1;
             }
             if (next != lowerRow) {
-                interpolateRow(source.constScanLine(next), buffers, from.right(), buffers.lower);
+                interpolateRow(source.constScanLine(next), buffers, paired, from.right(), buffers.lower.data());
                 lowerRow = next;
             }
             uchar* line = target.scanLine(row) + std::size_t(into.left()) * channelCount;

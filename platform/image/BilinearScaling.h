@@ -11,7 +11,8 @@ namespace kestrovane {
 // after the first allocates.
 struct BilinearScalingBuffers {
     std::vector<int> columns;
-    std::vector<std::uint16_t> weights;
+    // Per target column, the weights of its left and right source pixels, one per channel.
+    std::vector<std::uint16_t> pairWeights;
     std::vector<std::uint16_t> upper;
     std::vector<std::uint16_t> lower;
 };

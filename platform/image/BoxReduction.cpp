@@ -4,6 +4,7 @@
 #include "platform/image/ImageFormat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -55,6 +56,44 @@ __attribute__((target("avx2"))) std::size_t sumColumnBlocks(const uchar* first, 
 }
 #endif
 
+// The rounded mean of `pixels` pixels whose channel sums are spread over `columns` columns of
+// `sums`, stored as one pixel; `reciprocal` is 1 / `pixels`. Every channel is rounded alike, so a colour never rises above its alpha.
+// The quotient comes from a multiplication by the reciprocal in doubles, which gives the integer
+// quotient exactly: the numerator is offset by a half, so it lies at least 0.5 / pixels away from a
+// whole multiple, far beyond a double's rounding error for any image's block.
+template<typename Lane>
+void storeMean(const Lane* sums, int columns, std::uint32_t pixels, double reciprocal, uchar* pixel)
+{
+    const std::uint32_t half = pixels / 2;
+#if defined(__SSE2__)
+    // Signed 32-bit lanes hold every sum of a block of fewer than 2^23 pixels.
+    if (pixels < (1u << 23)) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sum = _mm_set1_epi32(static_cast<int>(half));
+        for (int column = 0; column < columns; ++column) {
+            const Lane* at = sums + std::size_t(column) * channelCount;
+            if constexpr (std::is_same_v<Lane, std::uint16_t>)
+                sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero));
+            else
+                sum = _mm_add_epi32(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        }
+        const __m128d scale = _mm_set1_pd(reciprocal);
+        const __m128d offset = _mm_set1_pd(0.5);
+        auto quotients = [&](__m128i two) { return _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(two), offset), scale)); };
+        const __m128i means = _mm_unpacklo_epi64(quotients(sum), quotients(_mm_srli_si128(sum, 8)));
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(means, zero), zero));
+        std::memcpy(pixel, &bytes, channelCount);
+        return;
+    }
+#endif
+    std::uint64_t sum[channelCount] = {};
+    for (int column = 0; column < columns; ++column)
+        for (int channel = 0; channel < channelCount; ++channel)
+            sum[channel] += sums[std::size_t(column) * channelCount + channel];
+    for (int channel = 0; channel < channelCount; ++channel)
+        pixel[channel] = static_cast<uchar>((double(sum[channel] + half) + 0.5) * reciprocal);
+}
+
 // Sums the blocks of one band of rows into the target row: first each column down the band, bytes in
 // memory order in lanes the processor adds many of at once, then the columns of each block. Integer
 // sums do not depend on their order, so this is exactly the sum block by block. The channels are
@@ -65,7 +104,7 @@ void reduceBand(const QImage& source, int firstRow, int rowCount, int factor, uc
     const int width = source.width();
     const std::size_t count = std::size_t(width) * channelCount;
     const int targetWidth = (width + factor - 1) / factor;
-    columns.assign(count, 0);
+    columns.resize(count);
     Lane* sums = columns.data();
     std::size_t summed = 0;
 #if defined(__SSE2__)
@@ -93,24 +132,22 @@ void reduceBand(const QImage& source, int firstRow, int rowCount, int factor, uc
         }
     }
 #endif
+    // The columns the wide passes left, summed one row after another.
+    std::fill(sums + summed, sums + count, Lane(0));
     for (int row = firstRow; row < firstRow + rowCount; ++row) {
         const uchar* line = source.constScanLine(row);
         for (std::size_t index = summed; index < count; ++index)
             sums[index] = static_cast<Lane>(sums[index] + line[index]);
     }
+    // Only the last block of a row may be narrower than the factor.
+    const std::uint32_t wholeBlock = std::uint32_t(rowCount) * std::uint32_t(factor);
+    const double wholeReciprocal = 1.0 / wholeBlock;
     for (int block = 0; block < targetWidth; ++block) {
-        const int end = std::min(width, (block + 1) * factor);
-        std::uint32_t sum[channelCount] = {};
-        for (int column = block * factor; column < end; ++column) {
-            const Lane* pixel = sums + std::size_t(column) * channelCount;
-            for (int channel = 0; channel < channelCount; ++channel)
-                sum[channel] += pixel[channel];
-        }
-        const std::uint32_t pixels = std::uint32_t(rowCount) * std::uint32_t(end - block * factor);
-        uchar* pixel = targetLine + std::size_t(block) * channelCount;
-        // Every channel is rounded alike, so a colour never rises above its alpha.
-        for (int channel = 0; channel < channelCount; ++channel)
-            pixel[channel] = static_cast<uchar>((sum[channel] + pixels / 2) / pixels);
+        const int begin = block * factor;
+        const int end = std::min(width, begin + factor);
+        const std::uint32_t pixels = std::uint32_t(rowCount) * std::uint32_t(end - begin);
+        storeMean(sums + std::size_t(begin) * channelCount, end - begin, pixels, pixels == wholeBlock ? wholeReciprocal : 1.0 / pixels,
+            targetLine + std::size_t(block) * channelCount);
     }
 }
 

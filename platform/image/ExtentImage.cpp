@@ -1,5 +1,6 @@
 #include "platform/image/ExtentImage.h"
 
+#include "platform/image/BilinearScaling.h"
 #include "platform/image/ImageFormat.h"
 
 #include <algorithm>
@@ -32,24 +33,6 @@ QRgb mixed(QRgb over, QRgb under, float share)
     auto mix = [share](int a, int b) { return static_cast<int>(std::lround(a * share + b * (1.0f - share))); };
     return qRgba(mix(qRed(over), qRed(under)), mix(qGreen(over), qGreen(under)), mix(qBlue(over), qBlue(under)),
         mix(qAlpha(over), qAlpha(under)));
-}
-
-// Bilinear sample at (u, v) in pixel coordinates (pixel centres at half units), clamped to the edge.
-QRgb sampled(const QImage& image, double u, double v)
-{
-    const int width = image.width();
-    const int height = image.height();
-    double x = std::clamp(u - 0.5, 0.0, width - 1.0);
-    double y = std::clamp(v - 0.5, 0.0, height - 1.0);
-    int x0 = static_cast<int>(x);
-    int y0 = static_cast<int>(y);
-    int x1 = std::min(x0 + 1, width - 1);
-    int y1 = std::min(y0 + 1, height - 1);
-    auto fx = static_cast<float>(x - x0);
-    auto fy = static_cast<float>(y - y0);
-    const auto* top = reinterpret_cast<const QRgb*>(image.constScanLine(y0));
-    const auto* bottom = reinterpret_cast<const QRgb*>(image.constScanLine(y1));
-    return mixed(mixed(bottom[x1], bottom[x0], fx), mixed(top[x1], top[x0], fx), fy);
 }
 
 }
@@ -96,16 +79,23 @@ ExtentImage ExtentImage::transformedInto(double scale, double dx, double dy, con
         QImage output(whole(area.width), whole(area.height), imagePixelFormat);
         if (output.isNull())
             return {};
+        // Output pixel (column, row) shows the source pixel position ((column + 0.5 − offsetX) / scale,
+        // (row + 0.5 − offsetY) / scale), rows down from the source's top; pixels whose centre falls
+        // outside the source stay clear.
         const Rect source = extent();
-        for (int row = 0; row < output.height(); ++row) {
-            auto* line = reinterpret_cast<QRgb*>(output.scanLine(row));
-            // The source point under this pixel's centre, back through the move and the scale.
-            double y = (area.maxY() - row - 0.5 - dy) / scale;
-            for (int column = 0; column < output.width(); ++column) {
-                double x = (area.minX() + column + 0.5 - dx) / scale;
-                bool inside = x >= source.minX() && x < source.maxX() && y >= source.minY() && y < source.maxY();
-                line[column] = inside ? sampled(m_pixels, x - source.minX(), source.maxY() - y) : 0;
-            }
+        const double offsetX = dx + source.minX() * scale - area.minX();
+        const double offsetY = area.maxY() - dy - source.maxY() * scale;
+        // The first pixel whose centre lies at or beyond a position, held to the output.
+        auto firstFrom = [](double position, int length) { return whole(std::clamp(std::ceil(position - 0.5), 0.0, double(length))); };
+        const int left = firstFrom(offsetX, output.width());
+        const int right = firstFrom(offsetX + source.width * scale, output.width());
+        const int top = firstFrom(offsetY, output.height());
+        const int bottom = firstFrom(offsetY + source.height * scale, output.height());
+        output.fill(Qt::transparent);
+        if (left < right && top < bottom) {
+            BilinearScalingBuffers buffers;
+            if (!bilinearScaledInto(m_pixels, m_pixels.rect(), scale, offsetX, offsetY, output, QRect(left, top, right - left, bottom - top), buffers))
+                return {};
         }
         return ExtentImage(std::move(output), area.origin());
     } catch (const std::bad_alloc&) {

@@ -98,7 +98,9 @@ KV_AVX2_CLONES void blurRows(const QImage& image, const GaussianKernel& kernel, 
     }
 }
 
-QRgb packPremultiplied(const float* channels)
+// Inlined by force: called for every pixel from the passes built for AVX2 as well, which would otherwise
+// call it out of line.
+[[gnu::always_inline]] inline QRgb packPremultiplied(const float* channels)
 {
     // Rounded half away from zero and held to 0...255 without a library call per channel: a float plus
     // one half is exact in a double, so truncating the sum rounds as std::lround does.

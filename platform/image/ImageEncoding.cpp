@@ -9,7 +9,9 @@
 
 namespace kestrovane {
 
-std::optional<std::string> encodedPng(const QImage& image)
+namespace {
+
+std::optional<std::string> encoded(const QImage& image, const char* format)
 {
     if (image.isNull())
         return std::nullopt;
@@ -17,10 +19,22 @@ std::optional<std::string> encodedPng(const QImage& image)
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly))
         return std::nullopt;
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
+    QImageWriter writer(&buffer, format);
+    if (!writer.canWrite() || !writer.write(image))
         return std::nullopt;
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}
+
+std::optional<std::string> encodedPng(const QImage& image)
+{
+    return encoded(image, "png");
+}
+
+std::optional<std::string> encodedTiff(const QImage& image)
+{
+    return encoded(image, "tiff");
 }
 
 std::optional<QImage> readFirstImage(QImageReader& reader)

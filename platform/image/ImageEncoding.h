@@ -15,6 +15,9 @@ inline constexpr int maximumImageMegabytes = 256;
 
 // The image as PNG file bytes; nothing for a null image or when the encoder fails.
 std::optional<std::string> encodedPng(const QImage&);
+// The image as TIFF file bytes; nothing for a null image, when the encoder fails, or where the TIFF
+// image-format plugin is not installed.
+std::optional<std::string> encodedTiff(const QImage&);
 
 // The first image of encoded file bytes (PNG, JPEG, ...) in our pixel layout; nothing when the bytes
 // are no image, are damaged, or would decode to more than the decoder's allocation limit.

@@ -74,20 +74,21 @@ bool isReadableFile(const std::filesystem::path& file, const struct stat& status
 
 }
 
-std::optional<OpenFile> openRegularFile(const std::filesystem::path& file, std::uint64_t maximumBytes)
+std::optional<OpenFile> openRegularFile(const std::filesystem::path& file, std::uint64_t maximumBytes, int extraFlags)
 {
     // Opening a device or a FIFO can have effects of its own (a FIFO's writer is released, a device
     // is woken), so the kind is looked at before opening. The check that counts is the one on the
     // opened descriptor below: the path may be swapped for something else in between, which is also
     // why the open must not block on a FIFO.
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) {
+    const int statResult = (extraFlags & O_NOFOLLOW) ? ::lstat(file.c_str(), &status) : ::stat(file.c_str(), &status);
+    if (statResult != 0) {
         refuse(file, "cannot be opened", publicField("error", std::strerror(errno)));
         return std::nullopt;
     }
     if (!isReadableFile(file, status, maximumBytes))
         return std::nullopt;
-    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags));
     if (!descriptor) {
         refuse(file, "cannot be opened", publicField("error", std::strerror(errno)));
         return std::nullopt;
@@ -161,6 +162,14 @@ std::optional<QImage> decode(const std::filesystem::path& file, const std::strin
     return image;
 }
 
+}
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& file)
+{
+    auto opened = openRegularFile(file, maximumFileBytes, O_NOFOLLOW);
+    if (!opened)
+        return std::nullopt;
+    return readAllBytes(file, opened->descriptor.get(), opened->size);
 }
 
 std::optional<QImage> readPicture(const std::filesystem::path& file)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kestrovane {
 
@@ -31,7 +32,11 @@ struct OpenFile {
 
 // The regular file the path ends at, opened for reading without blocking and checked on the opened
 // descriptor, or none (with the log line) when it is anything else or larger than `maximumBytes`.
-std::optional<OpenFile> openRegularFile(const std::filesystem::path&, std::uint64_t maximumBytes = maximumFileBytes);
+// `extraFlags` are added to the open's (O_NOFOLLOW: a final symbolic link is refused, not followed).
+std::optional<OpenFile> openRegularFile(const std::filesystem::path&, std::uint64_t maximumBytes = maximumFileBytes, int extraFlags = 0);
+// The bytes of the file under the same rules, without decoding them: a file the application wrote
+// and reads back to hand on whole (a PNG put on the clipboard). A final symbolic link is not followed.
+std::optional<std::string> readFileBytes(const std::filesystem::path&);
 
 }
 

@@ -81,17 +81,23 @@ Signposter::Interval::Interval(Interval&& other) noexcept
     , m_beginNanoseconds(other.m_beginNanoseconds)
     , m_open(std::exchange(other.m_open, false))
 {
+    other.m_signposter = nullptr;
 }
 
 Signposter::Interval::~Interval()
 {
-    end();
+    if (m_open)
+        end();
 }
 
 void Signposter::Interval::end()
 {
-    if (!std::exchange(m_open, false))
+    if (!std::exchange(m_open, false)) {
+        // An interval moved from has no signposter to speak for it.
+        if (m_signposter)
+            Log(m_signposter->category()).error("[Error] Interval already ended", { publicField("name", m_name), publicField("id", m_id) });
         return;
+    }
     m_signposter->emit(SignpostEvent::Phase::end, m_name, m_id, m_beginNanoseconds);
 }
 

@@ -44,7 +44,7 @@ public:
         ~Interval();
 
         std::uint64_t id() const { return m_id; }
-        // Ends the interval; later calls do nothing.
+        // Ends the interval; a later call only logs, at error level, that it had already ended.
         void end();
 
     private:

@@ -41,8 +41,9 @@ struct InterruptedRecordingFixture : LiveSegmentFixture {
     std::vector<RecordingCompletionOutcome> outcomes;
     std::vector<RecordingTerminationReason> announced;
 
-    explicit InterruptedRecordingFixture(const std::function<void(ScriptedCaptureStream&)>& script = {})
-        : LiveSegmentFixture(script)
+    explicit InterruptedRecordingFixture(const std::function<void(ScriptedCaptureStream&)>& script = {},
+        const std::function<void(ScreenRecorder::Services&)>& adjust = {})
+        : LiveSegmentFixture(script, adjust)
     {
         recorder->onRecordingCompletion = [this](const RecordingCompletionOutcome& outcome) {
             events.push_back("outcome");

@@ -16,10 +16,13 @@ using WriterKind = SampleBufferWriter::State::Kind;
 struct LiveSegmentFixture : RecorderStartFixture {
     bool failFinish = false;
 
-    LiveSegmentFixture(const std::function<void(ScriptedCaptureStream&)>& script = {})
+    LiveSegmentFixture(const std::function<void(ScriptedCaptureStream&)>& script = {},
+        const std::function<void(ScreenRecorder::Services&)>& adjust = {})
     {
         streams.script = script;
-        makeRecorder([this](ScreenRecorder::Services& services) {
+        makeRecorder([this, &adjust](ScreenRecorder::Services& services) {
+            if (adjust)
+                adjust(services);
             services.makeSegmentWriter = [this](const std::filesystem::path& url, std::shared_ptr<MicrophoneCaptureMonitor> monitor) {
                 auto factory = SampleBufferWriter::defaultMediaWriterFactory();
                 if (failFinish) {

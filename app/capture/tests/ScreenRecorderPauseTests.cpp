@@ -153,6 +153,23 @@ TEST(ScreenRecorderPauseTests, TheDurationLeavesThePauseOut)
     EXPECT_NEAR(recorder.currentRecordingDuration(fixture.clock.wallNow()), beforePause + secondsSince(resumedAt, fixture.clock.wallNow()), 1e-9);
 }
 
+TEST(ScreenRecorderPauseTests, ASleepBoundaryBeforeTheSegmentsStartAddsNothing)
+{
+    InterruptedRecordingFixture fixture;
+    auto& recorder = *fixture.recorder;
+    fixture.captureFrames();
+    fixture.clock.advance(1);
+    const auto segmentStart = *recorder.recordingOutputSession().segmentStartWallClock;
+    recorder.prepareForSystemSleep(segmentStart - std::chrono::seconds(2), fixture.clock.hostNow());
+    EXPECT_EQ(recorder.currentRecordingDuration(fixture.clock.wallNow()), 0);
+    EXPECT_EQ(recorder.recordingDuration.get(), 0);
+    // The sleep's own pause closes the segment at the boundary.
+    fixture.driveUntilTrue([&] { return !recorder.hasSystemSleepTask(); });
+    ASSERT_TRUE(recorder.isPaused.get());
+    EXPECT_EQ(recorder.recordingOutputSession().accumulatedWallClock, 0);
+    EXPECT_EQ(recorder.currentRecordingDuration(fixture.clock.wallNow()), 0);
+}
+
 TEST(ScreenRecorderPauseTests, AFailedPauseFinalizeRescuesTheSegmentAndStaysPaused)
 {
     InterruptedRecordingFixture fixture;

@@ -1,4 +1,5 @@
 #include "app/capture/tests/RecorderStartFixture.h"
+#include "app/capture/tests/ReportingPicker.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,12 @@ struct TargetsFixture : RecorderStartFixture {
     std::exception_ptr contentError;
     std::function<std::optional<std::int64_t>(std::uint32_t)> liveOwner = [](std::uint32_t) { return std::optional<std::int64_t>(otherProcess); };
     int contentRequests = 0;
+    std::shared_ptr<ReportingPicker> picker = std::make_shared<ReportingPicker>();
 
     TargetsFixture()
     {
         makeRecorder([this](ScreenRecorder::Services& services) {
+            services.contentSharingPicker = picker;
             services.shareableContentRequest = [this](bool, bool) {
                 ++contentRequests;
                 if (contentError)
@@ -232,6 +235,25 @@ TEST(ScreenRecorderTargetsTests, AWindowIsRecordedOnlyWhileItsListedOwnerStillOw
         EXPECT_EQ(fixture.streams.made[0]->filter.contentRect, frame);
         fixture.stopAndClean();
     }
+}
+
+TEST(ScreenRecorderTargetsTests, APickerUpdateAfterAWindowStartKeepsTheWindowFieldsOfThatStart)
+{
+    TargetsFixture fixture;
+    fixture.content.windows = { windowEntry(listedWindow, otherProcess, { 20, 30, 200, 120 }) };
+    const auto error = fixture.startWindow(WindowCaptureCrop::windowArea({ 10, 20, 50, 40 }));
+    ASSERT_FALSE(error) << text(error);
+    const auto sourceRect = fixture.recorder->windowSourceRect();
+    ASSERT_TRUE(sourceRect);
+    fixture.picker->reportUpdate(pickedWindow());
+    fixture.mainExecutor.runUntilIdle();
+    EXPECT_EQ(fixture.recorder->contentFilter(), pickedWindow());
+    EXPECT_EQ(fixture.recorder->windowSourceRect(), sourceRect);
+    EXPECT_EQ(fixture.recorder->activeRecordingWindowID(), listedWindow);
+    EXPECT_EQ(fixture.recorder->activeRecordingWindowApp(), "Editor");
+    EXPECT_EQ(fixture.recorder->activeRecordingWindowTitle(), "Notes");
+    EXPECT_EQ(fixture.streams.made.size(), 1u) << "an update starts nothing";
+    fixture.stopAndClean();
 }
 
 TEST(ScreenRecorderTargetsTests, ACroppedWindowIsNoWindowCaptureAndACropThatDoesNotFitChangesNothing)

@@ -218,7 +218,7 @@ TEST(EditorViewModelSaveAs, EveryRefusalReachesTheAutomationCallerOnceAndShowsNo
         { "pending edit", MediaKind::video, [](SaveAsSurroundings&, EditorViewModel& editor) { editor.setActiveVideoAnnotationTimingEditID(Uuid::random()); },
             "Demo", "Finish the current edit, then try again." },
         { "export running", MediaKind::screenshot,
-            [](SaveAsSurroundings&, EditorViewModel& editor) { editor.imageExportOwnership.activeLease = ImageExportLease {}; }, "Demo",
+            [](SaveAsSurroundings&, EditorViewModel& editor) { editor.imageExportOwnership.activeLease = ImageExportLease { ImageExportOwner::exportSheet(), 1 }; }, "Demo",
             inUse },
         { "another save holds the place", MediaKind::video,
             [](SaveAsSurroundings& fixture, EditorViewModel&) {

@@ -274,7 +274,7 @@ TEST(EditorViewModelSave, ASaveWhileAnExportRunsIsRefused)
     auto project = fixture.videoProject();
     project.mediaKind = MediaKind::screenshot;
     auto editor = fixture.open(project);
-    editor->imageExportOwnership.activeLease = ImageExportLease {};
+    editor->imageExportOwnership.activeLease = ImageExportLease { ImageExportOwner::exportSheet(), 1 };
 
     editor->enqueueSave(fixture.package(), ProjectBundleSaveIntent::independentCopy, true, fixture.completion());
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -20,14 +23,20 @@ struct DefaultsEditor {
     TemporaryDirectory folder;
     std::shared_ptr<EditorViewModel> editor;
 
+    // `writeSource` writes the source file itself, in place of a clip.
     explicit DefaultsEditor(std::optional<Size> sourceSize, std::optional<StoredVideoExportDefaults> stored = std::nullopt,
-        const std::function<void(Project&)>& arrange = {})
+        const std::function<void(Project&)>& arrange = {}, const std::function<void(UserDefaults&)>& arrangeDefaults = {},
+        const std::function<void(const std::filesystem::path&)>& writeSource = {})
     {
         const auto source = folder / "source.mov";
         if (sourceSize)
             writeClip(source, { .width = static_cast<int>(sourceSize->width), .height = static_cast<int>(sourceSize->height), .frameTimes = { 0 } });
+        if (writeSource)
+            writeSource(source);
         if (stored)
             VideoExportDefaultsStore::save(*stored, *surroundings.preferences.defaults);
+        if (arrangeDefaults)
+            arrangeDefaults(*surroundings.preferences.defaults);
         Project project = makeProject(*surroundings.preferences.defaults);
         project.sourceVideoURL = Url::fileUrl(source.string());
         if (arrange)
@@ -58,6 +67,11 @@ struct DefaultsEditor {
 
 constexpr Size uhd { 3840, 2160 };
 constexpr Size fullHD { 1920, 1080 };
+
+DefaultsValue bytesValue(const std::string& bytes)
+{
+    return DefaultsValue(DefaultsData(bytes.begin(), bytes.end()));
+}
 
 }
 
@@ -303,8 +317,7 @@ TEST(EditorViewModelVideoExportDefaults, AMarkedSessionWithoutALeaseStoresOverAn
 {
     DefaultsEditor defaults(std::nullopt);
     auto& preferences = *defaults.surroundings.preferences.defaults;
-    const std::string unreadable = "{not json";
-    preferences.set(VideoExportDefaultsStore::key, DefaultsValue(DefaultsData(unreadable.begin(), unreadable.end())));
+    preferences.set(VideoExportDefaultsStore::key, bytesValue("{not json"));
     preferences.set("unrelated", DefaultsValue(std::string("kept")));
     auto& editor = *defaults.editor;
     editor.markExportSheetSettingsEdited({ Field::gifQuality }, std::nullopt);
@@ -314,4 +327,74 @@ TEST(EditorViewModelVideoExportDefaults, AMarkedSessionWithoutALeaseStoresOverAn
 
     EXPECT_EQ(defaults.storedDefaults(), (StoredVideoExportDefaults { std::nullopt, std::nullopt, 33 }));
     EXPECT_EQ(preferences.value("unrelated"), DefaultsValue(std::string("kept")));
+}
+
+// Stored defaults and the source come from outside: a record that cannot be read counts as none and
+// is left in place with everything else in the suite, and a source that cannot be probed leaves its
+// size unknown, so only the qualities are filled in.
+TEST(EditorViewModelVideoExportDefaults, AnUnreadableRecordOrSourceFillsOnlyWhatNeedsNoSource)
+{
+    struct Case {
+        const char* name;
+        std::optional<Size> source;
+        std::string storedBytes;
+        std::function<void(const std::filesystem::path&)> writeSource;
+        // From `two`, where the editor is left before the sheet opens.
+        ExportResolution resolution;
+    };
+    const std::vector<Case> cases {
+        { "an unreadable record", uhd, "{not json", {}, ExportResolution::twoThirds },
+        { "a record of the wrong shape", uhd, R"({"resolution":7,"videoQualityPercent":"high"})", {}, ExportResolution::twoThirds },
+        { "a source that is no movie", std::nullopt, "{not json",
+            [](const std::filesystem::path& path) { std::ofstream(path, std::ios::binary) << "this is not a movie"; }, ExportResolution::two },
+        { "a movie cut short", std::nullopt, "{not json",
+            [](const std::filesystem::path& path) {
+                writeClip(path, { .width = 64, .height = 36, .frameTimes = { 0 } });
+                std::filesystem::resize_file(path, std::filesystem::file_size(path) / 3);
+            },
+            ExportResolution::two },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DefaultsEditor defaults(
+            testCase.source, std::nullopt, {},
+            [&](UserDefaults& preferences) {
+                preferences.set(VideoExportDefaultsStore::key, bytesValue(testCase.storedBytes));
+                preferences.set("unrelated", DefaultsValue(std::string("kept")));
+            },
+            testCase.writeSource);
+        auto& editor = *defaults.editor;
+        EXPECT_EQ(defaults.storedDefaults(), std::nullopt);
+        editor.exportResolution.set(ExportResolution::two);
+        editor.exportVideoQualityPercent.set(40);
+
+        defaults.openSheet();
+        defaults.finishProbe();
+
+        EXPECT_EQ(*editor.exportResolution, testCase.resolution);
+        EXPECT_EQ(*editor.exportVideoQualityPercent, 70);
+        EXPECT_EQ(editor.sourcePixelSize->has_value(), testCase.source.has_value());
+        const auto& preferences = *defaults.surroundings.preferences.defaults;
+        EXPECT_EQ(preferences.value(VideoExportDefaultsStore::key), bytesValue(testCase.storedBytes));
+        EXPECT_EQ(preferences.value("unrelated"), DefaultsValue(std::string("kept")));
+    }
+}
+
+TEST(EditorViewModelVideoExportDefaults, ASheetExportWithNoEditedFieldWritesNothing)
+{
+    // Stored in a form the store would never write itself, so any rewrite would show.
+    const std::string storedBytes = R"({ "gifQualityPercent" : 40, "resolution" : "1x" })";
+    DefaultsEditor defaults(std::nullopt, std::nullopt, {},
+        [&](UserDefaults& preferences) { preferences.set(VideoExportDefaultsStore::key, bytesValue(storedBytes)); });
+    auto& editor = *defaults.editor;
+    const Uuid session = editor.exportSheetSessionID;
+    const VideoExportRunSnapshot snapshot(editor, session);
+    const auto lease = editor.videoExportOwnership.begin(VideoExportOwner::exportSheet(session));
+    ASSERT_TRUE(lease);
+
+    EXPECT_TRUE(editor.persistVideoExportDefaults(snapshot.settings, snapshot.editedDefaultFields, snapshot.sessionID, lease,
+        *defaults.surroundings.preferences.defaults));
+
+    EXPECT_FALSE(editor.isVideoExportBusy());
+    EXPECT_EQ(defaults.surroundings.preferences.defaults->value(VideoExportDefaultsStore::key), bytesValue(storedBytes));
 }

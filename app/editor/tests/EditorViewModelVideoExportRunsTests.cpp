@@ -2,7 +2,9 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/VideoExportRunSnapshot.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/RecordingExporters.h"
 #include "app/model/tracks/CaptionOutputError.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +14,6 @@ using namespace kestrovane::test;
 namespace {
 
 using Field = VideoExportDefaultField;
-
-// The exporter at the edge: it keeps every call and hands the callbacks back to the test.
-class RecordingVideoExporter final : public VideoExporting {
-public:
-    struct Call {
-        Project project;
-        ExportPreset preset;
-        ExportFormat format;
-        double resolutionScale;
-        double videoQualityPercent;
-        double gifQualityPercent;
-        long long gifLoopCount;
-        Url outputURL;
-        std::optional<ExportOutputPathRegistry::Lease> outputPathLease;
-        SharedRecoveryProcessLease* sharedRecoveryProcessLease;
-        ProgressHandler progressHandler;
-        FallbackRetry onFallbackRetry;
-        Completion completion;
-    };
-
-    void exportProject(const Project& project, ExportPreset preset, ExportFormat format, double resolutionScale, double videoQualityPercent,
-        double gifQualityPercent, long long gifLoopCount, const Url& outputURL, const std::optional<ExportOutputPathRegistry::Lease>& outputPathLease,
-        SharedRecoveryProcessLease* sharedRecoveryProcessLease, ProgressHandler progressHandler, FallbackRetry onFallbackRetry,
-        Completion completion) override
-    {
-        calls.push_back({ project, preset, format, resolutionScale, videoQualityPercent, gifQualityPercent, gifLoopCount, outputURL,
-            outputPathLease, sharedRecoveryProcessLease, std::move(progressHandler), std::move(onFallbackRetry), std::move(completion) });
-    }
-
-    bool cancel() override { return false; }
-
-    std::vector<Call> calls;
-};
 
 ExportOutputPathRegistry::Lease outputLease(const std::string& path)
 {
@@ -242,4 +211,43 @@ TEST(EditorViewModelVideoExportRuns, ASuccessfulRunRecordsItsSettingsInFiveChang
     EXPECT_EQ(editor->dirtyGeneration, generation + 5);
     EXPECT_TRUE(*editor->needsSave);
     EXPECT_EQ(editor->undoManager().canUndo(), couldUndo);
+}
+
+TEST(EditorViewModelVideoExportRuns, OnlyAnActiveVideoLeaseMakesTheEditorBusy)
+{
+    TemporaryDirectory folder;
+    const Url output = Url::fileUrl((folder / "busy.mp4").string());
+    struct Case {
+        const char* name;
+        std::function<void(EditorViewModel&)> arrange;
+        bool busy;
+    };
+    const std::vector<Case> cases {
+        { "nothing runs", [](EditorViewModel&) {}, false },
+        { "an image export", [](EditorViewModel& editor) { editor.imageExportOwnership.begin(ImageExportOwner::exportSheet()); }, false },
+        { "an automation run reserved", [](EditorViewModel& editor) { editor.automationExportRunID = 7; }, false },
+        { "an output path held",
+            [&output](EditorViewModel& editor) { ASSERT_TRUE(editor.beginExportOutputPath(output)); },
+            false },
+        { "a sheet run", [](EditorViewModel& editor) { editor.videoExportOwnership.begin(VideoExportOwner::exportSheet(editor.exportSheetSessionID)); },
+            true },
+        { "an automation run", [](EditorViewModel& editor) { editor.videoExportOwnership.begin(VideoExportOwner::automation(7)); }, true },
+        { "a sheet run that ended",
+            [](EditorViewModel& editor) {
+                const auto lease = editor.videoExportOwnership.begin(VideoExportOwner::exportSheet(editor.exportSheetSessionID));
+                editor.videoExportOwnership.release(*lease);
+            },
+            false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSurroundings surroundings;
+        auto editor = openSettled(surroundings);
+
+        testCase.arrange(*editor);
+
+        EXPECT_EQ(editor->isVideoExportBusy(), testCase.busy);
+        if (editor->exportOutputPathLease)
+            EXPECT_TRUE(editor->releaseExportOutputPath(*editor->exportOutputPathLease));
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/EditorClipboardPayload.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/ScreenshotTextRecognizing.h"
 #include "app/editor/TextClipboard.h"
@@ -44,8 +45,10 @@ public:
 class RecordingTextClipboard final : public TextClipboard {
 public:
     void replaceText(const std::string& text) override { contents.push_back(text); }
+    void replaceImage(const EditorClipboardPayload& payload) override { images.push_back(payload); }
 
     std::vector<std::string> contents;
+    std::vector<EditorClipboardPayload> images;
 };
 
 // Surroundings whose editors recognise text through the scripted front end and copy to the recording

@@ -1,11 +1,13 @@
 #include "app/model/project/ScreenshotFilenameFactory.h"
 
+#include "platform/fs/FileSystem.h"
 #include "platform/text/GraphemeTruncation.h"
 #include "platform/text/TextTrimming.h"
 #include "platform/text/UnicodeScalarProperties.h"
 
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <unicode/utf8.h>
 
 namespace kestrovane {
@@ -72,6 +74,25 @@ std::string ScreenshotFilenameFactory::automaticDateTimeSuffix(Iso8601::Instant 
     int length = std::snprintf(text, sizeof text, "_%04d-%02d-%02d_%02d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1,
         parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string ScreenshotFilenameFactory::standardDefaultBase(Iso8601::Instant instant)
+{
+    return "Kestrovane" + automaticDateTimeSuffix(instant);
+}
+
+std::filesystem::path ScreenshotFilenameFactory::uniqueURL(const std::filesystem::path& candidate, FileSystem& fileSystem)
+{
+    const auto isTaken = [&](const std::filesystem::path& path) { return fileSystem.statusAtIfPresent(AT_FDCWD, path.string()).has_value(); };
+    if (!isTaken(candidate))
+        return candidate;
+    const std::string base = candidate.stem().string();
+    const std::string extension = candidate.extension().string();
+    for (std::uint64_t counter = 2;; ++counter) {
+        auto numbered = candidate.parent_path() / (base + " " + std::to_string(counter) + extension);
+        if (!isTaken(numbered))
+            return numbered;
+    }
 }
 
 }

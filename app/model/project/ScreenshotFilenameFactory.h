@@ -2,11 +2,15 @@
 
 #include "platform/time/Iso8601.h"
 
+#include <filesystem>
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrovane {
+
+class FileSystem;
 
 // File-name helpers shared by capture naming and project naming.
 namespace ScreenshotFilenameFactory {
@@ -20,6 +24,14 @@ std::optional<std::string> sanitizedCandidate(std::string_view);
 
 // "_" and the local date and time as "yyyy-MM-dd_HH-mm-ss" (Gregorian calendar, process time zone).
 std::string automaticDateTimeSuffix(Iso8601::Instant);
+
+// "Kestrovane" and the automatic date-and-time suffix of the instant.
+std::string standardDefaultBase(Iso8601::Instant);
+
+// The candidate when nothing exists at its path, else the first of "base 2.ext", "base 3.ext", ...
+// in its folder at whose path nothing exists (a dangling link counts as something). Nothing is
+// created or reserved.
+std::filesystem::path uniqueURL(const std::filesystem::path& candidate, FileSystem&);
 
 }
 

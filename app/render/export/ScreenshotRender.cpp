@@ -88,10 +88,10 @@ Rect mappedUnitRect(const Rect& unit, const Rect& into)
     return { into.minX() + unit.minX() * into.width, into.minY() + (1 - unit.maxY()) * into.height, unit.width * into.width, unit.height * into.height };
 }
 
-std::optional<QImage> renderCGImage(const Project& project, const QImage& sourceImage, const std::vector<Rect>& mosaicRegions, double mosaicBlockSize,
-    MosaicStyle mosaicStyle, ExportPreset preset, double resolutionScale, bool flattenToOpaqueWhite)
+std::optional<Composition> composedLayers(const Project& project, const QImage& sourceImage, const std::vector<Rect>& mosaicRegions,
+    double mosaicBlockSize, MosaicStyle mosaicStyle, ExportPreset preset, double resolutionScale)
 {
-    const auto setUp = makeSetUp(project, sourceImage, preset, resolutionScale);
+    auto setUp = makeSetUp(project, sourceImage, preset, resolutionScale);
     if (!setUp)
         return std::nullopt;
     const ExtentImage source(sourceImage.convertToFormat(imagePixelFormat));
@@ -102,10 +102,19 @@ std::optional<QImage> renderCGImage(const Project& project, const QImage& source
     if (content.isNull() || background.isNull())
         return std::nullopt;
     const auto layout = deviceFrameLayout(project, *setUp);
-    const LayerStack layers = layout ? composeDeviceFramedOutput(project.look.deviceFrameStyle, content, setUp->sourcePixels, setUp->visibleSourceRect,
-                                           *layout, background, setUp->renderSize, project)
-                                     : composePlainCard(project, *setUp, content, background);
-    return finished(layers, setUp->canvas(), flattenToOpaqueWhite);
+    LayerStack layers = layout ? composeDeviceFramedOutput(project.look.deviceFrameStyle, content, setUp->sourcePixels, setUp->visibleSourceRect,
+                                     *layout, background, setUp->renderSize, project)
+                               : composePlainCard(project, *setUp, content, background);
+    return Composition { std::move(*setUp), std::move(layers) };
+}
+
+std::optional<QImage> renderCGImage(const Project& project, const QImage& sourceImage, const std::vector<Rect>& mosaicRegions, double mosaicBlockSize,
+    MosaicStyle mosaicStyle, ExportPreset preset, double resolutionScale, bool flattenToOpaqueWhite)
+{
+    auto composition = composedLayers(project, sourceImage, mosaicRegions, mosaicBlockSize, mosaicStyle, preset, resolutionScale);
+    if (!composition)
+        return std::nullopt;
+    return finished(std::move(composition->layers), composition->setUp.canvas(), flattenToOpaqueWhite);
 }
 
 }

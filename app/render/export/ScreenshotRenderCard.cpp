@@ -62,27 +62,35 @@ Border makeBorder(const Project& project, double scale, const Rect& windowRect, 
     return border;
 }
 
-// The card under its border. A captured window keeps its own shape: the border's underlay shows only in
-// the ring between the window and the border's outer edge, the card's margins outside the ring stay.
-ExtentImage cardWithBorder(const SetUp& setUp, const ExtentImage& card, const ExtentImage& roundedCard, const Border& border, const Rect& windowRect,
-    double windowRadius)
+// The card between what its border draws beneath and over it. They stay separate layers of the
+// picture: each is as large as the canvas, and laying them over one another first would only copy
+// them. A captured window keeps its own shape: the border's underlay shows only in the ring between the
+// window and the border's outer edge, the card's margins outside the ring stay.
+struct BorderedCard {
+    ExtentImage under;
+    ExtentImage card;
+    ExtentImage over;
+};
+
+BorderedCard cardWithBorder(const SetUp& setUp, const ExtentImage& card, const Rect& cardRect, double radius, const Border& border,
+    const Rect& windowRect, double windowRadius)
 {
-    ExtentImage result;
-    if (setUp.surface.isResolved && !border.underlay.isNull()) {
-        const ExtentImage windowMask = VideoExportImages::makeRoundedRectMask(windowRect, heldRadius(windowRect, windowRadius));
-        const double extent = border.recipe.outwardExtent;
-        const Rect outer = windowRect.insetBy(-extent, -extent);
-        const ExtentImage outerMask = VideoExportImages::makeRoundedRectMask(outer, heldRadius(outer, extent + windowRadius));
-        const ExtentImage outside = setUp.surfaceRect ? cutByAlpha(card, maximumOf(windowMask, outerMask)) : ExtentImage();
-        const ExtentImage inside = maskedByAlpha(card, windowMask);
-        const ExtentImage ring = cutByAlpha(LayerCompositing::compositedOver(border.underlay, outside), windowMask);
-        result = added(inside, ring);
-    } else if (setUp.surface.isResolved) {
-        result = setUp.surfaceRect ? card : maskedByAlpha(card, VideoExportImages::makeRoundedRectMask(windowRect, heldRadius(windowRect, windowRadius)));
-    } else {
-        result = LayerCompositing::compositedOver(roundedCard, border.underlay);
+    const Rect canvas = setUp.canvas();
+    if (!setUp.surface.isResolved)
+        return { border.underlay, roundedCard(card, cardRect, radius, canvas), border.overlay };
+    if (border.underlay.isNull()) {
+        if (setUp.surfaceRect)
+            return { {}, card, border.overlay };
+        return { {}, maskedByAlpha(card, VideoExportImages::makeRoundedRectMask(windowRect, heldRadius(windowRect, windowRadius))), border.overlay };
     }
-    return LayerCompositing::compositedOver(border.overlay, result);
+    const ExtentImage windowMask = VideoExportImages::makeRoundedRectMask(windowRect, heldRadius(windowRect, windowRadius));
+    const double extent = border.recipe.outwardExtent;
+    const Rect outer = windowRect.insetBy(-extent, -extent);
+    const ExtentImage outerMask = VideoExportImages::makeRoundedRectMask(outer, heldRadius(outer, extent + windowRadius));
+    const ExtentImage outside = setUp.surfaceRect ? cutByAlpha(card, maximumOf(windowMask, outerMask)) : ExtentImage();
+    const ExtentImage inside = maskedByAlpha(card, windowMask);
+    const ExtentImage ring = cutByAlpha(LayerCompositing::compositedOver(border.underlay, outside), windowMask);
+    return { {}, added(inside, ring), border.overlay };
 }
 
 // What casts the shadow: the border's outer outline when a border is drawn, else the card itself.
@@ -114,18 +122,22 @@ LayerStack composePlainCard(const Project& project, const SetUp& setUp, const Ex
     const double radius = VideoExportGeometry::computeContentCornerRadius(project, w, shorter);
     const Rect windowRect = setUp.surfaceRect ? mappedUnitRect(*setUp.surfaceRect, cardRect) : cardRect;
     const double windowRadius = WindowScreenshotGeometry::cornerRadius(setUp.surface, windowRect, radius);
-    const ExtentImage rounded = roundedCard(card, cardRect, radius, canvas);
 
     ExportFrameCompositor::PreviewLayoutResources shadow;
     ExportFrameCompositor::setShadowParameters(shadow, project.look, shorter);
     const Border border = makeBorder(project, shorter / 300, windowRect, r, windowRadius);
-    const ExtentImage bordered = cardWithBorder(setUp, card, rounded, border, windowRect, windowRadius);
+    const BorderedCard bordered = cardWithBorder(setUp, card, cardRect, radius, border, windowRect, windowRadius);
+    // Made from a card with pixels, it has pixels too unless memory ran out: no picture without the card.
+    if (bordered.card.isNull())
+        return {};
 
     LayerStack layers { { background } };
     if (shadow.shadowEnabled && shadow.shadowOpacity > 0 && shadow.shadowRadius > 0)
-        layers.push_back(dropShadow(shadowShape(bordered, border, windowRect, windowRadius), canvas, shadow.shadowOpacity, shadow.shadowRadius,
+        layers.push_back(dropShadow(shadowShape(bordered.card, border, windowRect, windowRadius), canvas, shadow.shadowOpacity, shadow.shadowRadius,
             shadow.shadowOffsetY));
-    layers.push_back({ bordered });
+    layers.push_back({ bordered.under });
+    layers.push_back({ bordered.card });
+    layers.push_back({ bordered.over });
     // The annotations and their effects reach past the card: they are not clipped to it.
     layers.push_back({ annotationsImage(project, card, cardRect, r) });
     return layers;

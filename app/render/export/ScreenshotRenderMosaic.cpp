@@ -14,7 +14,8 @@ bool isFinite(const Rect& rect)
 
 }
 
-ExtentImage mosaicked(const ExtentImage& source, const std::vector<Rect>& mosaicRegions, double mosaicBlockSize, MosaicStyle mosaicStyle, Size referenceSize)
+ExtentImage mosaicked(const ExtentImage& source, const std::vector<Rect>& mosaicRegions, double mosaicBlockSize, MosaicStyle mosaicStyle, Size referenceSize,
+    const MosaicFiltering& filter)
 {
     const Rect extent = source.extent();
     std::vector<Rect> retained;
@@ -28,7 +29,8 @@ ExtentImage mosaicked(const ExtentImage& source, const std::vector<Rect>& mosaic
     // The filter covers the whole picture, so it runs only when some region is left to show it.
     if (retained.empty())
         return source;
-    const auto filtered = MosaicFilter::filteredImage(source, mosaicStyle, mosaicBlockSize, referenceSize);
+    const auto filtered = filter ? filter(source, mosaicStyle, mosaicBlockSize, referenceSize)
+                                 : MosaicFilter::filteredImage(source, mosaicStyle, mosaicBlockSize, referenceSize);
     if (!filtered || filtered->isNull())
         return source;
     ExtentImage blended = blendedWithMask(*filtered, source, ImageMask::ofRects(extent, retained));

@@ -10,6 +10,7 @@
 #include "platform/image/ExtentImage.h"
 
 #include <QImage>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,15 +48,29 @@ struct PlacedLayer {
 };
 using LayerStack = std::vector<PlacedLayer>;
 
+// Every layer of the finished picture, bottom first, with the sizes they were made for.
+struct Composition {
+    SetUp setUp;
+    LayerStack layers;
+};
+
+// The steps up to the final bitmap; none when the render gives no picture.
+std::optional<Composition> composedLayers(const Project&, const QImage& sourceImage, const std::vector<Rect>& mosaicRegions, double mosaicBlockSize,
+    MosaicStyle, ExportPreset, double resolutionScale);
+
 // None for a source without pixels or a render size that is not a usable size.
 std::optional<SetUp> makeSetUp(const Project&, const QImage& sourceImage, ExportPreset, double resolutionScale);
 
 // A unit rectangle (origin top left) laid into a rectangle of the output space.
 Rect mappedUnitRect(const Rect& unit, const Rect& into);
 
+// The filter that makes the mosaic of the whole source; MosaicFilter::filteredImage when empty.
+using MosaicFiltering = std::function<std::optional<ExtentImage>(const ExtentImage&, MosaicStyle, double blockSize, Size referenceSize)>;
+
 // The source with the mosaic laid over the regions that meet it; the source itself when none does or
-// the filter gives nothing.
-ExtentImage mosaicked(const ExtentImage& source, const std::vector<Rect>& mosaicRegions, double mosaicBlockSize, MosaicStyle, Size referenceSize);
+// the filter gives nothing. The filter runs only when some region is left.
+ExtentImage mosaicked(const ExtentImage& source, const std::vector<Rect>& mosaicRegions, double mosaicBlockSize, MosaicStyle, Size referenceSize,
+    const MosaicFiltering& filter = {});
 
 // The canvas background: the blurred, dimmed source in `image` mode, else the project's background.
 ExtentImage makeBackground(const Project&, const ExtentImage& unmosaickedSource, const Rect& canvas);
@@ -88,7 +103,8 @@ ExtentImage added(const ExtentImage& top, const ExtentImage& bottom);
 PlacedLayer dropShadow(const ExtentImage& shape, const Rect& canvas, double opacity, double radius, double offsetY);
 
 // The 8-bit RGBA sRGB bitmap of the canvas, laid over white when asked; none when it cannot be made.
-std::optional<QImage> finished(const LayerStack& layers, const Rect& canvas, bool flattenToOpaqueWhite);
+// A bottom layer that is exactly the canvas and held only by the stack becomes the bitmap itself.
+std::optional<QImage> finished(LayerStack layers, const Rect& canvas, bool flattenToOpaqueWhite);
 
 }
 

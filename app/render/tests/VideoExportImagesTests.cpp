@@ -1,8 +1,10 @@
 #include "app/render/VideoExportImages.h"
 
 #include "app/render/tests/RenderTestSupport.h"
+#include "platform/image/ImageEncoding.h"
 #include "platform/image/LanczosScaling.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/PngSizeClaim.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QPainter>
@@ -108,6 +110,32 @@ TEST(VideoExportImagesTests, BlurredBackgroundsAreDimmedAndFadeOnlyWhereTheCover
         EXPECT_EQ(qAlpha(pixel), 255);
         EXPECT_NEAR(qRed(pixel), dimmedChannel(200), 2);
         EXPECT_NEAR(qBlue(pixel), dimmedChannel(50), 2);
+    }
+}
+
+TEST(VideoExportImagesTests, ReducedBackgroundBlursAtAQuarterOrLessWithALongSideOfAtMost480)
+{
+    struct Case {
+        const char* name;
+        Rect render;
+        double scale;
+        double smallestRadius;
+    };
+    const Case cases[] = {
+        { "1080p: a 480 x 270 layer", { 0, 0, 1920, 1080 }, 0.25, 1 },
+        { "4K: a 480 x 270 layer", { 0, 0, 3840, 2160 }, 0.125, 1 },
+        { "portrait, the height is the long side", { 0, 0, 1080, 2400 }, 0.2, 1 },
+        { "small: a quarter", { 0, 0, 800, 600 }, 0.25, 1 },
+        { "empty", { 0, 0, 0, 0 }, 1, 0 },
+        { "not a number", { 0, 0, std::nan(""), 10 }, 1, 0 },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto reduction = VideoExportImages::reducedBlurReduction(test.render);
+        EXPECT_DOUBLE_EQ(reduction.scale, test.scale);
+        EXPECT_EQ(reduction.smallestRadius, test.smallestRadius);
+        // Scaled back from the clamped copy, so its edge pixels repeat rather than fade.
+        EXPECT_FALSE(reduction.endsWithTheCopy);
     }
 }
 
@@ -268,6 +296,7 @@ TEST(VideoExportImagesTests, UnreadableCustomBackgroundFallsBackToThePresetThenT
         { "directory", folder / "folder.png" },
         { "device", "/dev/zero" },
         { "no picture", folder.write("notes.png", "not a picture") },
+        { "20000 x 20000 picture", folder.write("huge.png", test::pngClaimingSize(*encodedPng(test::filledImage(8, 8, Qt::red).pixels()), 20000, 20000)) },
     };
     auto backgroundWith = [&](const std::filesystem::path& path) {
         project.look.canvasCustomBackgroundURL = Url::fileUrl(path.string());

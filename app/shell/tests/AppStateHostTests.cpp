@@ -6,6 +6,8 @@
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/state/AppWindow.h"
+#include "app/state/HomeToolbarPlacement.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/ScreenRecorderControl.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -19,6 +21,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/log/Breadcrumb.h"
+
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,8 +109,15 @@ TEST_F(AppStateHostTest, TheStateGrabsItsHotKeysOnTheXServerAndActsOnThem)
 {
     AppStateHost host(services());
     auto& state = *host.state();
+    // A stop already being finalized: the hot key's stop reaches the recorder, which notes it as a
+    // duplicate.
     int stops = 0;
-    state.hooks().stopActiveRecording = [&] { ++stops; };
+    ScopedBreadcrumbSink breadcrumbs([&](std::string_view category, std::string_view message, const nlohmann::json&) {
+        if (category == "recording" && message == "duplicate stop ignored")
+            ++stops;
+    });
+    recorder->isRecording.set(true);
+    recorder->isFinalizingStop.set(true);
     recorderFixture.mainExecutor.runUntilIdle();
     EXPECT_TRUE(state.failedHotkeyActions.get().empty());
 
@@ -141,16 +153,11 @@ TEST_F(AppStateHostTest, TheRecorderIsReachedThroughTheStateAndReportsBackToIt)
     EXPECT_EQ(host.screenRecorder(), recorder);
     EXPECT_EQ(state.deviceCaptureRecorder(), nullptr);
 
-    std::vector<std::string> reached;
-    state.hooks().handleRecordingCompletion = [&](const RecordingCompletionOutcome& outcome) { reached.push_back(std::string(outcome.logName())); };
-    state.hooks().autoStopRecordingForCriticalDiskSpace = [&] { reached.push_back("disk"); };
-    state.hooks().autoStopRecordingForWriterFailure = [&] { reached.push_back("writer"); };
-    state.automationOwnsNextRecordingCompletion = true;
+    // A failed completion comes to the state, which finds nothing to rescue and shows the failure.
     recorder->onRecordingCompletion(RecordingCompletionOutcome::failed("The disk is full."));
-    recorder->onCriticalDiskSpaceAutoStop();
-    recorder->onWriterFailureAutoStop();
+    EXPECT_EQ(state.pendingOrdinaryErrorMessage, "The disk is full.");
+    state.automationOwnsNextRecordingCompletion = true;
     recorder->onAutoStopWillNotify(RecordingTerminationReason::criticalDiskSpace());
-    EXPECT_EQ(reached, (std::vector<std::string> { "failedWithNotice", "disk", "writer" }));
     EXPECT_TRUE(state.automationSuppressesNextRecordingCompletionUI);
 
     // Leaving the recording screen clears where the recording went.
@@ -199,6 +206,7 @@ TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges
     EXPECT_TRUE(state.services().rebuildInputSidecar);
     EXPECT_TRUE(state.hooks().applyContentWindowSettings);
     EXPECT_TRUE(state.hooks().setStandardButtonsHidden);
+    EXPECT_TRUE(state.hooks().warmUpEditorMasterAssets);
     // The test server offers shared memory and compositing.
     EXPECT_TRUE(state.services().canStartInteractiveScreenshotCaptureWithoutPrompt());
 
@@ -251,6 +259,16 @@ TEST_F(AppStateHostTest, TheToolbarBroughtForwardIsShownAgainAndAHiddenOneIsPlac
             const int x = static_cast<int>(std::lround(available.x() + (available.width() - width) / 2));
             EXPECT_EQ(toolbar.geometry(), QRect(x, available.y() + available.height() - 128 - 66, static_cast<int>(width), 66));
             EXPECT_TRUE(toolbar.windowFlags() & Qt::FramelessWindowHint);
+            // Set up again on its X window: above ordinary windows and on every workspace.
+            const auto number = AppStateHost::windowNumber(*window);
+            ASSERT_TRUE(number);
+            test::X11TestClient client;
+            const auto states = client.netWMState(static_cast<Window>(*number));
+            EXPECT_EQ(std::ranges::count(states, client.atom("_NET_WM_STATE_ABOVE")), 1);
+            EXPECT_EQ(std::ranges::count(states, client.atom("_NET_WM_STATE_STICKY")), 1);
+            // Read back in the state's bottom-left space, the frame is the one it was given.
+            const DisplayScreen screen = *host.windowSystem()->mainScreen();
+            EXPECT_EQ(window->frame(), HomeToolbarPlacement::toolbarFrame(screen, width, 66));
         }
         recorderFixture.mainExecutor.runUntilIdle();
     }

@@ -77,6 +77,17 @@ protected:
         return QString::fromUtf8(busDaemon.readLine()).trimmed();
     }
 
+    // A private bus with a file manager on it and a client connection to reach it.
+    void startFileManager(RecordingFileManager& fileManager, QDBusConnection& service, QDBusConnection& client)
+    {
+        auto address = startPrivateBus();
+        ASSERT_FALSE(address.isEmpty());
+        service = QDBusConnection::connectToBus(address, "file-manager");
+        client = QDBusConnection::connectToBus(address, "client");
+        ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/FileManager1", &fileManager));
+        ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    }
+
     static void runEventsUntil(const std::function<bool()>& condition)
     {
         QElapsedTimer timer;
@@ -90,13 +101,9 @@ protected:
 
 TEST_F(FileManagerFolderRevealerTest, AsksTheFileManagerToShowTheFolderByItsURI)
 {
-    auto address = startPrivateBus();
-    ASSERT_FALSE(address.isEmpty());
-    auto service = QDBusConnection::connectToBus(address, "file-manager");
-    auto client = QDBusConnection::connectToBus(address, "client");
     RecordingFileManager fileManager;
-    ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/FileManager1", &fileManager));
-    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    QDBusConnection service("none"), client("none");
+    ASSERT_NO_FATAL_FAILURE(startFileManager(fileManager, service, client));
 
     auto target = folder / "Rescued 1; rm -rf ~";
     std::filesystem::create_directory(target);
@@ -130,6 +137,28 @@ TEST_F(FileManagerFolderRevealerTest, WithoutABusTheFolderIsOpenedAtOnce)
     FileManagerFolderRevealer revealer(QDBusConnection("not connected"));
     revealer.revealFolder("/");
     EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile("/") });
+}
+
+TEST_F(FileManagerFolderRevealerTest, AFileIsShownSelectedOrElseItsFolderIsOpened)
+{
+    RecordingFileManager fileManager;
+    QDBusConnection service("none"), client("none");
+    ASSERT_NO_FATAL_FAILURE(startFileManager(fileManager, service, client));
+
+    const auto file = folder / "Recording $(id).mov";
+    FileManagerFolderRevealer revealer(client);
+    revealer.revealItem(file);
+    runEventsUntil([&] { return !fileManager.shownItems.isEmpty(); });
+    EXPECT_EQ(fileManager.shownItems, QStringList { QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded) });
+    EXPECT_TRUE(opened.urls.isEmpty());
+    service.unregisterObject("/org/freedesktop/FileManager1");
+    QDBusConnection::disconnectFromBus("file-manager");
+
+    // No file manager left on the bus: the file's folder opens.
+    revealer.revealItem(file);
+    runEventsUntil([&] { return !opened.urls.isEmpty(); });
+    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(folder.path().string())) });
+    QDBusConnection::disconnectFromBus("client");
 }
 
 #include "FileManagerFolderRevealerTests.moc"

@@ -36,7 +36,7 @@ struct ScreenChangeNotifierTest : ::testing::Test {
 // The toolkit's own signals, as it emits them when the display server reports a change.
 TEST_F(ScreenChangeNotifierTest, EveryChangeOfTheScreensIsPostedOnceWithNoObject)
 {
-    ScreenChangeNotifier notifier(center);
+    ScreenChangeNotifier notifier(executor, center);
     const QRect changed(0, 0, 1024, 700);
     const std::vector<std::pair<std::string, std::function<void()>>> changes {
         { "geometry", [&] { Q_EMIT screen().geometryChanged(changed); } },
@@ -55,9 +55,29 @@ TEST_F(ScreenChangeNotifierTest, EveryChangeOfTheScreensIsPostedOnceWithNoObject
     EXPECT_TRUE(withoutObject);
 }
 
+TEST_F(ScreenChangeNotifierTest, TheSignalsOfOneTurnArePostedOnceAndALaterTurnPostsAgain)
+{
+    ScreenChangeNotifier notifier(executor, center);
+    // An output plugged in: the toolkit adds the screen, then the others move and lose usable area.
+    const QRect moved(1280, 0, 1024, 768);
+    Q_EMIT qApp->screenAdded(&screen());
+    Q_EMIT screen().geometryChanged(moved);
+    Q_EMIT screen().availableGeometryChanged(moved);
+    Q_EMIT qApp->primaryScreenChanged(&screen());
+    executor.runUntilIdle();
+    EXPECT_EQ(posts, 1);
+
+    Q_EMIT screen().availableGeometryChanged(QRect(0, 0, 1024, 700));
+    executor.runUntilIdle();
+    EXPECT_EQ(posts, 2);
+    EXPECT_TRUE(withoutObject);
+}
+
 TEST_F(ScreenChangeNotifierTest, NothingIsPostedOnceTheNotifierIsGone)
 {
-    std::optional<ScreenChangeNotifier> notifier(std::in_place, center);
+    std::optional<ScreenChangeNotifier> notifier(std::in_place, executor, center);
+    // A change whose post is still queued when the notifier goes, and changes after it went.
+    Q_EMIT screen().geometryChanged(QRect(0, 0, 1024, 768));
     notifier.reset();
     Q_EMIT screen().geometryChanged(QRect(0, 0, 800, 600));
     Q_EMIT qApp->screenRemoved(&screen());

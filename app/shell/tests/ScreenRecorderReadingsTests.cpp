@@ -48,3 +48,15 @@ TEST(ScreenRecorderReadings, ThePermissionStatusReadsBothWays)
         EXPECT_EQ(ScreenRecorderReadings::recorderPermissionStatus(state), recorder);
     }
 }
+
+TEST(ScreenRecorderReadings, TheStopReasonsAndTheRecorderErrorCodesTheStateReliesOn)
+{
+    EXPECT_EQ(ScreenRecorderReadings::terminationReason(RecordingStopReason::userRequested), RecordingTerminationReason::userRequested());
+    EXPECT_EQ(ScreenRecorderReadings::terminationReason(RecordingStopReason::criticalDiskSpace), RecordingTerminationReason::criticalDiskSpace());
+    EXPECT_EQ(ScreenRecorderReadings::terminationReason(RecordingStopReason::writerFailure), RecordingTerminationReason::writerFailure());
+    // The state tells these apart by code alone.
+    EXPECT_TRUE(RecorderCompletionControl::isNotRecordingError(std::make_exception_ptr(RecordingError::notRecording())));
+    EXPECT_FALSE(RecorderCompletionControl::isNotRecordingError(std::make_exception_ptr(RecordingError::recordingFailed("x"))));
+    EXPECT_EQ(RecordingError::recordingFailed("x").code(), RecorderCompletionControl::recordingFailedErrorCode);
+    EXPECT_FALSE(RecorderCompletionControl::isNotRecordingError(nullptr));
+}

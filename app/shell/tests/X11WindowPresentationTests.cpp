@@ -33,6 +33,7 @@ public:
     void orderOut() override { visible = false; }
     void setAlphaValue(double) override { }
     bool isChildOf(const AppWindow&) const override { return false; }
+    bool hasAttachedSheet() const override { return false; }
     std::optional<DisplayScreen> screen() const override { return std::nullopt; }
     Rect frame() const override { return {}; }
     void setFrame(const Rect&) override { }

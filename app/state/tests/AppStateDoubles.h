@@ -9,6 +9,8 @@
 #include "app/state/ScreenshotCountdown.h"
 #include "app/state/StaticScreenshotWindowSnapshot.h"
 #include "app/state/tests/ScriptedWindowSystem.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
+#include "platform/error/Error.h"
 #include "app/state/ToolbarPresentationState.h"
 
 #include <deque>
@@ -82,7 +84,8 @@ public:
     void waitUntilTriggerKeyReleased(Action, double, double, std::function<void(bool)> done) override { done(triggerReleased); }
 };
 
-// A recorder whose readings are plain fields the test sets.
+// A recorder whose readings are plain fields the test sets, and whose operations are remembered and
+// answered as the test scripts them.
 template<typename Control>
 class ScriptedRecorderReadings : public Control {
 public:
@@ -97,6 +100,72 @@ public:
     bool isFinalizingStop() const override { return finalizingStop; }
     bool hasCompletedRecordingAwaitingOwnership() const override { return completedAwaitingOwnership; }
     RecorderLifecycle lifecycle() const override { return lifecycleState; }
+
+    // What was asked, in order: "pause", "resume", "stop <reason>", "rescue <context>", "acknowledge <path>".
+    std::vector<std::string> calls;
+    // The pauses and resumes waiting for their answer, in order.
+    std::vector<RecorderCompletionControl::OperationCompletion> pendingOperations;
+    bool paused = false;
+    bool isPaused() const override { return paused; }
+    // The published flag changes as soon as the recorder is asked, as far as the state can tell.
+    void pauseRecording(RecorderCompletionControl::OperationCompletion done) override
+    {
+        paused = true;
+        calls.push_back("pause");
+        pendingOperations.push_back(std::move(done));
+    }
+    void resumeRecording(RecorderCompletionControl::OperationCompletion done) override
+    {
+        paused = false;
+        calls.push_back("resume");
+        pendingOperations.push_back(std::move(done));
+    }
+
+    std::optional<std::string> completionNotice;
+    std::optional<std::string> consumeRecordingCompletionNoticeMessage(const std::optional<std::string>& primary) override
+    {
+        auto notice = std::exchange(completionNotice, std::nullopt);
+        return primary ? primary : notice;
+    }
+    std::vector<RecordingCompletionOutcome> notified;
+    void notifyRecordingCompletion(RecordingCompletionOutcome outcome) override { notified.push_back(std::move(outcome)); }
+
+    // The notice a rescue answers (and leaves as the latest); the error it throws instead, when set.
+    std::optional<RecordingRescueNotice> rescueNotice;
+    std::optional<std::string> rescueFailure;
+    std::optional<RecordingRescueNotice> rescueCompletedRecordingHandoff(std::string_view context) override
+    {
+        calls.push_back("rescue " + std::string(context));
+        if (rescueFailure)
+            throw Error("RecordingRescueError.1", *rescueFailure);
+        completedAwaitingOwnership = false;
+        latest = rescueNotice;
+        return rescueNotice;
+    }
+    // Each acknowledgement takes the next scripted failure; none left, it works.
+    std::deque<std::string> acknowledgementFailures;
+    void acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url) override
+    {
+        calls.push_back("acknowledge " + url.string());
+        if (!acknowledgementFailures.empty()) {
+            auto failure = acknowledgementFailures.front();
+            acknowledgementFailures.pop_front();
+            throw Error("RecordingSessionJournal.1", failure);
+        }
+        completedAwaitingOwnership = false;
+    }
+
+    double wallClock = 0;
+    double accumulatedWallClock() const override { return wallClock; }
+    std::optional<RecordingRescueNotice> pendingNotice;
+    std::vector<RecordingRescueNotice> acknowledged;
+    std::optional<RecordingRescueNotice> salvagedSegmentRescueNotice() const override { return pendingNotice; }
+    void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice& notice) override { acknowledged.push_back(notice); }
+    std::optional<RecordingRescueNotice> latest;
+    std::optional<RecordingRescueNotice> latestRescueNotice() const override { return latest; }
+    // A real store over the test's folder; the fixture sets one.
+    std::optional<RecordingRescueStore> store;
+    RecordingRescueStore rescueStore() const override { return store.value(); }
 };
 
 class RecordingScreenRecorder : public ScriptedRecorderReadings<ScreenRecorderControl> {
@@ -119,20 +188,60 @@ public:
     std::optional<std::uint32_t> activeTargetDisplayID;
     PermissionStatus permissionStatus() const override { return permission; }
     void setPermissionStatus(PermissionStatus status) override { permission = status; }
+
+    // The stops waiting to be finished, in order.
+    std::vector<std::function<void()>> pendingTerminations;
+    void terminate(RecordingStopReason reason, std::function<void()> done) override
+    {
+        calls.push_back("stop " + std::string(reasonName(reason)));
+        pendingTerminations.push_back(std::move(done));
+    }
+    std::vector<RecordingRescueNotice> acknowledgedRescueNotices;
+    std::optional<std::string> rescueNoticeAcknowledgementFailure;
+    void acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice& notice) override
+    {
+        if (rescueNoticeAcknowledgementFailure)
+            throw Error("RecordingRescueNoticeJournal.1", *rescueNoticeAcknowledgementFailure);
+        acknowledgedRescueNotices.push_back(notice);
+        if (latest == notice)
+            latest.reset();
+    }
+    std::optional<CursorRecording> cursor;
+    std::optional<KeystrokeRecording> keystrokes;
+    std::optional<CursorRecording> lastCursorRecording() const override { return cursor; }
+    std::optional<KeystrokeRecording> lastKeystrokeRecording() const override { return keystrokes; }
+    RecordingState state;
+    RecordingState recordingState() const override { return state; }
+
+    static std::string_view reasonName(RecordingStopReason reason)
+    {
+        switch (reason) {
+        case RecordingStopReason::userRequested:
+            return "userRequested";
+        case RecordingStopReason::criticalDiskSpace:
+            return "criticalDiskSpace";
+        case RecordingStopReason::writerFailure:
+            return "writerFailure";
+        }
+        return "?";
+    }
 };
 
 class RecordingDeviceRecorder : public ScriptedRecorderReadings<DeviceRecorderControl> {
 public:
     Callbacks callbacks;
     std::vector<std::string> stops;
-    std::optional<RecordingRescueNotice> pendingNotice;
-    std::vector<RecordingRescueNotice> acknowledged;
 
     void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
     void autoStopForCriticalDiskSpace() override { stops.push_back("disk space"); }
     void autoStopForWriterFailure() override { stops.push_back("writer failure"); }
-    std::optional<RecordingRescueNotice> salvagedSegmentRescueNotice() const override { return pendingNotice; }
-    void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice& notice) override { acknowledged.push_back(notice); }
+
+    std::vector<StopCompletion> pendingStops;
+    void stopRecording(RecordingStopReason reason, StopCompletion done) override
+    {
+        calls.push_back("stop " + std::string(RecordingScreenRecorder::reasonName(reason)));
+        pendingStops.push_back(std::move(done));
+    }
 };
 
 // A countdown that ends when the test says so.

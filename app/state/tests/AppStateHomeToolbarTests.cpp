@@ -496,6 +496,38 @@ TEST_F(FrontmostTest, AHiddenToolbarOffItsScreenGoesToTheMouseScreenElseTheMainO
     }
 }
 
+TEST_F(FrontmostTest, AHiddenToolbarIsReplacedAtTheSizeOfTheModeTheBetaUpdateAndFailedHotKeys)
+{
+    // Narrower than a toolbar in video mode, and too low for the distance above the bottom.
+    const DisplayScreen small { 3, { 0, 0, 700, 250 }, { 0, 20, 700, 230 } };
+    struct Case {
+        const char* name;
+        AppState::CaptureMode mode;
+        bool beta;
+        bool hotkeyFailed;
+        DisplayScreen screen;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "screenshot mode", AppState::CaptureMode::screenshot, false, false, laptop, { 390, 153, 660, 66 } },
+        { "screenshot mode with a beta update and a failed hot key", AppState::CaptureMode::screenshot, true, true, laptop,
+            { 352, 153, 736, 138 } },
+        { "video mode with a beta update on a small screen", AppState::CaptureMode::video, true, false, small, { 0, 148, 878, 66 } },
+        { "a failed hot key on a small screen", AppState::CaptureMode::screenshot, false, true, small, { 20, 112, 660, 138 } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        remakeForFront();
+        windowSystem->displays = { testCase.screen };
+        state->captureMode.set(testCase.mode);
+        state->betaUpdateAvailable.set(testCase.beta);
+        state->failedHotkeyActions.set(testCase.hotkeyFailed ? std::set { HotkeyManager::Action::areaScreenshot } : std::set<HotkeyManager::Action> {});
+        toolbar->visible = false;
+        state->reassertContentWindowFrontmost(toolbar, true);
+        EXPECT_EQ(toolbar->windowFrame, testCase.expected);
+    }
+}
+
 TEST_F(FrontmostTest, BringingForwardWaitsForNothingElseToOwnTheScreenAndRetriesOnceUnlessAlreadyKey)
 {
     struct Case {

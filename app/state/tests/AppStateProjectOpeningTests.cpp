@@ -6,10 +6,14 @@
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/package/ProjectDocumentLoad.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
+#include "platform/error/ErrorDescription.h"
 #include "platform/log/Log.h"
 #include "platform/log/Signposter.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace kestrovane;
 
@@ -249,6 +253,63 @@ TEST_F(OpenProjectTest, AnUnreadablePackageIsLeftAsItWas)
     const auto before = package.listing();
     EXPECT_FALSE(state->openProject(package.bundleURL(), std::nullopt));
     EXPECT_EQ(package.listing(), before);
+}
+
+TEST_F(OpenProjectTest, WhatIsNotAReadablePackageGivesTheReadersErrorAndChangesNothingOnDisk)
+{
+    const std::string whole = test::ProjectPackageFixture::documentText(test::ProjectPackageFixture::project("media/clip.mov"));
+    struct Case {
+        const char* name;
+        // Prepares the disk and answers what is opened.
+        std::function<Url(OpenProjectTest&)> arrange;
+    };
+    const Case cases[] = {
+        { "a document cut short",
+            [&](OpenProjectTest& test) {
+                test.package.write("project.json", whole.substr(0, whole.size() / 2));
+                return test.package.bundleURL();
+            } },
+        { "a document of the wrong types",
+            [](OpenProjectTest& test) {
+                test.package.write("project.json", R"({ "version": "two", "project": [ 1, 2 ] })");
+                return test.package.bundleURL();
+            } },
+        { "a package without its document",
+            [](OpenProjectTest& test) {
+                std::filesystem::remove(test.package.bundle() / "project.json");
+                return test.package.bundleURL();
+            } },
+        { "a plain file",
+            [](OpenProjectTest& test) {
+                const auto file = test.package.folder() / "notes.kestrovane";
+                std::ofstream(file) << "not a folder";
+                return Url::fileUrl(file.native());
+            } },
+        { "nothing there", [](OpenProjectTest& test) { return Url::fileUrl((test.package.folder() / "gone.kestrovane").native()); } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        package.writeDocument(test::ProjectPackageFixture::project("media/clip.mov"));
+        remake();
+        reportedFailures.clear();
+        const Url target = testCase.arrange(*this);
+        std::string readersMessage;
+        try {
+            ProjectBundleIO::loadProjectDocument(target, *preferences.defaults);
+            ADD_FAILURE() << "the reader accepted it";
+        } catch (const std::exception& error) {
+            readersMessage = errorDescription(error);
+        }
+        const auto before = package.listing();
+
+        EXPECT_FALSE(state->openProject(target, std::nullopt));
+        EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { readersMessage });
+        EXPECT_EQ(reportedFailures, std::vector<std::string> { "open" });
+        EXPECT_TRUE(editorWindows.openedPackages.empty());
+        EXPECT_FALSE(state->screenshotCaptureSession().screenshotPreviewTransitionID);
+        EXPECT_EQ(package.listing(), before);
+        std::filesystem::remove(package.folder() / "notes.kestrovane");
+    }
 }
 
 TEST_F(OpenProjectTest, APackageAlreadyOpenComesForwardAndIsStillNotedAsRecent)

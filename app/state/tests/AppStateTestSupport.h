@@ -15,6 +15,7 @@
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/exec/Clock.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
@@ -93,6 +94,8 @@ class RecordingFolderRevealer : public FolderRevealer {
 public:
     std::vector<std::filesystem::path> revealed;
     void revealFolder(const std::filesystem::path& folder) override { revealed.push_back(folder); }
+    std::vector<std::filesystem::path> revealedItems;
+    void revealItem(const std::filesystem::path& item) override { revealedItems.push_back(item); }
 };
 
 // Editors as the window store would open them, without windows.
@@ -171,19 +174,20 @@ public:
         return std::any_of(sourceVideosInUse.begin(), sourceVideosInUse.end(),
             [&](const Url& held) { return held.standardizedPath() == url.standardizedPath(); });
     }
+    // Standardized source video path → the session of the editor that shows it.
+    std::map<std::string, Uuid> sourceVideoSessions;
+    std::optional<Uuid> sessionIDForSourceVideoURL(const Url& url) const override
+    {
+        auto found = sourceVideoSessions.find(url.standardizedPath());
+        if (found == sourceVideoSessions.end())
+            return std::nullopt;
+        return found->second;
+    }
     bool hasVisibleEditorWindow() const override { return visibleEditorWindow; }
     // Editors opened on new projects take the project's identifier as their session.
     bool hasSession(const Uuid& session) const override
     {
         return std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
-    }
-    std::optional<Uuid> sessionIDForSourceVideo(const Url& url) const override
-    {
-        for (const auto& project : shownProjects) {
-            if (project.sourceVideoURL.standardizedPath() == url.standardizedPath())
-                return project.id;
-        }
-        return std::nullopt;
     }
 
     std::optional<Uuid> show(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
@@ -223,7 +227,13 @@ struct AppStateFixture : RecoveryStorageFixture {
     // The preview stack and the screenshot history of the states made once they are set; none by default.
     std::shared_ptr<ScreenshotPreviewStacking> previewStack;
     std::shared_ptr<ScreenshotHistory> screenshotHistory;
+    AutomationCaptureOwnershipLedger captureLedger;
     std::shared_ptr<AppState> state = makeState();
+
+    RecordingRescueStore rescueStore() const
+    {
+        return RecordingRescueStore({ .directoryURL = folder / "Rescued" }, preferences.defaults, nullptr, FileSystem::real());
+    }
 
     // The state's surroundings, all of them over this fixture's folder, executor and doubles.
     AppState::Environment environment(AppStateHooks hooks = {}, std::shared_ptr<RecordingRescueOperations> recordingRescue = {})
@@ -241,6 +251,12 @@ struct AppStateFixture : RecoveryStorageFixture {
         environment.screenshotPreviewStack = previewStack;
         environment.screenshotHistory = screenshotHistory;
         environment.notifications = &notifications;
+        environment.captureOwnershipLedger = &captureLedger;
+        // The recorders rescue into the fixture's folder, without a lease to ask.
+        if (!screenRecorder->store)
+            screenRecorder->store = rescueStore();
+        if (!deviceRecorder->store)
+            deviceRecorder->store = rescueStore();
         environment.recoveryReviewStore = RecoveryReviewStore::make(
             DurableRecoveryNoticeService(std::make_shared<DurableTemporaryJournal>(storageRoot() / "DurableOutput" / "temporary-items-v1.json",
                                              DurableTemporaryJournal::StoragePurpose::projectRecovery, &lease),

@@ -71,7 +71,8 @@ TEST_F(AppStateTest, UnsetHooksShowNothingAndHoldNothing)
     EXPECT_TRUE(state->canBeginExternalEditorPresentation(true));
     state->runEditorHandOverSteps();
     state->checkPendingRecordingRescueOnLaunchIfNeeded();
-    EXPECT_FALSE(launchRecord.launchRescuePromptTask);
+    executor.runUntilIdle();
+    EXPECT_TRUE(alerts.shown.empty());
     EXPECT_TRUE(takeQueuedErrors().empty());
 }
 
@@ -114,14 +115,16 @@ TEST_F(AppStateTest, HandOverClearsTheScreenInOrder)
 
 TEST_F(AppStateTest, TheRescueCheckRecordsItsPromptForTheWholeProcess)
 {
-    std::promise<void> prompt;
-    state->hooks().startRecordingRescuePrompt = [&] { return std::optional<AppState::LaunchTask>(prompt.get_future().share()); };
     state->checkPendingRecordingRescueOnLaunchIfNeeded();
     ASSERT_TRUE(launchRecord.launchRescuePromptTask);
     // Another state object of the same process sees the same task.
     auto other = makeState();
     EXPECT_TRUE(other->environment().launchRecord.launchRescuePromptTask);
-    prompt.set_value();
+    EXPECT_NE(launchRecord.launchRescuePromptTask->wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    // The lease never started, so the prompt ends without showing anything.
+    executor.runUntilIdle();
+    EXPECT_EQ(launchRecord.launchRescuePromptTask->wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(AppStateTest, RevealGoesToTheNearestFolderThatStillExists)

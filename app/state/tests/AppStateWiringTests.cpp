@@ -1,7 +1,7 @@
 #include "app/state/AppState.h"
 
 // The recorders' completion record, which the state only passes along.
-#include "app/capture/RecordingCompletionOutcome.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/HotkeyBindingRules.h"
 #include "app/model/recording/RecordingTimelineCut.h"
@@ -144,15 +144,19 @@ TEST_F(AppStateWiringTest, HotKeysReachTheirActionsOnTheMainThreadAndNothingOnce
     auto controller = std::make_shared<test::RecordingHomeWindowController>(nullptr, &actions);
     AppStateHooks hooks;
     hooks.makeHomeWindowController = [&] { return controller; };
-    hooks.toggleActiveRecordingPause = [&] { actions.add("pause"); };
-    hooks.stopActiveRecording = [&] { actions.add("stop"); };
     remake(std::move(hooks));
     const auto callbacks = hotkeys->callbacks;
-    for (const auto& fire : { callbacks.onAreaScreenshot, callbacks.onShowToolbar, callbacks.onToggleRecordingPause, callbacks.onStopRecording })
+    for (const auto& fire : { callbacks.onAreaScreenshot, callbacks.onShowToolbar })
         fire();
     EXPECT_TRUE(actions.steps.empty());
     executor.runUntilIdle();
-    EXPECT_EQ(actions.take(), (std::vector<std::string> { "present toolbar", "pause", "stop" }));
+    EXPECT_EQ(actions.take(), (std::vector<std::string> { "present toolbar" }));
+    deviceRecorder->recording = true;
+    for (const auto& fire : { callbacks.onToggleRecordingPause, callbacks.onStopRecording })
+        fire();
+    EXPECT_TRUE(deviceRecorder->calls.empty());
+    executor.runUntilIdle();
+    EXPECT_EQ(deviceRecorder->calls, (std::vector<std::string> { "pause", "stop userRequested" }));
     // The toolbar hot key ends a hot-key area screenshot before it shows the toolbar.
     EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "trigger hot-key area", "cancel hot-key" }));
     EXPECT_EQ(state->areaSelectionObservability.requestCount(AreaSelectionObservability::EntrySource::hotkey), 1u);
@@ -164,6 +168,7 @@ TEST_F(AppStateWiringTest, HotKeysReachTheirActionsOnTheMainThreadAndNothingOnce
     executor.runUntilIdle();
     EXPECT_TRUE(actions.take().empty());
     EXPECT_TRUE(flowSteps.take().empty());
+    EXPECT_EQ(deviceRecorder->calls.size(), 2u);
 }
 
 TEST_F(AppStateWiringTest, BetaUpdateNotificationsReadTheirFlagsWithDefaultsForAbsentOrWrongValues)
@@ -279,21 +284,14 @@ TEST_F(AppStateWiringTest, LeavingTheRecordingScreenForgetsTheTargetAndEnteringI
 
 TEST_F(AppStateWiringTest, RecorderCallbacksReachTheStateWhileItLives)
 {
-    std::vector<std::string> calls;
-    AppStateHooks hooks;
-    hooks.handleRecordingCompletion = [&](const RecordingCompletionOutcome& outcome) { calls.push_back("screen completion " + outcome.url->string()); };
-    hooks.handleDeviceRecordingCompletion = [&](const RecordingCompletionOutcome& outcome) {
-        calls.push_back("device completion " + outcome.url->string());
-    };
-    hooks.autoStopRecordingForCriticalDiskSpace = [&] { calls.push_back("disk space"); };
-    hooks.autoStopRecordingForWriterFailure = [&] { calls.push_back("writer failure"); };
-    remake(std::move(hooks));
+    remake();
     auto overlay = std::make_shared<test::LoggingOverlayController>();
     state->toolbarPresentationState.recordingOverlayWindowController = overlay;
 
     const auto screen = screenRecorder->callbacks;
     const auto device = deviceRecorder->callbacks;
-    const auto outcome = RecordingCompletionOutcome::saved("/recordings/one.mov", std::nullopt);
+    const auto outcome = RecordingCompletionOutcome::failed("The disk is full.");
+    screenRecorder->recording = true;
     screen.onRecordingCompletion(outcome);
     screen.onCriticalDiskSpaceAutoStop();
     screen.onWriterFailureAutoStop();
@@ -301,8 +299,10 @@ TEST_F(AppStateWiringTest, RecorderCallbacksReachTheStateWhileItLives)
     device.onCriticalDiskSpaceAutoStop();
     device.onWriterFailureAutoStop();
     device.onDevicePreviewEnded();
-    EXPECT_EQ(calls,
-        (std::vector<std::string> { "screen completion /recordings/one.mov", "disk space", "writer failure", "device completion /recordings/one.mov" }));
+    executor.runUntilIdle();
+    EXPECT_EQ(screenRecorder->calls,
+        (std::vector<std::string> { "rescue screenRecording-completionFailed", "stop criticalDiskSpace", "stop writerFailure" }));
+    EXPECT_EQ(deviceRecorder->calls, std::vector<std::string> { "rescue deviceRecording-completionFailed" });
     EXPECT_EQ(deviceRecorder->stops, (std::vector<std::string> { "disk space", "writer failure" }));
     EXPECT_EQ(overlay->levels, std::vector { 3 });
 
@@ -328,7 +328,8 @@ TEST_F(AppStateWiringTest, RecorderCallbacksReachTheStateWhileItLives)
     device.onCriticalDiskSpaceAutoStop();
     device.onDevicePreviewEnded();
     device.onDevicePreviewReady({ nullptr, 100, 100, std::nullopt });
-    EXPECT_EQ(calls.size(), 4u);
+    executor.runUntilIdle();
+    EXPECT_EQ(screenRecorder->calls.size(), 3u);
     EXPECT_EQ(deviceRecorder->stops.size(), 2u);
     EXPECT_EQ(overlay->levels.size(), 1u);
 }

@@ -57,6 +57,9 @@ public:
         actions.push_back("alpha " + std::to_string(value).substr(0, 3));
     }
     bool isChildOf(const AppWindow& anchor) const override { return parent == &anchor; }
+    // A window-modal dialog is open on it.
+    bool sheet = false;
+    bool hasAttachedSheet() const override { return sheet; }
     std::optional<DisplayScreen> screen() const override { return onScreen; }
     Rect frame() const override { return windowFrame; }
     void setFrame(const Rect& frame) override

@@ -13,6 +13,9 @@ public:
     QtTextClipboard() = default;
 
     void replaceText(const std::string&) override;
+    // One content with the types "image/png", "image/tiff" (when the payload has it), "text/uri-list"
+    // and "x-special/gnome-copied-files", so that both image editors and file managers can paste it.
+    void replaceImage(const EditorClipboardPayload&) override;
 };
 
 }

@@ -2,6 +2,7 @@
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/log/Log.h"
+#include "tests/support/PngSizeClaim.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -26,34 +27,10 @@ namespace {
 // Far longer than any read here takes, even under the sanitizers: reaching it means the call blocked.
 constexpr auto hangDeadline = std::chrono::seconds(30);
 
-std::uint32_t crc32(std::string_view bytes)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xffffffffu;
-}
-
-void putBigEndian(std::string& bytes, std::size_t offset, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
-}
-
-// A real PNG of the image whose header (with a valid checksum) claims width x height pixels: a few
-// dozen bytes that would decode to as much memory as that size takes.
+// A real PNG of the image whose header claims width x height pixels.
 std::string pngClaimingSize(const QImage& image, std::uint32_t width, std::uint32_t height)
 {
-    std::string png = *encodedPng(image);
-    // Signature (8), IHDR length (4) and type (4), then width and height; the checksum covers the
-    // type and the 13 data bytes and follows them.
-    putBigEndian(png, 16, width);
-    putBigEndian(png, 20, height);
-    putBigEndian(png, 29, crc32(std::string_view(png).substr(12, 17)));
-    return png;
+    return kestrovane::test::pngClaimingSize(*encodedPng(image), width, height);
 }
 
 QImage filled(int width, int height, QImage::Format format, QRgb color)

@@ -1,5 +1,7 @@
 #include "platform/log/Signposter.h"
 
+#include "platform/log/Log.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -90,4 +92,18 @@ TEST(Signposter, CapturesNestAndRestoreThePreviousSink)
     signposter.beginInterval("ProjectSave").end();
     EXPECT_EQ(inner, 2);
     EXPECT_EQ(outer, 2);
+}
+
+TEST(Signposter, EndingAnIntervalTwiceIsReportedAsAnError)
+{
+    std::vector<LogRecord> lines;
+    ScopedLogCapture capture([&](const LogRecord& line) { lines.push_back(line); });
+    auto interval = PerformanceSignposts::signposter().beginInterval("RecordingToEditor");
+    interval.end();
+    EXPECT_TRUE(lines.empty());
+    interval.end();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel::error);
+    EXPECT_EQ(lines[0].category, "Performance");
+    EXPECT_EQ(lines[0].message, "[Error] Interval already ended");
 }

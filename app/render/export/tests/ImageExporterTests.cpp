@@ -100,8 +100,13 @@ struct ImageExportHarness : test::ExportTrailRecorder {
     void start(ImageExporting& exporter, ExportFormat format, const Url& outputURL, ExportOutcome& outcome, double resolutionScale = 1,
         const std::optional<ExportOutputPathRegistry::Lease>& lease = std::nullopt)
     {
-        exporter.exportProject(project, screenshot(), {}, 8, MosaicStyle::pixelate, ExportPreset::automatic, format, 0.9, resolutionScale, outputURL,
-            lease, nullptr, [this](double value) { progress.push_back(value); }, outcome.completion());
+        exporter.exportProject(project, source, {}, 8, MosaicStyle::pixelate, ExportPreset::automatic, format, 0.9, resolutionScale, outputURL, lease,
+            nullptr,
+            [this](double value) {
+                EXPECT_TRUE(main.isCurrent());
+                progress.push_back(value);
+            },
+            outcome.completion());
     }
 
     // Waits for every job on the pool to end (jobs not started yet are dropped), then runs what they
@@ -139,6 +144,7 @@ struct ImageExportHarness : test::ExportTrailRecorder {
     std::optional<WorkerPool> pool { std::in_place, 1 };
     test::CallHookFileSystem fileSystem;
     ImageExporter::Services services;
+    QImage source = screenshot();
     std::function<void(int render)> beforeRender;
     int renders = 0;
     std::vector<double> progress;
@@ -244,6 +250,10 @@ TEST(ImageExporterTests, ExportsAPngOrJpegTaggedWithTheResolutionAndLeavesOnlyTh
         ASSERT_TRUE(started);
         EXPECT_EQ(started->data["format"], rawValue(entry.format));
         EXPECT_EQ(started->data["preset"], "auto");
+        if (std::isfinite(entry.resolutionScale))
+            EXPECT_EQ(started->data["resolutionScale"], entry.resolutionScale);
+        else
+            EXPECT_TRUE(started->data.contains("resolutionScale"));
         EXPECT_EQ(harness.breadcrumb("image completed")->data, (nlohmann::json { { "format", rawValue(entry.format) } }));
         const auto completed = harness.categoryLogLines("ImageExporter", "");
         ASSERT_EQ(completed.size(), 1u);
@@ -454,8 +464,11 @@ TEST(ImageExporterTests, FailuresRemoveTheTemporaryFileReleaseTheLeaseAndAreRepo
         std::optional<ExportError::Kind> kind;
         std::string errorType;
         std::string errorKind;
-        // The commit's own recovery folder, which the commit keeps when it cannot tell what it left.
+        // A hidden folder the durable output keeps for the next launch: the commit's recovery folder
+        // when it cannot tell what it left, or a temporary's folder whose file it cannot name.
         bool keptForRecovery = false;
+        double resolutionScale = 1;
+        std::string outputName = "out.png";
     };
     const Case cases[] = {
         { "nothing rendered", ExportFormat::png,
@@ -469,6 +482,18 @@ TEST(ImageExporterTests, FailuresRemoveTheTemporaryFileReleaseTheLeaseAndAreRepo
                                               bool flatten) { return scaledRender(QImage(), scale, flatten); };
             },
             ExportError::Kind::unknown, "ExportError", "unknown" },
+        { "a source without pixels, through the screenshot render", ExportFormat::png,
+            [](ImageExportHarness& harness) {
+                harness.services.render = nullptr;
+                harness.source = QImage(0, 0, imagePixelFormat);
+            },
+            ExportError::Kind::unknown, "ExportError", "unknown" },
+        { "a canvas too large for memory, through the screenshot render", ExportFormat::png,
+            [](ImageExportHarness& harness) { harness.services.render = nullptr; }, ExportError::Kind::unknown, "ExportError", "unknown", false, 1e6 },
+        // The temporary file's name adds a prefix and a suffix to the destination's extension: with a
+        // long extension no file by that name can be opened.
+        { "no writer can be made for the temporary file", ExportFormat::png, [](ImageExportHarness&) {}, ExportError::Kind::exportSessionCreationFailed,
+            "ExportError", "session_creation_failed", true, 1, "out." + std::string(200, 'p') },
         { "the writer fails", ExportFormat::jpeg,
             [](ImageExportHarness& harness) {
                 // JPEG stores no picture wider than 65535 pixels.
@@ -495,8 +520,8 @@ TEST(ImageExporterTests, FailuresRemoveTheTemporaryFileReleaseTheLeaseAndAreRepo
         entry.arrange(harness);
         ImageExporter exporter(harness.services);
         ExportOutcome outcome;
-        const Url output = harness.output("out.png");
-        harness.start(exporter, entry.format, output, outcome);
+        const Url output = harness.output(entry.outputName);
+        harness.start(exporter, entry.format, output, outcome, entry.resolutionScale);
         ASSERT_TRUE(harness.main.runUntil([&] { return outcome.calls > 0; }, 60));
         harness.main.runUntilIdle();
         EXPECT_EQ(outcome.calls, 1);
@@ -549,20 +574,31 @@ TEST(ImageExporterTests, OnlyALeaseTheExporterTookIsReleasedEvenWhenTheExporterI
         EXPECT_TRUE(outputIsFree(harness.output("out.png")));
         EXPECT_EQ(harness.folderContents(), std::vector<std::string> { "source.png" });
     }
-    for (bool succeeds : { true, false }) {
-        SCOPED_TRACE(succeeds ? "caller's lease, success" : "caller's lease, failure");
+    enum class End { success, failure, cancellation };
+    for (End end : { End::success, End::failure, End::cancellation }) {
+        SCOPED_TRACE(end == End::success ? "caller's lease, success" : end == End::failure ? "caller's lease, failure" : "caller's lease, cancellation");
         ImageExportHarness harness;
-        if (!succeeds)
+        if (end == End::failure)
             harness.services.render = [](auto&&...) { return std::optional<QImage>(); };
+        WriteGate gate;
+        if (end == End::cancellation)
+            harness.beforeRender = [&](int) { gate.arriveAndWait(); };
         const Url output = harness.output("out.png");
         auto lease = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.acquire(output); });
         ASSERT_TRUE(lease);
         ImageExporter exporter(harness.services);
         ExportOutcome outcome;
         harness.start(exporter, ExportFormat::png, output, outcome, 1, lease);
-        ASSERT_TRUE(harness.main.runUntil([&] { return outcome.calls > 0; }, 60));
+        if (end == End::cancellation) {
+            ASSERT_TRUE(gate.waitForArrivals(1));
+            EXPECT_TRUE(exporter.cancel());
+            gate.open();
+        } else {
+            ASSERT_TRUE(harness.main.runUntil([&] { return outcome.calls > 0; }, 60));
+        }
         harness.finishJobs();
-        EXPECT_EQ(outcome.exported.has_value(), succeeds);
+        EXPECT_EQ(outcome.calls, end == End::cancellation ? 0 : 1);
+        EXPECT_EQ(outcome.exported.has_value(), end == End::success);
         EXPECT_TRUE(ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.owns(*lease); }));
         EXPECT_FALSE(outputIsFree(output));
         ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(*lease); });
@@ -610,4 +646,30 @@ TEST(ImageExporterTests, EarlyRefusalsArriveOnTheMainExecutorWithoutBreadcrumbsO
     EXPECT_EQ(harness.renders, 0);
     EXPECT_FALSE(exporter.cancel());
     ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(other.lease); });
+}
+
+TEST(ImageExporterTests, ARecoveryLeaseNotReadyRefusesANewRunAndLeavesTheRunningOneAlone)
+{
+    ImageExportHarness harness;
+    test::RecoveryStorageFixture storage;
+    SharedRecoveryProcessLease idleLease(storage.storageRoot(), SharedRecoveryProcessLease::sharedLockFilename);
+    WriteGate gate;
+    harness.beforeRender = [&](int) { gate.arriveAndWait(); };
+    ImageExporter exporter(harness.services);
+    ExportOutcome running;
+    harness.start(exporter, ExportFormat::png, harness.output("running.png"), running);
+    ASSERT_TRUE(gate.waitForArrivals(1));
+    ExportOutcome refused;
+    exporter.exportProject(harness.project, harness.source, {}, 8, MosaicStyle::pixelate, ExportPreset::automatic, ExportFormat::png, 0.9, 1,
+        harness.output("refused.png"), std::nullopt, &idleLease, {}, refused.completion());
+    gate.open();
+    ASSERT_TRUE(harness.main.runUntil([&] { return running.calls > 0 && refused.calls > 0; }, 60));
+    harness.finishJobs();
+    EXPECT_TRUE(running.exported);
+    EXPECT_EQ(refused.calls, 1);
+    EXPECT_TRUE(refused.failure);
+    EXPECT_FALSE(exportErrorKind(refused.failure));
+    EXPECT_EQ(harness.renders, 1);
+    EXPECT_TRUE(outputIsFree(harness.output("refused.png")));
+    EXPECT_EQ(harness.folderContents(), (std::vector<std::string> { "running.png", "source.png" }));
 }

@@ -1,8 +1,12 @@
 #include "app/render/export/ScreenshotRender.h"
 
+#include "app/model/annotations/MosaicFilter.h"
 #include "app/model/project/Project.h"
 #include "app/render/export/ScreenshotRenderSteps.h"
 #include "app/render/tests/RenderTestSupport.h"
+#include "app/render/tests/StyledScreenshotFixture.h"
+#include "platform/image/ImageFormat.h"
+#include "platform/json/EnumRawValues.h"
 
 #include <QColorSpace>
 #include <gtest/gtest.h>
@@ -186,6 +190,41 @@ TEST(ScreenshotRenderTests, MosaicCoversItsRegionOnlyAndAnInvertedRegionIsStanda
     EXPECT_EQ(mosaicked->copy(21, 0, 19, 20), plain->copy(21, 0, 19, 20));
 }
 
+TEST(ScreenshotRenderTests, TheMosaicFilterRunsOnlyWhenARegionIsLeft)
+{
+    const ExtentImage source(sourcePicture().convertToFormat(imagePixelFormat));
+    struct Case {
+        const char* name;
+        std::vector<Rect> regions;
+        bool filterGivesNothing;
+        int runs;
+        bool changed;
+    };
+    const Case cases[] = {
+        { "no region", {}, false, 0, false },
+        { "wholly outside", { { 1.2, 0.2, 0.3, 0.3 }, { -0.5, 0.1, 0.4, 0.2 } }, false, 0, false },
+        { "not a number or without area", { { nan, 0.1, 0.3, 0.3 }, { 0.2, 0.2, 0, 0.3 } }, false, 0, false },
+        { "one left beside one outside", { { 1.2, 0.2, 0.3, 0.3 }, { 0.1, 0.1, 0.3, 0.3 } }, false, 1, true },
+        { "inverted, inside", { { 0.5, 1, -0.5, -1 } }, false, 1, true },
+        { "the filter gives nothing", { { 0, 0, 1, 1 } }, true, 1, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        int runs = 0;
+        const Size reference { 80, 40 };
+        const ScreenshotRender::MosaicFiltering counting = [&](const ExtentImage& image, MosaicStyle style, double blockSize, Size referenceSize) {
+            ++runs;
+            EXPECT_EQ(referenceSize, reference);
+            return testCase.filterGivesNothing ? std::nullopt : MosaicFilter::filteredImage(image, style, blockSize, referenceSize);
+        };
+        const ExtentImage result = ScreenshotRender::mosaicked(source, testCase.regions, 50, MosaicStyle::pixelate, reference, counting);
+        EXPECT_EQ(runs, testCase.runs);
+        ASSERT_FALSE(result.isNull());
+        EXPECT_EQ(result.extent(), source.extent());
+        EXPECT_EQ(result.pixels() != source.pixels(), testCase.changed);
+    }
+}
+
 TEST(ScreenshotRenderTests, TheImageBackgroundIsMadeFromTheUnmosaickedSource)
 {
     Project project = screenshotProject();
@@ -335,6 +374,32 @@ TEST(ScreenshotRenderTests, WindowFramesAlwaysFillTheirScreen)
     EXPECT_EQ(colourAt(*fitted, nearTop.x(), nearTop.y()), QColor(0, 0, 0));
 }
 
+TEST(ScreenshotRenderTests, AFrameWithoutMetricsFallsBackToThePlainCardOnTheSameCanvas)
+{
+    // Window frames have no metrics for content without area.
+    Project browser = screenshotProject();
+    browser.look.deviceFrameStyle = DeviceFrameStyle::browserLight;
+    auto setUp = ScreenshotRender::makeSetUp(browser, sourcePicture(), ExportPreset::automatic, 1);
+    ASSERT_TRUE(setUp.has_value());
+    EXPECT_TRUE(ScreenshotRender::deviceFrameLayout(browser, *setUp));
+    setUp->visibleSize = { 0, 0 };
+    EXPECT_FALSE(ScreenshotRender::deviceFrameLayout(browser, *setUp));
+
+    // A style the frame tables do not know gives no metrics either: the render is the plain card on
+    // the canvas the card alone would get.
+    for (ExportPreset preset : { ExportPreset::automatic, ExportPreset::square1x1 }) {
+        SCOPED_TRACE(rawValue(preset));
+        Project project = screenshotProject();
+        project.look.canvasScale = 0.5;
+        project.look.contentCornerRadius = 4;
+        const auto card = render(project, sourcePicture(), {}, preset);
+        project.look.deviceFrameStyle = static_cast<DeviceFrameStyle>(100);
+        const auto unknownFrame = render(project, sourcePicture(), {}, preset);
+        ASSERT_TRUE(card && unknownFrame);
+        EXPECT_EQ(*unknownFrame, *card);
+    }
+}
+
 TEST(ScreenshotRenderTests, WindowFramesRoundOnlyTheBottomCornersOfTheirScreen)
 {
     Project project = screenshotProject();
@@ -405,6 +470,32 @@ TEST(ScreenshotRenderTests, ATiltedFrameCastsItsShadowAndTurns)
     EXPECT_GT(darker, 0);
 }
 
+// A transparent screenshot leaves the screen open, so the shadow beneath the frame shows through it:
+// the composed device (the chrome, open at the screen) casts a ring-shaped shadow, the rounded
+// silhouette a solid one.
+TEST(ScreenshotRenderTests, UnderATiltTheShadowIsTheSilhouetteEvenWithChrome)
+{
+    Project project = screenshotProject();
+    project.look.deviceFrameStyle = DeviceFrameStyle::browserLight;
+    project.look.canvasScale = 0.6;
+    project.look.contentShadowEnabled = true;
+    project.look.contentShadowOpacity = 1;
+    project.look.contentShadowRadius = 6;
+    project.look.contentShadowOffsetY = 0;
+    QImage clear(400, 200, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    const QRectF screen = screenInRender(project, clear);
+    ASSERT_GT(screen.width(), 100);
+    const QPoint centre = screen.center().toPoint();
+
+    const auto flat = render(project, clear);
+    project.look.deviceFrameTilt = DeviceFrameTilt::right;
+    const auto tilted = render(project, clear);
+    ASSERT_TRUE(flat && tilted);
+    EXPECT_EQ(colourAt(*flat, centre.x(), centre.y()), QColor(0, 0, 255));
+    EXPECT_LT(colourAt(*tilted, centre.x(), centre.y()).blue(), 64);
+}
+
 // A window capture with transparent margins: the window is found from its alpha, and a border rings the
 // window itself, not the picture's edge, leaving the margins clear.
 TEST(ScreenshotRenderTests, ABorderRingsTheCapturedWindowFoundFromItsAlpha)
@@ -473,6 +564,40 @@ TEST(ScreenshotRenderTests, AWholePictureWindowIsCutToItsRecordedCorners)
         // The card covers (50, 50) to (250, 150); 4 pixels in from its corner along the diagonal.
         EXPECT_EQ(colourAt(*image, 54, 54) == QColor(255, 0, 0), testCase.cornerShowsPicture);
         EXPECT_EQ(colourAt(*image, 150, 100), QColor(255, 0, 0));
+    }
+}
+
+// The finished picture is drawn from few layers: with every kind of decoration, at most five hold as
+// many pixels as half the canvas or more.
+TEST(ScreenshotRenderTests, AtMostFiveLayersAreAsLargeAsTheCanvas)
+{
+    struct Case {
+        const char* name;
+        DeviceFrameStyle frame;
+        DeviceFrameTilt tilt;
+        double scale;
+    };
+    const Case cases[] = {
+        { "card at 1", DeviceFrameStyle::none, DeviceFrameTilt::none, 1 },
+        { "card at 2", DeviceFrameStyle::none, DeviceFrameTilt::none, 2 },
+        { "tilted frame", DeviceFrameStyle::browserDark, DeviceFrameTilt::left, 1 },
+        { "upright frame", DeviceFrameStyle::browserDark, DeviceFrameTilt::none, 1 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Project project = screenshotProject();
+        test::applyStyledScreenshotLook(project, testCase.frame, testCase.tilt);
+        const auto composition = ScreenshotRender::composedLayers(project, sourcePicture(288, 180), test::styledScreenshotMosaicRegions(), 40,
+            MosaicStyle::pixelate, ExportPreset::automatic, testCase.scale);
+        ASSERT_TRUE(composition.has_value());
+        const Size& canvas = composition->setUp.renderSize;
+        int large = 0;
+        for (const auto& layer : composition->layers) {
+            const QImage& pixels = layer.image.pixels();
+            large += 2.0 * pixels.width() * pixels.height() >= canvas.width * canvas.height;
+        }
+        EXPECT_GE(large, 2);
+        EXPECT_LE(large, 5);
     }
 }
 

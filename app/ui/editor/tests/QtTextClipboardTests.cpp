@@ -1,8 +1,11 @@
 #include "app/ui/editor/QtTextClipboard.h"
 
+#include "app/editor/EditorClipboardPayload.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace kestrovane;
@@ -24,4 +27,27 @@ TEST(QtTextClipboard, TheTextBecomesTheClipboardsOnlyContent)
     ASSERT_TRUE(content);
     EXPECT_EQ(content->formats(), QStringList { "text/plain" });
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "HelloWorld\nNext – ünïcode");
+}
+
+TEST(QtTextClipboard, ACopiedPictureGoesOnTheClipboardAsPngTiffAndFile)
+{
+    int argc = 1;
+    char name[] = "kv_ui_editor_tests";
+    char* argv[] = { name, nullptr };
+    QApplication application(argc, argv);
+    QApplication::clipboard()->setText("earlier");
+    const EditorClipboardPayload payload { "/tmp/Kestrovane Clipboard/Shot 2.png", "png bytes", "tiff bytes" };
+
+    QtTextClipboard().replaceImage(payload);
+
+    const auto* content = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->data("image/png").toStdString(), "png bytes");
+    EXPECT_EQ(content->data("image/tiff").toStdString(), "tiff bytes");
+    ASSERT_EQ(content->urls().size(), 1);
+    EXPECT_EQ(content->urls()[0].toLocalFile().toStdString(), "/tmp/Kestrovane Clipboard/Shot 2.png");
+    EXPECT_EQ(content->data("x-special/gnome-copied-files").toStdString(), "copy\nfile:///tmp/Kestrovane%20Clipboard/Shot%202.png");
+
+    QtTextClipboard().replaceImage({ "/tmp/a.png", "png", std::nullopt });
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat("image/tiff"));
 }

@@ -1,4 +1,4 @@
-#include "app/capture/RecordingCompletionOutcome.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
 
 namespace kestrovane {
 

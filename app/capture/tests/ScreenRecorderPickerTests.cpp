@@ -1,0 +1,133 @@
+#include "app/capture/tests/ReportingPicker.h"
+#include "app/capture/tests/ScreenRecorderFixture.h"
+
+#include "app/capture/CapturePermissionService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kestrovane::test {
+namespace {
+
+using PermissionStatus = ScreenRecorder::PermissionStatus;
+
+struct PickerFixture : ScreenRecorderFixture {
+    std::shared_ptr<ReportingPicker> picker = std::make_shared<ReportingPicker>();
+    std::shared_ptr<ScreenRecorder> recorder;
+
+    PickerFixture()
+    {
+        auto recorderServices = services();
+        recorderServices.contentSharingPicker = picker;
+        recorder = ScreenRecorder::make(std::move(recorderServices));
+    }
+
+    // An area selection is pending and the picker is on screen.
+    void showPicker()
+    {
+        recorder->showAreaPicker();
+        recorder->isPickerActive.set(true);
+    }
+
+    bool logged(LogLevel level, const std::string& line) const
+    {
+        const auto found = lines(level);
+        return std::find(found.begin(), found.end(), line) != found.end();
+    }
+};
+
+TEST(ScreenRecorderPickerTests, TheRecorderOffersOneWindowOrOneDisplayAndObservesThePicker)
+{
+    PickerFixture fixture;
+    using Mode = ContentSharingPicker::Mode;
+    ASSERT_EQ(fixture.picker->configurations.size(), 1u);
+    EXPECT_EQ(fixture.picker->configurations[0].allowedPickerModes, (std::vector<Mode> { Mode::singleWindow, Mode::singleDisplay }));
+    EXPECT_EQ(fixture.picker->observers.size(), 1u);
+    EXPECT_TRUE(fixture.logged(LogLevel::info, "ScreenRecorder initialized with SCContentSharingPicker"));
+}
+
+TEST(ScreenRecorderPickerTests, AFailureIsARefusalOrAnErrorMessageByItsDomainAndCode)
+{
+    struct Case {
+        std::string name;
+        std::string domain;
+        std::int64_t code;
+        bool denied;
+    };
+    const std::vector<Case> cases {
+        { "the picker's refusal", CapturePermissionService::screenCaptureKitDomain, CaptureStreamError::noPermission, true },
+        { "the stream domain's refusal", CaptureStreamError::captureDomain, CaptureStreamError::noPermission, true },
+        { "the stream domain's declined consent", CaptureStreamError::captureDomain, CaptureStreamError::userDeclined, true },
+        { "the refusal code in another domain", "org.example.capture", CaptureStreamError::noPermission, false },
+        { "the picker's other code", CapturePermissionService::screenCaptureKitDomain, CaptureStreamError::userDeclined, false },
+        { "an unknown code", CaptureStreamError::captureDomain, 12345, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickerFixture fixture;
+        auto& recorder = *fixture.recorder;
+        recorder.errorMessage.set("an earlier failure");
+        fixture.showPicker();
+        fixture.picker->reportFailure(CaptureStreamError(c.domain, c.code, "The picker could not be shown."));
+        EXPECT_TRUE(recorder.isPickerActive.get()) << "nothing changes off the main thread";
+        fixture.mainExecutor.runUntilIdle();
+        EXPECT_EQ(recorder.permissionStatus.get(), c.denied ? PermissionStatus::denied : PermissionStatus::notDetermined);
+        EXPECT_EQ(recorder.errorMessage.get(), c.denied ? "an earlier failure" : "The picker could not be shown.");
+        EXPECT_FALSE(recorder.isPickerActive.get());
+        EXPECT_FALSE(recorder.needsAreaSelection.get());
+        EXPECT_TRUE(fixture.logged(LogLevel::error, "Picker failed: %s"));
+    }
+}
+
+TEST(ScreenRecorderPickerTests, AnUpdateAdoptsTheFilterAndKeepsThePendingAreaSelection)
+{
+    PickerFixture fixture;
+    auto& recorder = *fixture.recorder;
+    fixture.showPicker();
+    const Rect area { 10, 20, 300, 200 };
+    recorder.setAreaCocoaRect(area);
+    recorder.setPendingRecordingTargetDisplayID(7);
+    fixture.picker->reportUpdate(pickedWindow());
+    EXPECT_FALSE(recorder.contentFilter()) << "nothing changes off the main thread";
+    fixture.mainExecutor.runUntilIdle();
+    EXPECT_EQ(recorder.contentFilter(), pickedWindow());
+    EXPECT_TRUE(recorder.hasContentFilter.get());
+    EXPECT_FALSE(recorder.isPickerActive.get());
+    EXPECT_TRUE(recorder.needsAreaSelection.get());
+    EXPECT_EQ(recorder.areaCocoaRect(), area);
+    EXPECT_EQ(recorder.pendingRecordingTargetDisplayID(), 7u);
+    EXPECT_FALSE(recorder.windowSourceRect());
+    EXPECT_FALSE(recorder.isRecording.get());
+    EXPECT_FALSE(recorder.isPreparingRecording.get());
+    EXPECT_TRUE(fixture.logged(LogLevel::info, "Picker updated with filter"));
+}
+
+TEST(ScreenRecorderPickerTests, ACancelDropsThePendingAreaSelectionAndKeepsTheTarget)
+{
+    PickerFixture fixture;
+    auto& recorder = *fixture.recorder;
+    recorder.setContentFilter(pickedWindow());
+    fixture.showPicker();
+    fixture.picker->reportCancel();
+    fixture.mainExecutor.runUntilIdle();
+    EXPECT_FALSE(recorder.needsAreaSelection.get());
+    EXPECT_FALSE(recorder.isPickerActive.get());
+    EXPECT_EQ(recorder.contentFilter(), pickedWindow());
+    EXPECT_TRUE(fixture.logged(LogLevel::info, "Picker cancelled"));
+}
+
+TEST(ScreenRecorderPickerTests, ReportsAfterTheRecorderIsGoneDoNothing)
+{
+    PickerFixture fixture;
+    fixture.recorder.reset();
+    fixture.picker->reportCancel();
+    fixture.picker->reportUpdate(pickedWindow());
+    fixture.picker->reportFailure(CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::noPermission, "refused"));
+    EXPECT_GT(fixture.mainExecutor.runUntilIdle(), 0u);
+    EXPECT_FALSE(fixture.logged(LogLevel::info, "Picker cancelled"));
+    EXPECT_FALSE(fixture.logged(LogLevel::error, "Picker failed: %s"));
+}
+
+}
+}

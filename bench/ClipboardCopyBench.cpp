@@ -1,0 +1,130 @@
+// The Copy button on a 2880 × 1800 screenshot through the real image exporter: the call itself (the
+// folder, its pruning, the snapshot and the start; goal 5 ms median), the main-thread work once the
+// picture is rendered (the result and the clipboard write; goal 10 ms) and the whole copy up to the
+// clipboard write (goal 1.5 s).
+#include "bench/ExportBenchSupport.h"
+
+#include "app/editor/EditorClipboardPayload.h"
+#include "app/editor/EditorViewModel.h"
+#include "app/render/export/ImageExporter.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace kestrovane;
+
+namespace {
+
+QImage screenshot()
+{
+    QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(240, 240, 236));
+    QPainter painter(&image);
+    for (int row = 0; row < 60; ++row)
+        painter.fillRect(80, 40 + row * 29, 1200 + (row * 97) % 1500, 14, QColor(40 + row, 60, 90));
+    return image;
+}
+
+class CountingClipboard final : public TextClipboard {
+public:
+    void replaceText(const std::string&) override { }
+    void replaceImage(const EditorClipboardPayload& payload) override { bytes += payload.pngData.size(); ++writes; }
+    std::size_t bytes = 0;
+    int writes = 0;
+};
+
+// An editor on the system clock whose copies render on a real worker pool and land in the bench folder.
+struct CopyBench {
+    SystemClock clock;
+    MainExecutor main { clock };
+    WorkerPool pool { 2 };
+    std::shared_ptr<CountingClipboard> clipboard = std::make_shared<CountingClipboard>();
+    std::shared_ptr<EditorViewModel> editor;
+
+    CopyBench()
+    {
+        bench::prepareExportEnvironment();
+        EditorViewModel::Services services;
+        services.userDefaults = UserDefaults::suite("clipboard-bench");
+        services.mainExecutor = &main;
+        services.makeDraftAutosaver = [this] { return EditDraftAutosaver::create({}, { &main, [](std::function<void()> work) { work(); } }); };
+        services.runInBackground = [this](std::function<void()> work) { pool.submit(std::move(work)); };
+        services.textClipboard = clipboard;
+        services.temporaryDirectory = bench::benchFolder();
+        services.makeImageExporter = ImageExporter::factory({ .main = &main, .pool = &pool });
+        Project project(*Url::fromString("file:///screenshots/shot.png"), 0, bench::NoStoredPreferences());
+        project.mediaKind = MediaKind::screenshot;
+        project.look = bench::styledCardLook();
+        editor = EditorViewModel::make(project, Uuid::random(), std::nullopt, false, false, false, services);
+        editor->sourceImage.set(std::make_shared<const QImage>(screenshot()));
+        main.runUntilIdle();
+    }
+
+    // Turns the main executor until the copy has written the clipboard; the time spent in main-thread
+    // tasks is added to `mainThreadSeconds`.
+    void finish(double& mainThreadSeconds)
+    {
+        const int writes = clipboard->writes;
+        while (clipboard->writes == writes && *editor->isCopyingToClipboard) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool ran = main.runUntilIdle() > 0;
+            if (ran)
+                mainThreadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+};
+
+void copyCall(benchmark::State& state)
+{
+    CopyBench bench;
+    double mainThreadSeconds = 0;
+    for (auto _ : state) {
+        if (!bench.editor->copyToClipboard(nullptr))
+            state.SkipWithError("the copy did not start");
+        state.PauseTiming();
+        bench.finish(mainThreadSeconds);
+        state.ResumeTiming();
+    }
+}
+
+void mainThreadAfterRender(benchmark::State& state)
+{
+    CopyBench bench;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.editor->copyToClipboard(nullptr);
+        state.ResumeTiming();
+        double mainThreadSeconds = 0;
+        bench.finish(mainThreadSeconds);
+        state.SetIterationTime(mainThreadSeconds);
+    }
+}
+
+void wholeCopy(benchmark::State& state)
+{
+    CopyBench bench;
+    double mainThreadSeconds = 0;
+    for (auto _ : state) {
+        bench.editor->copyToClipboard(nullptr);
+        bench.finish(mainThreadSeconds);
+    }
+    state.counters["pngBytes"] = static_cast<double>(bench.clipboard->bytes) / static_cast<double>(std::max(bench.clipboard->writes, 1));
+}
+
+}
+
+BENCHMARK(copyCall)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(mainThreadAfterRender)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(wholeCopy)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FileStatus.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace kestrovane {
+
+class FileSystem;
+
+// The private folder of files put on the clipboard: "KestrovaneClipboard" in the temporary folder, one
+// subfolder per process. A copied file must outlive the copy (the clipboard holds its location), so
+// it stays there until a later copy prunes it.
+//
+// The temporary folder is shared between users, so another user could create or link the folder
+// first and read every copy: both levels are created with mode 0700 and each is checked through the
+// descriptor it was opened by (a folder, no link, owned by this user, no group or other bits).
+namespace TemporaryClipboardFolder {
+
+inline constexpr const char* folderName = "KestrovaneClipboard";
+
+// This process's subfolder name: a UUID made once per process.
+const std::string& processNamespace();
+
+// Opens, creating what is missing, temporaryRoot/KestrovaneClipboard/<process namespace>. Throws
+// PosixError when either level cannot be made or is not private (ELOOP or ENOTDIR for a link or a
+// file, EPERM for another owner or for group or other permission bits).
+struct Opened {
+    std::filesystem::path path;
+    FileDescriptor descriptor;
+};
+Opened open(FileSystem&, const std::filesystem::path& temporaryRoot);
+
+// Removes the visible regular files (names not starting with ".") modified before now − maxAge, then,
+// while more than maxFileCount remain, the oldest. A folder that cannot be listed and files that
+// cannot be removed are skipped. Links are removed as links, never followed. `now` is wall-clock time.
+void prune(FileSystem&, int folder, FileTime now, double maxAge, std::size_t maxFileCount);
+
+}
+
+}
