@@ -1,11 +1,14 @@
 #include "app/shell/AppStateHost.h"
 
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/RecordingInputSidecarRebuild.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/render/CursorRenderer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowHomeController.h"
+#include "app/shell/MediaImportOpenPanel.h"
+#include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/shell/X11HotkeyManager.h"
@@ -20,6 +23,12 @@
 #include <QWidget>
 
 namespace kestrovane {
+
+bool AppStateHost::isPopover(const QWidget& widget)
+{
+    return widget.windowType() == Qt::Popup
+        || QString::fromLatin1(widget.metaObject()->className()).contains(QLatin1String("popover"), Qt::CaseInsensitive);
+}
 
 AppStateHost::Services AppStateHost::Services::application()
 {
@@ -74,6 +83,10 @@ AppState::Environment AppStateHost::environment(Services& services)
 {
     AppStateHooks hooks;
     m_presentation.install(hooks);
+    hooks.isPopoverWindow = [](const AppWindow& window) {
+        const QWidget* widget = QtWindowSystem::widget(window);
+        return widget && isPopover(*widget);
+    };
     hooks.setStandardButtonsHidden = [](const std::shared_ptr<AppWindow>& window, bool hidden) {
         if (QWidget* widget = window ? QtWindowSystem::widget(*window) : nullptr)
             ContentWindowConfigurator::setStandardButtonsHidden(*widget, hidden);
@@ -94,6 +107,21 @@ AppState::Environment AppStateHost::environment(Services& services)
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
     environment.services.applicationActivator = [this](bool) { activateApplication(); };
     environment.services.canStartInteractiveScreenshotCaptureWithoutPrompt = screenCaptureAllowedWithoutPrompt;
+    environment.services.contentType = [](const Url& url) { return MimeContentTypes::contentType(url); };
+    environment.services.runMediaImportOpenPanel = [this]() -> std::optional<Url> {
+        const auto key = m_windowSystem->keyWindow();
+        return MediaImportOpenPanel::run(key ? QtWindowSystem::widget(*key) : nullptr);
+    };
+    environment.services.rebuildInputSidecar = [&workers = services.workers, &executor = services.mainExecutor](const std::filesystem::path& movie,
+                                                   double duration, std::function<void(std::optional<ImportedInputSidecar>)> done) {
+        RecordingInputSidecar::rebuild(movie, duration, workers, executor, [done = std::move(done)](std::optional<RecordingInputSidecar::Rebuilt> rebuilt) {
+            if (!rebuilt)
+                return done(std::nullopt);
+            const auto& header = rebuilt->header;
+            done(ImportedInputSidecar { header.isWindowCapture, header.preservesAlpha, header.pixelScale, header.windowCornerRadius,
+                std::move(rebuilt->cursorRecording), std::move(rebuilt->keystrokeRecording) });
+        });
+    };
     return environment;
 }
 

@@ -74,6 +74,8 @@ public:
     // The X window of one of the application's windows on an X11 display; none elsewhere or for a
     // window of another system.
     static std::optional<X11WindowStack::WindowID> windowNumber(const AppWindow&);
+    // A popup window, or one whose class calls it a popover: closed rather than hidden for a screenshot.
+    static bool isPopover(const QWidget&);
 
 private:
     AppState::Environment environment(Services&);

@@ -40,4 +40,8 @@ void MainWindowHomeController::hide()
     m_notifications.post(AppNotificationName::didHideHomeToolbar, {});
 }
 
+void MainWindowHomeController::stopFollowingActiveApplicationDisplay()
+{
+}
+
 }

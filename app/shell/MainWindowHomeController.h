@@ -23,6 +23,8 @@ public:
     void show(bool animated, const HomeToolbarDisplayIntent&) override;
     void reapplyLayout(bool animated) override;
     void hide() override;
+    // The main window stays on the display it was put on: there is nothing to stop.
+    void stopFollowingActiveApplicationDisplay() override;
 
 private:
     QPointer<MainWindow> m_window;

@@ -230,7 +230,7 @@ Rect QtWindowSystem::flipped(const Rect& frame)
 
 DisplayScreen QtWindowSystem::displayScreen(const QScreen& screen)
 {
-    return { randrOutputID(screen.name()), flipped(rect(screen.geometry())), flipped(rect(screen.availableGeometry())) };
+    return { randrOutputID(screen.name()), flipped(rect(screen.geometry())), flipped(rect(screen.availableGeometry())), screen.devicePixelRatio() };
 }
 
 std::vector<DisplayScreen> QtWindowSystem::screens() const

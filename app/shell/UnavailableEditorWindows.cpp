@@ -57,6 +57,11 @@ bool UnavailableEditorWindows::hasVisibleEditorWindow() const
     return false;
 }
 
+bool UnavailableEditorWindows::hasSession(const Uuid&) const
+{
+    return false;
+}
+
 std::optional<Uuid> UnavailableEditorWindows::show(const ProjectDocument&, const std::optional<Url>&, const EditDraftEnvelope&,
     EditDraftRestoredNotice, AppState&)
 {

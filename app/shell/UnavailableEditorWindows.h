@@ -17,6 +17,7 @@ public:
     bool isSourceVideoURLInUse(const Url&) const override;
     std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const override;
     bool hasVisibleEditorWindow() const override;
+    bool hasSession(const Uuid&) const override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;
 };

@@ -2,21 +2,24 @@
 
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/state/AppWindow.h"
-#include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
-
-#include <algorithm>
 
 namespace kestrovane {
 
-struct X11WindowPresentation::ReadinessWait {
-    StaticScreenshotWindowSnapshot snapshot;
-    std::set<std::uint64_t> watched;
-    double startedAt = 0;
-    double maxWait = 0;
-    double pollInterval = 0;
-    std::function<void()> ready;
+namespace {
+
+// A capture's hold on the suppression of the application's windows, as the state keeps it.
+class SuppressionTokenHold final : public CaptureSuppression {
+public:
+    explicit SuppressionTokenHold(CaptureSurfaceSuppressionToken token) : m_token(std::move(token)) { }
+    void end() override { m_token.end(); }
+    void refresh(std::string_view reason) override { m_token.refresh(reason); }
+
+private:
+    CaptureSurfaceSuppressionToken m_token;
 };
+
+}
 
 X11WindowPresentation::X11WindowPresentation(Services services)
     : m_services(std::move(services))
@@ -25,56 +28,26 @@ X11WindowPresentation::X11WindowPresentation(Services services)
 
 void X11WindowPresentation::install(AppStateHooks& hooks)
 {
-    hooks.waitForStaticScreenshotReadiness = [this](const StaticScreenshotWindowSnapshot& snapshot, const std::set<std::uint64_t>& additional,
-                                                 double maxWait, double pollInterval, std::function<void()> ready) {
-        waitForStaticScreenshotReadiness(snapshot, additional, maxWait, pollInterval, std::move(ready));
-    };
+    hooks.windowNumber = [number = m_services.windowNumber](const AppWindow& window) -> std::optional<std::uint64_t> { return number(window); };
+    hooks.isAnyWindowViewable = [this](const std::set<std::uint64_t>& windows) { return isAnyWindowViewable(windows); };
+    if (const auto& coordinator = m_services.captureSurfaceSuppression) {
+        hooks.beginCaptureSuppression = [weakCoordinator = std::weak_ptr(coordinator)](bool suppressesMenuBarStatusItem)
+            -> std::shared_ptr<CaptureSuppression> {
+            const auto coordinator = weakCoordinator.lock();
+            if (!coordinator)
+                return nullptr;
+            return std::make_shared<SuppressionTokenHold>(coordinator->begin(suppressesMenuBarStatusItem));
+        };
+    }
     hooks.applyContentWindowSettings = [this](const std::shared_ptr<AppWindow>& window, const ContentWindowSettings& settings) {
         if (window)
             applyContentWindowSettings(*window, settings);
     };
 }
 
-bool X11WindowPresentation::isStaticScreenshotReady(const StaticScreenshotWindowSnapshot& snapshot, const std::set<std::uint64_t>& hiddenWindowNumbers)
+bool X11WindowPresentation::isAnyWindowViewable(const std::set<std::uint64_t>& windows)
 {
-    auto watched = hiddenWindowNumbers;
-    if (const auto& toolbar = snapshot.toolbarWindow) {
-        if (toolbar->isVisible() && !toolbar->isMiniaturized())
-            return false;
-        // Hidden for the toolkit is not yet gone from the server.
-        if (auto number = m_services.windowNumber(*toolbar))
-            watched.insert(*number);
-    }
-    return !m_services.stack.anyViewable(watched);
-}
-
-void X11WindowPresentation::waitForStaticScreenshotReadiness(const StaticScreenshotWindowSnapshot& snapshot,
-    const std::set<std::uint64_t>& additionalHiddenWindowNumbers, double maxWaitSeconds, double pollIntervalSeconds, std::function<void()> ready)
-{
-    auto wait = std::make_shared<ReadinessWait>(ReadinessWait { snapshot, snapshot.hiddenWindowNumbers,
-        m_services.mainExecutor.clock().continuousNow(), maxWaitSeconds, pollIntervalSeconds, std::move(ready) });
-    wait->watched.insert(additionalHiddenWindowNumbers.begin(), additionalHiddenWindowNumbers.end());
-    pollReadiness(std::move(wait));
-}
-
-void X11WindowPresentation::pollReadiness(std::shared_ptr<ReadinessWait> wait)
-{
-    const double waited = m_services.mainExecutor.clock().continuousNow() - wait->startedAt;
-    // Windows still on screen after the wait do not stop the capture: the suppression keeps them out
-    // of what it records.
-    // A wait that is over but for the rounding of the clock's seconds counts as over; otherwise it
-    // would poll again at once, on a clock that has not moved.
-    constexpr double clockResolution = 1e-6;
-    if (isStaticScreenshotReady(wait->snapshot, wait->watched) || waited >= wait->maxWait - clockResolution) {
-        if (wait->ready)
-            wait->ready();
-        return;
-    }
-    const double delay = std::min(wait->pollInterval, wait->maxWait - waited);
-    m_services.mainExecutor.postAfter(delay, [this, lifetime = std::weak_ptr<int>(m_lifetime), wait = std::move(wait)]() mutable {
-        if (lifetime.lock())
-            pollReadiness(std::move(wait));
-    });
+    return m_services.stack.anyViewable(windows);
 }
 
 void X11WindowPresentation::applyContentWindowSettings(const AppWindow& window, const ContentWindowSettings& settings)

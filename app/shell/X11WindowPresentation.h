@@ -39,13 +39,10 @@ public:
 
     explicit X11WindowPresentation(Services);
 
-    // Answers once the hidden windows are gone from the screen, or once the maximum wait has passed:
-    // polls every interval (at most the time left), each test after a round trip with the server.
-    void waitForStaticScreenshotReadiness(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& additionalHiddenWindowNumbers,
-        double maxWaitSeconds, double pollIntervalSeconds, std::function<void()> ready);
-    // One readiness test: the toolbar window is not visible, and after a round trip with the server
-    // none of the windows, the toolbar's included, is viewable.
-    bool isStaticScreenshotReady(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& hiddenWindowNumbers);
+    // The display server's answer, after a round trip: whether any of the windows is still viewable
+    // (mapped with every ancestor mapped). The state's readiness test for screenshots asks this rather
+    // than the toolkit, which calls a window hidden before the server has taken it away.
+    bool isAnyWindowViewable(const std::set<std::uint64_t>&);
 
     // The toolkit's set-up first, then on the window's X window (a new one when the set-up made one,
     // the old one forgotten) the level and the presence on every workspace; last its read-only sharing,
@@ -55,18 +52,14 @@ public:
     // An X window that is gone leaves the stack and the windows kept out of captures.
     void forgetWindow(X11WindowStack::WindowID);
 
-    // Fills the state's hooks that this binding serves.
+    // Fills the state's hooks that this binding serves: the windows' numbers and the server's answer
+    // about them, the capture suppression, and the content window settings.
     void install(AppStateHooks&);
 
 private:
-    struct ReadinessWait;
-
-    void pollReadiness(std::shared_ptr<ReadinessWait>);
     void shareReadOnly(X11WindowStack::WindowID);
 
     Services m_services;
-    // Polls still queued on the executor run only while this lives.
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>();
 };
 
 }

@@ -167,6 +167,18 @@ void AppState::fillDefaultServices()
             RecordingResultHandler::makeProject(std::move(input), handlerServices, std::move(done));
         };
     }
+    if (!services.makeImportedMovieProject) {
+        services.makeImportedMovieProject = [weakState](RecordingResultHandler::Input input, RecordingResultHandler::Completion done) {
+            auto state = weakState.lock();
+            if (!state)
+                return;
+            const RecordingResultHandler::Services handlerServices { state->m_environment.mainExecutor, state->m_environment.workers,
+                *state->m_environment.preferences };
+            RecordingResultHandler::makeProject(std::move(input), handlerServices, std::move(done));
+        };
+    }
+    if (!services.probeMovie)
+        services.probeMovie = [](const std::filesystem::path& path) { return probeMovie(path); };
     if (!services.noteRecentProject)
         services.noteRecentProject = [](const Url& url) { AppCommandMenuModel::shared().noteRecentProject(url); };
     if (!services.reportProjectFailure)

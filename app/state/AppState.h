@@ -5,6 +5,8 @@
 #include "app/state/AreaSelectionObservability.h"
 #include "app/state/AutomationCaptureOwnershipLedger.h"
 #include "app/state/AutomationSessionContext.h"
+#include "app/state/ContentType.h"
+#include "app/state/ImportedInputSidecar.h"
 #include "app/state/DeviceRecorderControl.h"
 #include "app/state/DisplayScreen.h"
 #include "app/state/HotkeyRegistering.h"
@@ -19,6 +21,7 @@
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/NotificationCenter.h"
+#include "platform/media/MovieDurationProbe.h"
 #include "platform/signal/PublishedProperty.h"
 
 #include <exception>
@@ -32,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+class QImage;
+
 namespace kestrovane {
 
 class AppAlertPresenter;
@@ -43,7 +48,10 @@ class Log;
 class RecordingRescueOperations;
 class FolderRevealer;
 class MainExecutor;
+class ProtectedInput;
 class RecoveryReviewStore;
+class ScreenshotHistory;
+class ScreenshotPreviewStacking;
 class ScreenRecorderControl;
 class ScreenshotCountdown;
 class CaptureFlowCoordinating;
@@ -103,6 +111,22 @@ public:
         std::function<void(const Url&)> noteRecentProject;
         // Reports a project operation that failed and was shown to the user ("open", "save").
         std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
+
+        // Media import.
+        // The file's media type by its name; none when there is none. Unset, no file has one.
+        std::function<std::optional<ContentType>(const Url&)> contentType;
+        // Runs the import panel application-modally; the chosen file, none when cancelled. Unset, every
+        // panel is cancelled.
+        std::function<std::optional<Url>()> runMediaImportOpenPanel;
+        // Reads the input sidecar next to the movie for its duration in seconds; answers on the main
+        // thread, none without a usable sidecar. Unset, no movie has one.
+        std::function<void(const std::filesystem::path& movie, double duration, std::function<void(std::optional<ImportedInputSidecar>)>)>
+            rebuildInputSidecar;
+        // Reads a movie's container; blocks, so it runs on the worker pool. The platform's probe when
+        // unset.
+        std::function<std::optional<MovieProbe>(const std::filesystem::path&)> probeMovie;
+        // Builds the project of an imported movie with its sidecar's data, with the input's options.
+        std::function<void(RecordingResultHandler::Input, RecordingResultHandler::Completion)> makeImportedMovieProject;
     };
 
     // What holds once per process rather than once per state object.
@@ -157,6 +181,11 @@ public:
         std::shared_ptr<const WindowSystem> windowSystem;
         // The application's default centre when none is given.
         NotificationCenter* notifications = nullptr;
+        // The floating stack that shows new screenshots; unset, no capture can be shown.
+        std::shared_ptr<ScreenshotPreviewStacking> screenshotPreviewStack;
+        // The screenshot history folder imported pictures are copied into; unset, the copy fails and
+        // the project keeps the imported file.
+        std::shared_ptr<ScreenshotHistory> screenshotHistory;
         // The review store over the application's acknowledgement journal when none is given.
         std::shared_ptr<RecoveryReviewStore> recoveryReviewStore;
         Services services;
@@ -395,6 +424,62 @@ public:
     // one, then drops the screenshot preview and notes the package as recent. Answers the editor's
     // session; none, without a message, when no editor may open now or none opened.
     std::optional<Uuid> presentProjectDocument(const ProjectDocument&, const Url& fileURL);
+    // Static screenshots. Before a still is taken the application's own surfaces leave the screen: a
+    // suppression keeps them out of the picture meanwhile, and the wait lets the display server catch up.
+
+    // Hides the toolbar, its popovers and attached windows and the preview panel, except the windows
+    // given, and answers what it did so that it can be undone. Always posts didHideHomeToolbar.
+    StaticScreenshotWindowSnapshot prepareForStaticScreenshotCapture(const std::vector<std::shared_ptr<AppWindow>>& excluding);
+    // Tests the snapshot's windows (and the extra ones) until they are gone from the display server or
+    // the maximum wait has passed, sleeping on the executor between tests, never past the limit; `done`
+    // gets the seconds waited.
+    void waitForStaticScreenshotReadiness(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& additionalHiddenWindowNumbers,
+        double maxWait, double pollInterval, std::function<void(double waited)> done);
+    // What every caller waits: at most 60 ms, testing every 10 ms.
+    static constexpr double staticScreenshotReadinessMaxWait = 0.06;
+    static constexpr double staticScreenshotReadinessPollInterval = 0.01;
+
+    // Image import and screenshot presentation.
+
+    // The longer side an imported picture is decoded at: at most 48,000,000 pixels and 8,192 on the
+    // longer side, never enlarged, at least 1. None for sizes that are not above zero.
+    static std::optional<int> importedImageThumbnailMaxPixelSize(std::int64_t pixelWidth, std::int64_t pixelHeight);
+    static constexpr double importedImageMaximumPixelCount = 48'000'000;
+    static constexpr int importedImageMaximumSide = 8192;
+    // The picture decoded straight to that size with its orientation applied; none for a file that is
+    // not a readable picture or states no size.
+    static std::shared_ptr<const QImage> loadEditableImportedImage(const Url&);
+    // Opens the picture in an editor as a screenshot project, copied into the screenshot history when
+    // that works. Answers the editor's session; none when nothing opened (told the user when asked).
+    std::optional<Uuid> importImageForEditing(const Url&, bool presentsError, bool requiresHeadlessOwnership);
+    // Shows a capture in the preview stack while its file is written; once the file (or, when writing
+    // failed, a rescue file) exists, the preview's pictures are read back from it and the one in memory
+    // goes.
+    void showCapturedImage(const ScreenshotCaptureResult&, const std::optional<DisplayScreen>& targetScreen,
+        const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha);
+    // Where a capture whose file could not be written is saved instead, in the temporary folder.
+    static constexpr const char* previewRescueFolderName = "KestrovanePreviewRescue";
+    static constexpr int previewThumbnailMaxSide = 1280;
+
+    // Media import.
+
+    // Whether the file is a movie to import: never a project package, else by its media type.
+    static bool isVideoImportURL(const Url&, const std::function<std::optional<ContentType>(const Url&)>& contentType);
+    bool isVideoImportURL(const Url&) const;
+    // The folders whose movies' input sidecars are trusted: the rescued recordings, then the temporary
+    // recordings, each only when its place can be determined.
+    static std::vector<std::filesystem::path> defaultInputSidecarRoots();
+    // Whether the file, links resolved, lies beneath one of the folders (a folder is not inside itself).
+    static bool isInside(const Url&, const std::vector<std::filesystem::path>& roots);
+    // A dropped or opened file: a readable picture is imported as one, anything else as a movie (started
+    // in the background). False when the import could not begin or the picture did not open.
+    bool importMediaForEditing(const Url&);
+    // Asks for a picture or movie to import and imports it.
+    void presentMediaImportOpenPanel();
+    // Opens the movie in an editor; its sidecar's cursor and keystroke data come along only when it
+    // lies in a trusted folder. `done` gets the editor's session, none when nothing opened.
+    void importVideoForEditing(const Url&, bool presentsError, bool requiresHeadlessOwnership, std::function<void(std::optional<Uuid>)> done);
+
     // The recording overlay's placement. Priming stores the display's anchored corner (the fallback
     // window's screen, else the main screen, else the first, when that display is not there; with no
     // screen at all the requested display at (0, 0)). Resolving keeps a stored placement that still
@@ -524,6 +609,31 @@ private:
     // The window when it carries the identifier and is still one of ours; without a window system,
     // by its identifier alone.
     std::shared_ptr<AppWindow> registeredWindow(const std::shared_ptr<AppWindow>&, std::string_view identifier) const;
+    // One readiness test of a static screenshot.
+    bool isStaticScreenshotReady(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& hiddenWindowNumbers) const;
+    void pollStaticScreenshotReadiness(StaticScreenshotWindowSnapshot, std::set<std::uint64_t> watched, double startedAt, double maxWait,
+        double pollInterval, std::function<void(double)> done);
+    // Whether an import may begin (and, after loading, still go on): for automation, no recording and no
+    // screenshot surface owns the screen; otherwise an editor may be presented.
+    bool passesImportGate(bool presentsError, bool requiresHeadlessOwnership);
+    // The session that shows the project just handed to the editor: its own, else the one that holds its
+    // source video.
+    std::optional<Uuid> editorSessionShowing(const Project&) const;
+    // The imported file opens as a picture when it is one, else as a movie; `done` gets whether an
+    // editor opened.
+    void importChosenMedia(const Url&, std::function<void(bool opened)> done);
+    // Ends the import's preview transition: discarded when an editor opened, restored otherwise.
+    void resolveImportTransition(const Uuid& transitionID, bool opened);
+    void continueVideoImport(const Url&, std::optional<MovieProbe>, bool presentsError, bool requiresHeadlessOwnership,
+        std::shared_ptr<ProtectedInput> protection, std::function<void(std::optional<Uuid>)> done);
+    void presentScreenshot(std::shared_ptr<const QImage>, const Project&, const std::optional<DisplayScreen>& targetScreen,
+        const std::optional<ScreenshotLatencyTrace>&, std::optional<ScreenshotCapturePersistence>);
+    void persistPresentedScreenshot(const Uuid& entryID, std::shared_ptr<const QImage>, const Project&, std::optional<std::filesystem::path> file,
+        std::exception_ptr);
+    // Writes the capture to a new private file of the rescue folder and points the entry at it.
+    std::optional<std::filesystem::path> rescuePresentedScreenshot(const Uuid& entryID, const QImage&, double sourcePixelScale);
+    void reloadPresentedScreenshot(const Uuid& entryID, const std::filesystem::path& file);
+
     void finishDelayedAreaCapture(const Uuid& sessionID, const StaticScreenshotWindowSnapshot&, bool restoreToolbarOnFailure,
         std::optional<ScreenshotCaptureResult>, std::exception_ptr, std::optional<std::uint32_t> targetDisplayID,
         const ScreenshotLatencyTrace&, const std::function<void(std::exception_ptr)>& presentsCaptureError);

@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/state/AppStateInBackground.h"
 
 #include "app/recovery/EditDraftDiscard.h"
 #include "app/recovery/EditDraftFootage.h"
@@ -83,20 +84,6 @@ const Log& AppState::editDraftRestoreLogger()
 {
     static const Log log("EditDraft");
     return log;
-}
-
-template<typename Result>
-void AppState::inBackground(std::function<Result()> work, std::function<void(AppState&, Result)> then)
-{
-    std::weak_ptr<AppState> weak = weak_from_this();
-    MainExecutor& mainExecutor = m_environment.mainExecutor;
-    m_environment.workers.submit([work = std::move(work), then = std::move(then), weak, &mainExecutor] {
-        auto result = std::make_shared<Result>(work());
-        mainExecutor.post([weak, then, result] {
-            if (auto state = weak.lock())
-                then(*state, std::move(*result));
-        });
-    });
 }
 
 void AppState::afterLaunchTask(const std::optional<LaunchTask>& task, std::function<void(AppState&)> then)

@@ -20,8 +20,6 @@ namespace kestrovane {
 
 class AppWindow;
 struct Project;
-struct ScreenshotCaptureResult;
-struct ScreenshotLatencyTrace;
 
 // The application's top-level surface.
 enum class AppScreen { home, recording };
@@ -66,17 +64,16 @@ struct AppStateHooks {
     std::function<void()> transferSelectionToPreviewTransition;
 
     // Window presentation for captures.
-    // Hides the application's windows before a screenshot, except those given.
-    std::function<StaticScreenshotWindowSnapshot(const std::vector<std::shared_ptr<AppWindow>>& excluding)>
-        prepareForStaticScreenshotCapture;
-    // Answers once the hidden windows are gone from the screen or the wait is over.
-    std::function<void(const StaticScreenshotWindowSnapshot&, const std::set<std::uint64_t>& additionalHiddenWindowNumbers,
-        double maxWaitSeconds, double pollIntervalSeconds, std::function<void()> ready)>
-        waitForStaticScreenshotReadiness;
-    // Shows the screenshot in the preview stack on the display (the main one without).
-    std::function<void(const ScreenshotCaptureResult&, std::optional<std::uint32_t> targetDisplayID,
-        const std::optional<ScreenshotLatencyTrace>&, bool isWindowCapture, double windowCornerRadius, bool windowCapturePreservesAlpha)>
-        showCapturedImage;
+    // Begins keeping the application's windows out of captures (and, when asked, the menu-bar status
+    // item out of sight) until the answer is ended; none while unset.
+    std::function<std::shared_ptr<CaptureSuppression>(bool suppressesMenuBarStatusItem)> beginCaptureSuppression;
+    // A popover: closed, not just hidden, when the toolbar makes way for a screenshot.
+    std::function<bool(const AppWindow&)> isPopoverWindow;
+    // The window's number on the display server (above 0); none before it has one.
+    std::function<std::optional<std::uint64_t>(const AppWindow&)> windowNumber;
+    // The display server's own answer, after a round trip: whether any of the windows is still
+    // viewable. Unset, none is.
+    std::function<bool(const std::set<std::uint64_t>&)> isAnyWindowViewable;
     // The floating bar's click-through windows, which are never among a window's attached ones.
     std::function<bool(const AppWindow&)> isFloatingBarPassthroughWindow;
     // Makes the recording overlay's window controller; none is made while unset.

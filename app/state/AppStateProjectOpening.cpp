@@ -3,9 +3,9 @@
 #include "app/state/AppWindow.h"
 #include "app/state/EditorWindowStoring.h"
 #include "app/state/KestrovaneWindowID.h"
+#include "app/state/ProtectedInput.h"
 #include "app/state/ScreenRecorderControl.h"
 #include "app/state/WindowLocator.h"
-#include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/package/ProjectDocumentLoad.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/fs/PathResolution.h"
@@ -29,30 +29,6 @@ EditorWindowMatching::Request matchingRequest(const Project& project, const Url&
     return { project.id, linkResolvedURL(project.sourceVideoURL), linkResolvedURL(fileURL), EditorFileIdentity::of(fileURL) };
 }
 
-// Releases the protection of the package being opened on every way out of the call.
-class ProtectedPackage {
-public:
-    explicit ProtectedPackage(const Url& package)
-        : m_lease(ExportOutputPathRegistry::shared().withState([&](ExportOutputPathRegistry::State& state) {
-            return state.protectInput(package, true);
-        }))
-    {
-    }
-    ~ProtectedPackage()
-    {
-        if (m_lease)
-            ExportOutputPathRegistry::shared().withState([&](ExportOutputPathRegistry::State& state) { return state.releaseProtectedInput(*m_lease); });
-    }
-    ProtectedPackage(const ProtectedPackage&) = delete;
-    ProtectedPackage& operator=(const ProtectedPackage&) = delete;
-
-    bool isGranted() const { return m_lease.has_value(); }
-
-private:
-    std::optional<ExportOutputPathRegistry::ProtectedInputLease> m_lease;
-};
-
-const char* const exportInProgressMessage = "Wait for the current export to finish before opening this file.";
 
 }
 
@@ -81,9 +57,9 @@ bool AppState::openProject(const Url& from, const std::optional<Uuid>& previewTr
     };
 
     // No export or save may write over the package while it is read.
-    const ProtectedPackage protection(from);
+    const ProtectedInput protection(from, true);
     if (!protection.isGranted()) {
-        showError(Localizer::shared().localizedString(exportInProgressMessage));
+        showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
         resolveOwnedTransition(false);
         return false;
     }
@@ -148,7 +124,7 @@ bool AppState::transitionToEditor(const Project& project)
     runEditorHandOverSteps();
     auto& editors = m_environment.editorWindows;
     if (!editors.show(project, *this)) {
-        showError(Localizer::shared().localizedString(exportInProgressMessage));
+        showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
         transitionToHome(true);
         return false;
     }

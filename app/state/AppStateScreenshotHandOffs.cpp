@@ -6,6 +6,7 @@
 #include "app/state/EditorWindowStoring.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/WindowLocator.h"
+#include "app/state/WindowSystem.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
 #include <exception>
@@ -15,9 +16,6 @@ namespace kestrovane {
 
 namespace {
 
-// How long the delayed capture waits for the hidden windows to leave the screen.
-constexpr double readinessMaxWait = 0.06;
-constexpr double readinessPollInterval = 0.01;
 constexpr double delayedAreaCornerRadius = 10;
 
 }
@@ -124,8 +122,7 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
     m_screenshotCaptureSession.cancelDelayedScreenshot(DelayedScreenshotCancellationContext::supersededByCapture);
     const Uuid sessionID = Uuid::random();
     m_screenshotCaptureSession.delayedScreenshotSessionID = sessionID;
-    const auto snapshot = hooks().prepareForStaticScreenshotCapture ? hooks().prepareForStaticScreenshotCapture({})
-                                                                    : StaticScreenshotWindowSnapshot {};
+    const auto snapshot = prepareForStaticScreenshotCapture({});
     registerDelayedScreenshotWindowSnapshot(snapshot, sessionID, restoreToolbarOnFailure);
     const int seconds = AppPreferences::screenshotStartDelaySeconds(*m_environment.preferences);
 
@@ -178,11 +175,8 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
             state->m_screenshotCaptureSession.finishDelayedScreenshot(sessionID);
             return;
         }
-        auto& hooks = state->hooks();
-        if (!hooks.waitForStaticScreenshotReadiness)
-            return capture(*state);
-        hooks.waitForStaticScreenshotReadiness(snapshot, additional, readinessMaxWait, readinessPollInterval,
-            [weakState, capture] {
+        state->waitForStaticScreenshotReadiness(snapshot, additional, staticScreenshotReadinessMaxWait,
+            staticScreenshotReadinessPollInterval, [weakState, capture](double) {
                 if (auto state = weakState.lock())
                     capture(*state);
             });
@@ -219,8 +213,9 @@ void AppState::finishDelayedAreaCapture(const Uuid& sessionID, const StaticScree
         }
         cancelDelayedScreenshotCaptureIfOwned(sessionID);
     } else {
-        if (hooks().showCapturedImage)
-            hooks().showCapturedImage(*result, targetDisplayID, trace, false, delayedAreaCornerRadius, false);
+        const auto& windows = m_environment.windowSystem;
+        const auto screen = windows && targetDisplayID ? windows->screen(*targetDisplayID) : std::nullopt;
+        showCapturedImage(*result, screen, trace, false, delayedAreaCornerRadius, false);
         endStaticScreenshotCapture(snapshot, true);
         screenshotSelectionTrigger = ScreenshotTrigger::toolbar;
     }

@@ -15,6 +15,8 @@ struct DisplayScreen {
     Rect frame;
     // The frame without the panels and docks that windows should keep clear of.
     Rect visibleFrame;
+    // Pixels per point of the screen's pictures.
+    double backingScaleFactor = 1;
 
     bool operator==(const DisplayScreen&) const = default;
 };

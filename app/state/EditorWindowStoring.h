@@ -45,6 +45,8 @@ public:
     virtual bool show(const Project&, AppState&) = 0;
     // Whether an open editor shows this source video (compared standardized).
     virtual bool isSourceVideoURLInUse(const Url&) const = 0;
+    // Whether an open editor has this session identifier.
+    virtual bool hasSession(const Uuid&) const = 0;
     // The session of the open editor whose source video is this one (compared standardized).
     virtual std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const = 0;
     // Whether an editor window is visible and not minimized.

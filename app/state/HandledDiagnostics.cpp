@@ -4,10 +4,24 @@
 
 namespace kestrovane::HandledDiagnostics {
 
-void projectFailure(std::string_view operation, const std::exception_ptr&)
+namespace {
+
+const Log& log()
 {
     static const Log log("Diagnostics");
-    log.error("Project operation failed", { publicField("operation", operation) });
+    return log;
+}
+
+}
+
+void projectFailure(std::string_view operation, const std::exception_ptr&)
+{
+    log().error("Project operation failed", { publicField("operation", operation) });
+}
+
+void screenshotFailure(std::string_view operation, const std::exception_ptr&)
+{
+    log().error("Screenshot operation failed", { publicField("operation", operation) });
 }
 
 }

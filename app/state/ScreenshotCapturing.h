@@ -15,6 +15,13 @@ namespace kestrovane {
 
 class SharedRecoveryProcessLease;
 
+// The writing of a capture's PNG file, started only when asked.
+struct ScreenshotCapturePersistence {
+    // Answers once, on the main thread: the final file, or the error that stopped the write.
+    using Answer = std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>;
+    std::function<void(Answer)> startTask;
+};
+
 // A screenshot taken into the history folder.
 struct ScreenshotCaptureResult {
     std::shared_ptr<const QImage> image;
@@ -22,6 +29,8 @@ struct ScreenshotCaptureResult {
     double sourcePixelScale = 1;
     // The window's area inside the image, for a window capture.
     std::optional<Rect> capturedWindowArea;
+    // None when the file is already written.
+    std::optional<ScreenshotCapturePersistence> persistence = {};
 };
 
 // The screenshot backends the hand-offs drive.

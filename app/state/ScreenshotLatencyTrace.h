@@ -1,12 +1,18 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrovane {
 
 class Clock;
 
 enum class ScreenshotLatencyKind { display, window, area, interactiveArea };
+
+// "display", "window", "area" and "interactive_area"; any other text is no kind.
+std::string_view rawValue(ScreenshotLatencyKind);
+std::optional<ScreenshotLatencyKind> screenshotLatencyKind(std::string_view rawValue);
 
 // Follows one screenshot from its trigger to its preview, for the latency log.
 struct ScreenshotLatencyTrace {

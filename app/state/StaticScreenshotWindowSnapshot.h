@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string_view>
 
 namespace kestrovane {
 
@@ -14,6 +15,8 @@ public:
     virtual ~CaptureSuppression() = default;
     // Restores the windows' sharing state; ending twice does nothing more.
     virtual void end() = 0;
+    // Keeps windows shown since the last refresh out of captures too, while the suppression lasts.
+    virtual void refresh(std::string_view reason) = 0;
 };
 
 // What hiding the application's windows for a screenshot changed, so that it can be put back.

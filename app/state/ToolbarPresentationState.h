@@ -27,6 +27,9 @@ public:
     virtual void reapplyLayout(bool animated) = 0;
     // Hides the toolbar and what is attached to it, and posts didHideHomeToolbar.
     virtual void hide() = 0;
+    // Stops moving the toolbar to the display of the active application, so that it stays away while
+    // a capture runs; showing it again resumes that.
+    virtual void stopFollowingActiveApplicationDisplay() = 0;
 };
 
 class RecordingOverlayWindowControlling {

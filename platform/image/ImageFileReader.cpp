@@ -59,26 +59,22 @@ const char* fileKind(mode_t mode)
     return "other";
 }
 
-bool isReadableFile(const std::filesystem::path& file, const struct stat& status)
+bool isReadableFile(const std::filesystem::path& file, const struct stat& status, std::uint64_t maximumBytes)
 {
     if (!S_ISREG(status.st_mode)) {
         refuse(file, "not a regular file", publicField("kind", fileKind(status.st_mode)));
         return false;
     }
-    if (static_cast<std::uint64_t>(status.st_size) > maximumFileBytes) {
+    if (static_cast<std::uint64_t>(status.st_size) > maximumBytes) {
         refuse(file, "file too large", publicField("size", static_cast<std::int64_t>(status.st_size)));
         return false;
     }
     return true;
 }
 
-struct OpenFile {
-    FileDescriptor descriptor;
-    std::uint64_t size = 0;
-};
+}
 
-// Opens the file the path ends at, or nothing when it is not a regular file of a readable size.
-std::optional<OpenFile> openRegularFile(const std::filesystem::path& file, int extraFlags = 0)
+std::optional<OpenFile> openRegularFile(const std::filesystem::path& file, std::uint64_t maximumBytes, int extraFlags)
 {
     // Opening a device or a FIFO can have effects of its own (a FIFO's writer is released, a device
     // is woken), so the kind is looked at before opening. The check that counts is the one on the
@@ -90,7 +86,7 @@ std::optional<OpenFile> openRegularFile(const std::filesystem::path& file, int e
         refuse(file, "cannot be opened", publicField("error", std::strerror(errno)));
         return std::nullopt;
     }
-    if (!isReadableFile(file, status))
+    if (!isReadableFile(file, status, maximumBytes))
         return std::nullopt;
     FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags));
     if (!descriptor) {
@@ -101,10 +97,12 @@ std::optional<OpenFile> openRegularFile(const std::filesystem::path& file, int e
         refuse(file, "cannot be opened", publicField("error", std::strerror(errno)));
         return std::nullopt;
     }
-    if (!isReadableFile(file, status))
+    if (!isReadableFile(file, status, maximumBytes))
         return std::nullopt;
     return OpenFile { std::move(descriptor), static_cast<std::uint64_t>(status.st_size) };
 }
+
+namespace {
 
 // All bytes of the open file. The buffer starts one byte above the size seen, so that a file that has
 // grown shows itself; it grows in steps up to one byte above the limit, where reading stops.
@@ -168,7 +166,7 @@ std::optional<QImage> decode(const std::filesystem::path& file, const std::strin
 
 std::optional<std::string> readFileBytes(const std::filesystem::path& file)
 {
-    auto opened = openRegularFile(file, O_NOFOLLOW);
+    auto opened = openRegularFile(file, maximumFileBytes, O_NOFOLLOW);
     if (!opened)
         return std::nullopt;
     return readAllBytes(file, opened->descriptor.get(), opened->size);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs/FileDescriptor.h"
+
 #include <QImage>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +25,15 @@ inline constexpr std::uint64_t maximumFileBytes = std::uint64_t { 256 } * 1024 *
 // pixels would take more than maximumImageMegabytes.
 std::optional<QImage> readPicture(const std::filesystem::path&);
 
+struct OpenFile {
+    FileDescriptor descriptor;
+    std::uint64_t size = 0;
+};
+
+// The regular file the path ends at, opened for reading without blocking and checked on the opened
+// descriptor, or none (with the log line) when it is anything else or larger than `maximumBytes`.
+// `extraFlags` are added to the open's (O_NOFOLLOW: a final symbolic link is refused, not followed).
+std::optional<OpenFile> openRegularFile(const std::filesystem::path&, std::uint64_t maximumBytes = maximumFileBytes, int extraFlags = 0);
 // The bytes of the file under the same rules, without decoding them: a file the application wrote
 // and reads back to hand on whole (a PNG put on the clipboard). A final symbolic link is not followed.
 std::optional<std::string> readFileBytes(const std::filesystem::path&);

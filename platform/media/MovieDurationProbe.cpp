@@ -23,9 +23,32 @@ std::optional<double> counted(double seconds)
     return seconds;
 }
 
+// The first video stream that moves; -1 when there is none.
+int movingVideoStream(const AVFormatContext& format)
+{
+    for (unsigned index = 0; index < format.nb_streams; ++index) {
+        const AVStream& stream = *format.streams[index];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(index);
+    }
+    return -1;
 }
 
-std::optional<double> probeMovieDuration(const std::filesystem::path& path, const ProbeInterrupt& interrupt)
+std::optional<double> containerDuration(const AVFormatContext& format, int video)
+{
+    if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
+        return counted(static_cast<double>(format.duration) / AV_TIME_BASE);
+    if (video < 0)
+        return std::nullopt;
+    const AVStream& stream = *format.streams[video];
+    if (stream.duration == AV_NOPTS_VALUE || stream.time_base.den == 0)
+        return std::nullopt;
+    return counted(static_cast<double>(stream.duration) * av_q2d(stream.time_base));
+}
+
+}
+
+std::optional<MovieProbe> probeMovie(const std::filesystem::path& path, const ProbeInterrupt& interrupt)
 {
     // Opening a named pipe waits for a writer; no interrupt reaches a blocked open.
     struct stat status {};
@@ -43,15 +66,14 @@ std::optional<double> probeMovieDuration(const std::filesystem::path& path, cons
     }
     // The callback points into this call's frame: no read may ask it after the return.
     format->interrupt_callback = {};
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        return counted(static_cast<double>(format->duration) / AV_TIME_BASE);
-    const int video = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0)
-        return std::nullopt;
-    const AVStream& stream = *format->streams[video];
-    if (stream.duration == AV_NOPTS_VALUE || stream.time_base.den == 0)
-        return std::nullopt;
-    return counted(static_cast<double>(stream.duration) * av_q2d(stream.time_base));
+    const int video = movingVideoStream(*format);
+    return MovieProbe { containerDuration(*format, video), video >= 0 };
+}
+
+std::optional<double> probeMovieDuration(const std::filesystem::path& path, const ProbeInterrupt& interrupt)
+{
+    const auto probe = probeMovie(path, interrupt);
+    return probe ? probe->duration : std::nullopt;
 }
 
 }

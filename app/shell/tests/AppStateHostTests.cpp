@@ -197,7 +197,13 @@ TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges
     AppStateHost host(services());
     auto& state = *host.state();
     EXPECT_EQ(state.environment().windowSystem, host.windowSystem());
-    EXPECT_TRUE(state.hooks().waitForStaticScreenshotReadiness);
+    EXPECT_TRUE(state.hooks().isAnyWindowViewable);
+    EXPECT_TRUE(state.hooks().windowNumber);
+    EXPECT_TRUE(state.hooks().beginCaptureSuppression);
+    EXPECT_TRUE(state.hooks().isPopoverWindow);
+    EXPECT_TRUE(state.services().contentType);
+    EXPECT_TRUE(state.services().runMediaImportOpenPanel);
+    EXPECT_TRUE(state.services().rebuildInputSidecar);
     EXPECT_TRUE(state.hooks().applyContentWindowSettings);
     EXPECT_TRUE(state.hooks().setStandardButtonsHidden);
     EXPECT_TRUE(state.hooks().warmUpEditorMasterAssets);

@@ -83,84 +83,66 @@ struct X11WindowPresentationTest : ::testing::Test {
     }
 };
 
-TEST_F(X11WindowPresentationTest, ReadyAtOnceWhenTheHiddenWindowsAreAlreadyGone)
-{
-    const Window transient = client->window(true);
-    const Window additional = client->window(true);
-    client->unmap(transient);
-    client->unmap(additional);
-    int ready = 0;
-
-    presentation->waitForStaticScreenshotReadiness({ .hiddenWindowNumbers = { transient } }, { additional }, 0.06, 0.01, [&] { ++ready; });
-
-    EXPECT_EQ(ready, 1);
-    advance(1);
-    EXPECT_EQ(ready, 1);
-}
-
-TEST_F(X11WindowPresentationTest, TheCaptureWaitsUntilTheLastWindowLeavesOrTheWaitIsOver)
+TEST_F(X11WindowPresentationTest, AWindowIsGoneWhenTheServerNoLongerShowsIt)
 {
     struct Case {
         std::string name;
-        // When the window is unmapped, in seconds after the wait began; never without.
-        std::optional<double> unmappedAfter;
-        double readyAfter;
+        std::function<std::set<std::uint64_t>()> windows;
+        bool viewable;
     };
     const std::vector<Case> cases {
-        { "leaves after two polls", 0.015, 0.02 },
-        { "never leaves", std::nullopt, 0.06 },
+        { "mapped", [&] { return std::set<std::uint64_t> { client->window(true) }; }, true },
+        { "unmapped", [&] {
+             const Window window = client->window(true);
+             client->unmap(window);
+             return std::set<std::uint64_t> { window };
+         }, false },
+        { "destroyed", [&] {
+             const Window window = client->window(true);
+             client->destroy(window);
+             return std::set<std::uint64_t> { window };
+         }, false },
+        { "mapped inside an unmapped parent", [&] {
+             const Window parent = client->window(false);
+             return std::set<std::uint64_t> { client->window(true, parent) };
+         }, false },
+        { "one of two still mapped", [&] {
+             const Window gone = client->window(true);
+             client->unmap(gone);
+             return std::set<std::uint64_t> { gone, client->window(true) };
+         }, true },
+        { "none", [] { return std::set<std::uint64_t> {}; }, false },
     };
+    AppStateHooks hooks;
+    presentation->install(hooks);
+    ASSERT_TRUE(hooks.isAnyWindowViewable);
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const Window window = client->window(true);
-        int ready = 0;
-        std::optional<double> readyAt;
-        const double start = clock.continuousNow();
-        presentation->waitForStaticScreenshotReadiness({}, { window }, 0.06, 0.01, [&] {
-            ++ready;
-            readyAt = clock.continuousNow() - start;
-        });
-        EXPECT_EQ(ready, 0);
-        bool unmapped = false;
-        for (int step = 0; step < 14; ++step) {
-            clock.advance(0.005);
-            if (testCase.unmappedAfter && !unmapped && clock.continuousNow() - start >= *testCase.unmappedAfter - 1e-9) {
-                client->unmap(window);
-                unmapped = true;
-            }
-            executor.runUntilIdle();
-        }
-        advance(1);
-        EXPECT_EQ(ready, 1);
-        ASSERT_TRUE(readyAt);
-        // Within one step of the test's clock: a poll's deadline may fall just after a step by rounding.
-        EXPECT_NEAR(*readyAt, testCase.readyAfter, 0.0051);
+        // Asked straight after the requests: the round trip makes the server's answer current.
+        EXPECT_EQ(hooks.isAnyWindowViewable(testCase.windows()), testCase.viewable);
     }
 }
 
-TEST_F(X11WindowPresentationTest, TheToolbarMustBeHiddenForTheToolkitAndGoneFromTheServer)
+TEST_F(X11WindowPresentationTest, TheStatesSuppressionIsATokenOfTheCoordinator)
 {
-    struct Case {
-        std::string name;
-        bool toolkitVisible;
-        bool toolkitMiniaturized;
-        bool mapped;
-        bool ready;
-    };
-    const std::vector<Case> cases {
-        { "shown", true, false, true, false },
-        { "shown by the toolkit, not yet mapped", true, false, false, false },
-        { "hidden by the toolkit, still on the server", false, false, true, false },
-        { "miniaturized and unmapped", true, true, false, true },
-        { "hidden and unmapped", false, false, false, true },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        auto toolbar = std::make_shared<ToolkitWindow>(client->window(testCase.mapped));
-        toolbar->visible = testCase.toolkitVisible;
-        toolbar->miniaturized = testCase.toolkitMiniaturized;
-        EXPECT_EQ(presentation->isStaticScreenshotReady({ .toolbarWindow = toolbar }, {}), testCase.ready);
+    using Active = CaptureSurfaceSuppressionCoordinator::ActiveToken;
+    AppStateHooks hooks;
+    presentation->install(hooks);
+    ASSERT_TRUE(hooks.beginCaptureSuppression);
+    for (const bool hidesStatusItem : { false, true }) {
+        SCOPED_TRACE(hidesStatusItem ? "hides the status item" : "leaves the status item");
+        auto hold = hooks.beginCaptureSuppression(hidesStatusItem);
+        ASSERT_TRUE(hold);
+        ASSERT_EQ(suppression->activeTokens().size(), 1u);
+        EXPECT_EQ(suppression->activeTokens().begin()->second, Active { hidesStatusItem });
+        EXPECT_EQ(suppression->isMenuBarStatusItemSuppressed(), hidesStatusItem);
+        hold->refresh("test");
+        hold->end();
+        EXPECT_TRUE(suppression->activeTokens().empty());
+        EXPECT_FALSE(suppression->isMenuBarStatusItemSuppressed());
     }
+    const auto toolbar = std::make_shared<ToolkitWindow>(client->window(true));
+    EXPECT_EQ(hooks.windowNumber(*toolbar), std::optional<std::uint64_t>(toolbar->number));
 }
 
 TEST_F(X11WindowPresentationTest, SettingsGoOnTheWindowsCurrentXWindowAndTheOneItReplacedIsForgotten)

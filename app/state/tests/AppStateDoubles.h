@@ -333,6 +333,8 @@ public:
     {
     }
     void end() override { m_log.add("end suppression"); }
+    void refresh(std::string_view) override { ++refreshes; }
+    int refreshes = 0;
 
 private:
     StepLog& m_log;
@@ -367,6 +369,13 @@ public:
             m_log->add("hide toolbar");
     }
     int hides = 0;
+    void stopFollowingActiveApplicationDisplay() override
+    {
+        ++followStops;
+        if (m_log)
+            m_log->add("stop following display");
+    }
+    int followStops = 0;
 
 private:
     StepLog* m_log;

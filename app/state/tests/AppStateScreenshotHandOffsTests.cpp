@@ -33,9 +33,32 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     int prepared = 0;
     std::vector<std::exception_ptr> captureErrors;
     std::vector<std::filesystem::path> shownImages;
+    bool previewSuspended = false;
+
+    // Shows what it is given and notes it in the flow's log.
+    struct LoggingPreviewStack final : ScreenshotPreviewStacking {
+        HandOffTest& test;
+        explicit LoggingPreviewStack(HandOffTest& test) : test(test) { }
+        std::optional<Uuid> show(std::shared_ptr<const QImage>, std::shared_ptr<const QImage>, const Project& project,
+            const std::optional<DisplayScreen>& screen) override
+        {
+            EXPECT_EQ(screen, test.windowSystem ? test.windowSystem->screen(2) : std::nullopt);
+            EXPECT_FALSE(project.isWindowCapture);
+            EXPECT_EQ(project.windowCornerRadius, 10);
+            EXPECT_FALSE(project.windowCapturePreservesAlpha);
+            test.shownImages.push_back(*project.sourceImageURL->localFilePath());
+            test.flowSteps.add("show image");
+            return Uuid::random();
+        }
+        void refreshEntry(const Uuid&, std::shared_ptr<const QImage>, std::shared_ptr<const QImage>) override { }
+        void clearTransientSourceImage(const Uuid&) override { }
+        std::optional<Project> entryProject(const Uuid&) const override { return std::nullopt; }
+        void replaceEntryProject(const Uuid&, const Project&) override { }
+    };
 
     HandOffTest()
     {
+        previewStack = std::make_shared<LoggingPreviewStack>(*this);
         lease.start([] {}).wait();
         preferences.defaults->set("hasCompletedOnboarding", true);
         state = makeState(hooks());
@@ -47,9 +70,16 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     {
         auto& log = flowSteps;
         AppStateHooks hooks;
-        hooks.restoreSuspendedScreenshotPreview = [&log] { log.add("restore preview"); };
-        hooks.dismissScreenshotPreview = [&log] { log.add("dismiss preview"); };
-        hooks.suspendScreenshotPreviewForCapture = [&log] {
+        hooks.restoreSuspendedScreenshotPreview = [this, &log] {
+            previewSuspended = false;
+            log.add("restore preview");
+        };
+        hooks.dismissScreenshotPreview = [this, &log] {
+            previewSuspended = false;
+            log.add("dismiss preview");
+        };
+        hooks.suspendScreenshotPreviewForCapture = [this, &log] {
+            previewSuspended = true;
             log.add("suspend preview");
             return true;
         };
@@ -57,29 +87,16 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
         // A controller whose window is not made yet: the toolbar window comes back through it only
         // when presented.
         hooks.makeHomeWindowController = [&log] { return std::make_shared<test::RecordingHomeWindowController>(nullptr, &log); };
-        hooks.prepareForStaticScreenshotCapture = [this](const std::vector<std::shared_ptr<AppWindow>>& excluding) {
-            EXPECT_TRUE(excluding.empty());
+        hooks.beginCaptureSuppression = [this](bool suppressesMenuBarStatusItem) {
+            EXPECT_TRUE(suppressesMenuBarStatusItem);
             ++prepared;
-            return StaticScreenshotWindowSnapshot { toolbarWindow, true, { 41 }, std::make_shared<test::LoggingSuppression>(flowSteps) };
+            return std::make_shared<test::LoggingSuppression>(flowSteps);
         };
-        hooks.waitForStaticScreenshotReadiness = [&log](const StaticScreenshotWindowSnapshot& snapshot, const std::set<std::uint64_t>& additional,
-                                                     double maxWait, double poll, std::function<void()> ready) {
-            EXPECT_EQ(snapshot.hiddenWindowNumbers, std::set<std::uint64_t> { 41 });
-            EXPECT_EQ(additional, std::set<std::uint64_t> { 77 });
-            EXPECT_EQ(maxWait, 0.06);
-            EXPECT_EQ(poll, 0.01);
+        hooks.isScreenshotPreviewSuspendedForCapture = [this] { return previewSuspended; };
+        hooks.isAnyWindowViewable = [&log](const std::set<std::uint64_t>& windows) {
+            EXPECT_EQ(windows, std::set<std::uint64_t> { 77 });
             log.add("wait for readiness");
-            ready();
-        };
-        hooks.showCapturedImage = [this](const ScreenshotCaptureResult& result, std::optional<std::uint32_t> display,
-                                      const std::optional<ScreenshotLatencyTrace>& trace, bool isWindow, double radius, bool alpha) {
-            EXPECT_EQ(display, 2u);
-            EXPECT_TRUE(trace && trace->kind == ScreenshotLatencyKind::area && trace->id.size() == 8);
-            EXPECT_FALSE(isWindow);
-            EXPECT_EQ(radius, 10);
-            EXPECT_FALSE(alpha);
-            shownImages.push_back(result.url);
-            flowSteps.add("show image");
+            return false;
         };
         return hooks;
     }
@@ -112,8 +129,8 @@ TEST_F(HandOffTest, ACapturedAreaIsShownAndTheWindowsComeBack)
     preferences.defaults->set("screenshotStartDelaySeconds", std::int64_t(3));
     state->screenshotSelectionTrigger = AppState::ScreenshotTrigger::hotkey;
     start();
-    // Any earlier delayed screenshot's countdown is ended first.
-    EXPECT_EQ(flowSteps.take(), std::vector<std::string> { "cancel countdown" });
+    // Any earlier delayed screenshot's countdown is ended first; then the preview leaves for the capture.
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "cancel countdown", "suspend preview" }));
     ASSERT_EQ(countdown->runs.size(), 1u);
     EXPECT_EQ(countdown->runs[0].seconds, 3);
     EXPECT_EQ(countdown->runs[0].displayID, 2u);
@@ -142,10 +159,11 @@ TEST_F(HandOffTest, ASecondDelayedScreenshotSupersedesTheFirst)
     };
     const Case cases[] = {
         { "toolbar restored", true, true,
-            { "bring forward KestrovaneMainWindow", "restore preview", "end suppression", "finish selection" } },
+            { "bring forward KestrovaneMainWindow", "restore preview", "end suppression", "finish selection", "suspend preview" } },
         { "toolbar restored but hidden", true, false,
-            { "restore preview", "end suppression", "finish selection", "present toolbar" } },
-        { "toolbar kept hidden", false, true, { "restore preview", "end suppression", "finish selection, toolbar hidden" } },
+            { "restore preview", "end suppression", "finish selection", "present toolbar", "suspend preview" } },
+        { "toolbar kept hidden", false, true,
+            { "restore preview", "end suppression", "finish selection, toolbar hidden", "suspend preview" } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -155,7 +173,8 @@ TEST_F(HandOffTest, ASecondDelayedScreenshotSupersedesTheFirst)
         flowSteps.take();
         start();
         auto steps = flowSteps.take();
-        // The second start cancels the countdown, undoes the first one's set-up, then counts down itself.
+        // The second start cancels the countdown, undoes the first one's set-up, then hides the preview
+        // again for its own capture and counts down.
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.front(), "cancel countdown");
         steps.erase(steps.begin());
@@ -387,6 +406,7 @@ TEST_F(HandOffTest, TheHomeToolbarComesBackThroughItsControllerWhenItIsTheMainWi
         }
         void reapplyLayout(bool) override { log.add("?"); }
         void hide() override { log.add("?"); }
+        void stopFollowingActiveApplicationDisplay() override { log.add("?"); }
     };
     state->toolbarPresentationState.homeToolbarWindow = toolbarWindow;
     state->toolbarPresentationState.homeWindowController = std::make_shared<Controller>(toolbarWindow, flowSteps);

@@ -8,6 +8,8 @@
 #include "app/state/tests/ScriptedWindowSystem.h"
 #include "app/state/EditorWindowStoring.h"
 #include "app/state/FolderRevealer.h"
+#include "app/state/ScreenshotHistory.h"
+#include "app/state/ScreenshotPreviewStacking.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -182,6 +184,11 @@ public:
         return found->second;
     }
     bool hasVisibleEditorWindow() const override { return visibleEditorWindow; }
+    // Editors opened on new projects take the project's identifier as their session.
+    bool hasSession(const Uuid& session) const override
+    {
+        return std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
+    }
 
     std::optional<Uuid> show(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice notice, AppState&) override
@@ -217,6 +224,9 @@ struct AppStateFixture : RecoveryStorageFixture {
     std::shared_ptr<FolderScreenshots> screenshots = std::make_shared<FolderScreenshots>(folder / "History");
     // The application's windows for the states made once it is set; none by default.
     std::shared_ptr<ScriptedWindowSystem> windowSystem;
+    // The preview stack and the screenshot history of the states made once they are set; none by default.
+    std::shared_ptr<ScreenshotPreviewStacking> previewStack;
+    std::shared_ptr<ScreenshotHistory> screenshotHistory;
     AutomationCaptureOwnershipLedger captureLedger;
     std::shared_ptr<AppState> state = makeState();
 
@@ -238,6 +248,8 @@ struct AppStateFixture : RecoveryStorageFixture {
         environment.screenshotCountdown = countdown;
         environment.screenshots = screenshots;
         environment.windowSystem = windowSystem;
+        environment.screenshotPreviewStack = previewStack;
+        environment.screenshotHistory = screenshotHistory;
         environment.notifications = &notifications;
         environment.captureOwnershipLedger = &captureLedger;
         // The recorders rescue into the fixture's folder, without a lease to ask.

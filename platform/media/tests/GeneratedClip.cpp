@@ -42,9 +42,9 @@ struct Muxer {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
 
-    explicit Muxer(const std::filesystem::path& path)
+    explicit Muxer(const std::filesystem::path& path, const char* container = "mov")
     {
-        check(avformat_alloc_output_context2(&format, nullptr, "mov", path.c_str()), "output context");
+        check(avformat_alloc_output_context2(&format, nullptr, container, path.c_str()), "output context");
         check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "open output");
         packet = checked(av_packet_alloc(), "packet");
         frame = checked(av_frame_alloc(), "frame");
@@ -174,6 +174,64 @@ void writeAudioOnlyClip(const std::filesystem::path& path, double seconds)
     for (std::int64_t written = 0; written < total; written += frame->nb_samples) {
         check(av_frame_make_writable(frame), "writable audio");
         std::memset(frame->data[0], 0, static_cast<std::size_t>(frame->nb_samples) * 2);
+        frame->pts = written;
+        check(avcodec_send_frame(muxer.encoder, frame), "send audio");
+        muxer.drain(false);
+    }
+    muxer.drain(true);
+    check(av_write_trailer(muxer.format), "write trailer");
+}
+
+void writeAudioWithCoverArtClip(const std::filesystem::path& path, double seconds)
+{
+    // The picture first, encoded on its own: it is one packet of a stream marked as an attached picture.
+    const AVCodec* pngCodec = checked(avcodec_find_encoder(AV_CODEC_ID_PNG), "picture encoder");
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> picture(checked(avcodec_alloc_context3(pngCodec), "picture context"),
+        [](AVCodecContext* context) { avcodec_free_context(&context); });
+    picture->width = 32;
+    picture->height = 32;
+    picture->pix_fmt = AV_PIX_FMT_RGB24;
+    picture->time_base = { 1, 1 };
+    check(avcodec_open2(picture.get(), pngCodec, nullptr), "open picture encoder");
+
+    Muxer muxer(path, "mp4");
+    muxer.addStream(AV_CODEC_ID_AAC, [](AVCodecContext* encoder) {
+        encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        encoder->sample_rate = 8000;
+        av_channel_layout_default(&encoder->ch_layout, 1);
+        encoder->time_base = { 1, 8000 };
+        encoder->bit_rate = 32000;
+    });
+    AVStream* cover = checked(avformat_new_stream(muxer.format, nullptr), "cover stream");
+    check(avcodec_parameters_from_context(cover->codecpar, picture.get()), "cover parameters");
+    cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    cover->time_base = { 1, 90000 };
+    check(avformat_write_header(muxer.format, nullptr), "write header");
+
+    AVFrame* frame = muxer.frame;
+    frame->format = AV_PIX_FMT_RGB24;
+    frame->width = 32;
+    frame->height = 32;
+    check(av_frame_get_buffer(frame, 0), "picture buffer");
+    for (int row = 0; row < 32; ++row)
+        std::memset(frame->data[0] + row * frame->linesize[0], 200, 32 * 3);
+    check(avcodec_send_frame(picture.get(), frame), "send picture");
+    check(avcodec_receive_packet(picture.get(), muxer.packet), "encode picture");
+    muxer.packet->stream_index = cover->index;
+    muxer.packet->flags |= AV_PKT_FLAG_KEY;
+    muxer.packet->pts = muxer.packet->dts = 0;
+    check(av_interleaved_write_frame(muxer.format, muxer.packet), "write picture");
+    av_frame_unref(frame);
+
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->sample_rate = 8000;
+    av_channel_layout_default(&frame->ch_layout, 1);
+    frame->nb_samples = muxer.encoder->frame_size;
+    check(av_frame_get_buffer(frame, 0), "audio buffer");
+    const auto total = static_cast<std::int64_t>(std::llround(seconds * 8000));
+    for (std::int64_t written = 0; written < total; written += frame->nb_samples) {
+        check(av_frame_make_writable(frame), "writable audio");
+        std::memset(frame->data[0], 0, static_cast<std::size_t>(frame->nb_samples) * sizeof(float));
         frame->pts = written;
         check(avcodec_send_frame(muxer.encoder, frame), "send audio");
         muxer.drain(false);

@@ -36,6 +36,9 @@ std::vector<double> evenFrameTimes(double seconds, double rate);
 // A QuickTime file with a single sound track of silence and no video.
 void writeAudioOnlyClip(const std::filesystem::path&, double seconds);
 
+// An MP4 sound file of silence whose only picture is its cover art (an attached picture stream).
+void writeAudioWithCoverArtClip(const std::filesystem::path&, double seconds);
+
 // A QuickTime file with a video track that holds no frame.
 void writeEmptyVideoClip(const std::filesystem::path&);
 

@@ -74,3 +74,31 @@ TEST(MovieDurationProbe, AnythingButAReadableMovieGivesNone)
         EXPECT_EQ(probeMovieDuration(testCase.make(), testCase.interrupt), std::nullopt);
     }
 }
+
+TEST(MovieDurationProbe, OnlyAVideoStreamThatMovesMakesAMovie)
+{
+    test::TemporaryDirectory folder;
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> make;
+        bool hasVideoStream;
+        bool hasDuration;
+    };
+    const std::vector<Case> cases = {
+        { "movie", [&] { test::writeClip(folder / "clip.mov", { .frameTimes = test::evenFrameTimes(1.0, 10) }); return folder / "clip.mov"; },
+            true, true },
+        { "sound only", [&] { test::writeAudioOnlyClip(folder / "sound.mov", 1.0); return folder / "sound.mov"; }, false, true },
+        { "sound with cover art", [&] { test::writeAudioWithCoverArtClip(folder / "song.m4a", 1.0); return folder / "song.m4a"; }, false, true },
+        // A track that never held a frame is not reported as a stream.
+        { "video track without frames", [&] { test::writeEmptyVideoClip(folder / "empty.mov"); return folder / "empty.mov"; }, false, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto path = testCase.make();
+        const auto probe = probeMovie(path);
+        ASSERT_TRUE(probe.has_value());
+        EXPECT_EQ(probe->hasVideoStream, testCase.hasVideoStream);
+        EXPECT_EQ(probe->duration.has_value(), testCase.hasDuration);
+        EXPECT_EQ(probeMovieDuration(path), probe->duration);
+    }
+}

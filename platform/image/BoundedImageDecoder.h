@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <filesystem>
+#include <optional>
+
+namespace kestrovane {
+
+// Decodes a picture file straight to a bounded size, so that a small file claiming an enormous picture
+// (a highly compressed PNG, say) never costs the memory of its full size. PNG rows are streamed into
+// an area-averaged target; JPEG is reduced by the decoder's own DCT scaling; other formats decode only
+// when their full size fits the memory of the target.
+namespace BoundedImageDecoder {
+
+// The stored picture's size as its header gives it, before any orientation; none for a file that is
+// no picture or is not a regular file.
+std::optional<QSize> headerPixelSize(const std::filesystem::path&);
+
+// The picture with the file's orientation applied, its longer side at most `maxPixelSize`, never
+// enlarged, in our pixel layout. None for a file that is no picture, a damaged one, a bound below 1,
+// or a format that would have to be decoded at a size above the bound's memory.
+std::optional<QImage> decode(const std::filesystem::path&, int maxPixelSize);
+
+// The size a picture of `size` is decoded at for the bound: the longer side becomes the bound when it
+// is above it, the other side keeps the proportion (at least 1). Empty for an empty size or bound.
+QSize boundedSize(QSize size, int maxPixelSize);
+
+}
+
+}
