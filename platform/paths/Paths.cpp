@@ -98,13 +98,18 @@ std::filesystem::path configDirectory()
     return xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "Kestrovane";
 }
 
-std::filesystem::path desktopDirectory()
+namespace {
+
+// One XDG user directory of "$XDG_CONFIG_HOME/user-dirs.dirs" (a "$HOME/..." or absolute value, the
+// last line for the key winning), else the folder of that name in the home folder. A value naming the
+// home folder itself means the directory is disabled, which also gives the fallback.
+std::filesystem::path userDirectory(std::string_view key, const char* fallbackName)
 {
     const auto home = homeDirectory();
-    const auto fallback = home / "Desktop";
+    const auto fallback = home / fallbackName;
     std::ifstream file(xdgBase(&Overrides::configHome, "XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
     std::string line;
-    constexpr std::string_view prefix = "XDG_DESKTOP_DIR=\"";
+    const std::string prefix = std::string(key) + "=\"";
     std::optional<std::filesystem::path> found;
     while (std::getline(file, line)) {
         if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"')
@@ -120,6 +125,18 @@ std::filesystem::path desktopDirectory()
     if (!found || found->lexically_normal() == home.lexically_normal() || found->lexically_normal() == (home / "").lexically_normal())
         return fallback;
     return *found;
+}
+
+}
+
+std::filesystem::path desktopDirectory()
+{
+    return userDirectory("XDG_DESKTOP_DIR", "Desktop");
+}
+
+std::filesystem::path videosDirectory()
+{
+    return userDirectory("XDG_VIDEOS_DIR", "Videos");
 }
 
 std::filesystem::path cacheDirectory(bool developmentChannel)

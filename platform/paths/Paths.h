@@ -33,6 +33,10 @@ std::filesystem::path cacheDirectory(bool developmentChannel = false);
 // not exist.
 std::filesystem::path desktopDirectory();
 
+// The user's videos folder, by the same rules: "XDG_VIDEOS_DIR", else "~/Videos". The folder need not
+// exist.
+std::filesystem::path videosDirectory();
+
 // "$TMPDIR", else "/tmp".
 std::filesystem::path temporaryDirectory();
 

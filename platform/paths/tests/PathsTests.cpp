@@ -122,3 +122,29 @@ TEST(Paths, DesktopIsTheUserDirectoryElseTheHomeDesktop)
         EXPECT_EQ(Paths::desktopDirectory(), testCase.desktop);
     }
 }
+
+TEST(Paths, VideosIsTheUserDirectoryElseTheHomeVideos)
+{
+    struct Case {
+        const char* name;
+        const char* dirs; // nullptr: no user-dirs file
+        const char* videos;
+    };
+    const Case cases[] = {
+        { "no file", nullptr, "/home/ann/Videos" },
+        { "home relative", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n", "/home/ann/Filme" },
+        { "absolute, last line wins", "XDG_VIDEOS_DIR=\"$HOME/old\"\nXDG_DESKTOP_DIR=\"/data/desk\"\nXDG_VIDEOS_DIR=\"/data/films\"\n",
+            "/data/films" },
+        { "only the desktop set", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "/home/ann/Videos" },
+        { "home itself", "XDG_VIDEOS_DIR=\"$HOME\"\n", "/home/ann/Videos" },
+        { "relative", "XDG_VIDEOS_DIR=\"films\"\n", "/home/ann/Videos" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder;
+        if (testCase.dirs)
+            std::ofstream(folder.path() / "user-dirs.dirs") << testCase.dirs;
+        Paths::ScopedOverrides overrides({ .home = "/home/ann", .configHome = folder.path() });
+        EXPECT_EQ(Paths::videosDirectory(), testCase.videos);
+    }
+}
