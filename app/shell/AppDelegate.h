@@ -5,7 +5,10 @@
 #include "platform/fs/Url.h"
 #include "platform/log/Log.h"
 
+#include <cstdint>
 #include <ctime>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +25,10 @@ class AppWindow;
 class Clock;
 class MainExecutor;
 class MenuBarLifecycleCoordinator;
+class ProjectSaveActivity;
+class TerminableRecorder;
+struct TerminationRecordingSaveRequest;
+struct TerminationRecordingSaveResult;
 class SharedRecoveryProcessLease;
 class SoftwareUpdating;
 class UserDefaults;
@@ -38,6 +45,10 @@ public:
     // An observation lasts as long as its token.
     using ObserverToken = std::shared_ptr<void>;
     enum class WelcomeMode { onboarding, preview, replay };
+    // The answer to a quit request: quit now, stay, or answer later through the reply given.
+    enum class TerminateReply { now, cancel, later };
+    // Called once after a reply of later: true quits, false stays open.
+    using TerminationReply = std::function<void(bool)>;
 
     // The collaborators the delegate calls; an unbound one does nothing, and an unbound updater
     // factory makes none.
@@ -87,6 +98,21 @@ public:
         std::function<bool(const Url&)> isVideoImportURL;
         // Imports a picture or movie into an editor.
         std::function<bool(AppState&, const Url&)> importMediaForEditing;
+
+        // The recorders a quit stops or waits for: the screen's, then the device's; none when absent.
+        std::function<TerminableRecorder*()> screenTerminableRecorder;
+        std::function<TerminableRecorder*()> deviceTerminableRecorder;
+        // Before the install flow released the runtime: whether quitting leaves it nothing half done.
+        // Unbound, nothing of the flow can be under way.
+        std::function<bool()> permitsPristineTermination;
+        // Keeps the recording of a quit, on a worker thread. Unbound: in the user's videos folder,
+        // under the shared recovery lease.
+        std::function<TerminationRecordingSaveResult(const TerminationRecordingSaveRequest&)> saveTerminationRecording;
+        // The generations of the export registry's output leases held now; unbound, the shared
+        // registry's, read under its lock.
+        std::function<std::set<std::uint64_t>()> activeExportOutputLeaseGenerations;
+        // The count of project saves in flight; none is the shared one.
+        ProjectSaveActivity* projectSaves = nullptr;
     };
 
     explicit AppDelegate(Services);
@@ -104,6 +130,8 @@ public:
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
     void applicationWillTerminate();
+    // Every quit request: a reply of later is followed by exactly one call of the reply given.
+    TerminateReply applicationShouldTerminate(TerminationReply replyToApplicationShouldTerminate);
     // Documents handed to the application: file URLs of projects and media.
     void application(const std::vector<Url>& open);
 
@@ -120,6 +148,10 @@ public:
     // The lease-gated launch work has ended, whether it ran or the lease refused it.
     bool hasEndedSharedStorageLaunchMutations() const { return m_hasEndedSharedStorageLaunchMutations; }
     const Log& terminationLogger() const { return m_terminationLogger; }
+    // Set once a quit stopped and kept the recording: later requests quit at once.
+    bool terminateAfterRecordingStop() const { return m_terminateAfterRecordingStop; }
+    bool hasRecordingTerminationTask() const { return m_recordingTerminationTask; }
+    bool hasProjectSaveTerminationTask() const { return m_projectSaveTerminationTask; }
 
     static const Log& startupLogger();
 
@@ -177,6 +209,31 @@ private:
     bool m_hasFinishedLaunching = false;
     bool m_hasStartedSharedStorageLaunchMutations = false;
     bool m_hasEndedSharedStorageLaunchMutations = false;
+    // Quit handling.
+    TerminableRecorder* recorderForTermination() const;
+    void startPendingSavesTask(TerminationReply);
+    void startInFlightDeliveryTask(TerminableRecorder&, TerminationReply);
+    void awaitInFlightDeliveryForTermination(TerminableRecorder&, TerminationReply);
+    void finishInFlightDelivery(bool delivered, const TerminationReply&);
+    void startStopAndSaveTask(TerminableRecorder&, TerminationReply);
+    void handleTerminationStopFailure(TerminableRecorder&, const std::exception_ptr&, TerminationReply);
+    void handleTerminationSave(TerminableRecorder&, const std::filesystem::path& url, const std::optional<std::string>& notice,
+        const std::optional<std::filesystem::path>& saved, const std::exception_ptr& saveError, TerminationReply);
+    void finishRecordingTerminationAfterPendingSaves(TerminationReply);
+    void waitForInFlightRecordingDelivery(TerminableRecorder&, std::function<void(bool)> delivered);
+    void pollInFlightRecordingDelivery(TerminableRecorder&, double deadline, std::function<void(bool)> delivered);
+    void saveTerminatingRecording(const std::filesystem::path& url,
+        std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)> completion);
+    void canTerminateAfterPendingProjectSaves(std::function<void(bool)> completion);
+    bool reviewExportsAndUnsavedChanges();
+    void showRecordingStopFailedAlert();
+    ProjectSaveActivity& projectSaves() const;
+    std::set<std::uint64_t> activeExportOutputLeaseGenerations() const;
+
+    bool m_terminateAfterRecordingStop = false;
+    // A task of the quit is under way; a new quit request meanwhile is cancelled.
+    bool m_projectSaveTerminationTask = false;
+    bool m_recordingTerminationTask = false;
     // Deferred work holds the delegate through this, weakly.
     std::shared_ptr<AppDelegate*> m_self = std::make_shared<AppDelegate*>(this);
 };

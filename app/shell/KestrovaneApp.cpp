@@ -3,6 +3,9 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/MenuBarLifecycleCoordinator.h"
+#include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/shell/TerminationController.h"
+#include "app/capture/ScreenRecorder.h"
 #include "app/state/AppState.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "app/storage/bundle/DistributionConfiguration.h"
@@ -105,6 +108,13 @@ AppDelegate::Services applicationServices(AppLaunchGate& gate)
         if (hooks.showOnboardingWelcome)
             hooks.showOnboardingWelcome();
     };
+    // The device recorder has no capture backend on this desktop yet, so only the screen's can be
+    // recording when the application quits.
+    services.screenTerminableRecorder = []() -> TerminableRecorder* {
+        auto* environment = AppEnvironment::sharedIfMade();
+        auto binding = environment ? std::dynamic_pointer_cast<ScreenRecorderControlBinding>(environment->appState()->screenRecorder()) : nullptr;
+        return binding && binding->recorder() ? &binding->recorder()->terminableRecorder() : nullptr;
+    };
     return services;
 }
 
@@ -112,7 +122,12 @@ AppDelegate::Services applicationServices(AppLaunchGate& gate)
 
 KestrovaneApp::KestrovaneApp()
     : m_delegate(std::make_unique<AppDelegate>(applicationServices(m_gate)))
+    , m_termination(std::make_unique<TerminationController>(
+          [this](AppDelegate::TerminationReply reply) { return m_delegate->applicationShouldTerminate(std::move(reply)); },
+          [this] { m_delegate->applicationWillTerminate(); }))
 {
+    m_termination->handleTerminationSignals();
+    m_termination->watchSessionManager();
 }
 
 KestrovaneApp::~KestrovaneApp() = default;

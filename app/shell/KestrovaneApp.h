@@ -10,6 +10,7 @@
 namespace kestrovane {
 
 class AppDelegate;
+class TerminationController;
 
 // The application as its entry point runs it: the install-location gate and the one delegate, bound to
 // the running Qt application. Main thread only; made after the QApplication.
@@ -30,10 +31,13 @@ public:
     void didFinishLaunching();
 
     AppDelegate& delegate() { return *m_delegate; }
+    // Every quit request goes through it.
+    TerminationController& termination() { return *m_termination; }
 
 private:
     ImmediateLaunchGate m_gate;
     std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<TerminationController> m_termination;
 };
 
 }

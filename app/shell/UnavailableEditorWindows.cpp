@@ -57,6 +57,11 @@ bool UnavailableEditorWindows::hasVisibleEditorWindow() const
     return false;
 }
 
+bool UnavailableEditorWindows::requestApplicationTerminationReview()
+{
+    return true;
+}
+
 bool UnavailableEditorWindows::hasSession(const Uuid&) const
 {
     return false;

@@ -17,6 +17,8 @@ public:
     bool isSourceVideoURLInUse(const Url&) const override;
     std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const override;
     bool hasVisibleEditorWindow() const override;
+    // No editor is open, so none objects to quitting.
+    bool requestApplicationTerminationReview() override;
     bool hasSession(const Uuid&) const override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;

@@ -51,6 +51,10 @@ public:
     virtual std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const = 0;
     // Whether an editor window is visible and not minimized.
     virtual bool hasVisibleEditorWindow() const = 0;
+    // For quitting: closes duplicate editors, then asks every open editor, front-most first, whether
+    // it can close now (each runs its own unsaved-changes handling). True when all agree; otherwise
+    // brings the first one that does not forward and answers false.
+    virtual bool requestApplicationTerminationReview() = 0;
 
     // Opens an editor on a restored draft (no file URL for an untitled copy), preferring the draft's
     // session identifier; the editor shows the notice, adopts the draft and counts as unsaved.

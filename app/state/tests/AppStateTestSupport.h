@@ -184,6 +184,21 @@ public:
         return found->second;
     }
     bool hasVisibleEditorWindow() const override { return visibleEditorWindow; }
+    // Each quit review takes the next scripted answer; with none left, every editor agrees.
+    std::deque<bool> terminationReviewAnswers;
+    int terminationReviews = 0;
+    std::function<void()> duringTerminationReview;
+    bool requestApplicationTerminationReview() override
+    {
+        ++terminationReviews;
+        if (duringTerminationReview)
+            duringTerminationReview();
+        if (terminationReviewAnswers.empty())
+            return true;
+        bool answer = terminationReviewAnswers.front();
+        terminationReviewAnswers.pop_front();
+        return answer;
+    }
     // Editors opened on new projects take the project's identifier as their session.
     bool hasSession(const Uuid& session) const override
     {

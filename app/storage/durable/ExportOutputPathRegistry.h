@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -144,6 +145,8 @@ public:
         bool releaseProtectedInput(const ProtectedInputLease&);
         // Whether any running export or save is writing an output path.
         bool hasActiveOutputLeases() const { return !m_activeLeases.empty(); }
+        // The generations of the output leases held now: one per running export or save.
+        std::set<std::uint64_t> activeOutputLeaseGenerations() const;
 
         // Whether a protection covers the output: on its path, inside a folder protected with its
         // contents, or the same file. Output leases and saves are not asked.

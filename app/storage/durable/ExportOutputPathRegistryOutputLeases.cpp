@@ -47,4 +47,12 @@ bool State::release(const Lease& lease)
     return eraseExactly(m_activeLeases, lease.canonicalPath, lease);
 }
 
+std::set<std::uint64_t> ExportOutputPathRegistry::State::activeOutputLeaseGenerations() const
+{
+    std::set<std::uint64_t> generations;
+    for (const auto& [path, lease] : m_activeLeases)
+        generations.insert(lease.generation);
+    return generations;
+}
+
 }

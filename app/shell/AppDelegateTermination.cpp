@@ -1,0 +1,389 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/capture/RecordingError.h"
+#include "app/capture/TerminableRecorder.h"
+#include "app/editor/ProjectSaveActivity.h"
+#include "app/shell/QuitDuringExportReview.h"
+#include "app/state/AppState.h"
+#include "app/state/EditorWindowStoring.h"
+#include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/recordings/TerminationRecordingFileIO.h"
+#include "platform/error/ErrorDescription.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/log/LogField.h"
+#include "platform/text/Localizer.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr double inFlightDeliveryLimitSeconds = 60;
+constexpr double inFlightDeliveryPollSeconds = 0.05;
+
+// The quit's alerts in one table, each with its buttons in order; the first button is the default.
+enum class TerminationAlert { confirmStop, stopFailed, saveFailed };
+
+QuitDuringExportReview::Alert terminationAlert(TerminationAlert alert, const Localizer& bundle)
+{
+    struct Row {
+        TerminationAlert alert;
+        const char* messageText;
+        const char* informativeText;
+        std::vector<const char*> buttons;
+    };
+    static const Row rows[] = {
+        { TerminationAlert::confirmStop, "Stop recording and quit?",
+            "Kestrovane is still recording. It will stop the recording and save it in Videos > Kestrovane before quitting.",
+            { "Stop Recording and Quit", "Keep Recording" } },
+        { TerminationAlert::stopFailed, "Recording couldn’t be stopped safely",
+            "Kestrovane couldn’t safely stop the current recording. The app will stay open so you can try again.", { "OK" } },
+        { TerminationAlert::saveFailed, "Recording saved in Kestrovane",
+            "Kestrovane couldn’t move the recording to your Videos folder. The recording is still ready to save, so the app will stay open.",
+            { "OK" } },
+    };
+    const auto& row = *std::find_if(std::begin(rows), std::end(rows), [&](const Row& candidate) { return candidate.alert == alert; });
+    QuitDuringExportReview::Alert made { bundle.localizedString(row.messageText), bundle.localizedString(row.informativeText), {} };
+    for (const char* button : row.buttons)
+        made.buttons.push_back({ bundle.localizedString(button) });
+    return made;
+}
+
+int present(AppAlertPresenter& alerts, const QuitDuringExportReview::Alert& alert)
+{
+    return alerts.presentChoices(alert.messageText, alert.informativeText, alert.buttons, AppAlertPresenter::Style::warning);
+}
+
+bool qualifiesForTermination(const TerminableRecorder* recorder)
+{
+    return recorder && (recorder->isRecording() || recorder->isFinalizingStop() || recorder->hasCompletedRecordingAwaitingOwnership());
+}
+
+bool isDeliveringRecording(const TerminableRecorder& recorder)
+{
+    return recorder.isFinalizingStop() || recorder.hasCompletedRecordingAwaitingOwnership();
+}
+
+std::optional<RecordingError::Kind> recordingErrorKind(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RecordingError& recordingError) {
+        return recordingError.kind();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+AppDelegate* alive(const std::weak_ptr<AppDelegate*>& weak)
+{
+    auto strong = weak.lock();
+    return strong ? *strong : nullptr;
+}
+
+std::time_t wallSeconds(const Clock& clock)
+{
+    return static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(clock.wallNow()).time_since_epoch().count());
+}
+
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(TerminationReply reply)
+{
+    if (!isRuntimePermitted()) {
+        const bool pristine = !m_services.permitsPristineTermination || m_services.permitsPristineTermination();
+        return pristine ? TerminateReply::now : TerminateReply::cancel;
+    }
+    if (m_terminateAfterRecordingStop)
+        return TerminateReply::now;
+    // A recording an editor took over whose acknowledgement failed earlier gets one more try, so that
+    // the recorder below is not still counted as holding it.
+    appState().retryUnacknowledgedRecordingHandoff();
+    auto* recorder = recorderForTermination();
+    if (!recorder) {
+        if (appState().isRecordingLifecycleOccupied()) {
+            m_terminationLogger.info("Quit deferred while recording lifecycle is preparing or transitioning");
+            return TerminateReply::cancel;
+        }
+        if (projectSaves().inFlightCount() == 0)
+            return reviewExportsAndUnsavedChanges() ? TerminateReply::now : TerminateReply::cancel;
+        if (m_projectSaveTerminationTask)
+            return TerminateReply::cancel;
+        m_projectSaveTerminationTask = true;
+        startPendingSavesTask(std::move(reply));
+        return TerminateReply::later;
+    }
+    if (m_recordingTerminationTask)
+        return TerminateReply::cancel;
+    if (isDeliveringRecording(*recorder)) {
+        m_recordingTerminationTask = true;
+        startInFlightDeliveryTask(*recorder, std::move(reply));
+        return TerminateReply::later;
+    }
+    auto& alerts = appState().environment().alerts;
+    if (present(alerts, terminationAlert(TerminationAlert::confirmStop, Localizer::shared())) != 0)
+        return TerminateReply::cancel;
+    m_recordingTerminationTask = true;
+    startStopAndSaveTask(*recorder, std::move(reply));
+    return TerminateReply::later;
+}
+
+TerminableRecorder* AppDelegate::recorderForTermination() const
+{
+    for (const auto* source : { &m_services.screenTerminableRecorder, &m_services.deviceTerminableRecorder }) {
+        auto* recorder = *source ? (*source)() : nullptr;
+        if (qualifiesForTermination(recorder))
+            return recorder;
+    }
+    return nullptr;
+}
+
+// Every task starts on a later turn of the main thread, so its reply always follows the reply of later.
+void AppDelegate::startPendingSavesTask(TerminationReply reply)
+{
+    m_services.mainExecutor.post([weak = std::weak_ptr(m_self), reply = std::move(reply)]() mutable {
+        auto* self = alive(weak);
+        if (!self)
+            return reply(false);
+        self->projectSaves().waitUntilIdle([weak, reply = std::move(reply), &executor = self->m_services.mainExecutor]() mutable {
+            executor.post([weak, reply = std::move(reply)] {
+                auto* self = alive(weak);
+                if (!self)
+                    return reply(false);
+                reply(!self->appState().isRecordingLifecycleOccupied() && self->reviewExportsAndUnsavedChanges());
+                self->m_projectSaveTerminationTask = false;
+            });
+        });
+    });
+}
+
+void AppDelegate::startInFlightDeliveryTask(TerminableRecorder& recorder, TerminationReply reply)
+{
+    m_services.mainExecutor.post([weak = std::weak_ptr(m_self), &recorder, reply = std::move(reply)]() mutable {
+        auto* self = alive(weak);
+        if (!self)
+            return reply(false);
+        self->awaitInFlightDeliveryForTermination(recorder, std::move(reply));
+    });
+}
+
+void AppDelegate::awaitInFlightDeliveryForTermination(TerminableRecorder& recorder, TerminationReply reply)
+{
+    waitForInFlightRecordingDelivery(recorder, [weak = std::weak_ptr(m_self), reply = std::move(reply)](bool delivered) {
+        auto* self = alive(weak);
+        if (!self)
+            return reply(false);
+        self->finishInFlightDelivery(delivered, reply);
+    });
+}
+
+void AppDelegate::finishInFlightDelivery(bool delivered, const TerminationReply& reply)
+{
+    if (delivered) {
+        m_terminationLogger.info("Existing recording stop finished delivery at quit; staying open for review");
+        appState().environment().editorWindows.requestApplicationTerminationReview();
+    } else {
+        m_terminationLogger.error("In-flight recording delivery didn’t finish before quit timeout; staying open");
+        showRecordingStopFailedAlert();
+    }
+    reply(false);
+    m_recordingTerminationTask = false;
+}
+
+void AppDelegate::startStopAndSaveTask(TerminableRecorder& recorder, TerminationReply reply)
+{
+    m_services.mainExecutor.post([weak = std::weak_ptr(m_self), &recorder, reply = std::move(reply)]() mutable {
+        if (!alive(weak))
+            return reply(false);
+        recorder.stopRecordingForTermination([weak, &recorder, reply = std::move(reply)](TerminableRecorder::StopResult result) mutable {
+            auto* self = alive(weak);
+            if (!self)
+                return reply(false);
+            if (auto* error = std::get_if<std::exception_ptr>(&result))
+                return self->handleTerminationStopFailure(recorder, *error, std::move(reply));
+            auto url = std::get<std::filesystem::path>(result);
+            auto notice = recorder.consumeRecordingCompletionNoticeMessage(std::nullopt);
+            self->saveTerminatingRecording(url,
+                [weak, &recorder, url, notice, reply = std::move(reply)](std::optional<std::filesystem::path> saved, std::exception_ptr error) mutable {
+                    auto* self = alive(weak);
+                    if (!self)
+                        return reply(false);
+                    self->handleTerminationSave(recorder, url, notice, saved, error, std::move(reply));
+                });
+        });
+    });
+}
+
+void AppDelegate::handleTerminationSave(TerminableRecorder& recorder, const std::filesystem::path& url, const std::optional<std::string>& notice,
+    const std::optional<std::filesystem::path>& saved, const std::exception_ptr& saveError, TerminationReply reply)
+{
+    if (!saved) {
+        m_terminationLogger.error("Recording finalized but save before quit failed: %{private}s", { privateField("error", errorDescription(saveError)) });
+        recorder.notifyRecordingCompletion(RecordingCompletionOutcome::saved(url, notice));
+        present(appState().environment().alerts, terminationAlert(TerminationAlert::saveFailed, Localizer::shared()));
+        reply(false);
+        m_recordingTerminationTask = false;
+        return;
+    }
+    // The file is already in the videos folder: a failed acknowledgement must not turn a kept
+    // recording into a failed stop that keeps the application open over a file that has moved.
+    try {
+        recorder.acknowledgeCompletedRecordingHandoff(url);
+    } catch (const std::exception& error) {
+        m_terminationLogger.error("Recording saved before quit, but its hand-off couldn’t be acknowledged: %{private}s",
+            { privateField("error", errorDescription(error)) });
+    }
+    appState().presentRecordingCompletionNoticeIfNeeded(notice, false, {});
+    m_terminationLogger.info("Recording finalized before quit: %{private}s", { privateField("file", saved->filename().string()) });
+    finishRecordingTerminationAfterPendingSaves(std::move(reply));
+}
+
+void AppDelegate::finishRecordingTerminationAfterPendingSaves(TerminationReply reply)
+{
+    canTerminateAfterPendingProjectSaves([weak = std::weak_ptr(m_self), reply = std::move(reply)](bool ok) {
+        auto* self = alive(weak);
+        if (!self)
+            return reply(false);
+        if (ok)
+            self->m_terminateAfterRecordingStop = true;
+        reply(ok);
+        self->m_recordingTerminationTask = false;
+    });
+}
+
+void AppDelegate::handleTerminationStopFailure(TerminableRecorder& recorder, const std::exception_ptr& error, TerminationReply reply)
+{
+    const auto kind = recordingErrorKind(error);
+    if (kind == RecordingError::Kind::emptyRecording) {
+        m_terminationLogger.info("Recording produced no output before quit; discarding and quitting");
+        return finishRecordingTerminationAfterPendingSaves(std::move(reply));
+    }
+    if (kind == RecordingError::Kind::notRecording) {
+        if (isDeliveringRecording(recorder))
+            return awaitInFlightDeliveryForTermination(recorder, std::move(reply));
+        if (recorder.isRecording()) {
+            m_terminationLogger.error("Recording busy (non-terminal finalize) at quit; staying open");
+            showRecordingStopFailedAlert();
+        } else {
+            m_terminationLogger.info("Recording stop won quit race; staying open for completed-output review");
+            appState().environment().editorWindows.requestApplicationTerminationReview();
+        }
+    } else {
+        m_terminationLogger.error("Recording stop before quit failed: %{private}s", { privateField("error", errorDescription(error)) });
+        showRecordingStopFailedAlert();
+    }
+    reply(false);
+    m_recordingTerminationTask = false;
+}
+
+void AppDelegate::waitForInFlightRecordingDelivery(TerminableRecorder& recorder, std::function<void(bool)> delivered)
+{
+    pollInFlightRecordingDelivery(recorder, m_services.clock.continuousNow() + inFlightDeliveryLimitSeconds, std::move(delivered));
+}
+
+void AppDelegate::pollInFlightRecordingDelivery(TerminableRecorder& recorder, double deadline, std::function<void(bool)> delivered)
+{
+    if (!isDeliveringRecording(recorder))
+        return delivered(true);
+    if (m_services.clock.continuousNow() >= deadline)
+        return delivered(false);
+    m_services.mainExecutor.postAfter(inFlightDeliveryPollSeconds, [weak = std::weak_ptr(m_self), &recorder, deadline, delivered = std::move(delivered)] {
+        auto* self = alive(weak);
+        if (!self)
+            return delivered(false);
+        self->pollInFlightRecordingDelivery(recorder, deadline, delivered);
+    });
+}
+
+void AppDelegate::saveTerminatingRecording(const std::filesystem::path& url,
+    std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)> completion)
+{
+    TerminationRecordingSaveRequest request { url, terminationRecordingTimestamp(wallSeconds(m_services.clock)) };
+    auto save = m_services.saveTerminationRecording ? m_services.saveTerminationRecording : [](const TerminationRecordingSaveRequest& request) {
+        return TerminationRecordingFileIO::save(request, std::nullopt, FileSystem::real(), &SharedRecoveryProcessLease::shared());
+    };
+    m_services.workers.submit([request, save = std::move(save), weak = std::weak_ptr(m_self), &executor = m_services.mainExecutor,
+                                  completion = std::move(completion)]() mutable {
+        std::optional<TerminationRecordingSaveResult> result;
+        std::exception_ptr error;
+        try {
+            result = save(request);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        executor.post([weak, result = std::move(result), error, completion = std::move(completion)] {
+            auto* self = alive(weak);
+            if (!result || !self)
+                return completion(std::nullopt, error ? error : std::make_exception_ptr(std::runtime_error("the application is quitting")));
+            for (const auto& warning : result->warnings) {
+                const bool moveFailed = warning.kind == TerminationRecordingSaveWarning::Kind::sameVolumeMoveFailed;
+                self->m_terminationLogger.error(moveFailed
+                        ? "Quit-time same-volume recording rename failed; retried through durable replacement copy: %{private}s"
+                        : "Quit-time recording source cleanup deferred after durable save: %{private}s",
+                    { privateField("error", warning.description) });
+            }
+            completion(result->savedURL, nullptr);
+        });
+    });
+}
+
+void AppDelegate::canTerminateAfterPendingProjectSaves(std::function<void(bool)> completion)
+{
+    projectSaves().waitUntilIdle([weak = std::weak_ptr(m_self), &executor = m_services.mainExecutor, completion = std::move(completion)]() mutable {
+        executor.post([weak, completion = std::move(completion)] {
+            auto* self = alive(weak);
+            if (!self)
+                return completion(false);
+            if (self->appState().isRecordingLifecycleOccupied()) {
+                self->m_terminationLogger.info("Quit cancelled because a new recording lifecycle started while waiting for project saves");
+                return completion(false);
+            }
+            completion(self->reviewExportsAndUnsavedChanges());
+        });
+    });
+}
+
+bool AppDelegate::reviewExportsAndUnsavedChanges()
+{
+    auto review = QuitDuringExportReview::begin();
+    if (!review)
+        return false;
+    const auto exportsBefore = activeExportOutputLeaseGenerations();
+    if (!exportsBefore.empty()) {
+        const auto answer = present(appState().environment().alerts, QuitDuringExportReview::makeAlert(Localizer::shared()));
+        if (answer != QuitDuringExportReview::stopExportAndQuitButton)
+            return false;
+    }
+    if (!appState().environment().editorWindows.requestApplicationTerminationReview())
+        return false;
+    if (appState().isRecordingLifecycleOccupied() || projectSaves().inFlightCount() > 0)
+        return false;
+    // An export that began while the user answered stops the quit; one that ended meanwhile does not.
+    const auto exportsAfter = activeExportOutputLeaseGenerations();
+    return std::includes(exportsBefore.begin(), exportsBefore.end(), exportsAfter.begin(), exportsAfter.end());
+}
+
+void AppDelegate::showRecordingStopFailedAlert()
+{
+    present(appState().environment().alerts, terminationAlert(TerminationAlert::stopFailed, Localizer::shared()));
+}
+
+ProjectSaveActivity& AppDelegate::projectSaves() const
+{
+    return m_services.projectSaves ? *m_services.projectSaves : ProjectSaveActivity::shared();
+}
+
+std::set<std::uint64_t> AppDelegate::activeExportOutputLeaseGenerations() const
+{
+    if (m_services.activeExportOutputLeaseGenerations)
+        return m_services.activeExportOutputLeaseGenerations();
+    return ExportOutputPathRegistry::shared().withState([](auto& state) { return state.activeOutputLeaseGenerations(); });
+}
+
+}

@@ -1,0 +1,150 @@
+#include "app/shell/TerminationController.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr int handledSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
+// The write end of the self-pipe; only an async-signal-safe write() touches it from the handler.
+std::atomic<int> s_signalWriteEnd { -1 };
+
+extern "C" void noteTerminationSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const int fd = s_signalWriteEnd.load();
+    if (fd >= 0) {
+        const char byte = static_cast<char>(signalNumber);
+        [[maybe_unused]] auto written = ::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+}
+
+TerminationController::TerminationController(ShouldTerminate shouldTerminate, std::function<void()> cleanUp, QObject* parent)
+    : QObject(parent)
+    , m_shouldTerminate(std::move(shouldTerminate))
+    , m_cleanUp(std::move(cleanUp))
+{
+}
+
+TerminationController::~TerminationController()
+{
+    if (m_signalReadEnd < 0)
+        return;
+    struct sigaction restore {};
+    restore.sa_handler = SIG_DFL;
+    for (int signalNumber : handledSignals)
+        ::sigaction(signalNumber, &restore, nullptr);
+    const int writeEnd = s_signalWriteEnd.exchange(-1);
+    m_signalNotifier.reset();
+    ::close(writeEnd);
+    ::close(m_signalReadEnd);
+}
+
+AppDelegate::TerminateReply TerminationController::ask()
+{
+    // The reply of a later answer counts once; one that comes after the decision was given is dropped.
+    auto awaiting = std::make_shared<bool>(true);
+    const auto reply = m_shouldTerminate([this, awaiting](bool quits) {
+        if (!std::exchange(*awaiting, false))
+            return;
+        if (quits)
+            quitNow();
+    });
+    if (reply != AppDelegate::TerminateReply::later)
+        *awaiting = false;
+    return reply;
+}
+
+bool TerminationController::terminate()
+{
+    if (m_hasQuit)
+        return true;
+    const auto reply = ask();
+    if (reply == AppDelegate::TerminateReply::now)
+        quitNow();
+    return reply != AppDelegate::TerminateReply::cancel;
+}
+
+void TerminationController::quitNow()
+{
+    if (m_hasQuit)
+        return;
+    m_hasQuit = true;
+    if (m_cleanUp)
+        m_cleanUp();
+    QCoreApplication::quit();
+}
+
+bool TerminationController::handleTerminationSignals()
+{
+    if (m_signalReadEnd >= 0)
+        return true;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    int expected = -1;
+    if (!s_signalWriteEnd.compare_exchange_strong(expected, ends[1])) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
+    }
+    m_signalReadEnd = ends[0];
+    m_signalNotifier = std::make_unique<QSocketNotifier>(m_signalReadEnd, QSocketNotifier::Read);
+    connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, [this] { readSignals(); });
+    struct sigaction action {};
+    action.sa_handler = noteTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : handledSignals)
+        ::sigaction(signalNumber, &action, nullptr);
+    return true;
+}
+
+void TerminationController::readSignals()
+{
+    char bytes[64];
+    ssize_t count = 0;
+    bool received = false;
+    while ((count = ::read(m_signalReadEnd, bytes, sizeof bytes)) > 0)
+        received = true;
+    // Signals that arrive together are one request: a quit already being decided answers the rest.
+    if (received)
+        terminate();
+}
+
+void TerminationController::watchSessionManager()
+{
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) { commitData(manager); });
+}
+
+void TerminationController::commitData(QSessionManager& manager)
+{
+    // Without leave to interact no question can be asked; the session ends the process as it likes.
+    if (!manager.allowsInteraction())
+        return;
+    if (ask() == AppDelegate::TerminateReply::now) {
+        manager.release();
+        quitNow();
+        return;
+    }
+    manager.cancel();
+    manager.release();
+}
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/shell/AppDelegate.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QSessionManager;
+class QSocketNotifier;
+
+namespace kestrovane {
+
+// The one door through which every request to quit passes: the menus' and the tray's Quit, Ctrl+Q,
+// SIGTERM, SIGINT and SIGHUP, and the session manager's request at logout. Each asks the delegate's
+// decision; only an answer to quit runs the clean-up and leaves the event loop, and nothing else of
+// the application calls QCoreApplication::quit(). GUI thread only.
+class TerminationController final : public QObject {
+public:
+    using ShouldTerminate = std::function<AppDelegate::TerminateReply(AppDelegate::TerminationReply)>;
+
+    // `cleanUp` runs once, just before the event loop is left.
+    TerminationController(ShouldTerminate, std::function<void()> cleanUp, QObject* parent = nullptr);
+    ~TerminationController() override;
+
+    // Asks whether to quit; false when the answer is to stay. An answer of later waits for exactly one
+    // reply, which then quits or leaves the application running.
+    bool terminate();
+
+    // Turns SIGTERM, SIGINT and SIGHUP into quit requests, read from a self-pipe on the event loop.
+    // One controller of the process at a time handles them; false when the pipe could not be made.
+    bool handleTerminationSignals();
+    // Answers the session manager's request to save before logout.
+    void watchSessionManager();
+
+private:
+    AppDelegate::TerminateReply ask();
+    void quitNow();
+    void commitData(QSessionManager&);
+    void readSignals();
+
+    ShouldTerminate m_shouldTerminate;
+    std::function<void()> m_cleanUp;
+    bool m_hasQuit = false;
+    std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    int m_signalReadEnd = -1;
+};
+
+}

@@ -1,0 +1,429 @@
+#include "app/capture/RecordingError.h"
+#include "app/capture/TerminableRecorder.h"
+#include "app/editor/ProjectSaveActivity.h"
+#include "app/recovery/SharedRecoveryStartupOutcome.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/AppEnvironment.h"
+#include "app/shell/MenuBarLifecycleCoordinator.h"
+#include "app/state/tests/AppStateTestSupport.h"
+#include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "app/storage/recordings/TerminationRecordingFileIO.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/log/Log.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kestrovane {
+namespace {
+
+using Reply = AppDelegate::TerminateReply;
+namespace fs = std::filesystem;
+
+// A recorder whose stop the test finishes when it likes.
+class ScriptedTerminableRecorder final : public TerminableRecorder {
+public:
+    bool recording = false;
+    bool finalizing = false;
+    bool awaitingOwnership = false;
+    int stops = 0;
+    StopCompletion pendingStop;
+    std::optional<std::string> notice;
+    std::vector<RecordingCompletionOutcome> delivered;
+    std::vector<fs::path> acknowledged;
+    bool acknowledgementFails = false;
+
+    bool isRecording() const override { return recording; }
+    bool isFinalizingStop() const override { return finalizing; }
+    bool hasCompletedRecordingAwaitingOwnership() const override { return awaitingOwnership; }
+    void stopRecordingForTermination(StopCompletion completion) override
+    {
+        ++stops;
+        pendingStop = std::move(completion);
+    }
+    std::optional<std::string> consumeRecordingCompletionNoticeMessage(const std::optional<std::string>&) override
+    {
+        return std::exchange(notice, std::nullopt);
+    }
+    void notifyRecordingCompletion(RecordingCompletionOutcome outcome) override { delivered.push_back(std::move(outcome)); }
+    void acknowledgeCompletedRecordingHandoff(const fs::path& url) override
+    {
+        if (acknowledgementFails)
+            throw std::runtime_error("the session journal could not be written");
+        acknowledged.push_back(url);
+    }
+
+    void finishStop(StopResult result)
+    {
+        recording = false;
+        ASSERT_TRUE(pendingStop);
+        std::exchange(pendingStop, {})(std::move(result));
+    }
+};
+
+struct Quit : test::AppStateFixture {
+    std::vector<LogRecord> lines;
+    ScopedLogCapture capture { [this](const LogRecord& line) { lines.push_back(line); } };
+    ImmediateLaunchGate gate;
+    MenuBarLifecycleCoordinator menuBar;
+    ProjectSaveActivity saves;
+    ScriptedTerminableRecorder screen;
+    ScriptedTerminableRecorder device;
+    UserDefaults recoveryDefaults { folder / "recovery-defaults.json" };
+    test::TemporaryDirectory recordings;
+    bool saveFails = false;
+    std::unique_ptr<AppEnvironment> environment = std::make_unique<AppEnvironment>(AppEnvironment::Services {
+        executor, lease, notifications, clock, [this] { return state; }, {}, [] { return SharedRecoveryStartupOutcome {}; } });
+    std::vector<bool> replies;
+    std::unique_ptr<AppDelegate> delegate;
+    std::vector<ExportOutputPathRegistry::Lease> exports;
+
+    Quit()
+    {
+        AppDelegate::Services services { executor, workers, clock, preferences.defaults, gate, lease, menuBar,
+            [this]() -> AppEnvironment& { return *environment; } };
+        services.screenTerminableRecorder = [this] { return &screen; };
+        services.deviceTerminableRecorder = [this] { return &device; };
+        services.projectSaves = &saves;
+        services.saveTerminationRecording = [this](const TerminationRecordingSaveRequest& request) {
+            if (saveFails)
+                throw std::runtime_error("the videos folder is read-only");
+            return TerminationRecordingFileIO::save(request, std::nullopt, FileSystem::real(), &lease, recoveryDefaults);
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(services));
+        gate.begin({}, {});
+        auto task = lease.startupTask();
+        const auto ended = [&] { return !task || task->wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        // The condition is checked after each task, so the wait is made in short rounds.
+        for (int round = 0; round < 3000 && !ended(); ++round)
+            executor.runUntil(ended, 0.01);
+        executor.runUntilIdle();
+        EXPECT_EQ(lease.state().phase, SharedRecoveryProcessLease::Phase::ready);
+    }
+
+    ~Quit()
+    {
+        for (const auto& held : exports)
+            ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(held); });
+    }
+
+    Reply ask()
+    {
+        return delegate->applicationShouldTerminate([this](bool quits) { replies.push_back(quits); });
+    }
+    void waitForReply()
+    {
+        for (int round = 0; round < 3000 && replies.empty(); ++round)
+            executor.runUntil([this] { return !replies.empty(); }, 0.01);
+    }
+    void advance(double seconds)
+    {
+        clock.advance(seconds);
+        executor.runUntilIdle();
+    }
+    void startExport(const std::string& name)
+    {
+        auto url = Url::fileUrl((recordings / name).string());
+        auto held = ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.acquire(url); });
+        ASSERT_TRUE(held);
+        exports.push_back(*held);
+    }
+    void endExport()
+    {
+        ExportOutputPathRegistry::shared().withState([&](auto& registry) { return registry.release(exports.front()); });
+        exports.erase(exports.begin());
+    }
+    fs::path finishedRecording() const { return recordings.write("take.mov", "the recording"); }
+    fs::path keptFolder() const { return folder / "home" / "Videos" / "Kestrovane"; }
+    std::vector<std::string> alertTitles() const
+    {
+        std::vector<std::string> titles;
+        for (const auto& shown : alerts.shown)
+            titles.push_back(shown.title);
+        return titles;
+    }
+    bool logged(const std::string& message) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const LogRecord& line) { return line.category == "Termination" && line.message == message; });
+    }
+};
+
+const std::string confirmTitle = "Stop recording and quit?";
+const std::string stopFailedTitle = "Recording couldn’t be stopped safely";
+const std::string saveFailedTitle = "Recording saved in Kestrovane";
+const std::string exportTitle = "Export still in progress";
+
+}
+
+TEST(AppDelegateTermination, TheDecisionWithoutARecordingWeighsLifecycleSavesExportsAndEditors)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Quit&)> arrange;
+        Reply reply;
+        std::vector<std::string> alerts;
+        int editorReviews;
+    };
+    const std::vector<Case> cases {
+        { "nothing to wait for", [](Quit&) { }, Reply::now, {}, 1 },
+        { "an editor objects", [](Quit& quit) { quit.editorWindows.terminationReviewAnswers = { false }; }, Reply::cancel, {}, 1 },
+        { "a recording is being prepared", [](Quit& quit) { quit.screenRecorder->preparing = true; }, Reply::cancel, {}, 0 },
+        { "Wait for Export",
+            [](Quit& quit) {
+                quit.startExport("a.mp4");
+                quit.alerts.answer(0);
+            },
+            Reply::cancel, { exportTitle }, 0 },
+        { "Stop Export and Quit",
+            [](Quit& quit) {
+                quit.startExport("a.mp4");
+                quit.alerts.answer(1);
+            },
+            Reply::now, { exportTitle }, 1 },
+        { "an export that ended during the review does not stop the quit",
+            [](Quit& quit) {
+                quit.startExport("a.mp4");
+                quit.alerts.answer(1);
+                quit.alerts.whileShowing = [&quit](const auto&) { quit.endExport(); };
+            },
+            Reply::now, { exportTitle }, 1 },
+        { "an export that began during the review stops the quit",
+            [](Quit& quit) {
+                quit.startExport("a.mp4");
+                quit.alerts.answer(1);
+                quit.alerts.whileShowing = [&quit](const auto&) { quit.startExport("b.mp4"); };
+            },
+            Reply::cancel, { exportTitle }, 1 },
+        { "a request while the export alert is open is cancelled",
+            [](Quit& quit) {
+                quit.startExport("a.mp4");
+                quit.alerts.answer(0);
+                quit.alerts.whileShowing = [&quit](const auto&) { EXPECT_EQ(quit.ask(), Reply::cancel); };
+            },
+            Reply::cancel, { exportTitle }, 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Quit quit;
+        testCase.arrange(quit);
+        EXPECT_EQ(quit.ask(), testCase.reply);
+        EXPECT_EQ(quit.alertTitles(), testCase.alerts);
+        EXPECT_EQ(quit.editorWindows.terminationReviews, testCase.editorReviews);
+        EXPECT_TRUE(quit.replies.empty());
+    }
+}
+
+TEST(AppDelegateTermination, TheExportAlertWaitsByDefaultAndStopsTheExportOnlyWhenAsked)
+{
+    Quit quit;
+    quit.startExport("a.mp4");
+    quit.alerts.answer(0);
+    quit.ask();
+    ASSERT_EQ(quit.alerts.shown.size(), 1u);
+    const auto& shown = quit.alerts.shown[0];
+    EXPECT_EQ(shown.message, "Kestrovane is still exporting. If you quit now, the export will be stopped. You can also wait for it to finish.");
+    EXPECT_EQ(shown.choices, (std::vector<AppAlertPresenter::Choice> { { "Wait for Export" }, { "Stop Export and Quit" } }));
+    EXPECT_EQ(shown.style, AppAlertPresenter::Style::warning);
+}
+
+TEST(AppDelegateTermination, AProjectSaveInFlightIsAwaitedAndARecordingStartedMeanwhileKeepsTheAppOpen)
+{
+    for (bool recordingStarts : { false, true }) {
+        SCOPED_TRACE(recordingStarts ? "a recording started" : "nothing started");
+        Quit quit;
+        quit.saves.begin();
+        EXPECT_EQ(quit.ask(), Reply::later);
+        EXPECT_TRUE(quit.delegate->hasProjectSaveTerminationTask());
+        EXPECT_EQ(quit.ask(), Reply::cancel);
+        quit.executor.runUntilIdle();
+        EXPECT_TRUE(quit.replies.empty());
+        if (recordingStarts)
+            quit.screenRecorder->preparing = true;
+        quit.saves.end();
+        quit.executor.runUntilIdle();
+        EXPECT_EQ(quit.replies, std::vector<bool> { !recordingStarts });
+        EXPECT_FALSE(quit.delegate->hasProjectSaveTerminationTask());
+    }
+}
+
+TEST(AppDelegateTermination, AFinalizingRecorderIsAwaitedAndTheAppStaysOpen)
+{
+    struct Case {
+        const char* name;
+        bool delivers;
+        std::vector<std::string> alerts;
+        int editorReviews;
+        std::string line;
+    };
+    const std::vector<Case> cases {
+        { "delivered in time", true, {}, 1, "Existing recording stop finished delivery at quit; staying open for review" },
+        { "still finalizing at the limit", false, { stopFailedTitle }, 0,
+            "In-flight recording delivery didn’t finish before quit timeout; staying open" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Quit quit;
+        quit.device.finalizing = true;
+        quit.alerts.answer(0);
+        EXPECT_EQ(quit.ask(), Reply::later);
+        EXPECT_EQ(quit.ask(), Reply::cancel);
+        quit.executor.runUntilIdle();
+        quit.advance(59.9);
+        EXPECT_TRUE(quit.replies.empty());
+        if (testCase.delivers)
+            quit.device.finalizing = false;
+        quit.advance(0.1);
+        EXPECT_EQ(quit.replies, std::vector<bool> { false });
+        EXPECT_EQ(quit.alertTitles(), testCase.alerts);
+        EXPECT_EQ(quit.editorWindows.terminationReviews, testCase.editorReviews);
+        EXPECT_TRUE(quit.logged(testCase.line));
+        EXPECT_FALSE(quit.delegate->hasRecordingTerminationTask());
+    }
+}
+
+TEST(AppDelegateTermination, KeepRecordingCancelsAndChangesNothing)
+{
+    Quit quit;
+    quit.screen.recording = true;
+    quit.alerts.answer(1);
+    EXPECT_EQ(quit.ask(), Reply::cancel);
+    quit.executor.runUntilIdle();
+    EXPECT_EQ(quit.screen.stops, 0);
+    EXPECT_TRUE(quit.screen.recording);
+    EXPECT_FALSE(quit.delegate->hasRecordingTerminationTask());
+    ASSERT_EQ(quit.alerts.shown.size(), 1u);
+    EXPECT_EQ(quit.alerts.shown[0].title, confirmTitle);
+    EXPECT_EQ(quit.alerts.shown[0].message,
+        "Kestrovane is still recording. It will stop the recording and save it in Videos > Kestrovane before quitting.");
+    EXPECT_EQ(quit.alerts.shown[0].choices, (std::vector<AppAlertPresenter::Choice> { { "Stop Recording and Quit" }, { "Keep Recording" } }));
+}
+
+TEST(AppDelegateTermination, StopRecordingAndQuitKeepsTheRecordingInTheVideosFolderAndThenQuits)
+{
+    for (bool acknowledgementFails : { false, true }) {
+        SCOPED_TRACE(acknowledgementFails ? "the acknowledgement fails after the save" : "acknowledged");
+        Quit quit;
+        quit.screen.recording = true;
+        quit.screen.acknowledgementFails = acknowledgementFails;
+        quit.alerts.answer(0);
+        EXPECT_EQ(quit.ask(), Reply::later);
+        quit.executor.runUntilIdle();
+        EXPECT_EQ(quit.screen.stops, 1);
+        EXPECT_EQ(quit.ask(), Reply::cancel);
+        auto source = quit.finishedRecording();
+        quit.screen.finishStop(source);
+        quit.waitForReply();
+
+        EXPECT_EQ(quit.replies, std::vector<bool> { true });
+        EXPECT_EQ(quit.alertTitles(), std::vector<std::string> { confirmTitle });
+        EXPECT_FALSE(fs::exists(source));
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(quit.keptFolder()))
+            files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(files[0].filename().string().starts_with("Kestrovane Recording "));
+        EXPECT_EQ(files[0].extension(), ".mov");
+        EXPECT_EQ(test::readFile(files[0]), "the recording");
+        EXPECT_EQ(quit.screen.acknowledged, acknowledgementFails ? std::vector<fs::path> {} : std::vector<fs::path> { source });
+        EXPECT_TRUE(quit.screen.delivered.empty());
+        EXPECT_TRUE(quit.delegate->terminateAfterRecordingStop());
+        EXPECT_FALSE(quit.delegate->hasRecordingTerminationTask());
+        EXPECT_EQ(quit.ask(), Reply::now);
+    }
+}
+
+TEST(AppDelegateTermination, AStopThatEndsBadlyIsSortedByItsError)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::function<void(Quit&)> afterError;
+        std::vector<bool> replies;
+        std::vector<std::string> alerts;
+        int editorReviews;
+        std::string line;
+    };
+    const std::vector<Case> cases {
+        { "no output: quits after the reviews", std::make_exception_ptr(RecordingError::emptyRecording("nothing recorded")), {}, { true },
+            { confirmTitle }, 1, "Recording produced no output before quit; discarding and quitting" },
+        { "another stop won and is still delivering", std::make_exception_ptr(RecordingError::notRecording()),
+            [](Quit& quit) { quit.screen.finalizing = true; }, { false }, { confirmTitle }, 1,
+            "Existing recording stop finished delivery at quit; staying open for review" },
+        { "another stop won, the recorder still records", std::make_exception_ptr(RecordingError::notRecording()),
+            [](Quit& quit) { quit.screen.recording = true; }, { false }, { confirmTitle, stopFailedTitle }, 0,
+            "Recording busy (non-terminal finalize) at quit; staying open" },
+        { "another stop won and finished", std::make_exception_ptr(RecordingError::notRecording()), {}, { false }, { confirmTitle }, 1,
+            "Recording stop won quit race; staying open for completed-output review" },
+        { "any other failure", std::make_exception_ptr(RecordingError::recordingFailed("the writer failed")), {}, { false },
+            { confirmTitle, stopFailedTitle }, 0, "Recording stop before quit failed: %{private}s" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Quit quit;
+        quit.screen.recording = true;
+        quit.alerts.answer(0);
+        quit.alerts.answer(0);
+        EXPECT_EQ(quit.ask(), Reply::later);
+        quit.executor.runUntilIdle();
+        quit.screen.recording = false;
+        if (testCase.afterError)
+            testCase.afterError(quit);
+        std::exchange(quit.screen.pendingStop, {})(testCase.error);
+        quit.executor.runUntilIdle();
+        if (quit.screen.finalizing) {
+            quit.screen.finalizing = false;
+            quit.advance(0.05);
+        }
+        EXPECT_EQ(quit.replies, testCase.replies);
+        EXPECT_EQ(quit.alertTitles(), testCase.alerts);
+        EXPECT_EQ(quit.editorWindows.terminationReviews, testCase.editorReviews);
+        EXPECT_TRUE(quit.logged(testCase.line)) << testCase.line;
+        EXPECT_EQ(quit.delegate->terminateAfterRecordingStop(), testCase.replies == std::vector<bool> { true });
+        EXPECT_FALSE(quit.delegate->hasRecordingTerminationTask());
+    }
+}
+
+TEST(AppDelegateTermination, ARecordingThatCannotBeKeptGoesToAnEditorAndTheAppStaysOpen)
+{
+    Quit quit;
+    quit.saveFails = true;
+    quit.screen.recording = true;
+    quit.screen.notice = "Some video or audio data may be missing or degraded. Review the recording before exporting.";
+    quit.alerts.answer(0);
+    quit.alerts.answer(0);
+    EXPECT_EQ(quit.ask(), Reply::later);
+    quit.executor.runUntilIdle();
+    auto source = quit.finishedRecording();
+    quit.screen.finishStop(source);
+    quit.waitForReply();
+
+    EXPECT_EQ(quit.replies, std::vector<bool> { false });
+    EXPECT_EQ(quit.alertTitles(), (std::vector<std::string> { confirmTitle, saveFailedTitle }));
+    EXPECT_EQ(quit.alerts.shown[1].message,
+        "Kestrovane couldn’t move the recording to your Videos folder. The recording is still ready to save, so the app will stay open.");
+    EXPECT_EQ(quit.screen.delivered,
+        std::vector<RecordingCompletionOutcome> { RecordingCompletionOutcome::saved(source, "Some video or audio data may be missing or degraded. Review the recording before exporting.") });
+    EXPECT_EQ(test::readFile(source), "the recording");
+    EXPECT_TRUE(quit.screen.acknowledged.empty());
+    EXPECT_TRUE(quit.logged("Recording finalized but save before quit failed: %{private}s"));
+    EXPECT_FALSE(quit.delegate->terminateAfterRecordingStop());
+}
+
+TEST(AppDelegateTermination, TheScreenRecorderWinsAndAnIdleRecorderDoesNotCount)
+{
+    Quit quit;
+    quit.screen.awaitingOwnership = true;
+    quit.device.recording = true;
+    EXPECT_EQ(quit.ask(), Reply::later);
+    quit.screen.awaitingOwnership = false;
+    quit.advance(0.05);
+    EXPECT_EQ(quit.replies, std::vector<bool> { false });
+    EXPECT_EQ(quit.device.stops, 0);
+    EXPECT_TRUE(quit.alerts.shown.empty());
+}
+
+}

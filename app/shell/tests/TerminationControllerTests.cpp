@@ -1,0 +1,94 @@
+#include "app/shell/TerminationController.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace kestrovane {
+namespace {
+
+using Reply = AppDelegate::TerminateReply;
+
+struct Door {
+    int argc = 1;
+    char name[20] = "termination-tests";
+    char* argv[1] = { name };
+    QApplication application { argc, argv };
+    int asked = 0;
+    int cleanUps = 0;
+    Reply answer = Reply::cancel;
+    AppDelegate::TerminationReply reply;
+    TerminationController controller {
+        [this](AppDelegate::TerminationReply later) {
+            ++asked;
+            reply = std::move(later);
+            // A request that stays leaves nothing to wait for: the test's loop ends on the next turn.
+            if (answer == Reply::cancel)
+                QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            return answer;
+        },
+        [this] { ++cleanUps; }
+    };
+
+    // Runs the event loop until it is left, or gives up after the real seconds given.
+    bool loopLeft(double seconds)
+    {
+        bool timedOut = false;
+        QTimer::singleShot(static_cast<int>(seconds * 1000), [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        QApplication::exec();
+        return !timedOut;
+    }
+};
+
+TEST(TerminationController, ASignalIsOneQuitRequestAndOnlyAnAnswerToQuitLeavesTheLoop)
+{
+    struct Case {
+        const char* name;
+        int signalNumber;
+        Reply answer;
+        bool quits;
+    };
+    const Case cases[] = {
+        { "SIGTERM, stay", SIGTERM, Reply::cancel, false },
+        { "SIGHUP, quit now", SIGHUP, Reply::now, true },
+        { "SIGINT, quit now", SIGINT, Reply::now, true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Door door;
+        door.answer = testCase.answer;
+        ASSERT_TRUE(door.controller.handleTerminationSignals());
+        QTimer::singleShot(0, [&] { ::kill(::getpid(), testCase.signalNumber); });
+        EXPECT_EQ(door.loopLeft(10), true);
+        EXPECT_EQ(door.asked, 1);
+        EXPECT_EQ(door.cleanUps, testCase.quits ? 1 : 0);
+    }
+}
+
+TEST(TerminationController, ALaterAnswerTakesExactlyOneReply)
+{
+    for (bool quits : { false, true }) {
+        SCOPED_TRACE(quits ? "then quit" : "then stay");
+        Door door;
+        door.answer = Reply::later;
+        EXPECT_TRUE(door.controller.terminate());
+        EXPECT_EQ(door.cleanUps, 0);
+        auto reply = door.reply;
+        reply(quits);
+        reply(!quits);
+        EXPECT_EQ(door.cleanUps, quits ? 1 : 0);
+        door.answer = Reply::cancel;
+        EXPECT_EQ(door.controller.terminate(), quits);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(door.asked, quits ? 1 : 2);
+    }
+}
+
+}
+}
