@@ -5,12 +5,28 @@
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
 namespace kestrovane {
+
+namespace {
+
+// Through the system calls: this C library's <sys/pidfd.h> declares them without C linkage for C++.
+int openPidfd(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+int sendSignal(int pidfd, int signal)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
+
+}
 
 std::shared_ptr<OwnedChild> OwnedChild::spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments)
 {
@@ -31,7 +47,7 @@ std::shared_ptr<OwnedChild> OwnedChild::spawn(const std::filesystem::path& progr
         throw PosixError(result, "posix_spawn", program.string());
     // The child cannot be reaped by anyone but us, so until we wait for it its number stays its own
     // and the pidfd opened now names it, even if it has already ended.
-    FileDescriptor pidfd(::pidfd_open(pid, 0));
+    FileDescriptor pidfd(openPidfd(pid));
     if (!pidfd) {
         int error = errno;
         ::kill(pid, SIGKILL);
@@ -58,7 +74,7 @@ bool OwnedChild::terminate()
 {
     if (m_exitStatus)
         return false;
-    return ::pidfd_send_signal(m_pidfd.get(), SIGTERM, nullptr, 0) == 0;
+    return sendSignal(m_pidfd.get(), SIGTERM) == 0;
 }
 
 }
