@@ -13,13 +13,18 @@ namespace kestrovane::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string contents(const fs::path& file)
+std::string fileContents(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), {} };
 }
+
+void replaceFileContents(const fs::path& file, std::string_view bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+namespace {
 
 void put(const fs::path& file, std::string_view bytes)
 {
@@ -44,7 +49,7 @@ void writeInstallManifest(const fs::path& tree, std::string_view publisherID)
         auto permissions = fs::status(item.path()).permissions();
         files[relative] = { { "path", relative }, { "size", fs::file_size(item.path()) },
             { "executable", (permissions & fs::perms::owner_exec) != fs::perms::none },
-            { "sha256", hexString(Sha256::hash(contents(item.path()))) } };
+            { "sha256", hexString(Sha256::hash(fileContents(item.path()))) } };
     }
     nlohmann::json list = nlohmann::json::array();
     for (auto& [path, entry] : files)
@@ -54,7 +59,7 @@ void writeInstallManifest(const fs::path& tree, std::string_view publisherID)
 
 void signInstallManifest(const fs::path& tree, std::string_view privateKeyPem)
 {
-    auto manifest = contents(tree / InstallTreeManifest::manifestPath);
+    auto manifest = fileContents(tree / InstallTreeManifest::manifestPath);
     auto signature = Ed25519::sign(privateKeyPem, { reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size() });
     put(tree / InstallTreeManifest::signaturePath, { reinterpret_cast<const char*>(signature.data()), signature.size() });
 }

@@ -6,6 +6,10 @@
 
 namespace kestrovane::test {
 
+// A file's bytes, and writing them in place of what it held.
+std::string fileContents(const std::filesystem::path&);
+void replaceFileContents(const std::filesystem::path&, std::string_view bytes);
+
 // Writes the install manifest over a tree's files as they lie now, as the install rule does: what a
 // test then changes in the tree is what the check must catch.
 void writeInstallManifest(const std::filesystem::path& tree, std::string_view publisherID = "KESTROVANE");

@@ -19,21 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string contents(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
-
-void overwrite(const fs::path& file, std::string_view bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::fileContents;
+using test::replaceFileContents;
 
 void rewriteManifest(const fs::path& tree, const std::function<std::string(std::string)>& change)
 {
     auto path = tree / InstallTreeManifest::manifestPath;
-    overwrite(path, change(contents(path)));
+    replaceFileContents(path, change(fileContents(path)));
 }
 
 std::string replaced(std::string text, std::string_view from, std::string_view to)
@@ -65,9 +57,9 @@ TEST(InstallTreeManifest, AKeylessTreePassesOnlyWhileEveryFileMatches)
     };
     const std::vector<Case> cases {
         { "the tree as written", [](const fs::path&) {}, true },
-        { "a changed byte", [](const fs::path& t) { overwrite(t / "share/kestrovane/images/logo.svg", "<svG/>"); }, false },
+        { "a changed byte", [](const fs::path& t) { replaceFileContents(t / "share/kestrovane/images/logo.svg", "<svG/>"); }, false },
         { "a missing file", [](const fs::path& t) { fs::remove(t / "share/kestrovane/images/logo.svg"); }, false },
-        { "an unlisted file", [](const fs::path& t) { overwrite(t / "bin/extra", "x"); }, false },
+        { "an unlisted file", [](const fs::path& t) { replaceFileContents(t / "bin/extra", "x"); }, false },
         { "an empty unlisted folder", [](const fs::path& t) { fs::create_directory(t / "empty"); }, true },
         { "a symbolic link", [](const fs::path& t) { fs::create_symlink("kestrovane", t / "bin/link"); }, false },
         { "a link in place of a listed file",
@@ -122,7 +114,7 @@ TEST(InstallTreeManifest, TheIdentifierIsTheManifestDigestAndTheTeamItsPublisher
     auto tree = test::makeInstallTree(folder / "Kestrovane.app");
     test::writeInstallManifest(tree, "ACME");
     auto identity = InstallTreeManifest::verify(tree, {});
-    auto digest = Sha256::hash(contents(tree / InstallTreeManifest::manifestPath));
+    auto digest = Sha256::hash(fileContents(tree / InstallTreeManifest::manifestPath));
     EXPECT_EQ(identity.uniqueIdentifier, std::vector<std::uint8_t>(digest.begin(), digest.end()));
     EXPECT_EQ(identity.teamIdentifier, "ACME");
 
@@ -154,7 +146,7 @@ TEST(InstallTreeManifest, WithAKeyOnlyASignatureOfTheExactManifestPasses)
             [&](const fs::path& t) {
                 test::signInstallManifest(t, key.privateKeyPem);
                 auto path = t / InstallTreeManifest::signaturePath;
-                overwrite(path, contents(path).substr(0, 63));
+                replaceFileContents(path, fileContents(path).substr(0, 63));
             },
             false },
     };
@@ -171,7 +163,7 @@ TEST(InstallTreeManifest, WithoutAKeyASignatureFileIsNeitherNeededNorRead)
 {
     test::TemporaryDirectory folder;
     auto tree = test::makeInstallTree(folder / "Kestrovane.app");
-    overwrite(tree / InstallTreeManifest::signaturePath, "not a signature");
+    replaceFileContents(tree / InstallTreeManifest::signaturePath, "not a signature");
     EXPECT_TRUE(verifies(tree));
 }
 
@@ -187,6 +179,6 @@ TEST(InstallTreeManifest, TheInstalledBuildVerifies)
         EXPECT_NO_THROW(InstallTreeManifest::verify(tree));
     }
     EXPECT_NO_THROW(InstallTreeManifest::verify(tree, {}));
-    overwrite(tree / "share/kestrovane/bundle-info.json", "{}");
+    replaceFileContents(tree / "share/kestrovane/bundle-info.json", "{}");
     EXPECT_THROW(InstallTreeManifest::verify(tree, {}), InstallTreeError);
 }
