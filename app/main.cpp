@@ -1,11 +1,14 @@
 #include "app/shell/ApplicationActivityNotifier.h"
+#include "app/shell/ApplicationOpenService.h"
 #include "app/shell/KestrovaneApp.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/OpenFileLimit.h"
 #include "platform/exec/MainExecutor.h"
+#include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/exec/NotificationCenter.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTimer>
 
 #include <csignal>
@@ -22,14 +25,25 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName("Kestrovane");
     // Closing the last window leaves the application running, as a menu-bar application does.
     QApplication::setQuitOnLastWindowClosed(false);
-    kestrovane::MainExecutorQtBinding mainExecutor(kestrovane::MainExecutor::shared());
-    kestrovane::ApplicationActivityNotifier activity(kestrovane::NotificationCenter::defaultCenter());
 
     std::error_code error;
     const auto workingDirectory = std::filesystem::current_path(error).string();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    kestrovane::KestrovaneApp app;
-    app.willFinishLaunching(kestrovane::KestrovaneApp::documentURLs(arguments, workingDirectory));
+    const auto documents = kestrovane::KestrovaneApp::documentURLs(arguments, workingDirectory);
+    const bool installHandoff = kestrovane::KestrovaneApp::isInstallHandoff(arguments);
+
+    // One instance serves the user: a later launch hands its documents to it and ends. Without a bus,
+    // or when the instance does not answer, this one runs on (the recovery lease still guards the
+    // storage). A hand-off copy waits: the copy that started it still owns the name.
+    kestrovane::ApplicationOpenService openService(QDBusConnection::sessionBus(),
+        kestrovane::BundleInfoDictionary::main().string(kestrovane::BundleInfoDictionary::identifierKey).value_or(""));
+    if (!installHandoff && !openService.claim() && openService.forward(documents))
+        return 0;
+
+    kestrovane::MainExecutorQtBinding mainExecutor(kestrovane::MainExecutor::shared());
+    kestrovane::ApplicationActivityNotifier activity(kestrovane::NotificationCenter::defaultCenter());
+    kestrovane::KestrovaneApp app(&openService, installHandoff);
+    app.willFinishLaunching(documents);
     QTimer::singleShot(0, [&app] { app.didFinishLaunching(); });
     return QApplication::exec();
 }

@@ -89,9 +89,7 @@ void AppDelegate::application(const std::vector<Url>& open)
 
 bool AppDelegate::isRuntimePermitted() const
 {
-    // The flow sets its phase and resumes the launch before it permits the runtime, so during the
-    // stages only the phase says so.
-    return m_services.launchGate.permitsRuntime() || m_services.launchGate.phase() == AppLaunchPhase::released;
+    return kestrovane::isRuntimePermitted(m_services.launchGate);
 }
 
 AppState& AppDelegate::appState() const

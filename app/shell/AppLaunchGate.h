@@ -23,6 +23,13 @@ public:
     virtual void cancelCopyTask() = 0;
 };
 
+// The runtime counts as permitted once the flow released it. The flow sets its phase and resumes the
+// launch before it permits the runtime, so during the launch stages only the phase says so.
+inline bool isRuntimePermitted(const AppLaunchGate& gate)
+{
+    return gate.permitsRuntime() || gate.phase() == AppLaunchPhase::released;
+}
+
 // The gate of a tree that is never moved: it releases at once, setting the phase before it resumes
 // and permitting the runtime after, as the install flow does.
 class ImmediateLaunchGate final : public AppLaunchGate {

@@ -1,10 +1,14 @@
 #include "app/shell/KestrovaneApp.h"
 
 #include "app/shell/AppDelegate.h"
+#include "app/render/CursorRenderer.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/ApplicationOpenService.h"
 #include "app/shell/MenuBarLifecycleCoordinator.h"
+#include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/shell/TerminationController.h"
+#include "app/shell/X11DesktopSwitchObserver.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/state/AppState.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
@@ -14,12 +18,14 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/image/ImageThumbnail.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/prctl.h>
@@ -81,19 +87,65 @@ AppDelegate::ObserverToken observe(AppDelegate::ObservedEvent event, std::functi
         }));
     case AppDelegate::ObservedEvent::windowBecameMain:
         // Qt has one notion of the focused window: the key observation covers it.
-    case AppDelegate::ObservedEvent::activeSpaceChanged:
-        // Desktop switches are not observed yet.
         return nullptr;
+    case AppDelegate::ObservedEvent::activeSpaceChanged: {
+        auto observer = std::make_shared<X11DesktopSwitchObserver>(std::move(handler));
+        return observer->isAvailable() ? observer : nullptr;
+    }
     }
     return nullptr;
 }
 
-AppDelegate::Services applicationServices(AppLaunchGate& gate)
+// An argument as a document: a file URI as it is, a path made absolute; none for another URI.
+std::optional<Url> documentURL(const std::string& argument, const std::string& workingDirectory)
+{
+    if (argument.starts_with("file:")) {
+        auto url = Url::fromString(argument);
+        return url && url->isFileUrl() ? url : std::nullopt;
+    }
+    if (argument.find("://") != std::string::npos)
+        return std::nullopt;
+    const std::filesystem::path path(argument);
+    return Url::fileUrl((path.is_absolute() ? path : std::filesystem::path(workingDirectory) / path).lexically_normal().string());
+}
+
+bool hasVisibleTopLevelWindow()
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) { return window->isVisible(); });
+}
+
+// Later launches' documents go to the queue and their activations to reopening, for as long as the
+// token lives; when it goes, the object and the name go with it.
+AppDelegate::ObserverToken serveOpenDocuments(ApplicationOpenService& service, std::function<void(const std::vector<Url>&)> open)
+{
+    service.setOpenHandler(std::move(open));
+    service.setActivateHandler([] {
+        // Before the launch is released there is no running delegate, and nothing to reopen.
+        if (auto* delegate = AppDelegate::shared())
+            delegate->applicationShouldHandleReopen(hasVisibleTopLevelWindow());
+    });
+    return std::shared_ptr<void>(nullptr, [&service](void*) {
+        service.release();
+        service.setOpenHandler(nullptr);
+        service.setActivateHandler(nullptr);
+    });
+}
+
+}
+
+AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, ApplicationOpenService* openService)
 {
     const auto& bundle = BundleInfoDictionary::main();
     AppDelegate::Services services { MainExecutor::shared(), WorkerPool::shared(), Clock::system(), UserDefaults::standard(), gate,
         SharedRecoveryProcessLease::shared(), MenuBarLifecycleCoordinator::shared(),
-        []() -> AppEnvironment& { return AppEnvironment::shared(); } };
+        [&gate]() -> AppEnvironment& {
+            const bool made = AppEnvironment::sharedIfMade() != nullptr;
+            auto& environment = AppEnvironment::shared();
+            if (!made)
+                environment.appState()->hooks().isRuntimePermitted = [&gate] { return isRuntimePermitted(gate); };
+            return environment;
+        } };
     services.channel = DistributionConfiguration::channel();
     services.displayName = DistributionConfiguration::displayName();
     services.shortVersion = bundle.string(BundleInfoDictionary::shortVersionStringKey);
@@ -102,6 +154,20 @@ AppDelegate::Services applicationServices(AppLaunchGate& gate)
     services.applyDarkAppearance = applyDarkAppearance;
     services.setProcessName = setProcessName;
     services.observe = observe;
+    if (openService)
+        services.installOpenDocumentsHandler = [openService](std::function<void(const std::vector<Url>&)> open) {
+            return serveOpenDocuments(*openService, std::move(open));
+        };
+    services.warmUpDefaultCursor = CursorRenderer::warmUpDefaultPointerMasterAsset;
+    // The media tests need no state: documents are classified while the launch may still be queueing.
+    services.isReadableSourceImageFile = [](const Url& url) {
+        const auto path = url.localFilePath();
+        return path && ImageThumbnail::isReadableSourceImageFile(*path);
+    };
+    services.isVideoImportURL = [](const Url& url) {
+        return AppState::isVideoImportURL(url, [](const Url& file) { return MimeContentTypes::contentType(file); });
+    };
+    services.importMediaForEditing = [](AppState& state, const Url& url) { return state.importMediaForEditing(url); };
     // Until onboarding has its own window, its welcome is the main window too.
     services.showWelcomeWindow = [](AppDelegate::WelcomeMode) {
         const auto& hooks = AppEnvironment::shared().appState()->hooks();
@@ -118,10 +184,10 @@ AppDelegate::Services applicationServices(AppLaunchGate& gate)
     return services;
 }
 
-}
-
-KestrovaneApp::KestrovaneApp()
-    : m_delegate(std::make_unique<AppDelegate>(applicationServices(m_gate)))
+KestrovaneApp::KestrovaneApp(ApplicationOpenService* openService, bool installHandoff)
+    : m_openService(openService)
+    , m_claimsAfterRelease(openService && installHandoff)
+    , m_delegate(std::make_unique<AppDelegate>(applicationServices(m_gate, openService)))
     , m_termination(std::make_unique<TerminationController>(
           [this](AppDelegate::TerminationReply reply) { return m_delegate->applicationShouldTerminate(std::move(reply)); },
           [this] { m_delegate->applicationWillTerminate(); }))
@@ -135,20 +201,24 @@ KestrovaneApp::~KestrovaneApp() = default;
 std::vector<Url> KestrovaneApp::documentURLs(const std::vector<std::string>& arguments, const std::string& workingDirectory)
 {
     std::vector<Url> documents;
-    for (const auto& argument : arguments) {
-        if (argument.empty() || argument.starts_with("-"))
-            continue;
-        if (argument.starts_with("file:")) {
-            if (auto url = Url::fromString(argument); url && url->isFileUrl())
-                documents.push_back(*url);
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == installHandoffArgument) {
+            // Its record is no document, whatever it reads as.
+            if (argument + 1 != arguments.end())
+                ++argument;
             continue;
         }
-        if (argument.find("://") != std::string::npos)
+        if (argument->empty() || argument->starts_with("-"))
             continue;
-        const std::filesystem::path path(argument);
-        documents.push_back(Url::fileUrl((path.is_absolute() ? path : std::filesystem::path(workingDirectory) / path).lexically_normal().string()));
+        if (const auto url = documentURL(*argument, workingDirectory))
+            documents.push_back(*url);
     }
     return documents;
+}
+
+bool KestrovaneApp::isInstallHandoff(const std::vector<std::string>& arguments)
+{
+    return std::find(arguments.begin(), arguments.end(), installHandoffArgument) != arguments.end();
 }
 
 void KestrovaneApp::willFinishLaunching(const std::vector<Url>& documents)
@@ -161,6 +231,11 @@ void KestrovaneApp::willFinishLaunching(const std::vector<Url>& documents)
 void KestrovaneApp::didFinishLaunching()
 {
     m_delegate->applicationDidFinishLaunching();
+    // A hand-off copy serves later launches only once the copy that started it has let it run.
+    if (m_claimsAfterRelease && isRuntimePermitted(m_gate)) {
+        m_claimsAfterRelease = false;
+        m_openService->claim();
+    }
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/AppDelegate.h"
 #include "app/shell/AppLaunchGate.h"
 #include "platform/fs/Url.h"
 
@@ -9,20 +10,28 @@
 
 namespace kestrovane {
 
-class AppDelegate;
+class ApplicationOpenService;
 class TerminationController;
 
 // The application as its entry point runs it: the install-location gate and the one delegate, bound to
 // the running Qt application. Main thread only; made after the QApplication.
 class KestrovaneApp {
 public:
-    KestrovaneApp();
+    // Started with it (and the hand-off record after it), a copy just installed waits for the copy that
+    // started it before it serves or forwards documents.
+    static constexpr const char* installHandoffArgument = "--kestrovane-install-handoff";
+
+    // `openService`, when given, carries documents and activations of later launches to the delegate
+    // while the open-documents handler is installed; it must outlive the application. A copy started
+    // for the install hand-off claims its name only once the runtime is released.
+    explicit KestrovaneApp(ApplicationOpenService* openService = nullptr, bool installHandoff = false);
     ~KestrovaneApp();
     KestrovaneApp(const KestrovaneApp&) = delete;
     KestrovaneApp& operator=(const KestrovaneApp&) = delete;
 
     // The documents named on the command line: absolute paths or file URIs, a relative path made
-    // absolute against the working directory. Other arguments are left out.
+    // absolute against the working directory. Other arguments, and the record after the hand-off
+    // argument, are left out.
     static std::vector<Url> documentURLs(const std::vector<std::string>& arguments, const std::string& workingDirectory);
 
     // Before the main loop runs: the open-documents handler, then the documents of the command line.
@@ -30,12 +39,19 @@ public:
     // On the main loop's first turn.
     void didFinishLaunching();
 
+    static bool isInstallHandoff(const std::vector<std::string>& arguments);
+
     AppDelegate& delegate() { return *m_delegate; }
     // Every quit request goes through it.
     TerminationController& termination() { return *m_termination; }
 
+    // The collaborators of the running application's delegate.
+    static AppDelegate::Services applicationServices(AppLaunchGate&, ApplicationOpenService*);
+
 private:
     ImmediateLaunchGate m_gate;
+    ApplicationOpenService* m_openService;
+    bool m_claimsAfterRelease;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TerminationController> m_termination;
 };

@@ -277,7 +277,9 @@ TEST(ScreenRecorderSleepTests, TheLoginManagersSleepSignalPausesALiveRecordingAn
     sleepBus.loginManager->emitPrepareForSleepFromAnotherSender(true);
     sleepBus.loginManager->emitPrepareForSleep(true);
     ASSERT_TRUE(fixture.mainExecutor.runUntil([&] { return recorder.isSystemSleeping(); }, 30));
-    EXPECT_TRUE(sleepBus.loginManager->heldInhibitors().empty()) << "the delay is given back once the writer is sealed";
+    // The bus daemon and the manager's sent reply hold copies of the inhibitor for a moment longer.
+    EXPECT_TRUE(fixture.mainExecutor.runUntil([&] { return sleepBus.loginManager->heldInhibitors().empty(); }, 30))
+        << "the delay is given back once the writer is sealed";
     driveUntilSleepTaskEnds(fixture);
     EXPECT_TRUE(recorder.isPaused.get());
     EXPECT_EQ(recorder.systemSleepGeneration(), 1u);

@@ -1,7 +1,11 @@
+#include "app/shell/ApplicationOpenService.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateMessageBus.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <string>
+#include <sys/wait.h>
 
 // After gtest: Xlib's macros would break its headers.
 #include "platform/capture/X11ErrorTrap.h"
@@ -120,6 +125,68 @@ TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndOutlivesItsLa
     const auto end = test::waitForChild(child.pid);
     EXPECT_TRUE(end.killed && end.signal == SIGTERM) << "signal " << end.signal << " exit " << end.exitCode;
     XCloseDisplay(display);
+}
+
+// A later launch finds the instance that owns the application's name on the session bus, hands it its
+// files (or asks it to come forward when it has none) and ends at once, without a window of its own.
+TEST(ApplicationLaunch, ASecondLaunchHandsItsDocumentsToTheRunningInstanceAndEnds)
+{
+    test::PrivateMessageBus bus;
+    if (!bus.started()) {
+        if (std::getenv("CI"))
+            FAIL() << "dbus-daemon did not start";
+        GTEST_SKIP() << "dbus-daemon did not start";
+    }
+    int argc = 1;
+    char name[] = "kv_shell_tests";
+    char* argv[] = { name, nullptr };
+    QCoreApplication application(argc, argv);
+    auto connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "running-instance");
+    {
+        ApplicationOpenService running(connection, KV_BUNDLE_IDENTIFIER);
+        std::vector<std::vector<Url>> opened;
+        int activations = 0;
+        running.setOpenHandler([&](const std::vector<Url>& urls) { opened.push_back(urls); });
+        running.setActivateHandler([&] { ++activations; });
+        ASSERT_TRUE(running.claim());
+
+        test::TemporaryDirectory folder { test::privateFixtureBase() };
+        const auto launch = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.begin(), KV_APPLICATION);
+            const auto child = test::spawnReportingOnDescriptorThree(arguments,
+                { "QT_QPA_PLATFORM=offscreen", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
+                    "XDG_CONFIG_HOME=" + (folder / "config").string(), "TMPDIR=" + (folder / "tmp").string(),
+                    "DBUS_SESSION_BUS_ADDRESS=" + bus.address() },
+                0);
+            // The call it makes is answered here, so the events run while it is waited for.
+            int status = -1;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (child.pid > 0 && std::chrono::steady_clock::now() < deadline) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                if (::waitpid(child.pid, &status, WNOHANG) == child.pid)
+                    break;
+                status = -1;
+            }
+            if (status == -1 && child.pid > 0) {
+                ::kill(child.pid, SIGKILL);
+                test::waitForChild(child.pid);
+            }
+            QCoreApplication::processEvents();
+            return status;
+        };
+
+        const int withFiles = launch({ (folder / "Shot 1.png").string(), "https://example.com/a.mov", "file:///home/me/Demo.kestrovane" });
+        EXPECT_TRUE(WIFEXITED(withFiles) && WEXITSTATUS(withFiles) == 0) << "status " << withFiles;
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], (std::vector<Url> { Url::fileUrl((folder / "Shot 1.png").string()), Url::fileUrl("/home/me/Demo.kestrovane") }));
+        EXPECT_EQ(activations, 0);
+
+        const int withoutFiles = launch({});
+        EXPECT_TRUE(WIFEXITED(withoutFiles) && WEXITSTATUS(withoutFiles) == 0) << "status " << withoutFiles;
+        EXPECT_EQ(activations, 1);
+        EXPECT_EQ(opened.size(), 1u);
+    }
+    QDBusConnection::disconnectFromBus("running-instance");
 }
 
 }

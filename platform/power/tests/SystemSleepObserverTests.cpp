@@ -60,7 +60,8 @@ TEST_F(SleepBusFixture, ASleepIsAnnouncedAndWaitsForTheReleaseAndTheWakeTakesThe
     ASSERT_TRUE(waitFor([&] { return !announcements.empty(); }));
     EXPECT_EQ(announcements, std::vector<std::string> { "will sleep" });
     EXPECT_FALSE(observer->holdsSleepDelay());
-    EXPECT_TRUE(loginManager.heldInhibitors().empty());
+    // The bus daemon and the manager's sent reply hold copies of the inhibitor for a moment longer.
+    EXPECT_TRUE(waitFor([&] { return loginManager.heldInhibitors().empty(); }));
 
     loginManager.emitPrepareForSleep(false);
     // The wake is announced once the delay is held again.
@@ -72,7 +73,7 @@ TEST_F(SleepBusFixture, ASleepIsAnnouncedAndWaitsForTheReleaseAndTheWakeTakesThe
 
     // Gone with the observer.
     observer.reset();
-    EXPECT_TRUE(loginManager.heldInhibitors().empty());
+    EXPECT_TRUE(waitFor([&] { return loginManager.heldInhibitors().empty(); }));
 }
 
 TEST_F(SleepBusFixture, SignalsFromAnotherSenderOrWithAnotherTypeAreIgnored)

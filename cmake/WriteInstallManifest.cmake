@@ -1,0 +1,45 @@
+# cmake -DKV_TREE=<installed tree> -DKV_PUBLISHER_ID=<publisher> -P WriteInstallManifest.cmake
+# Writes <tree>/share/kestrovane/install-manifest.json: compact JSON, files sorted by path.
+cmake_minimum_required(VERSION 3.25)
+if(NOT IS_DIRECTORY "${KV_TREE}" OR KV_PUBLISHER_ID STREQUAL "")
+  message(FATAL_ERROR "An install tree and a publisher are needed: '${KV_TREE}' '${KV_PUBLISHER_ID}'")
+endif()
+set(manifest share/kestrovane/install-manifest.json)
+set(signature share/kestrovane/install-manifest.sig)
+
+file(GLOB_RECURSE entries LIST_DIRECTORIES false RELATIVE "${KV_TREE}" "${KV_TREE}/*")
+list(REMOVE_ITEM entries ${manifest} ${signature})
+list(SORT entries COMPARE STRING)
+
+# CMake cannot read a file's mode; one find lists the files whose owner may run them.
+execute_process(COMMAND find . -type f -perm -u+x WORKING_DIRECTORY "${KV_TREE}"
+  OUTPUT_VARIABLE executables COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" executables "${executables}")
+
+function(json_string out text)
+  if(text MATCHES "[\t\r\n]")
+    message(FATAL_ERROR "An installed name holds a control character: ${text}")
+  endif()
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+set(files "")
+foreach(entry IN LISTS entries)
+  set(path "${KV_TREE}/${entry}")
+  if(IS_SYMLINK "${path}")
+    message(FATAL_ERROR "The install tree holds a symbolic link, which it may not: ${entry}")
+  endif()
+  file(SIZE "${path}" size)
+  file(SHA256 "${path}" digest)
+  set(executable false)
+  if("./${entry}" IN_LIST executables)
+    set(executable true)
+  endif()
+  json_string(name "${entry}")
+  list(APPEND files "{\"executable\":${executable},\"path\":${name},\"sha256\":\"${digest}\",\"size\":${size}}")
+endforeach()
+list(JOIN files "," files)
+json_string(publisher "${KV_PUBLISHER_ID}")
+file(WRITE "${KV_TREE}/${manifest}" "{\"files\":[${files}],\"publisherID\":${publisher}}")

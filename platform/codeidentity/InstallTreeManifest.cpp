@@ -1,0 +1,162 @@
+#include "platform/codeidentity/InstallTreeManifest.h"
+
+#include "platform/codeidentity/InstallSigningKey.h"
+#include "platform/codeidentity/InstallTreeWalk.h"
+#include "platform/crypto/Ed25519.h"
+#include "platform/crypto/Sha256.h"
+#include "platform/json/CodingError.h"
+#include "platform/json/JsonNumbers.h"
+#include "platform/json/JsonParsing.h"
+#include "platform/json/KeyedReader.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace kestrovane::InstallTreeManifest {
+
+namespace {
+
+struct Entry {
+    std::string path;
+    std::uint64_t size = 0;
+    bool executable = false;
+    Sha256Digest sha256 {};
+};
+
+struct Manifest {
+    std::string publisherID;
+    std::vector<Entry> files; // sorted by path, no two alike
+};
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+Sha256Digest decodeDigest(const std::string& text, const std::string& path)
+{
+    Sha256Digest digest {};
+    if (text.size() != digest.size() * 2)
+        throw InstallTreeError("The manifest holds a malformed digest: " + path);
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        int high = hexValue(text[2 * i]);
+        int low = hexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            throw InstallTreeError("The manifest holds a malformed digest: " + path);
+        digest[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return digest;
+}
+
+// Every path must stay inside the tree: relative, with no empty, "." or ".." component.
+bool isContainedPath(std::string_view path)
+{
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return false;
+    std::size_t start = 0;
+    while (true) {
+        auto end = path.find('/', start);
+        auto component = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+Entry decodeEntry(const nlohmann::json& value, const CodingPath& codingPath)
+{
+    KeyedReader reader(value, codingPath);
+    Entry entry;
+    entry.path = reader.readString("path");
+    if (!isContainedPath(entry.path))
+        throw InstallTreeError("The manifest names a path outside the tree: " + entry.path);
+    entry.size = readUInt64(reader.required("size"), reader.pathFor("size"));
+    entry.executable = reader.readBool("executable");
+    entry.sha256 = decodeDigest(reader.readString("sha256"), entry.path);
+    return entry;
+}
+
+Manifest decodeManifest(std::string_view bytes)
+{
+    try {
+        auto document = parseJson(bytes);
+        KeyedReader reader(document);
+        Manifest manifest;
+        manifest.publisherID = reader.readString("publisherID");
+        if (manifest.publisherID.empty())
+            throw InstallTreeError("The manifest names no publisher.");
+        manifest.files = readArray(reader.required("files"), reader.pathFor("files"), decodeEntry);
+        auto ascending = [](const Entry& a, const Entry& b) { return a.path < b.path; };
+        if (std::adjacent_find(manifest.files.begin(), manifest.files.end(), std::not_fn(ascending)) != manifest.files.end())
+            throw InstallTreeError("The manifest's files are not sorted, or one is listed twice.");
+        return manifest;
+    } catch (const CodingError& error) {
+        throw InstallTreeError(std::string("The manifest cannot be read: ") + error.what());
+    }
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
+}
+
+void verifySignature(int rootFd, std::string_view manifestBytes, std::string_view publicKeyPem)
+{
+    auto signature = InstallTreeWalk::readFile(rootFd, signaturePath, Ed25519::signatureSize);
+    if (!Ed25519::verify(publicKeyPem, bytesOf(manifestBytes), bytesOf(signature)))
+        throw InstallTreeError("The manifest's signature does not verify.");
+}
+
+void checkFiles(int rootFd, const Manifest& manifest)
+{
+    std::vector<bool> seen(manifest.files.size(), false);
+    InstallTreeWalk::visitFiles(rootFd, [&](const std::string& path, int fd, const struct stat& status) {
+        if (path == manifestPath || path == signaturePath)
+            return;
+        auto found = std::lower_bound(manifest.files.begin(), manifest.files.end(), path,
+            [](const Entry& entry, const std::string& key) { return entry.path < key; });
+        if (found == manifest.files.end() || found->path != path)
+            throw InstallTreeError("The tree holds a file its manifest does not list: " + path);
+        const bool executable = (status.st_mode & S_IXUSR) != 0;
+        if (static_cast<std::uint64_t>(status.st_size) != found->size || executable != found->executable)
+            throw InstallTreeError("A file's size or mode differs from its manifest: " + path);
+        try {
+            if (Sha256::hashFileDescriptor(fd) != found->sha256)
+                throw InstallTreeError("A file's content differs from its manifest: " + path);
+        } catch (const CryptoError&) {
+            throw InstallTreeError("A file cannot be read: " + path);
+        }
+        seen[static_cast<std::size_t>(found - manifest.files.begin())] = true;
+    });
+    auto missing = std::find(seen.begin(), seen.end(), false);
+    if (missing != seen.end())
+        throw InstallTreeError("A file of the manifest is missing: " + manifest.files[static_cast<std::size_t>(missing - seen.begin())].path);
+}
+
+}
+
+std::string_view builtInPublicKey()
+{
+    return kvInstallSigningPublicKey;
+}
+
+InstallTreeIdentity verify(const std::filesystem::path& tree, std::string_view publicKeyPem)
+{
+    auto root = InstallTreeWalk::openRoot(tree.string());
+    const auto bytes = InstallTreeWalk::readFile(root.get(), manifestPath, maximumManifestSize);
+    // Decoded and checked whole before any listed file is opened: a hostile manifest costs nothing.
+    const auto manifest = decodeManifest(bytes);
+    if (!publicKeyPem.empty())
+        verifySignature(root.get(), bytes, publicKeyPem);
+    checkFiles(root.get(), manifest);
+    auto digest = Sha256::hash(bytes);
+    return InstallTreeIdentity { .uniqueIdentifier = { digest.begin(), digest.end() }, .teamIdentifier = manifest.publisherID };
+}
+
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/error/Error.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrovane {
+
+// Why a tree is not ours. The message says what failed (for logs); callers only tell that it failed.
+struct InstallTreeError : Error {
+    explicit InstallTreeError(const std::string& message)
+        : Error("codeidentity.invalidTree", message)
+    {
+    }
+};
+
+// Who an install tree is, as its manifest proves it.
+struct InstallTreeIdentity {
+    // SHA-256 of the manifest's bytes: two trees that both verify with equal identifiers hold the
+    // same files, byte for byte.
+    std::vector<std::uint8_t> uniqueIdentifier;
+    // The manifest's publisher, never empty.
+    std::string teamIdentifier;
+
+    bool operator==(const InstallTreeIdentity&) const = default;
+};
+
+// The install tree's manifest, written at install time: every regular file but the manifest and its
+// signature, with its size, executable bit and SHA-256, and the publisher. A tree is ours only when it
+// holds exactly those files and nothing else (no link, device, FIFO or socket). When a signing key is
+// built in, the tree must also carry a raw Ed25519 signature of the manifest's exact bytes; without
+// one, the manifest proves the tree complete and unaltered, not who made it.
+namespace InstallTreeManifest {
+
+inline constexpr std::string_view manifestPath = "share/kestrovane/install-manifest.json";
+inline constexpr std::string_view signaturePath = "share/kestrovane/install-manifest.sig";
+inline constexpr std::size_t maximumManifestSize = 4 * 1024 * 1024;
+
+// The PEM Ed25519 public key this build was configured with; empty when none was.
+std::string_view builtInPublicKey();
+
+// Checks the tree against its manifest (and the signature when a key is given), walking it through
+// directory descriptors without following any link. Throws InstallTreeError for every doubt.
+InstallTreeIdentity verify(const std::filesystem::path& tree, std::string_view publicKeyPem = builtInPublicKey());
+
+}
+
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/fs/FileDescriptor.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace kestrovane::InstallTreeWalk {
+
+// The tree's root folder, opened without following a link at its last component.
+FileDescriptor openRoot(const std::string& path);
+
+// The bytes of the regular file at a relative path, opened component by component with O_NOFOLLOW.
+// Throws InstallTreeError when any step is not a folder or a regular file, or the file is larger than
+// maximumSize.
+std::string readFile(int rootFd, std::string_view relativePath, std::size_t maximumSize);
+
+// Calls the visitor with every regular file below the root, its open descriptor and status, in no
+// particular order. Anything that is neither a folder nor a regular file throws InstallTreeError.
+using Visitor = std::function<void(const std::string& relativePath, int fd, const struct stat&)>;
+void visitFiles(int rootFd, const Visitor&);
+
+}
