@@ -121,9 +121,11 @@ TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndOutlivesItsLa
     }
     EXPECT_FALSE(viewableWindow(display, "Kestrovane"));
     EXPECT_EQ(::kill(child.pid, 0), 0);
+    // SIGTERM is a quit request like any other: with nothing to wait for, the application runs its
+    // clean-up and leaves its event loop.
     ::kill(child.pid, SIGTERM);
     const auto end = test::waitForChild(child.pid);
-    EXPECT_TRUE(end.killed && end.signal == SIGTERM) << "signal " << end.signal << " exit " << end.exitCode;
+    EXPECT_TRUE(!end.killed && end.exitCode == 0) << "signal " << end.signal << " exit " << end.exitCode;
     XCloseDisplay(display);
 }
 
