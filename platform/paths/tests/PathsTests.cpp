@@ -98,20 +98,28 @@ TEST(Paths, HomeFolderReadsAsTilde)
     }
 }
 
-TEST(Paths, DesktopIsTheUserDirectoryElseTheHomeDesktop)
+TEST(Paths, UserDirectoriesComeFromUserDirsElseTheFolderInTheHome)
 {
     struct Case {
         const char* name;
+        std::filesystem::path (*directory)();
         const char* dirs; // nullptr: no user-dirs file
-        const char* desktop;
+        const char* expected;
     };
     const Case cases[] = {
-        { "no file", nullptr, "/home/ann/Desktop" },
-        { "home relative", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "/home/ann/Schreibtisch" },
-        { "absolute", "# c\nXDG_DOWNLOAD_DIR=\"$HOME/D\"\nXDG_DESKTOP_DIR=\"/data/desk\"\n", "/data/desk" },
-        { "home itself", "XDG_DESKTOP_DIR=\"$HOME/\"\n", "/home/ann/Desktop" },
-        { "relative", "XDG_DESKTOP_DIR=\"desk\"\n", "/home/ann/Desktop" },
-        { "unquoted", "XDG_DESKTOP_DIR=$HOME/desk\n", "/home/ann/Desktop" },
+        { "desktop, no file", Paths::desktopDirectory, nullptr, "/home/ann/Desktop" },
+        { "desktop, home relative", Paths::desktopDirectory, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "/home/ann/Schreibtisch" },
+        { "desktop, absolute", Paths::desktopDirectory, "# c\nXDG_DOWNLOAD_DIR=\"$HOME/D\"\nXDG_DESKTOP_DIR=\"/data/desk\"\n", "/data/desk" },
+        { "desktop, home itself", Paths::desktopDirectory, "XDG_DESKTOP_DIR=\"$HOME/\"\n", "/home/ann/Desktop" },
+        { "desktop, relative", Paths::desktopDirectory, "XDG_DESKTOP_DIR=\"desk\"\n", "/home/ann/Desktop" },
+        { "desktop, unquoted", Paths::desktopDirectory, "XDG_DESKTOP_DIR=$HOME/desk\n", "/home/ann/Desktop" },
+        { "videos, no file", Paths::videosDirectory, nullptr, "/home/ann/Videos" },
+        { "videos, home relative", Paths::videosDirectory, "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n", "/home/ann/Filme" },
+        { "videos, absolute, last line wins", Paths::videosDirectory,
+            "XDG_VIDEOS_DIR=\"$HOME/old\"\nXDG_DESKTOP_DIR=\"/data/desk\"\nXDG_VIDEOS_DIR=\"/data/films\"\n", "/data/films" },
+        { "videos, only the desktop set", Paths::videosDirectory, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "/home/ann/Videos" },
+        { "videos, home itself", Paths::videosDirectory, "XDG_VIDEOS_DIR=\"$HOME\"\n", "/home/ann/Videos" },
+        { "videos, relative", Paths::videosDirectory, "XDG_VIDEOS_DIR=\"films\"\n", "/home/ann/Videos" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -119,32 +127,6 @@ TEST(Paths, DesktopIsTheUserDirectoryElseTheHomeDesktop)
         if (testCase.dirs)
             std::ofstream(folder.path() / "user-dirs.dirs") << testCase.dirs;
         Paths::ScopedOverrides overrides({ .home = "/home/ann", .configHome = folder.path() });
-        EXPECT_EQ(Paths::desktopDirectory(), testCase.desktop);
-    }
-}
-
-TEST(Paths, VideosIsTheUserDirectoryElseTheHomeVideos)
-{
-    struct Case {
-        const char* name;
-        const char* dirs; // nullptr: no user-dirs file
-        const char* videos;
-    };
-    const Case cases[] = {
-        { "no file", nullptr, "/home/ann/Videos" },
-        { "home relative", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n", "/home/ann/Filme" },
-        { "absolute, last line wins", "XDG_VIDEOS_DIR=\"$HOME/old\"\nXDG_DESKTOP_DIR=\"/data/desk\"\nXDG_VIDEOS_DIR=\"/data/films\"\n",
-            "/data/films" },
-        { "only the desktop set", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "/home/ann/Videos" },
-        { "home itself", "XDG_VIDEOS_DIR=\"$HOME\"\n", "/home/ann/Videos" },
-        { "relative", "XDG_VIDEOS_DIR=\"films\"\n", "/home/ann/Videos" },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        test::TemporaryDirectory folder;
-        if (testCase.dirs)
-            std::ofstream(folder.path() / "user-dirs.dirs") << testCase.dirs;
-        Paths::ScopedOverrides overrides({ .home = "/home/ann", .configHome = folder.path() });
-        EXPECT_EQ(Paths::videosDirectory(), testCase.videos);
+        EXPECT_EQ(testCase.directory(), testCase.expected);
     }
 }
