@@ -1,6 +1,10 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
+#include "app/automation/ledgers/AutomationPreviewTasks.h"
 
 #include "platform/crypto/Base64.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -10,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <sys/stat.h>
 
@@ -391,4 +396,49 @@ TEST(AutomationPreviewRenderer, TheSweepRemovesRealUuidFoldersOlderThanTheAge)
     // Without a previews folder there is nothing to do.
     test::TemporaryDirectory empty;
     Renderer::sweepStalePreviewFolders(week, Iso8601::Instant {} + std::chrono::seconds(now), empty.path());
+}
+
+TEST(AutomationPreviewTasks, PersistingRunsOnThePoolAndAnswersOnTheMainExecutor)
+{
+    test::TemporaryDirectory root;
+    ManualClock clock;
+    MainExecutor main(clock);
+    WorkerPool workers(1);
+    std::vector<AutomationPreviewTasks::PersistResult> results;
+    std::vector<bool> answeredOnMain;
+    auto collect = [&](AutomationPreviewTasks::PersistResult result) {
+        answeredOnMain.push_back(main.isCurrent());
+        results.push_back(std::move(result));
+    };
+    AutomationPreviewTasks::persistPreview(workers, main, frame(40, 20), Uuid::random(), 512, root.path(), collect);
+    AutomationPreviewTasks::persistPreview(workers, main, QImage(), Uuid::random(), 512, root.path(), collect);
+    ASSERT_TRUE(main.runUntil([&] { return results.size() == 2; }, 60));
+    EXPECT_EQ(answeredOnMain, (std::vector<bool> { true, true }));
+    ASSERT_TRUE(std::holds_alternative<Renderer::PersistedPreview>(results[0]));
+    EXPECT_TRUE(fs::exists(std::get<Renderer::PersistedPreview>(results[0]).path));
+    ASSERT_TRUE(std::holds_alternative<Renderer::Failure>(results[1]));
+    EXPECT_EQ(std::get<Renderer::Failure>(results[1]).code(), "preview_render_failed");
+}
+
+TEST(AutomationPreviewTasks, TheSweepRunsOnThePoolWithAWeekAtTheClocksTime)
+{
+    test::TemporaryDirectory root;
+    const std::int64_t now = 1'800'000'000;
+    ManualClock clock(Iso8601::Instant {} + std::chrono::seconds(now));
+    const auto stale = root / "AutomationPreviews" / Uuid::random().string();
+    const auto recent = root / "AutomationPreviews" / Uuid::random().string();
+    fs::create_directories(stale);
+    fs::create_directories(recent);
+    setModificationTime(stale, now - 604'801);
+    setModificationTime(recent, now - 604'800);
+    {
+        WorkerPool workers(1);
+        AutomationPreviewTasks::sweepStalePreviewFolders(workers, clock, root.path());
+        // The pool finishes what it started; waiting on a task queued behind the sweep shows it done.
+        std::promise<void> done;
+        workers.submit([&] { done.set_value(); });
+        done.get_future().wait();
+    }
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent));
 }
