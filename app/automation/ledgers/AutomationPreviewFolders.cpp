@@ -8,7 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <fcntl.h>
-#include <unistd.h>
+#include <cerrno>
 
 // Everything here works relative to descriptors opened without following a final link, so that a
 // folder swapped for a symbolic link between a check and an action never leads outside the support
@@ -68,12 +68,11 @@ std::optional<FileDescriptor> openFolder(FileSystem& fileSystem, const std::file
     }
 }
 
-void requireOwnPrivateFolder(FileSystem& fileSystem, const FileDescriptor& folder, const std::string& name)
+// Folders made before, by us or anyone, keep the mode they were made with; a preview folder must be
+// private whatever it had.
+void makePrivate(FileSystem& fileSystem, const FileDescriptor& folder)
 {
-    const auto status = fileSystem.status(folder.get());
-    if (status.owner != ::geteuid())
-        throw PosixError(EPERM, "open private folder", name);
-    if (status.permissions() != 0700)
+    if (fileSystem.status(folder.get()).permissions() != 0700)
         fileSystem.changeMode(folder.get(), 0700);
 }
 
@@ -83,14 +82,15 @@ FileDescriptor createPrivateDirectory(const std::filesystem::path& root, const s
 {
     auto& fileSystem = FileSystem::real();
     fileSystem.openOrCreateDirectories(root, 0700);
-    auto folder = fileSystem.openAt(AT_FDCWD, root.native(), folderOpenFlags);
-    requireOwnPrivateFolder(fileSystem, folder, root.native());
+    auto folder = openPrivateDirectoryIfPresent(fileSystem, AT_FDCWD, root.native());
+    if (!folder)
+        throw PosixError(ENOENT, "open private folder", root.native());
+    makePrivate(fileSystem, *folder);
     for (const auto& component : components) {
-        folder = openOrCreatePrivateDirectoryAt(fileSystem, folder.get(), component);
-        // A folder that already existed keeps its mode there; here it must be private.
-        requireOwnPrivateFolder(fileSystem, folder, component);
+        folder = openOrCreatePrivateDirectoryAt(fileSystem, folder->get(), component);
+        makePrivate(fileSystem, *folder);
     }
-    return folder;
+    return std::move(*folder);
 }
 
 void sortNewestFirst(std::vector<PreviewFile>& files)
