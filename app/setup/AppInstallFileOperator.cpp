@@ -22,22 +22,14 @@ namespace {
 
 using Kind = Failure::Kind;
 
-constexpr std::array<std::pair<Kind, const char*>, 5> failureCodes { {
-    { Kind::publishFailed, "setup.installCopy.publishFailed" },
-    { Kind::sourceChanged, "setup.installCopy.sourceChanged" },
-    { Kind::destinationChanged, "setup.installCopy.destinationChanged" },
-    { Kind::invalidSignature, "setup.installCopy.invalidSignature" },
-    { Kind::unsafeDirectory, "setup.installCopy.unsafeDirectory" },
-} };
-
-const char* codeOf(Kind kind)
-{
-    for (const auto& [candidate, code] : failureCodes) {
-        if (candidate == kind)
-            return code;
-    }
-    return "setup.installCopy";
-}
+// By Kind.
+constexpr std::array<const char*, 5> failureCodes {
+    "setup.installCopy.publishFailed",
+    "setup.installCopy.sourceChanged",
+    "setup.installCopy.destinationChanged",
+    "setup.installCopy.invalidSignature",
+    "setup.installCopy.unsafeDirectory",
+};
 
 constexpr std::string_view stagingPrefix = ".kestrovane-install-";
 
@@ -151,7 +143,7 @@ StagingArea openParent(const std::string& parentPath)
 }
 
 Failure::Failure(Kind kind, std::int32_t errorNumber)
-    : Error(codeOf(kind), {})
+    : Error(failureCodes.at(static_cast<std::size_t>(kind)), {})
     , kind(kind)
     , errorNumber(errorNumber)
 {
