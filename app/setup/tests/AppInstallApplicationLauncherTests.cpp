@@ -13,19 +13,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "app/setup/tests/FileUrlOfPath.h"
 #include "tests/support/TemporaryDirectory.h"
 
 using namespace kestrovane;
+using kestrovane::test::url;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = AppInstallApplicationLauncher::Failure::Kind;
-
-Url url(const fs::path& path)
-{
-    return Url::fileUrl(path.string());
-}
 
 // An install tree whose program is a real one that ignores nothing and runs for as many seconds as its
 // one argument says: /proc then reports it as running from the tree, as it does for the application.
@@ -124,6 +121,17 @@ struct LauncherFixture {
     {
         return AppInstallLaunchedProcess::owning(children.spawn(program, arguments));
     }
+    // Another running instance of the copy.
+    AppInstallLaunchedProcess startedCopy() { return started(tree / "bin/kestrovane", { "30" }); }
+
+    // Reports a matching instance after the answer was given: it must be asked to quit.
+    void expectLateCopyToQuit()
+    {
+        const auto late = startedCopy();
+        report(late, nullptr);
+        waitForEnd(late.pid);
+        EXPECT_TRUE(late.isTerminated());
+    }
 };
 
 }
@@ -172,7 +180,7 @@ TEST(AppInstallApplicationLauncher, OnlyTheCopyStillRunningIsAccepted)
     };
     const auto error = std::make_exception_ptr(std::runtime_error("refused"));
     const std::vector<Case> cases = {
-        { "the copy", [](LauncherFixture& f) { return std::pair { std::optional(f.started(f.tree / "bin/kestrovane", { "30" })), nullptr }; },
+        { "the copy", [](LauncherFixture& f) { return std::pair { std::optional(f.startedCopy()), nullptr }; },
             std::nullopt },
         { "this very process", [](LauncherFixture& f) {
              AppInstallLaunchedProcess self { .pid = ::getpid(), .bundleURL = url(f.tree), .isTerminated = [] { return false; },
@@ -192,7 +200,7 @@ TEST(AppInstallApplicationLauncher, OnlyTheCopyStillRunningIsAccepted)
          },
             Kind::wrongApplication },
         { "no bundle", [](LauncherFixture& f) {
-             auto process = f.started(f.tree / "bin/kestrovane", { "30" });
+             auto process = f.startedCopy();
              process.bundleURL.reset();
              return std::pair { std::optional(process), nullptr };
          },
@@ -241,10 +249,7 @@ TEST(AppInstallApplicationLauncher, ALaunchReportedAfterTheTimeOutIsAskedToQuit)
 
     const auto other = fixture.started(makeRunnableTree(fixture.base / "Other.app") / "bin/kestrovane", { "30" });
     fixture.report(other, nullptr);
-    const auto late = fixture.started(fixture.tree / "bin/kestrovane", { "30" });
-    fixture.report(late, nullptr);
-    waitForEnd(late.pid);
-    EXPECT_TRUE(late.isTerminated());
+    fixture.expectLateCopyToQuit();
     EXPECT_FALSE(other.isTerminated());
 }
 
@@ -253,16 +258,12 @@ TEST(AppInstallApplicationLauncher, ASecondReportOfTheAcceptedProcessLeavesItRun
     LauncherFixture fixture;
     Outcome outcome;
     AppInstallApplicationLauncher::open(url(fixture.tree), {}, 15, fixture.executor, outcome.completion(), fixture.heldLaunch());
-    const auto accepted = fixture.started(fixture.tree / "bin/kestrovane", { "30" });
+    const auto accepted = fixture.startedCopy();
     fixture.report(accepted, nullptr);
     ASSERT_TRUE(outcome.process);
     fixture.report(accepted, nullptr);
     EXPECT_FALSE(accepted.isTerminated());
-    // Another matching one, reported after the answer, is asked to quit.
-    const auto second = fixture.started(fixture.tree / "bin/kestrovane", { "30" });
-    fixture.report(second, nullptr);
-    waitForEnd(second.pid);
-    EXPECT_TRUE(second.isTerminated());
+    fixture.expectLateCopyToQuit();
     EXPECT_FALSE(accepted.isTerminated());
 }
 

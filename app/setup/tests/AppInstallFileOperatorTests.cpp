@@ -11,22 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/setup/tests/FileUrlOfPath.h"
 #include "tests/support/InstallTreeFixture.h"
 #include "tests/support/LoopImageMount.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TmpfsVolumeRun.h"
 
 using namespace kestrovane;
+using kestrovane::test::url;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = AppInstallFileOperator::Failure::Kind;
-
-Url url(const fs::path& path)
-{
-    return Url::fileUrl(path.string());
-}
 
 std::set<std::string> namesIn(const fs::path& folder)
 {

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/setup/tests/FileUrlOfPath.h"
 #include "tests/support/LoopImageMount.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TmpfsVolumeRun.h"
 
 using namespace kestrovane;
+using kestrovane::test::url;
 using namespace kestrovane::AppInstallLocation;
 
 namespace {
@@ -25,11 +27,6 @@ void makeTree(const fs::path& tree, std::string_view dictionary = ourDictionary)
     fs::create_directories(tree / "bin");
     fs::create_directories(tree / "share/kestrovane");
     test::writeFile(tree / "share/kestrovane/bundle-info.json", dictionary);
-}
-
-Url url(const fs::path& path)
-{
-    return Url::fileUrl(path.string());
 }
 
 // A fixture world: a system root, a home folder with or without its Applications folder, and the
