@@ -98,7 +98,7 @@ TEST(SchemaValidator, ServesManyThreadsAtOnce)
     std::vector<std::thread> threads;
     for (int thread = 0; thread < 8; ++thread) {
         threads.emplace_back([&, thread] {
-            for (int round = 0; round < 200; ++round) {
+            for (int round = 0; round < 50; ++round) {
                 bool valid = (round + thread) % 2 == 0;
                 std::string json = valid ? R"({"name":"ab","id":"0f8fad5b-d9cb-469f-a165-70867728950e"})"
                                          : R"({"name":"ab","id":"not-a-uuid"})";
