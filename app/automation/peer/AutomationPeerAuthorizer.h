@@ -100,6 +100,25 @@ public:
     // nothing when the process cannot be pinned or none is approved.
     static std::optional<AutomationAgentKind> approvedAgent(const ProcessSnapshot&, const AutomationAgentApprovalReader&);
 
+    // Hosts. A host's application "bundle" is its desktop entry: the bundle path is the entry file,
+    // its identifier the desktop-file id.
+    struct ApplicationBundleInfo {
+        std::string path;
+        std::string identifier;
+        std::string executablePath;
+        std::string displayName;
+
+        bool operator==(const ApplicationBundleInfo&) const = default;
+    };
+    // The ancestors from the peer's parent up to the chain's root (the root last): the one directly
+    // below the root, recognised as a host, with the agent it is when the reader approves it.
+    static std::optional<AgentHost> agentHost(const std::vector<ProcessSnapshot>& ancestors, const AutomationAgentApprovalReader&,
+        const CodeIdentityContext& = {});
+    static std::optional<AutomationAgentHostIdentity> verifiedApplicationHostIdentity(const ProcessSnapshot&, const CodeIdentityContext& = {});
+    // The desktop entry that launches the executable, or nothing.
+    static std::optional<std::string> outermostApplicationBundlePath(const std::string& executablePath);
+    static std::optional<ApplicationBundleInfo> applicationBundleInfo(const std::string& bundlePath, const std::string& expectedExecutablePath);
+
     // Whether the tree at the path is a valid copy of the running application with that identifier,
     // checked anew on every call.
     static bool staticBundleMatchesRunningApplication(const std::filesystem::path& tree, std::string_view expectedIdentifier,
