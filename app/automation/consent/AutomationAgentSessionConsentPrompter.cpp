@@ -95,7 +95,7 @@ Result AutomationAgentSessionConsentPrompter::requestConsent(const AutomationAge
 void AutomationAgentSessionConsentPrompter::beginPrompt(const AutomationAgentSessionIdentity& identity, const ConsentIdentity& consentIdentity,
     const AutomationAgentSessionConsentGate::PromptToken& token, const std::shared_ptr<AutomationAgentSessionConsentGate>& gate)
 {
-    const auto prompt = makePrompt(identity, localizer(), m_services.sanitizer);
+    const auto prompt = makePrompt(identity, localizer());
     auto pending = std::make_shared<PendingPrompt>(PendingPrompt { identity, token, gate, std::nullopt, std::nullopt });
     m_pending.insert_or_assign(consentIdentity, pending);
 

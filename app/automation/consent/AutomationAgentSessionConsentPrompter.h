@@ -3,7 +3,6 @@
 #include "app/automation/consent/AutomationAgentSessionConsentGate.h"
 #include "app/automation/consent/AutomationAgentSessionConsentPrompt.h"
 #include "app/automation/consent/AutomationAgentSessionConsentResult.h"
-#include "app/automation/consent/AutomationLauncherTextSanitizer.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <cstdint>
@@ -38,7 +37,6 @@ public:
         // Nanoseconds of uptime that stop during suspend: CLOCK_MONOTONIC.
         std::function<std::uint64_t()> uptimeNanoseconds = monotonicUptimeNanoseconds;
         const Localizer* localizer = nullptr; // The shared lookup when none.
-        AutomationLauncherTextSanitizer sanitizer = {};
     };
 
     AutomationAgentSessionConsentPrompter(std::uint64_t promptTimeoutNanoseconds, int maximumPendingSessions, PresentPrompt, Services);
@@ -55,7 +53,7 @@ public:
     // Dismisses every open prompt and records nothing, so their sessions are asked again.
     void cancelAllPrompts();
 
-    static Prompt makePrompt(const AutomationAgentSessionIdentity&, const Localizer&, const AutomationLauncherTextSanitizer&);
+    static Prompt makePrompt(const AutomationAgentSessionIdentity&, const Localizer&);
 
     static std::uint64_t monotonicUptimeNanoseconds();
 
@@ -64,7 +62,7 @@ private:
     using ConsentIdentity = AutomationAgentConsentIdentity;
     using Resolution = AutomationAgentSessionConsentGate::Resolution;
 
-    static Prompt::Launcher launcherPresentation(const AutomationAgentSessionIdentity&, const AutomationLauncherTextSanitizer&);
+    static Prompt::Launcher launcherPresentation(const AutomationAgentSessionIdentity&);
 
     void beginPrompt(const AutomationAgentSessionIdentity&, const ConsentIdentity&, const AutomationAgentSessionConsentGate::PromptToken&,
         const std::shared_ptr<AutomationAgentSessionConsentGate>&);

@@ -1,5 +1,6 @@
 #include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
 
+#include "app/automation/peer/AutomationLauncherDisplaySanitizer.h"
 #include "platform/text/Localizer.h"
 
 namespace kestrovane {
@@ -19,45 +20,40 @@ std::string_view agentDisplayName(AutomationAgentKind agent)
     return agent == AutomationAgentKind::codex ? "Codex" : "Claude Code";
 }
 
-// Without a sanitiser no text of the launcher's own is shown: a path reads as unknown, an identifier as
-// missing.
-std::string launcherPath(std::string_view path, const AutomationLauncherTextSanitizer& sanitizer)
+// Paths and identifiers come from other processes' files: they are shown only sanitised.
+std::string launcherPath(std::string_view path)
 {
-    auto sanitized = sanitizer.sanitized ? sanitizer.sanitized(path, maximumPathScalars) : std::string();
+    auto sanitized = AutomationLauncherDisplaySanitizer::sanitized(path, maximumPathScalars);
     return sanitized.empty() ? std::string(unknownPath) : sanitized;
 }
 
-std::string launcherIdentifier(const std::optional<std::string>& identifier, const AutomationLauncherTextSanitizer& sanitizer)
+std::string launcherIdentifier(const std::optional<std::string>& identifier)
 {
-    if (!sanitizer.label)
-        return std::string(missingIdentifier);
-    return sanitizer.label(identifier.value_or(""), missingIdentifier, maximumIdentifierScalars);
+    return AutomationLauncherDisplaySanitizer::label(identifier.value_or(""), missingIdentifier, maximumIdentifierScalars);
 }
 
 }
 
-Prompt AutomationAgentSessionConsentPrompter::makePrompt(const AutomationAgentSessionIdentity& identity, const Localizer& localizer,
-    const AutomationLauncherTextSanitizer& sanitizer)
+Prompt AutomationAgentSessionConsentPrompter::makePrompt(const AutomationAgentSessionIdentity& identity, const Localizer& localizer)
 {
     const auto agentName = std::string(agentDisplayName(identity.agent));
     return Prompt {
         .messageText = fillPlaceholders(localizer.localizedString("Allow %@ to control Kestrovane?"), { agentName }),
         .buttonTitles = { localizer.localizedString(Prompt::denyButtonText), localizer.localizedString(Prompt::allowButtonText) },
         .agentName = agentName,
-        .launcher = launcherPresentation(identity, sanitizer),
+        .launcher = launcherPresentation(identity),
     };
 }
 
-Prompt::Launcher AutomationAgentSessionConsentPrompter::launcherPresentation(const AutomationAgentSessionIdentity& identity,
-    const AutomationLauncherTextSanitizer& sanitizer)
+Prompt::Launcher AutomationAgentSessionConsentPrompter::launcherPresentation(const AutomationAgentSessionIdentity& identity)
 {
     const auto& host = identity.host;
     switch (host.kind) {
     case HostKind::unverifiedLauncher:
-        return Prompt::Unverified { host.displayName, launcherPath(host.executablePath, sanitizer) };
+        return Prompt::Unverified { host.displayName, launcherPath(host.executablePath) };
     case HostKind::verifiedApplication:
-        return Prompt::UnrecognizedSigned { host.displayName, launcherIdentifier(host.signingIdentifier, sanitizer),
-            launcherIdentifier(host.teamIdentifier, sanitizer), launcherPath(host.bundlePath.value_or(host.executablePath), sanitizer) };
+        return Prompt::UnrecognizedSigned { host.displayName, launcherIdentifier(host.signingIdentifier),
+            launcherIdentifier(host.teamIdentifier), launcherPath(host.bundlePath.value_or(host.executablePath)) };
     case HostKind::claudeDesktop:
     case HostKind::codexDesktop:
     case HostKind::ghostty:

@@ -54,8 +54,9 @@ TEST(AutomationAgentSessionConsentPromptTest, TextsAndWarningFollowTheHostKind)
             Warning { "Unrecognized signed launcher: Zed", "A verified installation does not mean Kestrovane trusts this app.",
                 "dev.zed.Zed \u00B7 Team ID ABCDE12345\n/opt/zed/bin/zed" } },
         { "unverified launcher", AutomationAgentKind::codex, unverifiedLauncher("/home/u/bin/run\a-agent"), "Allow Codex to control Kestrovane?",
-            Prompt::Unverified { "launcher", "/home/u/bin/run-agent" }, Warning { "Unverified launcher: launcher", std::nullopt, "/home/u/bin/run-agent" } },
-        { "unverified path that sanitises to nothing", AutomationAgentKind::codex, unverifiedLauncher(" \t\x1b  "),
+            Prompt::Unverified { "launcher", "/home/u/bin/run\uFFFD-agent" },
+            Warning { "Unverified launcher: launcher", std::nullopt, "/home/u/bin/run\uFFFD-agent" } },
+        { "unverified path that sanitises to nothing", AutomationAgentKind::codex, unverifiedLauncher("    "),
             "Allow Codex to control Kestrovane?", Prompt::Unverified { "launcher", "Unknown launcher path" },
             Warning { "Unverified launcher: launcher", std::nullopt, "Unknown launcher path" } },
         { "long path is cut", AutomationAgentKind::codex, unverifiedLauncher("/" + std::string(300, 'a')), "Allow Codex to control Kestrovane?",
@@ -67,7 +68,7 @@ TEST(AutomationAgentSessionConsentPromptTest, TextsAndWarningFollowTheHostKind)
         SCOPED_TRACE(testCase.name);
         auto session = test::agentSession(300, testCase.agent);
         session.host = testCase.host;
-        const auto prompt = AutomationAgentSessionConsentPrompter::makePrompt(session, english, test::testSanitizer());
+        const auto prompt = AutomationAgentSessionConsentPrompter::makePrompt(session, english);
         EXPECT_EQ(prompt.messageText, testCase.message);
         EXPECT_EQ(prompt.agentName, testCase.agent == AutomationAgentKind::codex ? "Codex" : "Claude Code");
         EXPECT_EQ(prompt.launcher, testCase.launcher);
@@ -76,14 +77,6 @@ TEST(AutomationAgentSessionConsentPromptTest, TextsAndWarningFollowTheHostKind)
         EXPECT_EQ(prompt.denyButtonTitle(english), "Don\u2019t Allow");
         EXPECT_EQ(prompt.allowButtonTitle(english), "Allow This Session");
     }
-}
-
-TEST(AutomationAgentSessionConsentPromptTest, WithoutASanitizerNoLauncherTextIsShown)
-{
-    auto session = test::agentSession();
-    session.host = signedApplication("/usr/share/applications/dev.zed.Zed.desktop", "ABCDE12345");
-    const auto prompt = AutomationAgentSessionConsentPrompter::makePrompt(session, Localizer(), {});
-    EXPECT_EQ(prompt.launcher, (Prompt::Launcher { Prompt::UnrecognizedSigned { "Zed", "\u2014", "\u2014", "Unknown launcher path" } }));
 }
 
 TEST(AutomationAgentSessionConsentPromptTest, LiteralsAreLocalizedBeforeTheyAreFilled)
@@ -99,7 +92,7 @@ TEST(AutomationAgentSessionConsentPromptTest, LiteralsAreLocalizedBeforeTheyAreF
     });
     auto session = test::agentSession(300, AutomationAgentKind::codex);
     session.host = unverifiedLauncher("");
-    const auto prompt = AutomationAgentSessionConsentPrompter::makePrompt(session, german, test::testSanitizer());
+    const auto prompt = AutomationAgentSessionConsentPrompter::makePrompt(session, german);
     EXPECT_EQ(prompt.messageText, "Codex darf Kestrovane steuern?");
     EXPECT_EQ(prompt.buttonTitles, (std::vector<std::string> { "Nicht erlauben", "Diese Sitzung erlauben" }));
     EXPECT_EQ(prompt.launcherWarning(german), (Warning { "Nicht geprüfter Starter: launcher", std::nullopt, "Unknown launcher path" }));

@@ -44,8 +44,7 @@ struct AutomationAgentSessionConsentPrompterTest : ::testing::Test {
                     completion(*answerWhilePresenting);
                 return Prompter::Presentation { [shown](bool dismiss) { shown->finishes.push_back(dismiss); } };
             },
-            Prompter::Services { .mainExecutor = executor, .uptimeNanoseconds = [this] { return uptime; }, .localizer = &english,
-                .sanitizer = test::testSanitizer() });
+            Prompter::Services { .mainExecutor = executor, .uptimeNanoseconds = [this] { return uptime; }, .localizer = &english });
     }
 
     Result request(const AutomationAgentSessionIdentity& session) { return prompter->requestConsent(session, gate); }
