@@ -1,4 +1,5 @@
 #include "app/shell/AutomationSessionConsentWindowController.h"
+#include "app/ui/kit/KestrovaneAppearance.h"
 #include "platform/text/Localizer.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -130,6 +131,8 @@ TEST_F(AutomationSessionConsentPanelTest, ThePanelIsAFixedFloatingWindowOnlyAnAn
     EXPECT_EQ(window->windowTitle(), "Allow Codex to control Kestrovane?");
     EXPECT_EQ(window->accessibleName(), "Allow Codex to control Kestrovane?");
     EXPECT_EQ(window->width(), 480);
+    // Dark whatever the desktop's scheme.
+    EXPECT_EQ(window->palette().color(QPalette::WindowText), KestrovaneAppearance::forcedDark().color(QPalette::WindowText));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // Placed before the frame is known: centred to within the frame's border.

@@ -40,7 +40,8 @@ QPalette forcedDark()
 
 QWidget* hostingView(QWidget* rootView)
 {
-    rootView->setPalette(forcedDark());
+    // Colours the view set for itself stay; every other role comes from the dark appearance.
+    rootView->setPalette(rootView->palette().resolve(forcedDark()));
     rootView->setAutoFillBackground(true);
     return rootView;
 }

@@ -11,8 +11,8 @@ namespace kestrovane::KestrovaneAppearance {
 // clear background lets a compositing desktop show through a little.
 QPalette forcedDark();
 
-// The root view set up to be a window's content: the forced dark appearance on it and its children,
-// its own background filled. Returns the root.
+// The root view set up to be a window's content: the forced dark appearance on it and its children
+// (under the colours it set itself), its own background filled. Returns the root.
 QWidget* hostingView(QWidget* rootView);
 
 }

@@ -86,6 +86,18 @@ TEST_F(DSKitTest, ButtonStylesKeepTheirMinimumHeightAndPadding)
     EXPECT_NE(centre(prominent).rgb(), DS::Colors::accent().rgb());
 }
 
+TEST_F(DSKitTest, AHostingViewIsDarkUnderTheColoursItSetItself)
+{
+    QWidget root;
+    QPalette own = root.palette();
+    own.setColor(QPalette::Window, QColor(1, 2, 3));
+    root.setPalette(own);
+    KestrovaneAppearance::hostingView(&root);
+    EXPECT_EQ(root.palette().color(QPalette::Window), QColor(1, 2, 3));
+    EXPECT_EQ(root.palette().color(QPalette::WindowText), KestrovaneAppearance::forcedDark().color(QPalette::WindowText));
+    EXPECT_TRUE(root.autoFillBackground());
+}
+
 TEST_F(DSKitTest, AnInsetCardHoldsItsContentInsideThePadding)
 {
     auto* content = new QLabel("inside");
