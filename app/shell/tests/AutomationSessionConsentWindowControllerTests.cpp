@@ -1,5 +1,6 @@
 #include "app/shell/AutomationSessionConsentWindowController.h"
 #include "app/ui/kit/KestrovaneAppearance.h"
+#include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -194,6 +195,43 @@ TEST_F(AutomationSessionConsentPanelTest, TheWarningCardShowsOnlyForLaunchersTha
         }
         finish(true);
     }
+}
+
+// The shared prompter's set-up: the panel as its presenter, on the main executor.
+TEST_F(AutomationSessionConsentPanelTest, ThePrompterAsksThroughThePanel)
+{
+    ManualClock clock;
+    MainExecutor executor { clock };
+    std::uint64_t uptime = 1;
+    AutomationAgentSessionConsentPrompter prompter(60'000'000'000, 1,
+        [this](const Prompt& shown, AutomationAgentSessionConsentPrompter::Completion completion) {
+            return Controller::present(shown, std::move(completion), english);
+        },
+        { .mainExecutor = executor, .uptimeNanoseconds = [&] { return uptime; }, .localizer = &english });
+    auto gate = std::make_shared<AutomationAgentSessionConsentGate>();
+    AutomationAgentSessionIdentity session { .agent = AutomationAgentKind::codex, .clientPID = 300,
+        .host = { .kind = AutomationAgentHostKind::unverifiedLauncher, .displayName = "run", .executablePath = "/home/u/run" } };
+
+    EXPECT_EQ(prompter.requestConsent(session, gate), AutomationAgentSessionConsentResult::required);
+    auto* window = panel();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->findChild<QWidget*>("automationConsent_launcherWarning"), nullptr);
+    // Unanswered for a minute, the panel goes.
+    clock.advance(60);
+    uptime += 60'000'000'000;
+    executor.runUntilIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_EQ(prompter.requestConsent(session, gate), AutomationAgentSessionConsentResult::timedOut);
+
+    uptime += 5'000'000'000;
+    EXPECT_EQ(prompter.requestConsent(session, gate), AutomationAgentSessionConsentResult::required);
+    window = panel();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->findChild<QPushButton*>("automationConsent_allow"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_EQ(prompter.requestConsent(session, gate), AutomationAgentSessionConsentResult::allowed);
 }
 
 // The panel on a real X server: its place among the windows, and a picture of it for review.
