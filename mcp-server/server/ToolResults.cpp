@@ -83,7 +83,8 @@ CallToolResult decodeOutcome(std::string_view payload, const SchemaValidator& ou
         throw ServerError("Kestrovane tool result is missing its response");
     if (!outcome.isError)
         throw ServerError("Kestrovane tool result is missing its isError flag");
-    wrapped("Kestrovane tool result violates its output schema: ", [&] { output.validate(*outcome.response); });
+    // The whole payload passed the strict check above, so the response needs only the schema's.
+    wrapped("Kestrovane tool result violates its output schema: ", [&] { output.validateChecked(*outcome.response); });
     const auto ok = wrapped("decode Kestrovane structured response outcome: ", [&] { return responseOk(*outcome.response); });
     if (!ok)
         throw ServerError("Kestrovane structured response is missing its ok flag");
