@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // The product's web address, set at configuration; empty leaves it out.
-constexpr std::string_view websiteUrl = KV_PRODUCT_WEBSITE_URL;
+constexpr std::string_view productWebsiteUrl = KV_PRODUCT_WEBSITE_URL;
 
 common::CallContext limitedTo(const common::CallContext& context, Clock::duration limit)
 {
@@ -42,7 +42,7 @@ std::string loadContract(const common::CallContext& context, Bridge& bridge, Clo
 
 }
 
-protocol::ServerIdentity serverIdentity(const std::string& implementationVersion)
+protocol::ServerIdentity serverIdentity(const std::string& implementationVersion, std::string_view websiteUrl)
 {
     protocol::ServerIdentity identity { "kestrovane", "Kestrovane", implementationVersion,
         "Local, user-enabled Kestrovane capture and editing tools.", std::nullopt };
@@ -76,7 +76,7 @@ std::unique_ptr<protocol::McpServer> newWithConsentRetryPolicy(const common::Cal
 {
     policy = policy.withDefaults();
     const auto snapshot = contract::parse(loadContract(context, *bridge, loadLimit));
-    auto server = std::make_unique<protocol::McpServer>(serverIdentity(snapshot.implementationVersion), serverInstructions());
+    auto server = std::make_unique<protocol::McpServer>(serverIdentity(snapshot.implementationVersion, productWebsiteUrl), serverInstructions());
     for (const auto& tool : snapshot.tools) {
         auto input = compileSchema(tool.inputSchema, "input", tool.name);
         auto output = compileSchema(tool.outputSchema, "output", tool.name);

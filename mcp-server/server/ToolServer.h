@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <stop_token>
+#include <string_view>
 
 namespace kestrovane::mcpserver::contract {
 struct Tool;
@@ -28,8 +29,9 @@ std::unique_ptr<protocol::McpServer> newWithConsentRetryPolicy(const common::Cal
 // Registers the tool; a refusal of the library is thrown as "register Kestrovane tool %q: %v".
 void addTool(protocol::McpServer& server, protocol::McpTool tool, protocol::ToolHandler handler);
 
-// The identity the agent sees for a contract of this implementation version.
-protocol::ServerIdentity serverIdentity(const std::string& implementationVersion);
+// The identity the agent sees for a contract of this implementation version; an empty web address is
+// left out.
+protocol::ServerIdentity serverIdentity(const std::string& implementationVersion, std::string_view websiteUrl);
 // The MCP tool for a contract tool: its schemas as raw contract JSON, every hint stated.
 protocol::McpTool mcpTool(const contract::Tool& tool);
 

@@ -86,6 +86,14 @@ TEST(ToolServer, PublishesItsIdentityInstructionsAndOneToolPerContractTool)
     EXPECT_EQ(server->tools()[1].tool.outputSchema, R"({"type":"object","required":["ok"]})");
 }
 
+TEST(ToolServer, NamesTheWebsiteOnlyWhenOneIsConfigured)
+{
+    EXPECT_EQ(server::serverIdentity("1.2.3", "").websiteUrl, std::nullopt);
+    const auto identity = server::serverIdentity("1.2.3", "https://kestrovane.example/");
+    EXPECT_EQ(identity.websiteUrl, "https://kestrovane.example/");
+    EXPECT_EQ(identity.version, "1.2.3");
+}
+
 TEST(ToolServer, TheInstructionsAreOneParagraphMakingEachPointInOrder)
 {
     const auto& text = server::serverInstructions();
@@ -134,7 +142,7 @@ TEST(ToolServer, ConstructionFailuresSayWhereTheyCameFrom)
 
 TEST(ToolServer, ARegistrationTheLibraryRefusesNamesTheTool)
 {
-    protocol::McpServer library(server::serverIdentity("1.0.0"), "");
+    protocol::McpServer library(server::serverIdentity("1.0.0", ""), "");
     const protocol::McpTool tool { "status", "Status", "Says how things are.", "{}", "{}", {} };
     const protocol::ToolHandler handler = [](const std::string&, std::stop_token) { return CallToolResult {}; };
     server::addTool(library, tool, handler);
