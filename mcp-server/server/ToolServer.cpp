@@ -9,6 +9,7 @@
 #include "mcp-server/strictjson/Compact.h"
 #include "mcp-server/strictjson/TokenReader.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
