@@ -41,7 +41,7 @@ TEST(AutomationAgentSessionConsentPromptTest, TextsAndWarningFollowTheHostKind)
     desktop.displayName = "Claude";
     const std::vector<Case> cases = {
         { "codex from a terminal", AutomationAgentKind::codex, test::terminalHost(), "Allow Codex to control Kestrovane?",
-            Prompt::Verified { "GNOME Terminal" }, std::nullopt },
+            Prompt::Verified { "Ghostty" }, std::nullopt },
         { "claude from its desktop app", AutomationAgentKind::claudeCode, desktop, "Allow Claude Code to control Kestrovane?",
             Prompt::Verified { "Claude" }, std::nullopt },
         { "signed app without a team shows its entry", AutomationAgentKind::claudeCode,

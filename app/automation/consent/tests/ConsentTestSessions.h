@@ -6,15 +6,14 @@
 
 namespace kestrovane::test {
 
+// A known terminal: verified, with an entry and a signature but no publisher.
 inline AutomationAgentHostIdentity terminalHost()
 {
-    return { .kind = AutomationAgentHostKind::terminal,
-        .displayName = "GNOME Terminal",
-        .executablePath = "/usr/bin/gnome-terminal-server",
-        .bundlePath = "/usr/share/applications/org.gnome.Terminal.desktop",
-        .signingIdentifier = "org.gnome.Terminal",
-        .teamIdentifier = std::nullopt,
-        .cdHash = std::vector<std::uint8_t> { 1, 2, 3 } };
+    AutomationAgentHostIdentity host { .kind = AutomationAgentHostKind::ghostty, .displayName = "Ghostty", .executablePath = "/usr/bin/ghostty" };
+    host.bundlePath = "/usr/share/applications/com.mitchellh.ghostty.desktop";
+    host.signingIdentifier = "com.mitchellh.ghostty";
+    host.cdHash = std::vector<std::uint8_t> { 4, 5, 6 };
+    return host;
 }
 
 // An agent session from a terminal; clientPID tells sessions apart.
