@@ -73,16 +73,9 @@ namespace {
 void combineFile(std::size_t& seed, const kestrovane::AutomationBundledHelperVerificationKey::FileIdentity& file)
 {
     using kestrovane::hashCombine;
-    hashCombine(seed, file.device);
-    hashCombine(seed, file.inode);
-    hashCombine(seed, file.mode);
+    kestrovane::AutomationPeerHashing::combineFileFields(seed, file);
     hashCombine(seed, file.owner);
     hashCombine(seed, file.linkCount);
-    hashCombine(seed, file.size);
-    hashCombine(seed, file.modifiedSeconds);
-    hashCombine(seed, file.modifiedNanoseconds);
-    hashCombine(seed, file.changedSeconds);
-    hashCombine(seed, file.changedNanoseconds);
 }
 
 }

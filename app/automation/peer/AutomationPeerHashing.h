@@ -23,6 +23,20 @@ inline void combineBytes(std::size_t& seed, const std::optional<std::vector<std:
         combineBytes(seed, *bytes);
 }
 
+// The lstat fields both verification caches key files by.
+template<typename File>
+void combineFileFields(std::size_t& seed, const File& file)
+{
+    hashCombine(seed, file.device);
+    hashCombine(seed, file.inode);
+    hashCombine(seed, file.mode);
+    hashCombine(seed, file.size);
+    hashCombine(seed, file.modifiedSeconds);
+    hashCombine(seed, file.modifiedNanoseconds);
+    hashCombine(seed, file.changedSeconds);
+    hashCombine(seed, file.changedNanoseconds);
+}
+
 template<typename Process>
 void combineProcessFields(std::size_t& seed, const Process& process)
 {
