@@ -80,7 +80,7 @@ std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::pa
     for (const auto& data : m_dataDirectories) {
         const auto applications = data / "applications";
         std::error_code error;
-        fs::recursive_directory_iterator walk(applications, fs::directory_options::none, error);
+        fs::recursive_directory_iterator walk(applications, fs::directory_options::skip_permission_denied, error);
         for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
             if (!walk->is_regular_file(error) || walk->is_symlink(error))
                 continue;

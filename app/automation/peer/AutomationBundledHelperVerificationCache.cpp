@@ -86,9 +86,7 @@ std::size_t std::hash<kestrovane::AutomationBundledHelperVerificationKey>::opera
     std::size_t seed = 0;
     hashCombine(seed, key.bundlePath);
     hashCombine(seed, key.helperPath);
-    hashCombine(seed, key.signingIdentifier);
-    hashCombine(seed, key.teamIdentifier);
-    kestrovane::AutomationPeerHashing::combineBytes(seed, key.cdHash);
+    kestrovane::AutomationPeerHashing::combineSigningFields(seed, key, key.signingIdentifier);
     for (const auto* file : { &key.bundleIdentity, &key.infoIdentity, &key.executableIdentity, &key.codeResourcesIdentity, &key.helperIdentity })
         combineFile(seed, *file);
     return seed;

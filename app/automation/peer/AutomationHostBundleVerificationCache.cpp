@@ -59,9 +59,7 @@ std::size_t std::hash<kestrovane::AutomationHostBundleVerificationKey>::operator
     hashCombine(seed, key.hostPID);
     hashCombine(seed, key.hostStartSeconds);
     hashCombine(seed, key.hostStartMicroseconds);
-    hashCombine(seed, key.signingIdentifier);
-    hashCombine(seed, key.teamIdentifier);
-    kestrovane::AutomationPeerHashing::combineBytes(seed, key.cdHash);
+    kestrovane::AutomationPeerHashing::combineSigningFields(seed, key, key.signingIdentifier);
     for (const auto* file : { &key.bundleIdentity, &key.infoIdentity, &key.executableIdentity, &key.codeResourcesIdentity })
         kestrovane::AutomationPeerHashing::combineFileFields(seed, *file);
     return seed;
