@@ -317,7 +317,7 @@ void compositingCaptions(QPainter& painter, std::optional<double> displayTime, c
 }
 
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources& resources, QImage& output)
+    const FrameRenderResources& resources, QImage& output, bool framePlaced)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -328,6 +328,9 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     const ExtentImage cropped = preparedSource(frame, displayTime, frameTime, resources, scratch);
     const FrameCamera camera = frameCamera(sourceTime, resources);
     PlacementTransform placement = layout.finalTransform;
+    // A placed frame has the placed size already; its corner still goes where the source's goes.
+    if (framePlaced)
+        placement.scale = 1;
     Rect target = renderRect;
     if (camera.zoomApplied) {
         placement = placement.then(zoomPlacement(camera.zoom, layout.zoomViewportRect));
