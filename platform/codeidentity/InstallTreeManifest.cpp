@@ -16,17 +16,8 @@ namespace kestrovane::InstallTreeManifest {
 
 namespace {
 
-struct Entry {
-    std::string path;
-    std::uint64_t size = 0;
-    bool executable = false;
-    Sha256Digest sha256 {};
-};
-
-struct Manifest {
-    std::string publisherID;
-    std::vector<Entry> files; // sorted by path, no two alike
-};
+using Entry = ListedFile;
+using Manifest = Listing;
 
 int hexValue(char c)
 {
@@ -113,15 +104,23 @@ void verifySignature(int rootFd, std::string_view manifestBytes, std::string_vie
         throw InstallTreeError("The manifest's signature does not verify.");
 }
 
+// Decoded and checked whole before any listed file is opened: a hostile manifest costs nothing.
+Manifest decodeVerified(int rootFd, std::string_view bytes, std::string_view publicKeyPem)
+{
+    auto manifest = decodeManifest(bytes);
+    if (!publicKeyPem.empty())
+        verifySignature(rootFd, bytes, publicKeyPem);
+    return manifest;
+}
+
 void checkFiles(int rootFd, const Manifest& manifest)
 {
     std::vector<bool> seen(manifest.files.size(), false);
     InstallTreeWalk::visitFiles(rootFd, [&](const std::string& path, int fd, const struct stat& status) {
         if (path == manifestPath || path == signaturePath)
             return;
-        auto found = std::lower_bound(manifest.files.begin(), manifest.files.end(), path,
-            [](const Entry& entry, const std::string& key) { return entry.path < key; });
-        if (found == manifest.files.end() || found->path != path)
+        const auto* found = manifest.find(path);
+        if (!found)
             throw InstallTreeError("The tree holds a file its manifest does not list: " + path);
         const bool executable = (status.st_mode & S_IXUSR) != 0;
         if (static_cast<std::uint64_t>(status.st_size) != found->size || executable != found->executable)
@@ -132,7 +131,7 @@ void checkFiles(int rootFd, const Manifest& manifest)
         } catch (const CryptoError&) {
             throw InstallTreeError("A file cannot be read: " + path);
         }
-        seen[static_cast<std::size_t>(found - manifest.files.begin())] = true;
+        seen[static_cast<std::size_t>(found - manifest.files.data())] = true;
     });
     auto missing = std::find(seen.begin(), seen.end(), false);
     if (missing != seen.end())
@@ -141,19 +140,27 @@ void checkFiles(int rootFd, const Manifest& manifest)
 
 }
 
+const ListedFile* Listing::find(std::string_view path) const
+{
+    auto found = std::lower_bound(files.begin(), files.end(), path, [](const Entry& entry, std::string_view key) { return entry.path < key; });
+    return found != files.end() && found->path == path ? &*found : nullptr;
+}
+
 std::string_view builtInPublicKey()
 {
     return kvInstallSigningPublicKey;
+}
+
+Listing read(int treeFd, std::string_view publicKeyPem)
+{
+    return decodeVerified(treeFd, InstallTreeWalk::readFile(treeFd, manifestPath, maximumManifestSize), publicKeyPem);
 }
 
 InstallTreeIdentity verify(const std::filesystem::path& tree, std::string_view publicKeyPem)
 {
     auto root = InstallTreeWalk::openRoot(tree.string());
     const auto bytes = InstallTreeWalk::readFile(root.get(), manifestPath, maximumManifestSize);
-    // Decoded and checked whole before any listed file is opened: a hostile manifest costs nothing.
-    const auto manifest = decodeManifest(bytes);
-    if (!publicKeyPem.empty())
-        verifySignature(root.get(), bytes, publicKeyPem);
+    const auto manifest = decodeVerified(root.get(), bytes, publicKeyPem);
     checkFiles(root.get(), manifest);
     auto digest = Sha256::hash(bytes);
     return InstallTreeIdentity { .uniqueIdentifier = { digest.begin(), digest.end() }, .teamIdentifier = manifest.publisherID };

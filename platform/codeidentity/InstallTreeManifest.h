@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/crypto/Sha256.h"
 #include "platform/error/Error.h"
 
 #include <cstdint>
@@ -40,11 +41,31 @@ inline constexpr std::string_view manifestPath = "share/kestrovane/install-manif
 inline constexpr std::string_view signaturePath = "share/kestrovane/install-manifest.sig";
 inline constexpr std::size_t maximumManifestSize = 4 * 1024 * 1024;
 
+// One file as the manifest lists it.
+struct ListedFile {
+    std::string path;
+    std::uint64_t size = 0;
+    bool executable = false;
+    Sha256Digest sha256 {};
+};
+
+// The manifest's contents: the publisher (never empty) and the files, sorted by path, none twice.
+struct Listing {
+    std::string publisherID;
+    std::vector<ListedFile> files;
+
+    const ListedFile* find(std::string_view path) const;
+};
+
 // The PEM Ed25519 public key this build was configured with; empty when none was.
 std::string_view builtInPublicKey();
 
 // Checks the tree against its manifest (and the signature when a key is given), walking it through
 // directory descriptors without following any link. Throws InstallTreeError for every doubt.
+// The manifest of an open tree, read through descriptors and decoded, its signature checked when a
+// key is given. The files themselves are not looked at. Throws InstallTreeError for every doubt.
+Listing read(int treeFd, std::string_view publicKeyPem = builtInPublicKey());
+
 InstallTreeIdentity verify(const std::filesystem::path& tree, std::string_view publicKeyPem = builtInPublicKey());
 
 }

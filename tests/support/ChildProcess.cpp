@@ -12,7 +12,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
-#include <spawn.h>
+#include <csignal>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -57,13 +57,22 @@ ReportingChild spawnReportingOnDescriptorThree(const std::vector<std::string>& a
     int ready[2];
     if (arguments.empty() || ::pipe2(ready, O_CLOEXEC) != 0)
         return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    const int spawned = ::posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // Forked rather than spawned so that the child can ask to be killed when this process dies: a
+    // daemon that outlived a crashed test program would hold its output open, and the test runner
+    // would wait for it until the time-out.
+    const pid_t parent = ::getpid();
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        // dup2 onto itself would keep the close-on-exec flag.
+        if (ready[1] == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(ready[1], 3) != 3)
+            ::_exit(127);
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
     ::close(ready[1]);
-    if (spawned != 0) {
+    if (child.pid < 0) {
         ::close(ready[0]);
         child.pid = -1;
         return child;

@@ -76,4 +76,15 @@ fs::path makeInstallTree(const fs::path& tree, std::string_view identifier, std:
     return tree;
 }
 
+fs::path installProgram(const fs::path& tree, std::string_view name, const fs::path& source)
+{
+    auto program = tree / "bin" / name;
+    fs::create_directories(program.parent_path());
+    fs::copy_file(source, program, fs::copy_options::overwrite_existing);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    writeInstallManifest(tree);
+    return program;
+}
+
 }

@@ -22,4 +22,9 @@ void signInstallManifest(const std::filesystem::path& tree, std::string_view pri
 std::filesystem::path makeInstallTree(const std::filesystem::path& tree, std::string_view identifier = "com.kestrovane.app",
     std::string_view channel = "production");
 
+// Copies a real program (a sleeper by default) into the tree's bin/ folder under the name and writes
+// the manifest anew, so children can be run from the tree.
+std::filesystem::path installProgram(const std::filesystem::path& tree, std::string_view name,
+    const std::filesystem::path& source = "/bin/sleep");
+
 }

@@ -20,6 +20,7 @@ public:
     bool started() const { return m_daemon > 0 && !m_address.empty(); }
     // The D-Bus address clients connect to.
     const std::string& address() const { return m_address; }
+    pid_t daemonProcess() const { return m_daemon; }
 
 private:
     TemporaryDirectory m_folder;

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/loop.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/setup/tests/FileUrlOfPath.h"
+#include "tests/support/LoopImageMount.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TmpfsVolumeRun.h"
 
 using namespace kestrovane;
+using kestrovane::test::url;
 using namespace kestrovane::AppInstallLocation;
 
 namespace {
@@ -26,11 +27,6 @@ void makeTree(const fs::path& tree, std::string_view dictionary = ourDictionary)
     fs::create_directories(tree / "bin");
     fs::create_directories(tree / "share/kestrovane");
     test::writeFile(tree / "share/kestrovane/bundle-info.json", dictionary);
-}
-
-Url url(const fs::path& path)
-{
-    return Url::fileUrl(path.string());
 }
 
 // A fixture world: a system root, a home folder with or without its Applications folder, and the
@@ -199,34 +195,6 @@ TEST(AppInstallProbe, AnUnreadableMountTableLeavesTheVolumeUnknown)
     }
 }
 
-// Makes an ext2 image of a folder, attaches it read-only to a loop device that goes away when
-// unmounted, and mounts it; answers why it could not.
-std::optional<std::string> mountImage(const fs::path& contents, const fs::path& image, const fs::path& mountPoint)
-{
-    const auto command = "mke2fs -q -t ext2 -d '" + contents.string() + "' '" + image.string() + "' 4M >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return "mke2fs could not make the image";
-    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
-    if (control >= 0)
-        ::close(control);
-    if (number < 0)
-        return "no free loop device";
-    const auto device = "/dev/loop" + std::to_string(number);
-    const int loop = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
-    const int backing = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
-    loop_config config {};
-    config.fd = static_cast<unsigned>(backing);
-    config.info.lo_flags = LO_FLAGS_READ_ONLY | LO_FLAGS_AUTOCLEAR;
-    const bool attached = loop >= 0 && backing >= 0 && ::ioctl(loop, LOOP_CONFIGURE, &config) == 0;
-    const bool mounted = attached && ::mount(device.c_str(), mountPoint.c_str(), "ext2", MS_RDONLY, nullptr) == 0;
-    if (backing >= 0)
-        ::close(backing);
-    if (loop >= 0)
-        ::close(loop);
-    return mounted ? std::nullopt : std::optional<std::string>("the loop device could not be mounted");
-}
-
 TEST(AppInstallProbe, AReadOnlyLoopImageIsADiskImageAndADistributionImageOnlyWithItsLink)
 {
     if (::geteuid() != 0)
@@ -240,7 +208,7 @@ TEST(AppInstallProbe, AReadOnlyLoopImageIsADiskImageAndADistributionImageOnlyWit
                 fs::create_directory_symlink(volume / "system", contents / "Applications");
             const auto mountPoint = volume / name;
             fs::create_directories(mountPoint);
-            if (auto problem = mountImage(contents, volume / (name + ".img"), mountPoint)) {
+            if (auto problem = test::mountReadOnlyImage(contents, volume / (name + ".img"), mountPoint)) {
                 seen["problem"] = *problem;
                 return;
             }

@@ -1,0 +1,181 @@
+#include "app/automation/peer/AutomationAgentApprovalReader.h"
+#include "app/automation/peer/AutomationBundledHelperVerificationCache.h"
+#include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "platform/codeidentity/CodeIdentity.h"
+#include "platform/paths/Paths.h"
+#include "platform/process/ProcessHandle.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <time.h>
+
+namespace kestrovane {
+
+namespace {
+
+using SigningIdentity = AutomationPeerAuthorizer::SigningIdentity;
+using Context = AutomationCodeIdentityContext;
+
+constexpr std::string_view mainProgram = "kestrovane";
+
+SigningIdentity signingIdentity(const CodeIdentity& identity)
+{
+    return { .identifier = identity.identifier, .teamIdentifier = identity.teamIdentifier, .cdHash = identity.cdHash };
+}
+
+std::filesystem::path mainExecutable(const std::filesystem::path& tree)
+{
+    return (tree / "bin" / mainProgram).lexically_normal();
+}
+
+std::optional<CodeIdentity> processCodeIdentity(const ProcessHandle& process, const Context& context)
+{
+    return CodeIdentity::ofProcess(process, context.tree, context.publicKeyPem);
+}
+
+// The static checks that the helper cache remembers: the tree against the application's requirement
+// and the tool, at the expected path, against the tool's.
+bool helperPassesStaticChecks(const std::filesystem::path& tree, const std::string& helperPath, const CodeRequirement& application,
+    const CodeRequirement& tool, const Context& context)
+{
+    const std::filesystem::path helper(helperPath);
+    if (helper.lexically_normal().parent_path() != (tree / "bin").lexically_normal())
+        return false;
+    auto identity = CodeIdentity::ofProgram(tree, helper.filename().string(), context.publicKeyPem);
+    return CodeIdentity::treeSatisfies(tree, application, context.publicKeyPem) && identity && identity->satisfies(tool);
+}
+
+}
+
+std::filesystem::path Context::defaultTree()
+{
+    return Paths::installTree();
+}
+
+std::string Context::defaultPublicKey()
+{
+    return std::string(InstallTreeManifest::builtInPublicKey());
+}
+
+std::uint64_t Context::monotonicNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::optional<std::string> AutomationPeerAuthorizer::canonicalPath(std::string_view path)
+{
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(path).c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
+bool AutomationPeerAuthorizer::validRequirementIdentifier(std::string_view identifier)
+{
+    return CodeRequirement::isValidIdentifier(identifier);
+}
+
+std::optional<CodeRequirement> AutomationPeerAuthorizer::requirement(std::string_view identifier, std::string_view teamIdentifier)
+{
+    return CodeRequirement::make(identifier, teamIdentifier);
+}
+
+std::optional<SigningIdentity> AutomationPeerAuthorizer::runningSelfSigningIdentity(const CodeIdentityContext& context)
+{
+    FileDescriptor own(::open(context.ownExecutable.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    auto identity = own ? CodeIdentity::ofOpenFile(own.get(), context.tree, mainProgram, context.publicKeyPem) : std::nullopt;
+    if (!identity)
+        return std::nullopt;
+    return signingIdentity(*identity);
+}
+
+std::optional<SigningIdentity> AutomationPeerAuthorizer::processSigningIdentity(std::int32_t pid, const CodeIdentityContext& context)
+{
+    auto handle = ProcessHandle::open(pid);
+    auto identity = handle ? processCodeIdentity(*handle, context) : std::nullopt;
+    if (!identity)
+        return std::nullopt;
+    return signingIdentity(*identity);
+}
+
+bool AutomationPeerAuthorizer::process(std::int32_t pid, std::string_view requirementText, const CodeIdentityContext& context)
+{
+    auto compiled = CodeRequirement::compile(requirementText);
+    auto handle = compiled ? ProcessHandle::open(pid) : std::nullopt;
+    return handle && process(*handle, *compiled, context);
+}
+
+bool AutomationPeerAuthorizer::process(const ProcessHandle& handle, const CodeRequirement& requirement, const CodeIdentityContext& context)
+{
+    auto identity = processCodeIdentity(handle, context);
+    return identity && identity->satisfies(requirement);
+}
+
+bool AutomationPeerAuthorizer::staticBundle(const std::filesystem::path& tree, const CodeRequirement& requirement, const CodeIdentityContext& context)
+{
+    return CodeIdentity::treeSatisfies(tree, requirement, context.publicKeyPem);
+}
+
+bool AutomationPeerAuthorizer::peerSatisfiesBundledHelperRequirement(const ProcessHandle& peer, const std::string& expectedHelperPath,
+    const std::optional<std::string>& bundlePath, const CodeIdentityContext& context)
+{
+    if (!bundlePath)
+        return false;
+    auto self = runningSelfSigningIdentity(context);
+    if (!self || !self->teamIdentifier)
+        return false;
+    const std::filesystem::path tree(*bundlePath);
+    const auto executable = mainExecutable(tree);
+    std::error_code error;
+    if (!std::filesystem::exists(executable, error))
+        return false;
+    auto tool = requirement(bundledHelperIdentifier, *self->teamIdentifier);
+    auto application = requirement(self->identifier, *self->teamIdentifier);
+    if (!tool || !application)
+        return false;
+    auto key = AutomationBundledHelperVerificationKey::make(*bundlePath, executable.string(), expectedHelperPath, *self);
+    if (!key)
+        return false;
+    auto& cache = AutomationBundledHelperVerificationCache::shared();
+    if (!cache.contains(*key, context.uptimeNanoseconds())) {
+        if (!helperPassesStaticChecks(tree, expectedHelperPath, *application, *tool, context))
+            return false;
+        auto again = AutomationBundledHelperVerificationKey::make(*bundlePath, executable.string(), expectedHelperPath, *self);
+        if (!again || *again != *key)
+            return false;
+        cache.insert(*key, context.uptimeNanoseconds());
+    }
+    // Never cached: the tree may be unchanged while the peer runs something else.
+    auto running = CodeIdentity::ofProcess(peer, tree, context.publicKeyPem);
+    return running && running->satisfies(*tool);
+}
+
+std::optional<AutomationAgentKind> AutomationPeerAuthorizer::approvedAgent(const ProcessSnapshot& snapshot, const AutomationAgentApprovalReader& reader)
+{
+    auto handle = ProcessHandle::open(snapshot.pid);
+    if (!handle)
+        return std::nullopt;
+    for (auto kind : allCases<AutomationAgentKind>()) {
+        if (reader.approves(*handle, kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+bool AutomationPeerAuthorizer::staticBundleMatchesRunningApplication(const std::filesystem::path& tree, std::string_view expectedIdentifier,
+    const CodeIdentityContext& context)
+{
+    auto self = runningSelfSigningIdentity(context);
+    if (!self || self->identifier != expectedIdentifier || !self->teamIdentifier)
+        return false;
+    auto required = requirement(expectedIdentifier, *self->teamIdentifier);
+    return required && staticBundle(tree, *required, context);
+}
+
+}

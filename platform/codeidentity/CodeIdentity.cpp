@@ -1,0 +1,213 @@
+#include "platform/codeidentity/CodeIdentity.h"
+
+#include "platform/codeidentity/InstallTreeWalk.h"
+#include "platform/json/CodingError.h"
+#include "platform/json/JsonParsing.h"
+#include "platform/json/KeyedReader.h"
+#include "platform/process/ProcessHandle.h"
+
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr std::string_view mainProgram = "kestrovane";
+constexpr std::string_view bundleInfoPath = "share/kestrovane/bundle-info.json";
+constexpr std::string_view programFolder = "bin/";
+
+// Only root and this user may be able to change what we trust.
+bool isTrustedStatus(const struct stat& status)
+{
+    return (status.st_uid == 0 || status.st_uid == ::geteuid()) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+FileDescriptor openTrustedFolder(int parentFd, const std::string& name)
+{
+    FileDescriptor folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!folder || ::fstat(folder.get(), &status) != 0 || !isTrustedStatus(status))
+        return {};
+    return folder;
+}
+
+// Opens the folder at the path, component by component from "/", each one trusted.
+FileDescriptor openTrustedPath(const std::filesystem::path& path, int startFd = -1)
+{
+    FileDescriptor current;
+    if (startFd < 0) {
+        if (!path.is_absolute())
+            return {};
+        current = openTrustedFolder(AT_FDCWD, "/");
+    } else {
+        current = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
+    }
+    for (const auto& component : path.relative_path()) {
+        if (!current)
+            return {};
+        const auto name = component.string();
+        if (name.empty() || name == "." || name == "..")
+            return {};
+        current = openTrustedFolder(current.get(), name);
+    }
+    return current;
+}
+
+// A trusted regular file with one link, opened without following a link.
+FileDescriptor openTrustedFile(int folderFd, const std::string& name, struct stat& status)
+{
+    FileDescriptor file(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 || !isTrustedStatus(status))
+        return {};
+    return file;
+}
+
+bool matchesListing(int fd, const struct stat& status, const InstallTreeManifest::ListedFile& listed, FileDigestCache& cache)
+{
+    const bool executable = (status.st_mode & S_IXUSR) != 0;
+    if (static_cast<std::uint64_t>(status.st_size) != listed.size || executable != listed.executable)
+        return false;
+    auto digest = cache.digest(fd, status);
+    return digest && *digest == listed.sha256;
+}
+
+// The tree opened with its manifest read, both trusted.
+struct OpenTree {
+    FileDescriptor fd;
+    InstallTreeManifest::Listing listing;
+};
+
+std::optional<OpenTree> openTree(const std::filesystem::path& tree, std::string_view publicKeyPem)
+{
+    auto treeFd = openTrustedPath(tree);
+    if (!treeFd)
+        return std::nullopt;
+    const std::filesystem::path manifest(InstallTreeManifest::manifestPath);
+    auto folder = openTrustedPath(manifest.parent_path(), treeFd.get());
+    struct stat status {};
+    if (!folder || !openTrustedFile(folder.get(), manifest.filename().string(), status))
+        return std::nullopt;
+    try {
+        auto listing = InstallTreeManifest::read(treeFd.get(), publicKeyPem);
+        if (!CodeRequirement::isValidTeamIdentifier(listing.publisherID))
+            return std::nullopt;
+        return OpenTree { std::move(treeFd), std::move(listing) };
+    } catch (const InstallTreeError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> bundleIdentifier(const OpenTree& tree, FileDigestCache& cache)
+{
+    const auto* listed = tree.listing.find(bundleInfoPath);
+    const std::filesystem::path path(bundleInfoPath);
+    auto folder = openTrustedPath(path.parent_path(), tree.fd.get());
+    struct stat status {};
+    auto file = folder ? openTrustedFile(folder.get(), path.filename().string(), status) : FileDescriptor();
+    if (!listed || !file || !matchesListing(file.get(), status, *listed, cache))
+        return std::nullopt;
+    try {
+        auto bytes = InstallTreeWalk::readFile(tree.fd.get(), bundleInfoPath, listed->size);
+        if (Sha256::hash(bytes) != listed->sha256)
+            return std::nullopt;
+        auto document = parseJson(bytes);
+        return KeyedReader(document).readString("CFBundleIdentifier");
+    } catch (const InstallTreeError&) {
+        return std::nullopt;
+    } catch (const CodingError&) {
+        return std::nullopt;
+    }
+}
+
+struct VerifiedProgram {
+    CodeIdentity identity;
+    struct stat status;
+};
+
+std::optional<VerifiedProgram> verifyProgram(const OpenTree& tree, std::string_view program, FileDigestCache& cache)
+{
+    if (program.empty() || program.find('/') != std::string_view::npos || program == "." || program == "..")
+        return std::nullopt;
+    const auto* listed = tree.listing.find(std::string(programFolder) + std::string(program));
+    auto folder = openTrustedPath("bin", tree.fd.get());
+    VerifiedProgram verified {};
+    auto file = folder ? openTrustedFile(folder.get(), std::string(program), verified.status) : FileDescriptor();
+    if (!listed || !file || !matchesListing(file.get(), verified.status, *listed, cache))
+        return std::nullopt;
+    auto identifier = program == mainProgram ? bundleIdentifier(tree, cache) : std::optional<std::string>(program);
+    if (!identifier || !CodeRequirement::isValidIdentifier(*identifier))
+        return std::nullopt;
+    verified.identity = { .identifier = *identifier, .teamIdentifier = tree.listing.publisherID,
+        .cdHash = { listed->sha256.begin(), listed->sha256.end() } };
+    return verified;
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}
+
+std::optional<CodeIdentity> CodeIdentity::ofProgram(const std::filesystem::path& tree, std::string_view program,
+    std::string_view publicKeyPem, FileDigestCache& cache)
+{
+    auto opened = openTree(tree, publicKeyPem);
+    auto verified = opened ? verifyProgram(*opened, program, cache) : std::nullopt;
+    if (!verified)
+        return std::nullopt;
+    return verified->identity;
+}
+
+std::optional<CodeIdentity> CodeIdentity::ofProcess(const ProcessHandle& process, const std::filesystem::path& tree,
+    std::string_view publicKeyPem, FileDigestCache& cache)
+{
+    constexpr std::string_view deleted = " (deleted)";
+    auto link = process.executableLinkText();
+    if (!link || link->ends_with(deleted))
+        return std::nullopt;
+    auto running = process.openExecutable();
+    if (!running)
+        return std::nullopt;
+    return ofOpenFile(running.get(), tree, std::filesystem::path(*link).filename().string(), publicKeyPem, cache);
+}
+
+std::optional<CodeIdentity> CodeIdentity::ofOpenFile(int fd, const std::filesystem::path& tree, std::string_view program,
+    std::string_view publicKeyPem, FileDigestCache& cache)
+{
+    struct stat runningStatus {};
+    if (::fstat(fd, &runningStatus) != 0)
+        return std::nullopt;
+    auto opened = openTree(tree, publicKeyPem);
+    auto verified = opened ? verifyProgram(*opened, program, cache) : std::nullopt;
+    if (!verified || !isSameFile(verified->status, runningStatus))
+        return std::nullopt;
+    return verified->identity;
+}
+
+bool CodeIdentity::satisfies(const CodeRequirement& requirement) const
+{
+    return identifier == requirement.identifier && (!requirement.teamIdentifier || *requirement.teamIdentifier == teamIdentifier);
+}
+
+bool CodeIdentity::treeSatisfies(const std::filesystem::path& tree, const CodeRequirement& requirement,
+    std::string_view publicKeyPem, FileDigestCache& cache)
+{
+    auto opened = openTree(tree, publicKeyPem);
+    if (!opened)
+        return false;
+    for (const auto& file : opened->listing.files) {
+        std::string_view path = file.path;
+        if (!path.starts_with(programFolder) || path.find('/', programFolder.size()) != std::string_view::npos)
+            continue;
+        if (!verifyProgram(*opened, path.substr(programFolder.size()), cache))
+            return false;
+    }
+    auto main = verifyProgram(*opened, mainProgram, cache);
+    return main && main->identity.satisfies(requirement);
+}
+
+}

@@ -1,0 +1,207 @@
+#include "platform/codeidentity/CodeIdentity.h"
+#include "platform/crypto/Ed25519.h"
+#include "platform/process/OwnedChild.h"
+#include "platform/process/ProcessHandle.h"
+#include "tests/support/InstallTreeFixture.h"
+#include "tests/support/ScopedUmask.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view noKey {};
+
+struct Tree {
+    test::ScopedUmask mask { 022 };
+    test::TemporaryDirectory folder { test::privateFixtureBase() };
+    fs::path path = test::makeInstallTree(folder / "tree");
+    fs::path tool = test::installProgram(path, "kestrovane-mcp");
+};
+
+void endChild(OwnedChild& child)
+{
+    child.terminate();
+    pollfd watch { .fd = child.pidfd(), .events = POLLIN, .revents = 0 };
+    ::poll(&watch, 1, 30'000);
+    child.isTerminated();
+}
+
+TEST(CodeRequirement, IdentifiersAndTeamsOutsideTheirFormsMakeNoRequirement)
+{
+    struct Case {
+        std::string name;
+        std::string identifier;
+        std::optional<std::string> team;
+        bool made;
+    };
+    const std::vector<Case> cases {
+        { "plain", "kestrovane-mcp", "KESTROVANE", true },
+        { "no team", "org.gnome.Terminal", std::nullopt, true },
+        { "255 bytes", std::string(255, 'a'), "ABCDE12345", true },
+        { "space and tilde", "a b~", "ABCDE12345", true },
+        { "double quote", "kestrovane\"mcp", "KESTROVANE", false },
+        { "backslash", "kestrovane\\mcp", "KESTROVANE", false },
+        { "non-ASCII letter", "kestrov\xc3\xa1ne", "KESTROVANE", false },
+        { "256 bytes", std::string(256, 'a'), "ABCDE12345", false },
+        { "empty", "", "ABCDE12345", false },
+        { "control character", "a\tb", "ABCDE12345", false },
+        { "team of nine", "kestrovane-mcp", "KESTROVAN", false },
+        { "team of eleven", "kestrovane-mcp", "KESTROVANES", false },
+        { "team with a lower-case letter", "kestrovane-mcp", "KESTROVANe", false },
+        { "team with a dash", "kestrovane-mcp", "KESTRO-ANE", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto requirement = CodeRequirement::make(c.identifier, c.team ? std::optional<std::string_view>(*c.team) : std::nullopt);
+        ASSERT_EQ(requirement.has_value(), c.made);
+        EXPECT_EQ(CodeRequirement::isValidIdentifier(c.identifier), c.made || c.name.starts_with("team"));
+        if (requirement) {
+            EXPECT_EQ(requirement->identifier, c.identifier);
+            EXPECT_EQ(requirement->teamIdentifier, c.team);
+            EXPECT_EQ(CodeRequirement::compile(requirement->text()), requirement);
+        }
+    }
+}
+
+TEST(CodeRequirement, CompilesOnlyItsOwnTextForm)
+{
+    EXPECT_EQ(CodeRequirement::make("kestrovane-mcp", "KESTROVANE")->text(), "identifier \"kestrovane-mcp\" and publisher \"KESTROVANE\"");
+    EXPECT_EQ(CodeRequirement::make("org.gnome.Terminal", std::nullopt)->text(), "identifier \"org.gnome.Terminal\"");
+    for (std::string_view text : { "", "identifier \"\"", "identifier \"a\" ", "identifier \"a\" and publisher \"abc\"",
+             "identifier \"a\" or publisher \"KESTROVANE\"", "anchor apple generic and identifier \"a\"", "identifier \"a" }) {
+        SCOPED_TRACE(std::string(text));
+        EXPECT_FALSE(CodeRequirement::compile(text));
+    }
+}
+
+TEST(CodeIdentity, AToolIsOursOnlyWhileTheTreeProvesIt)
+{
+    auto key = Ed25519::generateKeyPair();
+    auto other = Ed25519::generateKeyPair();
+    struct Case {
+        std::string name;
+        std::function<void(Tree&)> change;
+        std::string_view key;
+        bool ours;
+    };
+    const std::vector<Case> cases {
+        { "keyless tree", [](Tree&) {}, noKey, true },
+        { "an unlisted file in bin", [](Tree& t) { test::writeFile(t.path / "bin/kestrovane-tests", "x"); }, noKey, true },
+        { "a changed byte", [](Tree& t) {
+             auto bytes = test::fileContents(t.tool);
+             bytes[bytes.size() / 2] ^= 1;
+             test::replaceFileContents(t.tool, bytes);
+         }, noKey, false },
+        { "the tool missing from the manifest", [](Tree& t) {
+             fs::remove(t.tool);
+             test::writeInstallManifest(t.path);
+             fs::copy_file("/bin/sleep", t.tool);
+         }, noKey, false },
+        { "a group-writable tool", [](Tree& t) { fs::permissions(t.tool, fs::perms::group_write, fs::perm_options::add); }, noKey, false },
+        { "an others-writable bin folder", [](Tree& t) { fs::permissions(t.path / "bin", fs::perms::others_write, fs::perm_options::add); }, noKey, false },
+        { "a group-writable manifest folder", [](Tree& t) { fs::permissions(t.path / "share/kestrovane", fs::perms::group_write, fs::perm_options::add); }, noKey, false },
+        { "a group-writable tree", [](Tree& t) { fs::permissions(t.path, fs::perms::group_write, fs::perm_options::add); }, noKey, false },
+        { "a link as the bin folder", [](Tree& t) {
+             fs::rename(t.path / "bin", t.folder / "elsewhere");
+             fs::create_directory_symlink(t.folder / "elsewhere", t.path / "bin");
+         }, noKey, false },
+        { "a second link to the tool", [](Tree& t) { fs::create_hard_link(t.tool, t.folder / "second"); }, noKey, false },
+        { "a publisher of another form", [](Tree& t) { test::writeInstallManifest(t.path, "Kestrovane"); }, noKey, false },
+        { "a malformed manifest", [](Tree& t) { test::replaceFileContents(t.path / InstallTreeManifest::manifestPath, "{\"files\":"); }, noKey, false },
+        { "signed with the key", [&](Tree& t) { test::signInstallManifest(t.path, key.privateKeyPem); }, key.publicKeyPem, true },
+        { "unsigned with a key", [](Tree&) {}, key.publicKeyPem, false },
+        { "signed by another key", [&](Tree& t) { test::signInstallManifest(t.path, other.privateKeyPem); }, key.publicKeyPem, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        c.change(tree);
+        FileDigestCache cache;
+        auto identity = CodeIdentity::ofProgram(tree.path, "kestrovane-mcp", c.key, cache);
+        ASSERT_EQ(identity.has_value(), c.ours);
+        if (!identity)
+            continue;
+        EXPECT_EQ(identity->identifier, "kestrovane-mcp");
+        EXPECT_EQ(identity->teamIdentifier, "KESTROVANE");
+        auto digest = Sha256::hash(test::fileContents(tree.tool));
+        EXPECT_EQ(identity->cdHash, std::vector<std::uint8_t>(digest.begin(), digest.end()));
+        auto main = CodeIdentity::ofProgram(tree.path, "kestrovane", c.key, cache);
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main->identifier, "com.kestrovane.app");
+        EXPECT_TRUE(CodeIdentity::treeSatisfies(tree.path, *CodeRequirement::make("com.kestrovane.app", "KESTROVANE"), c.key, cache));
+        EXPECT_FALSE(CodeIdentity::treeSatisfies(tree.path, *CodeRequirement::make("com.kestrovane.app", "ABCDE12345"), c.key, cache));
+        EXPECT_FALSE(CodeIdentity::treeSatisfies(tree.path, *CodeRequirement::make("kestrovane-mcp", "KESTROVANE"), c.key, cache));
+    }
+}
+
+TEST(CodeIdentity, NamesThatLeaveTheProgramFolderAreNeverOurs)
+{
+    Tree tree;
+    for (std::string_view name : { "", "..", ".", "../share/kestrovane/bundle-info.json", "missing" }) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_FALSE(CodeIdentity::ofProgram(tree.path, name, noKey));
+    }
+    EXPECT_FALSE(CodeIdentity::ofProgram("relative/tree", "kestrovane-mcp", noKey));
+}
+
+TEST(CodeIdentity, AProcessIsOursOnlyWhileItRunsTheVerifiedFile)
+{
+    Tree tree;
+    auto child = OwnedChild::spawn(tree.tool, { "30" });
+    auto handle = ProcessHandle::open(child->pid());
+    ASSERT_TRUE(handle);
+    auto identity = CodeIdentity::ofProcess(*handle, tree.path, noKey);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity, CodeIdentity::ofProgram(tree.path, "kestrovane-mcp", noKey));
+
+    auto copy = tree.folder / "copy/kestrovane-mcp";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(tree.tool, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    auto elsewhere = OwnedChild::spawn(copy, { "30" });
+    auto copyHandle = ProcessHandle::open(elsewhere->pid());
+    ASSERT_TRUE(copyHandle);
+    EXPECT_FALSE(CodeIdentity::ofProcess(*copyHandle, tree.path, noKey));
+
+    // Removed after it started, and a fresh identical copy listed in its place: the running file is gone.
+    fs::remove(tree.tool);
+    fs::copy_file("/bin/sleep", tree.tool);
+    fs::permissions(tree.tool, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    test::writeInstallManifest(tree.path);
+    EXPECT_TRUE(CodeIdentity::ofProgram(tree.path, "kestrovane-mcp", noKey));
+    EXPECT_FALSE(CodeIdentity::ofProcess(*handle, tree.path, noKey));
+
+    endChild(*child);
+    endChild(*elsewhere);
+    EXPECT_FALSE(CodeIdentity::ofProcess(*handle, tree.path, noKey));
+}
+
+TEST(FileDigestCache, KeepsDigestsPerFileIdentityAndDropsTheOldest)
+{
+    test::TemporaryDirectory folder;
+    FileDigestCache cache;
+    auto digestOf = [&](const fs::path& path) {
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat status {};
+        ::fstat(fd.get(), &status);
+        return cache.digest(fd.get(), status);
+    };
+    auto file = folder.write("file", "first");
+    EXPECT_EQ(digestOf(file), Sha256::hash(std::string_view("first")));
+    test::replaceFileContents(file, "other");
+    EXPECT_EQ(digestOf(file), Sha256::hash(std::string_view("other")));
+    EXPECT_EQ(cache.count(), 2u);
+    for (int index = 0; index < 70; ++index)
+        EXPECT_EQ(digestOf(folder.write("f" + std::to_string(index), std::to_string(index))), Sha256::hash(std::to_string(index)));
+    EXPECT_EQ(cache.count(), FileDigestCache::capacity);
+}
+
+}

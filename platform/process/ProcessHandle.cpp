@@ -1,0 +1,61 @@
+#include "platform/process/ProcessHandle.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+bool pidfdSignalsExit(int pidfd)
+{
+    pollfd watch { .fd = pidfd, .events = POLLIN, .revents = 0 };
+    return ::poll(&watch, 1, 0) != 0;
+}
+
+}
+
+std::optional<ProcessHandle> ProcessHandle::open(pid_t pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!pidfd)
+        return std::nullopt;
+    const std::string path = "/proc/" + std::to_string(pid);
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The folder was opened after the pidfd: if the pinned process still runs now, the number had
+    // not been handed on, so the folder is that process's.
+    if (!folder || pidfdSignalsExit(pidfd.get()))
+        return std::nullopt;
+    return ProcessHandle(pid, std::move(pidfd), std::move(folder));
+}
+
+std::optional<ProcessHandle> ProcessHandle::self()
+{
+    return open(::getpid());
+}
+
+bool ProcessHandle::hasExited() const
+{
+    return pidfdSignalsExit(m_pidfd.get());
+}
+
+FileDescriptor ProcessHandle::openExecutable() const
+{
+    return FileDescriptor(::openat(m_folder.get(), "exe", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+std::optional<std::string> ProcessHandle::executableLinkText() const
+{
+    std::string target(4096, '\0');
+    ssize_t length = ::readlinkat(m_folder.get(), "exe", target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+        return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/fs/FileDescriptor.h"
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace kestrovane {
+
+// A running process pinned by a pidfd and its open /proc/<pid> folder. Everything is read relative
+// to that folder, never by path: once the process ends its folder reads nothing, so a number the
+// system hands to another process cannot make this handle answer for the newcomer.
+class ProcessHandle {
+public:
+    // Nothing when the process is gone or cannot be pinned.
+    static std::optional<ProcessHandle> open(pid_t);
+    static std::optional<ProcessHandle> self();
+
+    pid_t pid() const { return m_pid; }
+    // Whether the process has ended (a zombie has).
+    bool hasExited() const;
+    // The file the process runs, opened through its exe link for reading; not open when the link
+    // cannot be followed (the process has ended, or is not dumpable and not ours to inspect).
+    FileDescriptor openExecutable() const;
+    // The exe link's text: the path the program ran from, with " (deleted)" once it was removed.
+    std::optional<std::string> executableLinkText() const;
+
+private:
+    ProcessHandle(pid_t pid, FileDescriptor pidfd, FileDescriptor folder)
+        : m_pid(pid)
+        , m_pidfd(std::move(pidfd))
+        , m_folder(std::move(folder))
+    {
+    }
+
+    pid_t m_pid;
+    FileDescriptor m_pidfd;
+    FileDescriptor m_folder;
+};
+
+}

@@ -1,0 +1,92 @@
+#include "platform/process/OwnedChild.h"
+#include "platform/process/ProcessHandle.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+
+namespace {
+
+struct stat statusOf(int fd)
+{
+    struct stat status {};
+    EXPECT_EQ(::fstat(fd, &status), 0);
+    return status;
+}
+
+void waitForEnd(OwnedChild& child)
+{
+    pollfd watch { .fd = child.pidfd(), .events = POLLIN, .revents = 0 };
+    ASSERT_EQ(::poll(&watch, 1, 30'000), 1);
+}
+
+}
+
+TEST(ProcessHandle, ReadsTheFileARunningProcessExecutes)
+{
+    auto self = ProcessHandle::self();
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->pid(), ::getpid());
+    EXPECT_FALSE(self->hasExited());
+    auto executable = self->openExecutable();
+    ASSERT_TRUE(executable);
+    struct stat expected {};
+    ASSERT_EQ(::stat("/proc/self/exe", &expected), 0);
+    EXPECT_EQ(statusOf(executable.get()).st_ino, expected.st_ino);
+    EXPECT_EQ(self->executableLinkText(), std::filesystem::read_symlink("/proc/self/exe").string());
+
+    auto child = OwnedChild::spawn("/bin/sleep", { "30" });
+    auto handle = ProcessHandle::open(child->pid());
+    ASSERT_TRUE(handle);
+    struct stat sleepFile {};
+    ASSERT_EQ(::stat("/bin/sleep", &sleepFile), 0);
+    auto running = handle->openExecutable();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(statusOf(running.get()).st_ino, sleepFile.st_ino);
+    EXPECT_EQ(statusOf(running.get()).st_dev, sleepFile.st_dev);
+    child->terminate();
+    waitForEnd(*child);
+}
+
+TEST(ProcessHandle, AnEndedProcessAnswersNothingThroughItsHandle)
+{
+    auto child = OwnedChild::spawn("/bin/sleep", { "30" });
+    auto handle = ProcessHandle::open(child->pid());
+    ASSERT_TRUE(handle);
+    child->terminate();
+    waitForEnd(*child);
+    EXPECT_TRUE(handle->hasExited());
+    ASSERT_TRUE(child->isTerminated());
+    // Reaped: the pinned folder stays the old process's and reads nothing, whoever takes the number.
+    EXPECT_FALSE(handle->openExecutable());
+    EXPECT_FALSE(handle->executableLinkText());
+    EXPECT_FALSE(ProcessHandle::open(child->pid()));
+}
+
+TEST(ProcessHandle, NoHandleForNumbersThatNameNoProcess)
+{
+    for (pid_t pid : { 0, -1, -42, 0x3fffffff }) {
+        SCOPED_TRACE(pid);
+        EXPECT_FALSE(ProcessHandle::open(pid));
+    }
+}
+
+TEST(ProcessHandle, ARemovedProgramReadsAsDeleted)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("kv-process-handle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto program = folder / "sleeper";
+    std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+    auto child = OwnedChild::spawn(program, { "30" });
+    auto handle = ProcessHandle::open(child->pid());
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->executableLinkText(), program.string());
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(handle->executableLinkText(), program.string() + " (deleted)");
+    child->terminate();
+    waitForEnd(*child);
+}
