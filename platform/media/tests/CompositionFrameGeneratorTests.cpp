@@ -157,8 +157,7 @@ TEST(CompositionFrameGenerator, TheReaderMarksPicturesOpaqueOnlyWhenTheStreamHas
 
 TEST(CompositionFrameGenerator, APictureAskedForAtAnotherSizeKeepsItsColoursAndLayout)
 {
-    // Losslessly coded YUV clips (bluish left half, orange right half), limited-range BT.709 and
-    // full-range BT.601: resized in their own format before the conversion, the pictures must keep the
+    // Losslessly coded YUV clips of two halves, limited-range BT.709 and full-range BT.601: resized in their own format before the conversion, the pictures must keep the
     // colours and the place of each half that the picture converted at its own size has.
     struct Case {
         const char* name;
@@ -173,9 +172,7 @@ TEST(CompositionFrameGenerator, APictureAskedForAtAnotherSizeKeepsItsColoursAndL
         SCOPED_TRACE(example.name);
         TemporaryDirectory folder;
         const auto path = folder / "halves.mp4";
-        const std::string command = std::string("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x3080C0:s=64x36:r=10:d=0.3 ")
-            + "-vf drawbox=x=32:y=0:w=32:h=36:color=0xE08020:t=fill -c:v libx264 -qp 0 " + example.colorOptions + " '" + path.string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        test::writeYuvHalvesClip(path, example.colorOptions, 10, 0.3);
         const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(0.3) }, { seconds(0), seconds(0.3) } } } };
         auto whole = CompositionVideoReader::open(track, true)->readNextFrame();
         ASSERT_TRUE(whole && whole->picture);

@@ -667,15 +667,12 @@ TEST_F(VideoWriterPipelineTests, WithAudioProgressFollowsEveryFifthFrameAndEvery
 
 TEST_F(VideoWriterPipelineTests, ACardPlacedAtAWholePixelScaleShowsTheRecordingAsTheCompositorPlacesIt)
 {
-    // A losslessly coded YUV recording (bluish left half, orange right half) on a half-size card: the
+    // A losslessly coded YUV recording of two halves on a half-size card: the
     // reader resizes each picture to the card's size and the compositor copies it, which must give the
     // frames the compositor makes from the recording's own pictures, the halves where they were.
     test::TemporaryDirectory sources;
     const auto source = sources / "halves.mp4";
-    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x3080C0:s=64x36:r=60:d=0.1 "
-                                "-vf drawbox=x=32:y=0:w=32:h=36:color=0xE08020:t=fill -c:v libx264 -qp 0 -pix_fmt yuv420p -colorspace bt709 '"
-        + source.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    test::writeYuvHalvesClip(source, "-pix_fmt yuv420p -colorspace bt709", 60, 0.1);
     auto configuration = configurationFor(0.1, 0, ExportEncoding::VideoCodec::h264);
     auto tracks = MediaFileTracks::load(source.string());
     auto built = ExportCompositionBuilder::buildVideoComposition(tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0), configuration.clips, 1, tracks.duration);
