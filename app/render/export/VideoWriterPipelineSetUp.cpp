@@ -208,8 +208,8 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
     if (videoReaderError || !videoReader)
         return std::nullopt;
     try {
-        // The decoder's conversion resamples the picture to the size the compositor places it at in
-        // the same pass, which costs less than converting it whole and resampling it per frame.
+        // The reader resizes each picture to the size the compositor places it at before converting
+        // it, which costs less than converting it whole and resampling it in every composed frame.
         bool placed = false;
         auto frame = videoReader->readNextFrame([&](const CompositionVideoFrame& decoded) {
             const PictureSize whole { decoded.width, decoded.height };
