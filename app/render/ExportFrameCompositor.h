@@ -187,9 +187,11 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
 // resized: background, shadow, border, masked content with its annotations, cursor and clicks,
 // device chrome (warped when tilted), keystrokes and captions. Frames may be composed on several
 // threads at once. With `framePlaced` the frame's pixels are the source picture already resampled to
-// its `placedSourceSize`, and are drawn 1:1 where the placement puts the source.
+// its `placedSourceSize`, and are drawn 1:1 where the placement puts the source. The pixels of
+// `leftToEncoder` (a `planarSourceArea`, for a placed frame) are neither drawn nor read: the encoder
+// codes the picture's own planes there.
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources&, QImage& output, bool framePlaced = false);
+    const FrameRenderResources&, QImage& output, bool framePlaced = false, const QRect& leftToEncoder = {});
 
 // The pixel size at which every frame of the export shows a source picture of `sourceSize`, when each
 // frame draws the picture through the final placement alone and that placement puts it on whole
@@ -198,6 +200,20 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
 // than resampled by every frame. None when some frame needs the source's own pixels, or when the
 // placement keeps the source's size.
 std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceSize);
+// Where (in the pixels of an output of `outputSize`) every frame shows a picture placed at its
+// `placedSourceSize` as it is, with nothing drawn over it: within the card's opaque band, clear of the
+// border, in an export that draws no cursor, clicks, keystrokes or captions. Even on every side, in
+// the output and in the picture alike, so a 4:2:0 picture's planes there are the output's. None when
+// there is no such area.
+std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize);
+// Where, in the output's pixels, a picture at its `placedSourceSize` lands; none as for that size.
+std::optional<QRect> placedSourceRect(const FrameRenderResources&, QSize sourceSize);
+
+// The whole pixels (rows down) of an image of `bounds` inside a rectangle of the canvas.
+QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, QSize bounds);
+// The whole pixels of an output of `outputSize` within `contentArea` where the content mask keeps the
+// picture whole (all of them without a mask).
+QRect opaqueContentBand(const Rect& contentArea, const FrameRenderResources&, QSize outputSize);
 // Draws the caption of the display time, rasterised once for consecutive frames showing it.
 void compositingCaptions(QPainter&, std::optional<double> displayTime, const FrameRenderResources&);
 

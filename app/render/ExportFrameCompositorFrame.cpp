@@ -177,21 +177,6 @@ void drawAround(QPainter& painter, const QRect& excluded, const Draw& draw)
     }
 }
 
-// The whole pixels (rows down) of `image` inside a rectangle of the canvas.
-QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, const QImage& image)
-{
-    if (rect.isEmpty())
-        return {};
-    const QRectF area = LayerCompositing::pixelRect(rect, canvas).intersected(QRectF(image.rect()));
-    if (area.isEmpty() || !std::isfinite(area.left()) || !std::isfinite(area.top()) || !std::isfinite(area.right()) || !std::isfinite(area.bottom()))
-        return {};
-    const int left = int(std::ceil(area.left()));
-    const int top = int(std::ceil(area.top()));
-    const int right = int(std::floor(area.right()));
-    const int bottom = int(std::floor(area.bottom()));
-    return right > left && bottom > top ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) : QRect();
-}
-
 // Draws the part of a layer inside `area` only, `excluded` left out: a frame-sized layer is mostly
 // empty, and blending its empty pixels would cost as much as its picture.
 void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, const Rect& canvas, const QRect& excluded = {})
@@ -283,6 +268,27 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
 
 }
 
+QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, QSize bounds)
+{
+    if (rect.isEmpty())
+        return {};
+    const QRectF area = LayerCompositing::pixelRect(rect, canvas).intersected(QRectF(QPointF(0, 0), QSizeF(bounds)));
+    if (area.isEmpty() || !std::isfinite(area.left()) || !std::isfinite(area.top()) || !std::isfinite(area.right()) || !std::isfinite(area.bottom()))
+        return {};
+    const int left = int(std::ceil(area.left()));
+    const int top = int(std::ceil(area.top()));
+    const int right = int(std::floor(area.right()));
+    const int bottom = int(std::floor(area.bottom()));
+    return right > left && bottom > top ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) : QRect();
+}
+
+QRect opaqueContentBand(const Rect& contentArea, const FrameRenderResources& resources, QSize outputSize)
+{
+    const bool masked = !resources.contentClipMaskCI.isNull();
+    return wholePixelsWithin(masked ? contentArea.intersection(resources.contentClipMaskRows.opaqueBand()) : contentArea, resources.layout.renderRect,
+        outputSize);
+}
+
 CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& current, const ZoomTransform& previous, const Rect& viewport, double amount)
 {
     CameraMotionBlur::Parameters parameters;
@@ -337,7 +343,7 @@ void compositingCaptions(QPainter& painter, std::optional<double> displayTime, c
 }
 
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources& resources, QImage& output, bool framePlaced)
+    const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& leftToEncoder)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -376,7 +382,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // differently, so both keep the layer everywhere.
     QRect direct;
     if (!blurs && !layout.deviceFrameActive && !cropped.isNull())
-        direct = wholePixelsWithin(mask.isNull() ? contentArea : contentArea.intersection(resources.contentClipMaskRows.opaqueBand()), renderRect, output);
+        direct = opaqueContentBand(contentArea, resources, output.size());
     QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(paintedPixels), direct);
     ExtentImage content;
     if (!pictureLayer.isNull() && !cropped.isNull()) {
@@ -432,9 +438,12 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     if (!direct.isEmpty() && !content.isNull() && cropped.isMarkedOpaque()) {
         const Rect extent = cropped.extent();
         const Point corner = placement.apply(extent.origin());
-        hidden = direct.intersected(wholePixelsWithin({ corner.x, corner.y, extent.width * placement.scale, extent.height * placement.scale }, renderRect, output));
+        hidden = direct.intersected(
+            wholePixelsWithin({ corner.x, corner.y, extent.width * placement.scale, extent.height * placement.scale }, renderRect, output.size()));
     }
-    drawUnderlay(cropped, frame, resources, output, scratch.background, hidden);
+    // The encoder's area is written by nobody here; it lies within the placed picture, so joined to
+    // what the opaque picture hides it leaves out nothing that shows.
+    drawUnderlay(cropped, frame, resources, output, scratch.background, hidden.isEmpty() ? leftToEncoder : hidden.united(leftToEncoder));
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
         if (!direct.isEmpty() && !content.isNull()) {
@@ -442,7 +451,9 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
             painter.setClipRect(direct);
             if (hidden == direct)
                 painter.setCompositionMode(QPainter::CompositionMode_Source);
-            LayerCompositing::drawPlaced(painter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
+            // The encoder takes the picture's own planes there: its pixels are neither drawn nor read.
+            drawAround(painter, leftToEncoder,
+                [&] { LayerCompositing::drawPlaced(painter, cropped, placement.scale, placement.dx, placement.dy, renderRect); });
             painter.restore();
         }
         drawWithin(painter, content, contentArea, renderRect, content.isNull() ? QRect() : direct);

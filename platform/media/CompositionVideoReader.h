@@ -2,6 +2,7 @@
 
 #include "platform/media/BgraFrame.h"
 #include "platform/media/MediaComposition.h"
+#include "platform/media/Yuv420Inset.h"
 
 #include <functional>
 #include <memory>
@@ -9,9 +10,20 @@
 
 namespace kestrovane {
 
+// A rectangle of a picture, in its pixels from the top-left corner.
+struct PictureRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct PictureSize {
     int width = 0;
     int height = 0;
+    // A rectangle of the resized picture wanted in its own planes rather than in BGRA, honoured only
+    // where that is exact (see CompositionVideoFrame::planarInset).
+    std::optional<PictureRect> planarArea;
 };
 
 // One decoded picture of a composition's video track.
@@ -29,6 +41,10 @@ struct CompositionVideoFrame {
     // Whether the picture is opaque in every pixel: the decoded pixels carry no alpha, so their
     // conversion gives alpha 255 throughout.
     bool opaque = false;
+    // The request's planar area, when the picture was resized from 8-bit 4:2:0 tagged BT.709 limited
+    // range and the area is even on every side: its planes as resized, and the picture's BGRA pixels
+    // there left unconverted. Empty otherwise, the whole picture then being in BGRA.
+    Yuv420Inset planarInset;
 };
 
 // Decodes the frames of a composition video track in composition order: each segment's source is sought

@@ -148,7 +148,7 @@ int VideoFrameEncoder::encode(const VideoPixelBuffer& buffer, std::int64_t prese
         return AVERROR(EINVAL);
     int result = AVERROR(EINVAL);
     if (buffer.pixelFormatType() == bgra32PixelFormatType && !m_tenBit)
-        result = convertBgra(buffer.plane(0), buffer.bytesPerRow(0));
+        result = convertBgra(buffer.plane(0), buffer.bytesPerRow(0), buffer.planarInset);
     else if (buffer.pixelFormatType() == yuv420TenBitPixelFormatType && m_tenBit)
         result = copyTenBit(buffer);
     if (result < 0)
@@ -156,15 +156,21 @@ int VideoFrameEncoder::encode(const VideoPixelBuffer& buffer, std::int64_t prese
     return send(presentationTime, keyFrame, sink);
 }
 
-int VideoFrameEncoder::convertBgra(const std::uint8_t* pixels, std::size_t bytesPerRow)
+int VideoFrameEncoder::convertBgra(const std::uint8_t* pixels, std::size_t bytesPerRow, const Yuv420Inset& inset)
 {
+    // An inset's BGRA pixels were never drawn: one that does not fit cannot be coded as it is.
+    if (!inset.isEmpty() && !inset.fits(m_width, m_height))
+        return AVERROR(EINVAL);
     AVFrame& picture = *m_picture;
     // The encoder has let go of the picture after the last packets were taken, so this does not copy.
     if (int result = av_frame_make_writable(&picture); result < 0)
         return result;
     if (m_tenBit)
         return AVERROR(EINVAL);
-    Yuv420EightBitConverter::convert(pixels, bytesPerRow, m_width, m_height, picture.data, picture.linesize);
+    if (inset.isEmpty())
+        Yuv420EightBitConverter::convert(pixels, bytesPerRow, m_width, m_height, picture.data, picture.linesize);
+    else
+        Yuv420EightBitConverter::convertAround(pixels, bytesPerRow, m_width, m_height, picture.data, picture.linesize, inset);
     repeatEdges(picture, m_width, m_height, 1);
     return 0;
 }

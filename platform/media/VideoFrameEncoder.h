@@ -12,7 +12,8 @@
 namespace kestrovane {
 
 // HEVC through libx265 or H.264 through libx264, with BT.709 limited-range tags. BGRA pictures are
-// converted into one reused 8-bit 4:2:0 picture; 'x420' pictures are coded as
+// converted into one reused 8-bit 4:2:0 picture (a buffer's planar inset copied into it as it is);
+// 'x420' pictures are coded as
 // 10-bit 4:2:0 as they come. 4:2:0 takes only even sides, so an odd side is coded one pixel larger
 // with the edge pixels repeated.
 class VideoFrameEncoder {
@@ -22,6 +23,8 @@ public:
     static std::unique_ptr<VideoFrameEncoder> open(const VideoOutputSettings&, AVRational timeBase, bool globalHeader);
 
     const AVCodecContext* context() const { return m_context.get(); }
+    // Whether 'BGRA' buffers go into 8-bit 4:2:0, where a buffer's planar inset is copied as it is.
+    bool codesPlanarInsets() const { return !m_tenBit; }
 
     // A negative FFmpeg error when the frame cannot be converted or encoded. Packets go to the sink.
     int encode(const BgraFrame&, std::int64_t presentationTime, bool keyFrame, const PacketSink&);
@@ -31,7 +34,7 @@ public:
 
 private:
     VideoFrameEncoder() = default;
-    int convertBgra(const std::uint8_t* pixels, std::size_t bytesPerRow);
+    int convertBgra(const std::uint8_t* pixels, std::size_t bytesPerRow, const Yuv420Inset& inset = {});
     int copyTenBit(const VideoPixelBuffer&);
     int send(std::int64_t presentationTime, bool keyFrame, const PacketSink&);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/BgraFrame.h"
+#include "platform/media/Yuv420Inset.h"
 
 #include <array>
 #include <cstddef>
@@ -36,6 +37,9 @@ public:
     // Attachments the encoder writes with the picture.
     std::string colorSpaceName;
     VideoColorTags colorTags;
+    // On a 'BGRA' buffer for an 8-bit 4:2:0 encoder: a rectangle (in the buffer's pixels) whose planes
+    // are coded as they come, its BGRA pixels unread and left as they were.
+    Yuv420Inset planarInset;
 
     struct Layout;
     VideoPixelBuffer(std::uint32_t pixelFormatType, int width, int height, const Layout&, std::uint8_t* memory, std::shared_ptr<void> owner);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__linux__)
 #include <immintrin.h>
@@ -177,6 +178,35 @@ void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int h
             lumaRow(bottom, width, planes[0] + static_cast<std::ptrdiff_t>(row + 1) * strides[0]);
         chromaRow(top, bottom, width, planes[1] + static_cast<std::ptrdiff_t>(pair) * strides[1],
             planes[2] + static_cast<std::ptrdiff_t>(pair) * strides[2]);
+    }
+}
+
+void convertAround(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3],
+    const Yuv420Inset& inset)
+{
+    // The parts around the inset start on even rows and columns, so each one's chroma blocks are the
+    // whole picture's.
+    const auto convertPart = [&](int left, int top, int partWidth, int partHeight) {
+        if (partWidth <= 0 || partHeight <= 0)
+            return;
+        std::uint8_t* const part[3] = { planes[0] + static_cast<std::ptrdiff_t>(top) * strides[0] + left,
+            planes[1] + static_cast<std::ptrdiff_t>(top / 2) * strides[1] + left / 2, planes[2] + static_cast<std::ptrdiff_t>(top / 2) * strides[2] + left / 2 };
+        convert(bgra + static_cast<std::size_t>(top) * bytesPerRow + static_cast<std::size_t>(left) * 4, bytesPerRow, partWidth, partHeight, part, strides);
+    };
+    const int right = inset.left + inset.width;
+    const int bottom = inset.top + inset.height;
+    convertPart(0, 0, width, inset.top);
+    convertPart(0, inset.top, inset.left, inset.height);
+    convertPart(right, inset.top, width - right, inset.height);
+    convertPart(0, bottom, width, height - bottom);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane == 0 ? 0 : 1;
+        const int left = inset.left >> shift;
+        const auto rowBytes = static_cast<std::size_t>(inset.width >> shift);
+        for (int row = 0; row < inset.height >> shift; ++row) {
+            std::memcpy(planes[plane] + static_cast<std::ptrdiff_t>((inset.top >> shift) + row) * strides[plane] + left,
+                inset.planes[static_cast<std::size_t>(plane)] + static_cast<std::ptrdiff_t>(row) * inset.strides[static_cast<std::size_t>(plane)], rowBytes);
+        }
     }
 }
 

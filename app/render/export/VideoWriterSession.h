@@ -37,9 +37,10 @@ class WorkerPool;
 struct VideoWriterSession {
     // Composes one finished frame from the upright source picture into the caller's image of the
     // render size, given the source, display and frame times; `sourcePlaced` when the picture is
-    // already at the size it is placed at (VideoSourceSample::placed).
-    using FrameComposer = std::function<void(const ExtentImage& source, bool sourcePlaced, double sourceTime, std::optional<double> displayTime,
-        std::optional<double> frameTime, QImage& output)>;
+    // already at the size it is placed at (VideoSourceSample::placed). The pixels of `leftToEncoder`
+    // are the encoder's, from the picture's planes: they are neither drawn nor read.
+    using FrameComposer = std::function<void(const ExtentImage& source, bool sourcePlaced, const QRect& leftToEncoder, double sourceTime,
+        std::optional<double> displayTime, std::optional<double> frameTime, QImage& output)>;
     // Waits about `seconds` or until the stop is requested.
     using Sleep = std::function<void(double seconds, std::stop_token)>;
 

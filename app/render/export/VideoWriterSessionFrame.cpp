@@ -62,19 +62,23 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         } giveBack { *this, canvas };
         {
             auto interval = signposter.beginInterval("ExportFrameRender");
-            video.compose(source, sample.placed, sourceTime, seconds, frameTime, canvas);
+            video.compose(source, sample.placed, {}, sourceTime, seconds, frameTime, canvas);
         }
         auto interval = signposter.beginInterval("ExportCIRender");
         Yuv420TenBitConverter::convert(canvas.constBits(), static_cast<std::size_t>(canvas.bytesPerLine()), buffer->width(),
             buffer->height(), *buffer, debandNoise, static_cast<long long>(std::floor(video.renderRect.x)),
             static_cast<long long>(std::floor(video.renderRect.y)));
     } else {
-        // The compositor draws straight into the writer's buffer.
+        // The compositor draws straight into the writer's buffer, and the picture's own planes fill the
+        // sample's planar inset there.
         QImage canvas(buffer->plane(0), buffer->width(), buffer->height(), static_cast<qsizetype>(buffer->bytesPerRow(0)),
             QImage::Format_ARGB32_Premultiplied);
+        const Yuv420Inset& inset = sample.planarInset;
+        buffer->planarInset = inset;
         {
             auto interval = signposter.beginInterval("ExportFrameRender");
-            video.compose(source, sample.placed, sourceTime, seconds, frameTime, canvas);
+            video.compose(source, sample.placed, inset.isEmpty() ? QRect() : QRect(inset.left, inset.top, inset.width, inset.height), sourceTime, seconds,
+                frameTime, canvas);
         }
         // Drawn in the buffer's own pixels: the render into it is the composition itself, so its
         // interval stays empty and every frame still marks all three.

@@ -1,5 +1,6 @@
 #include "app/render/ExportFrameCompositor.h"
 
+#include "app/render/LayerCompositing.h"
 #include "app/render/tests/RenderTestSupport.h"
 
 #include <QPainter>
@@ -161,6 +162,117 @@ TEST(ExportFrameCompositorPlacedSourceTests, APlacedFrameIsCopiedWhereThePlaceme
             EXPECT_EQ(fromPlaced.pixel(last + QPoint(1, 1)), fromSource.pixel(last + QPoint(1, 1)));
             EXPECT_NE(fromPlaced.pixel(last + QPoint(1, 1)), fromPlaced.pixel(last));
         }
+    }
+}
+
+// On 160 × 88 the card places the recording at 136 × 68 with its corner on even pixels, (12, 10).
+constexpr Size evenRender { 160, 88 };
+constexpr QRect evenPlaced { 12, 10, 136, 68 };
+
+Project styledCard(Project project = cardProject())
+{
+    project.look.contentCornerRadius = 12;
+    project.look.contentShadowEnabled = true;
+    project.look.contentShadowOpacity = 0.5;
+    project.look.contentShadowRadius = 30;
+    project.look.contentBorderEnabled = true;
+    return project;
+}
+
+TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShowsAsItIsWithNothingOverIt)
+{
+    CursorSample still;
+    still.x = 0.5;
+    still.y = 0.5;
+    CursorSample later = still;
+    later.timestamp = 2;
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> change;
+        Size render = evenRender;
+        bool expected = true;
+    };
+    const std::vector<Case> cases = {
+        { "styled card", [](Project& project) { project = styledCard(project); } },
+        { "plain card", [](Project&) {} },
+        { "picture on odd rows", [](Project&) {}, { 160, 90 }, false },
+        { "cursor", [&](Project& project) {
+             project.cursorRecording = CursorRecording(60, { 256, 128 }, { 256, 128 }, std::nullopt, { still, later });
+         },
+            evenRender, false },
+        { "keystrokes", [](Project& project) {
+             project.keystrokeOverlayEnabled = true;
+             project.keystrokeRecording = KeystrokeRecording {};
+             KeystrokeEvent key;
+             key.timestamp = 0.2;
+             key.keyLabel = "K";
+             project.keystrokeRecording->events = { key };
+         },
+            evenRender, false },
+        { "crop", [](Project& project) { project.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 }; }, evenRender, false },
+    };
+    const QSize output(static_cast<int>(evenRender.width), static_cast<int>(evenRender.height));
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Project project = cardProject();
+        example.change(project);
+        auto resources = resourcesFor(project, example.render);
+        const auto area = ExportFrameCompositor::planarSourceArea(*resources, recording, output);
+        ASSERT_EQ(area.has_value(), example.expected);
+        if (!area)
+            continue;
+        const auto placedRect = ExportFrameCompositor::placedSourceRect(*resources, recording);
+        ASSERT_TRUE(placedRect);
+        EXPECT_EQ(*placedRect, evenPlaced);
+        EXPECT_TRUE(placedRect->contains(*area));
+        EXPECT_EQ((area->left() | area->top() | area->width() | area->height()) & 1, 0);
+        // Nothing of the border is drawn over it, and the card's corners are outside it.
+        for (const ExtentImage& tile : resources->borderTilesCI)
+            EXPECT_FALSE(area->intersects(LayerCompositing::pixelRect(tile.extent(), resources->layout.renderRect).toAlignedRect()));
+        if (project.look.contentCornerRadius == 0 && !project.look.contentBorderEnabled) {
+            EXPECT_EQ(*area, evenPlaced);
+        } else {
+            EXPECT_GE(area->top(), evenPlaced.top() + 12);
+            EXPECT_LE(area->bottom(), evenPlaced.bottom() - 12);
+        }
+    }
+}
+
+TEST(ExportFrameCompositorPlacedSourceTests, AFrameLeavesItsPlanarAreaUnreadAndUntouchedAndIsTheSameElsewhere)
+{
+    const QImage resampled = rampPicture(recording).scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize output(static_cast<int>(evenRender.width), static_cast<int>(evenRender.height));
+    for (const bool styled : { false, true }) {
+        SCOPED_TRACE(styled ? "styled card" : "plain card");
+        auto resources = resourcesFor(styled ? styledCard() : cardProject(), evenRender);
+        const auto area = ExportFrameCompositor::planarSourceArea(*resources, recording, output);
+        ASSERT_TRUE(area);
+        QImage whole(output, imagePixelFormat);
+        whole.fill(Qt::black);
+        ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(resampled).markedOpaque(), 1, std::nullopt, std::nullopt, *resources, whole, true);
+        // The picture's pixels in the area are whatever its memory held last.
+        QImage scrambled = resampled;
+        const QRect inPicture = area->translated(-evenPlaced.topLeft());
+        for (int y = inPicture.top(); y <= inPicture.bottom(); ++y)
+            for (int x = inPicture.left(); x <= inPicture.right(); ++x)
+                scrambled.setPixel(x, y, qRgb(255, 0, 255));
+        QImage leaving(output, imagePixelFormat);
+        const QRgb untouched = qRgb(1, 2, 3);
+        leaving.fill(untouched);
+        ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(scrambled).markedOpaque(), 1, std::nullopt, std::nullopt, *resources, leaving, true,
+            *area);
+        int outside = 0;
+        for (int y = 0; y < output.height(); ++y) {
+            for (int x = 0; x < output.width(); ++x) {
+                if (area->contains(x, y)) {
+                    ASSERT_EQ(leaving.pixel(x, y), untouched) << x << "," << y;
+                } else {
+                    ASSERT_EQ(leaving.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_GT(outside, 0);
     }
 }
 
