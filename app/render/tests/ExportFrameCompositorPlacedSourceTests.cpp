@@ -181,11 +181,6 @@ Project styledCard(Project project = cardProject())
 
 TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShowsAsItIsWithNothingOverIt)
 {
-    CursorSample still;
-    still.x = 0.5;
-    still.y = 0.5;
-    CursorSample later = still;
-    later.timestamp = 2;
     struct Case {
         const char* name;
         std::function<void(Project&)> change;
@@ -196,8 +191,8 @@ TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShows
         { "styled card", [](Project& project) { project = styledCard(project); } },
         { "plain card", [](Project&) {} },
         { "picture on odd rows", [](Project&) {}, { 160, 90 }, false },
-        { "cursor", [&](Project& project) {
-             project.cursorRecording = CursorRecording(60, { 256, 128 }, { 256, 128 }, std::nullopt, { still, later });
+        { "cursor", [](Project& project) {
+             project.cursorRecording = test::stillCursorAtCentre({ 256, 128 });
          },
             evenRender, false },
         { "keystrokes", [](Project& project) {

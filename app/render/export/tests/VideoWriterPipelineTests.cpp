@@ -750,11 +750,6 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
             + std::string(colour) + " '" + path.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    CursorSample still;
-    still.x = 0.5;
-    still.y = 0.5;
-    CursorSample later = still;
-    later.timestamp = 2;
     struct Case {
         const char* name;
         std::filesystem::path source;
@@ -785,7 +780,7 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
             project.look.contentShadowEnabled = true;
             project.look.contentBorderEnabled = true;
             if (example.cursor)
-                project.cursorRecording = CursorRecording(60, { 256, 144 }, { 256, 144 }, std::nullopt, { still, later });
+                project.cursorRecording = test::stillCursorAtCentre({ 256, 144 });
             configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, { 256, 144 },
                 std::nullopt, BlurBackgroundExportMode::followStandard, 0);
             ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, { 256, 144 }).has_value(), !example.cursor);
