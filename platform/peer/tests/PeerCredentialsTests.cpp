@@ -2,6 +2,7 @@
 
 #include "platform/fs/FileDescriptor.h"
 
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
