@@ -49,11 +49,11 @@ std::optional<AutomationPeerAuthorizer::PeerIdentity> AutomationPeerAuthorizer::
         return std::nullopt;
     const auto& processes = *environment.ancestry.processes;
     auto facts = processes.facts(*credentials->process);
-    if (!facts || facts->pid != credentials->pid || !facts->executableLink || facts->executableLink->ends_with(" (deleted)"))
+    if (!facts || facts->pid != credentials->pid)
         return std::nullopt;
     // A process started after the connection was accepted cannot be the one that connected.
     const auto startNanoseconds = facts->startSeconds * nanosecondsPerSecond + facts->startMicroseconds * 1'000;
-    auto executable = canonicalPath(*facts->executableLink);
+    auto executable = runningExecutablePath(*facts);
     if (startNanoseconds > acceptedAtNanoseconds || !executable)
         return std::nullopt;
     const auto session = environment.auditSessions->of(*credentials->process);

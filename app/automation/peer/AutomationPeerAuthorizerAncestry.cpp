@@ -30,10 +30,10 @@ std::optional<ProcessRead> snapshotOf(const std::optional<ProcessFacts>& facts)
     if (!facts)
         return std::nullopt;
     std::optional<std::string> executable;
-    if (!facts->executableLink)
-        executable = facts->commandName.empty() ? std::nullopt : std::optional(facts->commandName);
-    else if (!facts->executableLink->ends_with(deletedSuffix))
-        executable = AutomationPeerAuthorizer::canonicalPath(*facts->executableLink);
+    if (facts->executableLink)
+        executable = AutomationPeerAuthorizer::runningExecutablePath(*facts);
+    else if (!facts->commandName.empty())
+        executable = facts->commandName;
     auto snapshot = executable ? AutomationPeerAuthorizer::processIdentity(facts->pid, *facts, *executable) : std::nullopt;
     if (!snapshot)
         return std::nullopt;
@@ -133,6 +133,13 @@ std::optional<AutomationAgentKind> Environment::productionApprovedAgent(const Sn
 std::optional<AutomationPeerAuthorizer::AgentHost> Environment::productionAgentHost(const std::vector<Snapshot>& ancestors)
 {
     return AutomationPeerAuthorizer::agentHost(ancestors, AutomationAgentApprovalReader::production());
+}
+
+std::optional<std::string> AutomationPeerAuthorizer::runningExecutablePath(const ProcessFacts& facts)
+{
+    if (!facts.executableLink || facts.executableLink->ends_with(deletedSuffix))
+        return std::nullopt;
+    return canonicalPath(*facts.executableLink);
 }
 
 std::optional<Snapshot> AutomationPeerAuthorizer::processSnapshot(std::int32_t pid, const ProcessTable& processes)

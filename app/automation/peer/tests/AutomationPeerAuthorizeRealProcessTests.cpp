@@ -2,12 +2,10 @@
 #include "app/automation/peer/AutomationAgentSessionIdentity.h"
 #include "app/automation/peer/AutomationPeerAuthorizationResult.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/tests/PeerInstallTree.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/process/ProcessHandle.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/InstallTreeFixture.h"
-#include "tests/support/ScopedUmask.h"
-#include "tests/support/TemporaryDirectory.h"
 
 #include <atomic>
 #include <cstddef>
@@ -35,17 +33,15 @@ public:
 // Our install tree with the stand-in as its tool, a listening socket, and the test's approval
 // reader, which approves the stand-in agent program as Claude Code.
 struct RealRoad {
-    test::ScopedUmask mask { 022 };
-    test::TemporaryDirectory folder { test::privateFixtureBase() };
-    fs::path tree = test::makeInstallTree(folder / "tree");
-    fs::path application = test::installProgram(tree, "kestrovane");
-    fs::path tool = test::installProgram(tree, "kestrovane-mcp", standIn);
+    test::PeerInstallTree tree { standIn };
     std::string socketName = "kv-peer-road-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++);
     FileDescriptor listening { ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) };
     AutomationAgentApprovalReader reader { [](const ProcessHandle& process, AutomationAgentKind kind) {
         return kind == AutomationAgentKind::claudeCode && process.executableLinkText() == fs::canonical(standIn).string();
     } };
     OneSession oneSession;
+    // Closing it when the test is done lets the tool, and then the agent, finish.
+    FileDescriptor connection;
 
     static std::atomic<int>& counter()
     {
@@ -66,18 +62,25 @@ struct RealRoad {
     // Starts the agent, which starts the tool; the first line either of them reports.
     std::string startAgent(const std::string& mode)
     {
-        auto launcher = test::spawnReportingOnDescriptorThree({ standIn.string(), "agent", tool.string(), socketName, mode }, {}, 30'000);
+        auto launcher = test::spawnReportingOnDescriptorThree({ standIn.string(), "agent", tree.tool.string(), socketName, mode }, {}, 30'000);
         if (launcher.pid > 0)
             test::waitForChild(launcher.pid);
         return launcher.firstLine;
     }
 
-    FileDescriptor accept() { return FileDescriptor(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC)); }
+    // The agent started in that mode, its tool's connection accepted and authorized.
+    AutomationPeerAuthorizationResult authorizeAgent(const std::string& mode, const std::string& expectedReport)
+    {
+        EXPECT_EQ(startAgent(mode), expectedReport);
+        connection = FileDescriptor(::accept4(listening.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        EXPECT_TRUE(connection);
+        return Authorizer::forTree(tree.path).authorize(connection.get(), environment());
+    }
 
     Authorizer::Environment environment()
     {
         Authorizer::Environment environment;
-        const auto context = Authorizer::CodeIdentityContext { .tree = tree, .ownExecutable = application, .publicKeyPem = "" };
+        const auto context = tree.context();
         environment.codeIdentity = context;
         environment.ancestry.approvedAgent = [this](const Authorizer::ProcessSnapshot& snapshot) { return Authorizer::approvedAgent(snapshot, reader); };
         environment.ancestry.agentHost = [this, context](const std::vector<Authorizer::ProcessSnapshot>& chain) {
@@ -94,10 +97,7 @@ struct RealRoad {
 TEST(AutomationPeerAuthorizeRealProcesses, TheToolStartedByAnApprovedAgentIsAuthenticatedThroughProc)
 {
     RealRoad road;
-    ASSERT_EQ(road.startAgent("stay"), "connected");
-    auto connection = road.accept();
-    ASSERT_TRUE(connection);
-    auto result = Authorizer::forTree(road.tree).authorize(connection.get(), road.environment());
+    auto result = road.authorizeAgent("stay", "connected");
     ASSERT_FALSE(result.failure()) << rawValue(*result.failure());
     ASSERT_TRUE(result.sessionIdentity());
     const auto& identity = *result.sessionIdentity();
@@ -109,17 +109,13 @@ TEST(AutomationPeerAuthorizeRealProcesses, TheToolStartedByAnApprovedAgentIsAuth
     EXPECT_EQ(identity.ancestorChain.front().pid, identity.clientPID);
     auto tool = ProcessHandle::open(*result.peerPID());
     ASSERT_TRUE(tool);
-    EXPECT_EQ(tool->executableLinkText(), fs::canonical(road.tool).string());
-    // Closing our end lets the tool, and then the agent, finish.
+    EXPECT_EQ(tool->executableLinkText(), fs::canonical(road.tree.tool).string());
 }
 
 TEST(AutomationPeerAuthorizeRealProcesses, APeerThatExitedBeforeAuthorizationGivesAFailure)
 {
     RealRoad road;
-    ASSERT_EQ(road.startAgent("leave"), "ended");
-    auto connection = road.accept();
-    ASSERT_TRUE(connection);
-    auto result = Authorizer::forTree(road.tree).authorize(connection.get(), road.environment());
+    auto result = road.authorizeAgent("leave", "ended");
     EXPECT_FALSE(result.sessionIdentity());
     EXPECT_TRUE(result.failure());
 }

@@ -2,10 +2,10 @@
 #include "app/automation/peer/AutomationAgentSessionIdentity.h"
 #include "app/automation/peer/AutomationPeerAuthorizationResult.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/automation/peer/tests/PeerInstallTree.h"
 #include "app/automation/peer/tests/ScriptedAncestry.h"
 #include "platform/process/OwnedChild.h"
 #include "tests/support/InstallTreeFixture.h"
-#include "tests/support/ScopedUmask.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -29,18 +29,8 @@ public:
 };
 
 // Our install tree with its tool, and a copy of the tool outside it.
-struct Tree {
-    test::ScopedUmask mask { 022 };
-    test::TemporaryDirectory folder { test::privateFixtureBase() };
-    fs::path path = test::makeInstallTree(folder / "tree");
-    fs::path application = test::installProgram(path, "kestrovane");
-    fs::path tool = test::installProgram(path, "kestrovane-mcp");
+struct Tree : test::PeerInstallTree {
     fs::path elsewhere = test::installProgram(folder / "copy", "kestrovane-mcp");
-
-    Authorizer::CodeIdentityContext context() const
-    {
-        return { .tree = path, .ownExecutable = application, .publicKeyPem = "", .uptimeNanoseconds = [] { return 5'000'000'000'000ull; } };
-    }
 };
 
 // A running program, the peer, ended when the test is done.
