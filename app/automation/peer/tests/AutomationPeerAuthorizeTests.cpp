@@ -4,12 +4,16 @@
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
 #include "app/automation/peer/tests/PeerInstallTree.h"
 #include "app/automation/peer/tests/ScriptedAncestry.h"
+#include "platform/fs/FileDescriptor.h"
 #include "platform/process/OwnedChild.h"
 #include "tests/support/InstallTreeFixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace kestrovane {
@@ -300,6 +304,24 @@ TEST(AutomationPeerAuthorize, APeerThatHasExitedGivesAFailure)
     auto result = scenario.authorize(scenario.authorizer());
     EXPECT_FALSE(result.sessionIdentity());
     EXPECT_EQ(result.failure(), Failure::peerCredentialsUnavailable);
+}
+
+TEST(AutomationPeerAuthorize, TheSocketIsOnlyQueriedNeverReadWrittenOrClosed)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair), 0);
+    FileDescriptor ours(pair[0]), theirs(pair[1]);
+    ASSERT_EQ(::write(theirs.get(), "request", 7), 7);
+    // This process is the peer, and it runs no tool of any tree.
+    auto result = Authorizer::forTree("/nonexistent/tree").authorize(ours.get());
+    EXPECT_FALSE(result.sessionIdentity());
+    EXPECT_TRUE(result.failure());
+    EXPECT_EQ(result.peerPID(), ::getpid());
+    EXPECT_GE(::fcntl(ours.get(), F_GETFD), 0);
+    char buffer[16];
+    EXPECT_EQ(::read(ours.get(), buffer, sizeof buffer), 7);
+    EXPECT_EQ(::read(theirs.get(), buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EAGAIN);
 }
 
 }
