@@ -145,12 +145,12 @@ public:
 
     // Process ancestry. A walk reads at most this many processes, its root included.
     static constexpr int maximumAncestorReads = 24;
-    // A process's snapshot from one read of the table: nothing when it has gone, runs a deleted file
-    // or one whose path does not resolve. A process whose exe link cannot be followed (another user's,
-    // or one of ours that made itself non-dumpable) is named by its command name.
     // The canonical path of the file a process runs; nothing when its exe link cannot be followed,
     // reads as deleted or does not resolve.
     static std::optional<std::string> runningExecutablePath(const ProcessFacts&);
+    // A process's snapshot from one read of the table: nothing when it has gone, runs a deleted file
+    // or one whose path does not resolve. A process whose exe link cannot be followed (another user's,
+    // or one of ours that made itself non-dumpable) is named by its command name.
     static std::optional<ProcessSnapshot> processSnapshot(std::int32_t pid, const ProcessTable& = ProcessTable::system());
     static std::optional<ProcessSnapshot> processSnapshot(const ProcessHandle&, const ProcessTable& = ProcessTable::system());
     // The parent, start time and users of one read of a process, with its executable path: the

@@ -324,5 +324,41 @@ TEST(AutomationPeerAncestry, TheSessionNamesTheNearestAgentAndTheHostWithTheWhol
     EXPECT_FALSE(Authorizer::sessionIdentity(withoutHost, 42));
 }
 
+TEST(AutomationPeerAncestry, ClassificationTakesTheFirstRuleThatApplies)
+{
+    test::ScriptedAncestry ancestry(user);
+    auto environment = ancestry.environment();
+    auto snapshot = [&](std::int32_t pid, std::uint32_t effectiveUser) {
+        return Authorizer::ProcessSnapshot { .pid = pid, .parentPID = 1, .startSeconds = 1, .startMicroseconds = 0,
+            .executablePath = "/usr/bin/program", .effectiveUserID = effectiveUser, .realUserID = effectiveUser };
+    };
+    const auto root = snapshot(900, user);
+    const AutomationAgentHostIdentity terminal { .kind = AutomationAgentHostKind::terminal, .displayName = "Terminal",
+        .executablePath = "/usr/bin/program" };
+    const Authorizer::AgentHost host { .snapshot = snapshot(103, user), .identity = terminal, .agent = std::nullopt };
+    auto agentHost = host;
+    agentHost.agent = AutomationAgentKind::codex;
+    ancestry.agents = { 101, 103, 900 };
+    struct Case {
+        std::string name;
+        Authorizer::ProcessSnapshot process;
+        Authorizer::AgentHost host;
+        Authorizer::ProcessClassification expected;
+    };
+    const std::vector<Case> cases {
+        { "the root, though an agent", root, host, { .trust = approvedSystemRoot, .agent = std::nullopt, .host = std::nullopt } },
+        { "the host, though an agent", snapshot(103, user), host, { .trust = approvedInteractiveHost, .agent = std::nullopt, .host = terminal } },
+        { "a host that is an agent", snapshot(103, user), agentHost,
+            { .trust = approvedClientAndInteractiveHost, .agent = AutomationAgentKind::codex, .host = terminal } },
+        { "an agent", snapshot(101, user), host, { .trust = approvedClient, .agent = AutomationAgentKind::claudeCode, .host = std::nullopt } },
+        { "a process of the user", snapshot(102, user), host, { .trust = approvedSameUserIntermediate, .agent = std::nullopt, .host = std::nullopt } },
+        { "anyone else", snapshot(104, 1001), host, { .trust = untrusted, .agent = std::nullopt, .host = std::nullopt } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(Authorizer::processClassification(test.process, test.host, root, environment), test.expected);
+    }
+}
+
 }
 }
