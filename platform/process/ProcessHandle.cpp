@@ -71,11 +71,19 @@ std::optional<std::string> ProcessHandle::executableLinkText() const
 
 std::optional<std::string> ProcessHandle::readEntry(const char* name, std::size_t limit) const
 {
+    // One byte more than the limit tells a text that fits from one that was cut.
+    auto text = readEntryStart(name, limit + 1);
+    if (!text || text->size() > limit)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> ProcessHandle::readEntryStart(const char* name, std::size_t limit) const
+{
     FileDescriptor entry(::openat(m_folder.get(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!entry)
         return std::nullopt;
-    // One byte more than the limit tells a text that fits from one that was cut.
-    std::string text(limit + 1, '\0');
+    std::string text(limit, '\0');
     std::size_t filled = 0;
     while (filled < text.size()) {
         ssize_t count = ::read(entry.get(), text.data() + filled, text.size() - filled);
@@ -87,8 +95,6 @@ std::optional<std::string> ProcessHandle::readEntry(const char* name, std::size_
             break;
         filled += static_cast<std::size_t>(count);
     }
-    if (filled > limit)
-        return std::nullopt;
     text.resize(filled);
     return text;
 }

@@ -33,6 +33,8 @@ public:
     // The text of one small entry of the process's folder ("stat", "status", "comm", "cmdline",
     // "sessionid"), at most the limit in bytes; nothing when it cannot be read or is longer.
     std::optional<std::string> readEntry(const char* name, std::size_t limit = 4096) const;
+    // At most the first limit bytes of an entry that may be long ("cmdline").
+    std::optional<std::string> readEntryStart(const char* name, std::size_t limit) const;
 
 private:
     ProcessHandle(pid_t pid, FileDescriptor pidfd, FileDescriptor folder)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t statLimit = 4096;
 constexpr std::size_t statusLimit = 16384;
-constexpr std::size_t commandLineLimit = 65536;
+constexpr std::size_t commandLineLimit = 4096;
 
 std::optional<std::string> statLine(pid_t pid)
 {
@@ -149,7 +149,8 @@ std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
     auto stat = process.readEntry("stat", statLimit);
     auto status = process.readEntry("status", statusLimit);
     auto command = process.readEntry("comm", statLimit);
-    auto commandLine = process.readEntry("cmdline", commandLineLimit);
+    // Only its start matters (a service manager's --user), and a long one must not hide the process.
+    auto commandLine = process.readEntryStart("cmdline", commandLineLimit);
     auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
     if (!facts || !command || !commandLine)
         return std::nullopt;

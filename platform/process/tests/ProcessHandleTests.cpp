@@ -102,6 +102,7 @@ TEST(ProcessHandle, APinnedProcessIsReadThroughItsFolderUntilItEnds)
     auto command = handle->readEntry("comm");
     EXPECT_EQ(command, "sleep\n");
     EXPECT_FALSE(handle->readEntry("comm", 3)); // longer than the limit
+    EXPECT_EQ(handle->readEntryStart("comm", 3), "sle");
     EXPECT_FALSE(handle->readEntry("no-such-entry"));
     child->terminate();
     waitForEnd(*child);

@@ -1,3 +1,4 @@
+#include "platform/process/OwnedChild.h"
 #include "platform/process/ProcessHandle.h"
 #include "platform/process/ProcessTable.h"
 
@@ -183,4 +184,18 @@ TEST(ProcessTable, TextThatDoesNotReadAsTheKernelWritesItGivesNothing)
     auto tricky = ProcessTable::parse(7, "7 (a) b (c) ) S 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", status);
     ASSERT_TRUE(tricky);
     EXPECT_EQ(tricky->parentPID, 5);
+}
+
+TEST(ProcessTable, AVeryLongCommandLineIsCutNotRefused)
+{
+    auto child = OwnedChild::spawn("/bin/sleep", { "30", std::string(20'000, 'x') });
+    auto facts = ProcessTable::system().facts(child->pid());
+    ASSERT_TRUE(facts);
+    ASSERT_EQ(facts->arguments.size(), 3u);
+    EXPECT_EQ(facts->arguments[1], "30");
+    EXPECT_LT(facts->arguments[2].size(), 20'000u);
+    child->terminate();
+    pollfd watch { .fd = child->pidfd(), .events = POLLIN, .revents = 0 };
+    ASSERT_EQ(::poll(&watch, 1, 30'000), 1);
+    child->isTerminated();
 }
