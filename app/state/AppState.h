@@ -3,7 +3,7 @@
 #include "app/state/AppErrorPresentation.h"
 #include "app/state/AppStateHooks.h"
 #include "app/state/AreaSelectionObservability.h"
-#include "app/state/AutomationCaptureOwnershipLedger.h"
+#include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/state/AutomationSessionContext.h"
 #include "app/state/ContentType.h"
 #include "app/state/ImportedInputSidecar.h"

@@ -113,14 +113,7 @@ void recordAutomationCapture(AppState& state, const Project& project, const std:
 {
     const Url recording = Url::fileUrl(url.string()).standardizedFileUrl();
     const Uuid key = state.environment().editorWindows.sessionIDForSourceVideoURL(recording).value_or(project.id);
-    auto& ledger = *state.environment().captureOwnershipLedger;
-    if (!ledger.entries.contains(key) && ledger.entries.size() >= AutomationCaptureOwnershipLedger::recordingCompletionCapacity)
-        ledger.evictOldestEntry();
-    AutomationCaptureOwnershipLedger::Entry entry;
-    entry.kind = AutomationCaptureOwnershipLedger::Entry::Kind::recording;
-    entry.url = recording;
-    entry.createdAt = state.environment().clock.wallNow();
-    ledger.entries.insert_or_assign(key, std::move(entry));
+    state.environment().captureOwnershipLedger->record(AutomationCaptureOwnershipLedger::Kind::recording, recording, key);
 }
 
 // The notice of the finished recording; the salvaged-segment notice pending now is the one it

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/AutomationRecordingMarkerLog.h"
+#include "app/automation/ledgers/AutomationRecordingMarkerLog.h"
 #include "platform/uuid/Uuid.h"
 
 #include <optional>

@@ -7,11 +7,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <functional>
+
 namespace kestrovane {
 
 namespace {
 
-std::optional<std::string> encoded(const QImage& image, const char* format)
+std::optional<std::string> encoded(const QImage& image, const char* format, const std::function<void(QImageWriter&)>& configure = {})
 {
     if (image.isNull())
         return std::nullopt;
@@ -20,6 +22,8 @@ std::optional<std::string> encoded(const QImage& image, const char* format)
     if (!buffer.open(QIODevice::WriteOnly))
         return std::nullopt;
     QImageWriter writer(&buffer, format);
+    if (configure)
+        configure(writer);
     if (!writer.canWrite() || !writer.write(image))
         return std::nullopt;
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -30,6 +34,17 @@ std::optional<std::string> encoded(const QImage& image, const char* format)
 std::optional<std::string> encodedPng(const QImage& image)
 {
     return encoded(image, "png");
+}
+
+std::optional<std::string> encodedJpeg(const QImage& image, const ImageDestinationProperties& properties)
+{
+    // JFIF keeps its density in the picture; the writer takes it from the image.
+    QImage stored = image;
+    stored.setDotsPerMeterX(ImageFileDestination::dotsPerMeter(properties.dpiWidth));
+    stored.setDotsPerMeterY(ImageFileDestination::dotsPerMeter(properties.dpiHeight));
+    return encoded(stored, "jpeg", [&](QImageWriter& writer) {
+        writer.setQuality(ImageFileDestination::jpegQualityPercent(properties.lossyCompressionQuality.value_or(0.85)));
+    });
 }
 
 std::optional<std::string> encodedTiff(const QImage& image)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/image/ImageFileDestination.h"
+
 #include <QImage>
 #include <optional>
 #include <string>
@@ -15,6 +17,9 @@ inline constexpr int maximumImageMegabytes = 256;
 
 // The image as PNG file bytes; nothing for a null image or when the encoder fails.
 std::optional<std::string> encodedPng(const QImage&);
+// The image as JPEG file bytes with the resolution and quality of the properties (0.85 when they
+// name none); nothing for a null image or when the encoder fails.
+std::optional<std::string> encodedJpeg(const QImage&, const ImageDestinationProperties&);
 // The image as TIFF file bytes; nothing for a null image, when the encoder fails, or where the TIFF
 // image-format plugin is not installed.
 std::optional<std::string> encodedTiff(const QImage&);

@@ -1,8 +1,9 @@
 #include "platform/image/ImageFileDestination.h"
 
+#include "platform/image/OpaqueScaledImage.h"
+
 #include <QFile>
 #include <QImageWriter>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +19,7 @@ constexpr double defaultJpegQuality = 0.85;
 // The picture as a JPEG stores it: opaque RGB, translucent pixels composed over white.
 QImage opaqueOverWhite(const QImage& image)
 {
-    QImage flattened(image.size(), QImage::Format_RGB888);
-    if (flattened.isNull())
-        return flattened;
-    flattened.fill(Qt::white);
-    QPainter painter(&flattened);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flattened;
+    return opaqueScaledImage(image, image.width(), image.height()).value_or(QImage());
 }
 
 }

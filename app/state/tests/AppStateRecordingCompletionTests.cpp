@@ -180,7 +180,7 @@ TEST_F(AppStateRecordingCompletionTest, TheProjectIsBuiltFromWhatTheRecorderKnew
     EXPECT_EQ(editorWindows.shownProjects[0].markers, (std::vector<ProjectMarker> { { 2, "intro", std::nullopt } }));
     EXPECT_EQ(deviceRecorder->calls, std::vector<std::string> { "acknowledge /recordings/device.mov" });
     // No automation capture for a recording automation did not own, and none for a device's.
-    EXPECT_TRUE(captureLedger.entries.empty());
+    EXPECT_TRUE(captureLedger.entries().empty());
 }
 
 TEST_F(AppStateRecordingCompletionTest, ADeviceFailureIsRescuedUnderTheDeviceContexts)
@@ -200,20 +200,22 @@ TEST_F(AppStateRecordingCompletionTest, ADeviceFailureIsRescuedUnderTheDeviceCon
 
 TEST_F(AppStateRecordingCompletionTest, AnAutomationOwnedRecordingIsEnteredInTheLedgerEvictingTheOldestWhenFull)
 {
-    using Entry = AutomationCaptureOwnershipLedger::Entry;
-    const auto base = clock.wallNow();
+    using Kind = AutomationCaptureOwnershipLedger::Kind;
     const Uuid existing = Uuid::random();
     Uuid oldest;
+    Iso8601::Instant base;
     auto fill = [&] {
-        captureLedger.entries.clear();
+        std::vector<Uuid> held;
+        for (const auto& [key, entry] : captureLedger.entries())
+            held.push_back(key);
+        for (const auto& key : held)
+            captureLedger.forget(key);
+        oldest = Uuid::random();
         for (int i = 0; i < 64; ++i) {
-            const Uuid key = i == 0 ? existing : Uuid::random();
-            if (i == 10)
-                oldest = key;
-            Entry entry;
-            entry.createdAt = base + std::chrono::seconds(i == 10 ? -100 : i);
-            captureLedger.entries.emplace(key, entry);
+            captureLedger.record(Kind::screenshot, Url::fileUrl("/captures/" + std::to_string(i) + ".png"), i == 0 ? oldest : i == 1 ? existing : Uuid::random());
+            clock.advance(1);
         }
+        base = clock.wallNow();
     };
     struct Case {
         const char* name;
@@ -228,11 +230,12 @@ TEST_F(AppStateRecordingCompletionTest, AnAutomationOwnedRecordingIsEnteredInThe
         state->automationOwnsNextRecordingCompletion = true;
         state->handleRecordingCompletion(RecordingCompletionOutcome::saved("/recordings/./owned.mov", std::nullopt));
         executor.runUntilIdle();
-        EXPECT_EQ(captureLedger.entries.size(), 64u);
-        EXPECT_EQ(captureLedger.entries.contains(oldest), !testCase.evicts);
-        ASSERT_TRUE(captureLedger.entries.contains(*testCase.editorSession));
-        const auto& entry = captureLedger.entries.at(*testCase.editorSession);
-        EXPECT_EQ(entry.kind, Entry::Kind::recording);
+        EXPECT_EQ(captureLedger.entries().size(), 64u);
+        EXPECT_EQ(captureLedger.entry(oldest).has_value(), !testCase.evicts);
+        const auto held = captureLedger.entry(*testCase.editorSession);
+        ASSERT_TRUE(held);
+        const auto& entry = *held;
+        EXPECT_EQ(entry.kind, Kind::recording);
         EXPECT_EQ(entry.url.path(), "/recordings/owned.mov");
         EXPECT_EQ(entry.createdAt, base);
         EXPECT_FALSE(entry.agentSessionKey);

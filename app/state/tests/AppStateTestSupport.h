@@ -242,7 +242,7 @@ struct AppStateFixture : RecoveryStorageFixture {
     // The preview stack and the screenshot history of the states made once they are set; none by default.
     std::shared_ptr<ScreenshotPreviewStacking> previewStack;
     std::shared_ptr<ScreenshotHistory> screenshotHistory;
-    AutomationCaptureOwnershipLedger captureLedger;
+    AutomationCaptureOwnershipLedger captureLedger { clock };
     std::shared_ptr<AppState> state = makeState();
 
     RecordingRescueStore rescueStore() const
