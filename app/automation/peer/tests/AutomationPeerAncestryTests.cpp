@@ -1,3 +1,4 @@
+#include "app/automation/peer/AutomationAgentApprovalReader.h"
 #include "app/automation/peer/AutomationAgentSessionIdentity.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
 #include "app/automation/peer/tests/ScriptedAncestry.h"
@@ -322,6 +323,30 @@ TEST(AutomationPeerAncestry, TheSessionNamesTheNearestAgentAndTheHostWithTheWhol
     for (auto& ancestor : withoutHost)
         ancestor.classification.host.reset();
     EXPECT_FALSE(Authorizer::sessionIdentity(withoutHost, 42));
+}
+
+TEST(AutomationPeerAncestry, ADaemonisedMultiplexerBelowTheServiceManagerIsAnUnverifiedHost)
+{
+    // Numbers above any process here, so that the host recognition finds no running process for them.
+    constexpr pid_t agent = 4'190'101, shell = 4'190'102, multiplexer = 4'190'104, serviceManager = 4'190'900;
+    test::ScriptedAncestry ancestry(user);
+    ancestry.add(ancestry.process(agent, shell, "claude"));
+    ancestry.add(ancestry.process(shell, multiplexer, "bash"));
+    ancestry.add(ancestry.process(multiplexer, serviceManager, "tmux"));
+    ancestry.add(ancestry.serviceManager(serviceManager));
+    ancestry.agents = { agent };
+    auto environment = ancestry.environment();
+    const AutomationAgentApprovalReader nobody([](const ProcessHandle&, AutomationAgentKind) { return false; });
+    environment.agentHost = [&](const std::vector<Authorizer::ProcessSnapshot>& chain) { return Authorizer::agentHost(chain, nobody); };
+    auto chain = Authorizer::ancestorTrustChain(agent, environment);
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(classesOf(*chain), (std::vector { approvedClient, approvedSameUserIntermediate, approvedInteractiveHost, approvedSystemRoot }));
+    const auto& host = (*chain)[2].classification.host;
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->kind, AutomationAgentHostKind::unverifiedLauncher);
+    EXPECT_EQ(host->displayName, "tmux");
+    EXPECT_EQ(host->executablePath, ancestry.program("tmux"));
+    EXPECT_FALSE(host->bundlePath);
 }
 
 TEST(AutomationPeerAncestry, ClassificationTakesTheFirstRuleThatApplies)
