@@ -83,20 +83,7 @@ std::optional<std::string> ProcessHandle::readEntryStart(const char* name, std::
     FileDescriptor entry(::openat(m_folder.get(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!entry)
         return std::nullopt;
-    std::string text(limit, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        ssize_t count = ::read(entry.get(), text.data() + filled, text.size() - filled);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0)
-            break;
-        filled += static_cast<std::size_t>(count);
-    }
-    text.resize(filled);
-    return text;
+    return readAtMost(entry.get(), limit);
 }
 
 }
