@@ -2,8 +2,9 @@
 // child with its own standard streams and the bridge on descriptor 3. The scenario says how the parent
 // answers: the contract and each tool's calls take one step each (an answer, a remote error, a consent
 // answer, a hold or a closed socket, optionally followed by a signal to the server), and cancels are
-// answered or ignored. Every frame it received and the server's exit status are recorded to a file, and
-// the parent exits with that status, so an agent's client sees the server's ending as its own.
+// answered or ignored; with "announce", each call's arrival is told on standard error. Every frame it
+// received and the server's exit status are recorded to a file, and the parent exits with that status, so
+// an agent's client sees the server's ending as its own.
 
 #include "mcp-server/framing/Frame.h"
 #include "mcp-server/framing/tests/DescriptorStream.h"
@@ -128,6 +129,7 @@ public:
         , m_server(server)
         , m_contract(scenario.value("contract", json { { "hold", true } }))
         , m_answerCancels(scenario.value("cancels", "answer") == "answer")
+        , m_announce(scenario.value("announce", false))
     {
         const json calls = scenario.value("calls", json::object());
         for (const auto& [tool, steps] : calls.items())
@@ -161,8 +163,13 @@ private:
         const auto operation = request.value("operation", "");
         if (operation == "contract")
             return take(id, m_contract.next());
-        if (operation == "call")
-            return take(id, m_calls[request.value("tool", "")].next());
+        if (operation == "call") {
+            const auto tool = request.value("tool", "");
+            // A client that must act while a call is held learns here that the call has arrived.
+            if (m_announce)
+                std::cerr << "kv_mcp_scripted_parent: received call " << tool << std::endl;
+            return take(id, m_calls[tool].next());
+        }
         if (operation == "cancel" && m_answerCancels)
             answer({ { "id", id }, { "ok", true }, { "payload", json::object() } });
         return true;
@@ -199,6 +206,7 @@ private:
     Steps m_contract;
     std::map<std::string, Steps> m_calls;
     bool m_answerCancels;
+    bool m_announce;
     json m_frames = json::array();
 };
 
