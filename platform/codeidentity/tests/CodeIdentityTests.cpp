@@ -130,7 +130,7 @@ TEST(CodeIdentity, AToolIsOursOnlyWhileTheTreeProvesIt)
         if (!identity)
             continue;
         EXPECT_EQ(identity->identifier, "kestrovane-mcp");
-        EXPECT_EQ(identity->teamIdentifier, "KESTROVANE");
+        EXPECT_EQ(identity->teamIdentifier, KV_PUBLISHER_ID);
         auto digest = Sha256::hash(test::fileContents(tree.tool));
         EXPECT_EQ(identity->cdHash, std::vector<std::uint8_t>(digest.begin(), digest.end()));
         auto main = CodeIdentity::ofProgram(tree.path, "kestrovane", c.key, cache);
@@ -220,6 +220,6 @@ TEST(CodeIdentity, TheInstalledBuildNamesItsPrograms)
         const auto identity = CodeIdentity::ofProgram(tree, program, noKey);
         ASSERT_TRUE(identity.has_value());
         EXPECT_EQ(identity->identifier, program);
-        EXPECT_EQ(identity->teamIdentifier, "KESTROVANE");
+        EXPECT_EQ(identity->teamIdentifier, KV_PUBLISHER_ID);
     }
 }
