@@ -115,22 +115,10 @@ std::optional<DesktopKeyFile> DesktopKeyFile::read(int fd)
         || static_cast<std::uint64_t>(status.st_size) > maximumBytes)
         return std::nullopt;
     // One byte more than allowed is asked for, so a file that grew since fstat is caught.
-    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        auto count = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0)
-            break;
-        filled += static_cast<std::size_t>(count);
-    }
-    if (filled > maximumBytes)
+    auto bytes = readAtMost(fd, static_cast<std::size_t>(status.st_size) + 1);
+    if (!bytes || bytes->size() > maximumBytes)
         return std::nullopt;
-    bytes.resize(filled);
-    return parse(bytes);
+    return parse(*bytes);
 }
 
 std::optional<DesktopKeyFile> DesktopKeyFile::readFile(const std::string& path)

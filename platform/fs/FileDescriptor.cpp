@@ -1,5 +1,6 @@
 #include "platform/fs/FileDescriptor.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace kestrovane {
@@ -11,6 +12,24 @@ void FileDescriptor::reset(int fd) noexcept
     // Linux; retrying could close a descriptor another thread has just been given.
     if (previous >= 0)
         ::close(previous);
+}
+
+std::optional<std::string> readAtMost(int fd, std::size_t limit)
+{
+    std::string bytes(limit, '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        auto count = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        filled += static_cast<std::size_t>(count);
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 }

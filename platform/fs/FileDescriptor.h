@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace kestrovane {
@@ -38,5 +41,9 @@ public:
 private:
     int m_fd = -1;
 };
+
+// At most the first limit bytes of an open file, read from its start whatever its offset; nothing
+// when a read fails.
+std::optional<std::string> readAtMost(int fd, std::size_t limit);
 
 }

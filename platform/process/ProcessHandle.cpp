@@ -1,5 +1,7 @@
 #include "platform/process/ProcessHandle.h"
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -21,8 +23,12 @@ std::optional<ProcessHandle> ProcessHandle::open(pid_t pid)
 {
     if (pid <= 0)
         return std::nullopt;
-    FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (!pidfd)
+    return pin(pid, FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))));
+}
+
+std::optional<ProcessHandle> ProcessHandle::pin(pid_t pid, FileDescriptor pidfd)
+{
+    if (pid <= 0 || !pidfd)
         return std::nullopt;
     const std::string path = "/proc/" + std::to_string(pid);
     FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -43,6 +49,11 @@ bool ProcessHandle::hasExited() const
     return pidfdSignalsExit(m_pidfd.get());
 }
 
+bool ProcessHandle::stillRuns() const
+{
+    return !hasExited() && ::syscall(SYS_pidfd_send_signal, m_pidfd.get(), 0, nullptr, 0) == 0;
+}
+
 FileDescriptor ProcessHandle::openExecutable() const
 {
     return FileDescriptor(::openat(m_folder.get(), "exe", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -56,6 +67,23 @@ std::optional<std::string> ProcessHandle::executableLinkText() const
         return std::nullopt;
     target.resize(static_cast<std::size_t>(length));
     return target;
+}
+
+std::optional<std::string> ProcessHandle::readEntry(const char* name, std::size_t limit) const
+{
+    // One byte more than the limit tells a text that fits from one that was cut.
+    auto text = readEntryStart(name, limit + 1);
+    if (!text || text->size() > limit)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> ProcessHandle::readEntryStart(const char* name, std::size_t limit) const
+{
+    FileDescriptor entry(::openat(m_folder.get(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!entry)
+        return std::nullopt;
+    return readAtMost(entry.get(), limit);
 }
 
 }

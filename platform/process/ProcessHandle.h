@@ -16,15 +16,25 @@ public:
     // Nothing when the process is gone or cannot be pinned.
     static std::optional<ProcessHandle> open(pid_t);
     static std::optional<ProcessHandle> self();
+    // Pins the process of a pidfd already held (one a socket gave for its peer, say) by opening its
+    // /proc folder; nothing when it has ended by then.
+    static std::optional<ProcessHandle> pin(pid_t, FileDescriptor pidfd);
 
     pid_t pid() const { return m_pid; }
     // Whether the process has ended (a zombie has).
     bool hasExited() const;
+    // Whether the process still runs and takes signals: it has not exited and a null signal reaches it.
+    bool stillRuns() const;
     // The file the process runs, opened through its exe link for reading; not open when the link
     // cannot be followed (the process has ended, or is not dumpable and not ours to inspect).
     FileDescriptor openExecutable() const;
     // The exe link's text: the path the program ran from, with " (deleted)" once it was removed.
     std::optional<std::string> executableLinkText() const;
+    // The text of one small entry of the process's folder ("stat", "status", "comm", "cmdline",
+    // "sessionid"), at most the limit in bytes; nothing when it cannot be read or is longer.
+    std::optional<std::string> readEntry(const char* name, std::size_t limit = 4096) const;
+    // At most the first limit bytes of an entry that may be long ("cmdline").
+    std::optional<std::string> readEntryStart(const char* name, std::size_t limit) const;
 
 private:
     ProcessHandle(pid_t pid, FileDescriptor pidfd, FileDescriptor folder)

@@ -1,14 +1,21 @@
 #include "platform/process/ProcessTable.h"
 
+#include "platform/process/ProcessHandle.h"
+
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestrovane::ProcessTable {
+namespace kestrovane {
 
 namespace {
+
+constexpr std::size_t statLimit = 4096;
+constexpr std::size_t statusLimit = 16384;
+constexpr std::size_t commandLineLimit = 4096;
 
 std::optional<std::string> statLine(pid_t pid)
 {
@@ -31,12 +38,12 @@ std::optional<std::string> statLine(pid_t pid)
 
 // The fields after the command name, which is in parentheses and may itself hold spaces and ")":
 // the last ")" ends it. The first of them is field 3 (the state).
-std::optional<std::string_view> fieldsAfterName(const std::string& line)
+std::optional<std::string_view> fieldsAfterName(std::string_view line)
 {
     auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 > line.size())
+    if (close == std::string_view::npos || close + 2 > line.size())
         return std::nullopt;
-    return std::string_view(line).substr(close + 2);
+    return line.substr(close + 2);
 }
 
 std::optional<std::string_view> field(std::string_view fields, int number)
@@ -47,26 +54,157 @@ std::optional<std::string_view> field(std::string_view fields, int number)
             return std::nullopt;
         fields.remove_prefix(space + 1);
     }
-    return fields.substr(0, fields.find(' '));
+    auto text = fields.substr(0, fields.find_first_of(" \n"));
+    if (text.empty())
+        return std::nullopt;
+    return text;
 }
+
+// A whole decimal number that fits the type; anything else (a sign, a fraction, a number too large)
+// is no number.
+template<typename Number>
+std::optional<Number> number(std::string_view text)
+{
+    Number value {};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> startTicksOf(std::string_view line)
+{
+    auto fields = fieldsAfterName(line);
+    auto text = fields ? field(*fields, 22) : std::nullopt;
+    return text ? number<std::uint64_t>(*text) : std::nullopt;
+}
+
+bool isEndedState(std::string_view fields)
+{
+    return fields.empty() || fields.front() == 'Z' || fields.front() == 'X';
+}
+
+// The real and effective user of the "Uid:" line of a status text: the first two of its four numbers.
+bool readUserIDs(std::string_view status, ProcessFacts& facts)
+{
+    constexpr std::string_view label = "\nUid:";
+    auto at = status.find(label);
+    if (at == std::string_view::npos)
+        return false;
+    auto line = status.substr(at + label.size());
+    line = line.substr(0, line.find('\n'));
+    std::optional<uid_t> ids[2];
+    for (auto& id : ids) {
+        auto start = line.find_first_not_of(" \t");
+        if (start == std::string_view::npos)
+            return false;
+        line.remove_prefix(start);
+        auto end = line.find_first_of(" \t");
+        id = number<uid_t>(line.substr(0, end));
+        if (!id)
+            return false;
+        line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+    }
+    facts.realUserID = *ids[0];
+    facts.effectiveUserID = *ids[1];
+    return true;
+}
+
+std::vector<std::string> argumentsOf(std::string_view commandLine)
+{
+    std::vector<std::string> arguments;
+    while (!commandLine.empty()) {
+        auto end = commandLine.find('\0');
+        arguments.emplace_back(commandLine.substr(0, end));
+        commandLine.remove_prefix(end == std::string_view::npos ? commandLine.size() : end + 1);
+    }
+    return arguments;
+}
+
+std::optional<uid_t> executableOwner(const ProcessHandle& process)
+{
+    auto running = process.openExecutable();
+    struct stat status {};
+    if (!running || ::fstat(running.get(), &status) != 0)
+        return std::nullopt;
+    return status.st_uid;
+}
+
+// The tick count since boot as seconds and microseconds. Never offset by the boot time: that is
+// recomputed on every read of /proc/stat and would make two reads of one process differ.
+bool readStartTime(std::string_view line, ProcessFacts& facts)
+{
+    auto ticks = startTicksOf(line);
+    long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ticks || perSecond <= 0)
+        return false;
+    const auto rate = static_cast<std::uint64_t>(perSecond);
+    facts.startSeconds = *ticks / rate;
+    facts.startMicroseconds = (*ticks % rate) * 1'000'000 / rate;
+    return true;
+}
+
+std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
+{
+    auto stat = process.readEntry("stat", statLimit);
+    auto status = process.readEntry("status", statusLimit);
+    auto command = process.readEntry("comm", statLimit);
+    // Only its start matters (a service manager's --user), and a long one must not hide the process.
+    auto commandLine = process.readEntryStart("cmdline", commandLineLimit);
+    auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
+    if (!facts || !command || !commandLine)
+        return std::nullopt;
+    facts->commandName = command->substr(0, command->find('\n'));
+    facts->arguments = argumentsOf(*commandLine);
+    facts->executableLink = process.executableLinkText();
+    facts->executableOwner = executableOwner(process);
+    // Every entry was read through the pinned folder; a process that ended meanwhile may have
+    // answered some of them from its remains.
+    if (process.hasExited())
+        return std::nullopt;
+    return facts;
+}
+
+class SystemProcessTable final : public ProcessTable {
+public:
+    std::optional<ProcessFacts> facts(pid_t pid) const override
+    {
+        auto process = ProcessHandle::open(pid);
+        return process ? readFacts(*process) : std::nullopt;
+    }
+    std::optional<ProcessFacts> facts(const ProcessHandle& process) const override { return readFacts(process); }
+};
 
 }
 
-std::optional<std::uint64_t> startTicks(pid_t pid)
+std::optional<ProcessFacts> ProcessTable::parse(pid_t pid, std::string_view stat, std::string_view status)
+{
+    auto fields = fieldsAfterName(stat);
+    if (!fields || isEndedState(*fields))
+        return std::nullopt;
+    ProcessFacts facts;
+    facts.pid = pid;
+    auto parent = field(*fields, 4);
+    auto parentPID = parent ? number<pid_t>(*parent) : std::nullopt;
+    if (!parentPID || *parentPID < 0 || !readStartTime(stat, facts) || !readUserIDs("\n" + std::string(status), facts))
+        return std::nullopt;
+    facts.parentPID = *parentPID;
+    return facts;
+}
+
+const ProcessTable& ProcessTable::system()
+{
+    static const SystemProcessTable table;
+    return table;
+}
+
+std::optional<std::uint64_t> ProcessTable::startTicks(pid_t pid)
 {
     auto line = statLine(pid);
-    auto fields = line ? fieldsAfterName(*line) : std::nullopt;
-    auto text = fields ? field(*fields, 22) : std::nullopt;
-    if (!text)
-        return std::nullopt;
-    std::uint64_t ticks = 0;
-    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), ticks);
-    if (error != std::errc() || end != text->data() + text->size())
-        return std::nullopt;
-    return ticks;
+    return line ? startTicksOf(*line) : std::nullopt;
 }
 
-std::optional<double> launchDate(pid_t pid)
+std::optional<double> ProcessTable::launchDate(pid_t pid)
 {
     auto ticks = startTicks(pid);
     long perSecond = ::sysconf(_SC_CLK_TCK);
@@ -75,7 +213,7 @@ std::optional<double> launchDate(pid_t pid)
     return static_cast<double>(*ticks) / static_cast<double>(perSecond);
 }
 
-std::optional<std::string> executablePath(pid_t pid)
+std::optional<std::string> ProcessTable::executablePath(pid_t pid)
 {
     if (pid <= 0)
         return std::nullopt;
@@ -88,11 +226,11 @@ std::optional<std::string> executablePath(pid_t pid)
     return target;
 }
 
-bool hasEnded(pid_t pid)
+bool ProcessTable::hasEnded(pid_t pid)
 {
     auto line = statLine(pid);
     auto fields = line ? fieldsAfterName(*line) : std::nullopt;
-    return !fields || fields->empty() || fields->front() == 'Z' || fields->front() == 'X';
+    return !fields || isEndedState(*fields);
 }
 
 }

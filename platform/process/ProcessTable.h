@@ -3,24 +3,61 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace kestrovane {
 
-// What /proc says about a running process. Every answer is read afresh; a process that has gone, or
-// whose entry cannot be read, gives nothing.
-namespace ProcessTable {
+class ProcessHandle;
 
-// The process's start time in clock ticks since boot (field 22 of /proc/<pid>/stat): an integer that
-// every reader sees alike, so two processes can compare it exactly.
-std::optional<std::uint64_t> startTicks(pid_t);
-// startTicks in seconds since boot.
-std::optional<double> launchDate(pid_t);
-// The program the process runs, its /proc/<pid>/exe link read.
-std::optional<std::string> executablePath(pid_t);
-// Whether the process has ended: gone, or a zombie waiting to be reaped.
-bool hasEnded(pid_t);
+// What one read of a process's /proc folder says about it.
+struct ProcessFacts {
+    pid_t pid = 0;
+    pid_t parentPID = 0;
+    // The start time since boot, in whole seconds and the microseconds beyond them.
+    std::uint64_t startSeconds = 0;
+    std::uint64_t startMicroseconds = 0;
+    uid_t realUserID = 0;
+    uid_t effectiveUserID = 0;
+    // The exe link's text; nothing when the link cannot be followed: another user's process, or one of
+    // ours that made itself non-dumpable. The command name is then all that tells what it runs.
+    std::optional<std::string> executableLink;
+    std::string commandName;
+    // The owner of the file the process runs, opened through its exe link; nothing when it cannot be.
+    std::optional<uid_t> executableOwner;
+    std::vector<std::string> arguments;
 
-}
+    bool operator==(const ProcessFacts&) const = default;
+};
+
+// The process table: what /proc says about a running process. Every answer is read afresh; a process
+// that has gone (or is a zombie), or whose entry cannot be read, gives nothing. The interface lets
+// callers that judge processes be driven by scripted tables; system() is the one that reads /proc.
+class ProcessTable {
+public:
+    virtual ~ProcessTable() = default;
+
+    // One read of the process with that number.
+    virtual std::optional<ProcessFacts> facts(pid_t) const = 0;
+    // One read of a pinned process, through its own folder.
+    virtual std::optional<ProcessFacts> facts(const ProcessHandle&) const = 0;
+
+    static const ProcessTable& system();
+    // The parent, start time and users of the texts of a process's "stat" and "status" entries;
+    // nothing for a process that has ended (a zombie) or for text that does not read as the kernel
+    // writes it (fields missing, numbers out of range).
+    static std::optional<ProcessFacts> parse(pid_t, std::string_view stat, std::string_view status);
+
+    // The process's start time in clock ticks since boot (field 22 of /proc/<pid>/stat): an integer that
+    // every reader sees alike, so two processes can compare it exactly.
+    static std::optional<std::uint64_t> startTicks(pid_t);
+    // startTicks in seconds since boot.
+    static std::optional<double> launchDate(pid_t);
+    // The program the process runs, its /proc/<pid>/exe link read.
+    static std::optional<std::string> executablePath(pid_t);
+    // Whether the process has ended: gone, or a zombie waiting to be reaped.
+    static bool hasEnded(pid_t);
+};
 
 }

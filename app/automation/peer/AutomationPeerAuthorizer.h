@@ -2,8 +2,12 @@
 
 #include "app/automation/peer/AutomationAgentHostIdentity.h"
 #include "app/automation/peer/AutomationAgentKind.h"
+#include "app/automation/peer/AutomationProcessTrust.h"
 
 #include "platform/codeidentity/CodeRequirement.h"
+#include "platform/peer/PeerCredentials.h"
+#include "platform/process/AuditSession.h"
+#include "platform/process/ProcessTable.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +19,9 @@
 namespace kestrovane {
 
 class AutomationAgentApprovalReader;
+class AutomationPeerAuthorizationResult;
 class ProcessHandle;
+struct AutomationAgentSessionIdentity;
 
 // Where our own code is: the running application's install tree, its own executable (opened and
 // compared with the tree's bin/kestrovane), the key manifests must be signed with (none: the
@@ -32,10 +38,22 @@ struct AutomationCodeIdentityContext {
 };
 
 
-// Turns a connected peer into an authenticated agent session. Its services are static: what it
-// reads about processes, code identities and hosts keeps no state beyond the two verification caches.
+// Turns a connected peer into an authenticated agent session. The authorizer holds only where our
+// tree and its tool are; its services are static: what it reads about processes, code identities and
+// hosts keeps no state beyond the two verification caches.
 class AutomationPeerAuthorizer {
 public:
+    // The canonical path of the running application's install tree, and of the tool in its bin/.
+    // Either absent fails every peer.
+    std::optional<std::string> bundlePath;
+    std::optional<std::string> expectedHelperPath;
+
+    bool operator==(const AutomationPeerAuthorizer&) const = default;
+
+    // The authorizer of the tree: its canonical path and that of its bin/kestrovane-mcp, each absent
+    // when it does not resolve.
+    static AutomationPeerAuthorizer forTree(const std::filesystem::path& tree);
+
     // What peer authorization reads about one running process. The process identifier with the start
     // time names one process instance: a reused identifier comes with another start time.
     struct ProcessSnapshot {
@@ -72,6 +90,82 @@ public:
     };
 
     using CodeIdentityContext = AutomationCodeIdentityContext;
+
+    // How the ancestry walk judged one ancestor.
+    struct ProcessClassification {
+        AutomationProcessTrust trust = AutomationProcessTrust::untrusted;
+        std::optional<AutomationAgentKind> agent;
+        std::optional<AutomationAgentHostIdentity> host;
+
+        bool operator==(const ProcessClassification&) const = default;
+    };
+
+    struct TrustedAncestor {
+        ProcessSnapshot snapshot;
+        ProcessClassification classification;
+
+        bool operator==(const TrustedAncestor&) const = default;
+    };
+
+    // Which approved agent a running process is; and the host of a chain (its ancestors from the
+    // peer's parent up to the root, the root last).
+    using AgentLookup = std::function<std::optional<AutomationAgentKind>(const ProcessSnapshot&)>;
+    using HostLookup = std::function<std::optional<AgentHost>(const std::vector<ProcessSnapshot>&)>;
+
+    // What the ancestry walk reads and asks. The production lookups ask the production approval reader.
+    struct AncestryEnvironment {
+        const ProcessTable* processes = &ProcessTable::system();
+        std::uint32_t userID = currentUserID();
+        AgentLookup approvedAgent = productionApprovedAgent;
+        HostLookup agentHost = productionAgentHost;
+        // The user's service manager runs this program (systemd --user).
+        std::string serviceManagerProgram = "/usr/lib/systemd/systemd";
+
+        static std::uint32_t currentUserID();
+        static std::optional<AutomationAgentKind> productionApprovedAgent(const ProcessSnapshot&);
+        static std::optional<AgentHost> productionAgentHost(const std::vector<ProcessSnapshot>&);
+    };
+
+    // Everything authorize reads of the system besides the ancestry.
+    struct Environment {
+        AncestryEnvironment ancestry;
+        const AuditSession* auditSessions = &AuditSession::system();
+        std::function<std::optional<PeerCredentials>(int)> peerCredentials = PeerCredentials::ofSocket;
+        CodeIdentityContext codeIdentity;
+        // CLOCK_BOOTTIME in nanoseconds: the clock process start times count on.
+        std::function<std::uint64_t()> bootNanoseconds = bootTimeNanoseconds;
+
+        static std::uint64_t bootTimeNanoseconds();
+    };
+
+    // The first failing check of the connected peer, or its agent session. The socket is only
+    // queried: nothing is read from it, written to it, or closed. Never throws or logs.
+    AutomationPeerAuthorizationResult authorize(int clientFD) const;
+    AutomationPeerAuthorizationResult authorize(int clientFD, const Environment&) const;
+
+    // Process ancestry. A walk reads at most this many processes, its root included.
+    static constexpr int maximumAncestorReads = 24;
+    // The canonical path of the file a process runs; nothing when its exe link cannot be followed,
+    // reads as deleted or does not resolve.
+    static std::optional<std::string> runningExecutablePath(const ProcessFacts&);
+    // A process's snapshot from one read of the table: nothing when it has gone, runs a deleted file
+    // or one whose path does not resolve. A process whose exe link cannot be followed (another user's,
+    // or one of ours that made itself non-dumpable) is named by its command name.
+    static std::optional<ProcessSnapshot> processSnapshot(std::int32_t pid, const ProcessTable& = ProcessTable::system());
+    static std::optional<ProcessSnapshot> processSnapshot(const ProcessHandle&, const ProcessTable& = ProcessTable::system());
+    // The parent, start time and users of one read of a process, with its executable path: the
+    // snapshot; nothing when the read is not of that process.
+    static std::optional<ProcessSnapshot> processIdentity(std::int32_t pid, const ProcessFacts&, const std::string& executablePath);
+    // The ancestors from the peer's parent up to the chain's root, each read twice at once and once
+    // more at the end, classified; nothing when the chain cannot be read completely and consistently
+    // up to a root, or leaves the user's processes.
+    static std::optional<std::vector<TrustedAncestor>> ancestorTrustChain(std::int32_t startingAt, const AncestryEnvironment&);
+    // Whether every process below the root runs as the user alone, none is an ssh daemon, and the
+    // root is a root-owned process or the user's service manager (a process of the user below process 1).
+    static bool ancestryUserBoundaryIsAllowed(const std::vector<ProcessSnapshot>&, std::uint32_t expectedUserID);
+    static ProcessClassification processClassification(const ProcessSnapshot&, const AgentHost&, const ProcessSnapshot& chainRoot,
+        const AncestryEnvironment&);
+    static std::optional<AutomationAgentSessionIdentity> sessionIdentity(const std::vector<TrustedAncestor>&, std::uint32_t auditSessionID);
 
     // The identifier of the command-line tool in the tree's bin/ folder.
     static constexpr std::string_view bundledHelperIdentifier = "kestrovane-mcp";
@@ -128,6 +222,12 @@ public:
     // checked anew on every call.
     static bool staticBundleMatchesRunningApplication(const std::filesystem::path& tree, std::string_view expectedIdentifier,
         const CodeIdentityContext& = {});
+
+private:
+    struct PeerIdentity;
+    // The socket's peer: of this user, a process other than 0 and 1, pinned, started by the time the
+    // connection was accepted, running an executable that still exists; nothing otherwise.
+    static std::optional<PeerIdentity> peerIdentity(int clientFD, std::uint64_t acceptedAtNanoseconds, const Environment&);
 };
 
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace kestrovane;
@@ -89,4 +90,24 @@ TEST(ProcessHandle, ARemovedProgramReadsAsDeleted)
     EXPECT_EQ(handle->executableLinkText(), program.string() + " (deleted)");
     child->terminate();
     waitForEnd(*child);
+}
+
+TEST(ProcessHandle, APinnedProcessIsReadThroughItsFolderUntilItEnds)
+{
+    auto child = OwnedChild::spawn("/bin/sleep", { "30" });
+    FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, child->pid(), 0)));
+    auto handle = ProcessHandle::pin(child->pid(), std::move(pidfd));
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->stillRuns());
+    auto command = handle->readEntry("comm");
+    EXPECT_EQ(command, "sleep\n");
+    EXPECT_FALSE(handle->readEntry("comm", 3)); // longer than the limit
+    EXPECT_EQ(handle->readEntryStart("comm", 3), "sle");
+    EXPECT_FALSE(handle->readEntry("no-such-entry"));
+    child->terminate();
+    waitForEnd(*child);
+    EXPECT_FALSE(handle->stillRuns());
+    child->isTerminated();
+    EXPECT_FALSE(handle->readEntry("comm"));
+    EXPECT_FALSE(ProcessHandle::pin(child->pid(), FileDescriptor()));
 }

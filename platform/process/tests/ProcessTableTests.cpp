@@ -1,6 +1,12 @@
+#include "platform/process/OwnedChild.h"
+#include "platform/process/ProcessHandle.h"
 #include "platform/process/ProcessTable.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,4 +57,145 @@ TEST(ProcessTable, ANumberThatNamesNoProcessGivesNothing)
         EXPECT_FALSE(ProcessTable::executablePath(pid));
         EXPECT_TRUE(ProcessTable::hasEnded(pid));
     }
+}
+
+namespace {
+
+// A forked child that names itself, says so on a pipe and waits until the pipe is closed.
+struct NamedChild {
+    pid_t pid = -1;
+    int control = -1;
+
+    explicit NamedChild(const char* name)
+    {
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            ::prctl(PR_SET_NAME, name);
+            char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(hold[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        char byte = 0;
+        (void)!::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        control = hold[1];
+    }
+    ~NamedChild()
+    {
+        ::close(control);
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+};
+
+}
+
+TEST(ProcessTable, FactsOfARunningProcessComeFromItsOwnFolder)
+{
+    auto facts = ProcessTable::system().facts(::getpid());
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->pid, ::getpid());
+    EXPECT_EQ(facts->parentPID, ::getppid());
+    EXPECT_EQ(facts->realUserID, ::getuid());
+    EXPECT_EQ(facts->effectiveUserID, ::geteuid());
+    EXPECT_EQ(facts->executableLink, ProcessTable::executablePath(::getpid()));
+    struct stat program {};
+    ASSERT_EQ(::stat("/proc/self/exe", &program), 0);
+    EXPECT_EQ(facts->executableOwner, program.st_uid);
+    ASSERT_FALSE(facts->arguments.empty());
+    EXPECT_EQ(facts->arguments.front(), ::program_invocation_name);
+    const auto rate = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    const auto ticks = *ProcessTable::startTicks(::getpid());
+    EXPECT_EQ(facts->startSeconds, ticks / rate);
+    EXPECT_EQ(facts->startMicroseconds, ticks % rate * 1'000'000 / rate);
+    // Nothing in them is recomputed per read.
+    EXPECT_EQ(ProcessTable::system().facts(::getpid()), facts);
+    auto self = ProcessHandle::self();
+    ASSERT_TRUE(self);
+    EXPECT_EQ(ProcessTable::system().facts(*self), facts);
+
+    // A command name holding spaces and parentheses does not shift the fields after it.
+    NamedChild child("a) b (c) ");
+    ASSERT_GT(child.pid, 0);
+    auto named = ProcessTable::system().facts(child.pid);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->commandName, "a) b (c) ");
+    EXPECT_EQ(named->parentPID, ::getpid());
+}
+
+TEST(ProcessTable, AProcessThatHasEndedHasNoFacts)
+{
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    auto pinned = ProcessHandle::open(child);
+    siginfo_t info {};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(ProcessTable::system().facts(child)); // a zombie
+    if (pinned)
+        EXPECT_FALSE(ProcessTable::system().facts(*pinned));
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(ProcessTable::system().facts(child));
+    EXPECT_FALSE(ProcessTable::system().facts(0));
+}
+
+TEST(ProcessTable, TextThatDoesNotReadAsTheKernelWritesItGivesNothing)
+{
+    const std::string status = "Name:\tsh\nUid:\t1000\t1001\t1001\t1001\nGid:\t0\t0\t0\t0\n";
+    auto good = ProcessTable::parse(7, "7 (sh) S 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", status);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->parentPID, 5);
+    EXPECT_EQ(good->realUserID, 1000u);
+    EXPECT_EQ(good->effectiveUserID, 1001u);
+    const auto rate = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    EXPECT_EQ(good->startSeconds, 250 / rate);
+    EXPECT_EQ(good->startMicroseconds, 250 % rate * 1'000'000 / rate);
+
+    struct Case {
+        const char* name;
+        std::string stat;
+        std::string status;
+    };
+    const std::vector<Case> cases {
+        { "no closing parenthesis", "7 (sh S 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", status },
+        { "fields missing", "7 (sh) S 5 5 5 0\n", status },
+        { "a zombie", "7 (sh) Z 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", status },
+        { "a negative parent", "7 (sh) S -5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", status },
+        { "a start time too large", "7 (sh) S 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 99999999999999999999999 0 0\n", status },
+        { "a parent too large", "7 (sh) S 99999999999 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", status },
+        { "no Uid line", "7 (sh) S 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", "Name:\tsh\nGid:\t0\t0\t0\t0\n" },
+        { "one user only", "7 (sh) S 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", "Uid:\t1000\n" },
+        { "a user that is no number", "7 (sh) S 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", "Uid:\t1000\tx\t0\t0\n" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_FALSE(ProcessTable::parse(7, test.stat, test.status));
+    }
+    // The last ")" ends the name, however many the name holds.
+    auto tricky = ProcessTable::parse(7, "7 (a) b (c) ) S 5 5 5 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 250 0 0\n", status);
+    ASSERT_TRUE(tricky);
+    EXPECT_EQ(tricky->parentPID, 5);
+}
+
+TEST(ProcessTable, AVeryLongCommandLineIsCutNotRefused)
+{
+    auto child = OwnedChild::spawn("/bin/sleep", { "30", std::string(20'000, 'x') });
+    auto facts = ProcessTable::system().facts(child->pid());
+    ASSERT_TRUE(facts);
+    ASSERT_EQ(facts->arguments.size(), 3u);
+    EXPECT_EQ(facts->arguments[1], "30");
+    EXPECT_LT(facts->arguments[2].size(), 20'000u);
+    child->terminate();
+    pollfd watch { .fd = child->pidfd(), .events = POLLIN, .revents = 0 };
+    ASSERT_EQ(::poll(&watch, 1, 30'000), 1);
+    child->isTerminated();
 }

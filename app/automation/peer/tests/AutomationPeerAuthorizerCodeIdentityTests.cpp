@@ -4,6 +4,7 @@
 #include "platform/codeidentity/InstallTreeManifest.h"
 #include "platform/process/OwnedChild.h"
 #include "platform/process/ProcessHandle.h"
+#include "app/automation/peer/tests/PeerInstallTree.h"
 #include "tests/support/InstallTreeFixture.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -19,19 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using Key = AutomationBundledHelperVerificationKey;
 
-struct Tree {
-    test::ScopedUmask mask { 022 };
-    test::TemporaryDirectory folder { test::privateFixtureBase() };
-    fs::path path = test::makeInstallTree(folder / "tree");
-    fs::path application = test::installProgram(path, "kestrovane");
-    fs::path tool = test::installProgram(path, "kestrovane-mcp");
+struct Tree : test::PeerInstallTree {
     fs::path server = test::installProgram(path, "kestrovane-mcp-server");
-    std::uint64_t now = 1'000'000'000'000ull;
-
-    AutomationPeerAuthorizer::CodeIdentityContext context()
-    {
-        return { .tree = path, .ownExecutable = application, .publicKeyPem = "", .uptimeNanoseconds = [this] { return now; } };
-    }
 };
 
 struct Child {
