@@ -9,6 +9,8 @@
 // own, as the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
+//   bench_mp4_export --benchmark_filter=mp4ExportEvenCard/20
+//   bench_mp4_export --benchmark_filter=mp4ExportEvenCardFullPath/20
 #include "ExportBenchSupport.h"
 #include "ExportConfigurationCapture.h"
 
@@ -21,18 +23,23 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <optional>
 
 using namespace kestrovane;
 using namespace kestrovane::bench;
 
 namespace {
 
-void mp4Export(benchmark::State& state)
+// Exports the styled card with the canvas scaled by `canvasScale` (the fixture's own when none), the
+// picture's own planes passed to the encoder where that is exact unless `passesPlanarPictures` is off.
+void exportStyledCard(benchmark::State& state, std::optional<double> canvasScale, bool passesPlanarPictures = true)
 {
     prepareExportEnvironment();
     const int seconds = static_cast<int>(state.range(0));
     const auto source = generatedRecording(seconds);
-    const Project project = styledProject(source, seconds);
+    Project project = styledProject(source, seconds);
+    if (canvasScale)
+        project.look.canvasScale = *canvasScale;
     const ExportEncodeAttempt h264 = ExportFailurePolicy::encodeAttemptCandidates[1];
     SystemClock clock;
     MainExecutor timers { clock };
@@ -55,6 +62,7 @@ void mp4Export(benchmark::State& state)
         ExportProgressCoordinator progress("mp4", [](double) {}, clock);
         VideoWriterPipeline::Environment environment;
         environment.finishTimers = &timers;
+        environment.passesPlanarPictures = passesPlanarPictures;
         const double processorStart = processorSeconds();
         frames += VideoWriterPipeline::write(configuration, progress, { [] { return false; } }, {}, environment).frameCount;
         processorTime += processorSeconds() - processorStart;
@@ -65,6 +73,26 @@ void mp4Export(benchmark::State& state)
     state.counters["peak RSS MiB"] = static_cast<double>(peakResidentKilobytes()) / 1024;
 }
 
+void mp4Export(benchmark::State& state)
+{
+    exportStyledCard(state, std::nullopt);
+}
+
+// The card at 0.8 places the recording at 1536 × 864 on even pixels, where the encoder takes the
+// resized picture's own 4:2:0 planes (the fixture's 0.85 puts it on odd rows, which keeps BGRA).
+void mp4ExportEvenCard(benchmark::State& state)
+{
+    exportStyledCard(state, 0.8);
+}
+
+// The same through the compositor's BGRA everywhere, for the pair before and after.
+void mp4ExportEvenCardFullPath(benchmark::State& state)
+{
+    exportStyledCard(state, 0.8, false);
+}
+
 }
 
 BENCHMARK(mp4Export)->Arg(20)->Arg(120)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(mp4ExportEvenCard)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(mp4ExportEvenCardFullPath)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
