@@ -1,4 +1,6 @@
+#include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
 #include "app/shell/ApplicationActivityNotifier.h"
+#include "app/shell/AutomationSessionConsentWindowController.h"
 #include "app/shell/ApplicationOpenService.h"
 #include "app/shell/KestrovaneApp.h"
 #include "app/shell/MainExecutorQtBinding.h"
@@ -41,6 +43,12 @@ int main(int argc, char** argv)
         return 0;
 
     kestrovane::MainExecutorQtBinding mainExecutor(kestrovane::MainExecutor::shared());
+    // Agent sessions are asked for consent in the application's own panel; the prompter, below the
+    // shell, cannot make it itself.
+    kestrovane::AutomationAgentSessionConsentPrompter::shared().setPresentPrompt(
+        [](const kestrovane::AutomationAgentSessionConsentPrompt& prompt, kestrovane::AutomationAgentSessionConsentPrompter::Completion completion) {
+            return kestrovane::AutomationSessionConsentWindowController::present(prompt, std::move(completion));
+        });
     kestrovane::ApplicationActivityNotifier activity(kestrovane::NotificationCenter::defaultCenter());
     kestrovane::KestrovaneApp app(&openService, installHandoff);
     app.willFinishLaunching(documents);

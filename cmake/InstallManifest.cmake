@@ -1,11 +1,40 @@
-# kv_write_install_manifest(): the last install rule. It records every installed file (path, size,
-# executable bit, SHA-256) and the publisher in share/kestrovane/install-manifest.json, from the files
-# as installed: installing rewrites run paths, so digests of the build tree would not match.
-set(KV_PUBLISHER_ID "KESTROVANE" CACHE STRING "Publisher recorded in the install manifest")
+# The install manifest records every installed file (path, size, executable bit, SHA-256) and the
+# publisher in share/kestrovane/install-manifest.json; the application trusts its own programs by it.
+set(KV_PUBLISHER_ID "KESTROVANE" CACHE STRING "Publisher recorded in the install manifest: ten upper-case letters or digits")
+string(LENGTH "${KV_PUBLISHER_ID}" kv_publisher_length)
+if(NOT kv_publisher_length EQUAL 10 OR NOT KV_PUBLISHER_ID MATCHES "^[A-Z0-9]+$")
+  # A tree recorded under any other form would never be accepted as ours.
+  message(FATAL_ERROR "KV_PUBLISHER_ID must be exactly ten upper-case ASCII letters or digits, not '${KV_PUBLISHER_ID}'")
+endif()
 
+# kv_install_program(<target>): a deliverable program, installed into bin/ and listed in the build
+# tree's manifest.
+function(kv_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION bin)
+  set_property(GLOBAL APPEND PROPERTY KV_DELIVERABLE_PROGRAMS ${target})
+endfunction()
+
+# kv_write_install_manifest(): called last. The install rule writes the manifest from the files as
+# installed (installing rewrites run paths, so digests of the build tree would not match them). The
+# build tree gets its own over the deliverable programs and the bundle information alone, written
+# once they link, so the application run from the build tree accepts its own programs; test programs
+# and build helpers in bin/ stay unlisted.
 function(kv_write_install_manifest)
   set(script ${PROJECT_SOURCE_DIR}/cmake/WriteInstallManifest.cmake)
   install(CODE "
     execute_process(COMMAND \${CMAKE_COMMAND} \"-DKV_TREE=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\"
       \"-DKV_PUBLISHER_ID=${KV_PUBLISHER_ID}\" -P \"${script}\" COMMAND_ERROR_IS_FATAL ANY)")
+
+  get_property(programs GLOBAL PROPERTY KV_DELIVERABLE_PROGRAMS)
+  set(files share/kestrovane/bundle-info.json)
+  foreach(program IN LISTS programs)
+    list(APPEND files bin/$<TARGET_FILE_NAME:${program}>)
+  endforeach()
+  list(JOIN files "," files)
+  set(manifest ${CMAKE_BINARY_DIR}/share/kestrovane/install-manifest.json)
+  add_custom_command(OUTPUT ${manifest}
+    COMMAND ${CMAKE_COMMAND} -DKV_TREE=${CMAKE_BINARY_DIR} -DKV_PUBLISHER_ID=${KV_PUBLISHER_ID} "-DKV_FILES=${files}" -P ${script}
+    DEPENDS ${programs} ${CMAKE_BINARY_DIR}/share/kestrovane/bundle-info.json ${script}
+    COMMENT "Writing the build tree's install manifest" VERBATIM)
+  add_custom_target(kv_build_tree_manifest ALL DEPENDS ${manifest})
 endfunction()

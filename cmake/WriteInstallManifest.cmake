@@ -1,5 +1,6 @@
-# cmake -DKV_TREE=<installed tree> -DKV_PUBLISHER_ID=<publisher> -P WriteInstallManifest.cmake
-# Writes <tree>/share/kestrovane/install-manifest.json: compact JSON, files sorted by path.
+# cmake -DKV_TREE=<tree> -DKV_PUBLISHER_ID=<publisher> [-DKV_FILES=<path>,<path>...] -P WriteInstallManifest.cmake
+# Writes <tree>/share/kestrovane/install-manifest.json: compact JSON, files sorted by path. Without
+# KV_FILES every file of the tree is listed; with it, only those (paths relative to the tree).
 cmake_minimum_required(VERSION 3.25)
 if(NOT IS_DIRECTORY "${KV_TREE}" OR KV_PUBLISHER_ID STREQUAL "")
   message(FATAL_ERROR "An install tree and a publisher are needed: '${KV_TREE}' '${KV_PUBLISHER_ID}'")
@@ -7,12 +8,25 @@ endif()
 set(manifest share/kestrovane/install-manifest.json)
 set(signature share/kestrovane/install-manifest.sig)
 
-file(GLOB_RECURSE entries LIST_DIRECTORIES false RELATIVE "${KV_TREE}" "${KV_TREE}/*")
+if(DEFINED KV_FILES)
+  string(REPLACE "," ";" entries "${KV_FILES}")
+  foreach(entry IN LISTS entries)
+    if(NOT EXISTS "${KV_TREE}/${entry}" OR IS_DIRECTORY "${KV_TREE}/${entry}")
+      message(FATAL_ERROR "A file to list is missing: ${entry}")
+    endif()
+  endforeach()
+else()
+  file(GLOB_RECURSE entries LIST_DIRECTORIES false RELATIVE "${KV_TREE}" "${KV_TREE}/*")
+endif()
 list(REMOVE_ITEM entries ${manifest} ${signature})
 list(SORT entries COMPARE STRING)
 
 # CMake cannot read a file's mode; one find lists the files whose owner may run them.
-execute_process(COMMAND find . -type f -perm -u+x WORKING_DIRECTORY "${KV_TREE}"
+set(paths "")
+foreach(entry IN LISTS entries)
+  list(APPEND paths "./${entry}")
+endforeach()
+execute_process(COMMAND find ${paths} -maxdepth 0 -type f -perm -u+x WORKING_DIRECTORY "${KV_TREE}"
   OUTPUT_VARIABLE executables COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" executables "${executables}")
 

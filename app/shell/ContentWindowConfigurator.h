@@ -2,8 +2,6 @@
 
 #include "app/state/ContentWindowSettings.h"
 
-#include <QPalette>
-
 class QWidget;
 
 namespace kestrovane {
@@ -12,11 +10,6 @@ namespace kestrovane {
 // change of window flags keeps a shown window shown; a hidden window gets its native window at once,
 // so that its X window can be set up next.
 namespace ContentWindowConfigurator {
-
-// The dark appearance floating windows keep whatever the desktop's colour scheme: light text on a
-// dark plate. The window colour is slightly translucent, so the plate of a window with a clear
-// background lets a compositing desktop show through a little.
-QPalette forcedDark();
 
 // Forced dark; a clear background (a translucent window that fills its own plate with the palette's
 // window colour); frameless, or titled with its standard buttons hidden; on top for a raised level;

@@ -18,6 +18,8 @@ namespace {
 constexpr long removeState = 0;
 constexpr long addState = 1;
 constexpr long fromApplication = 1;
+// The desktop number that stands for every desktop.
+constexpr unsigned long allDesktops = 0xFFFFFFFF;
 
 }
 
@@ -29,6 +31,8 @@ struct X11WindowStack::Connection {
     Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
     Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
     Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    Atom currentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
 
     explicit Connection(::Display* opened)
         : display(opened)
@@ -129,8 +133,32 @@ void X11WindowStack::setStaysOnTop(WindowID window, bool staysOnTop)
 
 void X11WindowStack::setSticky(WindowID window, bool sticky)
 {
-    if (isAvailable())
-        setWindowState(window, m_connection->sticky, sticky);
+    if (!isAvailable())
+        return;
+    setWindowState(window, m_connection->sticky, sticky);
+    setDesktop(window, sticky);
+}
+
+// Window managers keep a window on every desktop by its desktop number as well as by the sticky state;
+// some heed only one of the two. Taken off every desktop, a window goes to the current one.
+void X11WindowStack::setDesktop(WindowID window, bool allOfThem)
+{
+    auto& connection = *m_connection;
+    const auto attributes = connection.attributes(window);
+    if (!attributes)
+        return;
+    const auto current = X11WindowProperty::read(connection.display, connection.root(), connection.currentDesktop, XA_CARDINAL, 1).longs();
+    const unsigned long desktop = allOfThem ? allDesktops : (current.empty() ? 0 : current.front());
+    if (attributes->map_state != IsUnmapped) {
+        connection.sendToWindowManager(window, connection.desktop, static_cast<long>(desktop), fromApplication, 0);
+    } else if (allOfThem) {
+        const long value = static_cast<long>(desktop);
+        XChangeProperty(connection.display, static_cast<Window>(window), connection.desktop, XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&value), 1);
+    } else {
+        XDeleteProperty(connection.display, static_cast<Window>(window), connection.desktop);
+    }
+    connection.trap.takeError();
 }
 
 void X11WindowStack::setWindowState(WindowID window, unsigned long stateAtom, bool on)

@@ -39,7 +39,8 @@ public:
     // Raises the window as orderFrontRegardless() does, then asks the window manager to make it the
     // active window (_NET_ACTIVE_WINDOW).
     void activate(WindowID);
-    // Puts the window on every workspace (_NET_WM_STATE_STICKY), or back on one.
+    // Puts the window on every workspace (_NET_WM_STATE_STICKY and _NET_WM_DESKTOP 0xFFFFFFFF), or back
+    // on the current one.
     void setSticky(WindowID, bool);
     // A destroyed window leaves the stack; one found destroyed while raising leaves it by itself.
     void forget(WindowID);
@@ -52,6 +53,7 @@ private:
     };
 
     void setStaysOnTop(WindowID, bool);
+    void setDesktop(WindowID, bool allOfThem);
     // Adds or removes one _NET_WM_STATE atom: through the window manager for a mapped window, in the
     // property for an unmapped one.
     void setWindowState(WindowID, unsigned long stateAtom, bool);

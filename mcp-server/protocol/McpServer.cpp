@@ -1,5 +1,6 @@
 #include "mcp-server/protocol/McpServer.h"
 
+#include "mcp-server/common/Quoted.h"
 #include "mcp-server/protocol/McpSession.h"
 
 namespace kestrovane::mcpserver::protocol {
@@ -12,6 +13,11 @@ McpServer::McpServer(ServerIdentity identity, std::string instructions)
 
 void McpServer::addTool(McpTool tool, ToolHandler handler)
 {
+    // A call names its tool, so a second tool of the same name could never be reached.
+    for (const auto& registered : m_tools) {
+        if (registered.tool.name == tool.name)
+            throw common::ServerError("duplicate tool name " + common::quoted(tool.name));
+    }
     m_tools.push_back({ std::move(tool), std::move(handler) });
 }
 

@@ -27,6 +27,7 @@ class McpServer {
 public:
     McpServer(ServerIdentity identity, std::string instructions);
 
+    // Throws common::ServerError for a tool whose name is already registered.
     void addTool(McpTool tool, ToolHandler handler);
 
     // Serves the connection until a read fails or the stop token stops; then stops and finishes every

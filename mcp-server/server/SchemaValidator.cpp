@@ -1,6 +1,7 @@
 #include "mcp-server/server/SchemaValidator.h"
 
 #include "mcp-server/common/Quoted.h"
+#include "mcp-server/strictjson/DecodedValue.h"
 #include "mcp-server/strictjson/Validate.h"
 #include "platform/json/JsonSchemaGuards.h"
 
@@ -17,14 +18,6 @@ using common::ServerError;
 
 namespace {
 
-nlohmann::json decoded(std::string_view text)
-{
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-        throw ServerError(error.what());
-    }
-}
 
 // The library's errors, in its order, as one message.
 std::string flattened(valijson::ValidationResults& results)
@@ -73,7 +66,7 @@ SchemaValidator compileSchema(std::string_view schema, std::string_view word, st
         throw ServerError::wrapping("tool " + common::quoted(tool) + " has ambiguous " + std::string(word) + " schema: ", error);
     }
     try {
-        nlohmann::json document = decoded(schema);
+        nlohmann::json document = strictjson::decodedValue(schema);
         validateSchemaSyntax(document, "$");
         requireResolvableReferences(document);
         return SchemaValidator(resolved(JsonSchemaGuards::withUuidPatterns(std::move(document))), word == "input");
@@ -87,7 +80,14 @@ void SchemaValidator::validate(std::string_view json) const
     if (!m_schema)
         throw ServerError(validatorUnavailable);
     strictjson::validate(json);
-    nlohmann::json value = decoded(json);
+    validateChecked(json);
+}
+
+void SchemaValidator::validateChecked(std::string_view json) const
+{
+    if (!m_schema)
+        throw ServerError(validatorUnavailable);
+    nlohmann::json value = strictjson::decodedValue(json);
     // Replies were checked by the parent with its own exact validator; only what the agent sends needs this.
     if (m_refusesNul) {
         if (auto path = JsonSchemaGuards::nulPath(value))

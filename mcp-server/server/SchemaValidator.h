@@ -24,6 +24,8 @@ public:
     // Throws common::ServerError: the strict check's own failure, a decoding failure, a U+0000 in an
     // input value, or the schema's verdict as one message.
     void validate(std::string_view json) const;
+    // The same for text that has already passed the strict check, which a large answer need not pass twice.
+    void validateChecked(std::string_view json) const;
 
 private:
     friend SchemaValidator compileSchema(std::string_view, std::string_view, std::string_view);

@@ -3,6 +3,7 @@
 #include "mcp-server/common/Quoted.h"
 #include "mcp-server/common/ServerError.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kestrovane::mcpserver::strictjson {
@@ -10,6 +11,17 @@ namespace kestrovane::mcpserver::strictjson {
 using common::ServerError;
 
 namespace {
+
+// Whether any byte of the word is a quote, a backslash or a control character: the bytes that end a run
+// of ordinary string content. It may say yes for a word without one, never no for a word with one.
+bool mayEndStringRun(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    const auto hasByteBelow = [](std::uint64_t value, std::uint64_t bound) { return (value - ones * bound) & ~value & highs; };
+    const auto hasZeroByte = [&](std::uint64_t value) { return hasByteBelow(value, 1); };
+    return (hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\')) | hasByteBelow(word, 0x20)) != 0;
+}
 
 bool isWhiteSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
@@ -206,7 +218,14 @@ void TokenReader::scanString()
 {
     ++m_position;
     for (;;) {
-        // Long strings are the bulk of large responses: skip ordinary bytes without looking at each case.
+        // Long strings are the bulk of large responses: skip ordinary bytes eight at a time, then one by one.
+        while (m_position + sizeof(std::uint64_t) <= m_text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, m_text.data() + m_position, sizeof word);
+            if (mayEndStringRun(word))
+                break;
+            m_position += sizeof word;
+        }
         while (m_position < m_text.size()) {
             auto byte = static_cast<unsigned char>(m_text[m_position]);
             if (byte == '"' || byte == '\\' || byte < 0x20)

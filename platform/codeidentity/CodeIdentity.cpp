@@ -1,6 +1,7 @@
 #include "platform/codeidentity/CodeIdentity.h"
 
 #include "platform/codeidentity/InstallTreeWalk.h"
+#include "platform/fs/TrustedPath.h"
 #include "platform/json/CodingError.h"
 #include "platform/json/JsonParsing.h"
 #include "platform/json/KeyedReader.h"
@@ -21,45 +22,19 @@ constexpr std::string_view programFolder = "bin/";
 // Only root and this user may be able to change what we trust.
 bool isTrustedStatus(const struct stat& status)
 {
-    return (status.st_uid == 0 || status.st_uid == ::geteuid()) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return TrustedPath::isOwnedByRootOrUser(status, ::geteuid());
 }
 
-FileDescriptor openTrustedFolder(int parentFd, const std::string& name)
-{
-    FileDescriptor folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
-    if (!folder || ::fstat(folder.get(), &status) != 0 || !isTrustedStatus(status))
-        return {};
-    return folder;
-}
-
-// Opens the folder at the path, component by component from "/", each one trusted.
 FileDescriptor openTrustedPath(const std::filesystem::path& path, int startFd = -1)
 {
-    FileDescriptor current;
-    if (startFd < 0) {
-        if (!path.is_absolute())
-            return {};
-        current = openTrustedFolder(AT_FDCWD, "/");
-    } else {
-        current = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
-    }
-    for (const auto& component : path.relative_path()) {
-        if (!current)
-            return {};
-        const auto name = component.string();
-        if (name.empty() || name == "." || name == "..")
-            return {};
-        current = openTrustedFolder(current.get(), name);
-    }
-    return current;
+    return TrustedPath::openFolder(path, isTrustedStatus, startFd);
 }
 
 // A trusted regular file with one link, opened without following a link.
 FileDescriptor openTrustedFile(int folderFd, const std::string& name, struct stat& status)
 {
-    FileDescriptor file(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 || !isTrustedStatus(status))
+    auto file = TrustedPath::openFile(folderFd, name, status, isTrustedStatus);
+    if (!file || status.st_nlink != 1)
         return {};
     return file;
 }

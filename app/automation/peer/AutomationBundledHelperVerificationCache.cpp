@@ -73,16 +73,9 @@ namespace {
 void combineFile(std::size_t& seed, const kestrovane::AutomationBundledHelperVerificationKey::FileIdentity& file)
 {
     using kestrovane::hashCombine;
-    hashCombine(seed, file.device);
-    hashCombine(seed, file.inode);
-    hashCombine(seed, file.mode);
+    kestrovane::AutomationPeerHashing::combineFileFields(seed, file);
     hashCombine(seed, file.owner);
     hashCombine(seed, file.linkCount);
-    hashCombine(seed, file.size);
-    hashCombine(seed, file.modifiedSeconds);
-    hashCombine(seed, file.modifiedNanoseconds);
-    hashCombine(seed, file.changedSeconds);
-    hashCombine(seed, file.changedNanoseconds);
 }
 
 }
@@ -93,9 +86,7 @@ std::size_t std::hash<kestrovane::AutomationBundledHelperVerificationKey>::opera
     std::size_t seed = 0;
     hashCombine(seed, key.bundlePath);
     hashCombine(seed, key.helperPath);
-    hashCombine(seed, key.signingIdentifier);
-    hashCombine(seed, key.teamIdentifier);
-    kestrovane::AutomationPeerHashing::combineBytes(seed, key.cdHash);
+    kestrovane::AutomationPeerHashing::combineSigningFields(seed, key, key.signingIdentifier);
     for (const auto* file : { &key.bundleIdentity, &key.infoIdentity, &key.executableIdentity, &key.codeResourcesIdentity, &key.helperIdentity })
         combineFile(seed, *file);
     return seed;

@@ -118,6 +118,11 @@ public:
     // The desktop entry that launches the executable, or nothing.
     static std::optional<std::string> outermostApplicationBundlePath(const std::string& executablePath);
     static std::optional<ApplicationBundleInfo> applicationBundleInfo(const std::string& bundlePath, const std::string& expectedExecutablePath);
+    // The static step of host recognition: the desktop entry and the executable are root-owned files
+    // in root-owned folders (and so is the D-Bus service file of an activatable entry), remembered in
+    // the host cache per host process instance while none of the key's files changes.
+    static bool staticBundleIsVerified(const ApplicationBundleInfo&, const ProcessSnapshot&, const SigningIdentity&,
+        std::string_view requirementText, const CodeIdentityContext& = {});
 
     // Whether the tree at the path is a valid copy of the running application with that identifier,
     // checked anew on every call.

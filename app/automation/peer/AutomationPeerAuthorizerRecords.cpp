@@ -16,9 +16,7 @@ std::size_t std::hash<AutomationPeerAuthorizer::ProcessSnapshot>::operator()(con
 std::size_t std::hash<AutomationPeerAuthorizer::SigningIdentity>::operator()(const AutomationPeerAuthorizer::SigningIdentity& identity) const noexcept
 {
     std::size_t seed = 0;
-    hashCombine(seed, identity.identifier);
-    hashCombine(seed, identity.teamIdentifier);
-    AutomationPeerHashing::combineBytes(seed, identity.cdHash);
+    AutomationPeerHashing::combineSigningFields(seed, identity, identity.identifier);
     return seed;
 }
 

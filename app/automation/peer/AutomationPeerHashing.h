@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,29 @@ inline void combineBytes(std::size_t& seed, const std::optional<std::vector<std:
     hashCombine(seed, bytes.has_value());
     if (bytes)
         combineBytes(seed, *bytes);
+}
+
+// A code identity's fields (a signing identity, or the copy of one that a cache key holds).
+template<typename Identity>
+void combineSigningFields(std::size_t& seed, const Identity& identity, const std::string& identifier)
+{
+    hashCombine(seed, identifier);
+    hashCombine(seed, identity.teamIdentifier);
+    combineBytes(seed, identity.cdHash);
+}
+
+// The lstat fields both verification caches key files by.
+template<typename File>
+void combineFileFields(std::size_t& seed, const File& file)
+{
+    hashCombine(seed, file.device);
+    hashCombine(seed, file.inode);
+    hashCombine(seed, file.mode);
+    hashCombine(seed, file.size);
+    hashCombine(seed, file.modifiedSeconds);
+    hashCombine(seed, file.modifiedNanoseconds);
+    hashCombine(seed, file.changedSeconds);
+    hashCombine(seed, file.changedNanoseconds);
 }
 
 template<typename Process>

@@ -166,5 +166,31 @@ TEST_F(X11WindowStackTest, AMappedWindowAsksTheWindowManagerForItsStateAndForAct
     EXPECT_EQ(messages[2].data.l[0], 0);
 }
 
+TEST_F(X11WindowStackTest, AStickyWindowIsOnEveryDesktopByStateAndByNumber)
+{
+    const Window hidden = client->window(false);
+    stack->setSticky(hidden, true);
+    EXPECT_EQ(client->netWMState(hidden), (std::vector<Atom> { client->atom("_NET_WM_STATE_STICKY") }));
+    const auto desktop = client->property32(hidden, "_NET_WM_DESKTOP");
+    ASSERT_EQ(desktop.size(), 1u);
+    // Xlib widens 32-bit items with their sign.
+    EXPECT_EQ(desktop[0] & 0xFFFFFFFF, 0xFFFFFFFFul);
+    stack->setSticky(hidden, false);
+    EXPECT_TRUE(client->netWMState(hidden).empty());
+    EXPECT_TRUE(client->property32(hidden, "_NET_WM_DESKTOP").empty());
+
+    const Window shown = client->window(true);
+    client->actAsWindowManager();
+    stack->setSticky(shown, true);
+    stack->anyViewable({});
+    const auto messages = client->drainClientMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].message_type, client->atom("_NET_WM_STATE"));
+    EXPECT_EQ(static_cast<Atom>(messages[0].data.l[1]), client->atom("_NET_WM_STATE_STICKY"));
+    EXPECT_EQ(messages[1].window, shown);
+    EXPECT_EQ(messages[1].message_type, client->atom("_NET_WM_DESKTOP"));
+    EXPECT_EQ(static_cast<unsigned long>(messages[1].data.l[0]) & 0xFFFFFFFF, 0xFFFFFFFFul);
+}
+
 }
 }

@@ -179,6 +179,19 @@ TEST(McpServer, ListsToolsInRegistrationOrderWithRawSchemasAndEveryHint)
     EXPECT_EQ(output[2], error("3", -32602, "invalid params: unknown cursor"));
 }
 
+TEST(McpServer, RefusesASecondToolOfTheSameName)
+{
+    McpServer server = testServer();
+    try {
+        server.addTool({ "echo", "Other", "Another echo", "{}", "{}", {} }, [](const std::string&, std::stop_token) { return CallToolResult {}; });
+        FAIL() << "the second tool was registered";
+    } catch (const common::ServerError& error) {
+        EXPECT_EQ(error.text(), R"(duplicate tool name "echo")");
+    }
+    ASSERT_EQ(server.tools().size(), 3u);
+    EXPECT_EQ(server.tools()[0].tool.title, "Echo");
+}
+
 TEST(McpServer, CallsToolsAndAnswersTheirFailures)
 {
     struct Case {

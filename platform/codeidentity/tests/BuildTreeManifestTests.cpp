@@ -1,0 +1,87 @@
+#include "platform/codeidentity/CodeIdentity.h"
+#include "platform/codeidentity/InstallTreeManifest.h"
+#include "platform/fs/FileDescriptor.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path buildTree = KV_BINARY_DIR;
+
+nlohmann::json readJson(const fs::path& path)
+{
+    return nlohmann::json::parse(test::readFile(path));
+}
+
+// The code-identity checks rightly refuse a tree below a folder that others may change (a build in a
+// shared temporary folder, say); there the build tree cannot be ours.
+bool buildTreeIsTrusted()
+{
+    for (auto folder = fs::canonical(buildTree); ; folder = folder.parent_path()) {
+        struct stat status {};
+        if (::lstat(folder.c_str(), &status) != 0 || (status.st_uid != 0 && status.st_uid != ::geteuid())
+            || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+        if (folder == folder.root_path())
+            return true;
+    }
+}
+
+TEST(BuildTreeManifest, ListsTheDeliverableProgramsAlone)
+{
+    auto manifest = readJson(buildTree / InstallTreeManifest::manifestPath);
+    EXPECT_EQ(manifest.at("publisherID"), KV_PUBLISHER_ID);
+    std::vector<std::string> paths;
+    for (const auto& file : manifest.at("files"))
+        paths.push_back(file.at("path"));
+    EXPECT_EQ(paths, (std::vector<std::string> { "bin/kestrovane", "share/kestrovane/bundle-info.json" }));
+    EXPECT_TRUE(manifest.at("files").at(0).at("executable").get<bool>());
+    EXPECT_FALSE(manifest.at("files").at(1).at("executable").get<bool>());
+}
+
+TEST(BuildTreeManifest, TheApplicationRunFromTheBuildTreeIsOurs)
+{
+    if (!buildTreeIsTrusted())
+        GTEST_SKIP() << "the build tree lies below a folder that others may change";
+    const std::string identifier = readJson(buildTree / "share/kestrovane/bundle-info.json").at("CFBundleIdentifier");
+    FileDescriptor application(::open((buildTree / "bin/kestrovane").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(application);
+    auto identity = CodeIdentity::ofOpenFile(application.get(), buildTree, "kestrovane", "");
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->identifier, identifier);
+    EXPECT_EQ(identity->teamIdentifier, KV_PUBLISHER_ID);
+    EXPECT_TRUE(CodeIdentity::treeSatisfies(buildTree, *CodeRequirement::make(identifier, KV_PUBLISHER_ID), ""));
+
+    // The test programs are not listed, so none of them passes for ours.
+    FileDescriptor self(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    EXPECT_FALSE(CodeIdentity::ofOpenFile(self.get(), buildTree, fs::read_symlink("/proc/self/exe").filename().string(), ""));
+}
+
+TEST(BuildTreeManifest, APublisherOutsideItsFormFailsTheConfiguration)
+{
+    test::TemporaryDirectory build;
+    auto configure = [&](const std::string& publisher) {
+        const auto command = "cmake -S '" + std::string(KV_SOURCE_DIR) + "' -B '" + build.path().string() + "' -G Ninja -DKV_BUILD_TESTS=OFF"
+            + " '-DKV_PUBLISHER_ID=" + publisher + "' > '" + (build / "log").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return std::pair { status, test::readFile(build / "log") };
+    };
+    for (const std::string publisher : { "kestrovane", "KESTROVAN", "KESTROVANES", "KESTRO-ANE", "" }) {
+        SCOPED_TRACE(publisher);
+        auto [status, log] = configure(publisher);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(log.find("KV_PUBLISHER_ID must be exactly ten upper-case ASCII letters or digits"), std::string::npos) << log;
+    }
+}
+
+}

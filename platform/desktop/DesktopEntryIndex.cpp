@@ -1,0 +1,151 @@
+#include "platform/desktop/DesktopEntryIndex.h"
+
+#include "platform/desktop/DesktopKeyFile.h"
+#include "platform/paths/Paths.h"
+
+#include <cstdlib>
+#include <set>
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view desktopSuffix = ".desktop";
+
+std::vector<fs::path> absoluteFolders(std::string_view list)
+{
+    std::vector<fs::path> folders;
+    while (!list.empty()) {
+        auto end = list.find(':');
+        fs::path folder(list.substr(0, end));
+        if (folder.is_absolute())
+            folders.push_back(folder.lexically_normal());
+        list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    }
+    return folders;
+}
+
+std::string environment(const char* name, std::string_view fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : std::string(fallback);
+}
+
+std::optional<std::string> idBelow(const fs::path& applications, const fs::path& entry)
+{
+    auto relative = entry.lexically_normal().lexically_relative(applications);
+    auto text = relative.string();
+    if (relative.empty() || text.starts_with("..") || !text.ends_with(desktopSuffix))
+        return std::nullopt;
+    for (auto& c : text) {
+        if (c == '/')
+            c = '-';
+    }
+    return text;
+}
+
+std::optional<fs::path> canonicalFile(const fs::path& path)
+{
+    std::error_code error;
+    auto resolved = fs::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return resolved;
+}
+
+}
+
+DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories, std::string searchPath)
+    : m_dataDirectories(std::move(dataDirectories))
+    , m_searchPath(absoluteFolders(searchPath))
+{
+}
+
+DesktopEntryIndex DesktopEntryIndex::fromEnvironment()
+{
+    std::vector<fs::path> folders;
+    if (fs::path home(environment("XDG_DATA_HOME", (Paths::homeDirectory() / ".local/share").string())); home.is_absolute())
+        folders.push_back(home.lexically_normal());
+    for (auto& folder : absoluteFolders(environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share")))
+        folders.push_back(std::move(folder));
+    return DesktopEntryIndex(std::move(folders), environment("PATH", ""));
+}
+
+std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryFor(const fs::path& canonicalExecutable) const
+{
+    std::set<std::string> seen;
+    for (const auto& data : m_dataDirectories) {
+        const auto applications = data / "applications";
+        std::error_code error;
+        fs::recursive_directory_iterator walk(applications, fs::directory_options::skip_permission_denied, error);
+        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+            if (!walk->is_regular_file(error) || walk->is_symlink(error))
+                continue;
+            auto id = idBelow(applications, walk->path());
+            if (!id || !seen.insert(*id).second)
+                continue;
+            auto entry = DesktopEntry::readFile(walk->path().string());
+            if (!entry || entry->type != "Application")
+                continue;
+            Found found { .path = walk->path(), .id = *id, .entry = std::move(*entry), .serviceFile = std::nullopt };
+            if (programOf(found) == canonicalExecutable)
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopEntryIndex::Found> DesktopEntryIndex::entryAt(const fs::path& path) const
+{
+    for (const auto& data : m_dataDirectories) {
+        auto id = idBelow(data / "applications", path);
+        if (!id)
+            continue;
+        auto entry = DesktopEntry::readFile(path.string());
+        if (!entry)
+            return std::nullopt;
+        return Found { .path = path, .id = *id, .entry = std::move(*entry), .serviceFile = std::nullopt };
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> DesktopEntryIndex::programOf(Found& found) const
+{
+    found.serviceFile.reset();
+    if (!found.entry.dbusActivatable) {
+        auto program = found.entry.program();
+        return program ? resolvedProgram(*program) : std::nullopt;
+    }
+    const auto name = found.id.substr(0, found.id.size() - desktopSuffix.size()) + ".service";
+    for (const auto& data : m_dataDirectories) {
+        auto service = data / "dbus-1" / "services" / name;
+        auto file = DesktopKeyFile::readFile(service.string());
+        if (!file)
+            continue;
+        auto exec = file->value("D-BUS Service", "Exec");
+        auto program = exec ? DesktopEntry::firstExecWord(*exec) : std::nullopt;
+        if (!program)
+            return std::nullopt;
+        found.serviceFile = service;
+        return resolvedProgram(*program);
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> DesktopEntryIndex::resolvedProgram(const std::string& program) const
+{
+    if (program.find('/') != std::string::npos)
+        return fs::path(program).is_absolute() ? canonicalFile(program) : std::nullopt;
+    for (const auto& folder : m_searchPath) {
+        auto candidate = folder / program;
+        std::error_code error;
+        if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+            return canonicalFile(candidate);
+    }
+    return std::nullopt;
+}
+
+}

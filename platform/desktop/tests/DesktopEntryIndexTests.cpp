@@ -1,0 +1,117 @@
+#include "platform/desktop/DesktopEntryIndex.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrovane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DataFolders {
+    test::TemporaryDirectory root;
+    fs::path home = root / "home";
+    fs::path system = root / "system";
+    fs::path vendor = root / "vendor";
+    fs::path bin = root / "bin";
+
+    fs::path program(const std::string& name)
+    {
+        auto path = root.write("bin/" + name, "#!/bin/sh\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return fs::canonical(path);
+    }
+    fs::path entry(const fs::path& data, const std::string& relative, const std::string& body)
+    {
+        return root.write(fs::relative(data, root.path()) / "applications" / relative, "[Desktop Entry]\n" + body);
+    }
+    // A relative PATH folder that does hold the program: it must not be searched all the same.
+    DesktopEntryIndex index() const
+    {
+        auto relative = fs::relative(root / "relative/bin", fs::current_path()).string();
+        return DesktopEntryIndex({ home, system, vendor }, relative + ":" + bin.string());
+    }
+};
+
+TEST(DesktopEntryIndex, FindsTheFirstApplicationThatRunsTheProgram)
+{
+    DataFolders folders;
+    auto console = folders.program("console");
+    auto editor = folders.program("editor");
+    folders.entry(folders.system, "link.desktop", "Type=Link\nExec=console\n");
+    folders.entry(folders.system, "editor.desktop", "Type=Application\nExec=editor\n");
+    auto nested = folders.entry(folders.system, "kde/console.desktop", "Type=Application\nName=Console\nTryExec=" + console.string() + "\nExec=other\n");
+    folders.entry(folders.vendor, "later.desktop", "Type=Application\nExec=console\n");
+
+    auto found = folders.index().entryFor(console);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, nested);
+    EXPECT_EQ(found->id, "kde-console.desktop");
+    EXPECT_EQ(found->entry.name, "Console");
+    EXPECT_EQ(folders.index().entryFor(editor)->id, "editor.desktop");
+    EXPECT_FALSE(folders.index().entryFor("/bin/sh"));
+
+    // The user's entry of the same id hides the system's, even when it names another program.
+    folders.entry(folders.home, "kde/console.desktop", "Type=Application\nExec=editor\n");
+    found = folders.index().entryFor(console);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, "later.desktop");
+    EXPECT_EQ(folders.index().entryAt(folders.home / "applications/kde/console.desktop")->id, "kde-console.desktop");
+    EXPECT_FALSE(folders.index().entryAt(folders.root / "elsewhere.desktop"));
+}
+
+TEST(DesktopEntryIndex, ResolvesProgramsAsTheLauncherDoes)
+{
+    DataFolders folders;
+    auto console = folders.program("console");
+    fs::create_symlink(console, folders.bin / "console-link");
+    fs::permissions(folders.root.write("relative/bin/tool", "#!/bin/sh\n"), fs::perms::owner_all);
+    const std::vector<std::tuple<std::string, std::string, std::optional<fs::path>>> cases {
+        { "name through PATH", "Exec=console -x", console },
+        { "absolute path", "Exec=" + console.string(), console },
+        { "link resolved to the canonical file", "Exec=console-link", console },
+        { "TryExec before Exec", "TryExec=console\nExec=missing", console },
+        { "relative path with a slash", "Exec=bin/console", std::nullopt },
+        { "relative PATH folders are not searched", "Exec=tool", std::nullopt },
+        { "missing program", "Exec=missing", std::nullopt },
+        { "no program", "Name=A", std::nullopt },
+    };
+    for (const auto& [name, body, expected] : cases) {
+        SCOPED_TRACE(name);
+        DesktopEntryIndex::Found found { .path = "/x.desktop", .id = "x.desktop", .entry = *DesktopEntry::parse("[Desktop Entry]\nType=Application\n" + body) };
+        EXPECT_EQ(folders.index().programOf(found), expected);
+    }
+}
+
+TEST(DesktopEntryIndex, ADBusActivatableEntryRunsItsServiceProgram)
+{
+    DataFolders folders;
+    auto client = folders.program("console");
+    auto server = folders.program("console-server");
+    auto entry = folders.entry(folders.system, "org.example.Console.desktop",
+        "Type=Application\nName=Console\nExec=console --window\nDBusActivatable=true\n");
+    auto service = folders.root.write("vendor/dbus-1/services/org.example.Console.service",
+        "[D-BUS Service]\nName=org.example.Console\nExec=" + server.string() + " --app-id org.example.Console\n");
+
+    auto found = folders.index().entryFor(server);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, entry);
+    EXPECT_EQ(found->serviceFile, service);
+    EXPECT_FALSE(folders.index().entryFor(client));
+
+    fs::remove(service);
+    EXPECT_FALSE(folders.index().entryFor(server));
+}
+
+TEST(DesktopEntryIndex, ReadsItsFoldersFromTheEnvironment)
+{
+    test::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", "/data/home").set("XDG_DATA_DIRS", "/data/a:relative:/data/b/").set("PATH", "/usr/bin");
+    EXPECT_EQ(DesktopEntryIndex::fromEnvironment().dataDirectories(), (std::vector<fs::path> { "/data/home", "/data/a", "/data/b/" }));
+    environment.set("XDG_DATA_HOME", "relative").unset("XDG_DATA_DIRS");
+    EXPECT_EQ(DesktopEntryIndex::fromEnvironment().dataDirectories(), (std::vector<fs::path> { "/usr/local/share", "/usr/share" }));
+}
+
+}
+}
