@@ -21,9 +21,9 @@ constexpr std::size_t programBytes = 200 * 1024 * 1024;
 
 // One tree and its listener for the whole run.
 struct BenchTree {
-    test::KitTestTree tree;
+    mcp::test::KitTestTree tree;
     fs::path socket;
-    std::unique_ptr<test::Listener> listener;
+    std::unique_ptr<mcp::test::Listener> listener;
 
     BenchTree()
     {
@@ -44,7 +44,7 @@ struct BenchTree {
         fs::permissions(large, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
         kestrovane::test::writeInstallManifest(tree.path);
         socket = tree.folder.path() / "automation.sock";
-        listener = std::make_unique<test::Listener>(tree.application(), std::vector<std::string> { "listen" }, socket);
+        listener = std::make_unique<mcp::test::Listener>(tree.application(), std::vector<std::string> { "listen" }, socket);
     }
 
     KestrovaneServerPeerAuthenticator authenticator(FileDigestCache& cache) const
@@ -65,7 +65,7 @@ BenchTree& benchTree()
 void BM_FirstAuthenticationOfAProcess(benchmark::State& state)
 {
     auto& bench = benchTree();
-    test::Connection connection(bench.socket);
+    mcp::test::Connection connection(bench.socket);
     for (auto _ : state) {
         FileDigestCache cache;
         if (!bench.authenticator(cache).authenticate(connection.fd()))
@@ -77,7 +77,7 @@ BENCHMARK(BM_FirstAuthenticationOfAProcess)->Unit(benchmark::kMillisecond)->Iter
 void BM_LaterAuthentication(benchmark::State& state)
 {
     auto& bench = benchTree();
-    test::Connection connection(bench.socket);
+    mcp::test::Connection connection(bench.socket);
     FileDigestCache cache;
     const auto authenticator = bench.authenticator(cache);
     if (!authenticator.authenticate(connection.fd()))
