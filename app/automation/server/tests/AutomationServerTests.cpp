@@ -1,0 +1,325 @@
+#include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
+#include "app/automation/consent/tests/ConsentTestSessions.h"
+#include "app/automation/peer/AutomationPeerAuthorizationResult.h"
+#include "app/automation/server/AutomationRequestHandling.h"
+#include "app/automation/server/AutomationServer.h"
+#include "app/automation/server/tests/AutomationEndpointTestSupport.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+using namespace kestrovane;
+using State = AutomationServerRuntimeState;
+using Kind = State::Kind;
+
+namespace {
+
+// The router's entry as the tests see it: a preflight that refuses "bad", a consent reply carrying
+// the consent code, and a handle that answers with the command once the test lets it.
+class TestRequests final : public AutomationRequestHandling {
+public:
+    explicit TestRequests(MainExecutor& main)
+        : m_main(main)
+    {
+    }
+
+    ConsentPreflightResult consentPreflight(const std::string& line) override
+    {
+        if (line == "bad")
+            return std::string(R"({"ok":false,"error":"bad request"})");
+        return ConsentPreflight { AutomationWireCommand::ping, std::make_shared<nlohmann::json>(nlohmann::json::parse(line)) };
+    }
+
+    std::string sessionConsentFailureResponse(const ConsentPreflight&, AutomationAgentSessionConsentResult result) override
+    {
+        return nlohmann::json { { "ok", false }, { "code", *AutomationAgentSessionConsentResults::code(result) } }.dump();
+    }
+
+    void handle(std::string line, SharedRecoveryProcessLease&, AutomationOperationLedger::Scope scope, AuthorizationCheck check,
+        Completion completion) override
+    {
+        handled.push_back(line);
+        scopes.push_back(scope);
+        checks.push_back(check);
+        auto reply = R"({"ok":true,"handled":)" + line + "}";
+        if (holdReplies)
+            held.push_back([completion, reply] { completion(reply); });
+        else
+            m_main.post([completion, reply] { completion(reply); });
+    }
+
+    bool holdReplies = false;
+    std::vector<std::string> handled;
+    std::vector<AutomationOperationLedger::Scope> scopes;
+    std::vector<AuthorizationCheck> checks;
+    std::vector<std::function<void()>> held;
+
+private:
+    MainExecutor& m_main;
+};
+
+struct ServerFixture : test::RecoveryStorageFixture {
+    test::TemporaryDirectory temporary;
+    std::filesystem::path folder = temporary / "Kestrovane";
+    ManualClock clock;
+    MainExecutor main { clock };
+    WorkerPool pool { 2 };
+    SharedRecoveryProcessLease lease { storageRoot(), SharedRecoveryProcessLease::sharedLockFilename };
+    TestRequests requests { main };
+    std::vector<AutomationAgentSessionConsentPrompter::Completion> prompts;
+    int dismissedPrompts = 0;
+    AutomationAgentSessionConsentPrompter prompter { 60'000'000'000, 1,
+        [this](const AutomationAgentSessionConsentPrompter::Prompt&, AutomationAgentSessionConsentPrompter::Completion completion) {
+            prompts.push_back(std::move(completion));
+            return AutomationAgentSessionConsentPrompter::Presentation { [this](bool) { ++dismissedPrompts; } };
+        },
+        { main } };
+    std::function<AutomationPeerAuthorizationResult(int)> authorize = [](int) {
+        return AutomationPeerAuthorizationResult::authenticated(300, test::agentSession());
+    };
+    std::vector<State> states;
+    std::shared_ptr<AutomationServer> server = makeServer();
+    Connection watching = server->status().state().changes().connect([this](const State& state) { states.push_back(state); });
+
+    explicit ServerFixture(bool startLease = true)
+    {
+        if (startLease)
+            lease.start([] {}).wait();
+    }
+
+    ~ServerFixture()
+    {
+        server->stopForTermination();
+        main.runUntilIdle();
+    }
+
+    std::shared_ptr<AutomationServer> makeServer()
+    {
+        auto path = folder;
+        return AutomationServer::create({ .mainExecutor = main,
+            .workerPool = pool,
+            .recoveryLease = lease,
+            .requests = requests,
+            .consentPrompter = prompter,
+            .authorizePeer = [this](int fd) { return authorize(fd); },
+            .location = { .supportDirectory = [path] { return path; }, .endpointName = "automation.sock" },
+            .config = { .requestReadTimeout = 5, .responseWriteTimeout = 5, .probePause = 0 } });
+    }
+
+    std::filesystem::path endpoint() const { return folder / "automation.sock"; }
+
+    bool reach(const AutomationServer& which, Kind kind)
+    {
+        return main.runUntil([&] { return which.status().state().get().kind == kind; }, 20);
+    }
+};
+
+// A client of the endpoint: connects, sends its bytes, and reads until the server closes.
+struct Client {
+    FileDescriptor socket;
+
+    explicit Client(const std::filesystem::path& endpoint)
+        : socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        AutomationSocketIO::withUnixSocketAddress(endpoint, [&](const sockaddr* address, socklen_t length) {
+            return ::connect(socket.get(), address, length);
+        });
+        timeval timeout { 20, 0 };
+        ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+
+    void send(std::string_view bytes) const { ::send(socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+    std::string reply() const
+    {
+        std::string text;
+        char buffer[512];
+        ssize_t count;
+        while ((count = ::read(socket.get(), buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(count));
+        return text;
+    }
+};
+
+// Runs the main executor while a client waits for its reply on another thread.
+std::string roundTrip(ServerFixture& fixture, std::string_view request, bool shutDownWriting = false)
+{
+    Client client(fixture.endpoint());
+    client.send(request);
+    if (shutDownWriting)
+        ::shutdown(client.socket.get(), SHUT_WR);
+    std::atomic<bool> done = false;
+    std::string reply;
+    std::thread reader([&] {
+        reply = client.reply();
+        done = true;
+        // Wakes the executor's loop, which looks at the condition only after a task.
+        fixture.main.post([] {});
+    });
+    fixture.main.runUntil([&] { return done.load(); }, 30);
+    reader.join();
+    return reply;
+}
+
+std::vector<Kind> kinds(const std::vector<State>& states)
+{
+    std::vector<Kind> found;
+    for (const auto& state : states)
+        found.push_back(state.kind);
+    return found;
+}
+
+}
+
+TEST(AutomationServer, TurningOnTwicePublishesOnceAndTurningOffRemovesTheEndpoint)
+{
+    ServerFixture fixture;
+    test::AutomationErrorLines errors;
+    std::vector<std::string> infoLines;
+    ScopedLogCapture capture([&](const LogRecord& record) {
+        if (record.category == "AutomationServer" && record.level == LogLevel::info)
+            infoLines.push_back(record.renderedText());
+    });
+    fixture.server->setEnabled(true);
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    EXPECT_EQ(kinds(fixture.states), (std::vector<Kind> { Kind::starting, Kind::waitingForRecovery, Kind::starting, Kind::listening }));
+    EXPECT_TRUE(test::canConnect(fixture.endpoint()));
+
+    fixture.server->setEnabled(false);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::disabled));
+    EXPECT_FALSE(test::entryStatus(fixture.endpoint()));
+    EXPECT_EQ(infoLines.back(), "[auto] stopped listening; removed owned endpoint=true");
+    EXPECT_EQ(infoLines.front(), "[auto] listening | app pid=" + std::to_string(::getpid()));
+    EXPECT_TRUE(errors.lines().empty());
+}
+
+TEST(AutomationServer, OffWhenAlreadyOffRevokesNothingAndOffWhileOnDismissesPrompts)
+{
+    ServerFixture fixture;
+    auto gate = fixture.server->sessionConsentGate();
+    EXPECT_EQ(fixture.prompter.requestConsent(test::agentSession(1), gate), AutomationAgentSessionConsentResult::required);
+    fixture.server->setEnabled(false);
+    fixture.main.runUntilIdle();
+    EXPECT_EQ(fixture.dismissedPrompts, 0);
+    EXPECT_TRUE(fixture.states.empty());
+
+    fixture.server->setEnabled(true);
+    fixture.server->setEnabled(false);
+    ASSERT_TRUE(fixture.main.runUntil([&] { return fixture.dismissedPrompts == 1; }, 20));
+}
+
+TEST(AutomationServer, ARecoveryStartupStillPendingHoldsTheSetupAndAnOffMeanwhileRunsNone)
+{
+    ServerFixture fixture(false);
+    std::promise<void> release;
+    auto startup = fixture.lease.start([future = release.get_future().share()] { future.wait(); });
+    fixture.server->setEnabled(true);
+    fixture.main.runUntilIdle();
+    EXPECT_EQ(fixture.server->status().state().get().kind, Kind::waitingForRecovery);
+    fixture.server->setEnabled(false);
+    release.set_value();
+    startup.wait();
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::disabled));
+    fixture.pool.submit([] {});
+    fixture.main.runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder / "automation.sock.lock"));
+    EXPECT_EQ(kinds(fixture.states), (std::vector<Kind> { Kind::starting, Kind::waitingForRecovery, Kind::disabled }));
+}
+
+TEST(AutomationServer, ASecondServerWaitsForTheLockAndListensWithinOneRetryAfterTheFirstStops)
+{
+    ServerFixture fixture;
+    std::vector<std::string> waitLines;
+    ScopedLogCapture capture([&](const LogRecord& record) {
+        if (record.renderedText().ends_with("waiting to bind this enabled channel"))
+            waitLines.push_back(record.renderedText());
+    });
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+
+    auto second = fixture.makeServer();
+    second->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*second, Kind::waitingForEndpoint));
+    for (int retry = 0; retry < 2; ++retry) {
+        fixture.clock.advance(1.0);
+        fixture.main.runUntil([] { return false; }, 0.1);
+    }
+    EXPECT_EQ(waitLines, (std::vector<std::string> { "[auto] endpoint lock occupied; waiting to bind this enabled channel" }));
+
+    fixture.server->setEnabled(false);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::disabled));
+    fixture.clock.advance(1.0);
+    ASSERT_TRUE(fixture.reach(*second, Kind::listening));
+    EXPECT_TRUE(test::canConnect(fixture.endpoint()));
+    second->stopForTermination();
+    EXPECT_FALSE(test::entryStatus(fixture.endpoint()));
+}
+
+TEST(AutomationServer, TheFirstRequestOfASessionAsksForConsentAndAnAllowedOneReachesTheHandler)
+{
+    ServerFixture fixture;
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+
+    EXPECT_EQ(roundTrip(fixture, R"({"cmd":"ping"})" "\n"), R"({"code":"session_consent_required","ok":false})" "\n");
+    ASSERT_EQ(fixture.prompts.size(), 1u);
+    EXPECT_TRUE(fixture.requests.handled.empty());
+    fixture.prompts.front()(AutomationAgentSessionConsentPrompt::allowResponse);
+
+    EXPECT_EQ(roundTrip(fixture, R"({"cmd":"ping"})", true), R"({"ok":true,"handled":{"cmd":"ping"}})" "\n");
+    ASSERT_EQ(fixture.requests.handled.size(), 1u);
+    auto expectedScope = AutomationOperationLedger::Scope {
+        AutomationOperationLedger::AuthenticatedAgent { AutomationAgentConsentIdentity::from(test::agentSession()) } };
+    EXPECT_EQ(fixture.requests.scopes.front(), expectedScope);
+    EXPECT_TRUE(fixture.requests.checks.front()());
+
+    EXPECT_EQ(roundTrip(fixture, "bad\n"), R"({"ok":false,"error":"bad request"})" "\n");
+    EXPECT_EQ(roundTrip(fixture, std::string(4097, 'x')),
+        R"({"ok":false,"code":"request_too_large","error":"request exceeds 4096-byte limit","details":"No command was dispatched."})" "\n");
+    EXPECT_EQ(fixture.requests.handled.size(), 1u);
+}
+
+TEST(AutomationServer, AFailedAuthorizationGetsNoByteAndTheRejectionLine)
+{
+    ServerFixture fixture;
+    fixture.authorize = [](int) { return AutomationPeerAuthorizationResult::rejected(4321, AutomationPeerAuthorizationResult::Failure::untrustedAncestry); };
+    test::AutomationErrorLines errors;
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    EXPECT_EQ(roundTrip(fixture, R"({"cmd":"ping"})" "\n"), "");
+    EXPECT_EQ(errors.lines(), (std::vector<std::string> { "[auto] rejected unauthenticated peer pid=4321 reason=untrustedAncestry" }));
+    EXPECT_TRUE(fixture.prompts.empty());
+}
+
+TEST(AutomationServer, OffDuringARunningHandleWritesNoReplyAndTheHandlerStillCompletes)
+{
+    ServerFixture fixture;
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    EXPECT_EQ(fixture.prompter.requestConsent(test::agentSession(), fixture.server->sessionConsentGate()),
+        AutomationAgentSessionConsentResult::required);
+    fixture.prompts.front()(AutomationAgentSessionConsentPrompt::allowResponse);
+    fixture.requests.holdReplies = true;
+
+    Client client(fixture.endpoint());
+    client.send(R"({"cmd":"ping"})" "\n");
+    ASSERT_TRUE(fixture.main.runUntil([&] { return !fixture.requests.held.empty(); }, 20));
+    fixture.server->setEnabled(false);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::disabled));
+    EXPECT_FALSE(fixture.requests.checks.front()());
+    fixture.requests.held.front()();
+    fixture.main.runUntilIdle();
+    EXPECT_EQ(client.reply(), "");
+}
