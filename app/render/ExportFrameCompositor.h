@@ -186,9 +186,18 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
 // Composes one finished frame into `output`, a caller-owned image of the render size that is never
 // resized: background, shadow, border, masked content with its annotations, cursor and clicks,
 // device chrome (warped when tilted), keystrokes and captions. Frames may be composed on several
-// threads at once.
+// threads at once. With `framePlaced` the frame's pixels are the source picture already resampled to
+// its `placedSourceSize`, and are drawn 1:1 where the placement puts the source.
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources&, QImage& output);
+    const FrameRenderResources&, QImage& output, bool framePlaced = false);
+
+// The pixel size at which every frame of the export shows a source picture of `sourceSize`, when each
+// frame draws the picture through the final placement alone and that placement puts it on whole
+// pixels: no crop, mosaic, zoom plan, annotations, device frame or blurred background. A picture
+// resampled to this size before composing (once, with the decoder's conversion) is then copied rather
+// than resampled by every frame. None when some frame needs the source's own pixels, or when the
+// placement keeps the source's size.
+std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceSize);
 // Draws the caption of the display time, rasterised once for consecutive frames showing it.
 void compositingCaptions(QPainter&, std::optional<double> displayTime, const FrameRenderResources&);
 

@@ -149,11 +149,32 @@ ExtentImage preparedSource(const ExtentImage& frame, std::optional<double> displ
     return active.empty() && frame.isMarkedOpaque() ? prepared.markedOpaque() : prepared;
 }
 
-// Leaves the pixels of `excluded` out of the painter's clip.
-void clipOut(QPainter& painter, const QRect& excluded)
+// Draws with the pixels of `excluded` left out of the painter's clip. The rest of the device is at most
+// four rectangles (the rows above and below the hole, the columns beside it), each drawn under a
+// rectangular clip: a clip region costs an allocation and slower spans in every frame.
+template<typename Draw>
+void drawAround(QPainter& painter, const QRect& excluded, const Draw& draw)
 {
-    if (!excluded.isEmpty())
-        painter.setClipRegion(QRegion(0, 0, painter.device()->width(), painter.device()->height()).subtracted(QRegion(excluded)), Qt::IntersectClip);
+    const QRect device(0, 0, painter.device()->width(), painter.device()->height());
+    const QRect hole = excluded.intersected(device);
+    if (hole.isEmpty()) {
+        draw();
+        return;
+    }
+    const QRect parts[] = {
+        QRect(QPoint(device.left(), device.top()), QPoint(device.right(), hole.top() - 1)),
+        QRect(QPoint(device.left(), hole.bottom() + 1), QPoint(device.right(), device.bottom())),
+        QRect(QPoint(device.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())),
+        QRect(QPoint(hole.right() + 1, hole.top()), QPoint(device.right(), hole.bottom())),
+    };
+    for (const QRect& part : parts) {
+        if (part.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(part, Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
 }
 
 // The whole pixels (rows down) of `image` inside a rectangle of the canvas.
@@ -179,8 +200,7 @@ void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, c
         return;
     painter.save();
     painter.setClipRect(LayerCompositing::pixelRect(area.integral(), canvas));
-    clipOut(painter, excluded);
-    LayerCompositing::draw(painter, layer, canvas);
+    drawAround(painter, excluded, [&] { LayerCompositing::draw(painter, layer, canvas); });
     painter.restore();
 }
 
@@ -317,7 +337,7 @@ void compositingCaptions(QPainter& painter, std::optional<double> displayTime, c
 }
 
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources& resources, QImage& output)
+    const FrameRenderResources& resources, QImage& output, bool framePlaced)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -328,6 +348,9 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     const ExtentImage cropped = preparedSource(frame, displayTime, frameTime, resources, scratch);
     const FrameCamera camera = frameCamera(sourceTime, resources);
     PlacementTransform placement = layout.finalTransform;
+    // A placed frame has the placed size already; its corner still goes where the source's goes.
+    if (framePlaced)
+        placement.scale = 1;
     Rect target = renderRect;
     if (camera.zoomApplied) {
         placement = placement.then(zoomPlacement(camera.zoom, layout.zoomViewportRect));
@@ -359,8 +382,8 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     if (!pictureLayer.isNull() && !cropped.isNull()) {
         QPainter picturePainter(&pictureLayer);
         picturePainter.setClipRect(LayerCompositing::pixelRect(painted, renderRect));
-        clipOut(picturePainter, direct);
-        LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
+        drawAround(picturePainter, direct,
+            [&] { LayerCompositing::drawPlaced(picturePainter, cropped, placement.scale, placement.dx, placement.dy, renderRect); });
         picturePainter.end();
         bool drawn = true;
         if (blurs) {

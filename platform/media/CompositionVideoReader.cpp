@@ -31,14 +31,50 @@ struct CompositionVideoReader::State {
     SwsContext* scaler = nullptr;
     // The colour space and range the scaler was told of.
     std::pair<int, int> scalerColorDetails { -1, -1 };
+    // A picture asked for at another size is resized in its own format first, into memory kept for
+    // the next frame: resizing the planes and then converting at one size costs about half what
+    // resizing while converting to BGRA does.
+    SwsContext* resizer = nullptr;
+    FramePointer resized { av_frame_alloc() };
 
-    ~State() { sws_freeContext(scaler); }
+    ~State()
+    {
+        sws_freeContext(scaler);
+        sws_freeContext(resizer);
+    }
+
+    // The decoded frame resized to `size` in its own pixel format, with its colour tags. Throws
+    // MediaError (decodeFailed) when it cannot be resized.
+    const AVFrame& resizedFrame(PictureSize size)
+    {
+        const AVFrame& decoded = *frame;
+        AVFrame& target = *resized;
+        if (target.width != size.width || target.height != size.height || target.format != decoded.format) {
+            av_frame_unref(&target);
+            target.width = size.width;
+            target.height = size.height;
+            target.format = decoded.format;
+            if (av_frame_get_buffer(&target, 0) < 0) {
+                av_frame_unref(&target);
+                throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
+            }
+        }
+        resizer = sws_getCachedContext(resizer, decoded.width, decoded.height, static_cast<AVPixelFormat>(decoded.format), size.width, size.height,
+            static_cast<AVPixelFormat>(decoded.format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!resizer || sws_scale(resizer, decoded.data, decoded.linesize, 0, decoded.height, target.data, target.linesize) != size.height)
+            throw MediaError(MediaError::Code::decodeFailed, "picture not resized");
+        target.colorspace = decoded.colorspace;
+        target.color_range = decoded.color_range;
+        return target;
+    }
 
     // The decoded frame in BGRA at `size`, from a pool of that size. Throws MediaError (decodeFailed)
     // when it cannot be converted.
     std::shared_ptr<const BgraFrame> picture(PictureSize size)
     {
-        const AVFrame& decoded = *frame;
+        // An RGB picture has no planes of its own to resize more cheaply.
+        const bool resizes = (size.width != frame->width || size.height != frame->height) && !isRgbFormat(frame->format);
+        const AVFrame& decoded = resizes ? resizedFrame(size) : *frame;
         if (!pictures || pictures->width() != size.width || pictures->height() != size.height) {
             auto creation = BgraFramePool::create(size.width, size.height, 0);
             if (!creation.pool)

@@ -15,6 +15,9 @@ struct VideoSourceSample {
     QImage imageBuffer;
     // Whether every pixel of the image is opaque, as a picture decoded without alpha is.
     bool opaque = false;
+    // Whether the image is already at the size the compositor places the picture at, so composing
+    // copies it instead of resampling it.
+    bool placed = false;
 };
 
 // The recording's frames at a constant output rate: holds the latest sample at or before each asked

@@ -175,10 +175,13 @@ void VideoWriterRun::setUp()
     video.sourcePreferredTransform = configuration.sourcePreferredTransform;
     video.compose = environment.compose;
     if (!video.compose) {
-        video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, double sourceTime, std::optional<double> displayTime,
-                            std::optional<double> frameTime, QImage& output) {
-            ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output);
+        video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, bool sourcePlaced, double sourceTime,
+                            std::optional<double> displayTime, std::optional<double> frameTime, QImage& output) {
+            ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output, sourcePlaced);
         };
+        // Only our compositor is known to place pictures; an upright turn resamples them anyway.
+        if (configuration.frameRenderResources && configuration.sourcePreferredTransform.isIdentity())
+            placesSourcePictures = true;
     }
     if (configuration.frameRenderResources)
         video.renderRect = configuration.frameRenderResources->layout.renderRect;
@@ -205,13 +208,24 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
     if (videoReaderError || !videoReader)
         return std::nullopt;
     try {
-        auto frame = videoReader->readNextFrame();
+        // The reader resizes each picture to the size the compositor places it at before converting
+        // it, which costs less than converting it whole and resampling it in every composed frame.
+        bool placed = false;
+        auto frame = videoReader->readNextFrame([&](const CompositionVideoFrame& decoded) {
+            const PictureSize whole { decoded.width, decoded.height };
+            if (!placesSourcePictures)
+                return whole;
+            const auto size = ExportFrameCompositor::placedSourceSize(*configuration.frameRenderResources, QSize(decoded.width, decoded.height));
+            placed = size.has_value();
+            return size ? PictureSize { size->width(), size->height() } : whole;
+        });
         if (!frame)
             return std::nullopt;
         VideoSourceSample sample { frame->presentationTime, QImage() };
         if (frame->picture) {
             sample.imageBuffer = imageSharingFrame(frame->picture);
             sample.opaque = frame->opaque;
+            sample.placed = placed;
         }
         return sample;
     } catch (...) {

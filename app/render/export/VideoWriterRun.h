@@ -42,6 +42,8 @@ struct VideoWriterRun {
     VideoWriterPixelBufferFormat format = VideoWriterPixelBufferFormat::Case::bgra8;
     std::string colorSpace;
     std::unique_ptr<CompositionVideoReader> videoReader;
+    // Whether the reader is asked for pictures at the size the compositor places them at.
+    bool placesSourcePictures = false;
     std::exception_ptr videoReaderError;
     std::optional<ExportAudioPipeline::ReaderContext> audioContext;
     std::exception_ptr audioReaderError;

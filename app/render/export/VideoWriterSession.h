@@ -36,8 +36,9 @@ class WorkerPool;
 // Made by the writer pipeline for one call; every member is the call's own.
 struct VideoWriterSession {
     // Composes one finished frame from the upright source picture into the caller's image of the
-    // render size, given the source, display and frame times.
-    using FrameComposer = std::function<void(const ExtentImage& source, double sourceTime, std::optional<double> displayTime,
+    // render size, given the source, display and frame times; `sourcePlaced` when the picture is
+    // already at the size it is placed at (VideoSourceSample::placed).
+    using FrameComposer = std::function<void(const ExtentImage& source, bool sourcePlaced, double sourceTime, std::optional<double> displayTime,
         std::optional<double> frameTime, QImage& output)>;
     // Waits about `seconds` or until the stop is requested.
     using Sleep = std::function<void(double seconds, std::stop_token)>;

@@ -62,7 +62,7 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         } giveBack { *this, canvas };
         {
             auto interval = signposter.beginInterval("ExportFrameRender");
-            video.compose(source, sourceTime, seconds, frameTime, canvas);
+            video.compose(source, sample.placed, sourceTime, seconds, frameTime, canvas);
         }
         auto interval = signposter.beginInterval("ExportCIRender");
         Yuv420TenBitConverter::convert(canvas.constBits(), static_cast<std::size_t>(canvas.bytesPerLine()), buffer->width(),
@@ -74,7 +74,7 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
             QImage::Format_ARGB32_Premultiplied);
         {
             auto interval = signposter.beginInterval("ExportFrameRender");
-            video.compose(source, sourceTime, seconds, frameTime, canvas);
+            video.compose(source, sample.placed, sourceTime, seconds, frameTime, canvas);
         }
         // Drawn in the buffer's own pixels: the render into it is the composition itself, so its
         // interval stays empty and every frame still marks all three.

@@ -44,9 +44,10 @@ TEST(BuildTreeManifest, ListsTheDeliverableProgramsAlone)
     std::vector<std::string> paths;
     for (const auto& file : manifest.at("files"))
         paths.push_back(file.at("path"));
-    EXPECT_EQ(paths, (std::vector<std::string> { "bin/kestrovane", "share/kestrovane/bundle-info.json" }));
+    EXPECT_EQ(paths, (std::vector<std::string> { "bin/kestrovane", "bin/kestrovane-mcp-server", "share/kestrovane/bundle-info.json" }));
     EXPECT_TRUE(manifest.at("files").at(0).at("executable").get<bool>());
-    EXPECT_FALSE(manifest.at("files").at(1).at("executable").get<bool>());
+    EXPECT_TRUE(manifest.at("files").at(1).at("executable").get<bool>());
+    EXPECT_FALSE(manifest.at("files").at(2).at("executable").get<bool>());
 }
 
 TEST(BuildTreeManifest, TheApplicationRunFromTheBuildTreeIsOurs)
@@ -61,6 +62,14 @@ TEST(BuildTreeManifest, TheApplicationRunFromTheBuildTreeIsOurs)
     EXPECT_EQ(identity->identifier, identifier);
     EXPECT_EQ(identity->teamIdentifier, KV_PUBLISHER_ID);
     EXPECT_TRUE(CodeIdentity::treeSatisfies(buildTree, *CodeRequirement::make(identifier, KV_PUBLISHER_ID), ""));
+
+    // The other programs are known by their file names.
+    FileDescriptor server(::open((buildTree / "bin/kestrovane-mcp-server").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(server);
+    auto serverIdentity = CodeIdentity::ofOpenFile(server.get(), buildTree, "kestrovane-mcp-server", "");
+    ASSERT_TRUE(serverIdentity);
+    EXPECT_EQ(serverIdentity->identifier, "kestrovane-mcp-server");
+    EXPECT_EQ(serverIdentity->teamIdentifier, KV_PUBLISHER_ID);
 
     // The test programs are not listed, so none of them passes for ours.
     FileDescriptor self(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));

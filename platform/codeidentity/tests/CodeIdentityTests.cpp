@@ -130,7 +130,7 @@ TEST(CodeIdentity, AToolIsOursOnlyWhileTheTreeProvesIt)
         if (!identity)
             continue;
         EXPECT_EQ(identity->identifier, "kestrovane-mcp");
-        EXPECT_EQ(identity->teamIdentifier, "KESTROVANE");
+        EXPECT_EQ(identity->teamIdentifier, KV_PUBLISHER_ID);
         auto digest = Sha256::hash(test::fileContents(tree.tool));
         EXPECT_EQ(identity->cdHash, std::vector<std::uint8_t>(digest.begin(), digest.end()));
         auto main = CodeIdentity::ofProgram(tree.path, "kestrovane", c.key, cache);
@@ -204,4 +204,22 @@ TEST(FileDigestCache, KeepsDigestsPerFileIdentityAndDropsTheOldest)
     EXPECT_EQ(cache.count(), FileDigestCache::capacity);
 }
 
+}
+
+// The deliverable programs of the real build: installed, listed in the manifest the install wrote, and
+// known by their file names under the manifest's publisher.
+TEST(CodeIdentity, TheInstalledBuildNamesItsPrograms)
+{
+    test::ScopedUmask mask { 022 };
+    test::TemporaryDirectory folder { test::privateFixtureBase() };
+    const auto tree = folder / "Kestrovane.app";
+    const std::string command = "cmake --install '" KV_BINARY_DIR "' --prefix '" + tree.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const std::string program : { "kestrovane-mcp-server" }) {
+        SCOPED_TRACE(program);
+        const auto identity = CodeIdentity::ofProgram(tree, program, noKey);
+        ASSERT_TRUE(identity.has_value());
+        EXPECT_EQ(identity->identifier, program);
+        EXPECT_EQ(identity->teamIdentifier, KV_PUBLISHER_ID);
+    }
 }

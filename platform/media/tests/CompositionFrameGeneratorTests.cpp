@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace kestrovane;
@@ -149,5 +152,49 @@ TEST(CompositionFrameGenerator, TheReaderMarksPicturesOpaqueOnlyWhenTheStreamHas
             EXPECT_EQ(everyPixelOpaque, !keepsAlpha);
         }
         EXPECT_EQ(read, 2) << "alpha " << keepsAlpha;
+    }
+}
+
+TEST(CompositionFrameGenerator, APictureAskedForAtAnotherSizeKeepsItsColoursAndLayout)
+{
+    // Losslessly coded YUV clips of two halves, limited-range BT.709 and full-range BT.601: resized in their own format before the conversion, the pictures must keep the
+    // colours and the place of each half that the picture converted at its own size has.
+    struct Case {
+        const char* name;
+        const char* colorOptions;
+    };
+    const Case cases[] = {
+        { "limited-range BT.709", "-pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709" },
+        { "full-range BT.601", "-pix_fmt yuvj420p -color_range pc -colorspace smpte170m" },
+    };
+    const PictureSize sizes[] = { { 16, 9 }, { 54, 31 }, { 96, 54 } };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        TemporaryDirectory folder;
+        const auto path = folder / "halves.mp4";
+        test::writeYuvHalvesClip(path, example.colorOptions, 10, 0.3);
+        const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(0.3) }, { seconds(0), seconds(0.3) } } } };
+        auto whole = CompositionVideoReader::open(track, true)->readNextFrame();
+        ASSERT_TRUE(whole && whole->picture);
+        const auto colour = [](const BgraFrame& picture, double x, double y) {
+            const std::uint8_t* pixel = picture.row(static_cast<int>(y * picture.height)) + 4 * static_cast<int>(x * picture.width);
+            return std::array<int, 3> { pixel[2], pixel[1], pixel[0] };
+        };
+        const auto left = colour(*whole->picture, 0.25, 0.5);
+        const auto right = colour(*whole->picture, 0.75, 0.5);
+        // The halves are far apart, so a lost matrix or range, or swapped halves, show.
+        EXPECT_GT(std::abs(left[0] - right[0]), 100);
+        for (const PictureSize size : sizes) {
+            SCOPED_TRACE(std::to_string(size.width) + " × " + std::to_string(size.height));
+            auto reader = CompositionVideoReader::open(track, true);
+            auto frame = reader->readNextFrame([&](const CompositionVideoFrame&) { return size; });
+            ASSERT_TRUE(frame && frame->picture);
+            ASSERT_EQ(frame->picture->width, size.width);
+            ASSERT_EQ(frame->picture->height, size.height);
+            for (int channel = 0; channel < 3; ++channel) {
+                EXPECT_NEAR(colour(*frame->picture, 0.2, 0.5)[channel], left[channel], 2);
+                EXPECT_NEAR(colour(*frame->picture, 0.8, 0.5)[channel], right[channel], 2);
+            }
+        }
     }
 }

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -243,6 +244,14 @@ void writeAudioWithCoverArtClip(const std::filesystem::path& path, double second
 void writeEmptyVideoClip(const std::filesystem::path& path)
 {
     writeClip(path, { .frameTimes = {} });
+}
+
+void writeYuvHalvesClip(const std::filesystem::path& path, const std::string& colorOptions, int rate, double seconds)
+{
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x3080C0:s=64x36:r=" + std::to_string(rate) + ":d=" + std::to_string(seconds)
+        + " -vf drawbox=x=32:y=0:w=32:h=36:color=0xE08020:t=fill -c:v libx264 -qp 0 " + colorOptions + " '" + path.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("ffmpeg could not write " + path.string());
 }
 
 void fillPicture(RgbaPicture& picture, int red, int green, int blue)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kestrovane::test {
@@ -41,6 +42,11 @@ void writeAudioWithCoverArtClip(const std::filesystem::path&, double seconds);
 
 // A QuickTime file with a video track that holds no frame.
 void writeEmptyVideoClip(const std::filesystem::path&);
+
+// A 64 × 36 H.264 file coded losslessly in YUV by the ffmpeg program (so pictures go through the
+// decoder's own colour conversion): a bluish left half (#3080C0) and an orange right half (#E08020),
+// at `rate` frames a second for `seconds`. `colorOptions` picks the pixel format and colour tags.
+void writeYuvHalvesClip(const std::filesystem::path&, const std::string& colorOptions, int rate, double seconds);
 
 void fillPicture(RgbaPicture&, int red, int green, int blue);
 void fillRectangle(RgbaPicture&, int x, int y, int width, int height, int red, int green, int blue);

@@ -10,6 +10,8 @@
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
 #include "platform/log/Signposter.h"
+#include "platform/media/BgraFrameImage.h"
+#include "platform/media/CompositionVideoReader.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaFileTracks.h"
 #include "platform/media/MovSegmentWriter.h"
@@ -407,7 +409,7 @@ TEST_F(VideoWriterPipelineTests, AudioStillPendingTenSecondsAfterTheLastFrameFai
     };
     environment.clock = &manual;
     environment.sleep = [&](double seconds, std::stop_token) { manual.advance(seconds); };
-    environment.compose = [&](const ExtentImage&, double, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [&](const ExtentImage&, bool, double, std::optional<double>, std::optional<double>, QImage& output) {
         // The audio input takes nothing from the first frame on; the video input takes everything.
         scripted->audioInput(0)->ready = false;
         output.fill(Qt::black);
@@ -478,7 +480,7 @@ TEST_F(VideoWriterPipelineTests, CancellationEndsTheLoopAndFailsAfterTheMediaIsR
     // Frames composed when due, so the count is of frames the loop asked for.
     environment.composeAhead = 1;
     std::atomic<int> framesComposed = 0;
-    environment.compose = [&](const ExtentImage&, double, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [&](const ExtentImage&, bool, double, std::optional<double>, std::optional<double>, QImage& output) {
         ++framesComposed;
         output.fill(Qt::darkCyan);
     };
@@ -546,7 +548,7 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
 
     // Stops before the commit: only what reached the writer is compared.
     cancellation.beginCommitHandler = [] { throw ExportError::cancelled(); };
-    environment.compose = [](const ExtentImage& frame, double sourceTime, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [](const ExtentImage& frame, bool, double sourceTime, std::optional<double>, std::optional<double>, QImage& output) {
         QColor shown = QColor::fromRgba(frame.pixels().pixel(0, 0));
         output.fill(QColor(shown.red(), shown.green(), static_cast<int>(sourceTime * 400) % 256));
     };
@@ -661,4 +663,68 @@ TEST_F(VideoWriterPipelineTests, WithAudioProgressFollowsEveryFifthFrameAndEvery
     EXPECT_NE(summary->find(" reports=" + std::to_string(reports) + " "), std::string::npos) << *summary;
     EXPECT_FALSE(progressValues.empty());
     EXPECT_TRUE(std::is_sorted(progressValues.begin(), progressValues.end()));
+}
+
+TEST_F(VideoWriterPipelineTests, ACardPlacedAtAWholePixelScaleShowsTheRecordingAsTheCompositorPlacesIt)
+{
+    // A losslessly coded YUV recording of two halves on a half-size card: the
+    // reader resizes each picture to the card's size and the compositor copies it, which must give the
+    // frames the compositor makes from the recording's own pictures, the halves where they were.
+    test::TemporaryDirectory sources;
+    const auto source = sources / "halves.mp4";
+    test::writeYuvHalvesClip(source, "-pix_fmt yuv420p -colorspace bt709", 60, 0.1);
+    auto configuration = configurationFor(0.1, 0, ExportEncoding::VideoCodec::h264);
+    auto tracks = MediaFileTracks::load(source.string());
+    auto built = ExportCompositionBuilder::buildVideoComposition(tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0), configuration.clips, 1, tracks.duration);
+    configuration.composition = built.composition;
+    configuration.videoTrack = built.composition.tracks.at(built.videoTrack);
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
+    project.look.canvasScale = 0.5;
+    configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 64, 36 }, { 64, 36 }, { 64, 36 }, std::nullopt,
+        BlurBackgroundExportMode::followStandard, 0);
+    ASSERT_EQ(ExportFrameCompositor::placedSourceSize(*configuration.frameRenderResources, { 64, 36 }), QSize(32, 18));
+    std::shared_ptr<test::ScriptedMediaWriter> scripted;
+    environment.makeWriter = [&](const std::filesystem::path&) -> std::shared_ptr<MediaWriter> { return scripted = std::make_shared<test::ScriptedMediaWriter>(); };
+    cancellation.beginCommitHandler = [] { throw ExportError::cancelled(); };
+    EXPECT_EQ(exportErrorKind(failingWrite(configuration)), ExportError::Kind::cancelled);
+
+    auto reader = CompositionVideoReader::open(configuration.videoTrack, true);
+    auto decoded = reader->readNextFrame();
+    ASSERT_TRUE(decoded && decoded->picture);
+    QImage expected(64, 36, QImage::Format_ARGB32_Premultiplied);
+    ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(imageSharingFrame(decoded->picture)).markedOpaque(), 0, 0, 0,
+        *configuration.frameRenderResources, expected);
+    ASSERT_EQ(scripted->video()->pixelBuffers.size(), 6u);
+    // The card's edges on the background match exactly where they lie; at the seam between the halves
+    // (column 32) the two resamplings weigh their neighbours differently, and the reader resizes the
+    // half-width chroma before converting, so there a pixel need only lie within the colours around it.
+    const auto within = [&](int x, int y, int channel, int value) {
+        int low = 255;
+        int high = 0;
+        for (int near = std::max(0, x - 2); near <= std::min(63, x + 2); ++near) {
+            const QRgb pixel = expected.pixel(near, y);
+            const int channels[] = { qBlue(pixel), qGreen(pixel), qRed(pixel) };
+            low = std::min(low, channels[channel]);
+            high = std::max(high, channels[channel]);
+        }
+        return value >= low - 8 && value <= high + 8;
+    };
+    for (const auto& buffer : scripted->video()->pixelBuffers) {
+        int largest = 0;
+        for (int y = 0; y < 36; ++y) {
+            const std::uint8_t* row = buffer->plane(0) + y * buffer->bytesPerRow(0);
+            for (int x = 0; x < 64; ++x) {
+                const QRgb wanted = expected.pixel(x, y);
+                const int channels[] = { qBlue(wanted), qGreen(wanted), qRed(wanted) };
+                for (int channel = 0; channel < 3; ++channel) {
+                    if (std::abs(x - 32) <= 2)
+                        EXPECT_TRUE(within(x, y, channel, row[4 * x + channel])) << x << ", " << y;
+                    else
+                        largest = std::max(largest, std::abs(row[4 * x + channel] - channels[channel]));
+                }
+            }
+        }
+        EXPECT_LE(largest, 2);
+    }
 }

@@ -1,0 +1,168 @@
+#include "app/render/ExportFrameCompositor.h"
+
+#include "app/render/tests/RenderTestSupport.h"
+
+#include <QPainter>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace kestrovane {
+namespace {
+
+using ExportFrameCompositor::FrameRenderResources;
+
+// The recordings of these tests are 256 × 128; at a canvas scale of 0.85 on 160 × 90 the card places
+// them at 136 × 68 with the corner at (12, 11).
+constexpr QSize recording { 256, 128 };
+constexpr QSize placed { 136, 68 };
+constexpr QPoint placedCorner { 12, 11 };
+
+Project cardProject()
+{
+    Project project = test::plainProject();
+    project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
+    project.look.canvasScale = 0.85;
+    return project;
+}
+
+std::shared_ptr<const FrameRenderResources> resourcesFor(const Project& project, Size render = { 160, 90 },
+    std::optional<BlurBackgroundExportMode> blurMode = std::nullopt)
+{
+    const Size source { double(recording.width()), double(recording.height()) };
+    return ExportFrameCompositor::makeFrameRenderResources(project, source, source, render, std::nullopt, blurMode, 0);
+}
+
+// A picture whose colour ramps steeply across it, so that a picture placed a pixel off shows.
+QImage rampPicture(QSize size)
+{
+    QImage pixels(size, imagePixelFormat);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            pixels.setPixel(x, y, qRgb(255 * x / (size.width() - 1), 255 * y / (size.height() - 1), 128));
+    return pixels;
+}
+
+TEST(ExportFrameCompositorPlacedSourceTests, ASourceIsPlacedAheadOnlyWhenEveryFrameDrawsItThroughThePlacementAlone)
+{
+    VideoAnnotationTiming timing;
+    timing.sourceStart = 0;
+    timing.sourceEnd = 10;
+    Annotation arrow;
+    arrow.kind = Annotation::Arrow { { 0.2, 0.7 }, { 0.45, 0.5 } };
+    arrow.videoTiming = timing;
+    Annotation mosaic;
+    mosaic.kind = Annotation::Mosaic { { 0.2, 0.2 }, { 0.5, 0.6 } };
+    mosaic.videoTiming = timing;
+    ZoomSpan zoom;
+    zoom.startTime = 0;
+    zoom.endTime = 10;
+    zoom.zoomLevel = 2;
+    zoom.mode = ZoomMode::manual;
+    zoom.manualCenter = Point { 0.5, 0.5 };
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> change;
+        Size render { 160, 90 };
+        std::optional<BlurBackgroundExportMode> blurMode;
+        std::optional<QSize> expected;
+    };
+    const std::vector<Case> cases = {
+        { "styled card", [](Project& project) {
+             project.look.contentCornerRadius = 12;
+             project.look.contentShadowEnabled = true;
+             project.look.contentBorderEnabled = true;
+         },
+            { 160, 90 }, std::nullopt, placed },
+        { "crop", [](Project& project) { project.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 }; } },
+        { "mosaic region", [&](Project& project) { project.annotations = { mosaic }; } },
+        { "annotation", [&](Project& project) { project.annotations = { arrow }; } },
+        { "zoom", [&](Project& project) { project.zoomSpans = { zoom }; } },
+        { "device frame", [](Project& project) { project.look.deviceFrameStyle = DeviceFrameStyle::browserDark; } },
+        { "blurred background", [](Project& project) {
+             project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+             project.look.canvasBackgroundBlurRadius = 3;
+         },
+            { 160, 90 }, BlurBackgroundExportMode::followStandard },
+        // 0.85 × 161 does not fit the picture on whole pixels.
+        { "fractional placement", [](Project&) {}, { 161, 91 } },
+        // The card keeps the recording's size: nothing to place ahead.
+        { "unscaled", [](Project& project) { project.look.canvasScale = 1; }, { 256, 128 } },
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Project project = cardProject();
+        example.change(project);
+        auto resources = resourcesFor(project, example.render, example.blurMode);
+        EXPECT_EQ(ExportFrameCompositor::placedSourceSize(*resources, recording), example.expected);
+    }
+    auto resources = resourcesFor(cardProject());
+    EXPECT_EQ(ExportFrameCompositor::placedSourceSize(*resources, {}), std::nullopt);
+    EXPECT_EQ(ExportFrameCompositor::placedSourceSize(*resources, recording), placed);
+}
+
+TEST(ExportFrameCompositorPlacedSourceTests, APlacedFrameIsCopiedWhereThePlacementPutsTheSource)
+{
+    // Plain and styled cards, the picture opaque (written over the underlay) or not: the placed frame
+    // lands pixel for pixel where the compositor puts the whole source, and the frame matches the
+    // source resampled by the compositor itself within the difference of two smooth resamplings.
+    struct Case {
+        const char* name;
+        double cornerRadius;
+        bool shadow;
+        bool border;
+        bool markedOpaque;
+    };
+    const Case cases[] = {
+        { "plain, opaque", 0, false, false, true },
+        { "plain", 0, false, false, false },
+        { "styled, opaque", 12, true, true, true },
+        { "styled", 12, true, true, false },
+    };
+    const QImage whole = rampPicture(recording);
+    const QImage resampled = whole.scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Project project = cardProject();
+        project.look.contentCornerRadius = example.cornerRadius;
+        project.look.contentShadowEnabled = example.shadow;
+        project.look.contentShadowOpacity = 0.5;
+        project.look.contentShadowRadius = 30;
+        project.look.contentBorderEnabled = example.border;
+        auto resources = resourcesFor(project);
+        ASSERT_EQ(ExportFrameCompositor::placedSourceSize(*resources, recording), placed);
+        const auto marked = [&](const QImage& pixels) { return example.markedOpaque ? ExtentImage(pixels).markedOpaque() : ExtentImage(pixels); };
+        QImage fromSource(160, 90, imagePixelFormat);
+        fromSource.fill(Qt::white);
+        ExportFrameCompositor::renderProcessedVideoFrame(marked(whole), 1, std::nullopt, std::nullopt, *resources, fromSource);
+        QImage fromPlaced(160, 90, imagePixelFormat);
+        // Twice into one buffer, so pixels left from the frame before cannot show.
+        for (int pass = 0; pass < 2; ++pass) {
+            fromPlaced.fill(pass ? Qt::transparent : Qt::black);
+            ExportFrameCompositor::renderProcessedVideoFrame(marked(resampled), 1, std::nullopt, std::nullopt, *resources, fromPlaced, true);
+        }
+        int largest = 0;
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 160; ++x) {
+                const QRgb a = fromSource.pixel(x, y);
+                const QRgb b = fromPlaced.pixel(x, y);
+                largest = std::max({ largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                    std::abs(qAlpha(a) - qAlpha(b)) });
+            }
+        }
+        // The ramp climbs about 1.9 levels a pixel across and 3.8 down: a picture a pixel off differs more.
+        EXPECT_LE(largest, 1);
+        if (example.cornerRadius == 0 && !example.border) {
+            // Without corners or border the placed picture's own pixels show at the card's edges, and
+            // the canvas just outside them.
+            const QPoint last = placedCorner + QPoint(placed.width() - 1, placed.height() - 1);
+            EXPECT_EQ(fromPlaced.pixel(placedCorner), resampled.pixel(0, 0));
+            EXPECT_EQ(fromPlaced.pixel(last), resampled.pixel(placed.width() - 1, placed.height() - 1));
+            EXPECT_EQ(fromPlaced.pixel(placedCorner - QPoint(1, 1)), fromSource.pixel(placedCorner - QPoint(1, 1)));
+            EXPECT_EQ(fromPlaced.pixel(last + QPoint(1, 1)), fromSource.pixel(last + QPoint(1, 1)));
+            EXPECT_NE(fromPlaced.pixel(last + QPoint(1, 1)), fromPlaced.pixel(last));
+        }
+    }
+}
+
+}
+}
