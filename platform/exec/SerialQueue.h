@@ -3,6 +3,7 @@
 #include "platform/exec/WorkerPool.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,11 @@ public:
         ReadableWatch& operator=(const ReadableWatch&) = delete;
 
         void cancel();
+
+        // Ready once the watching thread has handed its cancellation job to the queue: from then on it
+        // touches neither the queue nor its pool, so the pool may go once that job has run too. Never
+        // wait for it in a job of the queue, which the watching thread may be waiting for itself.
+        std::shared_future<void> finished() const;
 
         struct State;
 

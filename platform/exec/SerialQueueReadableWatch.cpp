@@ -21,6 +21,8 @@ struct SerialQueue::ReadableWatch::State {
     std::function<void()> onReadable;
     std::function<void()> onCancel;
     std::function<void(std::function<void()>)> submit;
+    std::promise<void> finishing;
+    std::shared_future<void> finished = finishing.get_future().share();
 };
 
 namespace {
@@ -55,6 +57,7 @@ void watch(const std::shared_ptr<State>& state)
     }
     // Every readiness job has run by now, so the cancellation job is the last one of this watch.
     state->submit([state] { state->onCancel(); });
+    state->finishing.set_value();
 }
 
 }
@@ -67,6 +70,11 @@ SerialQueue::ReadableWatch::ReadableWatch(std::shared_ptr<State> state)
 SerialQueue::ReadableWatch::~ReadableWatch()
 {
     cancel();
+}
+
+std::shared_future<void> SerialQueue::ReadableWatch::finished() const
+{
+    return m_state->finished;
 }
 
 void SerialQueue::ReadableWatch::cancel()

@@ -34,6 +34,7 @@ AutomationServer::AutomationServer(Services services)
     , m_authorizePeer(std::move(services.authorizePeer))
     , m_location(std::move(services.location))
     , m_config(services.config)
+    , m_fileSystem(services.fileSystem)
     , m_status(std::make_shared<AutomationServerStatus>(services.mainExecutor))
     , m_authorizationGate(std::make_shared<AutomationAuthorizationGate>())
     , m_sessionConsentGate(std::make_shared<AutomationAgentSessionConsentGate>())
@@ -42,9 +43,25 @@ AutomationServer::AutomationServer(Services services)
 
 AutomationServer::~AutomationServer()
 {
-    // A pool cannot join the thread that destroys it: let another thread join them once this job ends.
-    if (m_threads->isCurrent())
-        std::thread([threads = std::move(m_threads)] {}).detach();
+    m_authorizationGate->requestEnabled(false);
+    bool onOwnThread = m_threads->isCurrent();
+    std::vector<std::shared_future<void>> watches;
+    m_threads->queue.sync([&] {
+        tearDownSocket();
+        watches = std::move(m_retiredAcceptWatches);
+    });
+    // An accept watch's thread submits to the server's queue until it ends, and its cancellation job
+    // closes the listening descriptor and releases the lock: both must be over before the pools go.
+    auto joinThreads = [threads = std::move(m_threads), watches = std::move(watches)] {
+        for (const auto& watch : watches)
+            watch.wait();
+        threads->queue.sync([] {});
+    };
+    // A pool cannot join the thread that destroys it: another thread joins them once this job ends.
+    if (onOwnThread)
+        std::thread(std::move(joinThreads)).detach();
+    else
+        joinThreads();
 }
 
 void AutomationServer::publish(AutomationServerRuntimeState state)
@@ -124,7 +141,7 @@ AutomationEndpointSetup AutomationServer::endpointSetup(std::uint64_t generation
         .beforeQuarantine = {},
         .pauseBetweenProbes = [pause] { std::this_thread::sleep_for(pause); },
     };
-    return AutomationEndpointSetup(m_location, std::move(hooks));
+    return AutomationEndpointSetup(m_location, std::move(hooks), AutomationEndpointSetup::currentUserID(), m_fileSystem);
 }
 
 void AutomationServer::setUpSocket(std::uint64_t generation)
@@ -215,10 +232,13 @@ void AutomationServer::tearDownSocket()
         ::shutdown(connection.fd, SHUT_RDWR);
     if (auto source = std::move(m_acceptSource)) {
         m_listenFD = -1;
+        std::erase_if(m_retiredAcceptWatches,
+            [](const auto& watch) { return watch.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        m_retiredAcceptWatches.push_back(source->finished());
         source->cancel();
     }
     if (m_socketPath && m_socketIdentity) {
-        bool removed = AutomationSocketIO::removeOwnedEndpoint(*m_socketPath, *m_socketIdentity);
+        bool removed = AutomationSocketIO::removeOwnedEndpoint(*m_socketPath, *m_socketIdentity, m_fileSystem);
         automationServerLog().info("[auto] stopped listening; removed owned", { publicField("endpoint", removed) });
     }
     m_socketPath.reset();

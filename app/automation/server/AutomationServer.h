@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrovane {
 
@@ -58,11 +60,12 @@ public:
         PeerAuthorization authorizePeer;
         AutomationEndpointSetup::Location location;
         Config config = {};
+        FileSystem& fileSystem = FileSystem::real();
     };
 
     static std::shared_ptr<AutomationServer> create(Services);
-    // Must not be the last owner on one of the server's own threads' jobs; the threads are then
-    // handed to a thread of their own to be joined.
+    // Stops listening and removes the endpoint like a tear-down. Destroyed on one of the server's own
+    // threads, it hands the threads to a thread of their own to be joined.
     ~AutomationServer();
     AutomationServer(const AutomationServer&) = delete;
     AutomationServer& operator=(const AutomationServer&) = delete;
@@ -115,6 +118,7 @@ private:
     PeerAuthorization m_authorizePeer;
     AutomationEndpointSetup::Location m_location;
     Config m_config;
+    FileSystem& m_fileSystem;
 
     std::shared_ptr<AutomationServerStatus> m_status;
     std::shared_ptr<AutomationAuthorizationGate> m_authorizationGate;
@@ -123,6 +127,8 @@ private:
     // Owned by the server's queue.
     int m_listenFD = -1;
     std::unique_ptr<SerialQueue::ReadableWatch> m_acceptSource;
+    // Cancelled accept watches whose threads may still submit to the server's queue.
+    std::vector<std::shared_future<void>> m_retiredAcceptWatches;
     std::optional<std::filesystem::path> m_socketPath;
     std::optional<AutomationSocketIO::EndpointIdentity> m_socketIdentity;
     std::shared_ptr<AutomationEndpointLock> m_endpointLock;

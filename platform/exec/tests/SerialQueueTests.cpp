@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -118,4 +119,26 @@ TEST(SerialQueueTests, APoolKnowsItsOwnThreads)
     queue.sync([&] { onPool = pool.isCurrent(); });
     EXPECT_TRUE(onPool);
     EXPECT_FALSE(pool.isCurrent());
+}
+
+TEST(SerialQueueTests, AFinishedWatchHasHandedItsCancellationToTheQueueSoThePoolMayGo)
+{
+    std::atomic<bool> cancelled = false;
+    std::shared_future<void> finished;
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    {
+        WorkerPool pool(1);
+        SerialQueue queue("com.kestrovane.test-queue", pool);
+        auto watch = queue.watchReadable(pipe[0], [] {}, [&] { cancelled = true; });
+        finished = watch->finished();
+        EXPECT_EQ(finished.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        watch.reset();
+        finished.wait();
+        // The cancellation job was submitted before the watch finished, so a later job runs after it.
+        queue.sync([] {});
+        EXPECT_TRUE(cancelled);
+    }
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }
