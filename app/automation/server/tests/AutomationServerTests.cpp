@@ -15,6 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -36,6 +39,7 @@ public:
 
     ConsentPreflightResult consentPreflight(const std::string& line) override
     {
+        ++preflights;
         if (line == "bad")
             return std::string(R"({"ok":false,"error":"bad request"})");
         return ConsentPreflight { AutomationWireCommand::ping, std::make_shared<nlohmann::json>(nlohmann::json::parse(line)) };
@@ -52,7 +56,7 @@ public:
         handled.push_back(line);
         scopes.push_back(scope);
         checks.push_back(check);
-        auto reply = R"({"ok":true,"handled":)" + line + "}";
+        auto reply = replyOverride ? *replyOverride : R"({"ok":true,"handled":)" + line + "}";
         if (holdReplies)
             held.push_back([completion, reply] { completion(reply); });
         else
@@ -60,6 +64,8 @@ public:
     }
 
     bool holdReplies = false;
+    std::optional<std::string> replyOverride;
+    int preflights = 0;
     std::vector<std::string> handled;
     std::vector<AutomationOperationLedger::Scope> scopes;
     std::vector<AuthorizationCheck> checks;
@@ -89,10 +95,16 @@ struct ServerFixture : test::RecoveryStorageFixture {
         return AutomationPeerAuthorizationResult::authenticated(300, test::agentSession());
     };
     std::vector<State> states;
+    AutomationServer::Config config;
+    FileSystem& fileSystem;
     std::shared_ptr<AutomationServer> server = makeServer();
     Connection watching = server->status().state().changes().connect([this](const State& state) { states.push_back(state); });
 
-    explicit ServerFixture(bool startLease = true)
+    static constexpr AutomationServer::Config quickConfig { .requestReadTimeout = 5, .responseWriteTimeout = 5, .probePause = 0 };
+
+    explicit ServerFixture(bool startLease = true, AutomationServer::Config config = quickConfig, FileSystem& fileSystem = FileSystem::real())
+        : config(config)
+        , fileSystem(fileSystem)
     {
         if (startLease)
             lease.start([] {}).wait();
@@ -100,7 +112,9 @@ struct ServerFixture : test::RecoveryStorageFixture {
 
     ~ServerFixture()
     {
-        server->stopForTermination();
+        watching.disconnect();
+        if (server)
+            server->stopForTermination();
         main.runUntilIdle();
     }
 
@@ -114,7 +128,8 @@ struct ServerFixture : test::RecoveryStorageFixture {
             .consentPrompter = prompter,
             .authorizePeer = [this](int fd) { return authorize(fd); },
             .location = { .supportDirectory = [path] { return path; }, .endpointName = "automation.sock" },
-            .config = { .requestReadTimeout = 5, .responseWriteTimeout = 5, .probePause = 0 } });
+            .config = config,
+            .fileSystem = fileSystem });
     }
 
     std::filesystem::path endpoint() const { return folder / "automation.sock"; }
@@ -122,6 +137,23 @@ struct ServerFixture : test::RecoveryStorageFixture {
     bool reach(const AutomationServer& which, Kind kind)
     {
         return main.runUntil([&] { return which.status().state().get().kind == kind; }, 20);
+    }
+
+    // For work of the server's own threads, which posts nothing the main executor could wake for.
+    bool eventually(const std::function<bool()>& condition)
+    {
+        for (int turn = 0; turn < 2000; ++turn) {
+            if (main.runUntil(condition, 0.01))
+                return true;
+        }
+        return false;
+    }
+
+    void allowConsent()
+    {
+        EXPECT_EQ(prompter.requestConsent(test::agentSession(), server->sessionConsentGate()), AutomationAgentSessionConsentResult::required);
+        prompts.front()(AutomationAgentSessionConsentPrompt::allowResponse);
+        main.runUntilIdle();
     }
 };
 
@@ -308,9 +340,7 @@ TEST(AutomationServer, OffDuringARunningHandleWritesNoReplyAndTheHandlerStillCom
     ServerFixture fixture;
     fixture.server->setEnabled(true);
     ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
-    EXPECT_EQ(fixture.prompter.requestConsent(test::agentSession(), fixture.server->sessionConsentGate()),
-        AutomationAgentSessionConsentResult::required);
-    fixture.prompts.front()(AutomationAgentSessionConsentPrompt::allowResponse);
+    fixture.allowConsent();
     fixture.requests.holdReplies = true;
 
     Client client(fixture.endpoint());
@@ -322,4 +352,166 @@ TEST(AutomationServer, OffDuringARunningHandleWritesNoReplyAndTheHandlerStillCom
     fixture.requests.held.front()();
     fixture.main.runUntilIdle();
     EXPECT_EQ(client.reply(), "");
+}
+
+namespace {
+
+// Holds the peer authorizations until the test opens it.
+struct AuthorizationLatch {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int calls = 0;
+
+    AutomationPeerAuthorizationResult wait()
+    {
+        std::unique_lock guard(lock);
+        ++calls;
+        changed.wait(guard, [&] { return open; });
+        return AutomationPeerAuthorizationResult::rejected(77, AutomationPeerAuthorizationResult::Failure::untrustedAncestry);
+    }
+
+    void set(bool isOpen)
+    {
+        std::lock_guard guard(lock);
+        open = isOpen;
+        changed.notify_all();
+    }
+
+    int callCount()
+    {
+        std::lock_guard guard(lock);
+        return calls;
+    }
+};
+
+const std::string connectionLimitReply = AutomationSocketIO::serverReply(AutomationSocketIO::ServerReply::connectionLimitReached) + "\n";
+
+// The identity of a descriptor's open file, so that its closing shows even when the number is reused.
+std::optional<ino_t> socketInode(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return status.st_ino;
+}
+
+}
+
+TEST(AutomationServer, EightAuthorizationsHeldOpenRefuseTheNinthAndARefusalCountsNothing)
+{
+    ServerFixture fixture;
+    AuthorizationLatch latch;
+    fixture.authorize = [&](int) { return latch.wait(); };
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+
+    // A second round admits eight again: a refusal of the first round must not have used up a place.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        latch.set(false);
+        std::vector<std::unique_ptr<Client>> held;
+        for (int index = 0; index < 8; ++index)
+            held.push_back(std::make_unique<Client>(fixture.endpoint()));
+        for (int refused = 0; refused < 2; ++refused)
+            EXPECT_EQ(Client(fixture.endpoint()).reply(), connectionLimitReply);
+        latch.set(true);
+        for (const auto& client : held)
+            EXPECT_EQ(client->reply(), "");
+        EXPECT_EQ(latch.callCount(), 8 * round);
+    }
+    EXPECT_TRUE(fixture.prompts.empty());
+}
+
+TEST(AutomationServer, EightRegisteredConnectionsRefuseTheNinthWithTheLogLine)
+{
+    ServerFixture fixture;
+    test::AutomationErrorLines errors;
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    std::vector<std::unique_ptr<Client>> registered;
+    for (int index = 0; index < 8; ++index)
+        registered.push_back(std::make_unique<Client>(fixture.endpoint()));
+    EXPECT_EQ(Client(fixture.endpoint()).reply(), connectionLimitReply);
+    EXPECT_EQ(errors.lines(), (std::vector<std::string> { "[auto] rejected connection because the authenticated connection limit was reached" }));
+
+    // Once one of them is answered, its place is free again.
+    registered.front()->send("bad\n");
+    std::string reply;
+    std::thread reader([&] { reply = registered.front()->reply(); });
+    ASSERT_TRUE(fixture.eventually([&] { return fixture.requests.preflights == 1; }));
+    reader.join();
+    EXPECT_EQ(reply, R"({"ok":false,"error":"bad request"})" "\n");
+    EXPECT_EQ(roundTrip(fixture, "bad\n"), R"({"ok":false,"error":"bad request"})" "\n");
+    EXPECT_EQ(errors.lines().size(), 1u);
+}
+
+TEST(AutomationServer, AClientThatResetsItsConnectionIsAnsweredWithoutAReadFailureLine)
+{
+    ServerFixture fixture;
+    test::AutomationErrorLines errors;
+    std::atomic<int> serverSide = -1;
+    std::optional<ino_t> serverSocket;
+    fixture.authorize = [&](int fd) {
+        // Unread data in the client's buffer makes its close a reset, which is what a client that
+        // dies mid-request does to the server.
+        EXPECT_EQ(::send(fd, "x", 1, MSG_NOSIGNAL), 1);
+        serverSocket = socketInode(fd);
+        serverSide = fd;
+        return AutomationPeerAuthorizationResult::authenticated(300, test::agentSession());
+    };
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    {
+        Client client(fixture.endpoint());
+        client.send(R"({"cmd":)");
+        pollfd readable { client.socket.get(), POLLIN, 0 };
+        ASSERT_EQ(::poll(&readable, 1, 20'000), 1);
+    }
+    ASSERT_TRUE(fixture.eventually([&] { return serverSide >= 0 && socketInode(serverSide) != serverSocket; }));
+    EXPECT_TRUE(errors.lines().empty());
+    EXPECT_EQ(fixture.requests.preflights, 0);
+}
+
+TEST(AutomationServer, ASlowRequestTimesOutAndAReplyNobodyReadsLogsItsWriteFailure)
+{
+    AutomationServer::Config config = ServerFixture::quickConfig;
+    config.requestReadTimeout = 0.05;
+    config.responseWriteTimeout = 0.05;
+    ServerFixture fixture(true, config);
+    test::AutomationErrorLines errors;
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+
+    EXPECT_EQ(roundTrip(fixture, R"({"cmd":)"), AutomationSocketIO::serverReply(AutomationSocketIO::ServerReply::requestFrameTimeout) + "\n");
+    EXPECT_EQ(errors.lines(), (std::vector<std::string> { "[auto] request frame timed out" }));
+    EXPECT_EQ(fixture.requests.preflights, 0);
+
+    // Far more than a socket buffers, to a client that never reads.
+    fixture.allowConsent();
+    fixture.requests.replyOverride = std::string(16 << 20, 'x');
+    Client client(fixture.endpoint());
+    client.send(R"({"cmd":"ping"})" "\n");
+    ASSERT_TRUE(fixture.eventually([&] { return errors.lines().size() == 2; }));
+    EXPECT_EQ(errors.lines().back(), "[auto] response write failed errno=110");
+}
+
+TEST(AutomationServer, AClientGoneBeforeDispatchIsClosedWithoutBeingDispatched)
+{
+    ServerFixture fixture;
+    test::AutomationErrorLines errors;
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    fixture.allowConsent();
+    {
+        Client client(fixture.endpoint());
+        client.send(R"({"cmd":"ping"})" "\n");
+    }
+    // The one task the connection posts to the main thread: consent and dispatch.
+    int ran = 0;
+    ASSERT_TRUE(fixture.main.runUntil([&] { return ran++ >= 1; }, 20));
+    EXPECT_EQ(fixture.requests.preflights, 0);
+    EXPECT_TRUE(fixture.requests.handled.empty());
+    EXPECT_EQ(fixture.prompts.size(), 1u);
+    EXPECT_TRUE(errors.lines().empty());
 }

@@ -76,13 +76,11 @@ TEST(AutomationSocketIORequest, SilenceTimesOutAndAResetFailsWithLinuxsErrno)
     EXPECT_EQ(readRequest(silent.server.get(), 0.05).kind, Kind::frameTimedOut);
 
     SocketPair reset;
-    // Unread data at close makes the kernel reset the connection.
+    // Unread data at close makes the kernel reset the connection for the peer.
     ASSERT_EQ(::write(reset.server.get(), "x", 1), 1);
     reset.client.reset();
-    auto result = readRequest(reset.server.get(), 5);
-    // A socketpair peer that closes shows end of file; the reset of a real endpoint is read by the
-    // server tests. Either way the read ends at once.
-    EXPECT_TRUE(result.kind == Kind::line || (result.kind == Kind::readFailed && result.errorNumber == ECONNRESET));
+    EXPECT_EQ(readRequest(reset.server.get(), 5), (ReadResult { Kind::readFailed, {}, ECONNRESET }));
+    EXPECT_EQ(ECONNRESET, 104);
 }
 
 TEST(AutomationSocketIORequest, PeerPresenceAndWaiting)
