@@ -12,6 +12,7 @@
 #include <chrono>
 #include <sys/socket.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace kestrovane {
@@ -193,13 +194,7 @@ void AutomationServer::startListening(SetupResult& result)
             if (auto self = weakSelf.lock())
                 self->acceptConnection();
         },
-        // The lock goes only after the listening descriptor is closed, so no other copy can take the
-        // endpoint over while this one still listens.
-        [fd = m_listenFD, lock = m_endpointLock] {
-            ::close(fd);
-            if (lock)
-                lock->release();
-        });
+        [] {});
     publish(Kind::listening);
     automationServerLog().info("[auto] listening | app", { publicField("pid", static_cast<int>(::getpid())) });
 }
@@ -231,11 +226,14 @@ void AutomationServer::tearDownSocket()
     for (const auto& connection : m_connections.removeAll())
         ::shutdown(connection.fd, SHUT_RDWR);
     if (auto source = std::move(m_acceptSource)) {
-        m_listenFD = -1;
         std::erase_if(m_retiredAcceptWatches,
             [](const auto& watch) { return watch.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         m_retiredAcceptWatches.push_back(source->finished());
         source->cancel();
+        // Closed here rather than when the watch ends, so that the lock below is free by the time the
+        // tear-down is reported; it goes only after the descriptor, so no other copy can take the
+        // endpoint over while this one still listens.
+        ::close(std::exchange(m_listenFD, -1));
     }
     if (m_socketPath && m_socketIdentity) {
         bool removed = AutomationSocketIO::removeOwnedEndpoint(*m_socketPath, *m_socketIdentity, m_fileSystem);
@@ -243,6 +241,8 @@ void AutomationServer::tearDownSocket()
     }
     m_socketPath.reset();
     m_socketIdentity.reset();
+    if (m_endpointLock)
+        m_endpointLock->release();
     m_endpointLock.reset();
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <fstream>
 #include <condition_variable>
 #include <poll.h>
 #include <sys/stat.h>
@@ -147,6 +148,14 @@ struct ServerFixture : test::RecoveryStorageFixture {
                 return true;
         }
         return false;
+    }
+
+    // Lets the pending endpoint retry fall due and waits until the one after it is scheduled.
+    bool retryEndpoint()
+    {
+        clock.advance(config.endpointRetryDelay);
+        main.runUntilIdle();
+        return eventually([&] { return main.nextDeadline().has_value(); });
     }
 
     void allowConsent()
@@ -284,10 +293,9 @@ TEST(AutomationServer, ASecondServerWaitsForTheLockAndListensWithinOneRetryAfter
     auto second = fixture.makeServer();
     second->setEnabled(true);
     ASSERT_TRUE(fixture.reach(*second, Kind::waitingForEndpoint));
-    for (int retry = 0; retry < 2; ++retry) {
-        fixture.clock.advance(1.0);
-        fixture.main.runUntil([] { return false; }, 0.1);
-    }
+    ASSERT_TRUE(fixture.eventually([&] { return fixture.main.nextDeadline().has_value(); }));
+    for (int retry = 0; retry < 2; ++retry)
+        ASSERT_TRUE(fixture.retryEndpoint());
     EXPECT_EQ(waitLines, (std::vector<std::string> { "[auto] endpoint lock occupied; waiting to bind this enabled channel" }));
 
     fixture.server->setEnabled(false);
@@ -432,7 +440,10 @@ TEST(AutomationServer, EightRegisteredConnectionsRefuseTheNinthWithTheLogLine)
     std::vector<std::unique_ptr<Client>> registered;
     for (int index = 0; index < 8; ++index)
         registered.push_back(std::make_unique<Client>(fixture.endpoint()));
-    EXPECT_EQ(Client(fixture.endpoint()).reply(), connectionLimitReply);
+    // Until all eight are registered, a ninth may still meet the limit of pending authorizations,
+    // which answers the same and logs nothing.
+    for (int attempt = 0; attempt < 200 && errors.lines().empty(); ++attempt)
+        EXPECT_EQ(Client(fixture.endpoint()).reply(), connectionLimitReply);
     EXPECT_EQ(errors.lines(), (std::vector<std::string> { "[auto] rejected connection because the authenticated connection limit was reached" }));
 
     // Once one of them is answered, its place is free again.
@@ -489,7 +500,7 @@ TEST(AutomationServer, ASlowRequestTimesOutAndAReplyNobodyReadsLogsItsWriteFailu
 
     // Far more than a socket buffers, to a client that never reads.
     fixture.allowConsent();
-    fixture.requests.replyOverride = std::string(16 << 20, 'x');
+    fixture.requests.replyOverride = std::string(4 << 20, 'x');
     Client client(fixture.endpoint());
     client.send(R"({"cmd":"ping"})" "\n");
     ASSERT_TRUE(fixture.eventually([&] { return errors.lines().size() == 2; }));
@@ -514,4 +525,181 @@ TEST(AutomationServer, AClientGoneBeforeDispatchIsClosedWithoutBeingDispatched)
     EXPECT_TRUE(fixture.requests.handled.empty());
     EXPECT_EQ(fixture.prompts.size(), 1u);
     EXPECT_TRUE(errors.lines().empty());
+}
+
+namespace {
+
+// The real file system, except that the publishing rename of a staged endpoint waits for the test:
+// the moment between a listening socket and its activation.
+class PausingFileSystem final : public FileSystem {
+public:
+    std::atomic<bool> reached = false;
+
+    void release()
+    {
+        std::lock_guard guard(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+protected:
+    int injectedError(FileCall call, std::string_view name) override
+    {
+        if (call == FileCall::renameNoReplace && name.find("/.a-") != std::string_view::npos) {
+            reached = true;
+            std::unique_lock guard(m_lock);
+            m_changed.wait(guard, [&] { return m_released; });
+        }
+        return 0;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_released = false;
+};
+
+std::vector<std::string> infoLinesOf(const std::vector<LogRecord>& records)
+{
+    std::vector<std::string> lines;
+    for (const auto& record : records)
+        lines.push_back(record.renderedText());
+    return lines;
+}
+
+}
+
+TEST(AutomationServer, AfterAFailureOnAgainDoesNothingAndOffThenOnRetries)
+{
+    ServerFixture fixture;
+    std::filesystem::create_directories(fixture.folder.parent_path());
+    { std::ofstream blocking(fixture.folder); }
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::failed));
+    auto published = fixture.states.size();
+    fixture.server->setEnabled(true);
+    fixture.main.runUntilIdle();
+    EXPECT_EQ(fixture.states.size(), published);
+
+    std::filesystem::remove(fixture.folder);
+    fixture.server->setEnabled(false);
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    EXPECT_TRUE(test::canConnect(fixture.endpoint()));
+}
+
+TEST(AutomationServer, WithoutReadyRecoveryStorageTheSetupFailsWithItsLogLine)
+{
+    ServerFixture fixture(false);
+    test::AutomationErrorLines errors;
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::failed));
+    EXPECT_EQ(fixture.server->status().state().get(), State::failed(AutomationServerRuntimeFailure::sharedRecoveryUnavailable));
+    ASSERT_EQ(errors.lines().size(), 1u);
+    EXPECT_TRUE(errors.lines().front().starts_with("[auto] shared recovery storage is not ready: ")) << errors.lines().front();
+    EXPECT_FALSE(test::entryStatus(fixture.endpoint()));
+}
+
+TEST(AutomationServer, OffWhileWaitingForTheEndpointEndsTheRetries)
+{
+    ServerFixture fixture;
+    std::vector<std::string> waitLines;
+    ScopedLogCapture capture([&](const LogRecord& record) {
+        if (record.renderedText().ends_with("waiting to bind this enabled channel"))
+            waitLines.push_back(record.renderedText());
+    });
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+    auto second = fixture.makeServer();
+    second->setEnabled(true);
+    ASSERT_TRUE(fixture.reach(*second, Kind::waitingForEndpoint));
+    second->setEnabled(false);
+    ASSERT_TRUE(fixture.reach(*second, Kind::disabled));
+
+    fixture.server->stopForTermination();
+    for (int retry = 0; retry < 3; ++retry) {
+        fixture.clock.advance(fixture.config.endpointRetryDelay);
+        fixture.main.runUntilIdle();
+    }
+    // Runs after whatever retry the queue was given.
+    second->stopForTermination();
+    fixture.main.runUntilIdle();
+    EXPECT_EQ(second->status().state().get().kind, Kind::disabled);
+    EXPECT_FALSE(test::entryStatus(fixture.endpoint()));
+    EXPECT_EQ(waitLines.size(), 1u);
+}
+
+TEST(AutomationServer, AGenerationSupersededBetweenListenAndActivationLeavesNothingBehind)
+{
+    PausingFileSystem fileSystem;
+    ServerFixture fixture(true, ServerFixture::quickConfig, fileSystem);
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture([&](const LogRecord& record) {
+        if (record.category == "AutomationServer")
+            records.push_back(record);
+    });
+    fixture.server->setEnabled(true);
+    ASSERT_TRUE(fixture.eventually([&] { return fileSystem.reached.load(); }));
+    fixture.server->setEnabled(false);
+    fileSystem.release();
+    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::disabled));
+    fixture.server->stopForTermination();
+    fixture.main.runUntilIdle();
+
+    EXPECT_EQ(kinds(fixture.states), (std::vector<Kind> { Kind::starting, Kind::waitingForRecovery, Kind::starting, Kind::disabled }));
+    EXPECT_FALSE(test::entryStatus(fixture.endpoint()));
+    EXPECT_TRUE(test::entriesStartingWith(fixture.folder, ".a-").empty());
+    EXPECT_TRUE(infoLinesOf(records).empty()) << infoLinesOf(records).front();
+    // The lock is free: another server takes the endpoint without waiting.
+    ServerFixture other;
+    other.folder = fixture.folder;
+    auto next = other.makeServer();
+    next->setEnabled(true);
+    ASSERT_TRUE(other.reach(*next, Kind::listening));
+    next->stopForTermination();
+}
+
+TEST(AutomationServer, DestroyingAListeningServerRemovesItsEndpointAndFreesTheLock)
+{
+    struct Case {
+        std::string name;
+        // The last owner is a job of the server's own connection threads.
+        bool lastOwnerOnItsOwnThread;
+    };
+    for (const auto& testCase : std::vector<Case> { { "from the main thread", false }, { "from one of its own threads", true } }) {
+        SCOPED_TRACE(testCase.name);
+        ServerFixture fixture;
+        std::vector<std::string> infoLines;
+        ScopedLogCapture capture([&](const LogRecord& record) {
+            if (record.category == "AutomationServer" && record.level == LogLevel::info)
+                infoLines.push_back(record.renderedText());
+        });
+        fixture.server->setEnabled(true);
+        ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
+        fixture.watching.disconnect();
+        std::optional<Client> client;
+        if (testCase.lastOwnerOnItsOwnThread) {
+            fixture.allowConsent();
+            fixture.requests.holdReplies = true;
+            client.emplace(fixture.endpoint());
+            client->send(R"({"cmd":"ping"})" "\n");
+            ASSERT_TRUE(fixture.main.runUntil([&] { return !fixture.requests.held.empty(); }, 20));
+        }
+        fixture.server.reset();
+        if (testCase.lastOwnerOnItsOwnThread) {
+            // The reply's job holds the server last; it is written, then the server goes on that thread.
+            auto job = std::move(fixture.requests.held.front());
+            fixture.requests.held.clear();
+            job();
+            job = nullptr;
+            EXPECT_EQ(client->reply(), R"({"ok":true,"handled":{"cmd":"ping"}})" "\n");
+        }
+        ASSERT_TRUE(fixture.eventually([&] { return !test::entryStatus(fixture.endpoint()); }));
+        ASSERT_TRUE(fixture.eventually([&] { return !infoLines.empty() && infoLines.back().starts_with("[auto] stopped listening"); }));
+        EXPECT_EQ(infoLines.back(), "[auto] stopped listening; removed owned endpoint=true");
+
+        fixture.server = fixture.makeServer();
+        fixture.server->setEnabled(true);
+        ASSERT_TRUE(fixture.eventually([&] { return fixture.server->status().state().get().kind == Kind::listening; }));
+    }
 }
