@@ -4,6 +4,7 @@
 #include "app/state/AppStateHooks.h"
 #include "app/state/AreaSelectionObservability.h"
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
+#include "app/state/AutomationCommandHandlers.h"
 #include "app/state/AutomationSessionContext.h"
 #include "app/state/ContentType.h"
 #include "app/state/ImportedInputSidecar.h"
@@ -63,7 +64,7 @@ class WorkerPool;
 // The application-wide state: which surface shows, whether an editor may open now, and the launch
 // checks that offer back what the previous run left. Lives on the main thread and is owned through a
 // shared pointer, so that work waiting in the background holds it only weakly.
-class AppState : public std::enable_shared_from_this<AppState> {
+class AppState : public std::enable_shared_from_this<AppState>, public AutomationCommandHandlers {
 public:
     using Screen = AppScreen;
     using LaunchTask = std::shared_future<void>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/CaptionCaretSnapshot.h"
+#include "app/model/captions/CaptionCaretSnapshot.h"
 #include "app/model/captions/CaptionTextRules.h"
 #include "app/model/captions/TranscriptTimeRange.h"
 #include "platform/uuid/Uuid.h"

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/automation/ledgers/AutomationOperationLedger.h"
+#include "app/model/captions/CaptionOperation.h"
+#include "app/state/AutomationCommandHandlers.h"
+#include "contract/AutomationWireCommand.h"
+#include "platform/log/Log.h"
+
+#include <exception>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrovane {
+
+// Turns one accepted wire command into exactly one reply: a compact JSON object with a top-level
+// "ok", as text without a trailing newline. Stateless; every operation runs on the main thread.
+// Request objects are the parsed request line; a Boolean never reads as a number, nor a number as a
+// Boolean except 0 and 1 where a reader says so.
+namespace AutomationCommandRouter {
+
+using Completion = std::function<void(std::string reply)>;
+
+inline constexpr std::string_view encodeFailedReply = R"({"ok":false,"error":"encode failed"})";
+inline constexpr std::size_t maximumProjectResponseBytes = 16'777'215;
+
+// The router's log lines share the automation server's subsystem and category.
+const Log& logger();
+
+struct Point {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// The member under key of a request object; nothing when it is absent or the request is no object.
+const nlohmann::json* member(const nlohmann::json& object, std::string_view key);
+
+// Readers that never fail: absent, null and unusable values read as nothing.
+std::optional<std::string> identifier(const nlohmann::json& object, std::string_view key);
+bool hasValue(const nlohmann::json& object, std::string_view key);
+std::optional<bool> boolean(const nlohmann::json& object, std::string_view key);
+// A finite JSON number, or text that is a plain decimal number once trimmed: optional sign, digits
+// with an optional fraction, optional exponent. Spelled-out infinities and NaN, hexadecimal text
+// and values that overflow are not numbers.
+std::optional<double> number(const nlohmann::json& object, std::string_view key);
+std::optional<Point> normalizedPoint(const nlohmann::json& object, std::string_view key);
+
+// Readers that refuse a present, unusable value with editFailed naming the key in double quotes.
+std::optional<double> optionalNumberArgument(const nlohmann::json& object, std::string_view key);
+std::optional<bool> optionalBooleanArgument(const nlohmann::json& object, std::string_view key);
+std::optional<std::string> optionalIdentifierArgument(const nlohmann::json& object, std::string_view key, bool emptyMeansOmitted);
+std::optional<std::string> optionalStringArgument(const nlohmann::json& object, std::string_view key, bool trimmingWhitespace,
+    bool emptyMeansOmitted);
+std::optional<AutomationRectInfo> optionalNormalizedRectArgument(const nlohmann::json& object, std::string_view key);
+
+AutomationTargetFilter recordingTargetFilter(const nlohmann::json& object);
+AutomationExportSettingsRequest exportSettingsRequest(const nlohmann::json& object);
+
+// Reply text of an object; the fixed encode-failure text when it is no object or cannot be written.
+std::string json(const nlohmann::json& reply);
+// The failure reply of a thrown error.
+std::string failure(const std::exception_ptr&);
+// What a thrown error says: an automation error's description, a typed error's case name, or the
+// text of any other exception.
+std::string errorDescription(const std::exception_ptr&);
+std::string previewFailure(const std::exception_ptr&);
+
+nlohmann::json recordingStatusPayload(const AutomationRecordingStatus&);
+nlohmann::json markerPayload(const ProjectMarker&);
+std::string recordingStatusResponse(const AutomationRecordingStatus&);
+std::string statusResponse(const AutomationRecordingStatus&, const AutomationStatusDetails&);
+std::string targetsResponse(const AutomationRecordingTargets&);
+std::string recordStopResponse(const AutomationRecordingStopResult&);
+std::string recordMarkResponse(const AutomationRecordingMarkerResult&, const AutomationRecordingStatus&);
+std::string projectResponse(const AutomationProjectInfo&, const nlohmann::json& extra, bool mutationCompleted);
+std::string styleOptionsResponse(const AutomationStyleOptions&, const std::optional<std::string>& projectID);
+
+// The reply shapes of a command the dispatch runs itself: a refusal of its own arguments (no log
+// line), a thrown error (its failure line, then the failure reply) and a success (its OK line,
+// with the values after a dash when there are any).
+std::string refusal(std::string_view message);
+std::string failedCommandReply(AutomationWireCommand, const std::exception_ptr&);
+std::string succeededCommandReply(AutomationWireCommand, std::string reply, std::string_view values = {});
+// The reply of a command whose handling this build does not have.
+std::string notAvailableReply(AutomationWireCommand);
+
+// The screenshot family's builder: the complete reply of shot, project.text and the four
+// screenshot edits, and nothing for any other command.
+void screenshotCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&,
+    std::function<void(std::optional<std::string>)> completion);
+// The screenshot builder's reply, or "internal routing error" when it has none for the command.
+void screenshotFamilyReply(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+
+// Runs one accepted command against the handlers and completes with its reply, once, on the main
+// thread. Commands that need the recovery lease ready are refused with its error before anything
+// runs; nothing is logged for them.
+void route(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, SharedRecoveryProcessLease&, Completion);
+
+// Captions.
+void captionEditResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+CaptionOperation captionOperationArguments(const nlohmann::json& object);
+std::string captionCommandFailure(const std::exception_ptr&);
+void captionExportResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+std::optional<std::string> captionExportRawPath(const nlohmann::json& object);
+
+// Wire limits, operation status and the operation-id echo.
+std::optional<std::string> wireLimitFailure(AutomationWireCommand, const nlohmann::json& object);
+std::optional<std::string> controlCharacterFailure(std::string_view value, std::string_view field);
+AutomationOperationLedger::RecoveryIdentity recoveryIdentity(AutomationWireCommand, const nlohmann::json& object);
+std::string normalizedRecoveryPath(std::string_view path, AutomationWireCommand);
+std::string operationStatusResponse(const nlohmann::json& object, const AutomationOperationLedger::Scope&, const AutomationOperationLedger&);
+std::string responseByAddingOperationID(std::string_view reply, const Uuid& operationID,
+    const AutomationOperationLedger::RecoveryIdentity&, std::optional<AutomationWireCommand> identityCommand);
+
+}
+
+}

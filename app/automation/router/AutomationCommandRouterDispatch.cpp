@@ -1,0 +1,91 @@
+#include "app/automation/router/AutomationCommandRouter.h"
+
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrovane::AutomationCommandRouter {
+
+namespace {
+
+// The commands that the screenshot builder answers, given their wire name.
+bool isScreenshotFamily(AutomationWireCommand command)
+{
+    using enum AutomationWireCommand;
+    return command == shot || command == projectText || command == editAnnotate || command == editAnnotateRemove || command == editMosaic
+        || command == editMosaicRemove;
+}
+
+}
+
+std::string refusal(std::string_view message)
+{
+    return json({ { "ok", false }, { "error", message } });
+}
+
+std::string failedCommandReply(AutomationWireCommand command, const std::exception_ptr& error)
+{
+    logger().error("[auto] " + std::string(rawValue(command)) + " FAILED", { privateField("error", errorDescription(error)) });
+    return failure(error);
+}
+
+std::string succeededCommandReply(AutomationWireCommand command, std::string reply, std::string_view values)
+{
+    auto line = "[auto] " + std::string(rawValue(command)) + " OK";
+    if (!values.empty())
+        line += " - " + std::string(values);
+    logger().info(line);
+    return reply;
+}
+
+std::string notAvailableReply(AutomationWireCommand command)
+{
+    return refusal(std::string(rawValue(command)) + " is not available in this build");
+}
+
+void screenshotCommandResponse(AutomationWireCommand command, const nlohmann::json&, AutomationCommandHandlers&,
+    std::function<void(std::optional<std::string>)> completion)
+{
+    if (isScreenshotFamily(command))
+        completion(notAvailableReply(command));
+    else
+        completion(std::nullopt);
+}
+
+void screenshotFamilyReply(AutomationWireCommand command, const nlohmann::json& object, AutomationCommandHandlers& handlers, Completion completion)
+{
+    screenshotCommandResponse(command, object, handlers, [completion = std::move(completion)](std::optional<std::string> reply) {
+        completion(reply ? std::move(*reply) : refusal("internal routing error"));
+    });
+}
+
+void route(AutomationWireCommand command, const nlohmann::json& object, AutomationCommandHandlers& handlers, SharedRecoveryProcessLease& lease,
+    Completion completion)
+{
+    if (requiresSharedRecoveryReadiness(command)) {
+        try {
+            lease.requireReadyForNewOperation();
+        } catch (...) {
+            completion(failure(std::current_exception()));
+            return;
+        }
+    }
+    if (isScreenshotFamily(command)) {
+        screenshotFamilyReply(command, object, handlers, std::move(completion));
+        return;
+    }
+    switch (command) {
+    case AutomationWireCommand::editCaptions:
+        captionEditResponse(object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::captionsExport:
+        captionExportResponse(object, handlers, std::move(completion));
+        return;
+    default:
+        // Every other command's handling comes with its own family of replies.
+        completion(notAvailableReply(command));
+        return;
+    }
+}
+
+}

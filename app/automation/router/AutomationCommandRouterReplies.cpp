@@ -1,0 +1,288 @@
+#include "app/automation/router/AutomationCommandRouter.h"
+
+#include "app/automation/ledgers/AutomationOperationReplies.h"
+#include "app/automation/ledgers/AutomationPreviewRenderer.h"
+#include "contract/AutomationWireTimestamp.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrovane::AutomationCommandRouter {
+
+namespace {
+
+// Moves a written tree into the reply's JSON type without writing it out as text and reading it back.
+nlohmann::json replyValue(nlohmann::ordered_json&& written)
+{
+    if (written.is_object()) {
+        auto object = nlohmann::json::object();
+        for (auto& [key, member] : written.items())
+            object[key] = replyValue(std::move(member));
+        return object;
+    }
+    if (written.is_array()) {
+        auto array = nlohmann::json::array();
+        for (auto& element : written)
+            array.push_back(replyValue(std::move(element)));
+        return array;
+    }
+    if (written.is_string())
+        return std::move(written.get_ref<std::string&>());
+    if (written.is_boolean())
+        return written.get<bool>();
+    if (written.is_number_unsigned())
+        return written.get<std::uint64_t>();
+    if (written.is_number_integer())
+        return written.get<std::int64_t>();
+    if (written.is_number_float())
+        return written.get<double>();
+    return nullptr;
+}
+
+// A record's JSON form as a reply member; nothing when it holds a value JSON cannot carry.
+std::optional<nlohmann::json> encoded(const AutomationJSONValue& value)
+{
+    try {
+        auto written = value.toJson();
+        if (!written.is_object())
+            return std::nullopt;
+        return replyValue(std::move(written));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Adds the members the reply does not have yet; the reply's own keep their values.
+void mergeMissing(nlohmann::json& reply, const nlohmann::json& members)
+{
+    if (!members.is_object())
+        return;
+    for (const auto& [key, value] : members.items()) {
+        if (!reply.contains(key))
+            reply[key] = value;
+    }
+}
+
+nlohmann::json rectPayload(const AutomationRectInfo& rect)
+{
+    return { { "x", rect.x }, { "y", rect.y }, { "width", rect.width }, { "height", rect.height } };
+}
+
+nlohmann::json recordingTargetPayload(const RecordingTargetInfo& target)
+{
+    nlohmann::json payload { { "kind", target.kind } };
+    if (target.windowID)
+        payload["windowId"] = *target.windowID;
+    if (target.app)
+        payload["app"] = *target.app;
+    if (target.title && !target.title->empty())
+        payload["title"] = *target.title;
+    if (target.displayID)
+        payload["displayId"] = *target.displayID;
+    if (target.windowArea)
+        payload["windowArea"] = rectPayload(*target.windowArea);
+    if (target.area)
+        payload["area"] = rectPayload(*target.area);
+    return payload;
+}
+
+nlohmann::json markersPayload(const std::vector<ProjectMarker>& markers)
+{
+    auto payload = nlohmann::json::array();
+    for (const auto& marker : markers)
+        payload.push_back(markerPayload(marker));
+    return payload;
+}
+
+std::string caseName(const Error& error)
+{
+    const auto& code = error.code();
+    const auto dot = code.rfind('.');
+    return dot == std::string::npos ? code : code.substr(dot + 1);
+}
+
+std::string projectEncodingFailureResponse(const AutomationProjectInfo& snapshot, std::string_view subject, bool mutationCompleted)
+{
+    if (!mutationCompleted)
+        return json({ { "ok", false }, { "error", "could not encode the " + std::string(subject) } });
+    return json({ { "ok", false }, { "code", "outcome_unknown" },
+        { "error", "the operation completed, but Kestrovane could not encode the updated " + std::string(subject) },
+        { "details", "Do not retry this operation. Inspect this exact project before making another change." },
+        { "projectId", snapshot.projectID.string() } });
+}
+
+}
+
+std::string json(const nlohmann::json& reply)
+{
+    if (!reply.is_object())
+        return std::string(encodeFailedReply);
+    return AutomationOperationReplies::text(reply);
+}
+
+std::string errorDescription(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AutomationCommandError& commandError) {
+        return commandError.description();
+    } catch (const AutomationPreviewRenderer::Failure& previewError) {
+        return previewError.message();
+    } catch (const Error& typedError) {
+        return caseName(typedError);
+    } catch (const std::exception& other) {
+        return other.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string failure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AutomationCommandError& commandError) {
+        if (commandError.kind() != AutomationCommandError::Kind::projectSaveOutcomeUnknown)
+            return json({ { "ok", false }, { "error", commandError.description() }, { "reasonCode", rawValue(commandError.reasonCode()) } });
+        nlohmann::json reply { { "ok", false }, { "code", "outcome_unknown" }, { "reasonCode", rawValue(commandError.reasonCode()) },
+            { "error", commandError.description() },
+            { "details", "Do not retry project.save. Inspect the exact destination and recovery paths in your file manager before making another change." },
+            { "projectId", commandError.projectID()->string() }, { "destinationPath", commandError.destination()->path() } };
+        if (commandError.recovery())
+            reply["recoveryPath"] = commandError.recovery()->path();
+        return json(reply);
+    } catch (...) {
+        return json({ { "ok", false }, { "error", errorDescription(std::current_exception()) } });
+    }
+}
+
+std::string previewFailure(const std::exception_ptr& error)
+{
+    std::string code = "preview_failed";
+    try {
+        std::rethrow_exception(error);
+    } catch (const AutomationPreviewRenderer::Failure& previewError) {
+        code = previewError.code();
+    } catch (const AutomationCommandError& commandError) {
+        if (commandError.kind() == AutomationCommandError::Kind::editFailed)
+            code = "preview_invalid_argument";
+        else if (commandError.kind() == AutomationCommandError::Kind::noEditor)
+            code = "project_not_open";
+    } catch (...) {
+    }
+    return json({ { "ok", false }, { "code", code }, { "error", errorDescription(error) },
+        { "details", "project.preview is read-only: nothing changed, so this call is safe to make again." } });
+}
+
+nlohmann::json markerPayload(const ProjectMarker& marker)
+{
+    nlohmann::json payload { { "at", marker.at } };
+    if (marker.label)
+        payload["label"] = *marker.label;
+    if (marker.wallClock)
+        payload["wallClock"] = AutomationWireTimestamp::string(*marker.wallClock);
+    return payload;
+}
+
+nlohmann::json recordingStatusPayload(const AutomationRecordingStatus& status)
+{
+    nlohmann::json payload { { "ok", true }, { "recording", status.isRecording }, { "paused", status.isPaused },
+        { "editorOpen", status.isEditorOpen }, { "openProjectIds", status.openProjectIDs } };
+    if (status.startedAt)
+        payload["recordingStartedAt"] = AutomationWireTimestamp::string(*status.startedAt);
+    if (status.recordedSeconds)
+        payload["recordingElapsed"] = *status.recordedSeconds;
+    if (status.markers)
+        payload["recordingMarkers"] = markersPayload(*status.markers);
+    if (status.target)
+        payload["recordingTarget"] = recordingTargetPayload(*status.target);
+    if (status.source)
+        payload["source"] = *status.source == AutomationRecordingStatus::Source::device ? "device" : "screen";
+    if (status.keystrokes)
+        payload["keystrokes"] = *status.keystrokes;
+    if (status.projectID)
+        payload["projectId"] = *status.projectID;
+    if (status.isProjectPending)
+        payload["projectPending"] = true;
+    if (status.rescuePending)
+        payload["rescuePending"] = true;
+    return payload;
+}
+
+std::string recordingStatusResponse(const AutomationRecordingStatus& status)
+{
+    return json(recordingStatusPayload(status));
+}
+
+std::string statusResponse(const AutomationRecordingStatus& status, const AutomationStatusDetails& details)
+{
+    auto reply = recordingStatusPayload(status);
+    // Details that cannot be written leave the status alone, without an error.
+    if (const auto members = encoded(details.json))
+        mergeMissing(reply, *members);
+    return json(reply);
+}
+
+std::string targetsResponse(const AutomationRecordingTargets& targets)
+{
+    const auto members = encoded(targets.json);
+    if (!members)
+        return json({ { "ok", false }, { "error", "could not encode the recording targets" } });
+    nlohmann::json reply { { "ok", true } };
+    mergeMissing(reply, *members);
+    return json(reply);
+}
+
+std::string recordStopResponse(const AutomationRecordingStopResult& result)
+{
+    const auto& status = result.status;
+    nlohmann::json reply { { "ok", true }, { "stopping", true }, { "recording", status.isRecording }, { "editorOpen", status.isEditorOpen } };
+    if (status.rescuePending)
+        reply["rescuePending"] = true;
+    if (status.projectID)
+        reply["projectId"] = *status.projectID;
+    if (status.isProjectPending)
+        reply["projectPending"] = true;
+    if (result.duration)
+        reply["duration"] = *result.duration;
+    if (!result.markers.empty())
+        reply["markers"] = markersPayload(result.markers);
+    return json(reply);
+}
+
+std::string recordMarkResponse(const AutomationRecordingMarkerResult& result, const AutomationRecordingStatus& status)
+{
+    auto reply = recordingStatusPayload(status);
+    reply["marker"] = markerPayload(result.marker);
+    reply["markers"] = markersPayload(result.markers);
+    return json(reply);
+}
+
+std::string projectResponse(const AutomationProjectInfo& snapshot, const nlohmann::json& extra, bool mutationCompleted)
+{
+    if (snapshot.encodingFailure)
+        return projectEncodingFailureResponse(snapshot, "project snapshot", mutationCompleted);
+    const auto project = encoded(snapshot.json);
+    if (!project)
+        return projectEncodingFailureResponse(snapshot, "project snapshot", mutationCompleted);
+    nlohmann::json reply { { "ok", true }, { "projectId", snapshot.projectID.string() } };
+    reply["project"] = std::move(*project);
+    mergeMissing(reply, extra);
+    auto text = json(reply);
+    if (text == encodeFailedReply || text.size() > maximumProjectResponseBytes)
+        return projectEncodingFailureResponse(snapshot, "project response", mutationCompleted);
+    return text;
+}
+
+std::string styleOptionsResponse(const AutomationStyleOptions& options, const std::optional<std::string>& projectID)
+{
+    const auto members = encoded(options.json);
+    if (!members)
+        return json({ { "ok", false }, { "error", "could not encode the style options" } });
+    nlohmann::json reply { { "ok", true } };
+    mergeMissing(reply, *members);
+    if (projectID)
+        reply["projectId"] = *projectID;
+    return json(reply);
+}
+
+}

@@ -1,0 +1,104 @@
+#include "app/automation/router/tests/RecordingCommandHandlers.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrovane {
+namespace {
+
+using namespace AutomationCommandRouter;
+using nlohmann::json;
+using test::RecordingCommandHandlers;
+using test::replyOf;
+using test::RouterLog;
+
+struct DispatchTest : ::testing::Test {
+    test::TestLeases leases;
+    RecordingCommandHandlers handlers;
+    RouterLog log;
+
+    std::string routed(AutomationWireCommand command, const json& object, SharedRecoveryProcessLease& lease)
+    {
+        return replyOf([&](Completion completion) { route(command, object, handlers, lease, std::move(completion)); });
+    }
+};
+
+TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
+{
+    using enum AutomationWireCommand;
+    struct Case {
+        AutomationWireCommand command;
+        json expected;
+    };
+    const json leaseRefusal { { "ok", false }, { "error", "startupInProgress" } };
+    const Case cases[] = {
+        { recordStart, leaseRefusal },
+        { recordResume, leaseRefusal },
+        { shot, leaseRefusal },
+        { projectSave, leaseRefusal },
+        { exportStart, leaseRefusal },
+        { projectClose, leaseRefusal },
+        { captionsExport, leaseRefusal },
+        { recordStop, { { "ok", false }, { "error", "record.stop is not available in this build" } } },
+        { recordPause, { { "ok", false }, { "error", "record.pause is not available in this build" } } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(rawValue(testCase.command)));
+        EXPECT_EQ(json::parse(routed(testCase.command, { { "path", "/tmp/a.srt" } }, leases.unstarted)), testCase.expected);
+    }
+    EXPECT_TRUE(handlers.calls.empty());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
+{
+    for (const auto& entry : EnumRawValues<AutomationWireCommand>::cases) {
+        if (entry.value == AutomationWireCommand::editCaptions || entry.value == AutomationWireCommand::captionsExport)
+            continue;
+        SCOPED_TRACE(std::string(entry.rawValue));
+        EXPECT_EQ(json::parse(routed(entry.value, json::object(), leases.ready)),
+            (json { { "ok", false }, { "error", std::string(entry.rawValue) + " is not available in this build" } }));
+    }
+    EXPECT_TRUE(handlers.calls.empty());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(DispatchTest, CaptionCommandsReachTheirBuildersPastAReadyLease)
+{
+    EXPECT_EQ(json::parse(routed(AutomationWireCommand::captionsExport, { { "path", "/tmp/a.srt" } }, leases.ready)),
+        (json { { "ok", false }, { "error", "automationExportCaptions is not available in this build" }, { "reasonCode", "edit_failed" } }));
+    EXPECT_EQ(json::parse(routed(AutomationWireCommand::editCaptions, { { "op", "merge" }, { "id", Uuid::random().string() } }, leases.unstarted)),
+        (json { { "ok", false }, { "error", "automationEditCaptions is not available in this build" }, { "reasonCode", "edit_failed" } }));
+    EXPECT_EQ(handlers.calls, (std::vector<std::string> { "automationEditorViewModel", "automationExportCaptions", "automationEditorViewModel",
+                                  "automationEditCaptions" }));
+}
+
+TEST_F(DispatchTest, TheScreenshotFamilyReachesItsBuilderByName)
+{
+    using enum AutomationWireCommand;
+    for (const auto command : { shot, projectText, editAnnotate, editAnnotateRemove, editMosaic, editMosaicRemove }) {
+        SCOPED_TRACE(std::string(rawValue(command)));
+        EXPECT_EQ(replyOf([&](Completion completion) { screenshotFamilyReply(command, json::object(), handlers, std::move(completion)); }),
+            notAvailableReply(command));
+    }
+    EXPECT_EQ(json::parse(replyOf([&](Completion completion) { screenshotFamilyReply(ping, json::object(), handlers, std::move(completion)); })),
+        (json { { "ok", false }, { "error", "internal routing error" } }));
+}
+
+TEST_F(DispatchTest, InlineReplyShapesAndTheirLogLines)
+{
+    using enum AutomationWireCommand;
+    EXPECT_EQ(json::parse(refusal("edit.trim needs \"id\"")), (json { { "ok", false }, { "error", "edit.trim needs \"id\"" } }));
+    EXPECT_TRUE(log.lines.empty());
+
+    const auto failed = failedCommandReply(editTrim, std::make_exception_ptr(AutomationCommandError::editFailed("trim out of range")));
+    EXPECT_EQ(json::parse(failed), (json { { "ok", false }, { "error", "trim out of range" }, { "reasonCode", "edit_failed" } }));
+    EXPECT_EQ(log.lines, (std::vector<std::string> { "error: [auto] edit.trim FAILED error=<private>" }));
+
+    log.lines.clear();
+    EXPECT_EQ(succeededCommandReply(recordPause, R"({"ok":true})"), R"({"ok":true})");
+    EXPECT_EQ(succeededCommandReply(editZoomAdd, R"({"ok":true,"spanId":"S"})", "S"), R"({"ok":true,"spanId":"S"})");
+    EXPECT_EQ(log.lines, (std::vector<std::string> { "info: [auto] record.pause OK", "info: [auto] edit.zoom.add OK - S" }));
+}
+
+}
+}

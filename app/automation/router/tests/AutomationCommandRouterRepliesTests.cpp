@@ -1,0 +1,199 @@
+#include "app/automation/ledgers/AutomationPreviewRenderer.h"
+#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/model/captions/TranscriptError.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace kestrovane {
+namespace {
+
+using namespace AutomationCommandRouter;
+using nlohmann::json;
+
+const Uuid projectID = *Uuid::fromString("7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B");
+
+template<typename Thrown>
+std::string failureOf(Thrown error)
+{
+    return failure(std::make_exception_ptr(std::move(error)));
+}
+
+AutomationProjectInfo snapshot(AutomationJSONValue project)
+{
+    return { projectID, std::nullopt, std::move(project) };
+}
+
+TEST(AutomationCommandRouterReplies, JSONWritesCompactObjectsAndOtherwiseTheFixedText)
+{
+    EXPECT_EQ(AutomationCommandRouter::json(json { { "ok", true } }), R"({"ok":true})");
+    EXPECT_EQ(AutomationCommandRouter::json(json::array({ 1 })), R"({"ok":false,"error":"encode failed"})");
+    EXPECT_EQ(AutomationCommandRouter::json(json { { "ok", true }, { "name", "bad \xff byte" } }), R"({"ok":false,"error":"encode failed"})");
+}
+
+TEST(AutomationCommandRouterReplies, FailureHasThreeShapes)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        nlohmann::json expected;
+    };
+    const Case cases[] = {
+        { "edit failed", failureOf(AutomationCommandError::editFailed("\"x\" must be a number")),
+            { { "ok", false }, { "error", "\"x\" must be a number" }, { "reasonCode", "edit_failed" } } },
+        { "no editor", failureOf(AutomationCommandError::noEditor()), { { "ok", false }, { "error", "no editor is open" }, { "reasonCode", "no_editor" } } },
+        { "not recording", failureOf(AutomationCommandError::notRecording()),
+            { { "ok", false }, { "error", "not recording" }, { "reasonCode", "not_recording" } } },
+        { "recorder", failureOf(AutomationCommandError::recorder("the display went away")),
+            { { "ok", false }, { "error", "the display went away" }, { "reasonCode", "recorder_failed" } } },
+        { "typed error of another kind", failureOf(TranscriptError(TranscriptError::Kind::invalidTimeRange)),
+            { { "ok", false }, { "error", "invalidTimeRange" } } },
+        { "lease refusal", failureOf(SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::startupInProgress)),
+            { { "ok", false }, { "error", "startupInProgress" } } },
+        { "plain exception", failureOf(std::runtime_error("disk on fire")), { { "ok", false }, { "error", "disk on fire" } } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(json::parse(testCase.reply), testCase.expected);
+    }
+}
+
+TEST(AutomationCommandRouterReplies, SaveOutcomeUnknownCarriesItsRecoveryFields)
+{
+    const auto destination = Url::fileUrl("/home/user/Demo.kestrovane");
+    const auto recovery = Url::fileUrl("/home/user/.Demo-displaced.kestrovane");
+    const auto withRecovery = json::parse(failureOf(AutomationCommandError::projectSaveOutcomeUnknown(projectID, destination, recovery)));
+    EXPECT_EQ(withRecovery["ok"], false);
+    EXPECT_EQ(withRecovery["code"], "outcome_unknown");
+    EXPECT_EQ(withRecovery["reasonCode"], "project_save_outcome_unknown");
+    EXPECT_EQ(withRecovery["details"],
+        "Do not retry project.save. Inspect the exact destination and recovery paths in your file manager before making another change.");
+    EXPECT_EQ(withRecovery["projectId"], "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B");
+    EXPECT_EQ(withRecovery["destinationPath"], "/home/user/Demo.kestrovane");
+    EXPECT_EQ(withRecovery["recoveryPath"], "/home/user/.Demo-displaced.kestrovane");
+    EXPECT_NE(withRecovery["error"].get<std::string>().find("/home/user/Demo.kestrovane"), std::string::npos);
+
+    const auto without = json::parse(failureOf(AutomationCommandError::projectSaveOutcomeUnknown(projectID, destination, std::nullopt)));
+    EXPECT_FALSE(without.contains("recoveryPath"));
+    EXPECT_TRUE(without["error"].get<std::string>().ends_with("before saving again."));
+}
+
+TEST(AutomationCommandRouterReplies, ProjectResponseAddsExtrasButKeepsItsOwnKeys)
+{
+    AutomationJSONValue::Object project { { "name", "Demo" } };
+    const auto reply = json::parse(projectResponse(snapshot(project),
+        { { "spanId", "S" }, { "ok", false }, { "projectId", "other" }, { "project", 1 } }, true));
+    EXPECT_EQ(reply, (json { { "ok", true }, { "projectId", "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B" }, { "project", { { "name", "Demo" } } }, { "spanId", "S" } }));
+}
+
+TEST(AutomationCommandRouterReplies, ProjectResponseFailuresDependOnWhetherTheEditHappened)
+{
+    const json outcomeUnknownSnapshot { { "ok", false }, { "code", "outcome_unknown" },
+        { "error", "the operation completed, but Kestrovane could not encode the updated project snapshot" },
+        { "details", "Do not retry this operation. Inspect this exact project before making another change." },
+        { "projectId", "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B" } };
+    AutomationJSONValue::Object notANumber { { "zoomLevel", std::numeric_limits<double>::quiet_NaN() } };
+    auto failing = snapshot(AutomationJSONValue::Object {});
+    failing.encodingFailure = "a span lost its clip";
+
+    for (const auto& broken : { snapshot(notANumber), failing }) {
+        EXPECT_EQ(json::parse(projectResponse(broken, json::object(), true)), outcomeUnknownSnapshot);
+        EXPECT_EQ(json::parse(projectResponse(broken, { { "op", "split" } }, false)),
+            (json { { "ok", false }, { "error", "could not encode the project snapshot" } }));
+    }
+    EXPECT_EQ(json::parse(projectResponse(snapshot(AutomationJSONValue::Object {}), { { "note", "\xc3" } }, false)),
+        (json { { "ok", false }, { "error", "could not encode the project response" } }));
+}
+
+TEST(AutomationCommandRouterReplies, ProjectResponseStopsOneByteBelowSixteenMebibytes)
+{
+    const std::string empty = projectResponse(snapshot(AutomationJSONValue::Object { { "blob", "" } }), json::object(), false);
+    const auto padding = maximumProjectResponseBytes - empty.size();
+    const auto sent = projectResponse(snapshot(AutomationJSONValue::Object { { "blob", std::string(padding, 'a') } }), json::object(), true);
+    EXPECT_EQ(sent.size(), maximumProjectResponseBytes);
+    const auto refused = json::parse(projectResponse(snapshot(AutomationJSONValue::Object { { "blob", std::string(padding + 1, 'a') } }), json::object(), true));
+    EXPECT_EQ(refused["code"], "outcome_unknown");
+    EXPECT_EQ(refused["error"], "the operation completed, but Kestrovane could not encode the updated project response");
+}
+
+TEST(AutomationCommandRouterReplies, RecordingRepliesSendOnlyWhatIsKnown)
+{
+    AutomationRecordingStatus idle;
+    EXPECT_EQ(json::parse(recordingStatusResponse(idle)),
+        (json { { "ok", true }, { "recording", false }, { "paused", false }, { "editorOpen", false }, { "openProjectIds", json::array() } }));
+
+    AutomationRecordingStatus recording;
+    recording.isRecording = true;
+    recording.startedAt = Iso8601::Instant(std::chrono::seconds(1'738'314'307));
+    recording.recordedSeconds = 4.5;
+    recording.markers = std::vector<ProjectMarker> {};
+    recording.target = RecordingTargetInfo { "window", 42, "", "", std::nullopt, AutomationRectInfo { 0, 0, 10, 20 }, std::nullopt };
+    recording.source = AutomationRecordingStatus::Source::screen;
+    recording.keystrokes = true;
+    recording.projectID = "P";
+    recording.isProjectPending = true;
+    EXPECT_EQ(json::parse(recordingStatusResponse(recording)),
+        (json { { "ok", true }, { "recording", true }, { "paused", false }, { "editorOpen", false }, { "openProjectIds", json::array() },
+            { "recordingStartedAt", "2025-01-31T09:05:07.000Z" }, { "recordingElapsed", 4.5 }, { "recordingMarkers", json::array() },
+            { "recordingTarget", { { "kind", "window" }, { "windowId", 42 }, { "app", "" }, { "windowArea", { { "x", 0 }, { "y", 0 }, { "width", 10 }, { "height", 20 } } } } },
+            { "source", "screen" }, { "keystrokes", true }, { "projectId", "P" }, { "projectPending", true } }));
+
+    const ProjectMarker marker { 1.5, "intro", std::nullopt };
+    EXPECT_EQ(json::parse(recordStopResponse({ recording, 9.25, {} })),
+        (json { { "ok", true }, { "stopping", true }, { "recording", true }, { "editorOpen", false }, { "projectId", "P" }, { "projectPending", true },
+            { "duration", 9.25 } }));
+    EXPECT_EQ(json::parse(recordStopResponse({ idle, std::nullopt, { marker } }))["markers"], (json::array({ { { "at", 1.5 }, { "label", "intro" } } })));
+
+    const auto mark = json::parse(recordMarkResponse({ marker, { marker } }, idle));
+    EXPECT_EQ(mark["marker"], (json { { "at", 1.5 }, { "label", "intro" } }));
+    EXPECT_EQ(mark["markers"].size(), 1u);
+    EXPECT_EQ(mark["recording"], false);
+}
+
+TEST(AutomationCommandRouterReplies, EncodedRecordsMergeBesideTheirOwnKeys)
+{
+    AutomationRecordingStatus idle;
+    const auto status = json::parse(statusResponse(idle, { AutomationJSONValue::Object { { "version", "1.2" }, { "recording", true } } }));
+    EXPECT_EQ(status["version"], "1.2");
+    EXPECT_EQ(status["recording"], false);
+    const auto unencodable = AutomationJSONValue::Object { { "version", std::numeric_limits<double>::infinity() } };
+    EXPECT_EQ(json::parse(statusResponse(idle, { unencodable })), json::parse(recordingStatusResponse(idle)));
+
+    EXPECT_EQ(json::parse(targetsResponse({ AutomationJSONValue::Object { { "displays", AutomationJSONValue::Array {} }, { "ok", false } } })),
+        (json { { "ok", true }, { "displays", json::array() } }));
+    EXPECT_EQ(json::parse(targetsResponse({ unencodable })), (json { { "ok", false }, { "error", "could not encode the recording targets" } }));
+
+    const AutomationJSONValue::Object options { { "presets", AutomationJSONValue::Array { "Ocean" } } };
+    EXPECT_EQ(json::parse(styleOptionsResponse({ options }, std::nullopt)), (json { { "ok", true }, { "presets", { "Ocean" } } }));
+    EXPECT_EQ(json::parse(styleOptionsResponse({ options }, "P"))["projectId"], "P");
+    EXPECT_EQ(json::parse(styleOptionsResponse({ unencodable }, "P")), (json { { "ok", false }, { "error", "could not encode the style options" } }));
+}
+
+TEST(AutomationCommandRouterReplies, PreviewFailuresSayTheCallIsSafeToRepeat)
+{
+    const std::string details = "project.preview is read-only: nothing changed, so this call is safe to make again.";
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "renderer failure", std::make_exception_ptr(AutomationPreviewRenderer::Failure("preview_time_unavailable", "no frame at that time")),
+            "preview_time_unavailable", "no frame at that time" },
+        { "argument", std::make_exception_ptr(AutomationCommandError::editFailed("\"at\" must be a number")), "preview_invalid_argument",
+            "\"at\" must be a number" },
+        { "no editor", std::make_exception_ptr(AutomationCommandError::noEditor()), "project_not_open", "no editor is open" },
+        { "other", std::make_exception_ptr(std::runtime_error("decoder crashed")), "preview_failed", "decoder crashed" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(json::parse(previewFailure(testCase.error)),
+            (json { { "ok", false }, { "code", testCase.code }, { "error", testCase.message }, { "details", details } }));
+    }
+}
+
+}
+}

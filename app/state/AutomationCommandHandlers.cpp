@@ -1,0 +1,287 @@
+#include "app/state/AutomationCommandHandlers.h"
+
+#include "platform/text/TextTrimming.h"
+#include "platform/text/UnicodeScalarProperties.h"
+#include "platform/text/UnicodeScalars.h"
+
+#include <string>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr std::size_t captionTextScalarLimit = 512;
+
+template<typename Value>
+void refuse(std::string_view operation, const AutomationHandlerCompletion<Value>& completion)
+{
+    completion(AutomationHandlerResult<Value>::failure(std::make_exception_ptr(AutomationCommandHandlers::notAvailable(operation))));
+}
+
+}
+
+AutomationCaptionExportUnknown::AutomationCaptionExportUnknown(Uuid projectID, std::string path)
+    : Error("automationCaptionExport.outcomeUnknown", "The subtitle write outcome could not be confirmed.")
+    , m_projectID(projectID)
+    , m_path(std::move(path))
+{
+}
+
+AutomationCommandError AutomationCommandHandlers::notAvailable(std::string_view operation)
+{
+    return AutomationCommandError::editFailed(std::string(operation) + " is not available in this build");
+}
+
+void AutomationCommandHandlers::automationValidateCaptionText(std::string_view text)
+{
+    const auto scalars = UnicodeScalars::count(text);
+    if (trimmedWhitespaceAndNewlines(text).empty() || !scalars || *scalars > captionTextScalarLimit || anyScalar(text, isControlScalar))
+        throw AutomationCommandError::editFailed("caption text must be nonblank, at most 512 Unicode scalars, and contain no control characters");
+}
+
+AutomationRecordingStatus AutomationCommandHandlers::automationRecordingStatus()
+{
+    throw notAvailable("automationRecordingStatus");
+}
+
+AutomationStatusDetails AutomationCommandHandlers::automationStatusDetails()
+{
+    throw notAvailable("automationStatusDetails");
+}
+
+std::string AutomationCommandHandlers::automationAppVersion()
+{
+    throw notAvailable("automationAppVersion");
+}
+
+void AutomationCommandHandlers::automationDisplayTargets(AutomationHandlerCompletion<AutomationJSONValue> completion)
+{
+    refuse<AutomationJSONValue>("automationDisplayTargets", completion);
+}
+
+void AutomationCommandHandlers::automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationJSONValue> completion)
+{
+    refuse<AutomationJSONValue>("automationWindowTargets", completion);
+}
+
+void AutomationCommandHandlers::automationSetPaused(bool, AutomationHandlerCompletion<AutomationRecordingStatus> completion)
+{
+    refuse<AutomationRecordingStatus>("automationSetPaused", completion);
+}
+
+void AutomationCommandHandlers::automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult> completion)
+{
+    refuse<AutomationRecordingStopResult>("automationStopRecording", completion);
+}
+
+AutomationRecordingMarkerResult AutomationCommandHandlers::automationMarkRecording(const std::optional<std::string>&, Iso8601::Instant)
+{
+    throw notAvailable("automationMarkRecording");
+}
+
+void AutomationCommandHandlers::automationOpenFile(const std::string&, AutomationHandlerCompletion<AutomationOpenedFile> completion)
+{
+    refuse<AutomationOpenedFile>("automationOpenFile", completion);
+}
+
+void AutomationCommandHandlers::automationEditorViewModel(AutomationHandlerCompletion<EditorViewModel*> completion)
+{
+    refuse<EditorViewModel*>("automationEditorViewModel", completion);
+}
+
+void AutomationCommandHandlers::automationEditableViewModel(AutomationHandlerCompletion<EditorViewModel*> completion)
+{
+    refuse<EditorViewModel*>("automationEditableViewModel", completion);
+}
+
+AutomationProjectInfo AutomationCommandHandlers::automationProjectInfo(EditorViewModel&)
+{
+    throw notAvailable("automationProjectInfo");
+}
+
+std::optional<std::string> AutomationCommandHandlers::automationProjectPreconditionFailure(const std::optional<std::string>&, bool)
+{
+    throw notAvailable("automationProjectPreconditionFailure");
+}
+
+void AutomationCommandHandlers::automationSaveProject(const std::optional<std::string>&, AutomationHandlerCompletion<AutomationSavedProject> completion)
+{
+    refuse<AutomationSavedProject>("automationSaveProject", completion);
+}
+
+void AutomationCommandHandlers::automationCloseProject(const Uuid&, bool, AutomationHandlerCompletion<AutomationJSONValue> completion)
+{
+    refuse<AutomationJSONValue>("automationCloseProject", completion);
+}
+
+void AutomationCommandHandlers::automationFreezeCaptureOwnershipFacts(const Uuid&, EditorViewModel*, AutomationCaptureOwnershipLedger&)
+{
+    throw notAvailable("automationFreezeCaptureOwnershipFacts");
+}
+
+void AutomationCommandHandlers::automationRenderedPreview(std::optional<double>, std::optional<double>, AutomationHandlerCompletion<AutomationJSONValue> completion)
+{
+    refuse<AutomationJSONValue>("automationRenderedPreview", completion);
+}
+
+void AutomationCommandHandlers::automationCaptureScreenshot(const AutomationJSONValue&, SharedRecoveryProcessLease&, AutomationHandlerCompletion<AutomationJSONValue> completion)
+{
+    refuse<AutomationJSONValue>("automationCaptureScreenshot", completion);
+}
+
+AutomationRectInfo AutomationCommandHandlers::automationCocoaRect(const AutomationRectInfo&)
+{
+    throw notAvailable("automationCocoaRect");
+}
+
+void AutomationCommandHandlers::automationSetExportSettings(const AutomationExportSettingsRequest&, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationSetExportSettings", completion);
+}
+
+AutomationExportJobClaimResult AutomationCommandHandlers::automationClaimExportJob(const Uuid&, const Uuid&, const std::optional<std::string>&)
+{
+    throw notAvailable("automationClaimExportJob");
+}
+
+void AutomationCommandHandlers::automationStartClaimedExport(const std::string&, const AutomationExportSettingsRequest&, const Uuid&, const Uuid&, SharedRecoveryProcessLease&, AutomationHandlerCompletion<AutomationExportJobIdentity> completion)
+{
+    refuse<AutomationExportJobIdentity>("automationStartClaimedExport", completion);
+}
+
+std::optional<std::string> AutomationCommandHandlers::automationRequestedExportOutputPath(const Uuid&, const Uuid&)
+{
+    throw notAvailable("automationRequestedExportOutputPath");
+}
+
+void AutomationCommandHandlers::automationRecordExportStartFailure(const Uuid&, const Uuid&, const std::string&)
+{
+    throw notAvailable("automationRecordExportStartFailure");
+}
+
+std::optional<AutomationExportStatus> AutomationCommandHandlers::automationExportStatus(const Uuid&, const Uuid&)
+{
+    throw notAvailable("automationExportStatus");
+}
+
+std::optional<bool> AutomationCommandHandlers::automationCancelExport(const Uuid&, const Uuid&)
+{
+    throw notAvailable("automationCancelExport");
+}
+
+void AutomationCommandHandlers::automationSetAspect(const std::optional<std::string>&, const std::optional<std::string>&, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationSetAspect", completion);
+}
+
+AutomationProjectInfo AutomationCommandHandlers::automationSetCrop(const AutomationCropRequest&, EditorViewModel&)
+{
+    throw notAvailable("automationSetCrop");
+}
+
+void AutomationCommandHandlers::automationAwaitSourceAspectRatio(EditorViewModel&, int, double, AutomationHandlerCompletion<AutomationDone> completion)
+{
+    refuse<AutomationDone>("automationAwaitSourceAspectRatio", completion);
+}
+
+AutomationHistoryResult AutomationCommandHandlers::automationHistory(AutomationHistoryAction, int, EditorViewModel&)
+{
+    throw notAvailable("automationHistory");
+}
+
+AutomationProjectInfo AutomationCommandHandlers::automationSetKeystrokes(const AutomationKeystrokeRequest&, EditorViewModel&)
+{
+    throw notAvailable("automationSetKeystrokes");
+}
+
+AutomationProjectInfo AutomationCommandHandlers::automationSetCursor(const AutomationCursorRequest&, EditorViewModel&)
+{
+    throw notAvailable("automationSetCursor");
+}
+
+AutomationZoomSpanEdit AutomationCommandHandlers::automationAddZoomSpan(double, std::optional<double>, std::optional<double>, std::optional<AutomationRectInfo>, EditorViewModel&)
+{
+    throw notAvailable("automationAddZoomSpan");
+}
+
+void AutomationCommandHandlers::automationRemoveZoomSpan(const std::string&, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationRemoveZoomSpan", completion);
+}
+
+void AutomationCommandHandlers::automationSetZoomLevel(const std::string&, double, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationSetZoomLevel", completion);
+}
+
+void AutomationCommandHandlers::automationTrimClip(const std::string&, std::optional<double>, std::optional<double>, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationTrimClip", completion);
+}
+
+void AutomationCommandHandlers::automationSplit(double, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationSplit", completion);
+}
+
+void AutomationCommandHandlers::automationSetClipSpeed(const std::string&, double, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationSetClipSpeed", completion);
+}
+
+AutomationStyleOptions AutomationCommandHandlers::automationStyleOptions(EditorViewModel*)
+{
+    throw notAvailable("automationStyleOptions");
+}
+
+void AutomationCommandHandlers::automationApplyStyle(const std::string&, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationApplyStyle", completion);
+}
+
+void AutomationCommandHandlers::automationSetBackground(const std::optional<std::string>&, std::optional<int>, std::optional<int>, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationSetBackground", completion);
+}
+
+void AutomationCommandHandlers::automationSetBorder(const std::string&, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationSetBorder", completion);
+}
+
+void AutomationCommandHandlers::automationSetLook(std::optional<double>, std::optional<bool>, std::optional<double>, std::optional<double>, std::optional<double>, std::optional<double>, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationSetLook", completion);
+}
+
+AutomationCaptionEditResult AutomationCommandHandlers::automationEditCaptions(const CaptionOperation&, EditorViewModel&)
+{
+    throw notAvailable("automationEditCaptions");
+}
+
+AutomationCaptionExportResult AutomationCommandHandlers::automationExportCaptions(const std::string&, EditorViewModel&)
+{
+    throw notAvailable("automationExportCaptions");
+}
+
+void AutomationCommandHandlers::automationCaptionPage(std::optional<double>, std::optional<double>, AutomationHandlerCompletion<AutomationCaptionPage> completion)
+{
+    refuse<AutomationCaptionPage>("automationCaptionPage", completion);
+}
+
+void AutomationCommandHandlers::automationStartCaptionJob(const Uuid&, const Uuid&, AutomationHandlerCompletion<std::shared_ptr<AutomationCaptionJobRecord>> completion)
+{
+    refuse<std::shared_ptr<AutomationCaptionJobRecord>>("automationStartCaptionJob", completion);
+}
+
+std::shared_ptr<AutomationCaptionJobRecord> AutomationCommandHandlers::automationCaptionJob(const Uuid&, const Uuid&)
+{
+    throw notAvailable("automationCaptionJob");
+}
+
+std::string AutomationCommandHandlers::captionJobFailureCode(const std::exception&)
+{
+    throw notAvailable("captionJobFailureCode");
+}
+
+}

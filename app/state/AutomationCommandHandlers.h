@@ -1,0 +1,136 @@
+#pragma once
+
+#include "app/state/AutomationCommandError.h"
+#include "app/state/AutomationCommandRecords.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace kestrovane {
+
+class AutomationCaptionJobRecord;
+class AutomationCaptureOwnershipLedger;
+class EditorViewModel;
+class SharedRecoveryProcessLease;
+struct CaptionOperation;
+
+// What an asynchronous handler answers: its value, or the error it threw.
+template<typename Value>
+class AutomationHandlerResult {
+public:
+    static AutomationHandlerResult success(Value value) { return AutomationHandlerResult(std::move(value)); }
+    static AutomationHandlerResult failure(std::exception_ptr error) { return AutomationHandlerResult(std::move(error)); }
+
+    // The value, or the handler's error rethrown.
+    Value take()
+    {
+        if (auto* error = std::get_if<std::exception_ptr>(&m_outcome))
+            std::rethrow_exception(*error);
+        return std::move(std::get<Value>(m_outcome));
+    }
+
+private:
+    explicit AutomationHandlerResult(Value value) : m_outcome(std::move(value)) { }
+    explicit AutomationHandlerResult(std::exception_ptr error) : m_outcome(std::move(error)) { }
+
+    std::variant<Value, std::exception_ptr> m_outcome;
+};
+
+// Called exactly once, on the main thread, possibly before the handler call returns.
+template<typename Value>
+using AutomationHandlerCompletion = std::function<void(AutomationHandlerResult<Value>)>;
+using AutomationDone = std::monostate;
+
+// The application-state operations behind the automation commands. Each one here refuses with
+// editFailed "<operation> is not available in this build"; the application state overrides each
+// as it gains the operation, so nothing answers a result it did not compute. Main thread only.
+class AutomationCommandHandlers {
+public:
+    virtual ~AutomationCommandHandlers() = default;
+
+    static AutomationCommandError notAvailable(std::string_view operation);
+
+    // Refuses a caption text that is blank after trimming white space and newlines, longer than 512
+    // Unicode scalars, or holding a scalar of the general category Control.
+    static void automationValidateCaptionText(std::string_view text);
+
+    // Status, targets and recordings.
+    virtual AutomationRecordingStatus automationRecordingStatus();
+    virtual AutomationStatusDetails automationStatusDetails();
+    virtual std::string automationAppVersion();
+    virtual void automationDisplayTargets(AutomationHandlerCompletion<AutomationJSONValue>);
+    virtual void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationJSONValue>);
+    virtual void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationRecordingStatus>);
+    virtual void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>);
+    virtual AutomationRecordingMarkerResult automationMarkRecording(const std::optional<std::string>& label, Iso8601::Instant now);
+
+    // Projects and editors.
+    virtual void automationOpenFile(const std::string& path, AutomationHandlerCompletion<AutomationOpenedFile>);
+    virtual void automationEditorViewModel(AutomationHandlerCompletion<EditorViewModel*>);
+    virtual void automationEditableViewModel(AutomationHandlerCompletion<EditorViewModel*>);
+    virtual AutomationProjectInfo automationProjectInfo(EditorViewModel&);
+    virtual std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
+        bool allowsInitialFrontmostSelection);
+    virtual void automationSaveProject(const std::optional<std::string>& path, AutomationHandlerCompletion<AutomationSavedProject>);
+    virtual void automationCloseProject(const Uuid& projectID, bool discardCapture, AutomationHandlerCompletion<AutomationJSONValue>);
+    virtual void automationFreezeCaptureOwnershipFacts(const Uuid& projectID, EditorViewModel*, AutomationCaptureOwnershipLedger&);
+    virtual void automationRenderedPreview(std::optional<double> requestedTime, std::optional<double> requestedMaxWidth,
+        AutomationHandlerCompletion<AutomationJSONValue>);
+    virtual void automationCaptureScreenshot(const AutomationJSONValue& target, SharedRecoveryProcessLease&,
+        AutomationHandlerCompletion<AutomationJSONValue>);
+    virtual AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft);
+
+    // Export settings and export jobs.
+    virtual void automationSetExportSettings(const AutomationExportSettingsRequest&, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual AutomationExportJobClaimResult automationClaimExportJob(const Uuid& projectID, const Uuid& jobID,
+        const std::optional<std::string>& requestedOutputPath);
+    virtual void automationStartClaimedExport(const std::string& outputPath, const AutomationExportSettingsRequest&, const Uuid& requestedProjectID,
+        const Uuid& requestedJobID, SharedRecoveryProcessLease&, AutomationHandlerCompletion<AutomationExportJobIdentity>);
+    virtual std::optional<std::string> automationRequestedExportOutputPath(const Uuid& projectID, const Uuid& jobID);
+    virtual void automationRecordExportStartFailure(const Uuid& projectID, const Uuid& jobID, const std::string& message);
+    virtual std::optional<AutomationExportStatus> automationExportStatus(const Uuid& projectID, const Uuid& jobID);
+    virtual std::optional<bool> automationCancelExport(const Uuid& projectID, const Uuid& jobID);
+
+    // Framing, history and overlays.
+    virtual void automationSetAspect(const std::optional<std::string>& preset, const std::optional<std::string>& fit,
+        AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual AutomationProjectInfo automationSetCrop(const AutomationCropRequest&, EditorViewModel&);
+    virtual void automationAwaitSourceAspectRatio(EditorViewModel&, int attempts, double interval, AutomationHandlerCompletion<AutomationDone>);
+    virtual AutomationHistoryResult automationHistory(AutomationHistoryAction, int steps, EditorViewModel&);
+    virtual AutomationProjectInfo automationSetKeystrokes(const AutomationKeystrokeRequest&, EditorViewModel&);
+    virtual AutomationProjectInfo automationSetCursor(const AutomationCursorRequest&, EditorViewModel&);
+
+    // Timeline and style edits.
+    virtual AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level,
+        std::optional<AutomationRectInfo> focus, EditorViewModel&);
+    virtual void automationRemoveZoomSpan(const std::string& id, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationSetZoomLevel(const std::string& id, double level, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationTrimClip(const std::string& id, std::optional<double> newStart, std::optional<double> newEnd,
+        AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationSplit(double atTime, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationSetClipSpeed(const std::string& id, double speed, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual AutomationStyleOptions automationStyleOptions(EditorViewModel*);
+    virtual void automationApplyStyle(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationSetBackground(const std::optional<std::string>& color, std::optional<int> meshIndex, std::optional<int> gradientIndex,
+        AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationSetBorder(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationSetLook(std::optional<double> padding, std::optional<bool> shadow, std::optional<double> shadowOpacity,
+        std::optional<double> shadowRadius, std::optional<double> shadowOffsetY, std::optional<double> cornerRadius,
+        AutomationHandlerCompletion<AutomationProjectInfo>);
+
+    // Captions.
+    virtual AutomationCaptionEditResult automationEditCaptions(const CaptionOperation&, EditorViewModel&);
+    virtual AutomationCaptionExportResult automationExportCaptions(const std::string& path, EditorViewModel&);
+    virtual void automationCaptionPage(std::optional<double> offset, std::optional<double> limit, AutomationHandlerCompletion<AutomationCaptionPage>);
+    virtual void automationStartCaptionJob(const Uuid& projectID, const Uuid& jobID,
+        AutomationHandlerCompletion<std::shared_ptr<AutomationCaptionJobRecord>>);
+    virtual std::shared_ptr<AutomationCaptionJobRecord> automationCaptionJob(const Uuid& projectID, const Uuid& jobID);
+    virtual std::string captionJobFailureCode(const std::exception& error);
+};
+
+}
