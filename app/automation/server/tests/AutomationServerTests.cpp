@@ -150,6 +150,19 @@ struct ServerFixture : test::RecoveryStorageFixture {
         return false;
     }
 
+    // The fixture's server listening, and a second one on the same folder waiting for the endpoint.
+    std::shared_ptr<AutomationServer> secondServerWaiting()
+    {
+        server->setEnabled(true);
+        if (!reach(*server, Kind::listening))
+            return nullptr;
+        auto second = makeServer();
+        second->setEnabled(true);
+        if (!reach(*second, Kind::waitingForEndpoint))
+            return nullptr;
+        return second;
+    }
+
     // Lets the pending endpoint retry fall due and waits until the one after it is scheduled.
     bool retryEndpoint()
     {
@@ -211,6 +224,14 @@ std::string roundTrip(ServerFixture& fixture, std::string_view request, bool shu
     fixture.main.runUntil([&] { return done.load(); }, 30);
     reader.join();
     return reply;
+}
+
+std::unique_ptr<ScopedLogCapture> captureLinesEndingWith(std::string ending, std::vector<std::string>& lines)
+{
+    return std::make_unique<ScopedLogCapture>([ending, &lines](const LogRecord& record) {
+        if (record.renderedText().ends_with(ending))
+            lines.push_back(record.renderedText());
+    });
 }
 
 std::vector<Kind> kinds(const std::vector<State>& states)
@@ -283,16 +304,9 @@ TEST(AutomationServer, ASecondServerWaitsForTheLockAndListensWithinOneRetryAfter
 {
     ServerFixture fixture;
     std::vector<std::string> waitLines;
-    ScopedLogCapture capture([&](const LogRecord& record) {
-        if (record.renderedText().ends_with("waiting to bind this enabled channel"))
-            waitLines.push_back(record.renderedText());
-    });
-    fixture.server->setEnabled(true);
-    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
-
-    auto second = fixture.makeServer();
-    second->setEnabled(true);
-    ASSERT_TRUE(fixture.reach(*second, Kind::waitingForEndpoint));
+    auto capture = captureLinesEndingWith("waiting to bind this enabled channel", waitLines);
+    auto second = fixture.secondServerWaiting();
+    ASSERT_TRUE(second);
     ASSERT_TRUE(fixture.eventually([&] { return fixture.main.nextDeadline().has_value(); }));
     for (int retry = 0; retry < 2; ++retry)
         ASSERT_TRUE(fixture.retryEndpoint());
@@ -604,15 +618,9 @@ TEST(AutomationServer, OffWhileWaitingForTheEndpointEndsTheRetries)
 {
     ServerFixture fixture;
     std::vector<std::string> waitLines;
-    ScopedLogCapture capture([&](const LogRecord& record) {
-        if (record.renderedText().ends_with("waiting to bind this enabled channel"))
-            waitLines.push_back(record.renderedText());
-    });
-    fixture.server->setEnabled(true);
-    ASSERT_TRUE(fixture.reach(*fixture.server, Kind::listening));
-    auto second = fixture.makeServer();
-    second->setEnabled(true);
-    ASSERT_TRUE(fixture.reach(*second, Kind::waitingForEndpoint));
+    auto capture = captureLinesEndingWith("waiting to bind this enabled channel", waitLines);
+    auto second = fixture.secondServerWaiting();
+    ASSERT_TRUE(second);
     second->setEnabled(false);
     ASSERT_TRUE(fixture.reach(*second, Kind::disabled));
 
