@@ -61,8 +61,20 @@ void WorkerPool::submit(StoppableTask task)
     m_available.notify_one();
 }
 
+namespace {
+
+thread_local const WorkerPool* currentPool = nullptr;
+
+}
+
+bool WorkerPool::isCurrent() const
+{
+    return currentPool == this;
+}
+
 void WorkerPool::work(std::stop_token stop)
 {
+    currentPool = this;
     while (true) {
         StoppableTask task;
         {

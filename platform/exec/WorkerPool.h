@@ -34,6 +34,9 @@ public:
 
     std::size_t threadCount() const { return m_threads.size(); }
 
+    // Whether the calling thread is one of this pool's: such a thread must not destroy the pool.
+    bool isCurrent() const;
+
 private:
     void work(std::stop_token);
 
