@@ -118,6 +118,8 @@ TEST(KestrovaneMCPChildCodeSigningValidator, StaticCheckAcceptsOnlyTheListedChil
 TEST(KestrovaneMCPChildCodeSigningValidator, TheBuildTreeAsCMakeLeftItPassesTheStaticChecks)
 {
     const auto tree = fs::canonical(KV_BINARY_DIR).string();
+    if (!kestrovane::test::treeIsInTrustedFolders(tree))
+        GTEST_SKIP() << "the build tree lies below a folder that others may change";
     const Validator validator;
     auto identifier = Validator::appIdentifier(tree);
     ASSERT_TRUE(identifier);
