@@ -208,46 +208,39 @@ TEST(AutomationCaptionReadback, AnEmptyPageStillNeedsItsEnvelope)
 
 TEST(AutomationCaptionReadback, OccurrencesFollowClipsSpansAndSpeeds)
 {
-    const Clip slow = clip(0, 4);
-    const Clip fast = clip(4, 10, 2);
-    const Clip trimmed = clip(0, 4.5);
-    const Clip again = clip(0, 10);
+    const std::vector<Span> straight { { range(0, 100), range(0, 100) } };
     const std::vector<Span> twoSpans { { range(0, 5), range(0, 5) }, { range(5, 10), range(20, 25) } };
     const std::vector<Span> stretched { { range(0, 10), range(0, 20) } };
+    using Expected = std::function<std::vector<Occurrence>(const std::vector<Clip>&)>;
     struct Case {
         const char* name;
         std::pair<double, double> caption;
         std::vector<Span> spans;
         std::vector<Clip> clips;
-        std::vector<Occurrence> occurrences;
+        Expected expected;
     };
     const Case cases[] = {
-        { "speed 2 halves the timeline", { 4, 5 }, { { range(0, 100), range(0, 100) } }, { slow, fast },
-            { { fast.id.string(), 4, 5, 4, 5, 4, 4.5 } } },
-        { "half trimmed away", { 4, 5 }, { { range(0, 100), range(0, 100) } }, { trimmed }, { { trimmed.id.string(), 4, 4.5, 4, 4.5, 4, 4.5 } } },
-        { "all trimmed away", { 5, 6 }, { { range(0, 100), range(0, 100) } }, { slow }, {} },
-        { "a clip shown twice", { 1, 2 }, { { range(0, 100), range(0, 100) } }, { again, again },
-            { { again.id.string(), 1, 2, 1, 2, 1, 2 }, { again.id.string(), 1, 2, 1, 2, 11, 12 } } },
-        { "across two spans", { 4, 6 }, twoSpans, { clip(0, 30) }, {} },
-        { "a stretched span", { 1, 2 }, stretched, { clip(0, 30) }, {} },
+        { "speed 2 halves the timeline", { 4, 5 }, straight, { clip(0, 4), clip(4, 10, 2) },
+            [](const auto& clips) { return std::vector<Occurrence> { { clips[1].id.string(), 4, 5, 4, 5, 4, 4.5 } }; } },
+        { "half trimmed away", { 4, 5 }, straight, { clip(0, 4.5) },
+            [](const auto& clips) { return std::vector<Occurrence> { { clips[0].id.string(), 4, 4.5, 4, 4.5, 4, 4.5 } }; } },
+        { "all trimmed away", { 5, 6 }, straight, { clip(0, 4) }, [](const auto&) { return std::vector<Occurrence> {}; } },
+        { "the same source shown twice", { 1, 2 }, straight, { clip(0, 10), clip(0, 10) },
+            [](const auto& clips) {
+                return std::vector<Occurrence> { { clips[0].id.string(), 1, 2, 1, 2, 1, 2 }, { clips[1].id.string(), 1, 2, 1, 2, 11, 12 } };
+            } },
+        { "across two spans", { 4, 6 }, twoSpans, { clip(0, 30) },
+            [](const auto& clips) {
+                return std::vector<Occurrence> { { clips[0].id.string(), 4, 5, 4, 5, 4, 5 }, { clips[0].id.string(), 5, 6, 20, 21, 20, 21 } };
+            } },
+        { "a stretched span", { 1, 2 }, stretched, { clip(0, 30) },
+            [](const auto& clips) { return std::vector<Occurrence> { { clips[0].id.string(), 1, 2, 2, 4, 2, 4 } }; } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto clips = testCase.clips;
-        if (std::string(testCase.name) == "a clip shown twice")
-            clips[1].id = Uuid::random();
-        const auto result = page(projectID, document({ testCase.caption }, testCase.spans), clips, 0, 1, roomy);
+        const auto result = page(projectID, document({ testCase.caption }, testCase.spans), testCase.clips, 0, 1, roomy);
         ASSERT_EQ(result.captions.size(), 1u);
-        auto expected = testCase.occurrences;
-        if (std::string(testCase.name) == "a clip shown twice")
-            expected[1].clipId = clips[1].id.string();
-        if (std::string(testCase.name) == "across two spans") {
-            const auto id = clips[0].id.string();
-            expected = { { id, 4, 5, 4, 5, 4, 5 }, { id, 5, 6, 20, 21, 20, 21 } };
-        }
-        if (std::string(testCase.name) == "a stretched span")
-            expected = { { clips[0].id.string(), 1, 2, 2, 4, 2, 4 } };
-        EXPECT_EQ(result.captions[0].occurrences, expected);
+        EXPECT_EQ(result.captions[0].occurrences, testCase.expected(testCase.clips));
     }
 }
 
