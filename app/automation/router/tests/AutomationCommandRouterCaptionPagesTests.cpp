@@ -9,6 +9,7 @@ namespace {
 
 using namespace AutomationCommandRouter;
 using nlohmann::json;
+using test::editFailed;
 using test::RecordingCommandHandlers;
 using test::replyOf;
 using Record = AutomationCaptionJobRecord;
@@ -16,11 +17,6 @@ using Record = AutomationCaptionJobRecord;
 const std::string projectIdText = "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B";
 const Uuid projectID = *Uuid::fromString(projectIdText);
 const std::string jobText = "1F0E3C6A-8F52-4D7B-9C1E-2A3B4C5D6E7F";
-
-json editFailed(const std::string& message)
-{
-    return { { "ok", false }, { "error", message }, { "reasonCode", "edit_failed" } };
-}
 
 // Seven one-second captions over one ten-second clip, paged by the real read-back.
 struct CaptionPagesTest : ::testing::Test {

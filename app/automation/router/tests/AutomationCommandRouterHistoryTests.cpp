@@ -7,17 +7,13 @@ namespace {
 
 using namespace AutomationCommandRouter;
 using nlohmann::json;
+using test::editFailed;
 using test::RecordingCommandHandlers;
 using test::replyOf;
 using StopReason = AutomationHistoryResult::StopReason;
 
 const std::string stepsMessage = "history steps must be an integer from 1 through 10";
 const std::string projectText = "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B";
-
-json editFailed(const std::string& message)
-{
-    return { { "ok", false }, { "error", message }, { "reasonCode", "edit_failed" } };
-}
 
 struct HistoryTest : ::testing::Test {
     RecordingCommandHandlers handlers;

@@ -316,4 +316,10 @@ inline nlohmann::json parsed(const std::string& reply)
     return nlohmann::json::parse(reply);
 }
 
+// The failure reply of an argument or handler refused with editFailed.
+inline nlohmann::json editFailed(const std::string& message)
+{
+    return { { "ok", false }, { "error", message }, { "reasonCode", "edit_failed" } };
+}
+
 }
