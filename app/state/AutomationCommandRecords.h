@@ -86,7 +86,7 @@ struct AutomationRecordingMarkerResult {
 };
 
 struct AutomationOpenedFile {
-    AutomationJSONValue status;
+    AutomationRecordingStatus status;
     std::string path;
 };
 

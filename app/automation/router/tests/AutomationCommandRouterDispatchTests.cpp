@@ -1,6 +1,9 @@
 #include "app/automation/router/tests/RecordingCommandHandlers.h"
 
+#include "contract/AutomationMCPToolSchemas.h"
+
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kestrovane {
 namespace {
@@ -10,6 +13,14 @@ using nlohmann::json;
 using test::RecordingCommandHandlers;
 using test::replyOf;
 using test::RouterLog;
+
+std::string presetNames()
+{
+    std::string names;
+    for (const auto& name : AutomationMCPToolSchemas::aspectPresets())
+        names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
 
 struct DispatchTest : ::testing::Test {
     test::TestLeases leases;
@@ -38,8 +49,8 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
         { exportStart, leaseRefusal },
         { projectClose, leaseRefusal },
         { captionsExport, leaseRefusal },
-        { recordStop, { { "ok", false }, { "error", "record.stop is not available in this build" } } },
-        { recordPause, { { "ok", false }, { "error", "record.pause is not available in this build" } } },
+        { operationStatus, { { "ok", false }, { "error", "operation.status requires an operationId UUID" } } },
+        { editAspect, { { "ok", false }, { "error", "edit.aspect requires a non-empty \"preset\" (" + presetNames() + ")" } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(rawValue(testCase.command)));
@@ -51,8 +62,12 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
 
 TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
 {
+    using enum AutomationWireCommand;
+    const std::set<AutomationWireCommand> built { editCaptions, captionsExport, ping, status, operationStatus, recordTargets, recordPause, recordResume,
+        recordStop, recordMark, projectOpen, projectInfo, projectSave, editZoomAdd, editZoomRemove, editZoomLevel, editTrim, editSplit, editSpeed,
+        styleOptions, editStyle, editBackground, editBorder, editLook, editExport, editCursor, editAspect, editCrop };
     for (const auto& entry : EnumRawValues<AutomationWireCommand>::cases) {
-        if (entry.value == AutomationWireCommand::editCaptions || entry.value == AutomationWireCommand::captionsExport)
+        if (built.contains(entry.value))
             continue;
         SCOPED_TRACE(std::string(entry.rawValue));
         EXPECT_EQ(json::parse(routed(entry.value, json::object(), leases.ready)),
