@@ -1,6 +1,4 @@
-#include "app/automation/router/tests/RecordingCommandHandlers.h"
-
-#include "contract/AutomationMCPToolSchemas.h"
+#include "app/automation/router/tests/CommandCaseTable.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -13,14 +11,6 @@ using nlohmann::json;
 using test::RecordingCommandHandlers;
 using test::replyOf;
 using test::RouterLog;
-
-std::string presetNames()
-{
-    std::string names;
-    for (const auto& name : AutomationMCPToolSchemas::aspectPresets())
-        names += (names.empty() ? "" : ", ") + name;
-    return names;
-}
 
 struct DispatchTest : ::testing::Test {
     test::TestLeases leases;
@@ -50,7 +40,7 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
         { projectClose, leaseRefusal },
         { captionsExport, leaseRefusal },
         { operationStatus, { { "ok", false }, { "error", "operation.status requires an operationId UUID" } } },
-        { editAspect, { { "ok", false }, { "error", "edit.aspect requires a non-empty \"preset\" (" + presetNames() + ")" } } },
+        { editAspect, { { "ok", false }, { "error", "edit.aspect requires a non-empty \"preset\" (" + test::aspectPresetList() + ")" } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(rawValue(testCase.command)));

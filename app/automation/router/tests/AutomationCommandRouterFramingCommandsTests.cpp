@@ -1,5 +1,4 @@
 #include "app/automation/router/tests/CommandCaseTable.h"
-#include "contract/AutomationMCPToolSchemas.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +8,12 @@ namespace {
 using namespace AutomationCommandRouter;
 using enum AutomationWireCommand;
 using nlohmann::json;
-using test::CommandCase;
-using test::editFailedReply;
-using test::failedLine;
-using test::okLine;
-using test::RecordingCommandHandlers;
-using test::refusalReply;
+using namespace test;
 
 const json framed { { "ok", true }, { "projectId", RecordingCommandHandlers::projectID.string() }, { "project", { { "clips", json::array() } } } };
 const std::string booleanMessage = " must be a boolean (true/false, on/off, yes/no, or 1/0)";
 const std::string rectMessage = "\"rect\" must be an object with numeric x, y, w and h";
 const std::string awaitCall = "automationAwaitSourceAspectRatio attempts=20 interval=0.1";
-
-std::string presetListMessage()
-{
-    std::string names;
-    for (const auto& name : AutomationMCPToolSchemas::aspectPresets())
-        names += (names.empty() ? "" : ", ") + name;
-    return "edit.aspect requires a non-empty \"preset\" (" + names + ")";
-}
 
 TEST(AutomationCommandRouterFramingCommands, CursorAspectAndCropReadCallAndAnswerInTheirOrder)
 {
@@ -52,8 +38,8 @@ TEST(AutomationCommandRouterFramingCommands, CursorAspectAndCropReadCallAndAnswe
             [](auto& h) { h.hasEditor = false; } },
         { "aspect", editAspect, { { "preset", " 16:9 " }, { "fit", "" } }, { "automationSetAspect preset=[16:9] fit=[]" }, framed,
             { okLine("edit.aspect", "preset=16:9") } },
-        { "aspect without a preset", editAspect, json::object(), {}, refusalReply(presetListMessage()), {} },
-        { "aspect with a blank preset", editAspect, { { "preset", "  " } }, {}, refusalReply(presetListMessage()), {} },
+        { "aspect without a preset", editAspect, json::object(), {}, refusalReply("edit.aspect requires a non-empty \"preset\" (" + aspectPresetList() + ")"), {} },
+        { "aspect with a blank preset", editAspect, { { "preset", "  " } }, {}, refusalReply("edit.aspect requires a non-empty \"preset\" (" + aspectPresetList() + ")"), {} },
         { "aspect with a numeric fit", editAspect, { { "preset", "square" }, { "fit", 1 } }, {}, editFailedReply("\"fit\" must be a string"),
             { failedLine("edit.aspect") } },
         { "aspect the handler refuses", editAspect, { { "preset", "wide" } }, { "automationSetAspect preset=[wide] fit=none" },

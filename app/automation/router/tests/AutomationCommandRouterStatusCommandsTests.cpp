@@ -10,11 +10,7 @@ namespace {
 using namespace AutomationCommandRouter;
 using enum AutomationWireCommand;
 using nlohmann::json;
-using test::CommandCase;
-using test::editFailedReply;
-using test::failedLine;
-using test::okLine;
-using test::RecordingCommandHandlers;
+using namespace test;
 
 const std::string projectIDText = RecordingCommandHandlers::projectID.string();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/automation/router/tests/RecordingCommandHandlers.h"
+#include "contract/AutomationMCPToolSchemas.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,6 +32,15 @@ inline nlohmann::json editFailedReply(const std::string& message)
 inline nlohmann::json refusalReply(const std::string& message)
 {
     return { { "ok", false }, { "error", message } };
+}
+
+// The contract's aspect presets as edit.aspect lists them when the preset is missing.
+inline std::string aspectPresetList()
+{
+    std::string names;
+    for (const auto& name : AutomationMCPToolSchemas::aspectPresets())
+        names += (names.empty() ? "" : ", ") + name;
+    return names;
 }
 
 inline std::string failedLine(std::string_view command)
