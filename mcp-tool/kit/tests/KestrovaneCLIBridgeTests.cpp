@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneCLIBridge.h"
 #include "mcp-tool/kit/KestrovaneJSON.h"
 #include "mcp-tool/kit/KestrovaneSocketTransportError.h"
+#include "mcp-tool/kit/tests/KitTestFailure.h"
 #include "mcp-tool/kit/tests/KitTestSocketServer.h"
 #include "platform/error/CancellationError.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -30,15 +31,9 @@ KestrovaneCLIBridge bridgeTo(const fs::path& socket)
         KestrovaneDirectSocketTransport(socket.string(), std::make_shared<AcceptingAuthenticator>())));
 }
 
-KestrovaneBridgeError failureOf(const std::function<void()>& send)
+std::optional<KestrovaneBridgeError> failureOf(const std::function<void()>& send)
 {
-    try {
-        send();
-    } catch (const KestrovaneBridgeError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the send did not fail with a bridge error";
-    return KestrovaneBridgeError(Code::cliNotFound, "");
+    return test::failureOf<KestrovaneBridgeError>(send);
 }
 
 const AutomationJSONValue ping(Object { { "cmd", "ping" }, { "path", "/a/b" } });
@@ -106,9 +101,10 @@ TEST(KestrovaneCLIBridge, FailuresBeforeSendingKeepTheirOwnCodes)
         KestrovaneBridgeError(Code::invalidArguments, "The Kestrovane request is empty, oversized, or contains invalid framing."));
     EXPECT_THROW(bridge.send(Object { { "n", std::nan("") } }, 5), CodingError);
 
-    const KestrovaneBridgeError missing = failureOf([&] { bridgeTo(folder / "missing.sock").send(ping, 5); });
+    const auto missing = failureOf([&] { bridgeTo(folder / "missing.sock").send(ping, 5); });
     EXPECT_EQ(missing, KestrovaneBridgeError(Code::automationUnavailable, "Kestrovane Automation is unavailable.", unavailableDetails + "2."));
-    EXPECT_TRUE(missing.details()->ends_with("POSIX error: 2."));
+    ASSERT_TRUE(missing && missing->details());
+    EXPECT_TRUE(missing->details()->ends_with("POSIX error: 2."));
     EXPECT_EQ(server.connections(), 0u);
 }
 

@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneDirectSocketTransport.h"
 #include "mcp-tool/kit/KestrovaneSocketOperationState.h"
 #include "mcp-tool/kit/KestrovaneSocketTransportError.h"
+#include "mcp-tool/kit/tests/KitTestFailure.h"
 #include "mcp-tool/kit/tests/KitTestSocketServer.h"
 #include "platform/error/CancellationError.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -42,16 +43,9 @@ KestrovaneDirectSocketTransport transportTo(const fs::path& socket, bool authent
     return KestrovaneDirectSocketTransport(socket.string(), std::make_shared<AnsweringAuthenticator>(authenticated));
 }
 
-// The error the exchange ends with; fails the test when it succeeds or ends otherwise.
 TransportError failureOf(const std::function<void()>& exchange)
 {
-    try {
-        exchange();
-    } catch (const TransportError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the exchange did not fail";
-    return TransportError::invalidRequest();
+    return test::failureOf<TransportError>(exchange).value_or(TransportError::invalidRequest());
 }
 
 std::size_t openDescriptors()
