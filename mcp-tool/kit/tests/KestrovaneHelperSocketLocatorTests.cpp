@@ -2,6 +2,7 @@
 #include "mcp-tool/kit/KestrovaneHelperSocketLocator.h"
 #include "mcp-tool/kit/KestrovaneServerPeerAuthenticator.h"
 #include "mcp-tool/kit/KestrovaneSocketTransportError.h"
+#include "mcp-tool/kit/tests/KitTestSocketServer.h"
 #include "platform/paths/BundleDictionary.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -142,6 +143,25 @@ TEST_F(LocatorTest, AConfigurationGivesTheSocketAndAPeerCheckOnItsTree)
     EXPECT_EQ(authenticator->bundlePath, "/opt/k");
     EXPECT_EQ(authenticator->expectedServerPath, "/opt/k/bin/kestrovane");
     EXPECT_EQ(authenticator->appIdentifier, "com.velunor.Kestrovane");
+}
+
+TEST_F(LocatorTest, TheConfigurationsPeerCheckRefusesAListenerThatIsNotTheTreesApplication)
+{
+    const fs::path path = tree("t", R"({"CFBundleIdentifier":"com.velunor.Kestrovane","CFBundleExecutable":"kestrovane"})");
+    auto configuration = KestrovaneHelperSocketLocator::configuration(path / "bin/kestrovane-mcp");
+    ASSERT_TRUE(configuration);
+    // The listener is this test program, which is neither the tree's application nor a tool in a tree.
+    kestrovane::test::TemporaryDirectory folder;
+    configuration->socketPath = (folder / "automation.sock").string();
+    test::KitTestSocketServer server(configuration->socketPath, test::KitTestSocketServer::readUntilEnd());
+    try {
+        KestrovaneCLIBridge::productionTransport(configuration).exchange(R"({"cmd":"status"})", 5);
+        ADD_FAILURE() << "a foreign listener was answered";
+    } catch (const KestrovaneSocketTransportError& error) {
+        EXPECT_EQ(error, KestrovaneSocketTransportError::unavailable(EACCES));
+    }
+    server.waitForConnections(1);
+    EXPECT_EQ(server.received(), "");
 }
 
 }
