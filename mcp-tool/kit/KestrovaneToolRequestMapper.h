@@ -32,6 +32,10 @@ public:
     KestrovaneToolRequest map(std::string_view toolName, const Fields& arguments) const;
 
 private:
+    // Most of the mapper's own refusals stand behind the contract's schemas, which refuse the same
+    // arguments first; tests reach them past the schema check through this.
+    friend struct KestrovaneToolRequestMapperTesting;
+
     KestrovaneToolRequest mapTool(AutomationMCPToolName, const Fields& arguments) const;
     KestrovaneToolRequest mapStatus(const Fields& arguments) const;
     KestrovaneToolRequest mapAction(AutomationMCPToolName, const Fields& arguments) const;
