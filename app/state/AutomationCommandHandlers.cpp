@@ -264,9 +264,9 @@ AutomationCaptionExportResult AutomationCommandHandlers::automationExportCaption
     throw notAvailable("automationExportCaptions");
 }
 
-void AutomationCommandHandlers::automationCaptionPage(std::optional<double>, std::optional<double>, AutomationHandlerCompletion<AutomationCaptionPage> completion)
+void AutomationCommandHandlers::automationCaptionPage(std::int64_t, std::int64_t, AutomationHandlerCompletion<AutomationCaptionReadback::Page> completion)
 {
-    refuse<AutomationCaptionPage>("automationCaptionPage", completion);
+    refuse<AutomationCaptionReadback::Page>("automationCaptionPage", completion);
 }
 
 void AutomationCommandHandlers::automationStartCaptionJob(const Uuid&, const Uuid&, AutomationHandlerCompletion<std::shared_ptr<AutomationCaptionJobRecord>> completion)

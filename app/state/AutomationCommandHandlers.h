@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/automation/ledgers/AutomationCaptionReadback.h"
 #include "app/state/AutomationCommandError.h"
 #include "app/state/AutomationCommandRecords.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -126,7 +128,7 @@ public:
     // Captions.
     virtual AutomationCaptionEditResult automationEditCaptions(const CaptionOperation&, EditorViewModel&);
     virtual AutomationCaptionExportResult automationExportCaptions(const std::string& path, EditorViewModel&);
-    virtual void automationCaptionPage(std::optional<double> offset, std::optional<double> limit, AutomationHandlerCompletion<AutomationCaptionPage>);
+    virtual void automationCaptionPage(std::int64_t offset, std::int64_t limit, AutomationHandlerCompletion<AutomationCaptionReadback::Page>);
     virtual void automationStartCaptionJob(const Uuid& projectID, const Uuid& jobID,
         AutomationHandlerCompletion<std::shared_ptr<AutomationCaptionJobRecord>>);
     virtual std::shared_ptr<AutomationCaptionJobRecord> automationCaptionJob(const Uuid& projectID, const Uuid& jobID);

@@ -81,6 +81,25 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
     case AutomationWireCommand::captionsExport:
         captionExportResponse(object, handlers, std::move(completion));
         return;
+    case AutomationWireCommand::projectCaptions:
+        captionInspectionResponse(object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::exportStart:
+    case AutomationWireCommand::exportStatus:
+    case AutomationWireCommand::exportCancel:
+        exportCommandResponse(rawValue(command), object, handlers, lease, std::move(completion));
+        return;
+    case AutomationWireCommand::editHistory:
+        historyCommandResponse(object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::editKeystrokes:
+        keystrokeCommandResponse(object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::captionsGenerate:
+    case AutomationWireCommand::captionsStatus:
+    case AutomationWireCommand::captionsCancel:
+        captionJobResponse(command, object, handlers, std::move(completion));
+        return;
     default:
         // Every other command's handling comes with its own family of replies.
         completion(notAvailableReply(command));

@@ -1,5 +1,6 @@
 #include "mcp-tool/kit/KestrovaneBridgeError.h"
 #include "mcp-tool/kit/KestrovaneJSON.h"
+#include "mcp-tool/kit/tests/KitTestFailure.h"
 #include "platform/fs/PosixError.h"
 
 #include <cerrno>
@@ -78,12 +79,7 @@ std::string objectOfSize(std::size_t size, std::string_view head = R"({"ok":true
 
 void expectBridgeError(const std::function<void()>& run, Code code, std::string_view message)
 {
-    try {
-        run();
-        ADD_FAILURE() << "no failure, expected " << message;
-    } catch (const KestrovaneBridgeError& error) {
-        EXPECT_EQ(error, KestrovaneBridgeError(code, std::string(message)));
-    }
+    EXPECT_EQ(test::failureOf<KestrovaneBridgeError>(run), KestrovaneBridgeError(code, std::string(message)));
 }
 
 constexpr std::string_view lineMessage = "The Kestrovane bridge requires exactly one bounded JSON line.";

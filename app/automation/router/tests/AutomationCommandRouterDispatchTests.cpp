@@ -1,5 +1,6 @@
 #include "app/automation/router/tests/RecordingCommandHandlers.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kestrovane {
@@ -49,10 +50,19 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
     EXPECT_TRUE(log.lines.empty());
 }
 
+// The commands whose builders are here; their replies are tested with each builder.
+bool isBuilt(AutomationWireCommand command)
+{
+    using enum AutomationWireCommand;
+    constexpr AutomationWireCommand built[] = { editCaptions, captionsExport, projectCaptions, exportStart, exportStatus, exportCancel,
+        editHistory, editKeystrokes, captionsGenerate, captionsStatus, captionsCancel };
+    return std::find(std::begin(built), std::end(built), command) != std::end(built);
+}
+
 TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
 {
     for (const auto& entry : EnumRawValues<AutomationWireCommand>::cases) {
-        if (entry.value == AutomationWireCommand::editCaptions || entry.value == AutomationWireCommand::captionsExport)
+        if (isBuilt(entry.value))
             continue;
         SCOPED_TRACE(std::string(entry.rawValue));
         EXPECT_EQ(json::parse(routed(entry.value, json::object(), leases.ready)),
@@ -70,6 +80,38 @@ TEST_F(DispatchTest, CaptionCommandsReachTheirBuildersPastAReadyLease)
         (json { { "ok", false }, { "error", "automationEditCaptions is not available in this build" }, { "reasonCode", "edit_failed" } }));
     EXPECT_EQ(handlers.calls, (std::vector<std::string> { "automationEditorViewModel", "automationExportCaptions", "automationEditorViewModel",
                                   "automationEditCaptions" }));
+}
+
+TEST_F(DispatchTest, ExportHistoryAndCaptionPageCommandsReachTheirBuilders)
+{
+    using enum AutomationWireCommand;
+    const json identity { { "projectId", Uuid::random().string() }, { "jobId", Uuid::random().string() } };
+    struct Case {
+        AutomationWireCommand command;
+        json request;
+        json expected;
+    };
+    const Case cases[] = {
+        { exportStart, json::object(), { { "ok", false }, { "error", "export.start requires projectId and a caller-generated jobId UUID" } } },
+        { exportStatus, json::object(), { { "ok", false }, { "error", "export.status requires projectId and a caller-generated jobId UUID" } } },
+        { exportCancel, json::object(), { { "ok", false }, { "error", "export.cancel requires projectId and a caller-generated jobId UUID" } } },
+        { editHistory, json::object(), { { "ok", false }, { "error", "history action must be undo or redo" }, { "reasonCode", "edit_failed" } } },
+        { editKeystrokes, json::object(),
+            { { "ok", false }, { "error", "edit.keystrokes needs visible and/or scale" }, { "reasonCode", "edit_failed" } } },
+        { projectCaptions, { { "limit", 0 } },
+            { { "ok", false }, { "error", "limit must be an integer from 1 through 500" }, { "reasonCode", "edit_failed" } } },
+        { captionsGenerate, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
+        { captionsStatus, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
+        { captionsCancel, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(rawValue(testCase.command)));
+        EXPECT_EQ(json::parse(routed(testCase.command, testCase.request, leases.ready)), testCase.expected);
+    }
+    EXPECT_TRUE(handlers.calls.empty());
+    // export.start with an identity reaches the claim.
+    EXPECT_EQ(json::parse(routed(exportStart, identity, leases.ready))["error"], "export.start requires a non-empty \"path\"");
+    EXPECT_EQ(handlers.calls, (std::vector<std::string> { "automationClaimExportJob", "automationRecordExportStartFailure" }));
 }
 
 TEST_F(DispatchTest, TheScreenshotFamilyReachesItsBuilderByName)
