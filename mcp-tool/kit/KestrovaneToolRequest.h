@@ -1,0 +1,24 @@
+#pragma once
+
+#include "contract/AutomationJSONValue.h"
+#include "contract/AutomationMCPToolName.h"
+#include "contract/AutomationWireCommand.h"
+
+namespace kestrovane::mcp {
+
+// One tool call mapped to the wire: the payload is the JSON object sent as the request line, with
+// "cmd" and, for a mutation, the tool's own "operationId". includeServerIdentity never goes on the
+// wire; it asks the executor to add the application's identity to a status reply.
+struct KestrovaneToolRequest {
+    AutomationMCPToolName tool = AutomationMCPToolName::status;
+    AutomationWireCommand command = AutomationWireCommand::status;
+    AutomationJSONValue payload;
+    bool includeServerIdentity = false;
+
+    // The socket deadline of the command's timeout class.
+    int timeoutSeconds() const;
+
+    bool operator==(const KestrovaneToolRequest&) const = default;
+};
+
+}
