@@ -2,6 +2,7 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/storage/durable/ExportError.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
@@ -86,7 +87,7 @@ struct AutomationRecordingMarkerResult {
 };
 
 struct AutomationOpenedFile {
-    AutomationJSONValue status;
+    AutomationRecordingStatus status;
     std::string path;
 };
 
@@ -133,7 +134,7 @@ struct AutomationExportStatus {
     std::optional<std::string> code;
     std::optional<std::string> details;
     std::optional<std::vector<std::string>> recoveryPaths;
-    std::optional<AutomationJSONValue> warning;
+    std::optional<ExportRecoveryWarning> warning;
 };
 
 struct AutomationExportJobIdentity {
@@ -201,11 +202,6 @@ public:
 private:
     Uuid m_projectID;
     std::string m_path;
-};
-
-// A page of a project's captions as the caption read-back gives it.
-struct AutomationCaptionPage {
-    AutomationJSONValue json;
 };
 
 }

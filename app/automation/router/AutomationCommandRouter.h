@@ -7,6 +7,7 @@
 #include "contract/AutomationWireCommand.h"
 #include "platform/log/Log.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
@@ -17,6 +18,7 @@
 namespace kestrovane {
 
 class AutomationCaptureOwnershipLedger;
+class BundleInfoDictionary;
 class EditorWindowStoring;
 
 // Turns one accepted wire command into exactly one reply: a compact JSON object with a top-level
@@ -33,11 +35,7 @@ inline constexpr std::size_t maximumProjectResponseBytes = 16'777'215;
 // The router's log lines share the automation server's subsystem and category.
 const Log& logger();
 
-struct Point {
-    double x = 0;
-    double y = 0;
-    bool operator==(const Point&) const = default;
-};
+using Point = kestrovane::Point;
 
 // The member under key of a request object; nothing when it is absent or the request is no object.
 const nlohmann::json* member(const nlohmann::json& object, std::string_view key);
@@ -103,12 +101,68 @@ void screenshotFamilyReply(AutomationWireCommand, const nlohmann::json& object, 
 // runs; nothing is logged for them.
 void route(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, SharedRecoveryProcessLease&, Completion);
 
+// Status, recording and project commands; timeline and style edits; cursor, aspect and crop. Each
+// completes with the command's whole reply, and "internal routing error" for a command not its own.
+std::string pingResponse(const BundleInfoDictionary&);
+void statusCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+void editCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+void cursorCommandResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+void framingCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+
 // Captions.
 void captionEditResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
 CaptionOperation captionOperationArguments(const nlohmann::json& object);
 std::string captionCommandFailure(const std::exception_ptr&);
 void captionExportResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
 std::optional<std::string> captionExportRawPath(const nlohmann::json& object);
+
+// Export jobs. The identity a request names, both parts UUIDs.
+struct RequestedExportJobIdentity {
+    Uuid projectID;
+    Uuid jobID;
+    bool operator==(const RequestedExportJobIdentity&) const = default;
+};
+
+// export.start, export.status and export.cancel by their wire name; export.start claims the job
+// before anything can fail, so a claimed id stays consumed. None of these replies has "reasonCode".
+void exportCommandResponse(std::string_view cmd, const nlohmann::json& object, AutomationCommandHandlers&, SharedRecoveryProcessLease&,
+    Completion);
+std::optional<RequestedExportJobIdentity> requestedExportJobIdentity(const nlohmann::json& object);
+std::string canonicalExportOutputPath(std::string_view path);
+std::string exportStartSuccessResponse(const AutomationExportJobIdentity&, const std::optional<std::string>& outputPath);
+std::string missingExportJobIdentityResponse(std::string_view command);
+std::string exportJobMismatchResponse(const RequestedExportJobIdentity&);
+std::string exportStatusResponse(const AutomationExportStatus&, const RequestedExportJobIdentity&);
+
+// Undo and redo, and the keystroke overlay.
+struct HistoryArguments {
+    AutomationHistoryAction action = AutomationHistoryAction::undo;
+    int steps = 1;
+    bool operator==(const HistoryArguments&) const = default;
+};
+void historyCommandResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+HistoryArguments historyArguments(const nlohmann::json& object);
+// The project reply with the history members laid over it; when the snapshot cannot be sent, the
+// bounded fallback without it.
+std::string historyResponse(const AutomationHistoryResult&, std::size_t maximumFallbackBytes);
+// The project reply's own failure for a subject that could not be encoded.
+std::string projectEncodingFailureResponse(const AutomationProjectInfo&, std::string_view subject, bool mutationCompleted);
+// The longest prefix of whole scalars whose {"name": prefix} encoding takes at most 1024 bytes.
+std::string historyBoundedActionName(std::string_view name);
+void keystrokeCommandResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+AutomationKeystrokeRequest keystrokeArguments(const nlohmann::json& object);
+
+// A whole JSON number within the signed 64-bit range: an integer, or an integral floating-point value;
+// never a Boolean or text.
+std::optional<std::int64_t> wholeNumber(const nlohmann::json& value);
+
+// Caption pages and caption jobs.
+void captionInspectionResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+// Absent: the default, untested. Otherwise a whole number from minimum through maximum.
+std::int64_t captionPageInteger(const nlohmann::json& object, std::string_view key, std::int64_t defaultValue, std::int64_t minimum,
+    std::int64_t maximum);
+std::string captionPageFailure(const AutomationCaptionReadback::Failure&);
+void captionJobResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
 
 // Wire limits, operation status and the operation-id echo.
 std::optional<std::string> wireLimitFailure(AutomationWireCommand, const nlohmann::json& object);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace kestrovane::AutomationCommandRouter {
@@ -262,6 +263,27 @@ AutomationExportSettingsRequest exportSettingsRequest(const nlohmann::json& obje
     request.scale = optionalIdentifierArgument(object, "scale", false);
     request.width = optionalNumberArgument(object, "width");
     return request;
+}
+
+std::optional<std::int64_t> wholeNumber(const nlohmann::json& value)
+{
+    // An unsigned number counts as an integer too, so it is asked first.
+    if (value.is_number_unsigned()) {
+        const auto unsignedValue = value.get<std::uint64_t>();
+        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(unsignedValue);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (!value.is_number_float())
+        return std::nullopt;
+    // -2^63 converts exactly and 2^63 does not fit; every integral double between them converts exactly.
+    constexpr double bound = 9'223'372'036'854'775'808.0;
+    const auto number = value.get<double>();
+    if (!std::isfinite(number) || number != std::floor(number) || number < -bound || number >= bound)
+        return std::nullopt;
+    return static_cast<std::int64_t>(number);
 }
 
 }

@@ -100,16 +100,6 @@ std::string caseName(const Error& error)
     return dot == std::string::npos ? code : code.substr(dot + 1);
 }
 
-std::string projectEncodingFailureResponse(const AutomationProjectInfo& snapshot, std::string_view subject, bool mutationCompleted)
-{
-    if (!mutationCompleted)
-        return json({ { "ok", false }, { "error", "could not encode the " + std::string(subject) } });
-    return json({ { "ok", false }, { "code", "outcome_unknown" },
-        { "error", "the operation completed, but Kestrovane could not encode the updated " + std::string(subject) },
-        { "details", "Do not retry this operation. Inspect this exact project before making another change." },
-        { "projectId", snapshot.projectID.string() } });
-}
-
 }
 
 std::string json(const nlohmann::json& reply)
@@ -255,6 +245,16 @@ std::string recordMarkResponse(const AutomationRecordingMarkerResult& result, co
     reply["marker"] = markerPayload(result.marker);
     reply["markers"] = markersPayload(result.markers);
     return json(reply);
+}
+
+std::string projectEncodingFailureResponse(const AutomationProjectInfo& snapshot, std::string_view subject, bool mutationCompleted)
+{
+    if (!mutationCompleted)
+        return json({ { "ok", false }, { "error", "could not encode the " + std::string(subject) } });
+    return json({ { "ok", false }, { "code", "outcome_unknown" },
+        { "error", "the operation completed, but Kestrovane could not encode the updated " + std::string(subject) },
+        { "details", "Do not retry this operation. Inspect this exact project before making another change." },
+        { "projectId", snapshot.projectID.string() } });
 }
 
 std::string projectResponse(const AutomationProjectInfo& snapshot, const nlohmann::json& extra, bool mutationCompleted)

@@ -8,6 +8,7 @@ namespace {
 
 using namespace AutomationCommandRouter;
 using nlohmann::json;
+using test::editFailed;
 using test::RecordingCommandHandlers;
 using test::replyOf;
 
@@ -15,11 +16,6 @@ const std::string captionID = "1f0e3c6a-8f52-4d7b-9c1e-2a3b4c5d6e7f";
 const std::string recognitionID = "5D2B8E11-7A4C-4F0E-A1B2-C3D4E5F60718";
 const std::string offsetMessage = "offset must be a positive grapheme integer";
 const std::string captionTextMessage = "caption text must be nonblank, at most 512 Unicode scalars, and contain no control characters";
-
-json editFailed(const std::string& message)
-{
-    return { { "ok", false }, { "error", message }, { "reasonCode", "edit_failed" } };
-}
 
 struct CaptionCommandsTest : ::testing::Test {
     RecordingCommandHandlers handlers;

@@ -1,6 +1,7 @@
-#include "app/automation/router/tests/RecordingCommandHandlers.h"
+#include "app/automation/router/tests/CommandCaseTable.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kestrovane {
 namespace {
@@ -38,8 +39,8 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
         { exportStart, leaseRefusal },
         { projectClose, leaseRefusal },
         { captionsExport, leaseRefusal },
-        { recordStop, { { "ok", false }, { "error", "record.stop is not available in this build" } } },
-        { recordPause, { { "ok", false }, { "error", "record.pause is not available in this build" } } },
+        { operationStatus, { { "ok", false }, { "error", "operation.status requires an operationId UUID" } } },
+        { editAspect, { { "ok", false }, { "error", "edit.aspect requires a non-empty \"preset\" (" + test::aspectPresetList() + ")" } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(rawValue(testCase.command)));
@@ -51,8 +52,13 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
 
 TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
 {
+    using enum AutomationWireCommand;
+    const std::set<AutomationWireCommand> built { editCaptions, captionsExport, ping, status, operationStatus, recordTargets, recordPause, recordResume,
+        recordStop, recordMark, projectOpen, projectInfo, projectSave, editZoomAdd, editZoomRemove, editZoomLevel, editTrim, editSplit, editSpeed,
+        styleOptions, editStyle, editBackground, editBorder, editLook, editExport, editCursor, editAspect, editCrop, projectCaptions, exportStart,
+        exportStatus, exportCancel, editHistory, editKeystrokes, captionsGenerate, captionsStatus, captionsCancel };
     for (const auto& entry : EnumRawValues<AutomationWireCommand>::cases) {
-        if (entry.value == AutomationWireCommand::editCaptions || entry.value == AutomationWireCommand::captionsExport)
+        if (built.contains(entry.value))
             continue;
         SCOPED_TRACE(std::string(entry.rawValue));
         EXPECT_EQ(json::parse(routed(entry.value, json::object(), leases.ready)),
@@ -70,6 +76,38 @@ TEST_F(DispatchTest, CaptionCommandsReachTheirBuildersPastAReadyLease)
         (json { { "ok", false }, { "error", "automationEditCaptions is not available in this build" }, { "reasonCode", "edit_failed" } }));
     EXPECT_EQ(handlers.calls, (std::vector<std::string> { "automationEditorViewModel", "automationExportCaptions", "automationEditorViewModel",
                                   "automationEditCaptions" }));
+}
+
+TEST_F(DispatchTest, ExportHistoryAndCaptionPageCommandsReachTheirBuilders)
+{
+    using enum AutomationWireCommand;
+    const json identity { { "projectId", Uuid::random().string() }, { "jobId", Uuid::random().string() } };
+    struct Case {
+        AutomationWireCommand command;
+        json request;
+        json expected;
+    };
+    const Case cases[] = {
+        { exportStart, json::object(), { { "ok", false }, { "error", "export.start requires projectId and a caller-generated jobId UUID" } } },
+        { exportStatus, json::object(), { { "ok", false }, { "error", "export.status requires projectId and a caller-generated jobId UUID" } } },
+        { exportCancel, json::object(), { { "ok", false }, { "error", "export.cancel requires projectId and a caller-generated jobId UUID" } } },
+        { editHistory, json::object(), { { "ok", false }, { "error", "history action must be undo or redo" }, { "reasonCode", "edit_failed" } } },
+        { editKeystrokes, json::object(),
+            { { "ok", false }, { "error", "edit.keystrokes needs visible and/or scale" }, { "reasonCode", "edit_failed" } } },
+        { projectCaptions, { { "limit", 0 } },
+            { { "ok", false }, { "error", "limit must be an integer from 1 through 500" }, { "reasonCode", "edit_failed" } } },
+        { captionsGenerate, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
+        { captionsStatus, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
+        { captionsCancel, json::object(), { { "ok", false }, { "code", "caption_job_unknown" }, { "error", "projectId and jobId must be UUIDs." } } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(rawValue(testCase.command)));
+        EXPECT_EQ(json::parse(routed(testCase.command, testCase.request, leases.ready)), testCase.expected);
+    }
+    EXPECT_TRUE(handlers.calls.empty());
+    // export.start with an identity reaches the claim.
+    EXPECT_EQ(json::parse(routed(exportStart, identity, leases.ready))["error"], "export.start requires a non-empty \"path\"");
+    EXPECT_EQ(handlers.calls, (std::vector<std::string> { "automationClaimExportJob", "automationRecordExportStartFailure" }));
 }
 
 TEST_F(DispatchTest, TheScreenshotFamilyReachesItsBuilderByName)

@@ -62,6 +62,16 @@ struct RequestEntryTest : ::testing::Test {
     }
 
     void openProject() { windows.registeredEditors[project] = nullptr; }
+
+    // What the dispatch itself answers for the request, without the entry and with no log kept.
+    json routed(AutomationWireCommand command, const json& object)
+    {
+        auto reply = test::replyOf([&](AutomationCommandRouter::Completion completion) {
+            AutomationCommandRouter::route(command, object, handlers, leases.ready, std::move(completion));
+        });
+        log.lines.clear();
+        return json::parse(reply);
+    }
 };
 
 TEST_F(RequestEntryTest, TurnedOffAutomationAnswersBeforeAnythingIsReadOrClaimed)
@@ -123,8 +133,10 @@ TEST_F(RequestEntryTest, BadLinesAndUnusableOperationIdsAreRefusedWithoutTrace)
 
 TEST_F(RequestEntryTest, AReadOnlyCommandIgnoresItsOperationIdAndIsDispatched)
 {
-    EXPECT_EQ(json::parse(reply({ { "cmd", "status" }, { "operationId", "not-a-uuid" } })),
-        (json { { "ok", false }, { "error", "status is not available in this build" } }));
+    const json request { { "cmd", "status" }, { "operationId", "not-a-uuid" } };
+    const auto expected = routed(AutomationWireCommand::status, request);
+    EXPECT_FALSE(expected.contains("operationId"));
+    EXPECT_EQ(json::parse(reply(request)), expected);
     EXPECT_EQ(ledger.entryCount(), 0u);
     EXPECT_EQ(log.lines, std::vector<std::string> { "info: [auto] request cmd=status" });
 }
@@ -159,9 +171,11 @@ TEST_F(RequestEntryTest, ADispatchedReplyGetsItsOperationIdAndIsStoredAsSent)
 {
     openProject();
     const auto operationID = Uuid::random();
-    const auto sent = reply(mutating("edit.split", operationID, { { "projectId", project.string() }, { "time", 1 } }));
-    EXPECT_EQ(json::parse(sent),
-        (json { { "ok", false }, { "error", "edit.split is not available in this build" }, { "operationId", operationID.string() } }));
+    const auto request = mutating("edit.split", operationID, { { "projectId", project.string() }, { "at", 1 } });
+    auto expected = routed(AutomationWireCommand::editSplit, request);
+    expected["operationId"] = operationID.string();
+    const auto sent = reply(request);
+    EXPECT_EQ(json::parse(sent), expected);
     EXPECT_EQ(ledger.status(scope, operationID), (Ledger::Status { Ledger::StatusTerminal { "edit.split", sent } }));
 }
 
@@ -177,7 +191,7 @@ TEST_F(RequestEntryTest, OneCommandAtATimeWhileOthersAreAnsweredFromTheLedger)
     EXPECT_TRUE(entry.isHandlingCommand());
 
     const auto secondID = Uuid::random();
-    const auto second = mutating("edit.split", secondID, { { "projectId", project.string() }, { "time", 2 } });
+    const auto second = mutating("edit.split", secondID, { { "projectId", project.string() }, { "at", 2 } });
     EXPECT_EQ(json::parse(reply(second)),
         (json { { "ok", false }, { "code", "operation_busy" }, { "error", "Kestrovane is handling another automation command" },
             { "details", "No mutation was dispatched. Retry this exact request later with the same operationId." },
@@ -205,7 +219,10 @@ TEST_F(RequestEntryTest, OneCommandAtATimeWhileOthersAreAnsweredFromTheLedger)
     EXPECT_EQ(reply(first), firstReplies->front());
 
     // The refused request's claim was abandoned: sent again unchanged, it now runs.
-    EXPECT_EQ(json::parse(reply(second)).value("error", ""), "edit.split is not available in this build");
+    auto expected = routed(AutomationWireCommand::editSplit, second);
+    expected["operationId"] = secondID.string();
+    EXPECT_EQ(json::parse(reply(second)), expected);
+    EXPECT_EQ(ledger.status(scope, secondID).index(), 1u);
 }
 
 }
