@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <iterator>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -34,13 +33,6 @@ using Prompter = AutomationAgentSessionConsentPrompter;
 using Authorizer = AutomationPeerAuthorizer;
 
 const fs::path standIn = KV_AUTOMATION_CLIENT_STAND_IN;
-
-// One session for the application and every peer, where the machine gives none (containers).
-class OneSession final : public AuditSession {
-public:
-    std::optional<std::uint32_t> ofSelf() const override { return 1; }
-    std::optional<std::uint32_t> of(const ProcessHandle&) const override { return 1; }
-};
 
 // The stand-in agent, started with a pipe on its input (one byte starts each request of its tool) and
 // one on its descriptor 3 (each reply line its tool read).
@@ -125,11 +117,8 @@ struct AutomationRoad : test::RecoveryStorageFixture {
             return Prompter::Presentation { [](bool) {} };
         },
         { main } };
-    AutomationAgentApprovalReader reader { [](const ProcessHandle& process, AutomationAgentKind kind) {
-        return kind == AutomationAgentKind::claudeCode && process.executableLinkText() == fs::canonical(standIn).string();
-    } };
-    OneSession oneSession;
-    Authorizer::Environment peerEnvironment = environment();
+    test::ApprovedStandInAgent approved { standIn };
+    Authorizer::Environment peerEnvironment = approved.environment(tree.context());
     std::shared_ptr<AutomationServer> server = AutomationServer::create({ .mainExecutor = main,
         .workerPool = pool,
         .recoveryLease = lease,
@@ -148,21 +137,6 @@ struct AutomationRoad : test::RecoveryStorageFixture {
         main.runUntilIdle();
     }
 
-    Authorizer::Environment environment()
-    {
-        Authorizer::Environment environment;
-        const auto context = tree.context();
-        environment.codeIdentity = context;
-        environment.ancestry.approvedAgent = [this](const Authorizer::ProcessSnapshot& snapshot) { return Authorizer::approvedAgent(snapshot, reader); };
-        environment.ancestry.agentHost = [this, context](const std::vector<Authorizer::ProcessSnapshot>& chain) {
-            return Authorizer::agentHost(chain, reader, context);
-        };
-        if (!AuditSession::system().ofSelf()) {
-            std::cout << "This machine gives no login session (a container?): the test supplies one session for all.\n";
-            environment.auditSessions = &oneSession;
-        }
-        return environment;
-    }
 
     fs::path endpoint() const { return support / "Kestrovane" / "automation.sock"; }
 

@@ -7,6 +7,8 @@
 //   kv_automation_client_stand_in tool <socket-path> <line>
 //     connects to the endpoint, sends the line and a line feed, and writes the one reply line it
 //     reads on descriptor 3 ("closed" when the endpoint closed without one).
+#include "app/automation/peer/tests/StandInAgentFamily.h"
+
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -47,20 +49,8 @@ int runTool(const std::string& path, const std::string& line)
 
 int runAgent(const char* tool, const char* path, char** lines, int count)
 {
-    int starter = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
-    if (starter < 0)
+    if (!kestrovane::test::leaveStarterFamily())
         return 1;
-    pid_t agent = ::fork();
-    if (agent < 0)
-        return 1;
-    if (agent > 0)
-        ::_exit(0);
-    // The starter's pidfd turns readable once it has exited, and by then its children are adopted.
-    pollfd watch { .fd = starter, .events = POLLIN, .revents = 0 };
-    if (::poll(&watch, 1, 30'000) != 1)
-        return 1;
-    ::close(starter);
-    ::setsid();
     for (int index = 0; index < count; ++index) {
         char go;
         if (::read(0, &go, 1) != 1)
