@@ -3,6 +3,7 @@
 #include "mcp-tool/kit/KestrovaneProcessDirectories.h"
 #include "mcp-tool/kit/KestrovaneToolRegistry.h"
 #include "mcp-tool/kit/tests/KitTestFailure.h"
+#include "mcp-tool/kit/tests/ToolCallFixtures.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -27,13 +28,9 @@ std::string lowercased(std::string text)
 }
 
 // $P, $J and $O stand for the project, job and operation; $o for the operation in lower case.
-Value json(std::string text)
+Value json(const std::string& text)
 {
-    for (auto [marker, id] : { std::pair<const char*, std::string> { "$P", P }, { "$J", J }, { "$O", O }, { "$o", lowercased(O) } }) {
-        for (std::size_t at; (at = text.find(marker)) != std::string::npos;)
-            text.replace(at, 2, id);
-    }
-    return Value::parse(text);
+    return Value::parse(test::replacingMarkers(text, { { "$P", P }, { "$J", J }, { "$O", O }, { "$o", lowercased(O) } }));
 }
 
 KestrovaneToolRequest requestOf(AutomationWireCommand command, const std::string& payload, bool includeServerIdentity = false)
