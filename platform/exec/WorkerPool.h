@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,8 @@ public:
     using Task = std::function<void()>;
     using StoppableTask = std::function<void(std::stop_token)>;
 
-    explicit WorkerPool(std::size_t threadCount);
+    // Threads with a name carry it (cut to the 15 bytes a thread name holds) for debuggers and ps.
+    explicit WorkerPool(std::size_t threadCount, std::string threadName = {});
     // Asks running tasks to stop, drops the tasks that have not started, and joins the threads.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;

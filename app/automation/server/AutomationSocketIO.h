@@ -2,6 +2,7 @@
 
 #include "app/storage/bundle/DistributionConfiguration.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/ipc/UnixSocketAddress.h"
 
 #include <chrono>
 #include <cstddef>
@@ -29,7 +30,7 @@ inline constexpr std::string_view developmentEndpointName = "automation-dev.sock
 
 // The longest path, in UTF-8 bytes, that is bound or connected: the command-line tool applies the
 // same limit, so both sides agree on which paths work.
-inline constexpr std::size_t maximumSocketPathLength = 103;
+inline constexpr std::size_t maximumSocketPathLength = UnixSocketAddress::maximumPathLength;
 inline constexpr int listenBacklog = 16;
 // How long a socket that refused one connection is left alone before it is asked again.
 inline constexpr std::chrono::milliseconds probeInterval { 100 };

@@ -1,12 +1,9 @@
 #include "app/automation/server/AutomationSocketIO.h"
 
+#include "platform/ipc/MonotonicDeadline.h"
 #include "platform/text/UnicodeScalars.h"
 
 #include <cerrno>
-#include <climits>
-#include <cmath>
-#include <ctime>
-#include <limits>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,21 +12,12 @@ namespace kestrovane::AutomationSocketIO {
 
 std::uint64_t uptimeNanoseconds()
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+    return MonotonicDeadline::uptimeNanoseconds();
 }
 
 std::uint64_t deadlineAfter(double seconds)
 {
-    auto now = uptimeNanoseconds();
-    if (!(seconds > 0))
-        return now;
-    constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
-    double nanoseconds = seconds * 1e9;
-    if (!std::isfinite(nanoseconds) || nanoseconds >= static_cast<double>(largest - now))
-        return largest;
-    return now + static_cast<std::uint64_t>(nanoseconds);
+    return MonotonicDeadline::after(seconds);
 }
 
 int waitForIO(int fd, short events, std::uint64_t deadline)
@@ -38,9 +26,8 @@ int waitForIO(int fd, short events, std::uint64_t deadline)
         auto now = uptimeNanoseconds();
         if (now >= deadline)
             return ETIMEDOUT;
-        auto remaining = (deadline - now + 999'999) / 1'000'000;
         pollfd descriptor { fd, events, 0 };
-        int ready = ::poll(&descriptor, 1, static_cast<int>(std::min<std::uint64_t>(remaining, INT_MAX)));
+        int ready = ::poll(&descriptor, 1, MonotonicDeadline::pollMilliseconds(deadline, now));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
