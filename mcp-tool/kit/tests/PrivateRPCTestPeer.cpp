@@ -111,6 +111,14 @@ AutomationJSONValue PrivateRPCTestPeer::readResponse()
     return AutomationJSONValue::parse(*frame);
 }
 
+std::string PrivateRPCTestPeer::readBytes(std::size_t count)
+{
+    std::string bytes(count, '\0');
+    if (count > 0 && !readExactly(bytes.data(), count))
+        throw std::runtime_error("the stream ended before the bytes");
+    return bytes;
+}
+
 bool PrivateRPCTestPeer::readsEndOfStream()
 {
     char byte;

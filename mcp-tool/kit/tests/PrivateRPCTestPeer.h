@@ -39,6 +39,8 @@ public:
     // The payload of the next frame; nothing at the end of the stream.
     std::optional<std::string> readFrame();
     AutomationJSONValue readResponse();
+    // Exactly that many bytes, read in large pieces.
+    std::string readBytes(std::size_t count);
     // Whether the stream ends with no further byte.
     bool readsEndOfStream();
 
