@@ -367,7 +367,8 @@ TEST(KestrovanePrivateRPCServer, ServesTheLastAllowedIdAndRefusesTheNextThenEnds
     std::thread writer([&] {
         std::string frames;
         for (std::size_t id = 1; id <= allowed + 1; ++id) {
-            const std::string payload = KestrovaneJSON::compactData(cancel(std::to_string(id), "0"));
+            // Written by hand: 65537 encodings through the JSON value would cost the test most of its time.
+            const std::string payload = R"({"id":")" + std::to_string(id) + R"(","operation":"cancel","targetId":"0"})";
             frames += test::frameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
             if (frames.size() > 65536 || id == allowed + 1) {
                 bridge.peer->writeBytes(frames);
@@ -375,9 +376,10 @@ TEST(KestrovanePrivateRPCServer, ServesTheLastAllowedIdAndRefusesTheNextThenEnds
             }
         }
     });
+    ASSERT_EQ(KestrovaneJSON::compactData(acknowledgement("1")), R"({"id":"1","ok":true,"payload":{}})");
     std::string acknowledgements;
     for (std::size_t id = 1; id <= allowed; ++id) {
-        const std::string payload = KestrovaneJSON::compactData(acknowledgement(std::to_string(id)));
+        const std::string payload = R"({"id":")" + std::to_string(id) + R"(","ok":true,"payload":{}})";
         acknowledgements += test::frameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
     }
     EXPECT_TRUE(bridge.peer->readBytes(acknowledgements.size()) == acknowledgements);

@@ -77,6 +77,9 @@ bool PrivateRPCTestPeer::readExactly(char* buffer, std::size_t size)
         const ssize_t received = ::read(m_fd.get(), buffer + offset, size - offset);
         if (received < 0 && errno == EINTR)
             continue;
+        // A peer that closes with bytes of ours unread resets the connection: that too ends the stream.
+        if (received < 0 && errno == ECONNRESET && offset == 0)
+            return false;
         if (received < 0)
             throw std::runtime_error("the test peer could not read");
         if (received == 0) {
