@@ -86,6 +86,10 @@ const std::string snapshot = R"("projectId": "$P", "project": {"projectID": "$P"
 TEST(KestrovaneResponseIdentity, SuccessesMustHoldWhatTheirCommandPromises)
 {
     const std::string longPath = "/" + repeated("é", 1023);
+    const std::string markPayload = R"({"cmd": "record.mark", "operationId": "$O"})";
+    const auto marked = [](const std::string& members) {
+        return R"({"ok": true, "operationId": "$O", "recording": true, "paused": false, "editorOpen": true, )" + members + "}";
+    };
     run({
         { "a recording start without keystrokes", recordStart, R"({"cmd": "record.start", "operationId": "$O"})",
             R"({"ok": true, "operationId": "$O", "recording": true, "startedAt": "2025-01-31T09:05:07.250Z"})",
@@ -115,20 +119,15 @@ TEST(KestrovaneResponseIdentity, SuccessesMustHoldWhatTheirCommandPromises)
         { "a stop with a null project", recordStop, R"({"cmd": "record.stop", "operationId": "$O"})",
             R"({"ok": true, "operationId": "$O", "stopping": true, "recording": false, "editorOpen": false, "projectId": null})",
             mutation("Kestrovane success requires a valid projectId.") },
-        { "a marker with an empty list", recordMark, R"({"cmd": "record.mark", "operationId": "$O"})",
-            R"({"ok": true, "operationId": "$O", "recording": true, "paused": false, "editorOpen": true, "marker": {"at": 1}, "markers": []})",
+        { "a marker with an empty list", recordMark, markPayload, marked(R"("marker": {"at": 1}, "markers": [])"),
             mutation("A recorded marker must come back with this recording's marker list.") },
-        { "a marker list with a marker before the start", recordMark, R"({"cmd": "record.mark", "operationId": "$O"})",
-            R"({"ok": true, "operationId": "$O", "recording": true, "paused": false, "editorOpen": true, "marker": {"at": 1}, "markers": [{"at": -1}]})",
+        { "a marker list with a marker before the start", recordMark, markPayload, marked(R"("marker": {"at": 1}, "markers": [{"at": -1}])"),
             mutation("Kestrovane success requires a non-negative number at.") },
-        { "a marker that is not an object", recordMark, R"({"cmd": "record.mark", "operationId": "$O"})",
-            R"({"ok": true, "operationId": "$O", "recording": true, "paused": false, "editorOpen": true, "marker": 1, "markers": [{"at": 1}]})",
+        { "a marker that is not an object", recordMark, markPayload, marked(R"("marker": 1, "markers": [{"at": 1}])"),
             mutation("Kestrovane success requires a marker object.") },
-        { "a marker before the start", recordMark, R"({"cmd": "record.mark", "operationId": "$O"})",
-            R"({"ok": true, "operationId": "$O", "recording": true, "paused": false, "editorOpen": true, "marker": {"at": -1}, "markers": [{"at": 1}]})",
+        { "a marker before the start", recordMark, markPayload, marked(R"("marker": {"at": -1}, "markers": [{"at": 1}])"),
             mutation("Kestrovane success requires a non-negative number at.") },
-        { "a marker list holding text", recordMark, R"({"cmd": "record.mark", "operationId": "$O"})",
-            R"({"ok": true, "operationId": "$O", "recording": true, "paused": false, "editorOpen": true, "marker": {"at": 1}, "markers": ["1"]})",
+        { "a marker list holding text", recordMark, markPayload, marked(R"("marker": {"at": 1}, "markers": ["1"])"),
             mutation("Every marker must be an object.") },
         { "a fractional pid", ping, R"({"cmd": "ping"})", R"({"ok": true, "pong": true, "pid": 12.5, "version": "1", "bundleIdentifier": "b"})",
             readOnly("Kestrovane success requires a positive integer pid.") },
