@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/state/AppState.h"
+#include "app/state/ScreenRecorderControl.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +44,35 @@ public:
     void automationWaitForEditorViewModel(const Url& sourceURL, int timeoutMilliseconds, EditorWait done);
     // The live editor registered under the session; with no session, the frontmost editor at each poll.
     void automationWaitForEditorViewModel(const std::optional<Uuid>& projectID, int timeoutMilliseconds, EditorWait done);
+
+    // Recording status, markers, and the recordings automation starts, pauses and stops.
+    static constexpr int recordingStopEditorTimeoutMilliseconds = 10000;
+    // Settles a pending binding first: once the awaited editor exists, the session is pinned to it.
+    AutomationRecordingStatus automationRecordingStatus() override;
+    // Recorded content at that time, pauses left out: the screen recorder's, else the device
+    // recorder's; none when neither records.
+    std::optional<double> automationRecordedContentSeconds(Iso8601::Instant at) const;
+    AutomationRecordingMarkerResult automationMarkRecording(const std::optional<std::string>& label, Iso8601::Instant now) override;
+    void automationStartDisplayRecording(std::uint32_t displayID, std::optional<bool> recordsKeystrokesOverride,
+        AutomationHandlerCompletion<AutomationRecordingStatus>) override;
+    void automationStartAreaRecording(const Rect& rect, std::optional<bool> recordsKeystrokesOverride,
+        AutomationHandlerCompletion<AutomationRecordingStatus>) override;
+    void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationDone>) override;
+    void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>) override;
+
+private:
+    void settlePendingProjectBinding();
+    RecordingTargetInfo liveScreenRecordingTarget(const ScreenRecorderControl::ActiveRecording&) const;
+    bool automationPendingRescueExists() const;
+    using ScreenStart = std::function<void(ScreenRecorderControl&, RecorderCompletionControl::OperationCompletion)>;
+    void startScreenRecording(ScreenStart, AutomationHandlerCompletion<AutomationRecordingStatus>);
+    struct StopRun;
+    void finishStop(const std::shared_ptr<StopRun>&, std::exception_ptr error);
+    void stopFinished(const std::shared_ptr<StopRun>&, std::optional<std::filesystem::path> url, std::exception_ptr error);
+    void stopSucceeded(const std::shared_ptr<StopRun>&, const std::filesystem::path& url);
+    void stopFailed(const std::shared_ptr<StopRun>&, std::exception_ptr error);
+    void deliverStopOutcome(const StopRun&, RecordingCompletionOutcome);
+    AutomationRecordingStopResult stopResult(std::optional<double> duration);
 
 private:
     using EditorLookup = std::function<std::shared_ptr<EditorViewModel>(const EditorWindowStoring&)>;

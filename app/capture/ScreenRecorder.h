@@ -232,6 +232,9 @@ public:
     // Delivers the outcome to onRecordingCompletion, in a task of its own after this returns, unless
     // an outcome was already delivered for this recording.
     void notifyRecordingCompletion(RecordingCompletionOutcome);
+    // Takes the single delivery without delivering: false, logged, when it was already taken. The
+    // taker runs onRecordingCompletion itself, in a task of its own.
+    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&);
     // The notice for a finished recording from the caller's text, the segment-loss notice and the
     // partial-failure notice; the last two are consumed.
     std::optional<std::string> consumeRecordingCompletionNoticeMessage(const std::optional<std::string>& primary);
@@ -642,7 +645,6 @@ private:
     // Microphone capture counts as active exactly while live and neither paused, stopping, preparing
     // nor reconnecting.
     void applyMicrophoneActivityRule();
-    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&);
     std::optional<DisplayID> areaDisplayID() const;
     std::optional<DisplayID> filterDisplayID(const CaptureFilterGeometry&) const;
 

@@ -172,4 +172,40 @@ ScreenRecorderControl::RecordingState ScreenRecorderControlBinding::recordingSta
         store.activeRecordingWindowCornerRadius };
 }
 
+double ScreenRecorderControlBinding::currentRecordingDuration(Iso8601::Instant at) const
+{
+    return m_recorder->currentRecordingDuration(at);
+}
+
+void ScreenRecorderControlBinding::stopRecording(RecordingStopReason reason, StopCompletion completion)
+{
+    m_recorder->stopRecording(ScreenRecorderReadings::terminationReason(reason), std::nullopt, std::move(completion));
+}
+
+ScreenRecorderControl::ActiveRecording ScreenRecorderControlBinding::activeRecording() const
+{
+    const auto& store = m_recorder->recordingStateStore();
+    const auto& filter = m_recorder->contentFilter();
+    return { store.activeRecordingRecordsKeystrokes, store.recordingStartTime, filter ? std::optional(filter->style) : std::nullopt,
+        m_recorder->areaCocoaRect(), m_recorder->windowSourceRect(), m_recorder->activeRecordingWindowID(), m_recorder->activeRecordingWindowApp(),
+        m_recorder->activeRecordingWindowTitle() };
+}
+
+void ScreenRecorderControlBinding::startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName,
+    std::optional<bool> recordsKeystrokesOverride, OperationCompletion done)
+{
+    m_recorder->startRecordingDisplay(displayID, displayName, recordsKeystrokesOverride, std::move(done));
+}
+
+void ScreenRecorderControlBinding::startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID,
+    bool refreshDisplayFilterBeforeStart, std::optional<bool> recordsKeystrokesOverride, OperationCompletion done)
+{
+    m_recorder->startAreaRecording(rect, preferredDisplayID, refreshDisplayFilterBeforeStart, recordsKeystrokesOverride, std::move(done));
+}
+
+bool ScreenRecorderControlBinding::claimRecordingCompletionDelivery(const RecordingCompletionOutcome& outcome)
+{
+    return m_recorder->claimRecordingCompletionDelivery(outcome);
+}
+
 }

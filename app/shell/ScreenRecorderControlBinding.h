@@ -40,6 +40,14 @@ public:
     void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&) override;
     std::optional<RecordingRescueNotice> latestRescueNotice() const override;
     RecordingRescueStore rescueStore() const override;
+    double currentRecordingDuration(Iso8601::Instant at) const override;
+    void stopRecording(RecordingStopReason, StopCompletion) override;
+    ActiveRecording activeRecording() const override;
+    void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName, std::optional<bool> recordsKeystrokesOverride,
+        OperationCompletion done) override;
+    void startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
+        std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override;
+    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&) override;
     void terminate(RecordingStopReason, std::function<void()> completion) override;
     void acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice&) override;
     std::optional<CursorRecording> lastCursorRecording() const override;

@@ -66,9 +66,20 @@ void AutomationCommandHandlers::automationWindowTargets(const AutomationTargetFi
     refuse<AutomationJSONValue>("automationWindowTargets", completion);
 }
 
-void AutomationCommandHandlers::automationSetPaused(bool, AutomationHandlerCompletion<AutomationRecordingStatus> completion)
+void AutomationCommandHandlers::automationStartDisplayRecording(std::uint32_t, std::optional<bool>,
+    AutomationHandlerCompletion<AutomationRecordingStatus> completion)
 {
-    refuse<AutomationRecordingStatus>("automationSetPaused", completion);
+    refuse<AutomationRecordingStatus>("automationStartDisplayRecording", completion);
+}
+
+void AutomationCommandHandlers::automationStartAreaRecording(const Rect&, std::optional<bool>, AutomationHandlerCompletion<AutomationRecordingStatus> completion)
+{
+    refuse<AutomationRecordingStatus>("automationStartAreaRecording", completion);
+}
+
+void AutomationCommandHandlers::automationSetPaused(bool, AutomationHandlerCompletion<AutomationDone> completion)
+{
+    refuse<AutomationDone>("automationSetPaused", completion);
 }
 
 void AutomationCommandHandlers::automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult> completion)

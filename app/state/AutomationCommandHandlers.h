@@ -4,6 +4,7 @@
 #include "app/state/AutomationCommandError.h"
 #include "app/state/AutomationCommandRecords.h"
 #include "platform/geometry/Point.h"
+#include "platform/geometry/Rect.h"
 
 #include <cstdint>
 #include <exception>
@@ -73,7 +74,13 @@ public:
     virtual std::string automationAppVersion();
     virtual void automationDisplayTargets(AutomationHandlerCompletion<AutomationJSONValue>);
     virtual void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationJSONValue>);
-    virtual void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationRecordingStatus>);
+    // The start answers the status after the start; pause and resume answer nothing, the router
+    // reads the status afterwards. The area is in global bottom-left-origin coordinates.
+    virtual void automationStartDisplayRecording(std::uint32_t displayID, std::optional<bool> recordsKeystrokesOverride,
+        AutomationHandlerCompletion<AutomationRecordingStatus>);
+    virtual void automationStartAreaRecording(const Rect& rect, std::optional<bool> recordsKeystrokesOverride,
+        AutomationHandlerCompletion<AutomationRecordingStatus>);
+    virtual void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationDone>);
     virtual void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>);
     virtual AutomationRecordingMarkerResult automationMarkRecording(const std::optional<std::string>& label, Iso8601::Instant now);
 

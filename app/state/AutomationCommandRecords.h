@@ -2,6 +2,10 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/state/AutomationRecordingMarkerResult.h"
+#include "app/state/AutomationRecordingStatus.h"
+#include "app/state/AutomationRecordingStopResult.h"
+#include "app/state/RecordingTargetInfo.h"
 #include "app/storage/durable/ExportError.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
@@ -17,45 +21,6 @@ namespace kestrovane {
 
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
-
-struct AutomationRectInfo {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const AutomationRectInfo&) const = default;
-};
-
-// What is being recorded.
-struct RecordingTargetInfo {
-    std::string kind; // "display", "window", "area", "windowArea" or "device"
-    std::optional<std::uint32_t> windowID;
-    std::optional<std::string> app;
-    std::optional<std::string> title;
-    std::optional<std::uint32_t> displayID;
-    std::optional<AutomationRectInfo> windowArea;
-    std::optional<AutomationRectInfo> area;
-    bool operator==(const RecordingTargetInfo&) const = default;
-};
-
-struct AutomationRecordingStatus {
-    enum class Source { screen, device };
-
-    bool isRecording = false;
-    bool isPaused = false;
-    bool isEditorOpen = false;
-    std::optional<Iso8601::Instant> startedAt;
-    std::optional<double> recordedSeconds;
-    std::optional<std::vector<ProjectMarker>> markers;
-    std::optional<RecordingTargetInfo> target;
-    std::vector<std::string> openProjectIDs;
-    std::optional<Source> source;
-    std::optional<bool> keystrokes;
-    std::optional<std::string> projectID;
-    bool isProjectPending = false;
-    bool rescuePending = false;
-    bool operator==(const AutomationRecordingStatus&) const = default;
-};
 
 // The keys merged into the status reply ("version", "permissions").
 struct AutomationStatusDetails {
@@ -73,17 +38,6 @@ struct AutomationTargetFilter {
     std::optional<std::string> app;
     double minimumSize = 80;
     bool operator==(const AutomationTargetFilter&) const = default;
-};
-
-struct AutomationRecordingStopResult {
-    AutomationRecordingStatus status;
-    std::optional<double> duration;
-    std::vector<ProjectMarker> markers;
-};
-
-struct AutomationRecordingMarkerResult {
-    ProjectMarker marker;
-    std::vector<ProjectMarker> markers;
 };
 
 struct AutomationOpenedFile {

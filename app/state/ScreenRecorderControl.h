@@ -3,10 +3,14 @@
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
 #include "app/state/RecorderCompletionControl.h"
+#include "platform/capture/CaptureContentFilter.h"
+#include "platform/geometry/Rect.h"
+#include "platform/time/Iso8601.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace kestrovane {
 
@@ -51,6 +55,34 @@ public:
         double pixelScale = 2.0;
         double windowCornerRadius = 10.0;
     };
+
+    // What the running recording captures, as automation reports it.
+    struct ActiveRecording {
+        bool activeRecordingRecordsKeystrokes = false;
+        std::optional<Iso8601::Instant> recordingStartTime;
+        // The style of the capture's content filter; none without a filter.
+        std::optional<CaptureContentFilter::Style> contentFilterStyle;
+        // Global, bottom-left origin, y up.
+        std::optional<Rect> areaCocoaRect;
+        // The captured part of a recorded window, inside the window.
+        std::optional<Rect> windowSourceRect;
+        // The X window, its WM_CLASS name and its title.
+        std::optional<std::uint32_t> activeRecordingWindowID;
+        std::optional<std::string> activeRecordingWindowApp;
+        std::optional<std::string> activeRecordingWindowTitle;
+        bool operator==(const ActiveRecording&) const = default;
+    };
+    virtual ActiveRecording activeRecording() const = 0;
+
+    // Starts recording a whole display, or an area in global bottom-left-origin coordinates; the
+    // keystroke override absent means the user's setting. `done` gets the recorder's error, if any.
+    virtual void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName,
+        std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) = 0;
+    virtual void startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
+        std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) = 0;
+    // Takes the recording's single completion delivery; false, logged, when it was already taken.
+    // The taker then runs the completion callback itself, in a task of its own.
+    virtual bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&) = 0;
 
     // Stops the recording, finalizes and merges it and delivers its outcome through the completion
     // callback; never fails. `completion` runs once that is done.

@@ -69,15 +69,15 @@ nlohmann::json rectPayload(const AutomationRectInfo& rect)
 
 nlohmann::json recordingTargetPayload(const RecordingTargetInfo& target)
 {
-    nlohmann::json payload { { "kind", target.kind } };
-    if (target.windowID)
-        payload["windowId"] = *target.windowID;
+    nlohmann::json payload { { "kind", rawValue(target.kind) } };
+    if (target.windowId)
+        payload["windowId"] = *target.windowId;
     if (target.app)
         payload["app"] = *target.app;
     if (target.title && !target.title->empty())
         payload["title"] = *target.title;
-    if (target.displayID)
-        payload["displayId"] = *target.displayID;
+    if (target.displayId)
+        payload["displayId"] = *target.displayId;
     if (target.windowArea)
         payload["windowArea"] = rectPayload(*target.windowArea);
     if (target.area)
@@ -186,7 +186,7 @@ nlohmann::json recordingStatusPayload(const AutomationRecordingStatus& status)
     if (status.target)
         payload["recordingTarget"] = recordingTargetPayload(*status.target);
     if (status.source)
-        payload["source"] = *status.source == AutomationRecordingStatus::Source::device ? "device" : "screen";
+        payload["source"] = rawValue(*status.source);
     if (status.keystrokes)
         payload["keystrokes"] = *status.keystrokes;
     if (status.projectID)

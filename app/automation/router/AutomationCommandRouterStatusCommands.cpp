@@ -51,7 +51,7 @@ void recordTargetsResponse(const nlohmann::json& object, AutomationCommandHandle
 // Pause and resume answer the status read once the change is made.
 void pausedResponse(AutomationWireCommand command, bool paused, AutomationCommandHandlers& handlers, Completion completion)
 {
-    handlers.automationSetPaused(paused, replyAfter<AutomationRecordingStatus>(command, std::move(completion), [command, &handlers](auto) {
+    handlers.automationSetPaused(paused, replyAfter<AutomationDone>(command, std::move(completion), [command, &handlers](auto) {
         return succeededCommandReply(command, recordingStatusResponse(handlers.automationRecordingStatus()));
     }));
 }

@@ -84,6 +84,19 @@ public:
     void waitUntilTriggerKeyReleased(Action, double, double, std::function<void(bool)> done) override { done(triggerReleased); }
 };
 
+inline std::string_view stopReasonName(RecordingStopReason reason)
+{
+    switch (reason) {
+    case RecordingStopReason::userRequested:
+        return "userRequested";
+    case RecordingStopReason::criticalDiskSpace:
+        return "criticalDiskSpace";
+    case RecordingStopReason::writerFailure:
+        return "writerFailure";
+    }
+    return "?";
+}
+
 // A recorder whose readings are plain fields the test sets, and whose operations are remembered and
 // answered as the test scripts them.
 template<typename Control>
@@ -157,6 +170,21 @@ public:
 
     double wallClock = 0;
     double accumulatedWallClock() const override { return wallClock; }
+    // The recorded seconds every reading answers, and the times it was asked at.
+    double recordedSeconds = 0;
+    mutable std::vector<Iso8601::Instant> durationReadings;
+    double currentRecordingDuration(Iso8601::Instant at) const override
+    {
+        durationReadings.push_back(at);
+        return recordedSeconds;
+    }
+    // The stops waiting for their file, in order.
+    std::vector<RecorderCompletionControl::StopCompletion> pendingStops;
+    void stopRecording(RecordingStopReason reason, RecorderCompletionControl::StopCompletion done) override
+    {
+        calls.push_back("stop " + std::string(stopReasonName(reason)));
+        pendingStops.push_back(std::move(done));
+    }
     std::optional<RecordingRescueNotice> pendingNotice;
     std::vector<RecordingRescueNotice> acknowledged;
     std::optional<RecordingRescueNotice> salvagedSegmentRescueNotice() const override { return pendingNotice; }
@@ -213,18 +241,39 @@ public:
     RecordingState state;
     RecordingState recordingState() const override { return state; }
 
-    static std::string_view reasonName(RecordingStopReason reason)
+    ActiveRecording active;
+    ActiveRecording activeRecording() const override { return active; }
+    // The starts waiting for their answer, in order, and what each asked for.
+    std::vector<OperationCompletion> pendingStarts;
+    void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName, std::optional<bool> recordsKeystrokesOverride,
+        OperationCompletion done) override
     {
-        switch (reason) {
-        case RecordingStopReason::userRequested:
-            return "userRequested";
-        case RecordingStopReason::criticalDiskSpace:
-            return "criticalDiskSpace";
-        case RecordingStopReason::writerFailure:
-            return "writerFailure";
-        }
-        return "?";
+        calls.push_back("start display " + std::to_string(displayID) + " name=" + displayName.value_or("none") + " keystrokes=" + overrideName(recordsKeystrokesOverride));
+        pendingStarts.push_back(std::move(done));
     }
+    void startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
+        std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override
+    {
+        calls.push_back("start area " + std::to_string(static_cast<int>(rect.x)) + "," + std::to_string(static_cast<int>(rect.y)) + " "
+            + std::to_string(static_cast<int>(rect.width)) + "x" + std::to_string(static_cast<int>(rect.height))
+            + " display=" + (preferredDisplayID ? std::to_string(*preferredDisplayID) : std::string("none"))
+            + " refresh=" + (refreshDisplayFilterBeforeStart ? "true" : "false") + " keystrokes=" + overrideName(recordsKeystrokesOverride));
+        pendingStarts.push_back(std::move(done));
+    }
+    // The outcomes whose delivery was claimed; a second claim is refused, as the recorder's is.
+    std::vector<RecordingCompletionOutcome> claimed;
+    bool deliveryClaimed = false;
+    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome& outcome) override
+    {
+        if (deliveryClaimed)
+            return false;
+        deliveryClaimed = true;
+        claimed.push_back(outcome);
+        return true;
+    }
+    static std::string overrideName(std::optional<bool> value) { return value ? (*value ? "true" : "false") : "none"; }
+
+    static std::string_view reasonName(RecordingStopReason reason) { return stopReasonName(reason); }
 };
 
 class RecordingDeviceRecorder : public ScriptedRecorderReadings<DeviceRecorderControl> {
@@ -235,13 +284,6 @@ public:
     void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
     void autoStopForCriticalDiskSpace() override { stops.push_back("disk space"); }
     void autoStopForWriterFailure() override { stops.push_back("writer failure"); }
-
-    std::vector<StopCompletion> pendingStops;
-    void stopRecording(RecordingStopReason reason, StopCompletion done) override
-    {
-        calls.push_back("stop " + std::string(RecordingScreenRecorder::reasonName(reason)));
-        pendingStops.push_back(std::move(done));
-    }
 };
 
 // A countdown that ends when the test says so.

@@ -56,6 +56,14 @@ TEST(AutomationCommandHandlers, EveryOperationOfTheBaseRefusesByName)
             asyncRefusalOf<EditorViewModel*>([&](auto completion) { handlers.automationEditorViewModel(std::move(completion)); }) },
         { "automationSaveProject",
             asyncRefusalOf<AutomationSavedProject>([&](auto completion) { handlers.automationSaveProject("/tmp/a", std::move(completion)); }) },
+        { "automationStartDisplayRecording", asyncRefusalOf<AutomationRecordingStatus>([&](auto completion) {
+             handlers.automationStartDisplayRecording(1, std::nullopt, std::move(completion));
+         }) },
+        { "automationStartAreaRecording", asyncRefusalOf<AutomationRecordingStatus>([&](auto completion) {
+             handlers.automationStartAreaRecording(Rect { 0, 0, 10, 10 }, true, std::move(completion));
+         }) },
+        { "automationSetPaused",
+            asyncRefusalOf<AutomationDone>([&](auto completion) { handlers.automationSetPaused(true, std::move(completion)); }) },
         { "automationSetLook", asyncRefusalOf<AutomationProjectInfo>([&](auto completion) {
              handlers.automationSetLook(1, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(completion));
          }) },

@@ -129,7 +129,7 @@ TEST(AutomationCommandRouterReplies, RecordingRepliesSendOnlyWhatIsKnown)
     recording.startedAt = Iso8601::Instant(std::chrono::seconds(1'738'314'307));
     recording.recordedSeconds = 4.5;
     recording.markers = std::vector<ProjectMarker> {};
-    recording.target = RecordingTargetInfo { "window", 42, "", "", std::nullopt, AutomationRectInfo { 0, 0, 10, 20 }, std::nullopt };
+    recording.target = RecordingTargetInfo { RecordingTargetInfo::Kind::window, 42, "", "", std::nullopt, AutomationRectInfo { 0, 0, 10, 20 }, std::nullopt };
     recording.source = AutomationRecordingStatus::Source::screen;
     recording.keystrokes = true;
     recording.projectID = "P";

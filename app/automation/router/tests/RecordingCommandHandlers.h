@@ -308,13 +308,12 @@ public:
                 + " minSize=" + numberText(filter.minimumSize),
             completion, windowTargets);
     }
-    void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationRecordingStatus> completion) override
+    void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationDone> completion) override
     {
-        auto before = status;
         if (!failures.contains("automationSetPaused"))
             status.isPaused = paused;
-        // The status it answers is the one before the change: the router reads it again.
-        answer("automationSetPaused paused=" + described(std::optional(paused)), completion, before);
+        // It answers nothing: the router reads the status afterwards.
+        answer("automationSetPaused paused=" + described(std::optional(paused)), completion, AutomationDone {});
     }
     void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult> completion) override
     {
