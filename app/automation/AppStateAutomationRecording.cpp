@@ -233,6 +233,8 @@ void AppStateAutomation::deliverStopOutcome(const StopRun& run, RecordingComplet
 void AppStateAutomation::finishStop(const std::shared_ptr<StopRun>& run, std::exception_ptr error)
 {
     automationSessionContext.isStoppingRecording = false;
+    // The recorder may still hold the stop's callback, which holds this run.
+    run->recorder.reset();
     using Result = AutomationHandlerResult<AutomationRecordingStopResult>;
     if (error)
         return run->completion(Result::failure(std::move(error)));
