@@ -2,8 +2,9 @@
 
 #include "contract/AutomationContractRegistry.h"
 #include "mcp-tool/kit/KestrovaneBridgeError.h"
-
-#include <algorithm>
+#include "mcp-tool/kit/KestrovaneResponseIdentity.h"
+#include "mcp-tool/kit/KestrovaneToolInputValidator.h"
+#include "mcp-tool/kit/KestrovaneToolRegistry.h"
 
 #include <string>
 
@@ -35,9 +36,24 @@ void validateMinimalEnvelope(const AutomationJSONValue& reply, std::optional<Aut
         throw validationError(command, "Kestrovane returned a failure response without an error message.");
 }
 
-void validate(const AutomationJSONValue& reply, const KestrovaneToolRequest& request, KestrovaneResponseValidationMode)
+void validate(const AutomationJSONValue& reply, const KestrovaneToolRequest& request, KestrovaneResponseValidationMode mode)
 {
     validateMinimalEnvelope(reply, request.command);
+    KestrovaneResponseIdentity::validate(request, reply, mode);
+    // The identity request has no tool and so no output schema.
+    if (request.command == AutomationWireCommand::ping) {
+        validateMinimalEnvelope(reply, request.command);
+        return;
+    }
+    const std::optional<AutomationMCPToolDefinition> tool = AutomationContractRegistry::tool(request.tool);
+    if (!tool)
+        throw KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's response contract is unavailable.");
+    try {
+        KestrovaneToolInputValidator::validate(reply, tool->outputSchema, "$");
+    } catch (const KestrovaneBridgeError& schemaFailure) {
+        const KestrovaneBridgeError advice = validationError(request.command, "Kestrovane returned a response that does not match the advertised tool schema.");
+        throw KestrovaneBridgeError(advice.code(), advice.message(), *advice.details() + " " + schemaFailure.message());
+    }
 }
 
 void validate(const AutomationJSONValue& reply, const KestrovaneToolRequest& request)
@@ -54,10 +70,8 @@ std::optional<KestrovaneToolRequest> request(const AutomationJSONValue& forWireP
     if (!command)
         return std::nullopt;
     if (AutomationContractRegistry::isComplete()) {
-        for (const AutomationMCPToolDefinition& tool : AutomationContractRegistry::tools()) {
-            if (std::ranges::find(tool.wireCommands, *command) != tool.wireCommands.end())
-                return KestrovaneToolRequest { tool.name, *command, forWirePayload, false };
-        }
+        if (const std::optional<AutomationMCPToolName> tool = KestrovaneToolRegistry::firstTool(*command))
+            return KestrovaneToolRequest { *tool, *command, forWirePayload, false };
     }
     throw KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's Automation response contract is incomplete.");
 }

@@ -2,6 +2,7 @@
 
 #include "contract/AutomationContractRegistry.h"
 #include "mcp-tool/kit/KestrovaneBridgeError.h"
+#include "mcp-tool/kit/KestrovaneProcessDirectories.h"
 #include "mcp-tool/kit/KestrovaneToolInputValidator.h"
 #include "platform/fs/PosixError.h"
 #include "platform/paths/Paths.h"
@@ -112,17 +113,6 @@ bool isRawText(const Fields& fields, const std::string& key, std::string_view te
     return member != fields.end() && member->second.string() && *member->second.string() == text;
 }
 
-std::string currentWorkingDirectory()
-{
-    std::vector<char> buffer(4096);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            throw PosixError(errno, "getcwd", "the working directory");
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
 }
 
 KestrovaneToolRequestMapper::KestrovaneToolRequestMapper(std::string currentDirectory, std::string homeDirectory,
@@ -135,7 +125,7 @@ KestrovaneToolRequestMapper::KestrovaneToolRequestMapper(std::string currentDire
 
 KestrovaneToolRequestMapper KestrovaneToolRequestMapper::forCurrentProcess()
 {
-    return KestrovaneToolRequestMapper(currentWorkingDirectory(), Paths::homeDirectory().string());
+    return KestrovaneToolRequestMapper(KestrovaneProcessDirectories::current(), KestrovaneProcessDirectories::home());
 }
 
 KestrovaneToolRequest KestrovaneToolRequestMapper::map(std::string_view toolName, const Fields& arguments) const
