@@ -3,7 +3,8 @@
 // agent. "tools/call" is forwarded over descriptor 3 as a private bridge call frame (after asking for
 // the contract once) and answered with the bridge's reply. Test methods:
 //   test/report       what the process holds: descriptors, directory, environment, arguments, group,
-//                     signal mask and the dispositions of SIGINT, SIGTERM, SIGHUP and SIGPIPE
+//                     and the signal mask and dispositions of SIGINT, SIGTERM, SIGHUP and SIGPIPE it
+//                     started with
 //   test/contract     asks the bridge for the contract and answers with its reply
 //   test/exit         {"status": n}: exits at once with that status, the bridge left open
 //   test/signal       {"signal": n}: raises that signal
@@ -30,6 +31,9 @@ namespace {
 using nlohmann::json;
 
 int bridge = 3;
+// What the process was given, before it installs its own handlers.
+json startingDispositions;
+json startingBlockedSignals;
 int arguments = 0;
 char** argumentList = nullptr;
 bool askedForContract = false;
@@ -112,22 +116,26 @@ json report()
     for (int index = 0; index < arguments; ++index)
         argumentsSeen.push_back(argumentList[index]);
     char directory[4096] = {};
+    return { { "descriptors", openDescriptors() }, { "directory", ::getcwd(directory, sizeof directory) ? directory : "" },
+        { "environment", environment }, { "arguments", argumentsSeen }, { "pid", ::getpid() }, { "processGroup", ::getpgrp() },
+        { "blockedSignals", startingBlockedSignals }, { "dispositions", startingDispositions } };
+}
+
+void recordStartingSignals()
+{
     sigset_t mask;
     ::sigprocmask(SIG_SETMASK, nullptr, &mask);
-    json blocked = json::array();
+    startingBlockedSignals = json::array();
     for (int signal = 1; signal < 32; ++signal) {
         if (::sigismember(&mask, signal) == 1)
-            blocked.push_back(signal);
+            startingBlockedSignals.push_back(signal);
     }
-    json dispositions = json::object();
+    startingDispositions = json::object();
     for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGPIPE }) {
         struct sigaction action {};
         ::sigaction(signal, nullptr, &action);
-        dispositions[std::to_string(signal)] = action.sa_handler == SIG_DFL ? "default" : action.sa_handler == SIG_IGN ? "ignore" : "handler";
+        startingDispositions[std::to_string(signal)] = action.sa_handler == SIG_DFL ? "default" : action.sa_handler == SIG_IGN ? "ignore" : "handler";
     }
-    return { { "descriptors", openDescriptors() }, { "directory", ::getcwd(directory, sizeof directory) ? directory : "" },
-        { "environment", environment }, { "arguments", argumentsSeen }, { "pid", ::getpid() }, { "processGroup", ::getpgrp() },
-        { "blockedSignals", blocked }, { "dispositions", dispositions } };
 }
 
 json startGrandchild()
@@ -186,6 +194,7 @@ int main(int argc, char** argv)
 {
     arguments = argc;
     argumentList = argv;
+    recordStartingSignals();
     ::signal(SIGTERM, endInOrder);
     ::signal(SIGINT, endInOrder);
     std::string pending;
