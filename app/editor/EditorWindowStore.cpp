@@ -63,6 +63,22 @@ const EditorWindowController* EditorWindowStore::controller(const Uuid& sessionI
     return found == m_controllers.end() ? nullptr : &found->second;
 }
 
+std::shared_ptr<EditorViewModel> EditorWindowStore::editorViewModel(const Uuid& forSessionID) const
+{
+    const auto* found = controller(forSessionID);
+    return found ? found->viewModel.model.lock() : nullptr;
+}
+
+std::vector<Uuid> EditorWindowStore::registeredSessionIDs() const
+{
+    std::vector<Uuid> sessions;
+    sessions.reserve(m_controllers.size());
+    for (const auto& entry : m_controllers)
+        sessions.push_back(entry.first);
+    std::sort(sessions.begin(), sessions.end());
+    return sessions;
+}
+
 void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& projectSaveQueueID,
     const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& bundleURL,
     const Url& sourceVideoURL)

@@ -30,6 +30,12 @@ public:
     // The controller's leases stay with the caller, who gives them back.
     std::optional<EditorWindowController> removeController(const Uuid& sessionID);
     const EditorWindowController* controller(const Uuid& sessionID) const;
+    // The live model of the editor registered under the session (for automation, the project's
+    // identifier); none when no controller is registered there or its model is gone.
+    std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const;
+    // The sessions with a registered controller, in ascending order: a project counts as open while
+    // a controller is registered under its identifier.
+    std::vector<Uuid> registeredSessionIDs() const;
 
     // The session's window takes over the protection of the package a save installed; the store owns the
     // given leases from now on and gives back what they supersede, or the leases themselves when no

@@ -177,7 +177,9 @@ void drawAround(QPainter& painter, const QRect& excluded, const Draw& draw)
     }
 }
 
-// The whole pixels (rows down) of `image` inside a rectangle of the canvas.
+// The whole pixels (rows down) of `image` inside a rectangle of the canvas. An edge within the
+// tolerance of a pixel boundary lies on it: a placement that misses 81 by a rounding error still
+// covers pixel 81, as the painter, which rounds such a placement, draws it.
 QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, const QImage& image)
 {
     if (rect.isEmpty())
@@ -185,10 +187,10 @@ QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, const QImage& imag
     const QRectF area = LayerCompositing::pixelRect(rect, canvas).intersected(QRectF(image.rect()));
     if (area.isEmpty() || !std::isfinite(area.left()) || !std::isfinite(area.top()) || !std::isfinite(area.right()) || !std::isfinite(area.bottom()))
         return {};
-    const int left = int(std::ceil(area.left()));
-    const int top = int(std::ceil(area.top()));
-    const int right = int(std::floor(area.right()));
-    const int bottom = int(std::floor(area.bottom()));
+    const int left = int(std::ceil(area.left() - wholePixelTolerance));
+    const int top = int(std::ceil(area.top() - wholePixelTolerance));
+    const int right = int(std::floor(area.right() + wholePixelTolerance));
+    const int bottom = int(std::floor(area.bottom() + wholePixelTolerance));
     return right > left && bottom > top ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) : QRect();
 }
 

@@ -67,6 +67,16 @@ bool UnavailableEditorWindows::hasSession(const Uuid&) const
     return false;
 }
 
+std::shared_ptr<EditorViewModel> UnavailableEditorWindows::editorViewModel(const Uuid&) const
+{
+    return nullptr;
+}
+
+std::vector<Uuid> UnavailableEditorWindows::registeredSessionIDs() const
+{
+    return {};
+}
+
 std::optional<Uuid> UnavailableEditorWindows::show(const ProjectDocument&, const std::optional<Url>&, const EditDraftEnvelope&,
     EditDraftRestoredNotice, AppState&)
 {

@@ -20,6 +20,8 @@ public:
     // No editor is open, so none objects to quitting.
     bool requestApplicationTerminationReview() override;
     bool hasSession(const Uuid&) const override;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override;
+    std::vector<Uuid> registeredSessionIDs() const override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;
 };

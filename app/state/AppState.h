@@ -372,6 +372,11 @@ public:
     const Environment& environment() const { return m_environment; }
     AppStateHooks& hooks() { return m_environment.hooks; }
 
+    // Automation reads the state's own clock, preferences and editor windows.
+    const Clock& automationClock() override { return m_environment.clock; }
+    std::shared_ptr<const DefaultsReading> automationPreferences() override { return m_environment.preferences; }
+    const EditorWindowStoring* automationEditorWindows() override { return &m_environment.editorWindows; }
+
     Screen currentScreen() const { return m_currentScreen; }
     // Runs the change handler after every assignment, with the screen left behind.
     void setCurrentScreen(Screen);

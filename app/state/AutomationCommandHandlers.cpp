@@ -1,5 +1,7 @@
 #include "app/state/AutomationCommandHandlers.h"
 
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
 #include "platform/text/TextTrimming.h"
 #include "platform/text/UnicodeScalarProperties.h"
 #include "platform/text/UnicodeScalars.h"
@@ -199,7 +201,7 @@ AutomationProjectInfo AutomationCommandHandlers::automationSetCursor(const Autom
     throw notAvailable("automationSetCursor");
 }
 
-AutomationZoomSpanEdit AutomationCommandHandlers::automationAddZoomSpan(double, std::optional<double>, std::optional<double>, std::optional<AutomationRectInfo>, EditorViewModel&)
+AutomationZoomSpanEdit AutomationCommandHandlers::automationAddZoomSpan(double, std::optional<double>, std::optional<double>, std::optional<Point>, EditorViewModel&)
 {
     throw notAvailable("automationAddZoomSpan");
 }
@@ -229,7 +231,7 @@ void AutomationCommandHandlers::automationSetClipSpeed(const std::string&, doubl
     refuse<AutomationProjectInfo>("automationSetClipSpeed", completion);
 }
 
-AutomationStyleOptions AutomationCommandHandlers::automationStyleOptions(EditorViewModel*)
+AutomationStyleOptions AutomationCommandHandlers::automationStyleOptions(const std::vector<UserStylePreset>&, EditorViewModel*)
 {
     throw notAvailable("automationStyleOptions");
 }
@@ -239,7 +241,7 @@ void AutomationCommandHandlers::automationApplyStyle(const std::string&, Automat
     refuse<AutomationProjectInfo>("automationApplyStyle", completion);
 }
 
-void AutomationCommandHandlers::automationSetBackground(const std::optional<std::string>&, std::optional<int>, std::optional<int>, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+void AutomationCommandHandlers::automationSetBackground(const std::optional<std::string>&, std::optional<double>, std::optional<double>, AutomationHandlerCompletion<AutomationProjectInfo> completion)
 {
     refuse<AutomationProjectInfo>("automationSetBackground", completion);
 }
@@ -252,6 +254,21 @@ void AutomationCommandHandlers::automationSetBorder(const std::string&, Automati
 void AutomationCommandHandlers::automationSetLook(std::optional<double>, std::optional<bool>, std::optional<double>, std::optional<double>, std::optional<double>, std::optional<double>, AutomationHandlerCompletion<AutomationProjectInfo> completion)
 {
     refuse<AutomationProjectInfo>("automationSetLook", completion);
+}
+
+const Clock& AutomationCommandHandlers::automationClock()
+{
+    return Clock::system();
+}
+
+std::shared_ptr<const DefaultsReading> AutomationCommandHandlers::automationPreferences()
+{
+    return UserDefaults::standard();
+}
+
+const EditorWindowStoring* AutomationCommandHandlers::automationEditorWindows()
+{
+    return nullptr;
 }
 
 AutomationCaptionEditResult AutomationCommandHandlers::automationEditCaptions(const CaptionOperation&, EditorViewModel&)

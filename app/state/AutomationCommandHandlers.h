@@ -3,6 +3,7 @@
 #include "app/automation/ledgers/AutomationCaptionReadback.h"
 #include "app/state/AutomationCommandError.h"
 #include "app/state/AutomationCommandRecords.h"
+#include "platform/geometry/Point.h"
 
 #include <cstdint>
 #include <exception>
@@ -12,14 +13,19 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace kestrovane {
 
 class AutomationCaptionJobRecord;
 class AutomationCaptureOwnershipLedger;
+class Clock;
+class DefaultsReading;
 class EditorViewModel;
+class EditorWindowStoring;
 class SharedRecoveryProcessLease;
 struct CaptionOperation;
+struct UserStylePreset;
 
 // What an asynchronous handler answers: its value, or the error it threw.
 template<typename Value>
@@ -109,21 +115,30 @@ public:
 
     // Timeline and style edits.
     virtual AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level,
-        std::optional<AutomationRectInfo> focus, EditorViewModel&);
+        std::optional<Point> focus, EditorViewModel&);
     virtual void automationRemoveZoomSpan(const std::string& id, AutomationHandlerCompletion<AutomationProjectInfo>);
     virtual void automationSetZoomLevel(const std::string& id, double level, AutomationHandlerCompletion<AutomationProjectInfo>);
     virtual void automationTrimClip(const std::string& id, std::optional<double> newStart, std::optional<double> newEnd,
         AutomationHandlerCompletion<AutomationProjectInfo>);
     virtual void automationSplit(double atTime, AutomationHandlerCompletion<AutomationProjectInfo>);
     virtual void automationSetClipSpeed(const std::string& id, double speed, AutomationHandlerCompletion<AutomationProjectInfo>);
-    virtual AutomationStyleOptions automationStyleOptions(EditorViewModel*);
+    virtual AutomationStyleOptions automationStyleOptions(const std::vector<UserStylePreset>& savedPresets, EditorViewModel*);
     virtual void automationApplyStyle(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo>);
-    virtual void automationSetBackground(const std::optional<std::string>& color, std::optional<int> meshIndex, std::optional<int> gradientIndex,
+    // The mesh and gradient indexes come as sent, so that the handler judges a fraction or a value
+    // past any index itself.
+    virtual void automationSetBackground(const std::optional<std::string>& color, std::optional<double> meshIndex, std::optional<double> gradientIndex,
         AutomationHandlerCompletion<AutomationProjectInfo>);
     virtual void automationSetBorder(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo>);
     virtual void automationSetLook(std::optional<double> padding, std::optional<bool> shadow, std::optional<double> shadowOpacity,
         std::optional<double> shadowRadius, std::optional<double> shadowOffsetY, std::optional<double> cornerRadius,
         AutomationHandlerCompletion<AutomationProjectInfo>);
+
+    // What the router reads beside the handlers: the wall clock that stamps markers, the preferences
+    // that hold the saved style presets and the editor windows of the open projects. The base
+    // answers the system's clock, the standard preferences suite and no editor windows.
+    virtual const Clock& automationClock();
+    virtual std::shared_ptr<const DefaultsReading> automationPreferences();
+    virtual const EditorWindowStoring* automationEditorWindows();
 
     // Captions.
     virtual AutomationCaptionEditResult automationEditCaptions(const CaptionOperation&, EditorViewModel&);

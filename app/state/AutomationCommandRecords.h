@@ -87,7 +87,7 @@ struct AutomationRecordingMarkerResult {
 };
 
 struct AutomationOpenedFile {
-    AutomationJSONValue status;
+    AutomationRecordingStatus status;
     std::string path;
 };
 

@@ -7,11 +7,13 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrovane {
 
 class AppState;
 class AppWindow;
+class EditorViewModel;
 struct EditDraftEnvelope;
 struct Project;
 struct ProjectDocument;
@@ -47,6 +49,12 @@ public:
     virtual bool isSourceVideoURLInUse(const Url&) const = 0;
     // Whether an open editor has this session identifier.
     virtual bool hasSession(const Uuid&) const = 0;
+    // The live model of the editor registered under the session (for automation, the project's
+    // identifier); none when no editor is registered there or its model is gone.
+    virtual std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const = 0;
+    // The sessions of every registered editor, in ascending order: a project counts as open while
+    // an editor is registered under its identifier.
+    virtual std::vector<Uuid> registeredSessionIDs() const = 0;
     // The session of the open editor whose source video is this one (compared standardized).
     virtual std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const = 0;
     // Whether an editor window is visible and not minimized.

@@ -16,6 +16,8 @@
 
 namespace kestrovane {
 
+class BundleInfoDictionary;
+
 // Turns one accepted wire command into exactly one reply: a compact JSON object with a top-level
 // "ok", as text without a trailing newline. Stateless; every operation runs on the main thread.
 // Request objects are the parsed request line; a Boolean never reads as a number, nor a number as a
@@ -30,11 +32,7 @@ inline constexpr std::size_t maximumProjectResponseBytes = 16'777'215;
 // The router's log lines share the automation server's subsystem and category.
 const Log& logger();
 
-struct Point {
-    double x = 0;
-    double y = 0;
-    bool operator==(const Point&) const = default;
-};
+using Point = kestrovane::Point;
 
 // The member under key of a request object; nothing when it is absent or the request is no object.
 const nlohmann::json* member(const nlohmann::json& object, std::string_view key);
@@ -99,6 +97,14 @@ void screenshotFamilyReply(AutomationWireCommand, const nlohmann::json& object, 
 // thread. Commands that need the recovery lease ready are refused with its error before anything
 // runs; nothing is logged for them.
 void route(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, SharedRecoveryProcessLease&, Completion);
+
+// Status, recording and project commands; timeline and style edits; cursor, aspect and crop. Each
+// completes with the command's whole reply, and "internal routing error" for a command not its own.
+std::string pingResponse(const BundleInfoDictionary&);
+void statusCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+void editCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+void cursorCommandResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+void framingCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
 
 // Captions.
 void captionEditResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);

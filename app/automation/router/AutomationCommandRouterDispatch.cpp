@@ -75,6 +75,40 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
         return;
     }
     switch (command) {
+    case AutomationWireCommand::ping:
+    case AutomationWireCommand::status:
+    case AutomationWireCommand::operationStatus:
+    case AutomationWireCommand::recordTargets:
+    case AutomationWireCommand::recordPause:
+    case AutomationWireCommand::recordResume:
+    case AutomationWireCommand::recordStop:
+    case AutomationWireCommand::recordMark:
+    case AutomationWireCommand::projectOpen:
+    case AutomationWireCommand::projectInfo:
+    case AutomationWireCommand::projectSave:
+        statusCommandResponse(command, object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::editZoomAdd:
+    case AutomationWireCommand::editZoomRemove:
+    case AutomationWireCommand::editZoomLevel:
+    case AutomationWireCommand::editTrim:
+    case AutomationWireCommand::editSplit:
+    case AutomationWireCommand::editSpeed:
+    case AutomationWireCommand::styleOptions:
+    case AutomationWireCommand::editStyle:
+    case AutomationWireCommand::editBackground:
+    case AutomationWireCommand::editBorder:
+    case AutomationWireCommand::editLook:
+    case AutomationWireCommand::editExport:
+        editCommandResponse(command, object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::editCursor:
+        cursorCommandResponse(object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::editAspect:
+    case AutomationWireCommand::editCrop:
+        framingCommandResponse(command, object, handlers, std::move(completion));
+        return;
     case AutomationWireCommand::editCaptions:
         captionEditResponse(object, handlers, std::move(completion));
         return;

@@ -1,5 +1,6 @@
 #include "app/editor/EditorWindowStore.h"
 
+#include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kestrovane;
@@ -213,4 +215,32 @@ TEST(EditorWindowStore, AdditionalInputsAreProtectedOnceForTheWindowsQueue)
 
     EXPECT_TRUE(StoreFixture::isHeld(held.front()));
     EXPECT_FALSE(ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.isProtectedInput(fileURL(picture)); }));
+}
+
+TEST(EditorWindowStore, AutomationFindsTheLiveModelOfARegisteredSession)
+{
+    EditorSurroundings surroundings;
+    EditorWindowStore store(nullptr);
+    const Uuid shown = Uuid::random();
+    const Uuid closedModel = Uuid::random();
+    const Uuid unregistered = Uuid::random();
+    auto editor = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, shown, false, false, true,
+        surroundings.services());
+    store.registerController(shown, { .projectSaveQueueID = surroundings.saveQueueID, .viewModel = { editor } });
+    {
+        auto gone = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, closedModel, false, false,
+            true, surroundings.services());
+        store.registerController(closedModel, { .projectSaveQueueID = surroundings.saveQueueID, .viewModel = { gone } });
+    }
+
+    EXPECT_EQ(store.editorViewModel(shown), editor);
+    EXPECT_EQ(store.editorViewModel(closedModel), nullptr);
+    EXPECT_EQ(store.editorViewModel(unregistered), nullptr);
+    auto expected = std::vector<Uuid> { shown, closedModel };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(store.registeredSessionIDs(), expected);
+
+    store.removeController(shown);
+    EXPECT_EQ(store.editorViewModel(shown), nullptr);
+    EXPECT_EQ(store.registeredSessionIDs(), std::vector<Uuid> { closedModel });
 }

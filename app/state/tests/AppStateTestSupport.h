@@ -204,6 +204,20 @@ public:
     {
         return std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
     }
+    // Editor models by session, as the test registers them.
+    std::map<Uuid, std::shared_ptr<EditorViewModel>> registeredEditors;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override
+    {
+        auto found = registeredEditors.find(forSessionID);
+        return found == registeredEditors.end() ? nullptr : found->second;
+    }
+    std::vector<Uuid> registeredSessionIDs() const override
+    {
+        std::vector<Uuid> sessions;
+        for (const auto& entry : registeredEditors)
+            sessions.push_back(entry.first);
+        return sessions;
+    }
 
     std::optional<Uuid> show(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice notice, AppState&) override

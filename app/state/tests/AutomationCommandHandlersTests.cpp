@@ -1,5 +1,7 @@
 #include "app/state/AppState.h"
 #include "app/state/AutomationCommandHandlers.h"
+#include "app/state/tests/AppStateTestSupport.h"
+#include "platform/exec/Clock.h"
 
 #include <gtest/gtest.h>
 #include <type_traits>
@@ -61,6 +63,19 @@ TEST(AutomationCommandHandlers, EveryOperationOfTheBaseRefusesByName)
         SCOPED_TRACE(testCase.operation);
         EXPECT_EQ(testCase.message, testCase.operation + " is not available in this build");
     }
+}
+
+TEST(AutomationCommandHandlers, TheRouterReadsTheStatesOwnClockPreferencesAndEditorWindows)
+{
+    AutomationCommandHandlers base;
+    EXPECT_EQ(&base.automationClock(), &Clock::system());
+    EXPECT_EQ(base.automationEditorWindows(), nullptr);
+
+    test::AppStateFixture fixture;
+    AutomationCommandHandlers& state = *fixture.state;
+    EXPECT_EQ(&state.automationClock(), &fixture.clock);
+    EXPECT_EQ(state.automationPreferences(), fixture.preferences.defaults);
+    EXPECT_EQ(state.automationEditorWindows(), &fixture.editorWindows);
 }
 
 TEST(AutomationCommandHandlers, ErrorsDescribeThemselvesWithTheirReasonCodes)

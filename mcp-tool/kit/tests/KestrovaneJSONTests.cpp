@@ -183,7 +183,7 @@ TEST(KestrovaneJSON, ValuesThatCannotBeWrittenFail)
     expectBridgeError([&] { KestrovaneJSON::compactString(key); }, Code::invalidResponse, "Kestrovane returned JSON that was not UTF-8.");
 }
 
-TEST(KestrovaneJSON, ARepliesChecksComeInOrder)
+TEST(KestrovaneJSON, TheReplyChecksComeInOrder)
 {
     const std::string atLimit = objectOfSize(KestrovaneJSON::maximumResponseBytes);
     EXPECT_EQ(KestrovaneJSON::decodeObject(atLimit).at("ok"), AutomationJSONValue(true));

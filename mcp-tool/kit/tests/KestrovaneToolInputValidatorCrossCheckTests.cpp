@@ -2,11 +2,14 @@
 
 #include "contract/AutomationContractRegistry.h"
 #include "contract/tests/ContractSchemaValidator.h"
+#include "mcp-tool/kit/tests/ToolCallFixtures.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrovane;
 using namespace kestrovane::mcp;
+using kestrovane::mcp::test::validationSchema;
+using kestrovane::mcp::test::withIDs;
 
 namespace {
 
@@ -70,27 +73,6 @@ void collectVariants(const Value& value, std::vector<Value>& variants, int depth
             variants.push_back(replaced);
         }
     }
-}
-
-const Value& validationSchema(Tool tool)
-{
-    for (const auto& definition : AutomationContractRegistry::tools()) {
-        if (definition.name == tool)
-            return definition.validationSchema;
-    }
-    throw std::logic_error("tool not in the contract");
-}
-
-constexpr const char* P = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
-constexpr const char* J = "0b2c4d6e-8f01-4234-9567-89abcdef0123";
-
-std::string withIDs(std::string text)
-{
-    for (auto [marker, id] : { std::pair { "$P", P }, std::pair { "$J", J } }) {
-        for (std::size_t at; (at = text.find(marker)) != std::string::npos;)
-            text.replace(at, 2, id);
-    }
-    return text;
 }
 
 }

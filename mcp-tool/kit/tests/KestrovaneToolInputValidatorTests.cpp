@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneToolInputValidator.h"
 
 #include "contract/AutomationContractRegistry.h"
+#include "mcp-tool/kit/tests/ToolCallFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 using namespace kestrovane;
 using namespace kestrovane::mcp;
+using kestrovane::mcp::test::validationSchema;
+using kestrovane::mcp::test::withIDs;
 
 namespace {
 
@@ -48,15 +51,6 @@ void run(const std::vector<Case>& cases)
 Value parse(std::string_view text)
 {
     return Value::parse(text);
-}
-
-const Value& validationSchema(AutomationMCPToolName tool)
-{
-    for (const auto& definition : AutomationContractRegistry::tools()) {
-        if (definition.name == tool)
-            return definition.validationSchema;
-    }
-    throw std::logic_error("tool not in the contract");
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "mcp-tool/kit/KestrovaneBridgeError.h"
 #include "mcp-tool/kit/tests/KestrovaneToolRequestMapperTesting.h"
+#include "mcp-tool/kit/tests/ToolCallFixtures.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,8 @@ using Object = Value::Object;
 using Tool = AutomationMCPToolName;
 using Code = KestrovaneBridgeError::Code;
 
-constexpr const char* P = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
-constexpr const char* J = "0B2C4D6E-8F01-4234-9567-89ABCDEF0123";
+constexpr const char* P = mcp::test::projectID;
+constexpr const char* J = mcp::test::jobID;
 
 MapperFailure invalid(std::string message)
 {

@@ -5,6 +5,7 @@
 #include "mcp-tool/kit/KestrovaneBridgeError.h"
 #include "mcp-tool/kit/KestrovaneJSON.h"
 #include "mcp-tool/kit/tests/KestrovaneToolRequestMapperTesting.h"
+#include "mcp-tool/kit/tests/ToolCallFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 using namespace kestrovane;
 using namespace kestrovane::mcp;
+using kestrovane::mcp::test::validationSchema;
+using kestrovane::mcp::test::withIDs;
 using kestrovane::mcp::test::MapperFailure;
 
 namespace {
@@ -22,18 +25,6 @@ using Object = Value::Object;
 using Tool = AutomationMCPToolName;
 using Code = KestrovaneBridgeError::Code;
 using enum AutomationWireCommand;
-
-constexpr const char* P = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
-constexpr const char* J = "0b2c4d6e-8f01-4234-9567-89abcdef0123";
-
-std::string withIDs(std::string text)
-{
-    for (auto [marker, id] : { std::pair { "$P", P }, std::pair { "$J", J } }) {
-        for (std::size_t at; (at = text.find(marker)) != std::string::npos;)
-            text.replace(at, 2, id);
-    }
-    return text;
-}
 
 Object arguments(const std::string& text)
 {

@@ -1,7 +1,7 @@
-#include "app/automation/router/tests/RecordingCommandHandlers.h"
+#include "app/automation/router/tests/CommandCaseTable.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kestrovane {
 namespace {
@@ -39,8 +39,8 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
         { exportStart, leaseRefusal },
         { projectClose, leaseRefusal },
         { captionsExport, leaseRefusal },
-        { recordStop, { { "ok", false }, { "error", "record.stop is not available in this build" } } },
-        { recordPause, { { "ok", false }, { "error", "record.pause is not available in this build" } } },
+        { operationStatus, { { "ok", false }, { "error", "operation.status requires an operationId UUID" } } },
+        { editAspect, { { "ok", false }, { "error", "edit.aspect requires a non-empty \"preset\" (" + test::aspectPresetList() + ")" } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(rawValue(testCase.command)));
@@ -50,19 +50,15 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
     EXPECT_TRUE(log.lines.empty());
 }
 
-// The commands whose builders are here; their replies are tested with each builder.
-bool isBuilt(AutomationWireCommand command)
-{
-    using enum AutomationWireCommand;
-    constexpr AutomationWireCommand built[] = { editCaptions, captionsExport, projectCaptions, exportStart, exportStatus, exportCancel,
-        editHistory, editKeystrokes, captionsGenerate, captionsStatus, captionsCancel };
-    return std::find(std::begin(built), std::end(built), command) != std::end(built);
-}
-
 TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
 {
+    using enum AutomationWireCommand;
+    const std::set<AutomationWireCommand> built { editCaptions, captionsExport, ping, status, operationStatus, recordTargets, recordPause, recordResume,
+        recordStop, recordMark, projectOpen, projectInfo, projectSave, editZoomAdd, editZoomRemove, editZoomLevel, editTrim, editSplit, editSpeed,
+        styleOptions, editStyle, editBackground, editBorder, editLook, editExport, editCursor, editAspect, editCrop, projectCaptions, exportStart,
+        exportStatus, exportCancel, editHistory, editKeystrokes, captionsGenerate, captionsStatus, captionsCancel };
     for (const auto& entry : EnumRawValues<AutomationWireCommand>::cases) {
-        if (isBuilt(entry.value))
+        if (built.contains(entry.value))
             continue;
         SCOPED_TRACE(std::string(entry.rawValue));
         EXPECT_EQ(json::parse(routed(entry.value, json::object(), leases.ready)),

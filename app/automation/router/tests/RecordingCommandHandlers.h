@@ -2,6 +2,10 @@
 
 #include "app/automation/AutomationCaptionJobRecord.h"
 #include "app/automation/router/AutomationCommandRouter.h"
+#include "app/model/presets/UserStylePreset.h"
+#include "app/state/EditorWindowStoring.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/Clock.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -13,6 +17,7 @@
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -262,7 +267,202 @@ public:
         return "caption_transcription_failed";
     }
 
+    // Status, recording and project handlers, timeline and style edits, cursor, aspect and crop.
+    // Each call is recorded with its arguments; a handler named in `failures` refuses with that
+    // error, every other one answers what is set up here.
+    std::map<std::string, std::exception_ptr> failures;
+    ManualClock clock { Iso8601::Instant(std::chrono::seconds(1'700'000'000)) };
+    std::shared_ptr<UserDefaults> preferences;
+    const EditorWindowStoring* editorWindows = nullptr;
+    AutomationRecordingStatus status;
+    AutomationJSONValue displays = AutomationJSONValue::Array { AutomationJSONValue::Object { { "id", 1 } }, AutomationJSONValue::Object { { "id", 2 } } };
+    AutomationJSONValue windowTargets = AutomationJSONValue::Object { { "windows", AutomationJSONValue::Array { AutomationJSONValue::Object { { "id", 7 } } } },
+        { "windowsOmitted", 3 }, { "windowsOmittedBy", AutomationJSONValue::Object { { "minSize", 3 } } } };
+    AutomationRecordingStopResult stopResult;
+    AutomationRecordingMarkerResult markerResult { { 2.5, "intro", std::nullopt }, { { 2.5, "intro", std::nullopt } } };
+    std::string openedPath = "/home/user/Demo.kestrovane";
+    static inline const Uuid projectID = *Uuid::fromString("6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8");
+    static inline const Uuid spanID = *Uuid::fromString("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    AutomationSavedProject savedProject { "/home/user/Saved.kestrovane", projectID };
+    AutomationProjectInfo project { projectID, std::nullopt, AutomationJSONValue::Object { { "clips", AutomationJSONValue::Array {} } } };
+    std::vector<std::vector<std::string>> savedPresetNames;
+
+    static std::string described(const std::optional<double>& value) { return value ? numberText(*value) : "none"; }
+    static std::string described(const std::optional<bool>& value) { return value ? (*value ? "true" : "false") : "none"; }
+    static std::string described(const std::optional<std::string>& value) { return value ? "[" + *value + "]" : "none"; }
+
+    AutomationRecordingStatus automationRecordingStatus() override { return answer("automationRecordingStatus", status); }
+    AutomationStatusDetails automationStatusDetails() override
+    {
+        return answer("automationStatusDetails", AutomationStatusDetails { AutomationJSONValue::Object { { "version", "2.1" } } });
+    }
+    void automationDisplayTargets(AutomationHandlerCompletion<AutomationJSONValue> completion) override
+    {
+        answer("automationDisplayTargets", completion, displays);
+    }
+    void automationWindowTargets(const AutomationTargetFilter& filter, AutomationHandlerCompletion<AutomationJSONValue> completion) override
+    {
+        answer("automationWindowTargets onScreenOnly=" + described(std::optional(filter.onScreenOnly)) + " app=" + described(filter.app)
+                + " minSize=" + numberText(filter.minimumSize),
+            completion, windowTargets);
+    }
+    void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationRecordingStatus> completion) override
+    {
+        auto before = status;
+        if (!failures.contains("automationSetPaused"))
+            status.isPaused = paused;
+        // The status it answers is the one before the change: the router reads it again.
+        answer("automationSetPaused paused=" + described(std::optional(paused)), completion, before);
+    }
+    void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult> completion) override
+    {
+        answer("automationStopRecording", completion, stopResult);
+    }
+    AutomationRecordingMarkerResult automationMarkRecording(const std::optional<std::string>& label, Iso8601::Instant now) override
+    {
+        return answer("automationMarkRecording label=" + described(label) + " now=" + Iso8601::string(now, Iso8601::Fraction::none), markerResult);
+    }
+    void automationOpenFile(const std::string& path, AutomationHandlerCompletion<AutomationOpenedFile> completion) override
+    {
+        answer("automationOpenFile path=[" + path + "]", completion, AutomationOpenedFile { status, openedPath });
+    }
+    void automationEditableViewModel(AutomationHandlerCompletion<EditorViewModel*> completion) override
+    {
+        answer("automationEditableViewModel", completion, editorToken());
+    }
+    AutomationProjectInfo automationProjectInfo(EditorViewModel& editor) override
+    {
+        checkEditor(editor);
+        return answer("automationProjectInfo", project);
+    }
+    void automationSaveProject(const std::optional<std::string>& path, AutomationHandlerCompletion<AutomationSavedProject> completion) override
+    {
+        answer("automationSaveProject path=" + described(path), completion, savedProject);
+    }
+    void automationSetExportSettings(const AutomationExportSettingsRequest& request, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationSetExportSettings mediaKind=" + described(request.mediaKind) + " format=" + described(request.format) + " resolution="
+                + described(request.resolution) + " quality=" + described(request.quality) + " gifQuality=" + described(request.gifQuality)
+                + " gifLoop=" + described(request.gifLoop) + " scale=" + described(request.scale) + " width=" + described(request.width),
+            completion, project);
+    }
+    void automationSetAspect(const std::optional<std::string>& preset, const std::optional<std::string>& fit,
+        AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationSetAspect preset=" + described(preset) + " fit=" + described(fit), completion, project);
+    }
+    AutomationProjectInfo automationSetCrop(const AutomationCropRequest& request, EditorViewModel& editor) override
+    {
+        checkEditor(editor);
+        const auto rect = request.rect ? "[" + numberText(request.rect->x) + "," + numberText(request.rect->y) + "," + numberText(request.rect->width) + ","
+                + numberText(request.rect->height) + "]"
+                                       : std::string("none");
+        return answer("automationSetCrop rect=" + rect + " ratio=" + described(request.ratio) + " clear=" + described(std::optional(request.clear)),
+            project);
+    }
+    void automationAwaitSourceAspectRatio(EditorViewModel& editor, int attempts, double interval, AutomationHandlerCompletion<AutomationDone> completion) override
+    {
+        checkEditor(editor);
+        answer("automationAwaitSourceAspectRatio attempts=" + std::to_string(attempts) + " interval=" + numberText(interval), completion, AutomationDone {});
+    }
+    AutomationProjectInfo automationSetCursor(const AutomationCursorRequest& request, EditorViewModel& editor) override
+    {
+        checkEditor(editor);
+        return answer("automationSetCursor visible=" + described(request.visible) + " style=" + described(request.style) + " scale="
+                + described(request.scale),
+            project);
+    }
+    AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level, std::optional<Point> focus,
+        EditorViewModel& editor) override
+    {
+        checkEditor(editor);
+        const auto point = focus ? "[" + numberText(focus->x) + "," + numberText(focus->y) + "]" : std::string("none");
+        return answer("automationAddZoomSpan at=" + numberText(at) + " duration=" + described(duration) + " level=" + described(level) + " focus=" + point,
+            AutomationZoomSpanEdit { spanID, project });
+    }
+    void automationRemoveZoomSpan(const std::string& id, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationRemoveZoomSpan id=[" + id + "]", completion, project);
+    }
+    void automationSetZoomLevel(const std::string& id, double level, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationSetZoomLevel id=[" + id + "] level=" + numberText(level), completion, project);
+    }
+    void automationTrimClip(const std::string& id, std::optional<double> newStart, std::optional<double> newEnd,
+        AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationTrimClip id=[" + id + "] start=" + described(newStart) + " end=" + described(newEnd), completion, project);
+    }
+    void automationSplit(double atTime, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationSplit at=" + numberText(atTime), completion, project);
+    }
+    void automationSetClipSpeed(const std::string& id, double speed, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationSetClipSpeed id=[" + id + "] speed=" + numberText(speed), completion, project);
+    }
+    AutomationStyleOptions automationStyleOptions(const std::vector<UserStylePreset>& savedPresets, EditorViewModel* editor) override
+    {
+        std::vector<std::string> names;
+        for (const auto& preset : savedPresets)
+            names.push_back(preset.name);
+        savedPresetNames.push_back(names);
+        const auto editorText = !editor ? "none" : editor == editorToken() ? "token" : "registered";
+        return answer("automationStyleOptions presets=" + std::to_string(savedPresets.size()) + " editor=" + editorText,
+            AutomationStyleOptions { AutomationJSONValue::Object { { "builtIn", AutomationJSONValue::Array { "Clean" } } } });
+    }
+    void automationApplyStyle(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationApplyStyle preset=[" + preset + "]", completion, project);
+    }
+    void automationSetBackground(const std::optional<std::string>& color, std::optional<double> meshIndex, std::optional<double> gradientIndex,
+        AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationSetBackground color=" + described(color) + " mesh=" + described(meshIndex) + " gradient=" + described(gradientIndex), completion,
+            project);
+    }
+    void automationSetBorder(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationSetBorder preset=[" + preset + "]", completion, project);
+    }
+    void automationSetLook(std::optional<double> padding, std::optional<bool> shadow, std::optional<double> shadowOpacity,
+        std::optional<double> shadowRadius, std::optional<double> shadowOffsetY, std::optional<double> cornerRadius,
+        AutomationHandlerCompletion<AutomationProjectInfo> completion) override
+    {
+        answer("automationSetLook padding=" + described(padding) + " shadow=" + described(shadow) + " shadowOpacity=" + described(shadowOpacity)
+                + " shadowRadius=" + described(shadowRadius) + " shadowOffsetY=" + described(shadowOffsetY) + " cornerRadius=" + described(cornerRadius),
+            completion, project);
+    }
+    const Clock& automationClock() override { return clock; }
+    std::shared_ptr<const DefaultsReading> automationPreferences() override { return preferences; }
+    const EditorWindowStoring* automationEditorWindows() override { return editorWindows; }
+
 private:
+    static std::string numberText(double value)
+    {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+    template<typename Value>
+    Value answer(std::string call, Value value)
+    {
+        const auto failing = failures.find(call.substr(0, call.find(' ')));
+        calls.push_back(std::move(call));
+        if (failing != failures.end())
+            std::rethrow_exception(failing->second);
+        return value;
+    }
+    template<typename Value>
+    void answer(std::string call, const AutomationHandlerCompletion<Value>& completion, Value value)
+    {
+        const auto failing = failures.find(call.substr(0, call.find(' ')));
+        calls.push_back(std::move(call));
+        if (failing != failures.end())
+            return completion(AutomationHandlerResult<Value>::failure(failing->second));
+        completion(AutomationHandlerResult<Value>::success(std::move(value)));
+    }
+
     void checkEditor(EditorViewModel& editor)
     {
         if (&editor != editorToken())
