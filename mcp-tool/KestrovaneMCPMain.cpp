@@ -5,17 +5,16 @@
 #include "mcp-tool/kit/KestrovaneCall.h"
 #include "mcp-tool/kit/KestrovaneJSON.h"
 #include "mcp-tool/kit/KestrovaneMCPServer.h"
+#include "mcp-tool/kit/KestrovaneProcessDirectories.h"
 #include "mcp-tool/kit/KestrovaneResponseValidator.h"
 #include "mcp-tool/kit/KestrovaneTerminationSignalHandler.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
-#include "platform/paths/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <filesystem>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -73,17 +72,10 @@ void writeError(const std::string& message)
     writeLine(STDERR_FILENO, "kestrovane-mcp: " + message);
 }
 
-std::string currentDirectory()
-{
-    std::error_code error;
-    auto path = std::filesystem::current_path(error);
-    return error ? std::string() : path.string();
-}
-
 KestrovaneToolExecutor makeExecutor()
 {
     return KestrovaneToolExecutor(std::make_shared<KestrovaneCLIBridge>(),
-        KestrovaneToolRequestMapper(currentDirectory(), Paths::homeDirectory().string()));
+        KestrovaneToolRequestMapper(KestrovaneProcessDirectories::current(), KestrovaneProcessDirectories::home()));
 }
 
 // Runs the mode as one task that the first SIGTERM or SIGINT cancels; a second one ends the process

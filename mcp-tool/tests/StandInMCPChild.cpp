@@ -9,6 +9,8 @@
 //   test/exit         {"status": n}: exits at once with that status, the bridge left open
 //   test/signal       {"signal": n}: raises that signal
 //   test/ignoreTerm   ignores SIGTERM from now on
+//   test/announceTerm from now on tells each SIGTERM on standard output as a "test/terminationRequested"
+//                     notification and goes on
 //   test/closeBridge  closes descriptor 3 and goes on reading
 //   test/grandchild   starts a process in its group that waits for ever; answers its pid
 // Like the real server it closes the bridge and exits with 0 at the end of its input and on SIGTERM
@@ -142,6 +144,8 @@ json startGrandchild()
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Only the child's end of the bridge: closing it must end the bridge.
+        ::close(bridge);
         for (;;)
             ::pause();
     }
@@ -153,6 +157,13 @@ json call(const json& params)
     if (!askedForContract)
         contract();
     return exchange({ { "operation", "call" }, { "tool", params.value("name", "") }, { "arguments", params.value("arguments", json::object()) } });
+}
+
+void announceTermination(int)
+{
+    static const char notification[] = "{\"jsonrpc\":\"2.0\",\"method\":\"test/terminationRequested\"}\n";
+    if (::write(STDOUT_FILENO, notification, sizeof notification - 1) < 0) {
+    }
 }
 
 json answer(const std::string& method, const json& params)
@@ -169,6 +180,10 @@ json answer(const std::string& method, const json& params)
     }
     if (method == "test/ignoreTerm") {
         ::signal(SIGTERM, SIG_IGN);
+        return json::object();
+    }
+    if (method == "test/announceTerm") {
+        ::signal(SIGTERM, announceTermination);
         return json::object();
     }
     if (method == "test/closeBridge") {

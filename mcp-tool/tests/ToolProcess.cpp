@@ -130,20 +130,30 @@ std::optional<std::string> ToolProcess::readLine(int timeoutMilliseconds)
     }
 }
 
-ToolProcess::Ending ToolProcess::finish()
+ToolProcess::Ending ToolProcess::finish(Input input)
 {
-    m_input.reset();
+    if (input == Input::close)
+        m_input.reset();
     Ending ending;
     ending.standardOutput = m_pending + readToEnd(m_output.get());
     m_pending.clear();
-    int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    m_pid = -1;
+    ending.status = waitForExit();
     m_errorReader.join();
-    ending.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    m_input.reset();
     ending.standardError = m_standardError;
     return ending;
+}
+
+int ToolProcess::waitForExit()
+{
+    if (!m_status) {
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        m_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    return *m_status;
 }
 
 bool processIsAlive(pid_t pid)

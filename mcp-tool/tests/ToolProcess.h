@@ -42,11 +42,16 @@ public:
         std::string standardOutput;
         std::string standardError;
     };
-    // Closes standard input unless kept, waits for the end and gives what was left on the streams.
-    Ending finish();
+    // Closes standard input unless it is to stay open (a writer that never closes it), waits for the
+    // end and gives what was left on the streams.
+    enum class Input { close, keepOpen };
+    // Waits for the program's end only, for when something it left behind holds its streams open.
+    int waitForExit();
+    Ending finish(Input = Input::close);
 
 private:
     pid_t m_pid = -1;
+    std::optional<int> m_status;
     FileDescriptor m_input;
     FileDescriptor m_output;
     std::string m_pending;
