@@ -4,6 +4,8 @@
 #include "mcp-tool/kit/KestrovaneCLIBridge.h"
 #include "mcp-tool/kit/KestrovaneCall.h"
 #include "mcp-tool/kit/KestrovaneJSON.h"
+#include "mcp-tool/kit/KestrovaneMCPChildLaunchError.h"
+#include "mcp-tool/kit/KestrovaneMCPChildLauncher.h"
 #include "mcp-tool/kit/KestrovaneMCPServer.h"
 #include "mcp-tool/kit/KestrovaneProcessDirectories.h"
 #include "mcp-tool/kit/KestrovaneResponseValidator.h"
@@ -114,6 +116,14 @@ int runCallFamily(const std::vector<std::string>& arguments)
 
 int runMCPParent()
 {
+    // Before the signal handler and the executor open descriptors that could take a closed one's place
+    // and reach the child as its standard stream.
+    try {
+        KestrovaneMCPChildLauncher::requireStandardDescriptors();
+    } catch (const KestrovaneMCPChildLaunchError& error) {
+        writeError(error.description());
+        return 1;
+    }
     auto failure = runAsCancellableTask([](std::stop_token stop) { KestrovaneMCPServer::run(makeExecutor(), stop); });
     if (!failure || CancellationError::isCancellation(failure))
         return 0;

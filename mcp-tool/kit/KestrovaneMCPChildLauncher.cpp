@@ -15,15 +15,6 @@ namespace {
 
 using LaunchError = KestrovaneMCPChildLaunchError;
 
-bool standardDescriptorsAreOpen()
-{
-    for (int standard = 0; standard < 3; ++standard) {
-        if (::fcntl(standard, F_GETFD) < 0)
-            return false;
-    }
-    return true;
-}
-
 struct SocketPair {
     FileDescriptor parentEnd;
     FileDescriptor childEnd;
@@ -69,10 +60,17 @@ std::optional<std::string> KestrovaneMCPChildLauncher::validatedVersion(const Ke
     return KestrovaneMCPImplementationVersion::validated(implementationVersionProvider(location));
 }
 
+void KestrovaneMCPChildLauncher::requireStandardDescriptors()
+{
+    for (int standard = 0; standard < 3; ++standard) {
+        if (::fcntl(standard, F_GETFD) < 0)
+            throw LaunchError::invalidStandardDescriptors();
+    }
+}
+
 KestrovaneMCPChildLaunchResult KestrovaneMCPChildLauncher::launch() const
 {
-    if (!standardDescriptorsAreOpen())
-        throw LaunchError::invalidStandardDescriptors();
+    requireStandardDescriptors();
     const auto location = locationProvider();
     if (!location)
         throw LaunchError::invalidParentLocation();

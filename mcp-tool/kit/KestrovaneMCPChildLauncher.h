@@ -37,6 +37,10 @@ struct KestrovaneMCPChildLauncher {
     // the location's application tree.
     static KestrovaneMCPChildLauncher production();
 
+    // Fails with invalidStandardDescriptors unless descriptors 0, 1 and 2 are open. A program must ask
+    // before it opens anything, or its first descriptor would take the place of a closed one.
+    static void requireStandardDescriptors();
+
     KestrovaneMCPChildLaunchResult launch() const;
 
 private:

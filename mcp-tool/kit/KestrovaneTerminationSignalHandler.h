@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,7 @@ namespace kestrovane::mcp {
 // stop() nobody reads them, so they change nothing.
 class KestrovaneTerminationSignalHandler {
 public:
-    static constexpr int handledSignals[] = { 15, 2 };
+    static constexpr int handledSignals[] = { SIGTERM, SIGINT };
 
     // forceExit must not return; by default it leaves without exit handlers or buffer flushes.
     explicit KestrovaneTerminationSignalHandler(std::function<void()> cancelRun, std::function<void(int)> forceExit = exitAtOnce);

@@ -89,6 +89,18 @@ TEST_F(MCPModeTest, TheChildGetsExactlyItsStateAndTheAgentSeesOnlyTheChildsLines
     }
 }
 
+TEST_F(MCPModeTest, AClosedStandardDescriptorEndsTheRunBeforeAnyChildIsStarted)
+{
+    for (int closed : { 0, 1 }) {
+        SCOPED_TRACE(closed);
+        ToolProcess tool({ s_tree->tool().string() }, { .environment = s_tree->environment(), .closed = { closed } });
+        const auto ending = tool.finish();
+        EXPECT_EQ(ending.status, 1);
+        EXPECT_EQ(ending.standardError, "kestrovane-mcp: invalidStandardDescriptors\n");
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child was left behind";
+    }
+}
+
 TEST_F(MCPModeTest, TheRunEndsByTheChildsEnding)
 {
     struct Case {
