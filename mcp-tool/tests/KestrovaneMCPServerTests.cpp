@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneMCPChildProcess.h"
 #include "mcp-tool/kit/KestrovaneMCPServer.h"
 #include "mcp-tool/kit/KestrovaneMCPSystemChildSpawner.h"
+#include "mcp-tool/tests/StandInApplicationRun.h"
 #include "mcp-tool/tests/ToolProcess.h"
 #include "mcp-tool/tests/ToolTestTree.h"
 #include "platform/exec/Clock.h"
@@ -15,6 +16,7 @@ namespace kestrovane::mcp {
 namespace {
 
 using nlohmann::json;
+using test::StandInApplicationRun;
 using test::ToolProcess;
 using test::ToolTestTree;
 
@@ -87,6 +89,22 @@ TEST_F(MCPModeTest, TheChildGetsExactlyItsStateAndTheAgentSeesOnlyTheChildsLines
         EXPECT_EQ(ending.standardOutput, "") << "nothing but the child's answers";
         EXPECT_EQ(ending.standardError, "");
     }
+}
+
+TEST_F(MCPModeTest, AToolCallOfTheChildReachesTheApplicationThroughTheExecutor)
+{
+    // The application takes the request and answers nothing: for the read-only status command the
+    // call fails as an invalid response, which is safe to retry.
+    StandInApplicationRun application(*s_tree, "close");
+    auto tool = startTool();
+    const auto reply = exchange(tool, 1, "tools/call", { { "name", "status" }, { "arguments", json::object() } });
+    EXPECT_EQ(reply.value("ok", true), false);
+    EXPECT_EQ(reply.at("error").at("code"), "invalid_response");
+    ASSERT_EQ(application.requests().size(), 1u);
+    EXPECT_EQ(json::parse(application.requests().front()).at("cmd"), "status");
+    const auto ending = tool.finish();
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.standardError, "");
 }
 
 TEST_F(MCPModeTest, AClosedStandardDescriptorEndsTheRunBeforeAnyChildIsStarted)
