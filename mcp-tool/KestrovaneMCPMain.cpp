@@ -10,6 +10,7 @@
 #include "mcp-tool/kit/KestrovaneTerminationSignalHandler.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
+#include "platform/fs/Pipe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,15 +57,8 @@ int bridgeExitStatus(Code code)
 void writeLine(int fd, std::string text)
 {
     text += '\n';
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        done += static_cast<std::size_t>(written);
-    }
+    // A closed stream leaves nobody to tell.
+    writeAll(fd, text);
 }
 
 void writeError(const std::string& message)

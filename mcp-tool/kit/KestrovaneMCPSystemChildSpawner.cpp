@@ -2,6 +2,8 @@
 
 #include "mcp-tool/kit/KestrovaneMCPChildLaunchError.h"
 #include "mcp-tool/kit/KestrovaneMCPChildProcess.h"
+#include "platform/fs/Pipe.h"
+#include "platform/fs/PosixError.h"
 
 #include <cerrno>
 #include <csignal>
@@ -25,17 +27,13 @@ constexpr int readyDescriptor = 6;
 constexpr int firstSpareDescriptor = readyDescriptor + 1;
 constexpr int defaultedSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
 
-struct Pipe {
-    FileDescriptor readEnd;
-    FileDescriptor writeEnd;
-};
-
 Pipe makePipe()
 {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        throw KestrovaneMCPChildLaunchError::spawnConfigurationFailed(errno);
-    return { FileDescriptor(ends[0]), FileDescriptor(ends[1]) };
+    try {
+        return Pipe::make();
+    } catch (const PosixError& error) {
+        throw KestrovaneMCPChildLaunchError::spawnConfigurationFailed(error.errorNumber());
+    }
 }
 
 // Between fork and exec only async-signal-safe calls: the tool has threads, and a lock one of them held

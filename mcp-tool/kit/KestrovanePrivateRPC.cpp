@@ -3,7 +3,9 @@
 #include "platform/json/CodingError.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace kestrovane::mcp::KestrovanePrivateRPC {
 
@@ -118,12 +120,13 @@ AutomationJSONValue failure(const std::string& id, const std::string& code, cons
     Object error { { "code", code }, { "message", message } };
     if (details && !details->empty())
         error.emplace("details", *details);
-    if (!identity.empty()) {
-        Object identityObject;
-        for (const auto& [key, value] : identity)
+    Object identityObject;
+    for (const auto& [key, value] : identity) {
+        if (std::ranges::find(identityKeys, key) != std::end(identityKeys))
             identityObject.emplace(key, value);
-        error.emplace("identity", std::move(identityObject));
     }
+    if (!identityObject.empty())
+        error.emplace("identity", std::move(identityObject));
     return Object { { "id", id }, { "ok", false }, { "error", std::move(error) } };
 }
 

@@ -1,5 +1,6 @@
 #include "mcp-tool/kit/KestrovaneResponseIdentity.h"
 
+#include "mcp-tool/kit/KestrovaneResponseFields.h"
 #include "platform/uuid/Uuid.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ using Code = KestrovaneBridgeError::Code;
 using Request = KestrovaneToolRequest;
 using Purpose = AutomationFilePathPurpose;
 using enum AutomationWireCommand;
+using KestrovaneResponseFields::uuidAt;
 
 constexpr const char* noRetryDetails = "Do not retry a mutating operation until Kestrovane state has been inspected.";
 
@@ -75,19 +77,13 @@ const std::string* payloadString(const Fields& payload, std::string_view key)
     return string(key, payload);
 }
 
-std::optional<Uuid> payloadUUID(const Fields& payload, std::string_view key)
-{
-    const std::string* text = payloadString(payload, key);
-    return text ? Uuid::fromString(*text) : std::nullopt;
-}
-
 void checkOperationIdentifier(const Request& request, const Fields& payload, const AutomationJSONValue& response, const Facts& facts)
 {
     const bool isOperationStatus = request.command == operationStatus;
     if (facts.readOnly && !isOperationStatus)
         return;
     const std::string* operationID = payloadString(payload, "operationId");
-    if (payloadUUID(payload, "operationId")) {
+    if (uuidAt("operationId", payload)) {
         try {
             requireMatchingUUID("operationId", *operationID, response);
         } catch (const KestrovaneBridgeError&) {
@@ -106,7 +102,7 @@ bool passesGate(const Fields& payload, const Facts& facts)
 {
     const auto job = facts.metadata.jobBinding;
     return facts.ok || facts.resultUnknown || facts.uncertainAndIdentityBound() || job == AutomationJobBinding::requiredAndProduces
-        || (job == AutomationJobBinding::required && payloadUUID(payload, "projectId") && payloadUUID(payload, "jobId"));
+        || (job == AutomationJobBinding::required && uuidAt("projectId", payload) && uuidAt("jobId", payload));
 }
 
 void checkProjectAndJob(const Fields& payload, const AutomationJSONValue& response, const Facts& facts)

@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneResponseIdentity.h"
 
 #include "contract/AutomationContractRegistry.h"
+#include "mcp-tool/kit/KestrovaneResponseFields.h"
 #include "mcp-tool/kit/KestrovaneResponseValidator.h"
 #include "mcp-tool/kit/KestrovaneToolRegistry.h"
 #include "platform/uuid/Uuid.h"
@@ -16,6 +17,7 @@ using Code = KestrovaneBridgeError::Code;
 using Request = KestrovaneToolRequest;
 using Purpose = AutomationFilePathPurpose;
 using enum AutomationWireCommand;
+using namespace KestrovaneResponseFields;
 
 constexpr const char* inspectProjectDetails = "Do not retry the mutation. Recover its operationId and inspect the exact project.";
 constexpr const char* untrustworthyIdentity = "Recovered operation status omitted trustworthy original request identity.";
@@ -28,12 +30,6 @@ KestrovaneBridgeError byMode(Mode mode, std::string message, std::string details
 KestrovaneBridgeError invalidResponse(std::string message, std::optional<std::string> details = std::nullopt)
 {
     return KestrovaneBridgeError(Code::invalidResponse, std::move(message), std::move(details));
-}
-
-std::optional<Uuid> uuidAt(std::string_view key, const Fields& fields)
-{
-    const std::string* text = string(key, fields);
-    return text ? Uuid::fromString(*text) : std::nullopt;
 }
 
 // The project and operation the request named come back in the reply, as the same identifiers.
@@ -94,12 +90,6 @@ KestrovaneToolRequest rebuiltRequest(AutomationMCPToolName tool, AutomationWireC
     return KestrovaneToolRequest { tool, command, AutomationJSONValue(std::move(payload)), false };
 }
 
-bool isTrue(const Fields& fields, std::string_view key)
-{
-    auto found = fields.find(std::string(key));
-    return found != fields.end() && found->second.boolean() == true;
-}
-
 }
 
 bool requiresHistoryResultValidation(const AutomationJSONValue& response)
@@ -108,7 +98,7 @@ bool requiresHistoryResultValidation(const AutomationJSONValue& response)
     if (!fields)
         return false;
     const std::string* code = string("code", *fields);
-    if (isTrue(*fields, "ok") || (code && *code == "history_blocked"))
+    if (isTrue("ok", *fields) || (code && *code == "history_blocked"))
         return true;
     return std::ranges::any_of(std::initializer_list<const char*> { "snapshotUnavailable", "actionNamesTruncated", "requestedSteps",
                                    "completedSteps", "actionNames", "stopReason" },
@@ -183,7 +173,7 @@ void validateRecoveredOperationResult(AutomationWireCommand command, const Field
 {
     const AutomationMCPToolName tool = KestrovaneToolRegistry::firstTool(requireRecoveredMutationCommand(rawValue(command))).value();
     const KestrovaneToolRequest request = rebuiltRequest(tool, command, originalFields);
-    const bool succeeded = isTrue(result, "ok");
+    const bool succeeded = isTrue("ok", result);
     if (succeeded && metadata(command).projectOutputBinding != AutomationProjectOutputBinding::none) {
         const std::optional<Uuid> produced = uuidAt("projectId", result);
         if (!produced || produced != uuidAt("projectId", originalFields))

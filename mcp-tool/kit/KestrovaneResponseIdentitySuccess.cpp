@@ -1,6 +1,7 @@
 #include "mcp-tool/kit/KestrovaneResponseIdentity.h"
 
 #include "contract/AutomationWireTimestamp.h"
+#include "mcp-tool/kit/KestrovaneResponseFields.h"
 #include "platform/uuid/Uuid.h"
 
 #include <algorithm>
@@ -17,12 +18,7 @@ using Code = KestrovaneBridgeError::Code;
 using Request = KestrovaneToolRequest;
 using Purpose = AutomationFilePathPurpose;
 using enum AutomationWireCommand;
-
-const AutomationJSONValue* member(std::string_view key, const Fields& fields)
-{
-    auto found = fields.find(std::string(key));
-    return found == fields.end() ? nullptr : &found->second;
-}
+using namespace KestrovaneResponseFields;
 
 std::optional<double> finiteNumber(std::string_view key, const Fields& fields)
 {
@@ -31,18 +27,6 @@ std::optional<double> finiteNumber(std::string_view key, const Fields& fields)
     if (!number || !std::isfinite(*number))
         return std::nullopt;
     return number;
-}
-
-std::optional<Uuid> uuid(std::string_view key, const Fields& fields)
-{
-    const std::string* text = string(key, fields);
-    return text ? Uuid::fromString(*text) : std::nullopt;
-}
-
-bool isTrue(std::string_view key, const Fields& fields)
-{
-    const AutomationJSONValue* value = member(key, fields);
-    return value && value->boolean() == true;
 }
 
 void requirePath(std::string_view name, Purpose purpose, const Fields& fields, const Request& request)
@@ -377,7 +361,7 @@ void requireNonEmptyString(std::string_view name, const Fields& fields, const Re
 
 void requireValidUUID(std::string_view name, const Fields& fields, const Request& request)
 {
-    if (!uuid(name, fields))
+    if (!uuidAt(name, fields))
         throw invalidSuccess(request, "Kestrovane success requires a valid " + std::string(name) + ".");
 }
 
@@ -412,7 +396,7 @@ void requireProjectSnapshotIdentity(const Fields& fields, const Request& request
     const AutomationJSONValue* project = member("project", fields);
     const AutomationJSONValue* snapshotID = project ? project->member("projectID") : nullptr;
     const std::optional<Uuid> named = snapshotID && snapshotID->string() ? Uuid::fromString(*snapshotID->string()) : std::nullopt;
-    if (named != uuid("projectId", fields))
+    if (named != uuidAt("projectId", fields))
         throw invalidSuccess(request, "Kestrovane returned a project snapshot with a missing or mismatched identity.");
 }
 

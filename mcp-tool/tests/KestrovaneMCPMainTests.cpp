@@ -107,7 +107,8 @@ TEST_F(EntryTest, EveryBridgeFailureHasItsStatusAndLeavesStandardOutputEmpty)
         { "a lost reply of a read-only command", "close", "{\"cmd\":\"ping\"}\n", 1, "kestrovane-mcp: " },
         { "a lost reply of an unknown command", "close", "{\"cmd\":\"stand.in.unknown\"}\n", 3, "kestrovane-mcp: " },
         { "a reply without ok", "{\"answer\":1}", "{\"cmd\":\"stand.in.unknown\"}\n", 3,
-            "kestrovane-mcp: Kestrovane returned a response without a Boolean ok field." },
+            "kestrovane-mcp: Kestrovane returned an invalid response. The operation may have completed; inspect state before retrying. "
+            "invalid_response: Kestrovane returned JSON without a top-level Boolean ok field.\n" },
         { "a failure without a message", "{\"ok\":false}", "{\"cmd\":\"stand.in.unknown\"}\n", 3,
             "kestrovane-mcp: Kestrovane returned a failure response without an error message." },
         { "a reply too large", tooLarge, "{\"cmd\":\"ping\"}\n", 1, "kestrovane-mcp: " },

@@ -15,6 +15,8 @@
 //   test/grandchild   starts a process in its group that waits for ever; answers its pid
 // Like the real server it closes the bridge and exits with 0 at the end of its input and on SIGTERM
 // or SIGINT. It writes through write(2) and leaves through _exit, so nothing is buffered or run late.
+#include "platform/fs/Pipe.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -41,17 +43,10 @@ char** argumentList = nullptr;
 bool askedForContract = false;
 int nextFrameID = 0;
 
-void writeAll(int fd, const std::string& bytes)
+void send(int fd, const std::string& bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            ::_exit(120);
-        done += static_cast<std::size_t>(written);
-    }
+    if (!kestrovane::writeAll(fd, bytes))
+        ::_exit(120);
 }
 
 bool readAll(int fd, char* into, std::size_t size)
@@ -74,7 +69,7 @@ json exchange(json request)
     request["id"] = "stand-in-" + std::to_string(++nextFrameID);
     const auto payload = request.dump();
     const std::uint32_t length = htonl(static_cast<std::uint32_t>(payload.size()));
-    writeAll(bridge, std::string(reinterpret_cast<const char*>(&length), 4) + payload);
+    send(bridge, std::string(reinterpret_cast<const char*>(&length), 4) + payload);
     std::uint32_t replyLength = 0;
     if (!readAll(bridge, reinterpret_cast<char*>(&replyLength), 4))
         return json { { "bridgeClosed", true } };
@@ -232,7 +227,7 @@ int main(int argc, char** argv)
                 reply["error"] = { { "code", -32601 }, { "message", "Method not found" } };
             else
                 reply["result"] = result;
-            writeAll(STDOUT_FILENO, reply.dump() + "\n");
+            send(STDOUT_FILENO, reply.dump() + "\n");
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "mcp-tool/tests/ToolProcess.h"
 
+#include "platform/fs/Pipe.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,19 +15,6 @@
 namespace kestrovane::mcp::test {
 
 namespace {
-
-struct Pipe {
-    FileDescriptor readEnd;
-    FileDescriptor writeEnd;
-};
-
-Pipe makePipe()
-{
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe2 failed");
-    return { FileDescriptor(ends[0]), FileDescriptor(ends[1]) };
-}
 
 std::string readToEnd(int fd)
 {
@@ -46,9 +35,9 @@ std::string readToEnd(int fd)
 
 ToolProcess::ToolProcess(const std::vector<std::string>& arguments, Options options)
 {
-    auto input = makePipe();
-    auto output = makePipe();
-    auto error = makePipe();
+    auto input = Pipe::make();
+    auto output = Pipe::make();
+    auto error = Pipe::make();
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -97,15 +86,8 @@ ToolProcess::~ToolProcess()
 
 void ToolProcess::send(std::string_view bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(m_input.get(), bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw std::runtime_error("the program's standard input is closed");
-        done += static_cast<std::size_t>(written);
-    }
+    if (!writeAll(m_input.get(), bytes))
+        throw std::runtime_error("the program's standard input is closed");
 }
 
 std::optional<std::string> ToolProcess::readLine(int timeoutMilliseconds)

@@ -37,13 +37,14 @@ ToolTestTree::ToolTestTree()
     copyProgram(KV_MCP_LAUNCH_DRIVER, launchDriver());
     // Once over everything: each digest of these programs costs.
     writeInstallManifest(path);
+    fs::create_directories(home);
     fs::create_directories(socket().parent_path());
-    fs::permissions(home, fs::perms::owner_all);
+    fs::permissions(socket().parent_path(), fs::perms::owner_all);
 }
 
 std::vector<std::string> ToolTestTree::environment(const std::vector<std::string>& extra) const
 {
-    std::vector<std::string> entries { "HOME=" + home.string(), "PATH=/usr/bin:/bin" };
+    std::vector<std::string> entries { "HOME=" + home.string(), "XDG_DATA_HOME=" + dataHome.path().string(), "PATH=/usr/bin:/bin" };
     for (const char* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" }) {
         if (const char* value = std::getenv(name))
             entries.push_back(std::string(name) + "=" + value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/automation/ledgers/AutomationOperationLedger.h"
+#include "app/automation/server/AutomationRequestHandling.h"
 #include "app/model/captions/CaptionOperation.h"
 #include "app/state/AutomationCommandHandlers.h"
 #include "contract/AutomationWireCommand.h"
@@ -16,7 +17,9 @@
 
 namespace kestrovane {
 
+class AutomationCaptureOwnershipLedger;
 class BundleInfoDictionary;
+class EditorWindowStoring;
 
 // Turns one accepted wire command into exactly one reply: a compact JSON object with a top-level
 // "ok", as text without a trailing newline. Stateless; every operation runs on the main thread.
@@ -169,6 +172,30 @@ std::string normalizedRecoveryPath(std::string_view path, AutomationWireCommand)
 std::string operationStatusResponse(const nlohmann::json& object, const AutomationOperationLedger::Scope&, const AutomationOperationLedger&);
 std::string responseByAddingOperationID(std::string_view reply, const Uuid& operationID,
     const AutomationOperationLedger::RecoveryIdentity&, std::optional<AutomationWireCommand> identityCommand);
+
+// Capture areas, nested under "area" or at the top level. Whether the request tries to name one at
+// all, usable or not; and its rectangle, read with number(), without judging sign or size.
+bool hasAreaArgument(const nlohmann::json& object);
+std::optional<AutomationRectInfo> areaRect(const nlohmann::json& object);
+
+// A request line that is a JSON object whose "cmd" names a wire command exactly; nothing otherwise.
+std::optional<AutomationRequestHandling::ConsentPreflight> parsedRequest(std::string_view line);
+// The identifier at key when, trimmed, it is a UUID.
+std::optional<Uuid> uuidIdentifier(const nlohmann::json& object, std::string_view key);
+
+// Consent. The preflight answers a finished refusal for a request that could never be dispatched
+// and the parsed request otherwise; it claims, changes and dispatches nothing, so a request refused
+// for consent can be sent again unchanged. The consent reply echoes the request's valid identities.
+AutomationRequestHandling::ConsentPreflightResult consentPreflight(const std::string& line);
+std::string sessionConsentFailureResponse(const AutomationRequestHandling::ConsentPreflight&, AutomationAgentSessionConsentResult);
+
+// Identity preconditions: whether the project a request names fits the open projects, the
+// automation session and the capture ledger. Nothing when the command may be dispatched, else the
+// failure message. The open test of a close defaults to the editors registered in the store.
+using ProjectOpenTest = std::function<bool(const Uuid&)>;
+ProjectOpenTest registeredEditorTest(const EditorWindowStoring&);
+std::optional<std::string> identityPreconditionFailure(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&,
+    const EditorWindowStoring&, const AutomationCaptureOwnershipLedger&, const ProjectOpenTest& isProjectOpen = {});
 
 }
 

@@ -25,6 +25,30 @@ std::shared_ptr<AutomationServer> AutomationServer::create(Services services)
     return std::shared_ptr<AutomationServer>(new AutomationServer(std::move(services)));
 }
 
+namespace {
+
+// Never released: the server's threads may still run while statics are destroyed at exit.
+std::shared_ptr<AutomationServer>& sharedServer()
+{
+    static auto* server = new std::shared_ptr<AutomationServer>();
+    return *server;
+}
+
+}
+
+AutomationServer* AutomationServer::shared()
+{
+    return sharedServer().get();
+}
+
+AutomationServer& AutomationServer::makeShared(Services services)
+{
+    auto& server = sharedServer();
+    if (!server)
+        server = create(std::move(services));
+    return *server;
+}
+
 AutomationServer::AutomationServer(Services services)
     : m_threads(std::make_shared<Threads>())
     , m_mainExecutor(services.mainExecutor)

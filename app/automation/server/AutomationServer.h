@@ -64,6 +64,12 @@ public:
     };
 
     static std::shared_ptr<AutomationServer> create(Services);
+    // The process's server, which the application makes at launch with its production collaborators;
+    // none before, and in programs that never make it. Main thread only.
+    static AutomationServer* shared();
+    // Makes the shared server on the first call and keeps it for the life of the process; later calls
+    // answer that server and drop the services they were given.
+    static AutomationServer& makeShared(Services);
     // Stops listening and removes the endpoint like a tear-down. Destroyed on one of the server's own
     // threads, it hands the threads to a thread of their own to be joined.
     ~AutomationServer();

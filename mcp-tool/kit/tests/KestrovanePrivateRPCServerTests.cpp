@@ -447,6 +447,12 @@ TEST(KestrovanePrivateRPCServer, AnswersExecutorFailuresByTheirKind)
         { "a bridge error with its own identity", call("1", "edit_timeline", editArguments()),
             [&](const HeldSender& sender) { sender.fail(0, std::make_exception_ptr(lost)); },
             failure("1", "outcome_unknown", "Lost.", "Do not retry.", { { "operationId", "op-1" } }) },
+        { "a bridge error naming a path the bridge does not carry", call("1", "edit_timeline", editArguments()),
+            [&](const HeldSender& sender) {
+                sender.fail(0, std::make_exception_ptr(KestrovaneBridgeError(Code::outcomeUnknown, "Lost.", "Inspect.",
+                    { { "operationId", "op-2" }, { "path", "/home/ada/a.srt" } })));
+            },
+            failure("1", "outcome_unknown", "Lost.", "Inspect.", { { "operationId", "op-2" } }) },
         { "a success too large to cross", call("1", "status"),
             [](const HeldSender& sender) {
                 sender.answer(0, Object { { "ok", false }, { "code", "automation_busy" },

@@ -132,6 +132,11 @@ TEST(KestrovanePrivateRPC, BuildsSuccessAndFailureEnvelopesWithExactlyTheirKeys)
             R"({"error":{"code":"cancelled","message":"Gone."},"id":"7","ok":false})" },
         { "failure with details and identity", failure("8", "outcome_unknown", "Maybe.", "Inspect.", { { "projectId", "P" }, { "operationId", "O" } }),
             R"({"error":{"code":"outcome_unknown","details":"Inspect.","identity":{"operationId":"O","projectId":"P"},"message":"Maybe."},"id":"8","ok":false})" },
+        { "failure whose identity holds a name the bridge does not carry",
+            failure("9", "outcome_unknown", "Maybe.", std::nullopt, { { "path", "/a.srt" }, { "jobId", "J" } }),
+            R"({"error":{"code":"outcome_unknown","identity":{"jobId":"J"},"message":"Maybe."},"id":"9","ok":false})" },
+        { "failure whose identity holds only such a name", failure("10", "outcome_unknown", "Maybe.", std::nullopt, { { "path", "/a.srt" } }),
+            R"({"error":{"code":"outcome_unknown","message":"Maybe."},"id":"10","ok":false})" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

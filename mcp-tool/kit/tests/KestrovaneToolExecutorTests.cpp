@@ -5,6 +5,7 @@
 #include "mcp-tool/kit/tests/KestrovaneToolRequestMapperTesting.h"
 #include "mcp-tool/kit/tests/KitTestFailure.h"
 #include "mcp-tool/kit/tests/KitTestSocketServer.h"
+#include "mcp-tool/kit/tests/ToolCallFixtures.h"
 #include "platform/error/CancellationError.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -27,13 +28,9 @@ constexpr const char* J = "0B2C4D6E-8F01-4234-9567-89ABCDEF0123";
 // The first identifier the counting generator makes.
 constexpr const char* O = "00000000-0000-4000-8000-000000000001";
 
-Object fields(std::string text)
+Object fields(const std::string& text)
 {
-    for (auto [marker, id] : { std::pair { "$P", P }, std::pair { "$J", J }, std::pair { "$O", O } }) {
-        for (std::size_t at; (at = text.find(marker)) != std::string::npos;)
-            text.replace(at, 2, id);
-    }
-    return *Value::parse(text).object();
+    return *Value::parse(test::replacingMarkers(text, { { "$P", P }, { "$J", J }, { "$O", O } })).object();
 }
 
 // The application's end of the socket, played from a script: one step per request, in order.

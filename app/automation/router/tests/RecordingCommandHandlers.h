@@ -9,7 +9,9 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
+#include "app/state/EditorWindowStoring.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <map>
@@ -521,5 +523,77 @@ inline nlohmann::json editFailed(const std::string& message)
 {
     return { { "ok", false }, { "error", message }, { "reasonCode", "edit_failed" } };
 }
+
+// The application state's project check over a scripted automation session, for the tests of the
+// identity preconditions and the request entry: projects are open while the store registers them.
+class SessionCommandHandlers : public RecordingCommandHandlers {
+public:
+    struct PreconditionCall {
+        std::optional<std::string> requestedProjectID;
+        bool allowsInitialFrontmostSelection = false;
+        bool operator==(const PreconditionCall&) const = default;
+    };
+
+    explicit SessionCommandHandlers(const EditorWindowStoring& editorWindows)
+        : m_editorWindows(editorWindows)
+    {
+    }
+
+    std::optional<Uuid> sessionProjectID;
+    bool registrationPending = false;
+    std::vector<PreconditionCall> preconditionCalls;
+    // While set, the editor is awaited: its requests wait here until the test answers them.
+    bool holdsEditorRequests = false;
+    std::vector<AutomationHandlerCompletion<EditorViewModel*>> heldEditorRequests;
+
+    void automationEditorViewModel(AutomationHandlerCompletion<EditorViewModel*> completion) override
+    {
+        if (!holdsEditorRequests)
+            return RecordingCommandHandlers::automationEditorViewModel(std::move(completion));
+        heldEditorRequests.push_back(std::move(completion));
+    }
+
+    std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
+        bool allowsInitialFrontmostSelection) override
+    {
+        preconditionCalls.push_back({ requestedProjectID, allowsInitialFrontmostSelection });
+        if (!requestedProjectID || requestedProjectID->empty()) {
+            if (allowsInitialFrontmostSelection && !sessionProjectID && !registrationPending)
+                return std::nullopt;
+            return "projectId is required; use the id returned by open, shot, stop, or project.info";
+        }
+        const auto projectID = Uuid::fromString(*requestedProjectID);
+        if (!projectID)
+            return "projectId is not a valid project id";
+        const auto open = m_editorWindows.registeredSessionIDs();
+        const bool isOpen = std::find(open.begin(), open.end(), *projectID) != open.end();
+        if (isOpen && registrationPending) {
+            if (sessionProjectID == projectID)
+                return std::nullopt;
+            return "another automation project is still opening" + (sessionProjectID ? ": " + sessionProjectID->string() : std::string())
+                + "; retry once status reports it open";
+        }
+        if (isOpen) {
+            sessionProjectID = projectID;
+            return std::nullopt;
+        }
+        if (registrationPending)
+            return "the automation project is still opening";
+        std::string message = "projectId is not open: " + projectID->string();
+        if (open.empty())
+            message += "; no project is open (status.openProjectIds is empty)";
+        else {
+            message += "; open projects: ";
+            for (std::size_t index = 0; index < open.size(); ++index)
+                message += (index ? ", " : "") + open[index].string();
+        }
+        if (sessionProjectID)
+            message += "; selected: " + sessionProjectID->string();
+        return message;
+    }
+
+private:
+    const EditorWindowStoring& m_editorWindows;
+};
 
 }
