@@ -23,12 +23,6 @@ std::optional<std::string> resolvedPath(const Url& url)
     return symlinkResolvedFilePath(*path);
 }
 
-Url resolvedURL(const Url& url)
-{
-    const auto path = resolvedPath(url);
-    return path ? Url::fileUrl(*path) : url.standardizedFileUrl();
-}
-
 }
 
 EditorWindowStore& EditorWindowStore::shared()
@@ -79,6 +73,29 @@ std::vector<Uuid> EditorWindowStore::registeredSessionIDs() const
     return sessions;
 }
 
+std::shared_ptr<EditorViewModel> EditorWindowStore::editorViewModel(const Url& forSourceVideoURL) const
+{
+    const auto wanted = symlinkResolvedFileUrl(forSourceVideoURL);
+    for (const auto& entry : m_controllers) {
+        if (symlinkResolvedFileUrl(entry.second.sourceOwnership.sourceVideoURL) == wanted)
+            return entry.second.viewModel.model.lock();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<EditorViewModel> EditorWindowStore::frontmostEditorViewModel(const std::optional<Uuid>& frontmostVisibleWindowSessionID) const
+{
+    if (frontmostVisibleWindowSessionID) {
+        if (auto frontmost = editorViewModel(*frontmostVisibleWindowSessionID))
+            return frontmost;
+    }
+    for (const auto& entry : m_controllers) {
+        if (auto model = entry.second.viewModel.model.lock())
+            return model;
+    }
+    return nullptr;
+}
+
 void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& projectSaveQueueID,
     const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& bundleURL,
     const Url& sourceVideoURL)
@@ -96,8 +113,8 @@ void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& proj
         return;
     }
     controller.inputProtectionLeases = std::move(transition->leases);
-    controller.sourceOwnership.sourceVideoURL = resolvedURL(sourceVideoURL);
-    controller.projectFileURL = resolvedURL(bundleURL);
+    controller.sourceOwnership.sourceVideoURL = symlinkResolvedFileUrl(sourceVideoURL);
+    controller.projectFileURL = symlinkResolvedFileUrl(bundleURL);
     controller.fileIdentity = EditorFileIdentity::of(bundleURL);
     releaseInputProtectionLeases(transition->releasedLeases);
 }

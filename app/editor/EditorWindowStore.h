@@ -36,6 +36,12 @@ public:
     // The sessions with a registered controller, in ascending order: a project counts as open while
     // a controller is registered under its identifier.
     std::vector<Uuid> registeredSessionIDs() const;
+    // The model of the first controller whose source video, links resolved and standardized on
+    // both sides, is this one; none when there is none or that controller's model is gone.
+    std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const;
+    // The live model of the session whose window is the frontmost visible one (the windows know
+    // which), else the first live model of any controller; none when no controller has one.
+    std::shared_ptr<EditorViewModel> frontmostEditorViewModel(const std::optional<Uuid>& frontmostVisibleWindowSessionID) const;
 
     // The session's window takes over the protection of the package a save installed; the store owns the
     // given leases from now on and gives back what they supersede, or the leases themselves when no

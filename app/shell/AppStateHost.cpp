@@ -1,5 +1,6 @@
 #include "app/shell/AppStateHost.h"
 
+#include "app/automation/AppStateAutomation.h"
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/RecordingInputSidecarRebuild.h"
 #include "app/capture/ScreenRecorder.h"
@@ -74,7 +75,7 @@ AppStateHost::AppStateHost(Services services)
       })
     , m_screenChanges(services.mainExecutor, services.notifications)
 {
-    m_state = AppState::make(environment(services));
+    m_state = AppStateAutomation::make(environment(services));
 }
 
 AppStateHost::~AppStateHost() = default;

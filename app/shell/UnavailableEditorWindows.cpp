@@ -77,6 +77,16 @@ std::vector<Uuid> UnavailableEditorWindows::registeredSessionIDs() const
     return {};
 }
 
+std::shared_ptr<EditorViewModel> UnavailableEditorWindows::editorViewModel(const Url&) const
+{
+    return nullptr;
+}
+
+std::shared_ptr<EditorViewModel> UnavailableEditorWindows::frontmostEditorViewModel() const
+{
+    return nullptr;
+}
+
 std::optional<Uuid> UnavailableEditorWindows::show(const ProjectDocument&, const std::optional<Url>&, const EditDraftEnvelope&,
     EditDraftRestoredNotice, AppState&)
 {

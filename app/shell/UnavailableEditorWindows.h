@@ -22,6 +22,8 @@ public:
     bool hasSession(const Uuid&) const override;
     std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override;
     std::vector<Uuid> registeredSessionIDs() const override;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const override;
+    std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;
 };

@@ -202,7 +202,7 @@ public:
     // Makes the state and wires it: hot keys, the screen-change and notification observers, the
     // recorder callbacks. Main thread only.
     static std::shared_ptr<AppState> make(Environment);
-    ~AppState();
+    ~AppState() override;
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
@@ -341,11 +341,6 @@ public:
     // Takes automation's claim on the completion that starts now, remembering the session's project to
     // fall back to.
     bool consumeAutomationRecordingCompletionOwnership();
-    // After a failed completion: lets go of an adopted completion and returns the session to the
-    // project it worked on before.
-    void automationResolveRecordingCompletionFailure(bool initiallyOwned);
-    // Pins the session to the project, whose editor registration is still pending.
-    void automationAwaitProjectRegistration(const Uuid& projectID);
     // The first of the key window and the hot-key window that is visible and has no sheet open.
     std::shared_ptr<AppWindow> noticeSheetHostWindow() const;
     // Offers the pending rescue notice of the recorder: answers whether the user interface dealt with
@@ -371,6 +366,45 @@ public:
 
     const Environment& environment() const { return m_environment; }
     AppStateHooks& hooks() { return m_environment.hooks; }
+
+    // Automation's project binding. Each binding operation writes all four binding fields of the
+    // session context, so that at most one kind of arrival is awaited at a time.
+
+    // The session works on the project, nothing awaited.
+    void automationPinProject(const Uuid& projectID);
+    // The session works on the project, whose editor may not be registered yet.
+    void automationAwaitProjectRegistration(const Uuid& projectID);
+    // The session goes back to the project (or to none), nothing awaited.
+    void automationRestoreProjectSelection(const std::optional<Uuid>& projectID);
+    // The session waits for the editor of this source video, kept with links resolved, standardized.
+    void automationAwaitProject(const Url& sourceURL);
+    // A stopped recording is being finalised; no project yet.
+    void automationAwaitRecordingOutput();
+    // Whether a registration, a recording's output or a source video's editor is awaited.
+    bool automationProjectRegistrationIsPending() const;
+
+    // The refusal of a request's projectId (trimmed; blank counts as none), or none when the request
+    // may proceed. Naming an open project that is not the session's, while nothing is awaited, pins
+    // it; nothing else changes. The short form asks the editor windows what is open.
+    std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
+        bool allowsInitialFrontmostSelection) override;
+    std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
+        bool allowsInitialFrontmostSelection, const std::function<bool(const Uuid&)>& isProjectOpen,
+        const std::function<std::vector<Uuid>()>& openProjectIDs);
+    static std::string automationProjectArrivingMessage(const std::optional<Uuid>& arriving);
+    static std::string automationProjectNotOpenMessage(const Uuid& requested, const std::optional<Uuid>& selected,
+        const std::vector<Uuid>& open);
+
+    // Recording completions automation takes over. Adopting answers true whenever the recorder is
+    // finalising or holds a completion nobody took; the session then awaits the recording's output
+    // and the completion shows no user interface. The first adoption's fallback project stays.
+    bool automationAdoptInFlightRecordingCompletion(bool isFinalizingStop, bool hasCompletedRecordingAwaitingOwnership,
+        const std::optional<Uuid>& fallbackProjectID);
+    // A retake or delete: automation owns nothing any more; the binding stays.
+    void automationDiscardTrackedRecordingCompletion();
+    // After a failed completion that automation adopted or owned: the session goes back to the
+    // fallback project. False, with nothing changed, when automation had neither.
+    bool automationResolveRecordingCompletionFailure(bool initiallyOwned);
 
     // Automation reads the state's own clock, preferences and editor windows.
     const Clock& automationClock() override { return m_environment.clock; }
@@ -575,8 +609,20 @@ public:
     static const Log& editDraftRestoreLogger();
     static const Log& editorPresentationLogger();
 
-private:
+protected:
+    // For the state's subclasses: the environment with make()'s defaults filled in, the state made
+    // on it, then started once a shared pointer owns it.
+    static Environment withDefaults(Environment);
     explicit AppState(Environment);
+    template<typename State>
+    static std::shared_ptr<State> started(std::shared_ptr<State> state)
+    {
+        startOwned(state);
+        return state;
+    }
+
+private:
+    static void startOwned(const std::shared_ptr<AppState>&);
     // The wiring of make(), once the state is owned by its pointer.
     void start();
     // The user finished onboarding ("hasCompletedOnboarding").

@@ -13,12 +13,21 @@ struct KindRow {
     AutomationFailureReasonCode reasonCode;
 };
 
+using Kind = AutomationCommandError::Kind;
+using Code = AutomationFailureReasonCode;
+
 constexpr KindRow kindRows[] = {
-    { AutomationCommandError::Kind::recorder, AutomationFailureReasonCode::recorderFailed },
-    { AutomationCommandError::Kind::editFailed, AutomationFailureReasonCode::editFailed },
-    { AutomationCommandError::Kind::projectSaveOutcomeUnknown, AutomationFailureReasonCode::projectSaveOutcomeUnknown },
-    { AutomationCommandError::Kind::notRecording, AutomationFailureReasonCode::notRecording },
-    { AutomationCommandError::Kind::noEditor, AutomationFailureReasonCode::noEditor },
+    { Kind::recorder, Code::recorderFailed },
+    { Kind::fileNotFound, Code::fileNotFound },
+    { Kind::unsupportedFileType, Code::unsupportedFileType },
+    { Kind::openFailed, Code::openFailed },
+    { Kind::invalidTarget, Code::invalidTarget },
+    { Kind::captureFailed, Code::captureFailed },
+    { Kind::editFailed, Code::editFailed },
+    { Kind::projectSaveOutcomeUnknown, Code::projectSaveOutcomeUnknown },
+    { Kind::busy, Code::recordingLifecycleBusy },
+    { Kind::notRecording, Code::notRecording },
+    { Kind::noEditor, Code::noEditor },
 };
 
 AutomationFailureReasonCode reasonCodeOf(AutomationCommandError::Kind kind)
@@ -38,14 +47,45 @@ AutomationCommandError::AutomationCommandError(Kind kind, std::string descriptio
 {
 }
 
+AutomationCommandError AutomationCommandError::recorder(std::string message)
+{
+    return { Kind::recorder, std::move(message) };
+}
+
+// The prefixes end in a colon and a space, so the payload follows directly.
+AutomationCommandError AutomationCommandError::fileNotFound(std::string path)
+{
+    return { Kind::fileNotFound, "file not found: " + path };
+}
+
+AutomationCommandError AutomationCommandError::unsupportedFileType(std::string path)
+{
+    return { Kind::unsupportedFileType, "unsupported file type: " + path };
+}
+
+AutomationCommandError AutomationCommandError::openFailed(std::string reason)
+{
+    return { Kind::openFailed, "open failed: " + reason };
+}
+
+AutomationCommandError AutomationCommandError::invalidTarget(std::string message)
+{
+    return { Kind::invalidTarget, std::move(message) };
+}
+
+AutomationCommandError AutomationCommandError::captureFailed(std::string message)
+{
+    return { Kind::captureFailed, "screenshot failed: " + message };
+}
+
 AutomationCommandError AutomationCommandError::editFailed(std::string message)
 {
     return { Kind::editFailed, std::move(message) };
 }
 
-AutomationCommandError AutomationCommandError::recorder(std::string message)
+AutomationCommandError AutomationCommandError::busy()
 {
-    return { Kind::recorder, std::move(message) };
+    return { Kind::busy, "recording lifecycle is busy" };
 }
 
 AutomationCommandError AutomationCommandError::notRecording()

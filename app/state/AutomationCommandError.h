@@ -14,14 +14,36 @@ namespace kestrovane {
 // agent reads as "error"; the reason code is the stable "reasonCode" beside it.
 class AutomationCommandError : public Error {
 public:
-    enum class Kind { recorder, editFailed, projectSaveOutcomeUnknown, notRecording, noEditor };
+    enum class Kind {
+        recorder,
+        fileNotFound,
+        unsupportedFileType,
+        openFailed,
+        invalidTarget,
+        captureFailed,
+        editFailed,
+        projectSaveOutcomeUnknown,
+        busy,
+        notRecording,
+        noEditor,
+    };
 
-    static AutomationCommandError editFailed(std::string message);
+    // The recorder's or the target listing's own message.
     static AutomationCommandError recorder(std::string message);
-    static AutomationCommandError notRecording();
-    static AutomationCommandError noEditor();
+    // The three file errors carry the file's path, or the reason the file did not open.
+    static AutomationCommandError fileNotFound(std::string path);
+    static AutomationCommandError unsupportedFileType(std::string path);
+    static AutomationCommandError openFailed(std::string reason);
+    static AutomationCommandError invalidTarget(std::string message);
+    static AutomationCommandError captureFailed(std::string message);
+    // A complete sentence about the offending argument.
+    static AutomationCommandError editFailed(std::string message);
     // The save may or may not have reached the disk.
     static AutomationCommandError projectSaveOutcomeUnknown(Uuid projectID, Url destination, std::optional<Url> recovery);
+    // The recording lifecycle does not let the operation begin now.
+    static AutomationCommandError busy();
+    static AutomationCommandError notRecording();
+    static AutomationCommandError noEditor();
 
     Kind kind() const { return m_kind; }
     const std::string& description() const { return message(); }

@@ -144,6 +144,15 @@ struct AutomationExportJobIdentity {
     bool operator==(const AutomationExportJobIdentity&) const = default;
 };
 
+// One job identifier an agent claimed: the project it was claimed for, the output it asked for, the
+// editor run that performs it once started, and its final status once known.
+struct AutomationExportJobLedgerRecord {
+    Uuid projectID;
+    std::optional<std::string> requestedOutputPath;
+    std::optional<AutomationExportJobIdentity> identity;
+    std::optional<AutomationExportStatus> terminalStatus;
+};
+
 // Either the identity of a job already bound to a run, or none for a fresh claim.
 struct AutomationExportJobClaimResult {
     std::optional<AutomationExportJobIdentity> existing;

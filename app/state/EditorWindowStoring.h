@@ -55,6 +55,12 @@ public:
     // The sessions of every registered editor, in ascending order: a project counts as open while
     // an editor is registered under its identifier.
     virtual std::vector<Uuid> registeredSessionIDs() const = 0;
+    // The live model of the first open editor whose source video is this one, both compared with
+    // links resolved and standardized; none when there is none or that editor's model is gone.
+    virtual std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const = 0;
+    // The live model of the frontmost visible editor window, else the first live model of any open
+    // editor; none when no open editor has one.
+    virtual std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const = 0;
     // The session of the open editor whose source video is this one (compared standardized).
     virtual std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const = 0;
     // Whether an editor window is visible and not minimized.

@@ -48,7 +48,12 @@ std::optional<bool> boolean(const nlohmann::json& object, std::string_view key);
 // with an optional fraction, optional exponent. Spelled-out infinities and NaN, hexadecimal text
 // and values that overflow are not numbers.
 std::optional<double> number(const nlohmann::json& object, std::string_view key);
+// A whole number from 0 through max, as number() reads it.
+std::optional<std::uint32_t> identifierNumber(const nlohmann::json& object, std::string_view key, std::uint32_t max);
 std::optional<Point> normalizedPoint(const nlohmann::json& object, std::string_view key);
+// An object with numeric "x" and "y"; the width is "w" when that reads, else "width", and the
+// height "h", else "height".
+std::optional<AutomationRectInfo> normalizedRect(const nlohmann::json& object, std::string_view key);
 
 // Readers that refuse a present, unusable value with editFailed naming the key in double quotes.
 std::optional<double> optionalNumberArgument(const nlohmann::json& object, std::string_view key);
@@ -57,6 +62,11 @@ std::optional<std::string> optionalIdentifierArgument(const nlohmann::json& obje
 std::optional<std::string> optionalStringArgument(const nlohmann::json& object, std::string_view key, bool trimmingWhitespace,
     bool emptyMeansOmitted);
 std::optional<AutomationRectInfo> optionalNormalizedRectArgument(const nlohmann::json& object, std::string_view key);
+std::optional<Point> optionalNormalizedPointArgument(const nlohmann::json& object, std::string_view key);
+
+// The refusal of a record.start that asks for a device recording ("source" "device" in any letter
+// case, or any "deviceId"); nothing otherwise. The record-start builder decides when to ask.
+std::optional<std::string> unsupportedRecordStartDeviceTargetError(const nlohmann::json& object);
 
 AutomationTargetFilter recordingTargetFilter(const nlohmann::json& object);
 AutomationExportSettingsRequest exportSettingsRequest(const nlohmann::json& object);

@@ -21,6 +21,15 @@ std::string trimmed(const std::string& text)
     return std::string(trimmedWhitespaceAndNewlines(text));
 }
 
+std::string lowercasedASCII(std::string text)
+{
+    for (auto& character : text) {
+        if (character >= 'A' && character <= 'Z')
+            character = static_cast<char>(character - 'A' + 'a');
+    }
+    return text;
+}
+
 bool isDigit(char character)
 {
     return character >= '0' && character <= '9';
@@ -106,11 +115,7 @@ std::optional<bool> booleanValue(const nlohmann::json* value)
     }
     if (!value->is_string())
         return std::nullopt;
-    std::string word = trimmed(value->get_ref<const std::string&>());
-    for (auto& character : word) {
-        if (character >= 'A' && character <= 'Z')
-            character = static_cast<char>(character - 'A' + 'a');
-    }
+    const std::string word = lowercasedASCII(trimmed(value->get_ref<const std::string&>()));
     if (word == "true" || word == "on" || word == "yes" || word == "1")
         return true;
     if (word == "false" || word == "off" || word == "no" || word == "0")
@@ -173,6 +178,56 @@ std::optional<Point> normalizedPoint(const nlohmann::json& object, std::string_v
     if (!x || !y)
         return std::nullopt;
     return Point { *x, *y };
+}
+
+namespace {
+
+// The first of the two keys that reads as a number.
+std::optional<double> firstNumber(const nlohmann::json& object, std::string_view key, std::string_view fallbackKey)
+{
+    auto value = number(object, key);
+    return value ? value : number(object, fallbackKey);
+}
+
+}
+
+std::optional<std::uint32_t> identifierNumber(const nlohmann::json& object, std::string_view key, std::uint32_t max)
+{
+    const auto value = number(object, key);
+    // std::round takes halves away from zero, so only a whole value equals itself rounded.
+    if (!value || *value < 0 || *value > max || *value != std::round(*value))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
+}
+
+std::optional<AutomationRectInfo> normalizedRect(const nlohmann::json& object, std::string_view key)
+{
+    const auto origin = normalizedPoint(object, key);
+    if (!origin)
+        return std::nullopt;
+    const auto& value = *member(object, key);
+    const auto width = firstNumber(value, "w", "width");
+    const auto height = firstNumber(value, "h", "height");
+    if (!width || !height)
+        return std::nullopt;
+    return AutomationRectInfo { origin->x, origin->y, *width, *height };
+}
+
+std::optional<Point> optionalNormalizedPointArgument(const nlohmann::json& object, std::string_view key)
+{
+    if (!hasValue(object, key))
+        return std::nullopt;
+    if (auto point = normalizedPoint(object, key))
+        return point;
+    throw argumentError(key, " must be an object with numeric x and y");
+}
+
+std::optional<std::string> unsupportedRecordStartDeviceTargetError(const nlohmann::json& object)
+{
+    const auto source = identifier(object, "source");
+    if ((source && lowercasedASCII(*source) == "device") || hasValue(object, "deviceId"))
+        return std::string(R"(record.start does not support Device recordings; "keystrokes" applies only to display, window, and area targets)");
+    return std::nullopt;
 }
 
 std::optional<double> optionalNumberArgument(const nlohmann::json& object, std::string_view key)

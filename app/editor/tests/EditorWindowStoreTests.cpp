@@ -244,3 +244,43 @@ TEST(EditorWindowStore, AutomationFindsTheLiveModelOfARegisteredSession)
     EXPECT_EQ(store.editorViewModel(shown), nullptr);
     EXPECT_EQ(store.registeredSessionIDs(), std::vector<Uuid> { closedModel });
 }
+
+TEST(EditorWindowStore, AutomationFindsEditorsBySourceVideoAndTheFrontmostLiveModel)
+{
+    EditorSurroundings surroundings;
+    TemporaryDirectory folder(privateFixtureBase());
+    std::filesystem::create_directories(folder / "Movies");
+    std::filesystem::create_symlink(folder / "Movies", folder / "Linked");
+    EditorWindowStore store(nullptr);
+    const auto makeEditor = [&](const Uuid& session) {
+        return EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, session, false, false, true,
+            surroundings.services());
+    };
+    const Uuid shown = Uuid::random();
+    const Uuid closedModel = Uuid::random();
+    auto editor = makeEditor(shown);
+    store.registerController(shown,
+        { .projectSaveQueueID = surroundings.saveQueueID, .sourceOwnership = { fileURL(folder / "Movies" / "Take 1.mov"), std::nullopt },
+            .viewModel = { editor } });
+    {
+        auto gone = makeEditor(closedModel);
+        store.registerController(closedModel,
+            { .projectSaveQueueID = surroundings.saveQueueID, .sourceOwnership = { fileURL(folder / "Movies" / "Take 2.mov"), std::nullopt },
+                .viewModel = { gone } });
+    }
+
+    EXPECT_EQ(store.editorViewModel(Url::fileUrl((folder / "Linked" / "." / "Take 1.mov").string())), editor);
+    EXPECT_EQ(store.editorViewModel(fileURL(folder / "Movies" / "Take 2.mov")), nullptr);
+    EXPECT_EQ(store.editorViewModel(fileURL(folder / "Movies" / "Take 3.mov")), nullptr);
+
+    // The frontmost window's model is gone, or no window is in front: the one live model answers.
+    EXPECT_EQ(store.frontmostEditorViewModel(closedModel), editor);
+    EXPECT_EQ(store.frontmostEditorViewModel(std::nullopt), editor);
+    EXPECT_EQ(store.frontmostEditorViewModel(shown), editor);
+    auto other = makeEditor(closedModel);
+    store.registerController(closedModel, { .projectSaveQueueID = surroundings.saveQueueID, .viewModel = { other } });
+    EXPECT_EQ(store.frontmostEditorViewModel(closedModel), other);
+    store.removeController(shown);
+    store.removeController(closedModel);
+    EXPECT_EQ(store.frontmostEditorViewModel(std::nullopt), nullptr);
+}

@@ -204,12 +204,33 @@ public:
     {
         return std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
     }
-    // Editor models by session, as the test registers them.
+    // Editor models by session, as the test registers them; null: the window's model is gone.
     std::map<Uuid, std::shared_ptr<EditorViewModel>> registeredEditors;
     std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override
     {
         auto found = registeredEditors.find(forSessionID);
-        return found == registeredEditors.end() ? nullptr : found->second;
+        return lookedUp("session " + forSessionID.string(), found == registeredEditors.end() ? nullptr : found->second);
+    }
+    // Editor models by source video (as given, standardized), and the frontmost one.
+    std::map<std::string, std::shared_ptr<EditorViewModel>> editorsBySourceVideo;
+    std::shared_ptr<EditorViewModel> frontmost;
+    // Every lookup of an editor model, in order.
+    mutable std::vector<std::string> lookups;
+    // Runs after each lookup of an editor model.
+    std::function<void()> afterLookup;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const override
+    {
+        const auto key = forSourceVideoURL.standardizedPath();
+        auto found = editorsBySourceVideo.find(key);
+        return lookedUp("source " + key, found == editorsBySourceVideo.end() ? nullptr : found->second);
+    }
+    std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override { return lookedUp("frontmost", frontmost); }
+    std::shared_ptr<EditorViewModel> lookedUp(std::string lookup, std::shared_ptr<EditorViewModel> answer) const
+    {
+        lookups.push_back(std::move(lookup));
+        if (afterLookup)
+            afterLookup();
+        return answer;
     }
     std::vector<Uuid> registeredSessionIDs() const override
     {

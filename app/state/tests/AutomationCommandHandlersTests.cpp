@@ -1,5 +1,6 @@
 #include "app/state/AppState.h"
 #include "app/state/AutomationCommandHandlers.h"
+#include "app/storage/package/ProjectBundleIO.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/exec/Clock.h"
 
@@ -80,28 +81,57 @@ TEST(AutomationCommandHandlers, TheRouterReadsTheStatesOwnClockPreferencesAndEdi
 
 TEST(AutomationCommandHandlers, ErrorsDescribeThemselvesWithTheirReasonCodes)
 {
+    using Kind = AutomationCommandError::Kind;
     struct Case {
         AutomationCommandError error;
+        Kind kind;
         const char* description;
         const char* reasonCode;
     };
+    // In the order the kinds are declared.
     const Case cases[] = {
-        { AutomationCommandError::editFailed(""), "", "edit_failed" },
-        { AutomationCommandError::recorder("the display went away"), "the display went away", "recorder_failed" },
-        { AutomationCommandError::notRecording(), "not recording", "not_recording" },
-        { AutomationCommandError::noEditor(), "no editor is open", "no_editor" },
+        { AutomationCommandError::recorder("the display went away"), Kind::recorder, "the display went away", "recorder_failed" },
+        { AutomationCommandError::fileNotFound("/tmp/My Clip.mov"), Kind::fileNotFound, "file not found: /tmp/My Clip.mov", "file_not_found" },
+        { AutomationCommandError::unsupportedFileType("/tmp/notes.txt"), Kind::unsupportedFileType, "unsupported file type: /tmp/notes.txt",
+            "unsupported_file_type" },
+        { AutomationCommandError::openFailed("the package is damaged"), Kind::openFailed, "open failed: the package is damaged", "open_failed" },
+        { AutomationCommandError::invalidTarget(""), Kind::invalidTarget, "", "invalid_target" },
+        { AutomationCommandError::invalidTarget("no display 7"), Kind::invalidTarget, "no display 7", "invalid_target" },
+        { AutomationCommandError::captureFailed("the window closed"), Kind::captureFailed, "screenshot failed: the window closed", "capture_failed" },
+        { AutomationCommandError::editFailed(""), Kind::editFailed, "", "edit_failed" },
+        { AutomationCommandError::busy(), Kind::busy, "recording lifecycle is busy", "recording_lifecycle_busy" },
+        { AutomationCommandError::notRecording(), Kind::notRecording, "not recording", "not_recording" },
+        { AutomationCommandError::noEditor(), Kind::noEditor, "no editor is open", "no_editor" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.reasonCode);
+        EXPECT_EQ(testCase.error.kind(), testCase.kind);
         EXPECT_EQ(testCase.error.description(), testCase.description);
         EXPECT_EQ(rawValue(testCase.error.reasonCode()), testCase.reasonCode);
         EXPECT_FALSE(testCase.error.projectID());
+        EXPECT_FALSE(testCase.error.destination());
     }
+}
+
+TEST(AutomationCommandHandlers, AnUnverifiedSaveDescribesItsDestinationAndRecovery)
+{
     const auto project = Uuid::random();
-    const auto saved = AutomationCommandError::projectSaveOutcomeUnknown(project, Url::fileUrl("/home/u/Demo.kestrovane"), std::nullopt);
+    const auto destination = Url::fileUrl("/home/u/Demo.kestrovane");
+    const auto recovery = Url::fileUrl("/home/u/.Demo-displaced.kestrovane");
+    const auto saved = AutomationCommandError::projectSaveOutcomeUnknown(project, destination, std::nullopt);
+    EXPECT_EQ(saved.kind(), AutomationCommandError::Kind::projectSaveOutcomeUnknown);
     EXPECT_EQ(rawValue(saved.reasonCode()), "project_save_outcome_unknown");
     EXPECT_EQ(saved.projectID(), project);
-    EXPECT_NE(saved.description().find("/home/u/Demo.kestrovane"), std::string::npos);
+    EXPECT_EQ(saved.destination(), destination);
+    EXPECT_FALSE(saved.recovery());
+    EXPECT_EQ(saved.description(), ProjectBundleIO::saveOutcomeUnknownDescription(destination, std::nullopt));
+    EXPECT_TRUE(saved.description().ends_with("before saving again."));
+
+    const auto displaced = AutomationCommandError::projectSaveOutcomeUnknown(project, destination, recovery);
+    EXPECT_EQ(displaced.recovery(), recovery);
+    EXPECT_EQ(displaced.description(), ProjectBundleIO::saveOutcomeUnknownDescription(destination, recovery));
+    EXPECT_TRUE(displaced.description().starts_with(saved.description()));
+    EXPECT_TRUE(displaced.description().ends_with(" A displaced project was preserved at /home/u/.Demo-displaced.kestrovane."));
 }
 
 }

@@ -109,6 +109,8 @@ TEST(AutomationCommandRouterReaders, BooleansTakeTheirWordsAndZeroOrOne)
         { "number 1.0", 1.0, true },
         { "number 0", 0, false },
         { "number 2", 2, std::nullopt },
+        { "number NaN", std::numeric_limits<double>::quiet_NaN(), std::nullopt },
+        { "padded mixed-case word", "\t oFF \n", false },
         { "digit text 2", "2", std::nullopt },
         { "other word", "maybe", std::nullopt },
         { "object", json::object(), std::nullopt },
@@ -172,6 +174,105 @@ TEST(AutomationCommandRouterReaders, PointsAndRectanglesNeedNumericMembers)
         EXPECT_EQ(rect, testCase.expected);
     }
     EXPECT_EQ(optionalNormalizedRectArgument({ { "rect", nullptr } }, "rect"), std::nullopt);
+}
+
+TEST(AutomationCommandRouterReaders, IdentifierNumbersAreWholeValuesUpToTheirMaximum)
+{
+    struct Case {
+        const char* name;
+        json value;
+        std::optional<std::uint32_t> expected;
+    };
+    const Case cases[] = {
+        { "whole float", 3.0, 3 },
+        { "whole text", " 12 ", 12 },
+        { "zero", 0, 0 },
+        { "fraction", 3.5, std::nullopt },
+        { "half below one", 0.5, std::nullopt },
+        { "negative", -1, std::nullopt },
+        { "the maximum", 64, 64 },
+        { "one above the maximum", 65, std::nullopt },
+        { "Boolean", true, std::nullopt },
+        { "infinity", std::numeric_limits<double>::infinity(), std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(identifierNumber({ { "index", testCase.value } }, "index", 64), testCase.expected);
+    }
+    EXPECT_EQ(identifierNumber(json::object(), "index", 64), std::nullopt);
+    EXPECT_EQ(identifierNumber({ { "index", 4'294'967'295.0 } }, "index", std::numeric_limits<std::uint32_t>::max()),
+        std::numeric_limits<std::uint32_t>::max());
+}
+
+TEST(AutomationCommandRouterReaders, LenientRectanglesFallBackToTheLongKeys)
+{
+    struct Case {
+        const char* name;
+        json rect;
+        std::optional<AutomationRectInfo> expected;
+    };
+    const Case cases[] = {
+        { "short keys", { { "x", 1 }, { "y", 2 }, { "w", 3 }, { "h", 4 } }, AutomationRectInfo { 1, 2, 3, 4 } },
+        { "w that is no number", { { "x", 0 }, { "y", 0 }, { "w", "wide" }, { "width", 9 }, { "h", 4 } }, AutomationRectInfo { 0, 0, 9, 4 } },
+        { "h that is null", { { "x", 0 }, { "y", 0 }, { "w", 3 }, { "h", nullptr }, { "height", "5" } }, AutomationRectInfo { 0, 0, 3, 5 } },
+        { "w wins over width", { { "x", 0 }, { "y", 0 }, { "w", 3 }, { "width", "wide" }, { "h", 4 } }, AutomationRectInfo { 0, 0, 3, 4 } },
+        { "no width at all", { { "x", 0 }, { "y", 0 }, { "w", "wide" }, { "h", 4 } }, std::nullopt },
+        { "missing y", { { "x", 0 }, { "w", 3 }, { "h", 4 } }, std::nullopt },
+        { "not an object", "0,0,3,4", std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(normalizedRect({ { "rect", testCase.rect } }, "rect"), testCase.expected);
+    }
+}
+
+TEST(AutomationCommandRouterReaders, StrictPointArgumentNeedsNumericXAndY)
+{
+    const std::string message = "\"focus\" must be an object with numeric x and y";
+    struct Case {
+        const char* name;
+        json request;
+        std::optional<Point> expected;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        { "absent", json::object(), std::nullopt, std::nullopt },
+        { "null", { { "focus", nullptr } }, std::nullopt, std::nullopt },
+        { "numbers and text", { { "focus", { { "x", 0.25 }, { "y", " 0.75 " } } } }, Point { 0.25, 0.75 }, std::nullopt },
+        { "missing y", { { "focus", { { "x", 0.25 } } } }, std::nullopt, message },
+        { "Boolean y", { { "focus", { { "x", 0.25 }, { "y", false } } } }, std::nullopt, message },
+        { "array", { { "focus", json::array({ 0.25, 0.75 }) } }, std::nullopt, message },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::optional<Point> point;
+        EXPECT_EQ(refusalOf([&] { point = optionalNormalizedPointArgument(testCase.request, "focus"); }), testCase.refusal);
+        EXPECT_EQ(point, testCase.expected);
+    }
+}
+
+TEST(AutomationCommandRouterReaders, RecordStartRefusesDeviceTargets)
+{
+    const std::string refusal = "record.start does not support Device recordings; \"keystrokes\" applies only to display, window, and "
+                                "area targets";
+    struct Case {
+        const char* name;
+        json request;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "device source in other case and padded", { { "source", " Device " } }, true },
+        { "a device identifier", { { "source", "display" }, { "deviceId", "00008110" } }, true },
+        { "a device identifier of another type", { { "deviceId", 7 } }, true },
+        { "a null device identifier", { { "source", "display" }, { "deviceId", nullptr } }, false },
+        { "display source", { { "source", "display" } }, false },
+        { "no source", json::object(), false },
+        { "device source that is no text", { { "source", json::array({ "device" }) } }, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(unsupportedRecordStartDeviceTargetError(testCase.request), testCase.refused ? std::optional(refusal) : std::nullopt);
+    }
 }
 
 TEST(AutomationCommandRouterReaders, TargetFilterReadsItsThreeKeysInOrder)
