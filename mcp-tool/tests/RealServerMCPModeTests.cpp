@@ -33,10 +33,15 @@ protected:
     {
         m_tool->send(json { { "jsonrpc", "2.0" }, { "id", id }, { "method", method }, { "params", params } }.dump() + "\n");
         const auto line = m_tool->readLine();
-        EXPECT_TRUE(line) << "no answer to " << method << ": " << m_tool->finish(ToolProcess::Input::close).standardError;
-        if (!line)
+        if (!line) {
+            ADD_FAILURE() << "no answer to " << method;
             return json();
+        }
         const auto reply = json::parse(*line, nullptr, false);
+        if (!reply.is_object()) {
+            ADD_FAILURE() << "not a message: " << *line;
+            return json();
+        }
         EXPECT_EQ(reply.value("id", json()), id) << *line;
         EXPECT_TRUE(reply.contains("result")) << *line;
         return reply.value("result", json());

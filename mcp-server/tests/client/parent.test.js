@@ -16,7 +16,11 @@ let tree;
 let holder;
 before(async () => {
   holder = spawn(requiredPath('KV_MCP_REAL_SERVER_TREE_HOLDER'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const [line] = await once(createInterface({ input: holder.stdout }), 'line');
+  const ended = once(holder, 'exit').then(([status]) => {
+    throw new Error(`the tree holder ended with ${status} before it told of a tree`);
+  });
+  const [line] = await Promise.race([once(createInterface({ input: holder.stdout }), 'line'), ended]);
+  ended.catch(() => {});
   tree = JSON.parse(line);
 }, caseLimit);
 after(async () => {
