@@ -2,7 +2,9 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/TranscriptionClientTestSupport.h"
+#include "app/model/tests/TranscriptTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/transcription/TranscriptionPreferences.h"
 #include "app/transcription/TranscriptionSetup.h"
@@ -292,6 +294,28 @@ TEST(AppStateAutomationProjectInfo, TheCaptionSummaryOfAProjectWithoutATranscrip
     EXPECT_EQ(info["captions"], (json { { "present", false }, { "enabled", true }, { "count", 0 }, { "language", nullptr },
                                     { "pendingRecognitionId", nullptr }, { "pendingRecognition", false }, { "modelInstalled", true },
                                     { "generation", { { "state", "idle" } } } }));
+}
+
+TEST(AppStateAutomationProjectInfo, TheCaptionSummaryOfATranscriptWithAPendingRecognitionAndARunningGeneration)
+{
+    SnapshotFixture fixture;
+    auto project = fixture.project();
+    project.id = testProjectID();
+    auto document = helloWorldDocument();
+    const auto pending = testRecognition({ testSegment("Hi", 0, 1) });
+    document.stageReplacementRecognition(TranscriptRecognitionCandidate(pending));
+    project.transcript = document;
+    auto editor = fixture.open(project);
+    const auto run = Uuid::random();
+    auto& session = editor->transcriptSession();
+    session.phase.set(TranscriptEditorSession::Phase::loadingAudio);
+    session.operationID = run;
+    session.progress.set(0.25);
+    const auto summary = AppStateAutomation::automationCaptionSummary(*editor, false);
+    EXPECT_EQ(AutomationCaptionSummary::encode(summary),
+        (json { { "present", true }, { "enabled", false }, { "count", 2 }, { "language", "en" }, { "pendingRecognitionId", pending.id().string() },
+            { "pendingRecognition", true }, { "modelInstalled", false },
+            { "generation", { { "state", "loading_audio" }, { "runId", run.string() }, { "progress", 0.25 } } } }));
 }
 
 TEST(AppStateAutomationProjectInfo, TimedAnnotationsWithTheirOccurrencesOnTheEditedTimeline)
