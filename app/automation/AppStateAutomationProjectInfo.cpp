@@ -75,7 +75,9 @@ std::optional<bool> speechModelAvailability(const TranscriptionModelStore& model
 
 AutomationProjectInfo AppStateAutomation::automationProjectInfo(EditorViewModel& editor)
 {
-    return automationProjectInfo(editor, speechModelAvailability(*editor.defaultTranscriptionSetup()->models));
+    const auto setup = editor.defaultTranscriptionSetup();
+    const auto availability = setup && setup->models ? speechModelAvailability(*setup->models) : std::nullopt;
+    return automationProjectInfo(editor, availability);
 }
 
 AutomationProjectInfo AppStateAutomation::automationProjectInfo(EditorViewModel& editor, std::optional<bool> modelInstalled)

@@ -1,5 +1,7 @@
 #include "app/state/AutomationProjectInfo.h"
 
+#include "app/model/coding/CodableRect.h"
+
 #include "platform/json/EnumRawValues.h"
 #include "platform/json/JsonScalars.h"
 #include "platform/json/KeyedReader.h"
@@ -55,21 +57,16 @@ std::vector<Record> decodeRecords(const nlohmann::json& value, const CodingPath&
 
 }
 
+// The same four keys as every stored rectangle.
 AutomationRectInfo AutomationRectInfo::decode(const nlohmann::json& value, const CodingPath& path)
 {
-    KeyedReader reader(value, path);
-    return { reader.readDouble("x"), reader.readDouble("y"), reader.readDouble("width"), reader.readDouble("height") };
+    const auto rect = CodableRect::decode(value, path);
+    return { rect.x, rect.y, rect.width, rect.height };
 }
 
 nlohmann::json AutomationRectInfo::encode(const AutomationRectInfo& rect, const CodingPath& path)
 {
-    nlohmann::json object;
-    KeyedWriter writer(object, path);
-    writer.writeDouble("x", rect.x);
-    writer.writeDouble("y", rect.y);
-    writer.writeDouble("width", rect.width);
-    writer.writeDouble("height", rect.height);
-    return object;
+    return CodableRect::encode({ rect.x, rect.y, rect.width, rect.height }, path);
 }
 
 AutomationPointInfo AutomationPointInfo::decode(const nlohmann::json& value, const CodingPath& path)

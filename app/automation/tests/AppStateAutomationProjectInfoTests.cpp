@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/TranscriptionClientTestSupport.h"
@@ -8,7 +9,6 @@
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/transcription/TranscriptionPreferences.h"
 #include "app/transcription/TranscriptionSetup.h"
-#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -161,14 +161,21 @@ TEST(AppStateAutomationProjectInfo, IdentityIsTheEditorSessionAndThePathOnlyOnce
     EXPECT_EQ(info["keystrokeEventCount"], 2);
     EXPECT_TRUE(info["keystrokeEventCount"].is_number_integer());
     EXPECT_FALSE(info.contains("path"));
+}
 
-    // The package is reached through a link and a "." component; the snapshot names the real folder.
-    TemporaryDirectory folder;
-    std::filesystem::create_directories(folder / "real" / "Demo.kestrovane");
-    std::filesystem::create_directory_symlink(folder / "real", folder / "link");
-    editor->projectFileURL.set(Url::fileUrl((folder / "link" / "." / "Demo.kestrovane").string()));
-    info = SnapshotFixture::snapshot(*editor);
-    EXPECT_EQ(info["path"], std::filesystem::canonical(folder / "real" / "Demo.kestrovane").string());
+TEST(AppStateAutomationProjectInfo, AfterASaveThePathIsTheResolvedPackage)
+{
+    SavingSurroundings fixture;
+    auto editor = fixture.open(fixture.videoProject());
+    EXPECT_FALSE(SnapshotFixture::snapshot(*editor).contains("path"));
+
+    // The package folder is reached through a link; the snapshot names the real folder.
+    std::filesystem::create_directory_symlink(fixture.projects, fixture.folder / "linked");
+    editor->enqueueSave(fileURL(fixture.folder / "linked" / "Demo.kestrovane"), ProjectBundleSaveIntent::independentCopy, true, fixture.completion(),
+        fixture.failure());
+    fixture.settle();
+    ASSERT_EQ(fixture.events, (std::vector<std::string> { "completion: true" }));
+    EXPECT_EQ(SnapshotFixture::snapshot(*editor)["path"], std::filesystem::canonical(fixture.projects / "Demo.kestrovane").string());
 }
 
 TEST(AppStateAutomationProjectInfo, AScreenshotHasNoCursorCropOrClipsAndNoTimedAnnotations)
