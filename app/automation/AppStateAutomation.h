@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrovane {
@@ -72,7 +73,8 @@ public:
         return {};
     }
 
-    // Whether a speech model is available: none until the editor's model store has loaded availability.
+    // The snapshot of an editor. This form works out whether a speech model is available from the
+    // editor's model store: unknown until the store has loaded availability.
     AutomationProjectInfo automationProjectInfo(EditorViewModel&) override;
     static AutomationProjectInfo automationProjectInfo(EditorViewModel&, std::optional<bool> modelInstalled);
     static AutomationProjectInfo::ExportInfo automationExportInfo(const EditorViewModel&);
