@@ -59,6 +59,16 @@ void BM_ProjectInfoSnapshot(benchmark::State& state)
     }
 }
 
+// The record alone, without its JSON form.
+void BM_ProjectInfoRecord(benchmark::State& state)
+{
+    EditorSurroundings surroundings;
+    const auto editor = openBusyProject(surroundings);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AppStateAutomation::automationProjectInfo(*editor, true));
+}
+
 }
 
 BENCHMARK(BM_ProjectInfoSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectInfoRecord)->Unit(benchmark::kMillisecond);
