@@ -2,6 +2,8 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/state/AutomationProjectInfo.h"
+#include "app/state/AutomationRectInfo.h"
 #include "app/storage/durable/ExportError.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
@@ -18,13 +20,6 @@ namespace kestrovane {
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
 
-struct AutomationRectInfo {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const AutomationRectInfo&) const = default;
-};
 
 // What is being recorded.
 struct RecordingTargetInfo {
@@ -89,14 +84,6 @@ struct AutomationRecordingMarkerResult {
 struct AutomationOpenedFile {
     AutomationRecordingStatus status;
     std::string path;
-};
-
-// The snapshot of an open editor's project. A snapshot that could not be taken whole names why in
-// encodingFailure, and then json is not to be sent.
-struct AutomationProjectInfo {
-    Uuid projectID;
-    std::optional<std::string> encodingFailure;
-    AutomationJSONValue json;
 };
 
 struct AutomationSavedProject {
