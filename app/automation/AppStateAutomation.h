@@ -1,18 +1,27 @@
 #pragma once
 
+#include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
+#include "app/state/AutomationProjectInfo.h"
 #include "app/state/ScreenRecorderControl.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kestrovane {
 
 class EditorViewModel;
 class EditorWindowStoring;
+struct Project;
+struct RGBAColor;
+struct Rect;
 
 // The application state the shell makes: the state together with the automation handlers that need
 // an editor model or services above the state's layer. Main thread only.
@@ -44,6 +53,53 @@ public:
     void automationWaitForEditorViewModel(const Url& sourceURL, int timeoutMilliseconds, EditorWait done);
     // The live editor registered under the session; with no session, the frontmost editor at each poll.
     void automationWaitForEditorViewModel(const std::optional<Uuid>& projectID, int timeoutMilliseconds, EditorWait done);
+
+    // The project snapshot and what it embeds. Each reads the editor once, on the main thread, changes
+    // nothing and never fails; stored values are reported untested, so a snapshot may hold a number
+    // that its encoding later refuses.
+
+    // The byte budget of a snapshot's timed annotations, one byte under the 16 MiB reply limit.
+    static constexpr std::size_t videoAnnotationByteBudget = 16'777'215;
+    // The label of each resolution, which the export information reports and requests may name.
+    static constexpr RawValueCase<ExportResolution> automationResolutionLabels[] = {
+        { ExportResolution::half, "0.5x" },
+        { ExportResolution::twoThirds, "0.67x" },
+        { ExportResolution::one, "1x" },
+        { ExportResolution::two, "2x" },
+    };
+    static constexpr std::string_view automationResolutionLabel(ExportResolution resolution)
+    {
+        for (const auto& entry : automationResolutionLabels) {
+            if (entry.value == resolution)
+                return entry.rawValue;
+        }
+        return {};
+    }
+
+    // The snapshot of an editor. This form works out whether a speech model is available from the
+    // editor's model store: unknown until the store has loaded availability.
+    AutomationProjectInfo automationProjectInfo(EditorViewModel&) override;
+    static AutomationProjectInfo automationProjectInfo(EditorViewModel&, std::optional<bool> modelInstalled);
+    static AutomationProjectInfo::ExportInfo automationExportInfo(const EditorViewModel&);
+    // None when the project has no annotations, or the editor no mosaic regions.
+    static std::optional<std::vector<AutomationAnnotationInfo>> automationAnnotationInfos(const EditorViewModel&);
+    static std::optional<std::vector<AutomationRectInfo>> automationMosaicInfos(const EditorViewModel&);
+    struct VideoAnnotationInfos {
+        std::vector<AutomationVideoAnnotationInfo> entries;
+        bool exceededBudget = false;
+    };
+    // Every timed annotation of a video with its occurrences, or none with exceededBudget when their
+    // encodings (sorted keys, slashes unescaped) would not fit the budget or cannot be written.
+    static VideoAnnotationInfos automationVideoAnnotationInfos(const EditorViewModel&, const std::vector<AutomationAnnotationInfo>& annotationInfos,
+        std::size_t maximumBytes);
+    static AutomationProjectInfo::StyleInfo automationStyleInfo(const EditorViewModel&);
+    static AutomationProjectInfo::StyleInfo::BackgroundInfo automationBackgroundInfo(const Project&);
+    static AutomationCaptionSummary automationCaptionSummary(const EditorViewModel&, std::optional<bool> modelInstalled);
+    // "#RRGGBB" of the normalised colour, and below alpha 1 two more upper-case digits of the alpha
+    // (clamped to 0-1, times 255, rounded half away from zero).
+    static std::string automationHexString(const RGBAColor&);
+    // A rectangle with its width and height made non-negative, as agents receive crops and regions.
+    static AutomationRectInfo automationStandardizedRect(const Rect&);
 
     // Recording status, markers, and the recordings automation starts, pauses and stops.
     static constexpr int recordingStopEditorTimeoutMilliseconds = 10000;

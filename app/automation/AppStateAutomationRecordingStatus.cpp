@@ -15,12 +15,6 @@ namespace kestrovane {
 
 namespace {
 
-AutomationRectInfo rectInfo(const Rect& rect)
-{
-    const auto standardized = rect.standardized();
-    return { standardized.x, standardized.y, standardized.width, standardized.height };
-}
-
 bool isRecording(const std::shared_ptr<ScreenRecorderControl>& recorder)
 {
     return recorder && recorder->isRecording();
@@ -101,7 +95,7 @@ RecordingTargetInfo AppStateAutomation::liveScreenRecordingTarget(const ScreenRe
             .app = active.activeRecordingWindowApp, .title = active.activeRecordingWindowTitle, .displayId = displayID };
         if (active.windowSourceRect) {
             target.kind = RecordingTargetInfo::Kind::windowArea;
-            target.windowArea = rectInfo(*active.windowSourceRect);
+            target.windowArea = automationStandardizedRect(*active.windowSourceRect);
         }
         return target;
     }

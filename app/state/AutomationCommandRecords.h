@@ -2,9 +2,11 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/state/AutomationProjectInfo.h"
 #include "app/state/AutomationRecordingMarkerResult.h"
 #include "app/state/AutomationRecordingStatus.h"
 #include "app/state/AutomationRecordingStopResult.h"
+#include "app/state/AutomationRectInfo.h"
 #include "app/state/RecordingTargetInfo.h"
 #include "app/storage/durable/ExportError.h"
 #include "contract/AutomationJSONValue.h"
@@ -43,14 +45,6 @@ struct AutomationTargetFilter {
 struct AutomationOpenedFile {
     AutomationRecordingStatus status;
     std::string path;
-};
-
-// The snapshot of an open editor's project. A snapshot that could not be taken whole names why in
-// encodingFailure, and then json is not to be sent.
-struct AutomationProjectInfo {
-    Uuid projectID;
-    std::optional<std::string> encodingFailure;
-    AutomationJSONValue json;
 };
 
 struct AutomationSavedProject {

@@ -10,23 +10,6 @@ namespace kestrovane {
 
 namespace {
 
-AutomationRectInfo decodeRect(const nlohmann::json& value, const CodingPath& path)
-{
-    KeyedReader reader(value, path);
-    return { reader.readDouble("x"), reader.readDouble("y"), reader.readDouble("width"), reader.readDouble("height") };
-}
-
-nlohmann::json encodeRect(const AutomationRectInfo& rect, const CodingPath& path)
-{
-    nlohmann::json object;
-    KeyedWriter writer(object, path);
-    writer.writeDouble("x", rect.x);
-    writer.writeDouble("y", rect.y);
-    writer.writeDouble("width", rect.width);
-    writer.writeDouble("height", rect.height);
-    return object;
-}
-
 nlohmann::json encodeNumber(const std::uint32_t& number, const CodingPath&)
 {
     return number;
@@ -43,8 +26,8 @@ RecordingTargetInfo RecordingTargetInfo::decode(const nlohmann::json& value, con
         .app = reader.readStringIfPresent("app"),
         .title = reader.readStringIfPresent("title"),
         .displayId = reader.decodeIfPresent("displayId", readUInt32),
-        .windowArea = reader.decodeIfPresent("windowArea", decodeRect),
-        .area = reader.decodeIfPresent("area", decodeRect),
+        .windowArea = reader.decodeIfPresent("windowArea", [](const nlohmann::json& rect, const CodingPath& at) { return AutomationRectInfo::decode(rect, at); }),
+        .area = reader.decodeIfPresent("area", [](const nlohmann::json& rect, const CodingPath& at) { return AutomationRectInfo::decode(rect, at); }),
     };
 }
 
@@ -59,8 +42,8 @@ nlohmann::json RecordingTargetInfo::encode(const RecordingTargetInfo& target, co
     if (target.title)
         writer.writeString("title", *target.title);
     writer.encodeIfPresent("displayId", target.displayId, encodeNumber);
-    writer.encodeIfPresent("windowArea", target.windowArea, encodeRect);
-    writer.encodeIfPresent("area", target.area, encodeRect);
+    writer.encodeIfPresent("windowArea", target.windowArea, [](const AutomationRectInfo& rect, const CodingPath& at) { return AutomationRectInfo::encode(rect, at); });
+    writer.encodeIfPresent("area", target.area, [](const AutomationRectInfo& rect, const CodingPath& at) { return AutomationRectInfo::encode(rect, at); });
     return object;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/AutomationRectInfo.h"
 #include "platform/json/CodingError.h"
 #include "platform/json/EnumRawValues.h"
 
@@ -9,15 +10,6 @@
 #include <string>
 
 namespace kestrovane {
-
-// A rectangle exchanged with agents, in points.
-struct AutomationRectInfo {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const AutomationRectInfo&) const = default;
-};
 
 // What is being recorded. Areas are in global points with the origin at the top-left corner of the
 // primary display and y growing downwards; a window area lies inside the recorded window.

@@ -261,11 +261,13 @@ std::string projectResponse(const AutomationProjectInfo& snapshot, const nlohman
 {
     if (snapshot.encodingFailure)
         return projectEncodingFailureResponse(snapshot, "project snapshot", mutationCompleted);
-    const auto project = encoded(snapshot.json);
-    if (!project)
-        return projectEncodingFailureResponse(snapshot, "project snapshot", mutationCompleted);
     nlohmann::json reply { { "ok", true }, { "projectId", snapshot.projectID.string() } };
-    reply["project"] = std::move(*project);
+    try {
+        // The snapshot reports stored values untested; one that JSON cannot carry is refused here.
+        reply["project"] = AutomationProjectInfo::encode(snapshot);
+    } catch (const CodingError&) {
+        return projectEncodingFailureResponse(snapshot, "project snapshot", mutationCompleted);
+    }
     mergeMissing(reply, extra);
     auto text = json(reply);
     if (text == encodeFailedReply || text.size() > maximumProjectResponseBytes)

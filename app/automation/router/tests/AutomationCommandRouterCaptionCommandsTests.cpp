@@ -124,9 +124,9 @@ TEST_F(CaptionCommandsTest, AValidEditNeedsAnEditorAndAnswersTheProjectWithItsCh
     change.createdCaptionIDs = { created };
     const auto recognition = *Uuid::fromString(recognitionID);
     handlers.editResult = AutomationCaptionEditResult { "merge", change, recognition, std::nullopt,
-        { projectID, std::nullopt, AutomationJSONValue::Object { { "name", "Demo" } } } };
+        test::namedSnapshot(projectID, "Demo") };
     EXPECT_EQ(edited(merge),
-        (json { { "ok", true }, { "projectId", projectID.string() }, { "project", { { "name", "Demo" } } }, { "op", "merge" }, { "changed", true },
+        (json { { "ok", true }, { "projectId", projectID.string() }, { "project", AutomationProjectInfo::encode(test::namedSnapshot(projectID, "Demo")) }, { "op", "merge" }, { "changed", true },
             { "affectedCaptionIds", { "1F0E3C6A-8F52-4D7B-9C1E-2A3B4C5D6E7F" } }, { "createdCaptionIds", { created.string() } },
             { "recognitionId", recognitionID }, { "resolvedPendingRecognitionId", nullptr } }));
 

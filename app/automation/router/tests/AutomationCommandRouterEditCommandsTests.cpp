@@ -14,7 +14,7 @@ using namespace test;
 
 const std::string projectIDText = RecordingCommandHandlers::projectID.string();
 const std::string spanText = RecordingCommandHandlers::spanID.string();
-const json edited { { "ok", true }, { "projectId", projectIDText }, { "project", { { "clips", json::array() } } } };
+const json edited { { "ok", true }, { "projectId", projectIDText }, { "project", AutomationProjectInfo::encode(RecordingCommandHandlers::projectSnapshot()) } };
 const std::string focusMessage = "edit.zoom.add \"focus\" must be an object {x, y} of 0-1 fractions of the frame (0,0 = top-left)";
 const std::string numericAtMessage = "edit.zoom.add requires a numeric \"at\" (source seconds)";
 

@@ -10,7 +10,7 @@ using enum AutomationWireCommand;
 using nlohmann::json;
 using namespace test;
 
-const json framed { { "ok", true }, { "projectId", RecordingCommandHandlers::projectID.string() }, { "project", { { "clips", json::array() } } } };
+const json framed { { "ok", true }, { "projectId", RecordingCommandHandlers::projectID.string() }, { "project", AutomationProjectInfo::encode(RecordingCommandHandlers::projectSnapshot()) } };
 const std::string booleanMessage = " must be a boolean (true/false, on/off, yes/no, or 1/0)";
 const std::string rectMessage = "\"rect\" must be an object with numeric x, y, w and h";
 const std::string awaitCall = "automationAwaitSourceAspectRatio attempts=20 interval=0.1";

@@ -30,7 +30,7 @@ struct HistoryTest : ::testing::Test {
 
 json snapshotReply(json members)
 {
-    json reply { { "ok", true }, { "projectId", projectText }, { "project", { { "name", "Demo" } } } };
+    json reply { { "ok", true }, { "projectId", projectText }, { "project", AutomationProjectInfo::encode(test::namedSnapshot(*Uuid::fromString(projectText), "Demo")) } };
     reply.update(members);
     return reply;
 }
@@ -115,7 +115,8 @@ TEST_F(HistoryTest, FailuresComeFromTheFailureBuilder)
 AutomationHistoryResult historyResult(StopReason reason, std::vector<std::string> names)
 {
     // A snapshot that cannot be encoded: the edit happened, the reply cannot show it.
-    AutomationProjectInfo broken { *Uuid::fromString(projectText), "a span lost its clip", {} };
+    AutomationProjectInfo broken = test::namedSnapshot(*Uuid::fromString(projectText), "Demo");
+    broken.encodingFailure = "a span lost its clip";
     return { AutomationHistoryAction::undo, 3, std::move(names), reason, broken };
 }
 

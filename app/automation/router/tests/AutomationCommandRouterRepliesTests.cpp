@@ -21,9 +21,13 @@ std::string failureOf(Thrown error)
     return failure(std::make_exception_ptr(std::move(error)));
 }
 
-AutomationProjectInfo snapshot(AutomationJSONValue project)
+AutomationProjectInfo snapshot(std::string name = "Demo")
 {
-    return { projectID, std::nullopt, std::move(project) };
+    AutomationProjectInfo info;
+    info.projectID = projectID;
+    info.name = std::move(name);
+    info.mediaKind = "video";
+    return info;
 }
 
 TEST(AutomationCommandRouterReplies, JSONWritesCompactObjectsAndOtherwiseTheFixedText)
@@ -82,10 +86,11 @@ TEST(AutomationCommandRouterReplies, SaveOutcomeUnknownCarriesItsRecoveryFields)
 
 TEST(AutomationCommandRouterReplies, ProjectResponseAddsExtrasButKeepsItsOwnKeys)
 {
-    AutomationJSONValue::Object project { { "name", "Demo" } };
-    const auto reply = json::parse(projectResponse(snapshot(project),
+    const auto reply = json::parse(projectResponse(snapshot(),
         { { "spanId", "S" }, { "ok", false }, { "projectId", "other" }, { "project", 1 } }, true));
-    EXPECT_EQ(reply, (json { { "ok", true }, { "projectId", "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B" }, { "project", { { "name", "Demo" } } }, { "spanId", "S" } }));
+    EXPECT_EQ(reply, (json { { "ok", true }, { "projectId", "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B" }, { "project", AutomationProjectInfo::encode(snapshot()) },
+                         { "spanId", "S" } }));
+    EXPECT_EQ(reply["project"]["projectID"], "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B");
 }
 
 TEST(AutomationCommandRouterReplies, ProjectResponseFailuresDependOnWhetherTheEditHappened)
@@ -94,26 +99,28 @@ TEST(AutomationCommandRouterReplies, ProjectResponseFailuresDependOnWhetherTheEd
         { "error", "the operation completed, but Kestrovane could not encode the updated project snapshot" },
         { "details", "Do not retry this operation. Inspect this exact project before making another change." },
         { "projectId", "7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B" } };
-    AutomationJSONValue::Object notANumber { { "zoomLevel", std::numeric_limits<double>::quiet_NaN() } };
-    auto failing = snapshot(AutomationJSONValue::Object {});
-    failing.encodingFailure = "a span lost its clip";
+    // A stored number JSON cannot carry, and a timed annotation list over its budget.
+    auto notANumber = snapshot();
+    notANumber.timelineDuration = std::numeric_limits<double>::quiet_NaN();
+    auto failing = snapshot();
+    failing.encodingFailure = "video annotation snapshot exceeds the response limit";
 
-    for (const auto& broken : { snapshot(notANumber), failing }) {
+    for (const auto& broken : { notANumber, failing }) {
         EXPECT_EQ(json::parse(projectResponse(broken, json::object(), true)), outcomeUnknownSnapshot);
         EXPECT_EQ(json::parse(projectResponse(broken, { { "op", "split" } }, false)),
             (json { { "ok", false }, { "error", "could not encode the project snapshot" } }));
     }
-    EXPECT_EQ(json::parse(projectResponse(snapshot(AutomationJSONValue::Object {}), { { "note", "\xc3" } }, false)),
+    EXPECT_EQ(json::parse(projectResponse(snapshot(), { { "note", "\xc3" } }, false)),
         (json { { "ok", false }, { "error", "could not encode the project response" } }));
 }
 
 TEST(AutomationCommandRouterReplies, ProjectResponseStopsOneByteBelowSixteenMebibytes)
 {
-    const std::string empty = projectResponse(snapshot(AutomationJSONValue::Object { { "blob", "" } }), json::object(), false);
+    const std::string empty = projectResponse(snapshot(""), json::object(), false);
     const auto padding = maximumProjectResponseBytes - empty.size();
-    const auto sent = projectResponse(snapshot(AutomationJSONValue::Object { { "blob", std::string(padding, 'a') } }), json::object(), true);
+    const auto sent = projectResponse(snapshot(std::string(padding, 'a')), json::object(), true);
     EXPECT_EQ(sent.size(), maximumProjectResponseBytes);
-    const auto refused = json::parse(projectResponse(snapshot(AutomationJSONValue::Object { { "blob", std::string(padding + 1, 'a') } }), json::object(), true));
+    const auto refused = json::parse(projectResponse(snapshot(std::string(padding + 1, 'a')), json::object(), true));
     EXPECT_EQ(refused["code"], "outcome_unknown");
     EXPECT_EQ(refused["error"], "the operation completed, but Kestrovane could not encode the updated project response");
 }

@@ -97,7 +97,7 @@ TEST(AutomationCommandRouterStatusCommands, EachCommandReadsCallsLogsAndRepliesI
         { "open that fails", projectOpen, { { "path", "/a" } }, { "automationOpenFile path=[/a]" }, editFailedReply("unreadable"),
             { failedLine("project.open") }, [](auto& h) { h.failures["automationOpenFile"] = refused("unreadable"); } },
         { "info logs nothing on success", projectInfo, json::object(), { "automationEditorViewModel", "automationProjectInfo" },
-            { { "ok", true }, { "projectId", projectIDText }, { "project", { { "clips", json::array() } } } }, {} },
+            { { "ok", true }, { "projectId", projectIDText }, { "project", AutomationProjectInfo::encode(RecordingCommandHandlers::projectSnapshot()) } }, {} },
         { "info without an editor", projectInfo, json::object(), { "automationEditorViewModel" },
             { { "ok", false }, { "error", AutomationCommandError::noEditor().description() }, { "reasonCode", "no_editor" } }, { failedLine("project.info") },
             [](auto& h) { h.hasEditor = false; } },

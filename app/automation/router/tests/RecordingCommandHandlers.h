@@ -25,6 +25,16 @@
 
 namespace kestrovane::test {
 
+// A snapshot with only its identity and name; replies carry its encoding.
+inline AutomationProjectInfo namedSnapshot(const Uuid& projectID, std::string name)
+{
+    AutomationProjectInfo info;
+    info.projectID = projectID;
+    info.name = std::move(name);
+    info.mediaKind = "video";
+    return info;
+}
+
 // Handlers that record what the router asked of them and answer what the test set up. The editor is
 // an opaque token: the router passes it on and never looks inside.
 class RecordingCommandHandlers : public AutomationCommandHandlers {
@@ -171,8 +181,7 @@ public:
     // After how many performed steps a pending edit blocks the history.
     std::optional<std::size_t> historyBlocksAfter;
     std::vector<std::pair<AutomationHistoryAction, int>> historyRequests;
-    AutomationProjectInfo snapshot { *Uuid::fromString("7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B"), std::nullopt,
-        AutomationJSONValue::Object { { "name", "Demo" } } };
+    AutomationProjectInfo snapshot = namedSnapshot(*Uuid::fromString("7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B"), "Demo");
 
     AutomationHistoryResult automationHistory(AutomationHistoryAction action, int steps, EditorViewModel& editor) override
     {
@@ -286,7 +295,8 @@ public:
     static inline const Uuid projectID = *Uuid::fromString("6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8");
     static inline const Uuid spanID = *Uuid::fromString("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
     AutomationSavedProject savedProject { "/home/user/Saved.kestrovane", projectID };
-    AutomationProjectInfo project { projectID, std::nullopt, AutomationJSONValue::Object { { "clips", AutomationJSONValue::Array {} } } };
+    static AutomationProjectInfo projectSnapshot() { return namedSnapshot(projectID, "Edited"); }
+    AutomationProjectInfo project = projectSnapshot();
     std::vector<std::vector<std::string>> savedPresetNames;
 
     static std::string described(const std::optional<double>& value) { return value ? numberText(*value) : "none"; }
