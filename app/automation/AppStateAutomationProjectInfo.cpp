@@ -1,7 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/model/timeline/TimeMapping.h"
+#include "app/model/timeline/SourceDisplayMap.h"
 #include "app/transcription/TranscriptionSetup.h"
 #include "contract/AutomationWireTimestamp.h"
 #include "platform/fs/PathResolution.h"
@@ -34,9 +34,11 @@ void describeClips(const std::vector<Clip>& clips, Info& info)
 void describeZoomSpans(const Project& project, Info& info)
 {
     info.zoomSpans.reserve(project.zoomSpans.size());
+    // Built once, so that mapping every span's ends does not walk every clip again.
+    const SourceDisplayMap toDisplay(project.clips);
     for (const ZoomSpan& span : project.zoomSpans) {
-        Info::ZoomSpanInfo described { span.id.string(), span.startTime, span.endTime, TimeMapping::sourceToDisplay(span.startTime, project.clips),
-            TimeMapping::sourceToDisplay(span.endTime, project.clips), span.zoomLevel, std::string(rawValue(span.mode)), std::nullopt };
+        Info::ZoomSpanInfo described { span.id.string(), span.startTime, span.endTime, toDisplay.displayTime(span.startTime),
+            toDisplay.displayTime(span.endTime), span.zoomLevel, std::string(rawValue(span.mode)), std::nullopt };
         if (span.mode == ZoomMode::manual && span.manualCenter)
             described.focus = AutomationPointInfo { span.manualCenter->x, span.manualCenter->y };
         info.zoomSpans.push_back(std::move(described));
