@@ -8,6 +8,7 @@
 
 namespace kestrovane {
 
+class BundleInfoDictionary;
 class EditorViewModel;
 class EditorWindowStoring;
 
@@ -41,6 +42,23 @@ public:
     void automationWaitForEditorViewModel(const Url& sourceURL, int timeoutMilliseconds, EditorWait done);
     // The live editor registered under the session; with no session, the frontmost editor at each poll.
     void automationWaitForEditorViewModel(const std::optional<Uuid>& projectID, int timeoutMilliseconds, EditorWait done);
+
+    // Status details and recording targets. Each reads afresh: nothing is kept between requests.
+
+    // The version, then the screen-recording, accessibility and microphone states; never fails and
+    // never asks the user anything.
+    AutomationStatusDetails automationStatusDetails() override;
+    // The dictionary's short version string when it is text that is not empty, else "unknown". The
+    // status and ping replies both name it.
+    static std::string automationAppVersion();
+    static std::string automationAppVersion(const BundleInfoDictionary&);
+    // Fails with recorder, the listing's description as its text.
+    void automationDisplayTargets(AutomationHandlerCompletion<std::vector<AutomationRecordingTargets::DisplayTarget>>) override;
+    void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationRecordingTargets::WindowListing>) override;
+    // A rectangle in global top-left points in the window system's bottom-left space, flipped against
+    // the main screen's frame; refuses with invalidTarget what is not finite or has no area.
+    AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft) override;
+    static AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft, const Rect& mainScreenFrameInGlobalNS);
 
 private:
     using EditorLookup = std::function<std::shared_ptr<EditorViewModel>(const EditorWindowStoring&)>;

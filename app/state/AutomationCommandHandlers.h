@@ -70,9 +70,8 @@ public:
     // Status, targets and recordings.
     virtual AutomationRecordingStatus automationRecordingStatus();
     virtual AutomationStatusDetails automationStatusDetails();
-    virtual std::string automationAppVersion();
-    virtual void automationDisplayTargets(AutomationHandlerCompletion<AutomationJSONValue>);
-    virtual void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationJSONValue>);
+    virtual void automationDisplayTargets(AutomationHandlerCompletion<std::vector<AutomationRecordingTargets::DisplayTarget>>);
+    virtual void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationRecordingTargets::WindowListing>);
     virtual void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationRecordingStatus>);
     virtual void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>);
     virtual AutomationRecordingMarkerResult automationMarkRecording(const std::optional<std::string>& label, Iso8601::Instant now);

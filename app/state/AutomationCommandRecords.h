@@ -3,6 +3,8 @@
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
 #include "app/storage/durable/ExportError.h"
+#include "app/state/AutomationRecordingTargets.h"
+#include "app/state/AutomationStatusDetails.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
@@ -55,24 +57,6 @@ struct AutomationRecordingStatus {
     bool isProjectPending = false;
     bool rescuePending = false;
     bool operator==(const AutomationRecordingStatus&) const = default;
-};
-
-// The keys merged into the status reply ("version", "permissions").
-struct AutomationStatusDetails {
-    AutomationJSONValue json;
-};
-
-// "displays", "windows", "windowsOmitted" and "windowsOmittedBy".
-struct AutomationRecordingTargets {
-    AutomationJSONValue json;
-};
-
-// Which windows record.targets lists.
-struct AutomationTargetFilter {
-    bool onScreenOnly = false;
-    std::optional<std::string> app;
-    double minimumSize = 80;
-    bool operator==(const AutomationTargetFilter&) const = default;
 };
 
 struct AutomationRecordingStopResult {
