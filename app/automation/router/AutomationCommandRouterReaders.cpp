@@ -180,6 +180,17 @@ std::optional<Point> normalizedPoint(const nlohmann::json& object, std::string_v
     return Point { *x, *y };
 }
 
+namespace {
+
+// The first of the two keys that reads as a number.
+std::optional<double> firstNumber(const nlohmann::json& object, std::string_view key, std::string_view fallbackKey)
+{
+    auto value = number(object, key);
+    return value ? value : number(object, fallbackKey);
+}
+
+}
+
 std::optional<std::uint32_t> identifierNumber(const nlohmann::json& object, std::string_view key, std::uint32_t max)
 {
     const auto value = number(object, key);
@@ -191,20 +202,15 @@ std::optional<std::uint32_t> identifierNumber(const nlohmann::json& object, std:
 
 std::optional<AutomationRectInfo> normalizedRect(const nlohmann::json& object, std::string_view key)
 {
-    const auto* value = member(object, key);
-    if (!value || !value->is_object())
+    const auto origin = normalizedPoint(object, key);
+    if (!origin)
         return std::nullopt;
-    const auto x = number(*value, "x");
-    const auto y = number(*value, "y");
-    auto width = number(*value, "w");
-    if (!width)
-        width = number(*value, "width");
-    auto height = number(*value, "h");
-    if (!height)
-        height = number(*value, "height");
-    if (!x || !y || !width || !height)
+    const auto& value = *member(object, key);
+    const auto width = firstNumber(value, "w", "width");
+    const auto height = firstNumber(value, "h", "height");
+    if (!width || !height)
         return std::nullopt;
-    return AutomationRectInfo { *x, *y, *width, *height };
+    return AutomationRectInfo { origin->x, origin->y, *width, *height };
 }
 
 std::optional<Point> optionalNormalizedPointArgument(const nlohmann::json& object, std::string_view key)

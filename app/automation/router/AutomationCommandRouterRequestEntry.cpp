@@ -5,6 +5,7 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace kestrovane {
 
@@ -118,14 +119,28 @@ std::string AutomationCommandRouterRequestEntry::busyResponse(AutomationWireComm
 void AutomationCommandRouterRequestEntry::dispatch(AutomationWireCommand command, std::shared_ptr<const nlohmann::json> object,
     SharedRecoveryProcessLease& lease, Ledger::Scope scope, std::optional<Tracked> tracked, Completion completion)
 {
-    auto& handlers = m_services.handlers();
-    if (auto message = identityPreconditionFailure(command, *object, handlers, m_services.editorWindows(), m_services.captureOwnershipLedger))
-        return finish(scope, tracked, refusal(*message), completion);
-    // The request object stays alive until the command has answered.
-    route(command, *object, handlers, lease,
-        [this, object, scope = std::move(scope), tracked = std::move(tracked), completion = std::move(completion)](std::string reply) {
+    // Whatever the command does, throwing included, one reply ends the request and the busy flag
+    // with it; a reply the command gives after it threw is dropped.
+    auto answered = std::make_shared<bool>(false);
+    const bool isTracked = tracked.has_value();
+    auto finishOnce = [this, answered, scope = std::move(scope), tracked = std::move(tracked), completion = std::move(completion)](
+                          std::string reply) {
+        if (!std::exchange(*answered, true))
             finish(scope, tracked, std::move(reply), completion);
-        });
+    };
+    try {
+        auto& handlers = m_services.handlers();
+        if (auto message = identityPreconditionFailure(command, *object, handlers, m_services.editorWindows(), m_services.captureOwnershipLedger))
+            return finishOnce(refusal(*message));
+        // The request object stays alive until the command has answered.
+        route(command, *object, handlers, lease, [finishOnce, object](std::string reply) { finishOnce(std::move(reply)); });
+    } catch (...) {
+        auto failed = failedCommandReply(command, std::current_exception());
+        // A tracked command may have changed something before it threw, so it does not answer its
+        // failure: finish() turns a reply that is no JSON object into the "outcome_unknown" answer,
+        // which a retry then replays.
+        finishOnce(isTracked ? std::string() : std::move(failed));
+    }
 }
 
 void AutomationCommandRouterRequestEntry::finish(const Ledger::Scope& scope, const std::optional<Tracked>& tracked, std::string reply,

@@ -22,8 +22,9 @@ const std::string movie = "/tmp/Recordings/Take 1.mov";
 
 // The automation state over editor windows the test fills with real editors.
 struct LookupFixture {
-    AppStateFixture surroundings;
+    // First, so that the editors the windows still hold go before their executor.
     EditorSurroundings editors;
+    AppStateFixture surroundings;
     std::shared_ptr<AppStateAutomation> state = AppStateAutomation::make(surroundings.environment());
     RecordingEditorWindows& windows = surroundings.editorWindows;
     // The executor's continuous time of every lookup, in milliseconds since the test began.
@@ -123,7 +124,8 @@ TEST(AppStateAutomationEditorLookup, WaitsLookOnceThenEvery50MillisecondsUntilTh
 TEST(AppStateAutomationEditorLookup, AWindowWhoseModelIsGoneIsPolledAgain)
 {
     LookupFixture fixture;
-    fixture.windows.registeredEditors[sessionA] = fixture.openEditor(sessionA);
+    // The window is registered, but its model is gone.
+    fixture.windows.registeredEditors[sessionA] = nullptr;
     auto reopened = fixture.openEditor(sessionA);
     fixture.afterLookup = [&](std::size_t lookup) {
         if (lookup == 1)

@@ -165,8 +165,8 @@ TEST(AppStateAutomationSession, ThePreconditionAsksTheEditorWindowsByDefault)
     Project shown(Url::fileUrl((fixture.folder / "take.mov").string()), 3, *fixture.preferences.defaults);
     shown.id = projectB;
     fixture.editorWindows.shownProjects.push_back(shown);
-    fixture.editorWindows.registeredEditors[projectB] = {};
-    fixture.editorWindows.registeredEditors[projectA] = {};
+    fixture.editorWindows.registeredEditors[projectB] = nullptr;
+    fixture.editorWindows.registeredEditors[projectA] = nullptr;
     EXPECT_EQ(state.automationProjectPreconditionFailure(projectC.string(), false),
         "projectId is not open: " + projectC.string() + "; open projects: " + projectA.string() + ", " + projectB.string());
     EXPECT_EQ(state.automationProjectPreconditionFailure(projectB.string(), false), std::nullopt);

@@ -204,16 +204,16 @@ public:
     {
         return std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
     }
-    // Editor models by session, as the test registers them; held weakly, as windows hold them.
-    std::map<Uuid, std::weak_ptr<EditorViewModel>> registeredEditors;
+    // Editor models by session, as the test registers them; null: the window's model is gone.
+    std::map<Uuid, std::shared_ptr<EditorViewModel>> registeredEditors;
     std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override
     {
         auto found = registeredEditors.find(forSessionID);
-        return lookedUp("session " + forSessionID.string(), found == registeredEditors.end() ? nullptr : found->second.lock());
+        return lookedUp("session " + forSessionID.string(), found == registeredEditors.end() ? nullptr : found->second);
     }
     // Editor models by source video (as given, standardized), and the frontmost one.
-    std::map<std::string, std::weak_ptr<EditorViewModel>> editorsBySourceVideo;
-    std::weak_ptr<EditorViewModel> frontmost;
+    std::map<std::string, std::shared_ptr<EditorViewModel>> editorsBySourceVideo;
+    std::shared_ptr<EditorViewModel> frontmost;
     // Every lookup of an editor model, in order.
     mutable std::vector<std::string> lookups;
     // Runs after each lookup of an editor model.
@@ -222,9 +222,9 @@ public:
     {
         const auto key = forSourceVideoURL.standardizedPath();
         auto found = editorsBySourceVideo.find(key);
-        return lookedUp("source " + key, found == editorsBySourceVideo.end() ? nullptr : found->second.lock());
+        return lookedUp("source " + key, found == editorsBySourceVideo.end() ? nullptr : found->second);
     }
-    std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override { return lookedUp("frontmost", frontmost.lock()); }
+    std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override { return lookedUp("frontmost", frontmost); }
     std::shared_ptr<EditorViewModel> lookedUp(std::string lookup, std::shared_ptr<EditorViewModel> answer) const
     {
         lookups.push_back(std::move(lookup));

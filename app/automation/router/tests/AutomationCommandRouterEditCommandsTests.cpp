@@ -114,12 +114,11 @@ TEST(AutomationCommandRouterEditCommands, StyleOptionsNameTheRequestedProjectAnd
     saved.id = Uuid::random();
     saved.name = "Launch";
     ASSERT_TRUE(UserStylePresetStore::save({ saved }, *preferences.defaults));
-    // The router hands the registered editor on and never looks inside it. The windows hold their
-    // models weakly, so the test keeps this one alive; nothing ever deletes it.
+    // The router hands the registered editor on and never looks inside it.
     alignas(16) static unsigned char registeredEditor[16];
-    static const auto editor = std::shared_ptr<EditorViewModel>(reinterpret_cast<EditorViewModel*>(registeredEditor), [](EditorViewModel*) { });
     test::RecordingEditorWindows windows;
-    windows.registeredEditors[RecordingCommandHandlers::projectID] = editor;
+    windows.registeredEditors[RecordingCommandHandlers::projectID]
+        = std::shared_ptr<EditorViewModel>(std::shared_ptr<void>(), reinterpret_cast<EditorViewModel*>(registeredEditor));
     const auto savedCount = std::to_string(UserStylePresetStore::load(*preferences.defaults).size());
     const json options { { "ok", true }, { "builtIn", json::array({ "Clean" }) } };
     auto withProject = [&](const std::string& id) {

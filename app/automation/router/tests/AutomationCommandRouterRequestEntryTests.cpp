@@ -225,5 +225,73 @@ TEST_F(RequestEntryTest, OneCommandAtATimeWhileOthersAreAnsweredFromTheLedger)
     EXPECT_EQ(ledger.status(scope, secondID).index(), 1u);
 }
 
+// Handlers whose editor lookup and recording stop throw instead of answering; the lookup can answer
+// first and throw after.
+class ThrowingCommandHandlers : public test::SessionCommandHandlers {
+public:
+    using SessionCommandHandlers::SessionCommandHandlers;
+
+    bool answersBeforeThrowing = false;
+
+    void automationEditorViewModel(AutomationHandlerCompletion<EditorViewModel*> completion) override
+    {
+        if (answersBeforeThrowing)
+            completion(AutomationHandlerResult<EditorViewModel*>::failure(std::make_exception_ptr(AutomationCommandError::noEditor())));
+        throw std::runtime_error("the editor lookup broke");
+    }
+    void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>) override
+    {
+        throw std::runtime_error("the stop broke");
+    }
+};
+
+TEST_F(RequestEntryTest, ACommandThatThrowsAnswersOnceAndFreesTheEntry)
+{
+    ThrowingCommandHandlers throwing { windows };
+    AutomationCommandRouterRequestEntry throwingEntry { { [&]() -> AutomationCommandHandlers& { return throwing; },
+        [this]() -> const EditorWindowStoring& { return windows; }, ledger, captures } };
+    const auto sendTo = [&](const json& request) {
+        std::vector<std::string> replies;
+        throwingEntry.handle(request.dump(), leases.ready, scope, [] { return true; },
+            [&replies](std::string reply) { replies.push_back(std::move(reply)); });
+        return replies;
+    };
+
+    // Untracked: the failure of what was thrown.
+    const auto info = sendTo({ { "cmd", "project.info" } });
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(json::parse(info.front()), (json { { "ok", false }, { "error", "the editor lookup broke" } }));
+    EXPECT_FALSE(throwingEntry.isHandlingCommand());
+    EXPECT_EQ(ledger.entryCount(), 0u);
+
+    // Tracked: the stop may have happened, so the stored answer says the outcome is unknown.
+    const auto operationID = Uuid::random();
+    const auto stop = mutating("record.stop", operationID);
+    const auto stopped = sendTo(stop);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(json::parse(stopped.front()),
+        (json { { "ok", false }, { "code", "outcome_unknown" }, { "error", "Kestrovane could not retain the operation response" },
+            { "details", "Do not retry. Query status with this operationId, then inspect domain state if unknown." },
+            { "operationId", operationID.string() } }));
+    EXPECT_FALSE(throwingEntry.isHandlingCommand());
+    EXPECT_EQ(sendTo(stop), stopped);
+    EXPECT_EQ(json::parse(sendTo({ { "cmd", "operation.status" }, { "operationId", operationID.string() } }).at(0)).value("state", ""), "done");
+
+    // A command that answered before it threw answers only that.
+    throwing.answersBeforeThrowing = true;
+    const auto answered = sendTo({ { "cmd", "project.info" } });
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(json::parse(answered.front()).value("reasonCode", ""), "no_editor");
+
+    // The next command runs rather than being refused as busy.
+    const auto pong = json::parse(sendTo({ { "cmd", "ping" } }).at(0));
+    EXPECT_EQ(pong.value("ok", false), true);
+    // Each failure is logged, the refusal answered before the throw and the throw itself too.
+    const std::string lookupFailed = "error: [auto] project.info FAILED error=<private>";
+    EXPECT_EQ(log.lines, (std::vector<std::string> { "info: [auto] request cmd=project.info", lookupFailed, "info: [auto] request cmd=record.stop",
+                             "error: [auto] record.stop FAILED error=<private>", "info: [auto] request cmd=project.info", lookupFailed,
+                             lookupFailed, "info: [auto] request cmd=ping" }));
+}
+
 }
 }
