@@ -63,14 +63,19 @@ void validate(const AutomationJSONValue& reply, const KestrovaneToolRequest& req
 
 std::optional<KestrovaneToolRequest> request(const AutomationJSONValue& forWirePayload)
 {
+    return request(forWirePayload, KestrovaneToolRegistry::definitions());
+}
+
+std::optional<KestrovaneToolRequest> request(const AutomationJSONValue& forWirePayload, const AutomationMCPTools::ToolList& tools)
+{
     const AutomationJSONValue* name = forWirePayload.member("cmd");
     if (!name || !name->string())
         return std::nullopt;
     const auto command = enumFromRawValue<AutomationWireCommand>(*name->string());
     if (!command)
         return std::nullopt;
-    if (AutomationContractRegistry::isComplete()) {
-        if (const std::optional<AutomationMCPToolName> tool = KestrovaneToolRegistry::firstTool(*command))
+    if (AutomationContractRegistry::isComplete(tools)) {
+        if (const std::optional<AutomationMCPToolName> tool = KestrovaneToolRegistry::firstTool(*command, tools))
             return KestrovaneToolRequest { *tool, *command, forWirePayload, false };
     }
     throw KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's Automation response contract is incomplete.");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/AutomationJSONValue.h"
+#include "contract/AutomationMCPTools.h"
 #include "contract/AutomationWireCommand.h"
 #include "mcp-tool/kit/KestrovaneResponseValidationMode.h"
 #include "mcp-tool/kit/KestrovaneToolRequest.h"
@@ -22,8 +23,10 @@ void validate(const AutomationJSONValue& reply, const KestrovaneToolRequest&);
 void validateMinimalEnvelope(const AutomationJSONValue& reply, std::optional<AutomationWireCommand>);
 
 // The request of a raw wire request as the first tool listing its command would have made it; nothing
-// for anything that names no wire command.
+// for anything that names no wire command. Throws KestrovaneBridgeError (invalid_response) when the
+// contract, or the given tool list, is incomplete.
 std::optional<KestrovaneToolRequest> request(const AutomationJSONValue& forWirePayload);
+std::optional<KestrovaneToolRequest> request(const AutomationJSONValue& forWirePayload, const AutomationMCPTools::ToolList& tools);
 
 }
 

@@ -41,7 +41,12 @@ const AutomationMCPTools::ToolList& definitions()
 
 std::optional<AutomationMCPToolName> firstTool(AutomationWireCommand listing)
 {
-    for (const AutomationMCPToolDefinition& tool : definitions()) {
+    return firstTool(listing, definitions());
+}
+
+std::optional<AutomationMCPToolName> firstTool(AutomationWireCommand listing, const AutomationMCPTools::ToolList& tools)
+{
+    for (const AutomationMCPToolDefinition& tool : tools) {
         if (std::ranges::find(tool.wireCommands, listing) != tool.wireCommands.end())
             return tool.name;
     }
@@ -50,16 +55,21 @@ std::optional<AutomationMCPToolName> firstTool(AutomationWireCommand listing)
 
 AutomationJSONValue contractSnapshot(std::string_view implementationVersion)
 {
+    return contractSnapshot(implementationVersion, definitions());
+}
+
+AutomationJSONValue contractSnapshot(std::string_view implementationVersion, const AutomationMCPTools::ToolList& tools)
+{
     using Code = KestrovaneBridgeError::Code;
-    if (!AutomationContractRegistry::isComplete())
+    if (!AutomationContractRegistry::isComplete(tools))
         throw KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's Automation contract is incomplete.");
     const std::optional<std::string> version = KestrovaneMCPImplementationVersion::validated(std::string(implementationVersion));
     if (!version)
         throw KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's verified app has an invalid implementation version.");
-    AutomationJSONValue::Array tools;
-    for (const AutomationMCPToolDefinition& tool : definitions())
-        tools.push_back(toolObject(tool));
-    return Object { { "contractVersion", std::string(contractVersion) }, { "implementationVersion", *version }, { "tools", std::move(tools) } };
+    AutomationJSONValue::Array described;
+    for (const AutomationMCPToolDefinition& tool : tools)
+        described.push_back(toolObject(tool));
+    return Object { { "contractVersion", std::string(contractVersion) }, { "implementationVersion", *version }, { "tools", std::move(described) } };
 }
 
 }

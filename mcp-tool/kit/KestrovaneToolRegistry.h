@@ -16,13 +16,16 @@ inline constexpr std::string_view contractVersion = "1";
 
 const AutomationMCPTools::ToolList& definitions();
 
-// The first tool, in the contract's order, that lists the command.
+// The first tool, in the contract's order (or the given list's), that lists the command.
 std::optional<AutomationMCPToolName> firstTool(AutomationWireCommand listing);
+std::optional<AutomationMCPToolName> firstTool(AutomationWireCommand listing, const AutomationMCPTools::ToolList& tools);
 
 // {"contractVersion", "implementationVersion", "tools"}, each tool with its name, texts, advertised
 // schemas, all four hints and its wire commands, but never the stricter validation schema. Throws
-// KestrovaneBridgeError (invalid_response) for an incomplete contract or an invalid version.
+// KestrovaneBridgeError (invalid_response) for an incomplete contract or an invalid version. The
+// one-argument form describes the compiled contract; the other the given tool list.
 AutomationJSONValue contractSnapshot(std::string_view implementationVersion);
+AutomationJSONValue contractSnapshot(std::string_view implementationVersion, const AutomationMCPTools::ToolList& tools);
 
 }
 

@@ -28,6 +28,16 @@ std::optional<KestrovaneBridgeError> failureOf(const std::function<void()>& work
     return test::failureOf<KestrovaneBridgeError>(work);
 }
 
+// Contracts that must not be served: a tool missing, and a tool listed twice.
+std::vector<std::pair<const char*, AutomationMCPTools::ToolList>> incompleteContracts()
+{
+    AutomationMCPTools::ToolList missing = AutomationContractRegistry::tools();
+    missing.pop_back();
+    AutomationMCPTools::ToolList repeated = AutomationContractRegistry::tools();
+    repeated.push_back(repeated.front());
+    return { { "a tool missing", std::move(missing) }, { "a tool listed twice", std::move(repeated) } };
+}
+
 KestrovaneToolRequest requestOf(AutomationWireCommand command, Value::Object payload)
 {
     payload.emplace("cmd", std::string(rawValue(command)));
@@ -94,6 +104,27 @@ TEST(KestrovaneResponseValidator, AWireRequestFindsTheFirstToolListingItsCommand
     EXPECT_EQ(KestrovaneResponseValidator::request(status), (KestrovaneToolRequest { AutomationMCPToolName::status, AutomationWireCommand::status, status, false }));
     const Value info = Value::Object { { "cmd", "project.info" }, { "projectId", P } };
     EXPECT_EQ(KestrovaneResponseValidator::request(info), (KestrovaneToolRequest { AutomationMCPToolName::inspectProject, projectInfo, info, false }));
+    EXPECT_EQ(KestrovaneResponseValidator::request(info, AutomationContractRegistry::tools()),
+        (KestrovaneToolRequest { AutomationMCPToolName::inspectProject, projectInfo, info, false }));
+}
+
+TEST(KestrovaneResponseValidator, AnIncompleteContractFindsNoToolForAKnownCommand)
+{
+    // A command of the last tool, which one list drops, and "status", which every list keeps.
+    const AutomationMCPToolDefinition& last = AutomationContractRegistry::tools().back();
+    const Value listedLast = Value::Object { { "cmd", std::string(rawValue(last.wireCommands.front())) } };
+    for (const auto& [name, tools] : incompleteContracts()) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(AutomationContractRegistry::isComplete(tools));
+        for (const Value& known : { Value(Value::Object { { "cmd", "status" } }), listedLast }) {
+            SCOPED_TRACE(known.serialized());
+            EXPECT_EQ(failureOf([&] { KestrovaneResponseValidator::request(known, tools); }),
+                KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's Automation response contract is incomplete."));
+        }
+        // What names no wire command is nothing before the contract matters.
+        EXPECT_EQ(KestrovaneResponseValidator::request(Value(Value::Object { { "cmd", "project.delete" } }), tools), std::nullopt);
+        EXPECT_EQ(KestrovaneResponseValidator::request(Value("status"), tools), std::nullopt);
+    }
 }
 
 TEST(KestrovaneToolRegistry, TheSnapshotHoldsEveryToolWithItsSevenKeysAndFourHints)
@@ -127,6 +158,20 @@ TEST(KestrovaneToolRegistry, TheSnapshotHoldsEveryToolWithItsSevenKeysAndFourHin
     }
     EXPECT_EQ(failureOf([] { KestrovaneToolRegistry::contractSnapshot("2.4"); }),
         KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's verified app has an invalid implementation version."));
+    EXPECT_EQ(KestrovaneToolRegistry::contractSnapshot("2.4.1", AutomationContractRegistry::tools()), snapshot);
+}
+
+TEST(KestrovaneToolRegistry, AnIncompleteContractHasNoSnapshot)
+{
+    for (const auto& [name, tools] : incompleteContracts()) {
+        SCOPED_TRACE(name);
+        // Completeness is judged before the version, so even a valid version gets no snapshot.
+        for (const char* version : { "2.4.1", "2.4" }) {
+            SCOPED_TRACE(version);
+            EXPECT_EQ(failureOf([&] { KestrovaneToolRegistry::contractSnapshot(version, tools); }),
+                KestrovaneBridgeError(Code::invalidResponse, "Kestrovane's Automation contract is incomplete."));
+        }
+    }
 }
 
 TEST(KestrovaneMCPImplementationVersion, OnlyThreeGroupsOfDigitsPass)
