@@ -12,23 +12,6 @@ namespace {
 
 using Targets = AutomationRecordingTargets;
 
-nlohmann::json encodeFrame(const Targets::Frame& frame, const CodingPath& path)
-{
-    nlohmann::json object;
-    KeyedWriter writer(object, path);
-    writer.writeDouble("x", frame.x);
-    writer.writeDouble("y", frame.y);
-    writer.writeDouble("width", frame.width);
-    writer.writeDouble("height", frame.height);
-    return object;
-}
-
-Targets::Frame decodeFrame(const nlohmann::json& value, const CodingPath& path)
-{
-    const KeyedReader reader(value, path);
-    return { reader.readDouble("x"), reader.readDouble("y"), reader.readDouble("width"), reader.readDouble("height") };
-}
-
 nlohmann::json encodeDisplay(const Targets::DisplayTarget& display, const CodingPath& path) { return Targets::encoded(display, path); }
 nlohmann::json encodeWindow(const Targets::WindowTarget& window, const CodingPath& path) { return Targets::encoded(window, path); }
 
@@ -57,7 +40,7 @@ nlohmann::json AutomationRecordingTargets::encoded(const DisplayTarget& display,
     writer.writeUInt64("id", display.id);
     writer.writeString("name", display.name);
     writer.writeBool("isMain", display.isMain);
-    writer.encode("frame", display.frame, encodeFrame);
+    writer.encode("frame", display.frame, CodableRect::encode);
     return object;
 }
 
@@ -69,7 +52,7 @@ nlohmann::json AutomationRecordingTargets::encoded(const WindowTarget& window, c
     writer.writeString("app", window.app);
     if (window.title)
         writer.writeString("title", *window.title);
-    writer.encode("frame", window.frame, encodeFrame);
+    writer.encode("frame", window.frame, CodableRect::encode);
     if (window.displayID)
         writer.writeUInt64("displayID", *window.displayID);
     writer.writeBool("onScreen", window.onScreen);
@@ -79,13 +62,13 @@ nlohmann::json AutomationRecordingTargets::encoded(const WindowTarget& window, c
 AutomationRecordingTargets::DisplayTarget AutomationRecordingTargets::decodedDisplay(const nlohmann::json& value, const CodingPath& path)
 {
     const KeyedReader reader(value, path);
-    return { reader.decode("id", readUInt32), reader.readString("name"), reader.readBool("isMain"), reader.decode("frame", decodeFrame) };
+    return { reader.decode("id", readUInt32), reader.readString("name"), reader.readBool("isMain"), reader.decode("frame", CodableRect::decode) };
 }
 
 AutomationRecordingTargets::WindowTarget AutomationRecordingTargets::decodedWindow(const nlohmann::json& value, const CodingPath& path)
 {
     const KeyedReader reader(value, path);
-    return { reader.decode("windowID", readUInt32), reader.readString("app"), reader.readStringIfPresent("title"), reader.decode("frame", decodeFrame),
+    return { reader.decode("windowID", readUInt32), reader.readString("app"), reader.readStringIfPresent("title"), reader.decode("frame", CodableRect::decode),
         reader.decodeIfPresent("displayID", readUInt32), reader.readBool("onScreen") };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/coding/CodableRect.h"
 #include "platform/json/CodingError.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,13 +16,8 @@ namespace kestrovane {
 // the filter left out. Frames are global points from the main display's top-left corner, y down.
 // Every key is written except a window's absent title and display; decoding requires the others.
 struct AutomationRecordingTargets {
-    struct Frame {
-        double x = 0;
-        double y = 0;
-        double width = 0;
-        double height = 0;
-        bool operator==(const Frame&) const = default;
-    };
+    // "x", "y", "width" and "height", always written.
+    using Frame = CodableRect;
 
     struct DisplayTarget {
         std::uint32_t id = 0;
