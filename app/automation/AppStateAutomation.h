@@ -17,6 +17,7 @@
 
 namespace kestrovane {
 
+class BundleInfoDictionary;
 class EditorViewModel;
 class EditorWindowStoring;
 struct Project;
@@ -129,6 +130,24 @@ private:
     void stopFailed(const std::shared_ptr<StopRun>&, std::exception_ptr error);
     void deliverStopOutcome(const StopRun&, RecordingCompletionOutcome);
     AutomationRecordingStopResult stopResult(std::optional<double> duration);
+
+public:
+    // Status details and recording targets. Each reads afresh: nothing is kept between requests.
+
+    // The version, then the screen-recording, accessibility and microphone states; never fails and
+    // never asks the user anything.
+    AutomationStatusDetails automationStatusDetails() override;
+    // The dictionary's short version string when it is text that is not empty, else "unknown". The
+    // status and ping replies both name it.
+    static std::string automationAppVersion();
+    static std::string automationAppVersion(const BundleInfoDictionary&);
+    // Fails with recorder, the listing's description as its text.
+    void automationDisplayTargets(AutomationHandlerCompletion<std::vector<AutomationRecordingTargets::DisplayTarget>>) override;
+    void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationRecordingTargets::WindowListing>) override;
+    // A rectangle in global top-left points in the window system's bottom-left space, flipped against
+    // the main screen's frame; refuses with invalidTarget what is not finite or has no area.
+    AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft) override;
+    static AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft, const Rect& mainScreenFrameInGlobalNS);
 
 private:
     using EditorLookup = std::function<std::shared_ptr<EditorViewModel>(const EditorWindowStoring&)>;

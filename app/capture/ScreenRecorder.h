@@ -270,6 +270,8 @@ public:
     std::optional<DisplayID> recordingOverlayTargetDisplayID(std::optional<DisplayID> fallbackDisplayID) const;
     // The display under the centre of a rectangle in global top-left points.
     std::optional<DisplayID> resolveDisplayID(const Rect& forQuartzRect) const;
+    // The connected screens, as the recorder's provider lists them now.
+    std::vector<ScreenCoordinateHelpers::Screen> screens() const { return m_screens(); }
 
     // The recording's target, written by the target-specific starts; the application state clears the
     // two displays when it leaves the recording screen.

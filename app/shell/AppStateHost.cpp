@@ -8,6 +8,7 @@
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowHomeController.h"
+#include "app/state/KestrovaneWindowID.h"
 #include "app/shell/MediaImportOpenPanel.h"
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
@@ -43,7 +44,12 @@ AppStateHost::Services AppStateHost::Services::application()
         .preferences = nullptr,
         .recoveryReviewStore = nullptr,
         .hotkeys = nullptr,
-        .makeScreenRecorder = [] { return ScreenRecorder::make(); },
+        .makeScreenRecorder =
+            [] {
+                auto recorder = ScreenRecorder::Services::live();
+                recorder.applicationID = std::string(KestrovaneWindowID::applicationID);
+                return ScreenRecorder::make(std::move(recorder));
+            },
     };
 }
 

@@ -2,6 +2,9 @@
 
 #include "app/capture/ScreenRecorder.h"
 #include "app/shell/ScreenRecorderReadings.h"
+#include "platform/capture/CursorReferenceDisplayResolver.h"
+#include "platform/input/CursorNameSource.h"
+#include "platform/input/InputEventSource.h"
 
 namespace kestrovane {
 
@@ -206,6 +209,58 @@ void ScreenRecorderControlBinding::startAreaRecording(const Rect& rect, std::opt
 bool ScreenRecorderControlBinding::claimRecordingCompletionDelivery(const RecordingCompletionOutcome& outcome)
 {
     return m_recorder->claimRecordingCompletionDelivery(outcome);
+}
+
+void ScreenRecorderControlBinding::getAvailableDisplays(DisplaysCompletion completion)
+{
+    m_recorder->getAvailableDisplays([completion = std::move(completion)](std::optional<std::vector<ScreenRecorder::DisplayInfo>> listed, std::exception_ptr error) {
+        if (!listed)
+            return completion(std::nullopt, error);
+        // The monitors' bounds start at the framebuffer's corner; agents count from the primary
+        // display's top-left corner, as the window frames of the listing do.
+        std::vector<X11Monitor> monitors;
+        for (const auto& display : *listed)
+            monitors.push_back(display.display);
+        const auto candidates = CursorReferenceDisplayResolver::candidates(monitors);
+        std::vector<AvailableDisplay> displays;
+        for (std::size_t index = 0; index < listed->size(); ++index) {
+            const auto& display = (*listed)[index];
+            displays.push_back({ display.id, display.name, display.isMain, candidates[index].quartzFrame });
+        }
+        completion(std::move(displays), nullptr);
+    });
+}
+
+void ScreenRecorderControlBinding::fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion completion)
+{
+    m_recorder->fetchShareableContent(excludingDesktopWindows, onScreenWindowsOnly, {}, std::move(completion));
+}
+
+std::optional<std::uint32_t> ScreenRecorderControlBinding::resolveDisplayID(const Rect& forQuartzRect) const
+{
+    return m_recorder->resolveDisplayID(forQuartzRect);
+}
+
+Rect ScreenRecorderControlBinding::mainScreenFrameInGlobalNS() const
+{
+    return ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(m_recorder->screens());
+}
+
+bool ScreenRecorderControlBinding::canCaptureScreen() const
+{
+    return CapturePermissionService::probeScreenCapturePermission().kind == ScreenCapturePermissionProbeResult::Kind::granted;
+}
+
+bool ScreenRecorderControlBinding::inputSourcesAvailable() const
+{
+    // Clicks and keys come from XInput 2 or RECORD, cursor names from XFixes: a tracker without
+    // either misses part of what it records.
+    return InputEventSource::isAvailable() && CursorNameSource::open() != nullptr;
+}
+
+DeviceAccess ScreenRecorderControlBinding::microphoneAccess() const
+{
+    return probeAudioInputAccess();
 }
 
 }

@@ -54,6 +54,14 @@ public:
     std::optional<KeystrokeRecording> lastKeystrokeRecording() const override;
     RecordingState recordingState() const override;
 
+    void getAvailableDisplays(DisplaysCompletion) override;
+    void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion) override;
+    std::optional<std::uint32_t> resolveDisplayID(const Rect& forQuartzRect) const override;
+    Rect mainScreenFrameInGlobalNS() const override;
+    bool canCaptureScreen() const override;
+    bool inputSourcesAvailable() const override;
+    DeviceAccess microphoneAccess() const override;
+
     // For the surfaces that follow the recorder's published state and call its operations.
     const std::shared_ptr<ScreenRecorder>& recorder() const { return m_recorder; }
 

@@ -51,19 +51,15 @@ AutomationStatusDetails AutomationCommandHandlers::automationStatusDetails()
     throw notAvailable("automationStatusDetails");
 }
 
-std::string AutomationCommandHandlers::automationAppVersion()
+void AutomationCommandHandlers::automationDisplayTargets(AutomationHandlerCompletion<std::vector<AutomationRecordingTargets::DisplayTarget>> completion)
 {
-    throw notAvailable("automationAppVersion");
+    refuse<std::vector<AutomationRecordingTargets::DisplayTarget>>("automationDisplayTargets", completion);
 }
 
-void AutomationCommandHandlers::automationDisplayTargets(AutomationHandlerCompletion<AutomationJSONValue> completion)
+void AutomationCommandHandlers::automationWindowTargets(const AutomationTargetFilter&,
+    AutomationHandlerCompletion<AutomationRecordingTargets::WindowListing> completion)
 {
-    refuse<AutomationJSONValue>("automationDisplayTargets", completion);
-}
-
-void AutomationCommandHandlers::automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationJSONValue> completion)
-{
-    refuse<AutomationJSONValue>("automationWindowTargets", completion);
+    refuse<AutomationRecordingTargets::WindowListing>("automationWindowTargets", completion);
 }
 
 void AutomationCommandHandlers::automationStartDisplayRecording(std::uint32_t, std::optional<bool>,

@@ -71,9 +71,8 @@ public:
     // Status, targets and recordings.
     virtual AutomationRecordingStatus automationRecordingStatus();
     virtual AutomationStatusDetails automationStatusDetails();
-    virtual std::string automationAppVersion();
-    virtual void automationDisplayTargets(AutomationHandlerCompletion<AutomationJSONValue>);
-    virtual void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationJSONValue>);
+    virtual void automationDisplayTargets(AutomationHandlerCompletion<std::vector<AutomationRecordingTargets::DisplayTarget>>);
+    virtual void automationWindowTargets(const AutomationTargetFilter&, AutomationHandlerCompletion<AutomationRecordingTargets::WindowListing>);
     // The start answers the status after the start; pause and resume answer nothing, the router
     // reads the status afterwards. The area is in global bottom-left-origin coordinates.
     virtual void automationStartDisplayRecording(std::uint32_t displayID, std::optional<bool> recordsKeystrokesOverride,

@@ -9,6 +9,8 @@
 #include "app/state/AutomationRectInfo.h"
 #include "app/state/RecordingTargetInfo.h"
 #include "app/storage/durable/ExportError.h"
+#include "app/state/AutomationRecordingTargets.h"
+#include "app/state/AutomationStatusDetails.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
@@ -23,24 +25,6 @@ namespace kestrovane {
 
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
-
-// The keys merged into the status reply ("version", "permissions").
-struct AutomationStatusDetails {
-    AutomationJSONValue json;
-};
-
-// "displays", "windows", "windowsOmitted" and "windowsOmittedBy".
-struct AutomationRecordingTargets {
-    AutomationJSONValue json;
-};
-
-// Which windows record.targets lists.
-struct AutomationTargetFilter {
-    bool onScreenOnly = false;
-    std::optional<std::string> app;
-    double minimumSize = 80;
-    bool operator==(const AutomationTargetFilter&) const = default;
-};
 
 struct AutomationOpenedFile {
     AutomationRecordingStatus status;

@@ -3,14 +3,18 @@
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
 #include "app/state/RecorderCompletionControl.h"
+#include "platform/audio/DeviceAccess.h"
 #include "platform/capture/CaptureContentFilter.h"
+#include "platform/capture/X11ShareableContent.h"
 #include "platform/geometry/Rect.h"
 #include "platform/time/Iso8601.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrovane {
 
@@ -47,6 +51,34 @@ public:
     virtual PermissionStatus permissionStatus() const = 0;
     // Publishes the status on the recorder, for the views that follow it.
     virtual void setPermissionStatus(PermissionStatus) = 0;
+
+    // What automation reads to list the capture targets and report the permissions; none of it asks
+    // the user anything.
+
+    // One display offered for recording; `frame` in global top-left points.
+    struct AvailableDisplay {
+        std::uint32_t id = 0;
+        std::string name;
+        bool isMain = false;
+        Rect frame;
+        bool operator==(const AvailableDisplay&) const = default;
+    };
+    // Each completion runs once, on the main thread, with the answer or the error.
+    using DisplaysCompletion = std::function<void(std::optional<std::vector<AvailableDisplay>>, std::exception_ptr)>;
+    using ShareableContentCompletion = std::function<void(std::optional<X11ShareableContent>, std::exception_ptr)>;
+    // The main display first, the others in the listing's order.
+    virtual void getAvailableDisplays(DisplaysCompletion) = 0;
+    virtual void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion) = 0;
+    // The display under the centre of a rectangle in global top-left points; none when no display holds it.
+    virtual std::optional<std::uint32_t> resolveDisplayID(const Rect& forQuartzRect) const = 0;
+    // The main screen's frame in the window system's global bottom-left points.
+    virtual Rect mainScreenFrameInGlobalNS() const = 0;
+    // Whether the screen can be read now.
+    virtual bool canCaptureScreen() const = 0;
+    // Whether the pointer and keyboard trackers have their input sources on this display.
+    virtual bool inputSourcesAvailable() const = 0;
+    // What the sound server lets this process record.
+    virtual DeviceAccess microphoneAccess() const = 0;
 
     // What the recorder knew of the last recording's surface.
     struct RecordingState {

@@ -206,19 +206,20 @@ std::string recordingStatusResponse(const AutomationRecordingStatus& status)
 std::string statusResponse(const AutomationRecordingStatus& status, const AutomationStatusDetails& details)
 {
     auto reply = recordingStatusPayload(status);
-    // Details that cannot be written leave the status alone, without an error.
-    if (const auto members = encoded(details.json))
-        mergeMissing(reply, *members);
+    mergeMissing(reply, details.encoded());
     return json(reply);
 }
 
 std::string targetsResponse(const AutomationRecordingTargets& targets)
 {
-    const auto members = encoded(targets.json);
-    if (!members)
+    nlohmann::json members;
+    try {
+        members = targets.encoded();
+    } catch (const CodingError&) {
         return json({ { "ok", false }, { "error", "could not encode the recording targets" } });
+    }
     nlohmann::json reply { { "ok", true } };
-    mergeMissing(reply, *members);
+    mergeMissing(reply, members);
     return json(reply);
 }
 

@@ -1,5 +1,6 @@
 #include "app/automation/router/AutomationCommandRouterCommandSteps.h"
 
+#include "app/automation/AppStateAutomation.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/exec/Clock.h"
 
@@ -12,37 +13,30 @@ namespace {
 
 using enum AutomationWireCommand;
 
-std::int64_t count(const AutomationJSONValue* list)
-{
-    const auto* items = list ? list->array() : nullptr;
-    return items ? static_cast<std::int64_t>(items->size()) : 0;
-}
+using DisplayTargets = std::vector<AutomationRecordingTargets::DisplayTarget>;
+using WindowListing = AutomationRecordingTargets::WindowListing;
 
 // The displays as the display handler lists them, beside what the window handler answers: the
 // windows that passed the filter, how many it left out and why.
-std::string targetsReply(const AutomationJSONValue& displays, const AutomationJSONValue& windowTargets)
+std::string targetsReply(DisplayTargets displays, WindowListing listing)
 {
-    AutomationJSONValue::Object members { { "displays", displays } };
-    for (const auto* key : { "windows", "windowsOmitted", "windowsOmittedBy" }) {
-        if (const auto* value = windowTargets.member(key))
-            members[key] = *value;
-    }
-    const auto* omitted = windowTargets.member("windowsOmitted");
-    const auto omittedCount = omitted && omitted->number() ? static_cast<std::int64_t>(*omitted->number()) : 0;
-    return succeededCommandReply(recordTargets, targetsResponse({ AutomationJSONValue(std::move(members)) }),
-        { publicField("displays", count(&displays)), publicField("windows", count(windowTargets.member("windows"))),
-            publicField("omitted", omittedCount) });
+    const auto displayCount = static_cast<std::int64_t>(displays.size());
+    const auto windowCount = static_cast<std::int64_t>(listing.windows.size());
+    const auto omitted = listing.omitted;
+    const AutomationRecordingTargets targets { std::move(displays), std::move(listing.windows), listing.omitted, listing.omittedBy };
+    return succeededCommandReply(recordTargets, targetsResponse(targets),
+        { publicField("displays", displayCount), publicField("windows", windowCount), publicField("omitted", omitted) });
 }
 
 void recordTargetsResponse(const nlohmann::json& object, AutomationCommandHandlers& handlers, Completion completion)
 {
     afterReading(recordTargets, std::move(completion), [&] { return recordingTargetFilter(object); },
         [&handlers](AutomationTargetFilter filter, Completion completion) {
-            handlers.automationDisplayTargets([&handlers, filter, completion](AutomationHandlerResult<AutomationJSONValue> outcome) mutable {
+            handlers.automationDisplayTargets([&handlers, filter, completion](AutomationHandlerResult<DisplayTargets> outcome) mutable {
                 afterReading(recordTargets, std::move(completion), [&] { return outcome.take(); },
-                    [&handlers, &filter](AutomationJSONValue displays, Completion completion) {
-                        handlers.automationWindowTargets(filter, replyAfter<AutomationJSONValue>(recordTargets, std::move(completion),
-                            [displays = std::move(displays)](const AutomationJSONValue& windows) { return targetsReply(displays, windows); }));
+                    [&handlers, &filter](DisplayTargets displays, Completion completion) {
+                        handlers.automationWindowTargets(filter, replyAfter<WindowListing>(recordTargets, std::move(completion),
+                            [displays = std::move(displays)](const WindowListing& listing) { return targetsReply(displays, listing); }));
                     });
             });
         });
@@ -123,7 +117,7 @@ std::string statusReply(AutomationCommandHandlers& handlers)
 std::string pingResponse(const BundleInfoDictionary& bundle)
 {
     return json({ { "ok", true }, { "pong", true }, { "pid", static_cast<std::int64_t>(getpid()) },
-        { "version", bundle.string(BundleInfoDictionary::shortVersionStringKey).value_or("unknown") },
+        { "version", AppStateAutomation::automationAppVersion(bundle) },
         { "bundleIdentifier", bundle.string(BundleInfoDictionary::identifierKey).value_or("unknown") } });
 }
 

@@ -241,6 +241,41 @@ public:
     RecordingState state;
     RecordingState recordingState() const override { return state; }
 
+    // The listings answer these, or fail with the error when one is set; each call is noted.
+    std::vector<AvailableDisplay> displays;
+    std::exception_ptr displaysError;
+    X11ShareableContent content;
+    std::exception_ptr contentError;
+    Rect mainScreenFrame;
+    bool screenReadable = false;
+    bool inputSources = false;
+    DeviceAccess microphone = DeviceAccess::unavailable;
+    void getAvailableDisplays(DisplaysCompletion done) override
+    {
+        calls.push_back("displays");
+        displaysError ? done(std::nullopt, displaysError) : done(displays, nullptr);
+    }
+    void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion done) override
+    {
+        calls.push_back(std::string("content desktop=") + (excludingDesktopWindows ? "excluded" : "included") + " offScreen="
+            + (onScreenWindowsOnly ? "excluded" : "included"));
+        contentError ? done(std::nullopt, contentError) : done(content, nullptr);
+    }
+    // The first listed display whose frame holds the centre.
+    std::optional<std::uint32_t> resolveDisplayID(const Rect& rect) const override
+    {
+        for (const auto& display : displays) {
+            const auto& frame = display.frame;
+            if (rect.midX() >= frame.minX() && rect.midX() < frame.maxX() && rect.midY() >= frame.minY() && rect.midY() < frame.maxY())
+                return display.id;
+        }
+        return std::nullopt;
+    }
+    Rect mainScreenFrameInGlobalNS() const override { return mainScreenFrame; }
+    bool canCaptureScreen() const override { return screenReadable; }
+    bool inputSourcesAvailable() const override { return inputSources; }
+    DeviceAccess microphoneAccess() const override { return microphone; }
+
     ActiveRecording active;
     ActiveRecording activeRecording() const override { return active; }
     // The starts waiting for their answer, in order, and what each asked for.

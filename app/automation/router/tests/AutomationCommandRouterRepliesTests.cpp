@@ -162,15 +162,17 @@ TEST(AutomationCommandRouterReplies, RecordingRepliesSendOnlyWhatIsKnown)
 TEST(AutomationCommandRouterReplies, EncodedRecordsMergeBesideTheirOwnKeys)
 {
     AutomationRecordingStatus idle;
-    const auto status = json::parse(statusResponse(idle, { AutomationJSONValue::Object { { "version", "1.2" }, { "recording", true } } }));
+    const auto status = json::parse(statusResponse(idle, { "1.2", {} }));
     EXPECT_EQ(status["version"], "1.2");
     EXPECT_EQ(status["recording"], false);
-    const auto unencodable = AutomationJSONValue::Object { { "version", std::numeric_limits<double>::infinity() } };
-    EXPECT_EQ(json::parse(statusResponse(idle, { unencodable })), json::parse(recordingStatusResponse(idle)));
+    EXPECT_EQ(status["permissions"], (json { { "screenRecording", "unknown" }, { "accessibility", false }, { "microphone", "unknown" } }));
 
-    EXPECT_EQ(json::parse(targetsResponse({ AutomationJSONValue::Object { { "displays", AutomationJSONValue::Array {} }, { "ok", false } } })),
-        (json { { "ok", true }, { "displays", json::array() } }));
-    EXPECT_EQ(json::parse(targetsResponse({ unencodable })), (json { { "ok", false }, { "error", "could not encode the recording targets" } }));
+    EXPECT_EQ(json::parse(targetsResponse({})), (json { { "ok", true }, { "displays", json::array() }, { "windows", json::array() }, { "windowsOmitted", 0 },
+                                                    { "windowsOmittedBy", { { "minSize", 0 }, { "onScreenOnly", 0 }, { "app", 0 } } } }));
+    AutomationRecordingTargets unencodableTargets;
+    unencodableTargets.displays.push_back({ 1, "Main Screen", true, { 0, 0, std::numeric_limits<double>::infinity(), 900 } });
+    EXPECT_EQ(json::parse(targetsResponse(unencodableTargets)), (json { { "ok", false }, { "error", "could not encode the recording targets" } }));
+    const auto unencodable = AutomationJSONValue::Object { { "version", std::numeric_limits<double>::infinity() } };
 
     const AutomationJSONValue::Object options { { "presets", AutomationJSONValue::Array { "Ocean" } } };
     EXPECT_EQ(json::parse(styleOptionsResponse({ options }, std::nullopt)), (json { { "ok", true }, { "presets", { "Ocean" } } }));

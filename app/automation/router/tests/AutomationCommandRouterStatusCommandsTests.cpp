@@ -47,14 +47,21 @@ TEST(AutomationCommandRouterStatusCommands, EachCommandReadsCallsLogsAndRepliesI
         { { "marker", { { "at", 2.5 }, { "label", "intro" } } }, { "markers", json::array({ { { "at", 2.5 }, { "label", "intro" } } }) } });
     const json opened { { "ok", true }, { "opened", true }, { "path", "/home/user/Demo.kestrovane" }, { "recording", false }, { "paused", false },
         { "editorOpen", false } };
-    const json targets { { "ok", true }, { "displays", json::array({ { { "id", 1 } }, { { "id", 2 } } }) }, { "windows", json::array({ { { "id", 7 } } }) },
-        { "windowsOmitted", 3 }, { "windowsOmittedBy", { { "minSize", 3 } } } };
+    const json targets { { "ok", true },
+        { "displays",
+            json::array({ { { "id", 1 }, { "name", "Main Screen" }, { "isMain", true }, { "frame", { { "x", 0 }, { "y", 0 }, { "width", 1440 }, { "height", 900 } } } },
+                { { "id", 2 }, { "name", "Screen 2" }, { "isMain", false }, { "frame", { { "x", 1440 }, { "y", 0 }, { "width", 1920 }, { "height", 1080 } } } } }) },
+        { "windows",
+            json::array({ { { "windowID", 7 }, { "app", "Mail" }, { "frame", { { "x", 10 }, { "y", 20 }, { "width", 300 }, { "height", 200 } } }, { "displayID", 1 },
+                { "onScreen", true } } }) },
+        { "windowsOmitted", 3 }, { "windowsOmittedBy", { { "minSize", 3 }, { "onScreenOnly", 0 }, { "app", 0 } } } };
+    const json details { { "version", "2.1" }, { "permissions", { { "screenRecording", "granted" }, { "accessibility", true }, { "microphone", "unknown" } } } };
     const std::string targetsLine = okLine("record.targets", "displays=2 windows=1 omitted=3");
     const std::string markCall = "automationMarkRecording label=[  intro  ] now=2023-11-14T22:13:20Z";
     const std::string minSizeMessage = "\"minSize\" must be a size in points, 0 or greater";
     const std::vector<CommandCase> cases = {
         { "ping touches no handler", ping, json::object(), {}, json::parse(pingResponse(BundleInfoDictionary::main())), {} },
-        { "status", status, json::object(), { "automationRecordingStatus", "automationStatusDetails" }, withMembers(idleStatus(), { { "version", "2.1" } }),
+        { "status", status, json::object(), { "automationRecordingStatus", "automationStatusDetails" }, withMembers(idleStatus(), details),
             {} },
         { "status that cannot be read logs nothing", status, json::object(), { "automationRecordingStatus" }, editFailedReply("no status"), {},
             [](auto& h) { h.failures["automationRecordingStatus"] = refused("no status"); } },

@@ -286,9 +286,9 @@ public:
     std::shared_ptr<UserDefaults> preferences;
     const EditorWindowStoring* editorWindows = nullptr;
     AutomationRecordingStatus status;
-    AutomationJSONValue displays = AutomationJSONValue::Array { AutomationJSONValue::Object { { "id", 1 } }, AutomationJSONValue::Object { { "id", 2 } } };
-    AutomationJSONValue windowTargets = AutomationJSONValue::Object { { "windows", AutomationJSONValue::Array { AutomationJSONValue::Object { { "id", 7 } } } },
-        { "windowsOmitted", 3 }, { "windowsOmittedBy", AutomationJSONValue::Object { { "minSize", 3 } } } };
+    std::vector<AutomationRecordingTargets::DisplayTarget> displays { { 1, "Main Screen", true, { 0, 0, 1440, 900 } },
+        { 2, "Screen 2", false, { 1440, 0, 1920, 1080 } } };
+    AutomationRecordingTargets::WindowListing windowTargets { { { 7, "Mail", std::nullopt, { 10, 20, 300, 200 }, 1u, true } }, 3, { 3, 0, 0 } };
     AutomationRecordingStopResult stopResult;
     AutomationRecordingMarkerResult markerResult { { 2.5, "intro", std::nullopt }, { { 2.5, "intro", std::nullopt } } };
     std::string openedPath = "/home/user/Demo.kestrovane";
@@ -306,13 +306,14 @@ public:
     AutomationRecordingStatus automationRecordingStatus() override { return answer("automationRecordingStatus", status); }
     AutomationStatusDetails automationStatusDetails() override
     {
-        return answer("automationStatusDetails", AutomationStatusDetails { AutomationJSONValue::Object { { "version", "2.1" } } });
+        return answer("automationStatusDetails", AutomationStatusDetails { "2.1", { AutomationStatusDetails::PermissionState::granted, true,
+                                                                                   AutomationStatusDetails::MicrophonePermissionState::unknown } });
     }
-    void automationDisplayTargets(AutomationHandlerCompletion<AutomationJSONValue> completion) override
+    void automationDisplayTargets(AutomationHandlerCompletion<std::vector<AutomationRecordingTargets::DisplayTarget>> completion) override
     {
         answer("automationDisplayTargets", completion, displays);
     }
-    void automationWindowTargets(const AutomationTargetFilter& filter, AutomationHandlerCompletion<AutomationJSONValue> completion) override
+    void automationWindowTargets(const AutomationTargetFilter& filter, AutomationHandlerCompletion<AutomationRecordingTargets::WindowListing> completion) override
     {
         answer("automationWindowTargets onScreenOnly=" + described(std::optional(filter.onScreenOnly)) + " app=" + described(filter.app)
                 + " minSize=" + numberText(filter.minimumSize),
