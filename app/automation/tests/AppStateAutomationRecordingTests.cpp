@@ -388,15 +388,43 @@ TEST(AppStateAutomationRecording, AStopHandsTheRecordingToItsEditor)
 
 TEST(AppStateAutomationRecording, AStopAdoptsACompletionUnderWayAndLeavesOutBadDurations)
 {
-    RecordingFixture fixture;
-    auto& state = *fixture.state;
-    fixture.screen.finalizingStop = true;
-    Answer<AutomationRecordingStopResult> adopted;
-    state.automationStopRecording(adopted.completion());
-    ASSERT_TRUE(adopted.value);
-    EXPECT_FALSE(adopted.value->duration);
-    EXPECT_TRUE(state.automationSessionContext.hasAdoptedRecordingCompletion);
-    EXPECT_TRUE(fixture.screen.pendingStops.empty());
+    struct Case {
+        const char* name;
+        std::function<void(RecordingFixture&)> arrange;
+        bool statusHasMarkers;
+    };
+    const Case cases[] = {
+        { "the user's screen stop being finalised", [](auto& fixture) { fixture.screen.finalizingStop = true; }, false },
+        { "a device recording nobody has taken yet", [](auto& fixture) { fixture.device.completedAwaitingOwnership = true; }, false },
+        { "a screen stop being finalised while the device still records",
+            [](auto& fixture) {
+                fixture.screen.finalizingStop = true;
+                fixture.device.recording = true;
+            },
+            true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RecordingFixture fixture;
+        auto& state = *fixture.state;
+        auto& markers = state.automationSessionContext.recordingMarkers;
+        markers.append("intro", 1, fixture.surroundings.clock.wallNow());
+        markers.append(std::nullopt, 2, fixture.surroundings.clock.wallNow());
+        testCase.arrange(fixture);
+        Answer<AutomationRecordingStopResult> adopted;
+        state.automationStopRecording(adopted.completion());
+        ASSERT_TRUE(adopted.value);
+        EXPECT_FALSE(adopted.value->duration);
+        // The result carries the log; the status lists markers only while something still records.
+        EXPECT_EQ(adopted.value->markers, markers.markers);
+        EXPECT_EQ(markers.markers.size(), 2u);
+        EXPECT_EQ(adopted.value->status.markers, testCase.statusHasMarkers ? std::optional(markers.markers) : std::nullopt);
+        EXPECT_TRUE(adopted.value->status.isProjectPending);
+        EXPECT_TRUE(state.automationSessionContext.hasAdoptedRecordingCompletion);
+        EXPECT_TRUE(state.automationOwnsNextRecordingCompletion && state.automationSuppressesNextRecordingCompletionUI);
+        EXPECT_TRUE(fixture.screen.pendingStops.empty() && fixture.device.pendingStops.empty());
+        EXPECT_FALSE(state.automationSessionContext.isStoppingRecording);
+    }
 
     RecordingFixture negative;
     negative.device.recording = true;
