@@ -4,6 +4,8 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/error/ErrorDescription.h"
+#include "platform/log/Log.h"
+#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -27,7 +29,13 @@ struct RecordingFixture {
     RecordingScreenRecorder& screen = *surroundings.screenRecorder;
     RecordingDeviceRecorder& device = *surroundings.deviceRecorder;
 
-    RecordingFixture() { surroundings.lease.start([] {}).wait(); }
+    explicit RecordingFixture(bool leaseReady = true)
+    {
+        if (leaseReady)
+            makeLeaseReady();
+    }
+
+    void makeLeaseReady() { surroundings.lease.start([] {}).wait(); }
 
     void runPolls()
     {
@@ -145,6 +153,28 @@ TEST(AppStateAutomationRecording, TheStatusReportsWhatRecordsAndItsTarget)
     }
 }
 
+TEST(AppStateAutomationRecording, AnUnreadableRescueJournalReadsAsPendingAndLogsOncePerStatus)
+{
+    RecordingFixture fixture;
+    const auto journal = fixture.surroundings.rescueStore().noticeJournal().storageURL();
+    test::writeFile(journal, "{not json");
+    std::vector<LogRecord> records;
+    ScopedLogCapture capture([&](const LogRecord& record) {
+        if (record.message.starts_with("[auto] pending rescue status is uncertain: "))
+            records.push_back(record);
+    });
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_TRUE(fixture.state->automationRecordingStatus().rescuePending);
+        ASSERT_EQ(records.size(), static_cast<std::size_t>(call));
+        EXPECT_EQ(records.back().category, "AutomationServer");
+        EXPECT_EQ(records.back().level, LogLevel::error);
+        // The error names the user's folders, so it stays out of the log's readable text.
+        EXPECT_EQ(records.back().renderedText().find(journal.string()), std::string::npos);
+    }
+    EXPECT_EQ(test::readFile(journal), "{not json");
+}
+
 TEST(AppStateAutomationRecording, TheStatusRoundTripsThroughJsonAndRequiresItsFlags)
 {
     AutomationRecordingStatus status;
@@ -176,6 +206,52 @@ TEST(AppStateAutomationRecording, APendingStopIsPinnedByTheFirstStatusOnceItsEdi
     const auto status = fixture.state->automationRecordingStatus();
     EXPECT_FALSE(status.isProjectPending);
     EXPECT_EQ(status.projectID, editor->editorSessionID.string());
+}
+
+TEST(AppStateAutomationRecording, AStopWhoseEditorIsLateReturnsPendingAndTheNextStatusPinsIt)
+{
+    RecordingFixture fixture;
+    auto& state = *fixture.state;
+    auto& executor = fixture.surroundings.executor;
+    state.automationPinProject(sessionB);
+    fixture.screen.recording = true;
+    fixture.screen.wallClock = 4;
+    Answer<AutomationRecordingStopResult> stopped;
+    state.automationStopRecording(stopped.completion());
+    fixture.screen.recording = false;
+    // A file that exists, so that the completion goes on to build its project rather than failing.
+    const auto movie = fixture.surroundings.folder.write("Recordings/Take 3.mov", "movie");
+    fixture.screen.pendingStops.back()(movie, nullptr);
+    executor.runUntilIdle();
+    // 199 polls of 50 ms find no editor, and the status meanwhile shows the project on its way.
+    for (int poll = 1; poll < 200; ++poll) {
+        fixture.surroundings.clock.advance(0.05);
+        executor.runUntilIdle();
+    }
+    EXPECT_FALSE(stopped.calls);
+    EXPECT_TRUE(state.automationRecordingStatus().isProjectPending);
+    fixture.surroundings.clock.advance(0.05);
+    executor.runUntilIdle();
+    ASSERT_TRUE(stopped.value);
+    EXPECT_EQ(stopped.value->duration, 4);
+    EXPECT_FALSE(executor.nextDeadline());
+    // The recording flow has handed the new project to the window store, which has not registered it yet.
+    const auto pending = state.automationSessionContext.projectID;
+    ASSERT_TRUE(pending);
+    EXPECT_NE(pending, sessionB);
+    EXPECT_TRUE(stopped.value->status.isProjectPending);
+    EXPECT_EQ(stopped.value->status.projectID, pending->string());
+    EXPECT_TRUE(state.automationRecordingStatus().isProjectPending);
+
+    auto editor = fixture.editors.open(makeProject(*fixture.editors.preferences.defaults), true, false, *pending);
+    fixture.surroundings.editorWindows.registeredEditors[*pending] = editor;
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        const auto status = state.automationRecordingStatus();
+        EXPECT_FALSE(status.isProjectPending);
+        EXPECT_EQ(status.projectID, pending->string());
+    }
+    EXPECT_FALSE(state.automationSessionContext.isProjectRegistrationPending);
 }
 
 TEST(AppStateAutomationRecording, MarkersCheckRecordingCountAndLabelInOrder)
@@ -239,6 +315,35 @@ TEST(AppStateAutomationRecording, AStartTakesTheGateAndSetsTheFlagsOnlyOnSuccess
     EXPECT_FALSE(state.pendingRecordingStartSource.get());
 }
 
+TEST(AppStateAutomationRecording, AStartBeforeTheLeaseIsReadyLeavesTheGateAlone)
+{
+    RecordingFixture fixture(false);
+    auto& state = *fixture.state;
+    std::string leaseText;
+    try {
+        fixture.surroundings.lease.requireReadyForNewOperation();
+    } catch (const std::exception& error) {
+        leaseText = errorDescription(error);
+    }
+    ASSERT_FALSE(leaseText.empty());
+    state.automationSessionContext.recordingMarkers.append("earlier", 1, fixture.surroundings.clock.wallNow());
+    Answer<AutomationRecordingStatus> refused;
+    state.automationStartDisplayRecording(1, std::nullopt, refused.completion());
+    EXPECT_EQ(refused.error, leaseText);
+    EXPECT_EQ(refused.calls, 1);
+    EXPECT_TRUE(fixture.screen.calls.empty());
+    // The gate was never taken: nothing pending, and its admission did not empty the marker log.
+    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+    EXPECT_EQ(state.automationSessionContext.recordingMarkers.markers.size(), 1u);
+
+    fixture.makeLeaseReady();
+    Answer<AutomationRecordingStatus> admitted;
+    state.automationStartDisplayRecording(1, std::nullopt, admitted.completion());
+    EXPECT_EQ(fixture.screen.calls, std::vector<std::string> { "start display 1 name=none keystrokes=none" });
+    EXPECT_TRUE(state.pendingRecordingStartSource.get());
+    EXPECT_FALSE(admitted.calls);
+}
+
 TEST(AppStateAutomationRecording, PauseGoesToTheRecorderThatRecords)
 {
     RecordingFixture fixture;
@@ -283,15 +388,43 @@ TEST(AppStateAutomationRecording, AStopHandsTheRecordingToItsEditor)
 
 TEST(AppStateAutomationRecording, AStopAdoptsACompletionUnderWayAndLeavesOutBadDurations)
 {
-    RecordingFixture fixture;
-    auto& state = *fixture.state;
-    fixture.screen.finalizingStop = true;
-    Answer<AutomationRecordingStopResult> adopted;
-    state.automationStopRecording(adopted.completion());
-    ASSERT_TRUE(adopted.value);
-    EXPECT_FALSE(adopted.value->duration);
-    EXPECT_TRUE(state.automationSessionContext.hasAdoptedRecordingCompletion);
-    EXPECT_TRUE(fixture.screen.pendingStops.empty());
+    struct Case {
+        const char* name;
+        std::function<void(RecordingFixture&)> arrange;
+        bool statusHasMarkers;
+    };
+    const Case cases[] = {
+        { "the user's screen stop being finalised", [](auto& fixture) { fixture.screen.finalizingStop = true; }, false },
+        { "a device recording nobody has taken yet", [](auto& fixture) { fixture.device.completedAwaitingOwnership = true; }, false },
+        { "a screen stop being finalised while the device still records",
+            [](auto& fixture) {
+                fixture.screen.finalizingStop = true;
+                fixture.device.recording = true;
+            },
+            true },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RecordingFixture fixture;
+        auto& state = *fixture.state;
+        auto& markers = state.automationSessionContext.recordingMarkers;
+        markers.append("intro", 1, fixture.surroundings.clock.wallNow());
+        markers.append(std::nullopt, 2, fixture.surroundings.clock.wallNow());
+        testCase.arrange(fixture);
+        Answer<AutomationRecordingStopResult> adopted;
+        state.automationStopRecording(adopted.completion());
+        ASSERT_TRUE(adopted.value);
+        EXPECT_FALSE(adopted.value->duration);
+        // The result carries the log; the status lists markers only while something still records.
+        EXPECT_EQ(adopted.value->markers, markers.markers);
+        EXPECT_EQ(markers.markers.size(), 2u);
+        EXPECT_EQ(adopted.value->status.markers, testCase.statusHasMarkers ? std::optional(markers.markers) : std::nullopt);
+        EXPECT_TRUE(adopted.value->status.isProjectPending);
+        EXPECT_TRUE(state.automationSessionContext.hasAdoptedRecordingCompletion);
+        EXPECT_TRUE(state.automationOwnsNextRecordingCompletion && state.automationSuppressesNextRecordingCompletionUI);
+        EXPECT_TRUE(fixture.screen.pendingStops.empty() && fixture.device.pendingStops.empty());
+        EXPECT_FALSE(state.automationSessionContext.isStoppingRecording);
+    }
 
     RecordingFixture negative;
     negative.device.recording = true;
