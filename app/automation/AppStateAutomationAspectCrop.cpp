@@ -62,6 +62,13 @@ Names presetsWithRatio()
     return names;
 }
 
+// The aspect is a coalesced setting, filed after the editor's usual delay; filing it now keeps it
+// inside the command's one step rather than as a step of its own later.
+void fileCoalescedChangesNow(EditorViewModel& editor)
+{
+    editor.flushPendingEditorSnapshotUndos();
+}
+
 std::string mediaKindText(const EditorViewModel& editor)
 {
     return std::string(rawValue(editor.project->mediaKind));
@@ -127,7 +134,10 @@ AutomationProjectInfo AppStateAutomation::automationSetAspect(const std::optiona
     const auto& received = presetText ? *presetText : std::string();
     const auto preset = automationAspectPreset(received);
     if (automationAspectFit(fitText) == AutomationAspectFit::contain) {
-        editor.performAsSingleUndoStep([&] { editor.applyAspectPreset(preset); });
+        editor.performAsSingleUndoStep([&] {
+            editor.applyAspectPreset(preset);
+            fileCoalescedChangesNow(editor);
+        });
         return automationProjectInfo(editor);
     }
     const auto ratio = aspectRatio(preset);
@@ -145,6 +155,7 @@ AutomationProjectInfo AppStateAutomation::automationSetAspect(const std::optiona
     editor.performAsSingleUndoStep([&] {
         editor.applyHeadlessVideoCrop(std::nullopt, HeadlessCropRatio::fixed(*ratio));
         editor.applyAspectPreset(preset);
+        fileCoalescedChangesNow(editor);
     });
     return automationProjectInfo(editor);
 }
