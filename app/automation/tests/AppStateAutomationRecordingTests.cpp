@@ -65,6 +65,20 @@ struct Answer {
     }
 };
 
+// The recorder answers the start it was asked for as begun: the status answers, automation owns the
+// completion with its notices shown, and the start gate is free again.
+void expectStartedAndOwned(RecordingFixture& fixture, Answer<AutomationRecordingStatus>& started)
+{
+    fixture.screen.recording = true;
+    fixture.screen.pendingStarts.back()(nullptr);
+    ASSERT_TRUE(started.value);
+    EXPECT_TRUE(started.value->isRecording);
+    const auto& state = *fixture.state;
+    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
+    EXPECT_FALSE(state.automationSuppressesNextRecordingCompletionUI);
+    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+}
+
 std::string refusal(const std::function<void()>& call)
 {
     try {
@@ -306,13 +320,7 @@ TEST(AppStateAutomationRecording, AStartTakesTheGateAndSetsTheFlagsOnlyOnSuccess
     Answer<AutomationRecordingStatus> started;
     state.automationStartAreaRecording(Rect { 5, 6, 70, 80 }, std::nullopt, started.completion());
     EXPECT_EQ(fixture.screen.calls.back(), "start area 5,6 70x80 display=none refresh=false keystrokes=none");
-    fixture.screen.recording = true;
-    fixture.screen.pendingStarts.back()(nullptr);
-    ASSERT_TRUE(started.value);
-    EXPECT_TRUE(started.value->isRecording);
-    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
-    EXPECT_FALSE(state.automationSuppressesNextRecordingCompletionUI);
-    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+    expectStartedAndOwned(fixture, started);
 }
 
 TEST(AppStateAutomationRecording, AWindowStartHoldsTheGateUntilTheRecorderAnswers)
@@ -341,13 +349,7 @@ TEST(AppStateAutomationRecording, AWindowStartHoldsTheGateUntilTheRecorderAnswer
     Answer<AutomationRecordingStatus> started;
     state.automationStartWindowRecording(8, WindowCaptureCrop::windowArea(Rect { 0, 0, 50, 40 }), std::nullopt, started.completion());
     EXPECT_EQ(fixture.screen.calls.back(), "start window 8 crop=windowArea keystrokes=none");
-    fixture.screen.recording = true;
-    fixture.screen.pendingStarts.back()(nullptr);
-    ASSERT_TRUE(started.value);
-    EXPECT_TRUE(started.value->isRecording);
-    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
-    EXPECT_FALSE(state.automationSuppressesNextRecordingCompletionUI);
-    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+    expectStartedAndOwned(fixture, started);
     // What the recorder says it captures of the window is what the reply reports.
     EXPECT_EQ(state.automationWindowSourceRect(), std::nullopt);
     fixture.screen.active.windowSourceRect = Rect { 0, 0, 50, 40 };
