@@ -115,6 +115,12 @@ public:
         AutomationHandlerCompletion<AutomationRecordingStatus>) override;
     void automationStartAreaRecording(const Rect& rect, std::optional<bool> recordsKeystrokesOverride,
         AutomationHandlerCompletion<AutomationRecordingStatus>) override;
+    void automationStartWindowRecording(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
+        AutomationHandlerCompletion<AutomationRecordingStatus>) override;
+    // The window list read afresh from the display, and the running recording's window crop.
+    std::vector<nlohmann::json> automationCapturedWindowList(std::uint32_t windowID) override;
+    std::vector<nlohmann::json> automationOnScreenWindowList() override;
+    std::optional<Rect> automationWindowSourceRect() override;
     void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationDone>) override;
     void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>) override;
 

@@ -85,6 +85,8 @@ nlohmann::json markerPayload(const ProjectMarker&);
 std::string recordingStatusResponse(const AutomationRecordingStatus&);
 std::string statusResponse(const AutomationRecordingStatus&, const AutomationStatusDetails&);
 std::string targetsResponse(const AutomationRecordingTargets&);
+// A started recording: "startedAt" is the status's start time, else the fallback.
+std::string recordStartResponse(const AutomationRecordingStatus&, Iso8601::Instant fallbackStartedAt);
 std::string recordStopResponse(const AutomationRecordingStopResult&);
 std::string recordMarkResponse(const AutomationRecordingMarkerResult&, const AutomationRecordingStatus&);
 std::string projectResponse(const AutomationProjectInfo&, const nlohmann::json& extra, bool mutationCompleted);

@@ -1,4 +1,4 @@
-#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/AutomationCommandRouterRecordStart.h"
 
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
@@ -87,6 +87,9 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
     case AutomationWireCommand::projectInfo:
     case AutomationWireCommand::projectSave:
         statusCommandResponse(command, object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::recordStart:
+        recordStartCommandResponse(object, handlers, std::move(completion));
         return;
     case AutomationWireCommand::editZoomAdd:
     case AutomationWireCommand::editZoomRemove:
