@@ -96,11 +96,39 @@ public:
     static AutomationProjectInfo::StyleInfo automationStyleInfo(const EditorViewModel&);
     static AutomationProjectInfo::StyleInfo::BackgroundInfo automationBackgroundInfo(const Project&);
     static AutomationCaptionSummary automationCaptionSummary(const EditorViewModel&, std::optional<bool> modelInstalled);
-    // "#RRGGBB" of the normalised colour, and below alpha 1 two more upper-case digits of the alpha
-    // (clamped to 0-1, times 255, rounded half away from zero).
-    static std::string automationHexString(const RGBAColor&);
     // A rectangle with its width and height made non-negative, as agents receive crops and regions.
     static AutomationRectInfo automationStandardizedRect(const Rect&);
+
+    // The argument checks the editing handlers share. Each refuses with editFailed and a sentence that
+    // echoes the value as the agent sent it; none clamps or rounds what passes.
+
+    // The UUID of the trimmed text, in the standard 8-4-4-4-12 form of either case only.
+    static Uuid automationUUID(std::string_view text, std::string_view kind);
+    // The UUID of a zoom span or clip that the editor's project holds.
+    static Uuid automationZoomSpanID(std::string_view text, const EditorViewModel&);
+    static Uuid automationClipID(std::string_view text, const EditorViewModel&);
+    // Finite and not below zero; negative zero passes.
+    static double automationSeconds(double value, std::string_view field);
+    // As automationSeconds, and above zero.
+    static double automationPositiveSeconds(double value, std::string_view field);
+    // Finite.
+    static double automationLookNumber(double value, std::string_view field);
+    // "#RRGGBB" or "#RRGGBBAA", the "#" optional, blanks around it ignored; the alpha byte sets the
+    // colour's alpha.
+    static RGBAColor automationHexColor(std::string_view text);
+    // "#RRGGBB" of the normalised colour, and below alpha 1 two more upper-case digits of the alpha
+    // (clamped to 0-1, times 255, rounded half away from zero). Every colour a reply reports.
+    static std::string automationHexString(const RGBAColor&);
+    // The session's editor when it edits a video; a screenshot editor is refused, and the lookup's own
+    // failure passes through.
+    void automationEditableViewModel(AutomationHandlerCompletion<EditorViewModel*>) override;
+
+    // The edit steps. Each runs the change as one undo step of the editor, and files inside that step
+    // the entry that the coalescing look setters would otherwise file after a pause, so one automated
+    // command is one undo entry and the reply sees it.
+    static void automationPerformCursorEdit(EditorViewModel&, const std::function<void()>& change);
+    static void automationPerformStyleEdit(EditorViewModel&, const std::function<void()>& change);
+    static void automationPerformFramingEdit(EditorViewModel&, const std::function<void()>& change);
 
     // Recording status, markers, and the recordings automation starts, pauses and stops.
     static constexpr int recordingStopEditorTimeoutMilliseconds = 10000;
