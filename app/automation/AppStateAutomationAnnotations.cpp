@@ -46,9 +46,9 @@ bool isWithinUnit(double value)
     return value >= 0 && value <= 1;
 }
 
-Point requiredPoint(const std::optional<Point>& point, std::string_view field)
+Point requiredPoint(const std::optional<AutomationPointInfo>& point, std::string_view field)
 {
-    return AppStateAutomation::automationNormalizedPoint(*point, field);
+    return AppStateAutomation::automationNormalizedPoint({ point->x, point->y }, field);
 }
 
 // The anchored kinds: a trimmed text, or the next number, at a checked point.
@@ -146,8 +146,8 @@ Rect AppStateAutomation::automationNormalizedRect(const Rect& rect, std::string_
 
 Rect AppStateAutomation::automationAnnotationBoxRect(const AutomationAnnotationRequest& request, AutomationAnnotationKind kind)
 {
-    if (request.rect)
-        return automationNormalizedRect(*request.rect, "rect");
+    if (const auto& rect = request.rect)
+        return automationNormalizedRect({ rect->x, rect->y, rect->width, rect->height }, "rect");
     if (request.from && request.to) {
         const Point from = requiredPoint(request.from, "from");
         const Point to = requiredPoint(request.to, "to");

@@ -1,4 +1,4 @@
-#include "app/automation/tests/AutomationEditingTestSupport.h"
+#include "app/automation/tests/AutomationEditRefusal.h"
 
 #include <cmath>
 #include <limits>
@@ -89,7 +89,7 @@ TEST(AppStateAutomationAnnotations, KindNamesAreForgivingOfCaseAndBlanksAndRefus
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text);
         std::optional<AutomationAnnotationKind> kind;
-        EXPECT_EQ(editFailure([&] { kind = AppStateAutomation::automationAnnotationKind(testCase.text); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { kind = AppStateAutomation::automationAnnotationKind(testCase.text); }), testCase.failure);
         EXPECT_EQ(kind, testCase.kind);
     }
     // The raw values themselves match exactly.
@@ -126,7 +126,7 @@ TEST(AppStateAutomationAnnotations, WidthsArePositiveFractionsOfTheImageHeightAt
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.width);
         double passed = std::nan("");
-        EXPECT_EQ(editFailure([&] { passed = AppStateAutomation::automationAnnotationWidth(testCase.width); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { passed = AppStateAutomation::automationAnnotationWidth(testCase.width); }), testCase.failure);
         if (!testCase.failure)
             EXPECT_EQ(passed, testCase.width);
     }
@@ -155,7 +155,7 @@ TEST(AppStateAutomationAnnotations, PointsLieOnTheImageEdgesIncluded)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.failure.value_or("passes"));
         std::optional<Point> passed;
-        EXPECT_EQ(editFailure([&] { passed = AppStateAutomation::automationNormalizedPoint(testCase.point, "at"); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { passed = AppStateAutomation::automationNormalizedPoint(testCase.point, "at"); }), testCase.failure);
         if (!testCase.failure)
             EXPECT_EQ(passed, testCase.point);
     }
@@ -183,7 +183,7 @@ TEST(AppStateAutomationAnnotations, RectanglesAreStandardisedThenCheckedCornerBy
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         std::optional<Rect> passed;
-        EXPECT_EQ(editFailure([&] { passed = AppStateAutomation::automationNormalizedRect(testCase.rect, "rect"); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { passed = AppStateAutomation::automationNormalizedRect(testCase.rect, "rect"); }), testCase.failure);
         ASSERT_EQ(passed.has_value(), testCase.result.has_value());
         if (passed)
             expectNearRect(*passed, *testCase.result);
@@ -201,8 +201,8 @@ TEST(AppStateAutomationAnnotations, BoxesComeFromTheRectElseFromTwoOppositeCorne
     };
     const auto corners = [](Point from, Point to) {
         return request("ellipse", [&](auto& made) {
-            made.from = from;
-            made.to = to;
+            made.from = AutomationPointInfo { from.x, from.y };
+            made.to = AutomationPointInfo { to.x, to.y };
         });
     };
     const Case cases[] = {
@@ -211,29 +211,29 @@ TEST(AppStateAutomationAnnotations, BoxesComeFromTheRectElseFromTwoOppositeCorne
         { "bottom-right to top-left", corners({ 0.8, 0.6 }, { 0.2, 0.2 }), expected, {} },
         { "bottom-left to top-right", corners({ 0.2, 0.6 }, { 0.8, 0.2 }), expected, {} },
         { "the rect beats bad corners", request("ellipse", [](auto& made) {
-              made.rect = Rect { 0.2, 0.2, 0.6, 0.4 };
-              made.from = Point { 5, 5 };
-              made.to = Point { 5, 5 };
+              made.rect = AutomationRectInfo { 0.2, 0.2, 0.6, 0.4 };
+              made.from = AutomationPointInfo { 5, 5 };
+              made.to = AutomationPointInfo { 5, 5 };
           }),
             expected, {} },
         { "a bad rect beats good corners", request("ellipse", [](auto& made) {
-              made.rect = Rect { 0.2, 0.2, 0, 0.4 };
-              made.from = Point { 0.2, 0.2 };
-              made.to = Point { 0.8, 0.6 };
+              made.rect = AutomationRectInfo { 0.2, 0.2, 0, 0.4 };
+              made.from = AutomationPointInfo { 0.2, 0.2 };
+              made.to = AutomationPointInfo { 0.8, 0.6 };
           }),
             {}, noArea("rect") },
         { "a corner outside", corners({ 0.2, 0.2 }, { 1.5, 0.6 }), {}, outside("to", "(1.5, 0.6)") },
         { "a corner not finite", corners({ std::nan(""), 0.2 }, { 0.8, 0.6 }), {}, notFinite("from", "(nan, 0.2)") },
         { "corners in a line", corners({ 0.2, 0.2 }, { 0.2, 0.6 }), {}, noArea("from/to") },
-        { "one corner only", request("ellipse", [](auto& made) { made.from = Point { 0.2, 0.2 }; }), {},
+        { "one corner only", request("ellipse", [](auto& made) { made.from = AutomationPointInfo { 0.2, 0.2 }; }), {},
             "\"ellipse\" needs a \"rect\" {x, y, w, h}, or a \"from\"/\"to\" diagonal \u2014 all in 0-1 image fractions" },
-        { "an anchor is no box", request("ellipse", [](auto& made) { made.at = Point { 0.2, 0.2 }; }), {},
+        { "an anchor is no box", request("ellipse", [](auto& made) { made.at = AutomationPointInfo { 0.2, 0.2 }; }), {},
             "\"ellipse\" needs a \"rect\" {x, y, w, h}, or a \"from\"/\"to\" diagonal \u2014 all in 0-1 image fractions" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         std::optional<Rect> box;
-        EXPECT_EQ(editFailure([&] { box = AppStateAutomation::automationAnnotationBoxRect(testCase.request, AutomationAnnotationKind::ellipse); }),
+        EXPECT_EQ(editRefusal([&] { box = AppStateAutomation::automationAnnotationBoxRect(testCase.request, AutomationAnnotationKind::ellipse); }),
             testCase.failure);
         ASSERT_EQ(box.has_value(), testCase.box.has_value());
         if (box)
@@ -253,8 +253,8 @@ TEST(AppStateAutomationAnnotations, GeometryByGroupGivesTheModelKind)
     };
     const auto segment = [](const char* kind, Point from, Point to) {
         return request(kind, [&](auto& made) {
-            made.from = from;
-            made.to = to;
+            made.from = AutomationPointInfo { from.x, from.y };
+            made.to = AutomationPointInfo { to.x, to.y };
         });
     };
 
@@ -262,7 +262,7 @@ TEST(AppStateAutomationAnnotations, GeometryByGroupGivesTheModelKind)
     ASSERT_TRUE(std::holds_alternative<Annotation::Highlight>(box));
     expectNearPoint(std::get<Annotation::Highlight>(box).start, { 0.2, 0.2 });
     expectNearPoint(std::get<Annotation::Highlight>(box).end, { 0.8, 0.6 });
-    const auto rounded = geometry(request("roundedRectangle", [](auto& made) { made.rect = Rect { 0.5, 0.5, -0.2, -0.2 }; }));
+    const auto rounded = geometry(request("roundedRectangle", [](auto& made) { made.rect = AutomationRectInfo { 0.5, 0.5, -0.2, -0.2 }; }));
     ASSERT_TRUE(std::holds_alternative<Annotation::RoundedRectangle>(rounded));
     expectNearPoint(std::get<Annotation::RoundedRectangle>(rounded).start, { 0.3, 0.3 });
     expectNearPoint(std::get<Annotation::RoundedRectangle>(rounded).end, { 0.5, 0.5 });
@@ -270,12 +270,12 @@ TEST(AppStateAutomationAnnotations, GeometryByGroupGivesTheModelKind)
     EXPECT_EQ(geometry(segment("arrow", { 0.8, 0.8 }, { 0.2, 0.2 })), (Annotation::Kind { Annotation::Arrow { { 0.8, 0.8 }, { 0.2, 0.2 } } }));
     EXPECT_EQ(geometry(segment("line", { 0, 1 }, { 1, 0 })), (Annotation::Kind { Annotation::Line { { 0, 1 }, { 1, 0 } } }));
     EXPECT_EQ(geometry(request("text", [](auto& made) {
-        made.at = Point { 0.25, 0.75 };
+        made.at = AutomationPointInfo { 0.25, 0.75 };
         made.text = " \u00A0Ship it\n";
     })),
         (Annotation::Kind { Annotation::Text { "Ship it", { 0.25, 0.75 }, 0.04 } }));
     EXPECT_EQ(numbersAsked, 0);
-    EXPECT_EQ(geometry(request("number", [](auto& made) { made.at = Point { 1, 1 }; })),
+    EXPECT_EQ(geometry(request("number", [](auto& made) { made.at = AutomationPointInfo { 1, 1 }; })),
         (Annotation::Kind { Annotation::Number { 7, { 1, 1 }, 0.04 } }));
     EXPECT_EQ(numbersAsked, 1);
 
@@ -285,9 +285,9 @@ TEST(AppStateAutomationAnnotations, GeometryByGroupGivesTheModelKind)
         std::string failure;
     };
     const Case refusals[] = {
-        { "an arrow without its end", request("arrow", [](auto& made) { made.from = Point { 0.1, 0.1 }; }),
+        { "an arrow without its end", request("arrow", [](auto& made) { made.from = AutomationPointInfo { 0.1, 0.1 }; }),
             "\"arrow\" needs \"from\" and \"to\" points, each {x, y} in 0-1 image fractions" },
-        { "a line given a rect", request("line", [](auto& made) { made.rect = Rect { 0.1, 0.1, 0.2, 0.2 }; }),
+        { "a line given a rect", request("line", [](auto& made) { made.rect = AutomationRectInfo { 0.1, 0.1, 0.2, 0.2 }; }),
             "\"line\" needs \"from\" and \"to\" points, each {x, y} in 0-1 image fractions" },
         { "an arrow of one point", segment("arrow", { 0.4, 0.4 }, { 0.4, 0.4 }), "\"from\" and \"to\" are the same point" },
         { "an arrow starting outside", segment("arrow", { -0.5, 0.4 }, { 0.4, 0.4 }), outside("from", "(-0.5, 0.4)") },
@@ -296,27 +296,27 @@ TEST(AppStateAutomationAnnotations, GeometryByGroupGivesTheModelKind)
             "\"text\" needs an \"at\" point, {x, y} in 0-1 image fractions" },
         { "a number without a point", request("number"), "\"number\" needs an \"at\" point, {x, y} in 0-1 image fractions" },
         { "a text outside", request("text", [](auto& made) {
-              made.at = Point { 2, 0.5 };
+              made.at = AutomationPointInfo { 2, 0.5 };
               made.text = "Hi";
           }),
             outside("at", "(2.0, 0.5)") },
         { "a blank text", request("text", [](auto& made) {
-              made.at = Point { 0.5, 0.5 };
+              made.at = AutomationPointInfo { 0.5, 0.5 };
               made.text = " \n\u3000 ";
           }),
             "\"text\" must not be empty for a text annotation" },
-        { "no text", request("text", [](auto& made) { made.at = Point { 0.5, 0.5 }; }), "\"text\" must not be empty for a text annotation" },
+        { "no text", request("text", [](auto& made) { made.at = AutomationPointInfo { 0.5, 0.5 }; }), "\"text\" must not be empty for a text annotation" },
     };
     for (const auto& testCase : refusals) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(editFailure([&] { geometry(testCase.request); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { geometry(testCase.request); }), testCase.failure);
     }
     EXPECT_EQ(numbersAsked, 1);
 }
 
 TEST(AppStateAutomationAnnotations, MadeAnnotationsTakeTheirToolsDefaultsForWhatTheRequestLeavesOut)
 {
-    EditingFixture fixture(MediaKind::screenshot);
+    AutomationEditingFixture fixture({ .mediaKind = MediaKind::screenshot });
     EditorViewModel& editor = *fixture.editor;
     const RGBAColor arrowColor { 0.1, 0.2, 0.3, 1 };
     const RGBAColor rectangleColor { 0.9, 0.1, 0.1, 1 };
@@ -332,7 +332,7 @@ TEST(AppStateAutomationAnnotations, MadeAnnotationsTakeTheirToolsDefaultsForWhat
     editor.annotationNumberSize.set(0.045);
     editor.annotationTextBackground.set(false);
     const json before = Project::encode(*editor.project);
-    const auto box = [](auto& made) { made.rect = Rect { 0.1, 0.1, 0.3, 0.3 }; };
+    const auto box = [](auto& made) { made.rect = AutomationRectInfo { 0.1, 0.1, 0.3, 0.3 }; };
 
     struct Case {
         const char* name;
@@ -353,17 +353,17 @@ TEST(AppStateAutomationAnnotations, MadeAnnotationsTakeTheirToolsDefaultsForWhat
           }),
             RGBAColor { 1, 0, 0, 128 / 255.0 }, 0.02, true, {} },
         { "a plain text", request("text", [](auto& made) {
-              made.at = Point { 0.5, 0.5 };
+              made.at = AutomationPointInfo { 0.5, 0.5 };
               made.text = "Hi";
           }),
             textColor, 0.011, false, 0.06 },
         { "a sized text", request("text", [](auto& made) {
-              made.at = Point { 0.5, 0.5 };
+              made.at = AutomationPointInfo { 0.5, 0.5 };
               made.text = "Hi";
               made.width = 0.08;
           }),
             textColor, 0.011, false, 0.08 },
-        { "a plain number", request("number", [](auto& made) { made.at = Point { 0.5, 0.5 }; }), numberColor, 0.011, true, 0.045 },
+        { "a plain number", request("number", [](auto& made) { made.at = AutomationPointInfo { 0.5, 0.5 }; }), numberColor, 0.011, true, 0.045 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -402,13 +402,14 @@ TEST(AppStateAutomationAnnotations, NumbersContinueFromTheHighestAndStopAtTheLar
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EditingFixture fixture(MediaKind::screenshot, [&](Project& project) {
+        AutomationEditingFixture fixture({ .mediaKind = MediaKind::screenshot });
+        fixture.editor->updateProject([&](Project& project) {
             for (auto value : testCase.numbers)
                 project.annotations.push_back(numberAnnotation(value));
         });
         std::optional<std::int64_t> value;
-        const auto failure = editFailure([&] {
-            const auto made = AppStateAutomation::automationMakeAnnotation(request("number", [](auto& made) { made.at = Point { 0.5, 0.5 }; }),
+        const auto failure = editRefusal([&] {
+            const auto made = AppStateAutomation::automationMakeAnnotation(request("number", [](auto& made) { made.at = AutomationPointInfo { 0.5, 0.5 }; }),
                 *fixture.editor);
             value = std::get<Annotation::Number>(made.kind).value;
         });
@@ -416,8 +417,8 @@ TEST(AppStateAutomationAnnotations, NumbersContinueFromTheHighestAndStopAtTheLar
         EXPECT_EQ(failure, testCase.value ? std::nullopt : std::optional<std::string>("annotation number sequence is exhausted"));
         // Other kinds are still made in a project whose numbers have run out.
         EXPECT_NO_THROW(AppStateAutomation::automationMakeAnnotation(request("arrow", [](auto& made) {
-            made.from = Point { 0, 0 };
-            made.to = Point { 1, 1 };
+            made.from = AutomationPointInfo { 0, 0 };
+            made.to = AutomationPointInfo { 1, 1 };
         }),
             *fixture.editor));
     }
@@ -425,10 +426,11 @@ TEST(AppStateAutomationAnnotations, NumbersContinueFromTheHighestAndStopAtTheLar
 
 TEST(AppStateAutomationAnnotations, TheFirstFailingCheckDecidesAndNothingChanges)
 {
-    EditingFixture fixture(MediaKind::screenshot, [](Project& project) { project.annotations = { numberAnnotation(std::numeric_limits<std::int64_t>::max()) }; });
+    AutomationEditingFixture fixture({ .mediaKind = MediaKind::screenshot });
+    fixture.editor->updateProject([](Project& project) { project.annotations = { numberAnnotation(std::numeric_limits<std::int64_t>::max()) }; });
     EditorViewModel& editor = *fixture.editor;
     const json before = Project::encode(*editor.project);
-    const auto badPoint = [](auto& made) { made.at = Point { 3, 3 }; };
+    const auto badPoint = [](auto& made) { made.at = AutomationPointInfo { 3, 3 }; };
     struct Case {
         const char* name;
         AutomationAnnotationRequest request;
@@ -438,7 +440,7 @@ TEST(AppStateAutomationAnnotations, TheFirstFailingCheckDecidesAndNothingChanges
         { "a bad kind hides a bad point", request("circle", badPoint), "unknown annotation kind: circle (expected one of: " + kindList + ")" },
         { "a styled highlight hides a bad colour and a bad box", request("highlight", [](auto& made) {
               made.color = "blue";
-              made.rect = Rect { 0, 0, 0, 0 };
+              made.rect = AutomationRectInfo { 0, 0, 0, 0 };
           }),
             "\"highlight\" has no color or width: it dims everything outside its rect" },
         { "a highlight with only a width", request("highlight", [](auto& made) { made.width = 0.01; }),
@@ -456,11 +458,11 @@ TEST(AppStateAutomationAnnotations, TheFirstFailingCheckDecidesAndNothingChanges
             "\"width\" must be greater than 0 and at most 1: it is a fraction of the image height (about 0.007 for a normal stroke, 0.05 "
             "for normal text), not pixels \u2014 got 0.0" },
         { "a bad point hides the exhausted numbers", request("number", badPoint), outside("at", "(3.0, 3.0)") },
-        { "the exhausted numbers", request("number", [](auto& made) { made.at = Point { 0.5, 0.5 }; }), "annotation number sequence is exhausted" },
+        { "the exhausted numbers", request("number", [](auto& made) { made.at = AutomationPointInfo { 0.5, 0.5 }; }), "annotation number sequence is exhausted" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(editFailure([&] { AppStateAutomation::automationMakeAnnotation(testCase.request, editor); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { AppStateAutomation::automationMakeAnnotation(testCase.request, editor); }), testCase.failure);
     }
     EXPECT_EQ(Project::encode(*editor.project), before);
     EXPECT_EQ(editor.selectedAnnotationId.get(), std::nullopt);
@@ -469,15 +471,15 @@ TEST(AppStateAutomationAnnotations, TheFirstFailingCheckDecidesAndNothingChanges
 
 TEST(AppStateAutomationAnnotations, MadeAnnotationsAreReportedWithTheirKindsKeysOnly)
 {
-    EditingFixture fixture(MediaKind::screenshot);
+    AutomationEditingFixture fixture({ .mediaKind = MediaKind::screenshot });
     EditorViewModel& editor = *fixture.editor;
     const auto segment = [](auto& made) {
-        made.from = Point { 0.8, 0.8 };
-        made.to = Point { 0.2, 0.2 };
+        made.from = AutomationPointInfo { 0.8, 0.8 };
+        made.to = AutomationPointInfo { 0.2, 0.2 };
     };
-    const auto box = [](auto& made) { made.rect = Rect { 0.6, 0.6, -0.4, -0.2 }; };
+    const auto box = [](auto& made) { made.rect = AutomationRectInfo { 0.6, 0.6, -0.4, -0.2 }; };
     const auto anchor = [](auto& made) {
-        made.at = Point { 0.3, 0.4 };
+        made.at = AutomationPointInfo { 0.3, 0.4 };
         made.text = "Note";
     };
     struct Case {
