@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/automation/AutomationAnnotationKind.h"
 #include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
@@ -97,11 +98,60 @@ public:
     static AutomationProjectInfo::StyleInfo automationStyleInfo(const EditorViewModel&);
     static AutomationProjectInfo::StyleInfo::BackgroundInfo automationBackgroundInfo(const Project&);
     static AutomationCaptionSummary automationCaptionSummary(const EditorViewModel&, std::optional<bool> modelInstalled);
-    // "#RRGGBB" of the normalised colour, and below alpha 1 two more upper-case digits of the alpha
-    // (clamped to 0-1, times 255, rounded half away from zero).
-    static std::string automationHexString(const RGBAColor&);
     // A rectangle with its width and height made non-negative, as agents receive crops and regions.
     static AutomationRectInfo automationStandardizedRect(const Rect&);
+
+    // The argument checks the editing handlers share. Each refuses with editFailed and a sentence that
+    // echoes the value as the agent sent it; none clamps or rounds what passes.
+
+    // The UUID of the trimmed text, in the standard 8-4-4-4-12 form of either case only.
+    static Uuid automationUUID(std::string_view text, std::string_view kind);
+    // The UUID of a zoom span or clip that the editor's project holds.
+    static Uuid automationZoomSpanID(std::string_view text, const EditorViewModel&);
+    static Uuid automationClipID(std::string_view text, const EditorViewModel&);
+    // Finite and not below zero; negative zero passes.
+    static double automationSeconds(double value, std::string_view field);
+    // As automationSeconds, and above zero.
+    static double automationPositiveSeconds(double value, std::string_view field);
+    // Finite.
+    static double automationLookNumber(double value, std::string_view field);
+    // "#RRGGBB" or "#RRGGBBAA", the "#" optional, blanks around it ignored; the alpha byte sets the
+    // colour's alpha.
+    static RGBAColor automationHexColor(std::string_view text);
+    // "#RRGGBB" of the normalised colour, and below alpha 1 two more upper-case digits of the alpha
+    // (clamped to 0-1, times 255, rounded half away from zero). Every colour a reply reports.
+    static std::string automationHexString(const RGBAColor&);
+    // The session's editor when it edits a video; a screenshot editor is refused, and the lookup's own
+    // failure passes through.
+    void automationEditableViewModel(AutomationHandlerCompletion<EditorViewModel*>) override;
+
+    // The edit steps. Each runs the change as one undo step of the editor, and files inside that step
+    // the entry that the coalescing look setters would otherwise file after a pause, so one automated
+    // command is one undo entry and the reply sees it.
+    static void automationPerformCursorEdit(EditorViewModel&, const std::function<void()>& change);
+    static void automationPerformStyleEdit(EditorViewModel&, const std::function<void()>& change);
+    static void automationPerformFramingEdit(EditorViewModel&, const std::function<void()>& change);
+
+    // Annotations as agents describe them. Each check reads the editor at most and changes nothing; the
+    // first failing check refuses with editFailed, so later arguments are not examined.
+
+    // Trimmed and compared ignoring case with the raw values in table order.
+    static AutomationAnnotationKind automationAnnotationKind(std::string_view text);
+    // A highlight dims what lies outside it and so takes no colour or width.
+    static void automationValidateStyleArguments(const AutomationAnnotationRequest&, AutomationAnnotationKind);
+    // Above 0 and at most 1 of the image height.
+    static double automationAnnotationWidth(double width);
+    // Finite and on the image, edges included.
+    static Point automationNormalizedPoint(const Point&, std::string_view field);
+    // Standardised, both corners on the image, and with area.
+    static Rect automationNormalizedRect(const Rect&, std::string_view field);
+    // The request's "rect", else the box of its "from" and "to" corners.
+    static Rect automationAnnotationBoxRect(const AutomationAnnotationRequest&, AutomationAnnotationKind);
+    // The model kind with its geometry; `number` is asked only for a number.
+    static Annotation::Kind automationAnnotationGeometry(const AutomationAnnotationRequest&, AutomationAnnotationKind, double width,
+        const std::function<std::int64_t()>& number);
+    // A new annotation of the request with the editor's defaults for what the request leaves out.
+    static Annotation automationMakeAnnotation(const AutomationAnnotationRequest&, const EditorViewModel&);
 
     // Recording status, markers, and the recordings automation starts, pauses and stops.
     static constexpr int recordingStopEditorTimeoutMilliseconds = 10000;

@@ -4,10 +4,6 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/model/look/CanvasBackground.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
 namespace kestrovane {
 
 namespace {
@@ -22,18 +18,6 @@ std::vector<std::string> hexStrings(const Colors& colors)
     return texts;
 }
 
-}
-
-std::string AppStateAutomation::automationHexString(const RGBAColor& color)
-{
-    auto text = color.hexString();
-    // A NaN alpha is not below 1 and so reads as opaque.
-    if (!(color.a < 1))
-        return text;
-    const auto alpha = static_cast<unsigned>(std::round(std::clamp(color.a, 0.0, 1.0) * 255));
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", alpha);
-    return text + digits;
 }
 
 AutomationProjectInfo::StyleInfo::BackgroundInfo AppStateAutomation::automationBackgroundInfo(const Project& project)
