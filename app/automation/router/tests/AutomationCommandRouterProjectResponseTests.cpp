@@ -13,7 +13,10 @@
 
 using namespace kestrovane;
 using namespace kestrovane::test;
-using namespace kestrovane::AutomationCommandRouter;
+using AutomationCommandRouter::editCommandResponse;
+using AutomationCommandRouter::maximumProjectResponseBytes;
+using AutomationCommandRouter::projectResponse;
+using AutomationCommandRouter::statusCommandResponse;
 using nlohmann::json;
 
 namespace {
@@ -149,7 +152,8 @@ TEST(AutomationCommandRouterProjectResponse, ARealSnapshotIsSentUpToTheByteCapAn
     snapshot.name = std::string(padding, 'n');
     const auto atCap = projectResponse(snapshot, extra, true);
     EXPECT_EQ(atCap.size(), maximumProjectResponseBytes);
-    EXPECT_EQ(json::parse(atCap)["ok"], true);
+    // Keys are written in order, so the reply's own "ok" opens it.
+    EXPECT_TRUE(atCap.starts_with(R"({"ok":true,)"));
     snapshot.name += 'n';
     EXPECT_EQ(json::parse(projectResponse(snapshot, extra, false)), (json { { "ok", false }, { "error", "could not encode the project response" } }));
     const auto edited = json::parse(projectResponse(snapshot, extra, true));
