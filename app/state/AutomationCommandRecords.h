@@ -2,6 +2,7 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/state/AutomationExportSettingsRequest.h"
 #include "app/state/AutomationOpenedFile.h"
 #include "app/state/AutomationAnnotationRequest.h"
 #include "app/state/AutomationProjectInfo.h"
@@ -45,18 +46,6 @@ struct AutomationZoomSpanEdit {
 
 struct AutomationStyleOptions {
     AutomationJSONValue json;
-};
-
-struct AutomationExportSettingsRequest {
-    std::optional<std::string> mediaKind;
-    std::optional<std::string> format;
-    std::optional<std::string> resolution;
-    std::optional<std::string> gifLoop;
-    std::optional<std::string> scale;
-    std::optional<double> quality;
-    std::optional<double> gifQuality;
-    std::optional<double> width;
-    bool operator==(const AutomationExportSettingsRequest&) const = default;
 };
 
 struct AutomationExportStatus {
