@@ -11,6 +11,9 @@
 #include "app/storage/durable/ExportError.h"
 #include "app/state/AutomationRecordingTargets.h"
 #include "app/state/AutomationStatusDetails.h"
+#include "app/state/AutomationCursorRequest.h"
+#include "app/state/AutomationSavedProject.h"
+#include "app/state/AutomationZoomSpanEdit.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
@@ -29,16 +32,6 @@ namespace kestrovane {
 struct AutomationOpenedFile {
     AutomationRecordingStatus status;
     std::string path;
-};
-
-struct AutomationSavedProject {
-    std::string url;
-    Uuid projectID;
-};
-
-struct AutomationZoomSpanEdit {
-    Uuid spanID;
-    AutomationProjectInfo project;
 };
 
 struct AutomationStyleOptions {
@@ -110,12 +103,6 @@ struct AutomationCropRequest {
     std::optional<AutomationRectInfo> rect;
     std::optional<std::string> ratio;
     bool clear = false;
-};
-
-struct AutomationCursorRequest {
-    std::optional<bool> visible;
-    std::optional<std::string> style;
-    std::optional<double> scale;
 };
 
 struct AutomationCaptionEditResult {
