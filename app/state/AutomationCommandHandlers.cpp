@@ -208,6 +208,16 @@ AutomationProjectInfo AutomationCommandHandlers::automationSetCursor(const Autom
     throw notAvailable("automationSetCursor");
 }
 
+AutomationVideoAnnotationResult AutomationCommandHandlers::automationAddVideoAnnotation(const AutomationVideoAnnotationRequest&, EditorViewModel&)
+{
+    throw notAvailable("automationAddVideoAnnotation");
+}
+
+AutomationVideoAnnotationResult AutomationCommandHandlers::automationRemoveVideoAnnotation(const std::string&, EditorViewModel&)
+{
+    throw notAvailable("automationRemoveVideoAnnotation");
+}
+
 AutomationZoomSpanEdit AutomationCommandHandlers::automationAddZoomSpan(double, std::optional<double>, std::optional<double>, std::optional<Point>, EditorViewModel&)
 {
     throw notAvailable("automationAddZoomSpan");

@@ -119,6 +119,10 @@ public:
     virtual AutomationProjectInfo automationSetKeystrokes(const AutomationKeystrokeRequest&, EditorViewModel&);
     virtual AutomationProjectInfo automationSetCursor(const AutomationCursorRequest&, EditorViewModel&);
 
+    // Timed video annotations. The removal takes the identifier as sent and judges it itself.
+    virtual AutomationVideoAnnotationResult automationAddVideoAnnotation(const AutomationVideoAnnotationRequest&, EditorViewModel&);
+    virtual AutomationVideoAnnotationResult automationRemoveVideoAnnotation(const std::string& id, EditorViewModel&);
+
     // Timeline and style edits.
     virtual AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level,
         std::optional<Point> focus, EditorViewModel&);

@@ -162,6 +162,13 @@ std::string historyBoundedActionName(std::string_view name);
 void keystrokeCommandResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
 AutomationKeystrokeRequest keystrokeArguments(const nlohmann::json& object);
 
+// Timed video annotations: edit.video.annotate and edit.video.annotate.remove. Arguments of the wrong
+// shape or type are refused before the editor is looked up; nothing is logged.
+void videoAnnotationResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+// The keys in a fixed order, stopping at the first refusal: points and rectangles with exactly their
+// keys, numbers finite JSON numbers only, and "text", "color" and "entrance" absent when null.
+AutomationVideoAnnotationRequest videoAnnotationArguments(const nlohmann::json& object);
+
 // A whole JSON number within the signed 64-bit range: an integer, or an integral floating-point value;
 // never a Boolean or text.
 std::optional<std::int64_t> wholeNumber(const nlohmann::json& value);

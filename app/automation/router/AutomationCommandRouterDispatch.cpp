@@ -129,6 +129,10 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
     case AutomationWireCommand::editKeystrokes:
         keystrokeCommandResponse(object, handlers, std::move(completion));
         return;
+    case AutomationWireCommand::editVideoAnnotate:
+    case AutomationWireCommand::editVideoAnnotateRemove:
+        videoAnnotationResponse(command, object, handlers, std::move(completion));
+        return;
     case AutomationWireCommand::captionsGenerate:
     case AutomationWireCommand::captionsStatus:
     case AutomationWireCommand::captionsCancel:

@@ -369,7 +369,7 @@ public:
         const auto rect = request.rect ? "[" + numberText(request.rect->x) + "," + numberText(request.rect->y) + "," + numberText(request.rect->width) + ","
                 + numberText(request.rect->height) + "]"
                                        : std::string("none");
-        return answer("automationSetCrop rect=" + rect + " ratio=" + described(request.ratio) + " clear=" + described(std::optional(request.clear)),
+        return answer("automationSetCrop rect=" + rect + " ratio=" + described(request.ratio) + " clear=" + described(request.clear),
             project);
     }
     void automationAwaitSourceAspectRatio(EditorViewModel& editor, int attempts, double interval, AutomationHandlerCompletion<AutomationDone> completion) override
@@ -383,6 +383,20 @@ public:
         return answer("automationSetCursor visible=" + described(request.visible) + " style=" + described(request.style) + " scale="
                 + described(request.scale),
             project);
+    }
+    // The timed annotations record the request whole; both answer the annotation below.
+    static inline const Uuid annotationID = *Uuid::fromString("A1B2C3D4-E5F6-4708-9A0B-1C2D3E4F5061");
+    std::vector<AutomationVideoAnnotationRequest> videoAnnotationRequests;
+    AutomationVideoAnnotationResult automationAddVideoAnnotation(const AutomationVideoAnnotationRequest& request, EditorViewModel& editor) override
+    {
+        checkEditor(editor);
+        videoAnnotationRequests.push_back(request);
+        return answer("automationAddVideoAnnotation", AutomationVideoAnnotationResult { annotationID, project });
+    }
+    AutomationVideoAnnotationResult automationRemoveVideoAnnotation(const std::string& id, EditorViewModel& editor) override
+    {
+        checkEditor(editor);
+        return answer("automationRemoveVideoAnnotation id=[" + id + "]", AutomationVideoAnnotationResult { annotationID, project });
     }
     AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level, std::optional<Point> focus,
         EditorViewModel& editor) override
