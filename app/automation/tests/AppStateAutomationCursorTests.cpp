@@ -1,4 +1,4 @@
-#include "app/automation/tests/AutomationEditingTestSupport.h"
+#include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -46,7 +46,7 @@ TEST(AppStateAutomationCursor, RequestsChangeStyleVisibilityAndScaleAsTheEditorS
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EditingFixture fixture(MediaKind::video, cursorTrackWithStyle(testCase.style, testCase.enabled));
+        AutomationEditingFixture fixture({ .prepare = cursorTrackWithStyle(testCase.style, testCase.enabled) });
         EditorViewModel& editor = *fixture.editor;
 
         const auto info = fixture.state->automationSetCursor(testCase.request, editor);
@@ -97,7 +97,7 @@ TEST(AppStateAutomationCursor, RefusalsComeInOrderAndChangeNothing)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EditingFixture fixture(testCase.mediaKind, withCursorTrack(testCase.recorded));
+        AutomationEditingFixture fixture({ .mediaKind = testCase.mediaKind, .prepare = withCursorTrack(testCase.recorded) });
         EditorViewModel& editor = *fixture.editor;
         const auto before = fixture.state->automationProjectInfo(editor);
 

@@ -1,4 +1,4 @@
-#include "app/automation/tests/AutomationEditingTestSupport.h"
+#include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleIO.h"
@@ -171,9 +171,7 @@ TEST(AppStateAutomationProjectSave, AWriterFailureIsAnEditFailureWithItsDescript
     fixture.editor->updateProject([&](Project& project) {
         project.look.canvasCustomBackgroundURLs = { Url::fileUrl((fixture.saving.sources / "gone.png").native()) };
     });
-    const auto failure = editFailure([&] { fixture.save((fixture.saving.projects / "Trip").native()); });
-    ASSERT_TRUE(failure);
-    EXPECT_FALSE(failure->empty());
+    EXPECT_FALSE(editFailure([&] { fixture.save((fixture.saving.projects / "Trip").native()); }).empty());
     EXPECT_FALSE(*fixture.editor->projectFileURL);
     EXPECT_FALSE(fs::exists(fixture.saving.projects / "Trip.kestrovane"));
 }

@@ -1,4 +1,4 @@
-#include "app/automation/tests/AutomationEditingTestSupport.h"
+#include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -29,9 +29,9 @@ void twoClipsAndASpan(Project& project)
     project.zoomSpans = { span };
 }
 
-struct TimelineFixture : EditingFixture {
-    TimelineFixture(MediaKind mediaKind = MediaKind::video)
-        : EditingFixture(mediaKind, twoClipsAndASpan)
+struct TimelineFixture : AutomationEditingFixture {
+    explicit TimelineFixture(MediaKind mediaKind = MediaKind::video)
+        : AutomationEditingFixture({ .mediaKind = mediaKind, .prepare = twoClipsAndASpan })
     {
     }
 
@@ -43,7 +43,7 @@ struct TimelineFixture : EditingFixture {
         });
     }
 
-    AutomationProjectInfo snapshot() { return state->automationProjectInfo(*editor); }
+    AutomationProjectInfo projectInfo() { return state->automationProjectInfo(*editor); }
     const Clip& firstClip() const { return editor->project->clips.front(); }
 };
 
@@ -86,7 +86,7 @@ TEST(AppStateAutomationTimeline, ANewZoomSpanIsClampedToItsClipAndTakesLevelAndF
         EXPECT_EQ(span.mode, testCase.focus ? ZoomMode::manual : ZoomMode::automatic);
         EXPECT_EQ(span.manualCenter, testCase.focus);
         EXPECT_EQ(editor.project->zoomSpans.front(), existing);
-        EXPECT_EQ(added.project, fixture.snapshot());
+        EXPECT_EQ(added.project, fixture.projectInfo());
         ASSERT_EQ(added.project.zoomSpans.size(), 2u);
         EXPECT_EQ(added.project.zoomSpans.back().id, added.spanID.string());
         // One command, one entry: the span, its level and its focus go together.
@@ -123,12 +123,12 @@ TEST(AppStateAutomationTimeline, ZoomSpanAddRefusalsNameTheProblemAndChangeNothi
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         TimelineFixture fixture;
-        const auto before = fixture.snapshot();
+        const auto before = fixture.projectInfo();
         EXPECT_EQ(editFailure([&] {
             fixture.state->automationAddZoomSpan(testCase.at, testCase.duration, testCase.level, testCase.focus, *fixture.editor);
         }),
             testCase.message);
-        EXPECT_EQ(fixture.snapshot(), before);
+        EXPECT_EQ(fixture.projectInfo(), before);
         EXPECT_FALSE(fixture.editor->canUndo());
     }
 }
@@ -148,7 +148,7 @@ TEST(AppStateAutomationTimeline, ZoomSpansAreRemovedAndReLevelledOneEntryEach)
     const auto removed = fixture.answer([&](auto completion) { fixture.state->automationRemoveZoomSpan(spanText, std::move(completion)); });
     EXPECT_TRUE(removed.zoomSpans.empty());
     EXPECT_FALSE(removed.autoZoomEnabled);
-    EXPECT_EQ(removed, fixture.snapshot());
+    EXPECT_EQ(removed, fixture.projectInfo());
 
     ASSERT_TRUE(editor.performUndo());
     ASSERT_EQ(editor.project->zoomSpans.size(), 1u);
@@ -184,7 +184,7 @@ TEST(AppStateAutomationTimeline, TrimsMoveTheStartFirstAndTheEditorKeepsTheirBou
         });
         EXPECT_EQ(fixture.firstClip().sourceStart, testCase.expectedStart);
         EXPECT_EQ(fixture.firstClip().sourceEnd, testCase.expectedEnd);
-        EXPECT_EQ(info, fixture.snapshot());
+        EXPECT_EQ(info, fixture.projectInfo());
         EXPECT_EQ(info.clips.front().sourceStart, testCase.expectedStart);
         EXPECT_EQ(info.clips.front().sourceEnd, testCase.expectedEnd);
         ASSERT_TRUE(fixture.editor->performUndo());
@@ -203,7 +203,7 @@ TEST(AppStateAutomationTimeline, SplitsInsideALongClipAndOneUndoMergesItAgain)
     ASSERT_EQ(editor.project->clips.size(), 3u);
     EXPECT_EQ(editor.project->clips[0].sourceEnd, 4);
     EXPECT_EQ(editor.project->clips[1].sourceStart, 4);
-    EXPECT_EQ(info, fixture.snapshot());
+    EXPECT_EQ(info, fixture.projectInfo());
     ASSERT_TRUE(editor.performUndo());
     ASSERT_EQ(editor.project->clips.size(), 2u);
     EXPECT_EQ(fixture.firstClip().sourceEnd, 6);
@@ -268,10 +268,10 @@ TEST(AppStateAutomationTimeline, TimelineRefusalsComeInTheirOrderBeforeAnyChange
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         TimelineFixture fixture(testCase.mediaKind);
-        const auto before = fixture.snapshot();
+        const auto before = fixture.projectInfo();
         EXPECT_EQ(editFailure([&] { fixture.answer([&](auto completion) { testCase.edit(*fixture.state, std::move(completion)); }); }),
             testCase.message);
-        EXPECT_EQ(fixture.snapshot(), before);
+        EXPECT_EQ(fixture.projectInfo(), before);
         EXPECT_FALSE(fixture.editor->canUndo());
     }
 }
