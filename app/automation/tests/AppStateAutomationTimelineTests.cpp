@@ -47,6 +47,19 @@ struct TimelineFixture : AutomationEditingFixture {
     const Clip& firstClip() const { return editor->project->clips.front(); }
 };
 
+// What an "edit.zoom.add" hands the handler.
+struct ZoomAdd {
+    double at = 0;
+    std::optional<double> duration;
+    std::optional<double> level;
+    std::optional<Point> focus;
+
+    AutomationZoomSpanEdit on(AppStateAutomation& state, EditorViewModel& editor) const
+    {
+        return state.automationAddZoomSpan(at, duration, level, focus, editor);
+    }
+};
+
 using AsyncEdit = std::function<void(AppStateAutomation&, AutomationHandlerCompletion<AutomationProjectInfo>)>;
 
 }
@@ -55,18 +68,15 @@ TEST(AppStateAutomationTimeline, ANewZoomSpanIsClampedToItsClipAndTakesLevelAndF
 {
     struct Case {
         const char* name;
-        double at;
-        std::optional<double> duration;
-        std::optional<double> level;
-        std::optional<Point> focus;
+        ZoomAdd request;
         double expectedStart;
         double expectedEnd;
     };
     const Case cases[] = {
-        { "the default two seconds, cut at the clip's end", 5, {}, {}, {}, 5, 6 },
-        { "touching the existing span's end", 3, 1, {}, {}, 3, 4 },
-        { "a level past the editor's range", 3.5, 0.5, 9, {}, 3.5, 4 },
-        { "a focus on the frame's corner", 4, 2, 2.5, Point { 1, 0 }, 4, 6 },
+        { "the default two seconds, cut at the clip's end", { 5, {}, {}, {} }, 5, 6 },
+        { "touching the existing span's end", { 3, 1, {}, {} }, 3, 4 },
+        { "a level past the editor's range", { 3.5, 0.5, 9, {} }, 3.5, 4 },
+        { "a focus on the frame's corner", { 4, 2, 2.5, Point { 1, 0 } }, 4, 6 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -74,17 +84,17 @@ TEST(AppStateAutomationTimeline, ANewZoomSpanIsClampedToItsClipAndTakesLevelAndF
         EditorViewModel& editor = *fixture.editor;
         const auto existing = editor.project->zoomSpans.front();
 
-        const auto added = fixture.state->automationAddZoomSpan(testCase.at, testCase.duration, testCase.level, testCase.focus, editor);
+        const auto added = testCase.request.on(*fixture.state, editor);
 
         ASSERT_EQ(editor.project->zoomSpans.size(), 2u);
         const auto& span = editor.project->zoomSpans.back();
         EXPECT_EQ(span.id, added.spanID);
         EXPECT_EQ(span.startTime, testCase.expectedStart);
         EXPECT_EQ(span.endTime, testCase.expectedEnd);
-        if (testCase.level)
-            EXPECT_EQ(span.zoomLevel, std::clamp(*testCase.level, 1.0, 4.0));
-        EXPECT_EQ(span.mode, testCase.focus ? ZoomMode::manual : ZoomMode::automatic);
-        EXPECT_EQ(span.manualCenter, testCase.focus);
+        if (testCase.request.level)
+            EXPECT_EQ(span.zoomLevel, std::clamp(*testCase.request.level, 1.0, 4.0));
+        EXPECT_EQ(span.mode, testCase.request.focus ? ZoomMode::manual : ZoomMode::automatic);
+        EXPECT_EQ(span.manualCenter, testCase.request.focus);
         EXPECT_EQ(editor.project->zoomSpans.front(), existing);
         EXPECT_EQ(added.project, fixture.projectInfo());
         ASSERT_EQ(added.project.zoomSpans.size(), 2u);
@@ -100,34 +110,28 @@ TEST(AppStateAutomationTimeline, ZoomSpanAddRefusalsNameTheProblemAndChangeNothi
 {
     struct Case {
         const char* name;
-        double at;
-        std::optional<double> duration;
-        std::optional<double> level;
-        std::optional<Point> focus;
+        ZoomAdd request;
         std::string message;
     };
     const std::string notAdded = "s (source seconds): the time must fall inside a clip, the span clamped to that clip's source range must "
                                  "still be at least 0.2s long, and it must not overlap an existing zoom span";
     const Case cases[] = {
-        { "a negative time", -0.5, 0, notANumber, Point { 640, 360 }, "\"at\" must not be negative: -0.5" },
-        { "a duration of 0", 4, 0, notANumber, {}, "\"duration\" must be greater than zero: 0.0" },
-        { "a level that is not a number", 4, 1, notANumber, Point { 640, 360 }, "\"level\" is not a finite number: nan" },
-        { "a focus in pixels", 4, 1, 2, Point { 640, 360 },
+        { "a negative time", { -0.5, 0, notANumber, Point { 640, 360 } }, "\"at\" must not be negative: -0.5" },
+        { "a duration of 0", { 4, 0, notANumber, {} }, "\"duration\" must be greater than zero: 0.0" },
+        { "a level that is not a number", { 4, 1, notANumber, Point { 640, 360 } }, "\"level\" is not a finite number: nan" },
+        { "a focus in pixels", { 4, 1, 2, Point { 640, 360 } },
             "\"focus\" must be a point inside the frame as 0-1 fractions (0,0 = top-left, 1,1 = bottom-right), not pixels: (640.0, 360.0)" },
-        { "a focus that is not a number", 4, 1, 2, Point { 0.5, notANumber },
+        { "a focus that is not a number", { 4, 1, 2, Point { 0.5, notANumber } },
             "\"focus\" must be a point inside the frame as 0-1 fractions (0,0 = top-left, 1,1 = bottom-right), not pixels: (0.5, nan)" },
-        { "inside the clip's last tenth of a second", 5.95, {}, 2, Point { 0.5, 0.5 }, "no zoom span was added at 5.95" + notAdded },
-        { "at the existing span's start", 2, 0.5, {}, {}, "no zoom span was added at 2.0" + notAdded },
-        { "between the clips", 10, {}, {}, {}, "no zoom span was added at 10.0" + notAdded },
+        { "inside the clip's last tenth of a second", { 5.95, {}, 2, Point { 0.5, 0.5 } }, "no zoom span was added at 5.95" + notAdded },
+        { "at the existing span's start", { 2, 0.5, {}, {} }, "no zoom span was added at 2.0" + notAdded },
+        { "between the clips", { 10, {}, {}, {} }, "no zoom span was added at 10.0" + notAdded },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         TimelineFixture fixture;
         const auto before = fixture.projectInfo();
-        EXPECT_EQ(editFailure([&] {
-            fixture.state->automationAddZoomSpan(testCase.at, testCase.duration, testCase.level, testCase.focus, *fixture.editor);
-        }),
-            testCase.message);
+        EXPECT_EQ(editFailure([&] { testCase.request.on(*fixture.state, *fixture.editor); }), testCase.message);
         EXPECT_EQ(fixture.projectInfo(), before);
         EXPECT_FALSE(fixture.editor->canUndo());
     }
