@@ -118,7 +118,13 @@ struct SavingEditingFixture {
     std::shared_ptr<AppStateAutomation> state = AppStateAutomation::make(surroundings.environment());
     std::shared_ptr<EditorViewModel> editor = saving.open(saving.videoProject());
 
-    SavingEditingFixture() { surroundings.editorWindows.frontmost = editor; }
+    // Registered too, as the window store registers every editor: once a lookup pins the session to
+    // the editor, later ones find it by its session.
+    SavingEditingFixture()
+    {
+        surroundings.editorWindows.frontmost = editor;
+        surroundings.editorWindows.registeredEditors[editor->editorSessionID] = editor;
+    }
 
     // The handler's answer once the save queue and the package writer have run.
     AutomationSavedProject save(const std::optional<std::string>& path)

@@ -67,7 +67,7 @@ TEST(AppStateAutomationProjectSave, APathIsExpandedStandardizedAndGivenThePackag
 TEST(AppStateAutomationProjectSave, WithoutAPathItSavesInPlaceOrIsRefusedWhenNeverSaved)
 {
     SavingEditingFixture fixture;
-    for (const std::optional<std::string> path : { std::optional<std::string> {}, std::optional<std::string> { " \t\n" } })
+    for (const auto& path : { std::optional<std::string> {}, std::optional<std::string> { " \t\n" } })
         EXPECT_EQ(editFailure([&] { fixture.save(path); }), neverSaved);
     EXPECT_TRUE(namesIn(fixture.saving.projects).empty());
 

@@ -33,6 +33,8 @@ struct TimelineFixture : AutomationEditingFixture {
     explicit TimelineFixture(MediaKind mediaKind = MediaKind::video)
         : AutomationEditingFixture({ .mediaKind = mediaKind, .prepare = twoClipsAndASpan })
     {
+        // As the window store registers it: the session is pinned to it after the first command.
+        surroundings.editorWindows.registeredEditors[editor->editorSessionID] = editor;
     }
 
     AutomationProjectInfo answer(const std::function<void(AutomationHandlerCompletion<AutomationProjectInfo>)>& call)
@@ -222,7 +224,8 @@ TEST(AppStateAutomationTimeline, ClipSpeedsAreStoredWithinOneToEight)
         const auto info = fixture.answer([&](auto completion) { fixture.state->automationSetClipSpeed(clipText, speed, std::move(completion)); });
         EXPECT_EQ(fixture.firstClip().speedMultiplier, stored);
         EXPECT_EQ(info.clips.front().speed, stored);
-        ASSERT_TRUE(fixture.editor->performUndo());
+        // A speed clamped to the one the clip has changes nothing, so there is nothing to undo.
+        ASSERT_EQ(static_cast<bool>(fixture.editor->performUndo()), stored != 1);
         EXPECT_EQ(fixture.firstClip().speedMultiplier, 1);
     }
 }
