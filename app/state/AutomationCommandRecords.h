@@ -7,6 +7,8 @@
 #include "app/state/AutomationRecordingStatus.h"
 #include "app/state/AutomationRecordingStopResult.h"
 #include "app/state/AutomationRectInfo.h"
+#include "app/state/AutomationScreenshotCaptureResult.h"
+#include "app/state/AutomationScreenshotTarget.h"
 #include "app/state/RecordingTargetInfo.h"
 #include "app/storage/durable/ExportError.h"
 #include "app/state/AutomationRecordingTargets.h"
@@ -34,6 +36,37 @@ struct AutomationOpenedFile {
 struct AutomationSavedProject {
     std::string url;
     Uuid projectID;
+};
+
+// A drawn annotation an agent asks for on a screenshot; geometry in 0-1 fractions of the image,
+// checked by the handler, which also decides which fields a kind needs.
+struct AutomationAnnotationRequest {
+    std::string kind;
+    std::optional<AutomationRectInfo> rect;
+    std::optional<AutomationPointInfo> from;
+    std::optional<AutomationPointInfo> to;
+    std::optional<AutomationPointInfo> at;
+    std::optional<std::string> text;
+    std::optional<std::string> color;
+    std::optional<double> width;
+    bool operator==(const AutomationAnnotationRequest&) const = default;
+};
+
+// The text recognised in a screenshot: all of it, and line by line with each line's box.
+struct AutomationRecognizedText {
+    struct Line {
+        std::string text;
+        AutomationRectInfo rect;
+        bool operator==(const Line&) const = default;
+    };
+    std::string text;
+    std::vector<Line> lines;
+    bool operator==(const AutomationRecognizedText&) const = default;
+};
+
+struct AutomationRecognizedTextResult {
+    Uuid projectID;
+    AutomationRecognizedText recognizedText;
 };
 
 struct AutomationZoomSpanEdit {
