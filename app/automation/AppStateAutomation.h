@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/AutomationProjectInfo.h"
@@ -114,6 +115,12 @@ public:
         AutomationHandlerCompletion<AutomationRecordingStatus>) override;
     void automationStartAreaRecording(const Rect& rect, std::optional<bool> recordsKeystrokesOverride,
         AutomationHandlerCompletion<AutomationRecordingStatus>) override;
+    void automationStartWindowRecording(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
+        AutomationHandlerCompletion<AutomationRecordingStatus>) override;
+    // The window list read afresh from the display, and the running recording's window crop.
+    std::vector<nlohmann::json> automationCapturedWindowList(std::uint32_t windowID) override;
+    std::vector<nlohmann::json> automationOnScreenWindowList() override;
+    std::optional<Rect> automationWindowSourceRect() override;
     void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationDone>) override;
     void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>) override;
 
@@ -181,6 +188,36 @@ public:
     // the main screen's frame; refuses with invalidTarget what is not finite or has no area.
     AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft) override;
     static AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft, const Rect& mainScreenFrameInGlobalNS);
+
+    // Aspect, crop, undo history and the keystroke overlay of the session's editor. Every argument is
+    // checked before anything changes; each change is one undo step of the editor, answered with the
+    // project snapshot. Choice names are matched trimmed and without regard to letter case.
+
+    // How long the framing commands wait for the editor to measure its source: 20 looks 0.1 s apart.
+    static constexpr int sourceAspectRatioAttempts = 20;
+    static constexpr double sourceAspectRatioInterval = 0.1;
+    // Each side a crop keeps must be larger than this fraction of the frame.
+    static constexpr double minimumCropFraction = 0.01;
+    // With "cover", waits for the source's shape before the preset is even looked at.
+    void automationSetAspect(const std::optional<std::string>& preset, const std::optional<std::string>& fit,
+        AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    AutomationProjectInfo automationSetAspect(const std::optional<std::string>& preset, const std::optional<std::string>& fit, EditorViewModel&);
+    static ExportPreset automationAspectPreset(const std::string& text);
+    static AutomationAspectFit automationAspectFit(const std::optional<std::string>& text);
+    // Looks up to `attempts` times, `interval` seconds apart on the executor's continuous clock, and
+    // answers once the source's shape is known or after the last pause, without looking again. Never
+    // fails while the editor lives; answers noEditor once it has gone.
+    void automationAwaitSourceAspectRatio(EditorViewModel&, int attempts, double interval, AutomationHandlerCompletion<AutomationDone>) override;
+    AutomationProjectInfo automationSetCrop(const AutomationCropRequest&, EditorViewModel&) override;
+    // The rectangle standardised and clipped to the frame; refuses what is not finite, has no area,
+    // starts outside the frame or keeps too little of it.
+    static Rect automationCropRect(const AutomationRectInfo&);
+    static CropRatioPreset automationCropRatio(const std::string& text);
+    // Each step a separate undo or redo, as the menus do them; no grouping of its own.
+    AutomationHistoryResult automationHistory(AutomationHistoryAction, int steps, EditorViewModel&) override;
+    // May commit an unfinished inline edit before it refuses or changes anything else.
+    AutomationProjectInfo automationSetKeystrokes(const AutomationKeystrokeRequest&, EditorViewModel&) override;
+    static void automationRequireRecordedKeystrokes(const EditorViewModel&);
 
 private:
     using EditorLookup = std::function<std::shared_ptr<EditorViewModel>(const EditorWindowStoring&)>;

@@ -13,6 +13,11 @@
 #include "app/storage/durable/ExportError.h"
 #include "app/state/AutomationRecordingTargets.h"
 #include "app/state/AutomationStatusDetails.h"
+#include "app/state/AutomationAspectFit.h"
+#include "app/state/AutomationCropRequest.h"
+#include "app/state/AutomationHistoryResult.h"
+#include "app/state/AutomationKeystrokeRequest.h"
+#include "app/state/AutomationVideoAnnotationRequest.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
@@ -121,28 +126,6 @@ struct AutomationExportJobLedgerRecord {
 // Either the identity of a job already bound to a run, or none for a fresh claim.
 struct AutomationExportJobClaimResult {
     std::optional<AutomationExportJobIdentity> existing;
-};
-
-enum class AutomationHistoryAction { undo, redo };
-
-struct AutomationHistoryResult {
-    enum class StopReason { completed, empty, blocked };
-    AutomationHistoryAction action = AutomationHistoryAction::undo;
-    int requestedSteps = 0;
-    std::vector<std::string> actionNames;
-    StopReason stopReason = StopReason::completed;
-    AutomationProjectInfo project;
-};
-
-struct AutomationKeystrokeRequest {
-    std::optional<bool> visible;
-    std::optional<double> scale;
-};
-
-struct AutomationCropRequest {
-    std::optional<AutomationRectInfo> rect;
-    std::optional<std::string> ratio;
-    bool clear = false;
 };
 
 struct AutomationCursorRequest {

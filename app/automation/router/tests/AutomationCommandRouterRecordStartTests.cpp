@@ -1,5 +1,9 @@
 #include "app/automation/router/AutomationCommandRouterRecordStart.h"
 
+#include "app/automation/router/tests/CommandCaseTable.h"
+#include "app/model/project/AppPreferences.h"
+#include "app/storage/tests/TemporaryPreferences.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -131,6 +135,168 @@ TEST(AutomationCommandRouterRecordStart, KeystrokeOverrideNeedsAJsonBooleanAndTh
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(recordStartKeystrokeOverride(testCase.request, testCase.preference), testCase.expected);
     }
+}
+
+
+// A window-list entry under the keys the window server's list uses.
+json listEntry(std::uint32_t number, const char* owner, const char* title, Rect bounds, int layer = 0)
+{
+    json entry { { "number", number }, { "layer", layer }, { "onScreen", true },
+        { "bounds", { { "X", bounds.x }, { "Y", bounds.y }, { "Width", bounds.width }, { "Height", bounds.height } } } };
+    if (owner)
+        entry["owner"] = owner;
+    if (title)
+        entry["title"] = title;
+    return entry;
+}
+
+TEST(AutomationCommandRouterRecordStart, RecordStartRefusesReadsStartsAndReportsWhatItCaptured)
+{
+    using enum AutomationWireCommand;
+    using namespace test;
+    const std::string fallback = "2023-11-14T22:13:20.000Z";
+    const json started { { "ok", true }, { "recording", true }, { "startedAt", fallback } };
+    const auto with = [](json reply, const json& members) {
+        reply.update(members);
+        return reply;
+    };
+    const auto recording = [](RecordingCommandHandlers& h) { h.startedStatus = AutomationRecordingStatus { .isRecording = true }; };
+    const auto okStart = [](const char* target) { return okLine("record.start", std::string("target=") + target + " recording=true"); };
+    const std::vector<std::string> mainDisplayCalls { "automationDisplayTargets", "automationStartDisplayRecording id=1 keystrokes=none",
+        "automationWindowSourceRect" };
+    const std::vector<CommandCase> cases = {
+        { "a device source starts nothing", recordStart, { { "source", "Device" } }, {},
+            refusalReply(R"(record.start does not support Device recordings; "keystrokes" applies only to display, window, and area targets)"), {} },
+        { "two targets start nothing", recordStart, { { "windowId", 7 }, { "displayId", 1 } }, {},
+            refusalReply(R"(record.start accepts at most one of "windowId", "area", or "displayId")"), {} },
+        { "a fractional window starts nothing", recordStart, { { "windowId", 7.5 } }, {},
+            refusalReply(R"(record.start "windowId" must be a whole window id from record.targets)"), {} },
+        { "keystrokes that are no JSON Boolean", recordStart, { { "keystrokes", 1 } }, {},
+            refusalReply(R"(record.start "keystrokes" must be a JSON boolean)"), {} },
+        { "keystrokes true while the preference is off", recordStart, { { "keystrokes", true } }, {},
+            refusalReply(R"(record.start "keystrokes": true requires the user to enable Automatically record shortcuts in Kestrovane Settings first)"), {},
+            [](RecordingCommandHandlers& h) { h.preferences->set(std::string(rawValue(AppPreferences::Key::recordsKeystrokes)), false); } },
+        { "keystrokes true while the preference is on", recordStart, { { "keystrokes", true }, { "displayId", 2 } },
+            { "automationStartDisplayRecording id=2 keystrokes=true", "automationWindowSourceRect" },
+            with(started, { { "keystrokes", true }, { "startedAt", "2025-01-31T09:05:07.000Z" } }), { okStart("display(2)") },
+            [](RecordingCommandHandlers& h) {
+                h.startedStatus = AutomationRecordingStatus { .isRecording = true, .keystrokes = true,
+                    .startedAt = Iso8601::Instant(std::chrono::seconds(1'738'314'307)) };
+            } },
+        { "keystrokes false are always accepted", recordStart, { { "keystrokes", false } },
+            { "automationDisplayTargets", "automationStartDisplayRecording id=1 keystrokes=false", "automationWindowSourceRect" }, started,
+            { okStart("mainDisplay") }, [&](RecordingCommandHandlers& h) {
+                recording(h);
+                h.preferences->set(std::string(rawValue(AppPreferences::Key::recordsKeystrokes)), false);
+            } },
+        { "no target records the main display without context", recordStart, json::object(), mainDisplayCalls, started, { okStart("mainDisplay") },
+            recording },
+        { "no main display to record", recordStart, json::object(), { "automationDisplayTargets" },
+            { { "ok", false }, { "error", "no main display to record" }, { "reasonCode", "recorder_failed" } }, { failedLine("record.start") },
+            [](RecordingCommandHandlers& h) { h.displays = { { 2, "Screen 2", false, { 1440, 0, 1920, 1080 } } }; } },
+        { "an area covered by nothing", recordStart, { { "area", { { "x", 10 }, { "y", 100 }, { "w", 200 }, { "h", 100 } } } },
+            { "automationOnScreenWindowList", "automationCocoaRect", "automationStartAreaRecording rect=10,700,200,100 keystrokes=none",
+                "automationWindowSourceRect" },
+            with(started, { { "coveringWindows", json::array() } }), { okStart("area") }, [&](RecordingCommandHandlers& h) {
+                recording(h);
+                h.onScreenWindowList = { listEntry(3, "Far", nullptr, { 800, 600, 50, 50 }) };
+            } },
+        { "an area and the windows over it, front to back", recordStart, { { "x", 0 }, { "y", 0 }, { "width", 400 }, { "height", 300 } },
+            { "automationOnScreenWindowList", "automationCocoaRect", "automationStartAreaRecording rect=0,600,400,300 keystrokes=none",
+                "automationWindowSourceRect" },
+            with(started,
+                { { "coveringWindows",
+                    json::array({ { { "id", 9 }, { "app", "Terminal" }, { "title", "shell" },
+                                      { "rect", { { "x", 100 }, { "y", 50 }, { "width", 300 }, { "height", 200 } } } },
+                        { { "id", 4 }, { "rect", { { "x", -20 }, { "y", 0 }, { "width", 100 }, { "height", 100 } } } } }) } }),
+            { okStart("area") }, [&](RecordingCommandHandlers& h) {
+                recording(h);
+                h.onScreenWindowList = { listEntry(9, "Terminal", "shell", { 100, 50, 300, 200 }), listEntry(5, "Dock", nullptr, { 0, 0, 400, 40 }, 1),
+                    listEntry(4, nullptr, nullptr, { -20, 0, 100, 100 }) };
+            } },
+        { "an empty area never starts", recordStart, { { "area", { { "x", 0 }, { "y", 0 }, { "w", 0 }, { "h", 10 } } } },
+            { "automationOnScreenWindowList", "automationCocoaRect" },
+            { { "ok", false }, { "error", "area must be finite and non-empty" }, { "reasonCode", "invalid_target" } }, { failedLine("record.start") } },
+        { "a cropped window and the part the recorder captured", recordStart,
+            { { "windowId", 7 }, { "windowArea", { { "x", 10 }, { "y", 20 }, { "w", 50 }, { "h", 40 } } } },
+            { "automationCapturedWindowList id=7", "automationStartWindowRecording id=7 crop=windowArea(10,20,50,40) keystrokes=none",
+                "automationWindowSourceRect" },
+            with(started,
+                { { "capturedWindow",
+                    { { "id", 7 }, { "app", "Mail" }, { "title", "Inbox" },
+                        { "windowArea", { { "x", 10 }, { "y", 20 }, { "width", 50 }, { "height", 40 } } } } } }),
+            { okStart("window(7, windowArea)") }, [&](RecordingCommandHandlers& h) {
+                recording(h);
+                h.capturedWindowList = { listEntry(7, "Mail", "Inbox", { 0, 0, 800, 600 }) };
+                // The recorder's rectangle runs right to left; the reply's does not.
+                h.windowSourceRect = Rect { 60, 20, -50, 40 };
+            } },
+        { "a whole window without a title", recordStart, { { "windowId", 7 }, { "excludeTitleBar", false } },
+            { "automationCapturedWindowList id=7", "automationStartWindowRecording id=7 crop=none keystrokes=none", "automationWindowSourceRect" },
+            with(started, { { "capturedWindow", { { "id", 7 }, { "app", "Mail" } } } }), { okStart("window(7)") }, [&](RecordingCommandHandlers& h) {
+                recording(h);
+                h.capturedWindowList = { listEntry(7, "Mail", nullptr, { 0, 0, 800, 600 }) };
+            } },
+        { "a window that is gone from the list", recordStart, { { "windowId", 7 }, { "excludeTitleBar", true } },
+            { "automationCapturedWindowList id=7", "automationStartWindowRecording id=7 crop=excludeTitleBar keystrokes=none", "automationWindowSourceRect" },
+            started, { okStart("window(7, excludeTitleBar)") }, [&](RecordingCommandHandlers& h) {
+                recording(h);
+                h.windowSourceRect = Rect { 0, 28, 800, 572 };
+            } },
+        { "a window list that cannot be read", recordStart, { { "windowId", 7 } },
+            { "automationCapturedWindowList id=7", "automationStartWindowRecording id=7 crop=none keystrokes=none", "automationWindowSourceRect" },
+            started, { okStart("window(7)") }, [&](RecordingCommandHandlers& h) {
+                recording(h);
+                h.failures["automationCapturedWindowList"] = std::make_exception_ptr(std::runtime_error("no display"));
+            } },
+        { "a failed window start gets no context", recordStart, { { "windowId", 7 } },
+            { "automationCapturedWindowList id=7", "automationStartWindowRecording id=7 crop=none keystrokes=none" },
+            { { "ok", false }, { "error", "Window not found" }, { "reasonCode", "recorder_failed" } }, { failedLine("record.start") },
+            [](RecordingCommandHandlers& h) {
+                h.capturedWindowList = { listEntry(7, "Mail", "Inbox", { 0, 0, 800, 600 }) };
+                h.failures["automationStartWindowRecording"] = std::make_exception_ptr(AutomationCommandError::recorder("Window not found"));
+            } },
+        { "a busy start gate", recordStart, { { "displayId", 1 } }, { "automationStartDisplayRecording id=1 keystrokes=none" },
+            { { "ok", false }, { "error", AutomationCommandError::busy().description() }, { "reasonCode", "recording_lifecycle_busy" } }, { failedLine("record.start") },
+            [](RecordingCommandHandlers& h) { h.failures["automationStartDisplayRecording"] = std::make_exception_ptr(AutomationCommandError::busy()); } },
+    };
+    TemporaryPreferences preferences;
+    preferences.defaults->set(std::string(rawValue(AppPreferences::Key::recordsKeystrokes)), true);
+    expectCommandCases(cases, [&](RecordingCommandHandlers& handlers) {
+        handlers.preferences = preferences.defaults;
+        preferences.defaults->set(std::string(rawValue(AppPreferences::Key::recordsKeystrokes)), true);
+    });
+}
+
+TEST(AutomationCommandRouterRecordStart, CaptureContextJoinsOnlyASuccessAndNeverOverwrites)
+{
+    const json covering { { "coveringWindows", json::array() } };
+    struct Case {
+        const char* name;
+        std::string reply;
+        json fields;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "no fields", R"({"ok":true,"recording":true})", json::object(), R"({"ok":true,"recording":true})" },
+        { "added with the keys sorted", R"({"recording":true,"ok":true,"startedAt":"t"})", covering,
+            R"({"coveringWindows":[],"ok":true,"recording":true,"startedAt":"t"})" },
+        { "a key the reply has keeps its value", R"({"ok":true,"coveringWindows":"mine"})", covering, R"({"ok":true,"coveringWindows":"mine"})" },
+        { "a failure stays as it was", R"({"ok":false,"error":"x"})", covering, R"({"ok":false,"error":"x"})" },
+        { "ok that is no true Boolean", R"({"ok":1})", covering, R"({"ok":1})" },
+        { "a reply that is no JSON", "not json", covering, "not json" },
+        { "a reply that is no object", "[true]", covering, "[true]" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(addingCaptureContext(testCase.reply, testCase.fields), testCase.expected);
+    }
+
+    const json captured { { "capturedWindow", { { "id", 7 } } } };
+    EXPECT_EQ(addingCapturedWindowArea(std::nullopt, captured), captured);
+    EXPECT_EQ(addingCapturedWindowArea(Rect { 5, 5, 10, 10 }, covering), covering);
+    EXPECT_EQ(addingCapturedWindowArea(Rect { 30, 40, -10, -20 }, captured)["capturedWindow"]["windowArea"],
+        (json { { "x", 20 }, { "y", 20 }, { "width", 10 }, { "height", 20 } }));
 }
 
 }
