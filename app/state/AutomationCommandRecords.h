@@ -43,20 +43,6 @@ struct AutomationSavedProject {
     Uuid projectID;
 };
 
-// A drawn annotation an agent asks for on a screenshot; geometry in 0-1 fractions of the image,
-// checked by the handler, which also decides which fields a kind needs.
-struct AutomationAnnotationRequest {
-    std::string kind;
-    std::optional<AutomationRectInfo> rect;
-    std::optional<AutomationPointInfo> from;
-    std::optional<AutomationPointInfo> to;
-    std::optional<AutomationPointInfo> at;
-    std::optional<std::string> text;
-    std::optional<std::string> color;
-    std::optional<double> width;
-    bool operator==(const AutomationAnnotationRequest&) const = default;
-};
-
 // The text recognised in a screenshot: all of it, and line by line with each line's box.
 struct AutomationRecognizedText {
     struct Line {
