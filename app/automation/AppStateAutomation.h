@@ -154,7 +154,6 @@ public:
 
 private:
     using ScreenshotCaptureAnswer = std::function<void(std::optional<ScreenshotCaptureResult>, std::exception_ptr)>;
-    bool automationScreenIsBusy() const;
     void automationRunScreenshotCapture(const AutomationScreenshotTarget&, SharedRecoveryProcessLease*, ScreenshotCaptureAnswer);
     void automationCaptureWindowScreenshot(std::uint32_t windowID, const std::optional<WindowCaptureCrop>&, SharedRecoveryProcessLease*,
         ScreenshotCaptureAnswer);
@@ -170,6 +169,26 @@ private:
     void openCapturedScreenshot(const AutomationScreenshotTarget&, const ScreenshotCaptureResult&, const std::filesystem::path& url,
         AutomationHandlerCompletion<AutomationScreenshotCaptureResult>);
     void pollForScreenshotImage(std::weak_ptr<EditorViewModel>, int sleeps, std::function<void()> done);
+
+public:
+    // Opening files for agents: a project package, or an image or movie imported into a new project.
+    // Each refuses while a recording or a screenshot surface owns the screen.
+    static constexpr int openedFileEditorTimeoutMilliseconds = 3000;
+    // Holds the file from every export and save until it answers, and binds the session to the editor
+    // that shows it: pinned once its model exists, else still awaiting its registration.
+    void automationOpenFile(const std::string& path, AutomationHandlerCompletion<AutomationOpenedFile>) override;
+    // Loads the package and shows it; the session of its editor. Throws busy, or openFailed with the
+    // load error's description (a handled "open" failure) or when no editor shows it.
+    Uuid automationOpenProjectBundle(const Url& at);
+    // Whether a readable image or a movie can be imported: the image decodes, the movie has a moving
+    // picture and a length above 0. The file is read on the worker pool; `done` runs on the main thread.
+    void automationValidateImportableMedia(const Url& at, AutomationHandlerCompletion<AutomationDone> done);
+
+private:
+    struct OpenRun;
+    void importOpenedMedia(const std::shared_ptr<OpenRun>&);
+    void openedEditor(const std::shared_ptr<OpenRun>&, const std::optional<Uuid>& sessionID);
+    void bindOpenedEditor(const std::shared_ptr<OpenRun>&, const Uuid& projectID);
 
 public:
     // Status details and recording targets. Each reads afresh: nothing is kept between requests.

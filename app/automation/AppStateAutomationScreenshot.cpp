@@ -72,11 +72,6 @@ double wholeWindowCornerRadius(const AppState::Services& services)
 
 }
 
-bool AppStateAutomation::automationScreenIsBusy() const
-{
-    return currentScreen() == Screen::recording || isRecordingLifecycleOccupied() || hasScreenshotSurfaceBlockingExclusiveOwnership();
-}
-
 void AppStateAutomation::automationCaptureScreenshot(const AutomationScreenshotTarget& target, SharedRecoveryProcessLease* lease,
     AutomationHandlerCompletion<AutomationScreenshotCaptureResult> completion)
 {
@@ -87,7 +82,7 @@ void AppStateAutomation::automationCaptureScreenshot(const AutomationScreenshotT
     } catch (...) {
         return completion(Result::failure(std::current_exception()));
     }
-    if (automationScreenIsBusy())
+    if (isCaptureOwningScreen())
         return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::busy())));
     auto weakState = std::weak_ptr(std::static_pointer_cast<AppStateAutomation>(shared_from_this()));
     automationRunScreenshotCapture(target, lease,
@@ -98,7 +93,7 @@ void AppStateAutomation::automationCaptureScreenshot(const AutomationScreenshotT
             if (error)
                 return completion(Result::failure(error));
             // The capture suspended the handler: a recording may own the screen by now.
-            if (state->automationScreenIsBusy()) {
+            if (state->isCaptureOwningScreen()) {
                 state->removeRefusedCapture(capture->url);
                 return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::busy())));
             }
@@ -110,7 +105,7 @@ void AppStateAutomation::automationCaptureScreenshot(const AutomationScreenshotT
                             Result::failure(std::make_exception_ptr(AutomationCommandError::captureFailed("the application closed"))));
                     if (error)
                         return completion(Result::failure(error));
-                    if (state->automationScreenIsBusy()) {
+                    if (state->isCaptureOwningScreen()) {
                         state->removeRefusedCapture(*url);
                         return completion(Result::failure(std::make_exception_ptr(AutomationCommandError::busy())));
                     }

@@ -2,6 +2,7 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/state/AutomationOpenedFile.h"
 #include "app/state/AutomationProjectInfo.h"
 #include "app/state/AutomationRecordingMarkerResult.h"
 #include "app/state/AutomationRecordingStatus.h"
@@ -32,11 +33,6 @@ namespace kestrovane {
 
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
-
-struct AutomationOpenedFile {
-    AutomationRecordingStatus status;
-    std::string path;
-};
 
 struct AutomationSavedProject {
     std::string url;
