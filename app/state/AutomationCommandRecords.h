@@ -11,6 +11,7 @@
 #include "app/storage/durable/ExportError.h"
 #include "app/state/AutomationRecordingTargets.h"
 #include "app/state/AutomationStatusDetails.h"
+#include "app/state/AutomationStyleOptions.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
@@ -39,10 +40,6 @@ struct AutomationSavedProject {
 struct AutomationZoomSpanEdit {
     Uuid spanID;
     AutomationProjectInfo project;
-};
-
-struct AutomationStyleOptions {
-    AutomationJSONValue json;
 };
 
 struct AutomationExportSettingsRequest {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace kestrovane::test {
@@ -32,6 +33,26 @@ struct EditingFixture {
         surroundings.editorWindows.frontmost = editor;
     }
 };
+
+// What a handler that answers through a completion gives, once the executor has run the work it
+// posted; its failure is rethrown, and a handler that never answers fails the test.
+template<typename Value>
+Value awaitHandler(EditingFixture& fixture, const std::function<void(AutomationHandlerCompletion<Value>)>& call)
+{
+    // Once a handler has pinned the session to the editor, later lookups find it by its project.
+    fixture.surroundings.editorWindows.registeredEditors[fixture.editor->editorSessionID] = fixture.editor;
+    std::optional<AutomationHandlerResult<Value>> answer;
+    int answers = 0;
+    call([&](AutomationHandlerResult<Value> result) {
+        ++answers;
+        answer.emplace(std::move(result));
+    });
+    fixture.surroundings.executor.runUntilIdle();
+    EXPECT_EQ(answers, 1);
+    if (!answer)
+        throw std::logic_error("the handler did not answer");
+    return answer->take();
+}
 
 // The message of the edit failure the call throws; none when it passes, or fails otherwise.
 inline std::optional<std::string> editFailure(const std::function<void()>& call)
