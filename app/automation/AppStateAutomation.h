@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/AutomationProjectInfo.h"
@@ -175,6 +176,12 @@ public:
         AutomationHandlerCompletion<AutomationRecordingStatus>) override;
     void automationStartAreaRecording(const Rect& rect, std::optional<bool> recordsKeystrokesOverride,
         AutomationHandlerCompletion<AutomationRecordingStatus>) override;
+    void automationStartWindowRecording(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
+        AutomationHandlerCompletion<AutomationRecordingStatus>) override;
+    // The window list read afresh from the display, and the running recording's window crop.
+    std::vector<nlohmann::json> automationCapturedWindowList(std::uint32_t windowID) override;
+    std::vector<nlohmann::json> automationOnScreenWindowList() override;
+    std::optional<Rect> automationWindowSourceRect() override;
     void automationSetPaused(bool paused, AutomationHandlerCompletion<AutomationDone>) override;
     void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>) override;
 
@@ -193,6 +200,26 @@ private:
     AutomationRecordingStopResult stopResult(std::optional<double> duration);
 
 public:
+    // Opening files for agents: a project package, or an image or movie imported into a new project.
+    // Each refuses while a recording or a screenshot surface owns the screen.
+    static constexpr int openedFileEditorTimeoutMilliseconds = 3000;
+    // Holds the file from every export and save until it answers, and binds the session to the editor
+    // that shows it: pinned once its model exists, else still awaiting its registration.
+    void automationOpenFile(const std::string& path, AutomationHandlerCompletion<AutomationOpenedFile>) override;
+    // Loads the package and shows it; the session of its editor. Throws busy, or openFailed with the
+    // load error's description (a handled "open" failure) or when no editor shows it.
+    Uuid automationOpenProjectBundle(const Url& at);
+    // Whether a readable image or a movie can be imported: the image decodes, the movie has a moving
+    // picture and a length above 0. The file is read on the worker pool; `done` runs on the main thread.
+    void automationValidateImportableMedia(const Url& at, AutomationHandlerCompletion<AutomationDone> done);
+
+private:
+    struct OpenRun;
+    void importOpenedMedia(const std::shared_ptr<OpenRun>&);
+    void openedEditor(const std::shared_ptr<OpenRun>&, const std::optional<Uuid>& sessionID);
+    void bindOpenedEditor(const std::shared_ptr<OpenRun>&, const Uuid& projectID);
+
+public:
     // Status details and recording targets. Each reads afresh: nothing is kept between requests.
 
     // The version, then the screen-recording, accessibility and microphone states; never fails and
@@ -209,6 +236,36 @@ public:
     // the main screen's frame; refuses with invalidTarget what is not finite or has no area.
     AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft) override;
     static AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft, const Rect& mainScreenFrameInGlobalNS);
+
+    // Aspect, crop, undo history and the keystroke overlay of the session's editor. Every argument is
+    // checked before anything changes; each change is one undo step of the editor, answered with the
+    // project snapshot. Choice names are matched trimmed and without regard to letter case.
+
+    // How long the framing commands wait for the editor to measure its source: 20 looks 0.1 s apart.
+    static constexpr int sourceAspectRatioAttempts = 20;
+    static constexpr double sourceAspectRatioInterval = 0.1;
+    // Each side a crop keeps must be larger than this fraction of the frame.
+    static constexpr double minimumCropFraction = 0.01;
+    // With "cover", waits for the source's shape before the preset is even looked at.
+    void automationSetAspect(const std::optional<std::string>& preset, const std::optional<std::string>& fit,
+        AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    AutomationProjectInfo automationSetAspect(const std::optional<std::string>& preset, const std::optional<std::string>& fit, EditorViewModel&);
+    static ExportPreset automationAspectPreset(const std::string& text);
+    static AutomationAspectFit automationAspectFit(const std::optional<std::string>& text);
+    // Looks up to `attempts` times, `interval` seconds apart on the executor's continuous clock, and
+    // answers once the source's shape is known or after the last pause, without looking again. Never
+    // fails while the editor lives; answers noEditor once it has gone.
+    void automationAwaitSourceAspectRatio(EditorViewModel&, int attempts, double interval, AutomationHandlerCompletion<AutomationDone>) override;
+    AutomationProjectInfo automationSetCrop(const AutomationCropRequest&, EditorViewModel&) override;
+    // The rectangle standardised and clipped to the frame; refuses what is not finite, has no area,
+    // starts outside the frame or keeps too little of it.
+    static Rect automationCropRect(const AutomationRectInfo&);
+    static CropRatioPreset automationCropRatio(const std::string& text);
+    // Each step a separate undo or redo, as the menus do them; no grouping of its own.
+    AutomationHistoryResult automationHistory(AutomationHistoryAction, int steps, EditorViewModel&) override;
+    // May commit an unfinished inline edit before it refuses or changes anything else.
+    AutomationProjectInfo automationSetKeystrokes(const AutomationKeystrokeRequest&, EditorViewModel&) override;
+    static void automationRequireRecordedKeystrokes(const EditorViewModel&);
 
 private:
     using EditorLookup = std::function<std::shared_ptr<EditorViewModel>(const EditorWindowStoring&)>;

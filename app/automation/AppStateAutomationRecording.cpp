@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorViewModel.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/capture/X11ShareableContent.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 
@@ -38,6 +39,32 @@ void AppStateAutomation::automationStartAreaRecording(const Rect& rect, std::opt
             recorder.startAreaRecording(rect, std::nullopt, false, recordsKeystrokesOverride, std::move(done));
         },
         std::move(completion));
+}
+
+void AppStateAutomation::automationStartWindowRecording(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop,
+    std::optional<bool> recordsKeystrokesOverride, AutomationHandlerCompletion<AutomationRecordingStatus> completion)
+{
+    startScreenRecording(
+        [windowID, crop, recordsKeystrokesOverride](ScreenRecorderControl& recorder, RecorderCompletionControl::OperationCompletion done) {
+            recorder.startRecordingWindowByID(windowID, crop, recordsKeystrokesOverride, std::move(done));
+        },
+        std::move(completion));
+}
+
+std::vector<nlohmann::json> AppStateAutomation::automationCapturedWindowList(std::uint32_t windowID)
+{
+    return X11ShareableContent::windowList(windowID);
+}
+
+std::vector<nlohmann::json> AppStateAutomation::automationOnScreenWindowList()
+{
+    return X11ShareableContent::read(true, true).windows;
+}
+
+std::optional<Rect> AppStateAutomation::automationWindowSourceRect()
+{
+    const auto& recorder = screenRecorder();
+    return recorder ? recorder->activeRecording().windowSourceRect : std::nullopt;
 }
 
 void AppStateAutomation::startScreenRecording(ScreenStart start, AutomationHandlerCompletion<AutomationRecordingStatus> completion)

@@ -1,6 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 
-#include "app/capture/CaptureWindowProbe.h"
+#include "platform/capture/CaptureWindowProbe.h"
 #include "platform/geometry/RectDescription.h"
 #include "platform/log/Log.h"
 

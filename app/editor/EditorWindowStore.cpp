@@ -63,6 +63,14 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::editorViewModel(const Uuid& 
     return found ? found->viewModel.model.lock() : nullptr;
 }
 
+std::optional<Url> EditorWindowStore::automationOpenedFileURL(const Uuid& forSessionID) const
+{
+    const auto* found = controller(forSessionID);
+    if (!found)
+        return std::nullopt;
+    return symlinkResolvedFileUrl(found->projectFileURL.value_or(found->sourceOwnership.sourceVideoURL));
+}
+
 std::vector<Uuid> EditorWindowStore::registeredSessionIDs() const
 {
     std::vector<Uuid> sessions;

@@ -33,6 +33,9 @@ public:
     // The live model of the editor registered under the session (for automation, the project's
     // identifier); none when no controller is registered there or its model is gone.
     std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const;
+    // The file the session's editor has open: its project file, else its source video, links resolved
+    // and standardized; none when no controller is registered there.
+    std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const;
     // The sessions with a registered controller, in ascending order: a project counts as open while
     // a controller is registered under its identifier.
     std::vector<Uuid> registeredSessionIDs() const;

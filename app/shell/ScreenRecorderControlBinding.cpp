@@ -206,6 +206,12 @@ void ScreenRecorderControlBinding::startAreaRecording(const Rect& rect, std::opt
     m_recorder->startAreaRecording(rect, preferredDisplayID, refreshDisplayFilterBeforeStart, recordsKeystrokesOverride, std::move(done));
 }
 
+void ScreenRecorderControlBinding::startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop,
+    std::optional<bool> recordsKeystrokesOverride, OperationCompletion done)
+{
+    m_recorder->startRecordingWindowByID(windowID, crop, recordsKeystrokesOverride, std::move(done));
+}
+
 bool ScreenRecorderControlBinding::claimRecordingCompletionDelivery(const RecordingCompletionOutcome& outcome)
 {
     return m_recorder->claimRecordingCompletionDelivery(outcome);

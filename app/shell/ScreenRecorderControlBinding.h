@@ -47,6 +47,8 @@ public:
         OperationCompletion done) override;
     void startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
         std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override;
+    void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
+        OperationCompletion done) override;
     bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&) override;
     void terminate(RecordingStopReason, std::function<void()> completion) override;
     void acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice&) override;

@@ -72,6 +72,11 @@ std::shared_ptr<EditorViewModel> UnavailableEditorWindows::editorViewModel(const
     return nullptr;
 }
 
+std::optional<Url> UnavailableEditorWindows::automationOpenedFileURL(const Uuid&) const
+{
+    return std::nullopt;
+}
+
 std::vector<Uuid> UnavailableEditorWindows::registeredSessionIDs() const
 {
     return {};

@@ -21,6 +21,7 @@ public:
     bool requestApplicationTerminationReview() override;
     bool hasSession(const Uuid&) const override;
     std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override;
+    std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const override;
     std::vector<Uuid> registeredSessionIDs() const override;
     std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const override;
     std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override;

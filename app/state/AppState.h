@@ -294,6 +294,9 @@ public:
     bool isDeviceCaptureBusy() const;
     bool canPresentPendingAreaSelection() const;
     bool hasScreenshotSurfaceBlockingExclusiveOwnership() const;
+    // The recording surface shows, the recording lifecycle is occupied or a screenshot surface owns the
+    // screen exclusively: automation opens nothing then.
+    bool isCaptureOwningScreen() const;
     // The welcome window is shown and not minimized.
     bool isWelcomePresentationVisible() const;
     // The preview panel is visible and holds at least one screenshot.

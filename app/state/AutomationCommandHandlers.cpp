@@ -6,6 +6,7 @@
 #include "platform/text/UnicodeScalarProperties.h"
 #include "platform/text/UnicodeScalars.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace kestrovane {
@@ -86,6 +87,27 @@ void AutomationCommandHandlers::automationStopRecording(AutomationHandlerComplet
 AutomationRecordingMarkerResult AutomationCommandHandlers::automationMarkRecording(const std::optional<std::string>&, Iso8601::Instant)
 {
     throw notAvailable("automationMarkRecording");
+}
+
+void AutomationCommandHandlers::automationStartWindowRecording(std::uint32_t, const std::optional<WindowCaptureCrop>&, std::optional<bool>,
+    AutomationHandlerCompletion<AutomationRecordingStatus> completion)
+{
+    refuse<AutomationRecordingStatus>("automationStartWindowRecording", completion);
+}
+
+std::vector<nlohmann::json> AutomationCommandHandlers::automationCapturedWindowList(std::uint32_t)
+{
+    throw notAvailable("automationCapturedWindowList");
+}
+
+std::vector<nlohmann::json> AutomationCommandHandlers::automationOnScreenWindowList()
+{
+    throw notAvailable("automationOnScreenWindowList");
+}
+
+std::optional<Rect> AutomationCommandHandlers::automationWindowSourceRect()
+{
+    throw notAvailable("automationWindowSourceRect");
 }
 
 void AutomationCommandHandlers::automationOpenFile(const std::string&, AutomationHandlerCompletion<AutomationOpenedFile> completion)
@@ -206,6 +228,16 @@ AutomationProjectInfo AutomationCommandHandlers::automationSetKeystrokes(const A
 AutomationProjectInfo AutomationCommandHandlers::automationSetCursor(const AutomationCursorRequest&, EditorViewModel&)
 {
     throw notAvailable("automationSetCursor");
+}
+
+AutomationVideoAnnotationResult AutomationCommandHandlers::automationAddVideoAnnotation(const AutomationVideoAnnotationRequest&, EditorViewModel&)
+{
+    throw notAvailable("automationAddVideoAnnotation");
+}
+
+AutomationVideoAnnotationResult AutomationCommandHandlers::automationRemoveVideoAnnotation(const std::string&, EditorViewModel&)
+{
+    throw notAvailable("automationRemoveVideoAnnotation");
 }
 
 AutomationZoomSpanEdit AutomationCommandHandlers::automationAddZoomSpan(double, std::optional<double>, std::optional<double>, std::optional<Point>, EditorViewModel&)

@@ -3,6 +3,7 @@
 #include "app/automation/ledgers/AutomationCaptionReadback.h"
 #include "app/state/AutomationCommandError.h"
 #include "app/state/AutomationCommandRecords.h"
+#include "platform/capture/WindowCaptureCrop.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
 
@@ -10,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +85,17 @@ public:
     virtual void automationStopRecording(AutomationHandlerCompletion<AutomationRecordingStopResult>);
     virtual AutomationRecordingMarkerResult automationMarkRecording(const std::optional<std::string>& label, Iso8601::Instant now);
 
+    // What record.start needs beyond the display and area starts. The window start takes the same
+    // steps as they do (lease, start gate, recorder, completion flags) and answers the status after
+    // it. The window lists are the window server's, under the window list's keys: just that window
+    // (empty once it is gone), and the windows on screen front to back without desktop windows. The
+    // source rectangle is the part of the window the running recording captures, in the window.
+    virtual void automationStartWindowRecording(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop,
+        std::optional<bool> recordsKeystrokesOverride, AutomationHandlerCompletion<AutomationRecordingStatus>);
+    virtual std::vector<nlohmann::json> automationCapturedWindowList(std::uint32_t windowID);
+    virtual std::vector<nlohmann::json> automationOnScreenWindowList();
+    virtual std::optional<Rect> automationWindowSourceRect();
+
     // Projects and editors.
     virtual void automationOpenFile(const std::string& path, AutomationHandlerCompletion<AutomationOpenedFile>);
     virtual void automationEditorViewModel(AutomationHandlerCompletion<EditorViewModel*>);
@@ -118,6 +131,10 @@ public:
     virtual AutomationHistoryResult automationHistory(AutomationHistoryAction, int steps, EditorViewModel&);
     virtual AutomationProjectInfo automationSetKeystrokes(const AutomationKeystrokeRequest&, EditorViewModel&);
     virtual AutomationProjectInfo automationSetCursor(const AutomationCursorRequest&, EditorViewModel&);
+
+    // Timed video annotations. The removal takes the identifier as sent and judges it itself.
+    virtual AutomationVideoAnnotationResult automationAddVideoAnnotation(const AutomationVideoAnnotationRequest&, EditorViewModel&);
+    virtual AutomationVideoAnnotationResult automationRemoveVideoAnnotation(const std::string& id, EditorViewModel&);
 
     // Timeline and style edits.
     virtual AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level,

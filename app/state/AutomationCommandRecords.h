@@ -2,6 +2,7 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/state/AutomationOpenedFile.h"
 #include "app/state/AutomationProjectInfo.h"
 #include "app/state/AutomationRecordingMarkerResult.h"
 #include "app/state/AutomationRecordingStatus.h"
@@ -12,6 +13,11 @@
 #include "app/state/AutomationRecordingTargets.h"
 #include "app/state/AutomationStatusDetails.h"
 #include "app/state/AutomationStyleOptions.h"
+#include "app/state/AutomationAspectFit.h"
+#include "app/state/AutomationCropRequest.h"
+#include "app/state/AutomationHistoryResult.h"
+#include "app/state/AutomationKeystrokeRequest.h"
+#include "app/state/AutomationVideoAnnotationRequest.h"
 #include "contract/AutomationJSONValue.h"
 #include "platform/error/Error.h"
 #include "platform/time/Iso8601.h"
@@ -26,11 +32,6 @@ namespace kestrovane {
 
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
-
-struct AutomationOpenedFile {
-    AutomationRecordingStatus status;
-    std::string path;
-};
 
 struct AutomationSavedProject {
     std::string url;
@@ -85,28 +86,6 @@ struct AutomationExportJobLedgerRecord {
 // Either the identity of a job already bound to a run, or none for a fresh claim.
 struct AutomationExportJobClaimResult {
     std::optional<AutomationExportJobIdentity> existing;
-};
-
-enum class AutomationHistoryAction { undo, redo };
-
-struct AutomationHistoryResult {
-    enum class StopReason { completed, empty, blocked };
-    AutomationHistoryAction action = AutomationHistoryAction::undo;
-    int requestedSteps = 0;
-    std::vector<std::string> actionNames;
-    StopReason stopReason = StopReason::completed;
-    AutomationProjectInfo project;
-};
-
-struct AutomationKeystrokeRequest {
-    std::optional<bool> visible;
-    std::optional<double> scale;
-};
-
-struct AutomationCropRequest {
-    std::optional<AutomationRectInfo> rect;
-    std::optional<std::string> ratio;
-    bool clear = false;
 };
 
 struct AutomationCursorRequest {

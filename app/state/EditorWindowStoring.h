@@ -52,6 +52,9 @@ public:
     // The live model of the editor registered under the session (for automation, the project's
     // identifier); none when no editor is registered there or its model is gone.
     virtual std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const = 0;
+    // The file an open editor has open, for automation: its project file, else its source, links
+    // resolved and standardized; none when no editor has that session.
+    virtual std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const = 0;
     // The sessions of every registered editor, in ascending order: a project counts as open while
     // an editor is registered under its identifier.
     virtual std::vector<Uuid> registeredSessionIDs() const = 0;

@@ -5,6 +5,7 @@
 #include "app/state/RecorderCompletionControl.h"
 #include "platform/audio/DeviceAccess.h"
 #include "platform/capture/CaptureContentFilter.h"
+#include "platform/capture/WindowCaptureCrop.h"
 #include "platform/capture/X11ShareableContent.h"
 #include "platform/geometry/Rect.h"
 #include "platform/time/Iso8601.h"
@@ -111,6 +112,9 @@ public:
     virtual void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName,
         std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) = 0;
     virtual void startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
+        std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) = 0;
+    // Starts recording one window, whole or cropped; fails with "Window not found" when it is gone.
+    virtual void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop,
         std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) = 0;
     // Takes the recording's single completion delivery; false, logged, when it was already taken.
     // The taker then runs the completion callback itself, in a task of its own.

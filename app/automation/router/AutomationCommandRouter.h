@@ -85,6 +85,8 @@ nlohmann::json markerPayload(const ProjectMarker&);
 std::string recordingStatusResponse(const AutomationRecordingStatus&);
 std::string statusResponse(const AutomationRecordingStatus&, const AutomationStatusDetails&);
 std::string targetsResponse(const AutomationRecordingTargets&);
+// A started recording: "startedAt" is the status's start time, else the fallback.
+std::string recordStartResponse(const AutomationRecordingStatus&, Iso8601::Instant fallbackStartedAt);
 std::string recordStopResponse(const AutomationRecordingStopResult&);
 std::string recordMarkResponse(const AutomationRecordingMarkerResult&, const AutomationRecordingStatus&);
 std::string projectResponse(const AutomationProjectInfo&, const nlohmann::json& extra, bool mutationCompleted);
@@ -161,6 +163,13 @@ std::string projectEncodingFailureResponse(const AutomationProjectInfo&, std::st
 std::string historyBoundedActionName(std::string_view name);
 void keystrokeCommandResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
 AutomationKeystrokeRequest keystrokeArguments(const nlohmann::json& object);
+
+// Timed video annotations: edit.video.annotate and edit.video.annotate.remove. Arguments of the wrong
+// shape or type are refused before the editor is looked up; nothing is logged.
+void videoAnnotationResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+// The keys in a fixed order, stopping at the first refusal: points and rectangles with exactly their
+// keys, numbers finite JSON numbers only, and "text", "color" and "entrance" absent when null.
+AutomationVideoAnnotationRequest videoAnnotationArguments(const nlohmann::json& object);
 
 // A whole JSON number within the signed 64-bit range: an integer, or an integral floating-point value;
 // never a Boolean or text.

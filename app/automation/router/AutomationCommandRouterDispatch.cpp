@@ -1,4 +1,4 @@
-#include "app/automation/router/AutomationCommandRouter.h"
+#include "app/automation/router/AutomationCommandRouterRecordStart.h"
 
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
@@ -88,6 +88,9 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
     case AutomationWireCommand::projectSave:
         statusCommandResponse(command, object, handlers, std::move(completion));
         return;
+    case AutomationWireCommand::recordStart:
+        recordStartCommandResponse(object, handlers, std::move(completion));
+        return;
     case AutomationWireCommand::editZoomAdd:
     case AutomationWireCommand::editZoomRemove:
     case AutomationWireCommand::editZoomLevel:
@@ -128,6 +131,10 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
         return;
     case AutomationWireCommand::editKeystrokes:
         keystrokeCommandResponse(object, handlers, std::move(completion));
+        return;
+    case AutomationWireCommand::editVideoAnnotate:
+    case AutomationWireCommand::editVideoAnnotateRemove:
+        videoAnnotationResponse(command, object, handlers, std::move(completion));
         return;
     case AutomationWireCommand::captionsGenerate:
     case AutomationWireCommand::captionsStatus:

@@ -46,7 +46,7 @@ AutomationCropRequest cropArguments(const nlohmann::json& object)
     AutomationCropRequest request;
     request.rect = optionalNormalizedRectArgument(object, "rect");
     request.ratio = optionalIdentifierArgument(object, "ratio", false);
-    request.clear = optionalBooleanArgument(object, "clear").value_or(false);
+    request.clear = optionalBooleanArgument(object, "clear");
     return request;
 }
 
@@ -61,9 +61,19 @@ void cropResponse(const nlohmann::json& object, AutomationCommandHandlers& handl
                     };
                     if (!request.ratio)
                         return crop();
-                    // The wait gives up without a word: the crop follows either way and judges the ratio itself.
+                    // A wait that gives up says nothing: the crop follows either way and judges the ratio itself.
+                    // Only an editor that closed meanwhile is not cropped, since nothing is left to crop.
                     handlers.automationAwaitSourceAspectRatio(*editor, aspectRatioAttempts, aspectRatioInterval,
-                        [crop](AutomationHandlerResult<AutomationDone>) { crop(); });
+                        [crop, completion](AutomationHandlerResult<AutomationDone> waited) {
+                            try {
+                                waited.take();
+                            } catch (const AutomationCommandError& error) {
+                                if (error.kind() == AutomationCommandError::Kind::noEditor)
+                                    return completion(failedCommandReply(editCrop, std::current_exception()));
+                            } catch (...) {
+                            }
+                            crop();
+                        });
                 });
         });
     });

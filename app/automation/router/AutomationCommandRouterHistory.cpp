@@ -15,24 +15,11 @@ constexpr std::size_t boundedNameBytes = 1024;
 // {"name":""}
 constexpr std::size_t nameEnvelopeBytes = 11;
 
-std::string_view stopReasonName(StopReason reason)
-{
-    switch (reason) {
-    case StopReason::completed:
-        return "completed";
-    case StopReason::empty:
-        return "empty";
-    case StopReason::blocked:
-        return "blocked";
-    }
-    return "completed";
-}
-
 nlohmann::json historyMembers(const AutomationHistoryResult& result, const std::vector<std::string>& actionNames)
 {
-    nlohmann::json members { { "action", result.action == AutomationHistoryAction::undo ? "undo" : "redo" },
+    nlohmann::json members { { "action", rawValue(result.action) },
         { "requestedSteps", result.requestedSteps }, { "completedSteps", result.actionNames.size() }, { "actionNames", actionNames },
-        { "stopReason", stopReasonName(result.stopReason) } };
+        { "stopReason", rawValue(result.stopReason) } };
     if (result.stopReason == StopReason::blocked) {
         members.update({ { "ok", false }, { "code", "history_blocked" }, { "error", "Finish the current edit before continuing history." },
             { "details", "Completed steps and committed input are retained. Inspect the returned project before deciding what to do next." } });
@@ -63,9 +50,10 @@ HistoryArguments historyArguments(const nlohmann::json& object)
 {
     HistoryArguments arguments;
     const auto* action = member(object, "action");
-    if (!action || !action->is_string() || (*action != "undo" && *action != "redo"))
+    const auto named = action && action->is_string() ? enumFromRawValue<AutomationHistoryAction>(action->get_ref<const std::string&>()) : std::nullopt;
+    if (!named)
         throw AutomationCommandError::editFailed("history action must be undo or redo");
-    arguments.action = *action == "undo" ? AutomationHistoryAction::undo : AutomationHistoryAction::redo;
+    arguments.action = *named;
     if (const auto* steps = member(object, "steps")) {
         const auto count = wholeNumber(*steps);
         if (!count || *count < 1 || *count > 10)

@@ -293,14 +293,34 @@ std::optional<AutomationRectInfo> optionalNormalizedRectArgument(const nlohmann:
     return AutomationRectInfo { *x, *y, *width, *height };
 }
 
+namespace {
+
+// Infinity and NaN spelled as text, in any letter case and with an optional sign: the number reader
+// refuses them as no numbers at all, but an agent that sends one asked for a size that no window
+// has, and is told so.
+bool spellsNonFiniteNumber(const nlohmann::json* value)
+{
+    if (!value || !value->is_string())
+        return false;
+    auto word = lowercasedASCII(trimmed(value->get_ref<const std::string&>()));
+    if (!word.empty() && (word.front() == '+' || word.front() == '-'))
+        word.erase(0, 1);
+    return word == "inf" || word == "infinity" || word == "nan";
+}
+
+}
+
 AutomationTargetFilter recordingTargetFilter(const nlohmann::json& object)
 {
     AutomationTargetFilter filter;
     filter.onScreenOnly = optionalBooleanArgument(object, "onScreenOnly").value_or(false);
     filter.app = optionalIdentifierArgument(object, "app", true);
+    const auto minimumSizeRefusal = [] { return AutomationCommandError::editFailed("\"minSize\" must be a size in points, 0 or greater"); };
+    if (spellsNonFiniteNumber(member(object, "minSize")))
+        throw minimumSizeRefusal();
     if (const auto minimumSize = optionalNumberArgument(object, "minSize")) {
-        if (*minimumSize < 0)
-            throw AutomationCommandError::editFailed("\"minSize\" must be a size in points, 0 or greater");
+        if (!std::isfinite(*minimumSize) || *minimumSize < 0)
+            throw minimumSizeRefusal();
         filter.minimumSize = *minimumSize;
     }
     return filter;

@@ -165,7 +165,14 @@ std::string recordingStatusResponse(const AutomationRecordingStatus& status)
 std::string statusResponse(const AutomationRecordingStatus& status, const AutomationStatusDetails& details)
 {
     auto reply = recordingStatusPayload(status);
-    mergeMissing(reply, details.encoded());
+    // Details that cannot be written out (text that is no UTF-8) are left out rather than turning
+    // the whole reply into the encode failure: the status is still worth sending.
+    try {
+        auto members = details.encoded();
+        static_cast<void>(members.dump());
+        mergeMissing(reply, members);
+    } catch (const std::exception&) {
+    }
     return json(reply);
 }
 
@@ -179,6 +186,15 @@ std::string targetsResponse(const AutomationRecordingTargets& targets)
     }
     nlohmann::json reply { { "ok", true } };
     mergeMissing(reply, members);
+    return json(reply);
+}
+
+std::string recordStartResponse(const AutomationRecordingStatus& status, Iso8601::Instant fallbackStartedAt)
+{
+    nlohmann::json reply { { "ok", true }, { "recording", status.isRecording },
+        { "startedAt", AutomationWireTimestamp::string(status.startedAt.value_or(fallbackStartedAt)) } };
+    if (status.keystrokes)
+        reply["keystrokes"] = *status.keystrokes;
     return json(reply);
 }
 

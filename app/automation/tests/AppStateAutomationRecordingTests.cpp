@@ -65,6 +65,20 @@ struct Answer {
     }
 };
 
+// The recorder answers the start it was asked for as begun: the status answers, automation owns the
+// completion with its notices shown, and the start gate is free again.
+void expectStartedAndOwned(RecordingFixture& fixture, Answer<AutomationRecordingStatus>& started)
+{
+    fixture.screen.recording = true;
+    fixture.screen.pendingStarts.back()(nullptr);
+    ASSERT_TRUE(started.value);
+    EXPECT_TRUE(started.value->isRecording);
+    const auto& state = *fixture.state;
+    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
+    EXPECT_FALSE(state.automationSuppressesNextRecordingCompletionUI);
+    EXPECT_FALSE(state.pendingRecordingStartSource.get());
+}
+
 std::string refusal(const std::function<void()>& call)
 {
     try {
@@ -306,13 +320,40 @@ TEST(AppStateAutomationRecording, AStartTakesTheGateAndSetsTheFlagsOnlyOnSuccess
     Answer<AutomationRecordingStatus> started;
     state.automationStartAreaRecording(Rect { 5, 6, 70, 80 }, std::nullopt, started.completion());
     EXPECT_EQ(fixture.screen.calls.back(), "start area 5,6 70x80 display=none refresh=false keystrokes=none");
-    fixture.screen.recording = true;
-    fixture.screen.pendingStarts.back()(nullptr);
-    ASSERT_TRUE(started.value);
-    EXPECT_TRUE(started.value->isRecording);
-    EXPECT_TRUE(state.automationOwnsNextRecordingCompletion);
-    EXPECT_FALSE(state.automationSuppressesNextRecordingCompletionUI);
+    expectStartedAndOwned(fixture, started);
+}
+
+TEST(AppStateAutomationRecording, AWindowStartHoldsTheGateUntilTheRecorderAnswers)
+{
+    RecordingFixture fixture;
+    auto& state = *fixture.state;
+    // Another start holds the gate: busy, and the recorder is never asked.
+    ASSERT_TRUE(state.acquireRecordingStartGate(AppState::RecordingStartSource::screen, std::nullopt,
+        AppState::RecordingStartScreenshotPolicy::refuseWhileScreenshotSurfaceBusy, false));
+    Answer<AutomationRecordingStatus> busy;
+    state.automationStartWindowRecording(7, std::nullopt, std::nullopt, busy.completion());
+    EXPECT_EQ(busy.error, "recording lifecycle is busy");
+    EXPECT_TRUE(fixture.screen.calls.empty());
+    state.releaseRecordingStartGate(AppState::RecordingStartSource::screen);
+
+    Answer<AutomationRecordingStatus> failed;
+    state.automationStartWindowRecording(7, WindowCaptureCrop::excludeTitleBar(), false, failed.completion());
+    EXPECT_EQ(fixture.screen.calls.back(), "start window 7 crop=excludeTitleBar keystrokes=false");
+    EXPECT_TRUE(state.pendingRecordingStartSource.get());
+    fixture.screen.pendingStarts.back()(std::make_exception_ptr(Error("RecordingError.2", "Window not found")));
+    EXPECT_EQ(failed.error, "Window not found");
     EXPECT_FALSE(state.pendingRecordingStartSource.get());
+    EXPECT_FALSE(state.automationOwnsNextRecordingCompletion);
+
+    state.automationSuppressesNextRecordingCompletionUI = true;
+    Answer<AutomationRecordingStatus> started;
+    state.automationStartWindowRecording(8, WindowCaptureCrop::windowArea(Rect { 0, 0, 50, 40 }), std::nullopt, started.completion());
+    EXPECT_EQ(fixture.screen.calls.back(), "start window 8 crop=windowArea keystrokes=none");
+    expectStartedAndOwned(fixture, started);
+    // What the recorder says it captures of the window is what the reply reports.
+    EXPECT_EQ(state.automationWindowSourceRect(), std::nullopt);
+    fixture.screen.active.windowSourceRect = Rect { 0, 0, 50, 40 };
+    EXPECT_EQ(state.automationWindowSourceRect(), (Rect { 0, 0, 50, 40 }));
 }
 
 TEST(AppStateAutomationRecording, AStartBeforeTheLeaseIsReadyLeavesTheGateAlone)

@@ -284,3 +284,27 @@ TEST(EditorWindowStore, AutomationFindsEditorsBySourceVideoAndTheFrontmostLiveMo
     store.removeController(closedModel);
     EXPECT_EQ(store.frontmostEditorViewModel(std::nullopt), nullptr);
 }
+
+TEST(EditorWindowStore, TheOpenedFileIsTheProjectFileElseTheSourceWithLinksResolved)
+{
+    TemporaryDirectory folder(privateFixtureBase());
+    std::filesystem::create_directories(folder / "Movies");
+    std::filesystem::create_directories(folder / "Demo.kestrovane");
+    std::filesystem::create_symlink(folder / "Movies", folder / "Linked");
+    std::filesystem::create_symlink(folder / "Demo.kestrovane", folder / "Link.kestrovane");
+    const auto real = [&](const std::filesystem::path& path) { return fileURL(std::filesystem::canonical(path)); };
+    const Url linkedMovie = Url::fileUrl((folder / "Linked" / "." / "Take 1.mov").string());
+    const Url movie = Url::fileUrl(std::filesystem::canonical(folder / "Movies").string() + "/Take 1.mov");
+    EditorWindowStore store(nullptr);
+    const Uuid saved = Uuid::random();
+    const Uuid unsaved = Uuid::random();
+    store.registerController(saved,
+        { .sourceOwnership = { linkedMovie, std::nullopt }, .projectFileURL = fileURL(folder / "Link.kestrovane") });
+    store.registerController(unsaved, { .sourceOwnership = { linkedMovie, std::nullopt } });
+
+    EXPECT_EQ(store.automationOpenedFileURL(saved), real(folder / "Demo.kestrovane"));
+    EXPECT_EQ(store.automationOpenedFileURL(unsaved), movie);
+    EXPECT_EQ(store.automationOpenedFileURL(Uuid::random()), std::nullopt);
+    store.removeController(saved);
+    EXPECT_EQ(store.automationOpenedFileURL(saved), std::nullopt);
+}

@@ -295,6 +295,15 @@ public:
             + " refresh=" + (refreshDisplayFilterBeforeStart ? "true" : "false") + " keystrokes=" + overrideName(recordsKeystrokesOverride));
         pendingStarts.push_back(std::move(done));
     }
+    void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
+        OperationCompletion done) override
+    {
+        std::string cropName = "none";
+        if (crop)
+            cropName = crop->kind == WindowCaptureCrop::Kind::excludeTitleBar ? "excludeTitleBar" : "windowArea";
+        calls.push_back("start window " + std::to_string(windowID) + " crop=" + cropName + " keystrokes=" + overrideName(recordsKeystrokesOverride));
+        pendingStarts.push_back(std::move(done));
+    }
     // The outcomes whose delivery was claimed; a second claim is refused, as the recorder's is.
     std::vector<RecordingCompletionOutcome> claimed;
     bool deliveryClaimed = false;

@@ -16,6 +16,7 @@
 #include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/exec/Clock.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathResolution.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
@@ -158,6 +159,7 @@ public:
         if (refusesToOpen)
             return std::nullopt;
         openedPackages.push_back({ document, fileURL });
+        openedFiles[document.project.id] = fileURL;
         return document.project.id;
     }
     bool show(const Project& project, AppState&) override
@@ -167,6 +169,7 @@ public:
             return false;
         shownProjects.push_back(project);
         sourceVideosInUse.push_back(project.sourceVideoURL);
+        openedFiles[project.id] = project.sourceVideoURL;
         return true;
     }
     bool isSourceVideoURLInUse(const Url& url) const override
@@ -231,6 +234,16 @@ public:
         if (afterLookup)
             afterLookup();
         return answer;
+    }
+    // The file each editor has open, by session: the package an editor opened, else the source of a
+    // new project; a test adds the editors it has open already and removes the ones it closes.
+    std::map<Uuid, Url> openedFiles;
+    std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const override
+    {
+        auto found = openedFiles.find(forSessionID);
+        if (found == openedFiles.end())
+            return std::nullopt;
+        return symlinkResolvedFileUrl(found->second);
     }
     std::vector<Uuid> registeredSessionIDs() const override
     {

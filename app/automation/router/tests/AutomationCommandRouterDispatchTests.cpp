@@ -53,10 +53,11 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
 TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
 {
     using enum AutomationWireCommand;
-    const std::set<AutomationWireCommand> built { editCaptions, captionsExport, ping, status, operationStatus, recordTargets, recordPause, recordResume,
+    const std::set<AutomationWireCommand> built { editCaptions, captionsExport, ping, status, operationStatus, recordTargets, recordStart, recordPause, recordResume,
         recordStop, recordMark, projectOpen, projectInfo, projectSave, editZoomAdd, editZoomRemove, editZoomLevel, editTrim, editSplit, editSpeed,
         styleOptions, editStyle, editBackground, editBorder, editLook, editExport, editCursor, editAspect, editCrop, projectCaptions, exportStart,
-        exportStatus, exportCancel, editHistory, editKeystrokes, captionsGenerate, captionsStatus, captionsCancel };
+        exportStatus, exportCancel, editHistory, editKeystrokes, editVideoAnnotate, editVideoAnnotateRemove, captionsGenerate, captionsStatus,
+        captionsCancel };
     for (const auto& entry : EnumRawValues<AutomationWireCommand>::cases) {
         if (built.contains(entry.value))
             continue;

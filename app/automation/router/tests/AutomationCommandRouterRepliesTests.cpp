@@ -214,5 +214,94 @@ TEST(AutomationCommandRouterReplies, PreviewFailuresSayTheCallIsSafeToRepeat)
     }
 }
 
+
+// Which keys a reply has, and the values of those the case cares about.
+struct ReplyShape {
+    const char* name;
+    std::string reply;
+    json values;
+    std::vector<const char*> absent;
+};
+
+TEST(AutomationCommandRouterReplies, StatusStopMarkAndStartRepliesFollowTheirPresenceRules)
+{
+    const AutomationStatusDetails details { "2.0", {} };
+    // A version that is no UTF-8 cannot be written as JSON text.
+    const AutomationStatusDetails unencodable { "2.\xff", {} };
+
+    AutomationRecordingStatus idle;
+    idle.openProjectIDs = { "A1" };
+    AutomationRecordingStatus device;
+    device.isRecording = true;
+    device.source = AutomationRecordingStatus::Source::device;
+    device.recordedSeconds = 3;
+    AutomationRecordingStatus unmarked;
+    unmarked.isRecording = true;
+    unmarked.source = AutomationRecordingStatus::Source::screen;
+    unmarked.keystrokes = false;
+    unmarked.markers = std::vector<ProjectMarker> {};
+    unmarked.target = RecordingTargetInfo { RecordingTargetInfo::Kind::window, 7, "", "", std::nullopt, std::nullopt, std::nullopt };
+    AutomationRecordingStatus area = unmarked;
+    area.target = RecordingTargetInfo { RecordingTargetInfo::Kind::area, std::nullopt, std::nullopt, "Desk", 2u, std::nullopt,
+        AutomationRectInfo { -5, 10, 300, 200 } };
+    area.startedAt = Iso8601::Instant(std::chrono::seconds(1'738'314'307));
+    area.projectID = "P";
+    const ProjectMarker marker { 1.5, "", Iso8601::Instant(std::chrono::seconds(1'738'314'307)) };
+    const Iso8601::Instant fallback(std::chrono::seconds(1'700'000'000));
+
+    const std::vector<const char*> recordingKeys { "recordingStartedAt", "recordingElapsed", "recordingMarkers", "recordingTarget", "source", "keystrokes" };
+    const ReplyShape cases[] = {
+        { "idle status", statusResponse(idle, details),
+            { { "ok", true }, { "recording", false }, { "paused", false }, { "editorOpen", false }, { "openProjectIds", { "A1" } }, { "version", "2.0" },
+                { "permissions", { { "screenRecording", "unknown" }, { "accessibility", false }, { "microphone", "unknown" } } } },
+            { "recordingStartedAt", "recordingElapsed", "recordingMarkers", "recordingTarget", "source", "keystrokes", "projectPending", "rescuePending",
+                "projectId" } },
+        { "details that cannot be encoded leave the status alone", statusResponse(idle, unencodable),
+            { { "ok", true }, { "recording", false }, { "openProjectIds", { "A1" } } }, { "version", "permissions" } },
+        { "a device recording", recordingStatusResponse(device), { { "source", "device" }, { "recordingElapsed", 3 } }, { "keystrokes", "recordingTarget" } },
+        { "a recording without markers yet", recordingStatusResponse(unmarked),
+            { { "recordingMarkers", json::array() }, { "keystrokes", false },
+                { "recordingTarget", { { "kind", "window" }, { "windowId", 7 }, { "app", "" } } } },
+            { "projectPending", "rescuePending" } },
+        { "an area target and its start", recordingStatusResponse(area),
+            { { "recordingStartedAt", "2025-01-31T09:05:07.000Z" }, { "projectId", "P" },
+                { "recordingTarget",
+                    { { "kind", "area" }, { "title", "Desk" }, { "displayId", 2 },
+                        { "area", { { "x", -5 }, { "y", 10 }, { "width", 300 }, { "height", 200 } } } } } },
+            {} },
+        { "the stop of a recording without markers", recordStopResponse({ unmarked, std::nullopt, {} }),
+            { { "ok", true }, { "stopping", true }, { "recording", true }, { "editorOpen", false } },
+            { "markers", "duration", "paused", "openProjectIds", "recordingTarget", "recordingMarkers", "source", "keystrokes", "projectPending",
+                "rescuePending", "projectId" } },
+        { "a stop with pending flags", recordStopResponse({ { .isProjectPending = true, .rescuePending = true }, 0, {} }),
+            { { "projectPending", true }, { "rescuePending", true }, { "duration", 0 } }, { "markers", "paused" } },
+        { "a mark always lists the markers", recordMarkResponse({ marker, { marker } }, unmarked),
+            { { "marker", { { "at", 1.5 }, { "label", "" }, { "wallClock", "2025-01-31T09:05:07.000Z" } } },
+                { "markers", json::array({ { { "at", 1.5 }, { "label", "" }, { "wallClock", "2025-01-31T09:05:07.000Z" } } }) },
+                { "recordingMarkers", json::array() } },
+            {} },
+        { "a mark with no markers", recordMarkResponse({ { 2, std::nullopt, std::nullopt }, {} }, idle),
+            { { "marker", { { "at", 2 } } }, { "markers", json::array() } }, {} },
+        { "a start without a start time", recordStartResponse(unmarked, fallback),
+            json { { "ok", true }, { "recording", true }, { "keystrokes", false }, { "startedAt", "2023-11-14T22:13:20.000Z" } }, {} },
+        { "a start with its own time", recordStartResponse(area, fallback), json { { "startedAt", "2025-01-31T09:05:07.000Z" } }, {} },
+        { "a device start has no keystrokes", recordStartResponse(device, fallback),
+            json { { "ok", true }, { "recording", true }, { "startedAt", "2023-11-14T22:13:20.000Z" } }, {} },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto reply = json::parse(testCase.reply);
+        for (const auto& [key, value] : testCase.values.items())
+            EXPECT_EQ(reply.value(key, json()), value) << key;
+        for (const auto* key : testCase.absent)
+            EXPECT_FALSE(reply.contains(key)) << key;
+    }
+    // A start reply is exactly its four keys at most.
+    EXPECT_EQ(json::parse(recordStartResponse(device, fallback)).size(), 3u);
+    EXPECT_EQ(json::parse(recordStartResponse(unmarked, fallback)).size(), 4u);
+    // The details left out are the only difference.
+    EXPECT_EQ(json::parse(statusResponse(idle, unencodable)), json::parse(recordingStatusResponse(idle)));
+}
+
 }
 }

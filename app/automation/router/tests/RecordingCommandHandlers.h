@@ -12,6 +12,7 @@
 #include "app/state/EditorWindowStoring.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <map>
@@ -330,6 +331,57 @@ public:
     {
         answer("automationStopRecording", completion, stopResult);
     }
+    // record.start: the starts answer `status`, once `startedStatus` is laid over it; the window
+    // lists are the test's producer of the window server's entries.
+    std::optional<AutomationRecordingStatus> startedStatus;
+    std::vector<nlohmann::json> capturedWindowList;
+    std::vector<nlohmann::json> onScreenWindowList;
+    std::optional<Rect> windowSourceRect;
+    static std::string described(const std::optional<WindowCaptureCrop>& crop)
+    {
+        if (!crop)
+            return "none";
+        if (crop->kind == WindowCaptureCrop::Kind::excludeTitleBar)
+            return "excludeTitleBar";
+        return "windowArea(" + numberText(crop->area.x) + "," + numberText(crop->area.y) + "," + numberText(crop->area.width) + ","
+            + numberText(crop->area.height) + ")";
+    }
+    AutomationRecordingStatus started()
+    {
+        if (startedStatus)
+            status = *startedStatus;
+        return status;
+    }
+    void automationStartDisplayRecording(std::uint32_t displayID, std::optional<bool> keystrokes, AutomationHandlerCompletion<AutomationRecordingStatus> completion) override
+    {
+        answer("automationStartDisplayRecording id=" + std::to_string(displayID) + " keystrokes=" + described(keystrokes), completion, started());
+    }
+    void automationStartAreaRecording(const Rect& rect, std::optional<bool> keystrokes, AutomationHandlerCompletion<AutomationRecordingStatus> completion) override
+    {
+        answer("automationStartAreaRecording rect=" + numberText(rect.x) + "," + numberText(rect.y) + "," + numberText(rect.width) + ","
+                + numberText(rect.height) + " keystrokes=" + described(keystrokes),
+            completion, started());
+    }
+    void automationStartWindowRecording(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> keystrokes,
+        AutomationHandlerCompletion<AutomationRecordingStatus> completion) override
+    {
+        answer("automationStartWindowRecording id=" + std::to_string(windowID) + " crop=" + described(crop) + " keystrokes=" + described(keystrokes),
+            completion, started());
+    }
+    // Flips y against a main screen 900 points high, and refuses what the application state refuses.
+    AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft) override
+    {
+        answer("automationCocoaRect", 0);
+        if (!std::isfinite(topLeft.x) || !std::isfinite(topLeft.y) || !(topLeft.width > 0) || !(topLeft.height > 0))
+            throw AutomationCommandError::invalidTarget("area must be finite and non-empty");
+        return { topLeft.x, 900 - topLeft.y - topLeft.height, topLeft.width, topLeft.height };
+    }
+    std::vector<nlohmann::json> automationCapturedWindowList(std::uint32_t windowID) override
+    {
+        return answer("automationCapturedWindowList id=" + std::to_string(windowID), capturedWindowList);
+    }
+    std::vector<nlohmann::json> automationOnScreenWindowList() override { return answer("automationOnScreenWindowList", onScreenWindowList); }
+    std::optional<Rect> automationWindowSourceRect() override { return answer("automationWindowSourceRect", windowSourceRect); }
     AutomationRecordingMarkerResult automationMarkRecording(const std::optional<std::string>& label, Iso8601::Instant now) override
     {
         return answer("automationMarkRecording label=" + described(label) + " now=" + Iso8601::string(now, Iso8601::Fraction::none), markerResult);
@@ -369,7 +421,7 @@ public:
         const auto rect = request.rect ? "[" + numberText(request.rect->x) + "," + numberText(request.rect->y) + "," + numberText(request.rect->width) + ","
                 + numberText(request.rect->height) + "]"
                                        : std::string("none");
-        return answer("automationSetCrop rect=" + rect + " ratio=" + described(request.ratio) + " clear=" + described(std::optional(request.clear)),
+        return answer("automationSetCrop rect=" + rect + " ratio=" + described(request.ratio) + " clear=" + described(request.clear),
             project);
     }
     void automationAwaitSourceAspectRatio(EditorViewModel& editor, int attempts, double interval, AutomationHandlerCompletion<AutomationDone> completion) override
@@ -383,6 +435,20 @@ public:
         return answer("automationSetCursor visible=" + described(request.visible) + " style=" + described(request.style) + " scale="
                 + described(request.scale),
             project);
+    }
+    // The timed annotations record the request whole; both answer the annotation below.
+    static inline const Uuid annotationID = *Uuid::fromString("A1B2C3D4-E5F6-4708-9A0B-1C2D3E4F5061");
+    std::vector<AutomationVideoAnnotationRequest> videoAnnotationRequests;
+    AutomationVideoAnnotationResult automationAddVideoAnnotation(const AutomationVideoAnnotationRequest& request, EditorViewModel& editor) override
+    {
+        checkEditor(editor);
+        videoAnnotationRequests.push_back(request);
+        return answer("automationAddVideoAnnotation", AutomationVideoAnnotationResult { annotationID, project });
+    }
+    AutomationVideoAnnotationResult automationRemoveVideoAnnotation(const std::string& id, EditorViewModel& editor) override
+    {
+        checkEditor(editor);
+        return answer("automationRemoveVideoAnnotation id=[" + id + "]", AutomationVideoAnnotationResult { annotationID, project });
     }
     AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level, std::optional<Point> focus,
         EditorViewModel& editor) override

@@ -1,4 +1,4 @@
-#include "app/capture/CaptureWindowProbe.h"
+#include "platform/capture/CaptureWindowProbe.h"
 
 #include <cmath>
 

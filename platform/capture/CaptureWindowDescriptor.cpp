@@ -1,4 +1,4 @@
-#include "app/capture/CaptureWindowDescriptor.h"
+#include "platform/capture/CaptureWindowDescriptor.h"
 
 namespace kestrovane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/CaptureWindowDescriptor.h"
+#include "platform/capture/CaptureWindowDescriptor.h"
 
 #include <nlohmann/json.hpp>
 

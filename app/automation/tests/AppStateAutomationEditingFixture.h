@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/automation/AppStateAutomation.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/tests/EditorTestSupport.h"
+#include "app/state/tests/AppStateTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kestrovane::test {
+
+// The automation state over one real editor, frontmost in the editor windows: a video with recorded
+// keystrokes and a 16:9 source unless the test says otherwise.
+struct AutomationEditingFixture {
+    // First, so that the editor the windows still hold goes before its executor.
+    EditorSurroundings editors;
+    AppStateFixture surroundings;
+    std::shared_ptr<AppStateAutomation> state = AppStateAutomation::make(surroundings.environment());
+    std::shared_ptr<EditorViewModel> editor;
+
+    struct Options {
+        MediaKind mediaKind = MediaKind::video;
+        bool keystrokes = true;
+        std::optional<double> sourceAspectRatio = 16.0 / 9;
+        std::optional<CodableRect> crop;
+    };
+
+    AutomationEditingFixture() : AutomationEditingFixture(Options {}) { }
+    explicit AutomationEditingFixture(Options options)
+    {
+        Project project = makeProject(*editors.preferences.defaults);
+        project.mediaKind = options.mediaKind;
+        project.videoCropRect = options.crop;
+        if (options.keystrokes)
+            project.keystrokeRecording = KeystrokeRecording { { KeystrokeEvent { 1.5, 0, 0x100, "K" } } };
+        editor = editors.open(std::move(project));
+        if (options.sourceAspectRatio) {
+            editor->sourceAspectRatio.set(*options.sourceAspectRatio);
+            if (std::isfinite(*options.sourceAspectRatio) && *options.sourceAspectRatio > 0)
+                editor->sourcePixelSize.set(Size { 1920, 1920 / *options.sourceAspectRatio });
+        }
+        surroundings.editorWindows.frontmost = editor;
+        editors.clock.advance(60);
+    }
+
+    // Lets the state's clock run to each deadline in turn, running what falls due, until nothing waits any more.
+    void runWaits()
+    {
+        surroundings.executor.runUntilIdle();
+        for (int step = 0; step < 1000; ++step) {
+            const auto deadline = surroundings.executor.nextDeadline();
+            if (!deadline)
+                break;
+            surroundings.clock.advance(std::max(0.0, *deadline - surroundings.clock.continuousNow()));
+            surroundings.executor.runUntilIdle();
+        }
+    }
+
+    // What an agent can see of the project, to tell that a refusal changed nothing.
+    nlohmann::json snapshot() const
+    {
+        return AutomationProjectInfo::encode(AppStateAutomation::automationProjectInfo(*editor, std::nullopt));
+    }
+
+    // How many undo steps there are, pending coalesced changes filed first; undoes them all to count.
+    int undoAllFiledSteps()
+    {
+        editors.settleSnapshotUndo();
+        return undoAllSteps(*editor);
+    }
+};
+
+// The message of the automation error the call throws; fails the test when it throws nothing else.
+inline std::string editFailure(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const AutomationCommandError& error) {
+        EXPECT_EQ(error.kind(), AutomationCommandError::Kind::editFailed);
+        return error.description();
+    }
+    ADD_FAILURE() << "no automation error";
+    return {};
+}
+
+}
