@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/automation/AutomationAnnotationKind.h"
 #include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
@@ -163,6 +164,27 @@ public:
     // The border preset name a saved look's border stands for; any border that is not exactly one of
     // the presets' reads as "Fine".
     static std::string automationBorderPresetID(bool enabled, double width, const RGBAColor&);
+
+    // Annotations as agents describe them. Each check reads the editor at most and changes nothing; the
+    // first failing check refuses with editFailed, so later arguments are not examined.
+
+    // Trimmed and compared ignoring case with the raw values in table order.
+    static AutomationAnnotationKind automationAnnotationKind(std::string_view text);
+    // A highlight dims what lies outside it and so takes no colour or width.
+    static void automationValidateStyleArguments(const AutomationAnnotationRequest&, AutomationAnnotationKind);
+    // Above 0 and at most 1 of the image height.
+    static double automationAnnotationWidth(double width);
+    // Finite and on the image, edges included.
+    static Point automationNormalizedPoint(const Point&, std::string_view field);
+    // Standardised, both corners on the image, and with area.
+    static Rect automationNormalizedRect(const Rect&, std::string_view field);
+    // The request's "rect", else the box of its "from" and "to" corners.
+    static Rect automationAnnotationBoxRect(const AutomationAnnotationRequest&, AutomationAnnotationKind);
+    // The model kind with its geometry; `number` is asked only for a number.
+    static Annotation::Kind automationAnnotationGeometry(const AutomationAnnotationRequest&, AutomationAnnotationKind, double width,
+        const std::function<std::int64_t()>& number);
+    // A new annotation of the request with the editor's defaults for what the request leaves out.
+    static Annotation automationMakeAnnotation(const AutomationAnnotationRequest&, const EditorViewModel&);
 
     // Recording status, markers, and the recordings automation starts, pauses and stops.
     static constexpr int recordingStopEditorTimeoutMilliseconds = 10000;

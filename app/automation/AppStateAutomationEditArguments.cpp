@@ -28,29 +28,6 @@ Uuid existingID(std::string_view text, std::string_view kind, const std::vector<
     return id;
 }
 
-int asciiHexDigit(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return -1;
-}
-
-// Exactly two hexadecimal digits: a general integer reader would also take a sign or a single digit.
-std::optional<unsigned> alphaByte(std::string_view text)
-{
-    if (text.size() != 2)
-        return std::nullopt;
-    const int high = asciiHexDigit(text[0]);
-    const int low = asciiHexDigit(text[1]);
-    if (high < 0 || low < 0)
-        return std::nullopt;
-    return static_cast<unsigned>(high * 16 + low);
-}
-
 // The byte length of the first scalars of well-formed UTF-8.
 std::size_t byteLengthOfScalars(std::string_view text, std::size_t scalars)
 {
@@ -121,7 +98,8 @@ RGBAColor AppStateAutomation::automationHexColor(std::string_view text)
             + " (expected #RRGGBB, or #RRGGBBAA to make the background translucent)");
     if (!alphaText)
         return *color;
-    const auto alpha = alphaByte(*alphaText);
+    // A general integer reader would also take a sign: the two digits alone make the byte.
+    const auto alpha = RGBAColor::hexByte(*alphaText);
     if (!alpha)
         throw AutomationCommandError::editFailed("\"color\" has a bad alpha byte: " + std::string(text)
             + " (the last two digits of #RRGGBBAA must be hex)");

@@ -3,6 +3,7 @@
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
 #include "app/state/AutomationOpenedFile.h"
+#include "app/state/AutomationAnnotationRequest.h"
 #include "app/state/AutomationProjectInfo.h"
 #include "app/state/AutomationRecordingMarkerResult.h"
 #include "app/state/AutomationRecordingStatus.h"

@@ -1,4 +1,4 @@
-#include "app/automation/tests/AutomationEditingTestSupport.h"
+#include "app/automation/tests/AutomationEditRefusal.h"
 
 #include "app/model/coding/RGBAColor.h"
 
@@ -28,7 +28,8 @@ void addSpanAndClip(Project& project)
 
 TEST(AppStateAutomationEditArguments, IdentifiersAreTrimmedParsedAndLookedUpEchoingTheTextAsSent)
 {
-    EditingFixture fixture(MediaKind::video, addSpanAndClip);
+    AutomationEditingFixture fixture;
+    fixture.editor->updateProject(addSpanAndClip);
     const EditorViewModel& editor = *fixture.editor;
     using Check = std::function<Uuid(std::string_view)>;
     const Check uuid = [](std::string_view text) { return AppStateAutomation::automationUUID(text, "project id"); };
@@ -59,7 +60,7 @@ TEST(AppStateAutomationEditArguments, IdentifiersAreTrimmedParsedAndLookedUpEcho
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         std::optional<Uuid> parsed;
-        EXPECT_EQ(editFailure([&] { parsed = testCase.check(testCase.text); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { parsed = testCase.check(testCase.text); }), testCase.failure);
         EXPECT_EQ(parsed, testCase.id ? Uuid::fromString(*testCase.id) : std::nullopt);
     }
 }
@@ -98,13 +99,13 @@ TEST(AppStateAutomationEditArguments, NumberChecksPassValuesUnchangedAndWriteRef
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         double passed = std::nan("");
-        EXPECT_EQ(editFailure([&] { passed = testCase.check(testCase.value, "start"); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { passed = testCase.check(testCase.value, "start"); }), testCase.failure);
         if (!testCase.failure) {
             EXPECT_EQ(passed, testCase.value);
             EXPECT_EQ(std::signbit(passed), std::signbit(testCase.value));
         }
     }
-    EXPECT_EQ(editFailure([&] { AppStateAutomation::automationPositiveSeconds(0, "duration"); }),
+    EXPECT_EQ(editRefusal([&] { AppStateAutomation::automationPositiveSeconds(0, "duration"); }),
         "\"duration\" must be greater than zero: 0.0");
 }
 
@@ -152,7 +153,7 @@ TEST(AppStateAutomationEditArguments, HexColorTextsReadSixDigitsAndAnOptionalStr
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.text);
         std::optional<RGBAColor> color;
-        EXPECT_EQ(editFailure([&] { color = AppStateAutomation::automationHexColor(testCase.text); }), testCase.failure);
+        EXPECT_EQ(editRefusal([&] { color = AppStateAutomation::automationHexColor(testCase.text); }), testCase.failure);
         EXPECT_EQ(color, testCase.color);
     }
 }
@@ -185,7 +186,7 @@ TEST(AppStateAutomationEditArguments, OnlyAVideoEditorMayBeEditedOnTheTimeline)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EditingFixture fixture(testCase.mediaKind.value_or(MediaKind::video));
+        AutomationEditingFixture fixture({ .mediaKind = testCase.mediaKind.value_or(MediaKind::video) });
         if (!testCase.mediaKind)
             fixture.surroundings.editorWindows.frontmost = nullptr;
         const auto undoName = fixture.editor->undoActionName();

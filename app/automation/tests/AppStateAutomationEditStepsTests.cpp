@@ -1,4 +1,4 @@
-#include "app/automation/tests/AutomationEditingTestSupport.h"
+#include "app/automation/tests/AutomationEditRefusal.h"
 
 #include <functional>
 #include <string>
@@ -44,7 +44,8 @@ TEST(AppStateAutomationEditSteps, EachAutomatedChangeIsItsOwnUndoEntryEvenInQuic
 {
     for (const auto& [name, step] : editSteps) {
         SCOPED_TRACE(name);
-        EditingFixture fixture(MediaKind::video, addSpan);
+        AutomationEditingFixture fixture;
+        fixture.editor->updateProject(addSpan);
         EditorViewModel& editor = *fixture.editor;
         // Interactive zoom-level changes this close together would merge into one entry.
         step(editor, [&] { editor.setZoomLevel(spanID, 2); });
@@ -63,7 +64,7 @@ TEST(AppStateAutomationEditSteps, ACoalescingLookChangeIsFiledInsideTheStepAsOne
 {
     for (const auto& [name, step] : editSteps) {
         SCOPED_TRACE(name);
-        EditingFixture fixture;
+        AutomationEditingFixture fixture;
         EditorViewModel& editor = *fixture.editor;
         const Project before = *editor.project;
         // One command that changes the cursor twice and the padding once.
@@ -90,7 +91,7 @@ TEST(AppStateAutomationEditSteps, ACoalescingLookChangeIsFiledInsideTheStepAsOne
 
 TEST(AppStateAutomationEditSteps, AnInteractiveChangeStillPendingIsFiledBelowTheCommand)
 {
-    EditingFixture fixture;
+    AutomationEditingFixture fixture;
     EditorViewModel& editor = *fixture.editor;
     const double scaleBefore = editor.project->cursorScale;
     editor.setCursorScale(3);
