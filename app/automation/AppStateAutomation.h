@@ -4,6 +4,7 @@
 #include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
+#include "app/model/look/CursorStyle.h"
 #include "app/state/AutomationProjectInfo.h"
 #include "app/state/ScreenRecorderControl.h"
 
@@ -185,6 +186,74 @@ public:
         const std::function<std::int64_t()>& number);
     // A new annotation of the request with the editor's defaults for what the request leaves out.
     static Annotation automationMakeAnnotation(const AutomationAnnotationRequest&, const EditorViewModel&);
+
+    // Export settings from edit.export and export.start. Every given field is validated before any
+    // is set, so a refusal leaves each export setting of the editor as it was. Refusals are
+    // editFailed with a sentence for the agent; numbers in them read as NumberText writes them.
+
+    // Refuses while the editor's export runs, before anything else is looked at, and a request
+    // without any setting; answers the snapshot after the settings are applied.
+    void automationSetExportSettings(const AutomationExportSettingsRequest&, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    // Checks the kind the request is meant for, exactly, then hands a screenshot on to the image
+    // settings; a video takes format, resolution, qualities and GIF looping.
+    static void automationApplyExportSettings(const AutomationExportSettingsRequest&, EditorViewModel&);
+    // The text trimmed of white space and newlines; refused when nothing is left.
+    static std::string automationExportIdentifier(std::string_view value, std::string_view field);
+    static ExportFormat automationExportFormat(std::string_view value);
+    // A resolution by its raw value or its label.
+    static ExportResolution automationExportResolution(std::string_view value);
+    // A percentage from 0 through 100, kept unrounded.
+    static double automationQualityPercent(double value, std::string_view field);
+    static GIFLoopMode automationGIFLoopMode(std::string_view value);
+    static void automationRejectImageOnlyExportSettings(const AutomationExportSettingsRequest&);
+    // The refusal of a field that does not fit the open project's kind ("video" or "screenshot").
+    static std::string automationWrongKindExportMessage(std::string_view key, std::string_view open, std::string_view instead);
+
+    // A screenshot's settings: format, scale or width, and JPEG quality.
+    static void automationApplyImageExportSettings(const AutomationExportSettingsRequest&, EditorViewModel&);
+    static void automationRejectVideoOnlyExportSettings(const AutomationExportSettingsRequest&);
+    static std::string automationImageExportIdentifier(std::string_view value, std::string_view field);
+    static ExportFormat automationImageExportFormat(std::string_view value);
+    // A preset by its label; `custom` comes only from a width.
+    static ImageExportScalePreset automationImageExportScale(std::string_view value);
+    // A whole width the editor can export exactly within its image limits; needs the image's size.
+    static std::int64_t automationImageExportWidth(double value, const EditorViewModel&);
+    static double automationImageQualityPercent(double value);
+    static constexpr ImageExportScalePreset automationImageScalePresets[] = {
+        ImageExportScalePreset::half,
+        ImageExportScalePreset::one,
+        ImageExportScalePreset::two,
+        ImageExportScalePreset::three,
+        ImageExportScalePreset::four,
+    };
+    // The presets' labels joined by ", ".
+    static std::string automationImageScaleIDs();
+
+    // The cursor and timeline edits. Each checks every argument before it changes anything, makes the
+    // change as one edit step and answers the snapshot as the editor stored it, clamped values included.
+    // Zoom spans and trims speak in source seconds, a split in timeline seconds.
+    AutomationProjectInfo automationSetCursor(const AutomationCursorRequest&, EditorViewModel&) override;
+    // The cursor style of the trimmed name, matched in any letter case against the contract's list.
+    static CursorStyle automationCursorStyle(std::string_view text);
+    static double automationFiniteCursorScale(double scale);
+    AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level,
+        std::optional<Point> focus, EditorViewModel&) override;
+    void automationRemoveZoomSpan(const std::string& id, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSetZoomLevel(const std::string& id, double level, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationTrimClip(const std::string& id, std::optional<double> newStart, std::optional<double> newEnd,
+        AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSplit(double atTime, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSetClipSpeed(const std::string& id, double speed, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+
+    // Saving the project: in place without a path, else an independent copy at the path ("~" for the
+    // home folder, a relative path from the working directory). The completion runs once, on the main
+    // thread, after the editor's save queue has run the save.
+    void automationSaveProject(const std::optional<std::string>& path, AutomationHandlerCompletion<AutomationSavedProject>) override;
+    // Refuses a destination a package cannot be saved at; reads only, and creates nothing.
+    static void automationValidateSaveDestination(const Url& target);
+    // A save failure as automation reports it: an unverifiable outcome with its places, anything else
+    // as an edit failure with its description.
+    static AutomationCommandError automationSaveFailure(const std::exception_ptr&, const Uuid& projectID);
 
     // Recording status, markers, and the recordings automation starts, pauses and stops.
     static constexpr int recordingStopEditorTimeoutMilliseconds = 10000;

@@ -1251,6 +1251,9 @@ public:
 
     // Exports.
     bool isVideoExportBusy() const;
+    // Whether the export of this project's kind runs: a video export's lease for a video, an image
+    // export's (or clipboard copy's) lease for a screenshot.
+    bool isExportBusy() const;
 
     // Playback clock. Host times are the executor clock's continuous seconds.
     // The composition time the running display clock shows at the host time, wrapped into the

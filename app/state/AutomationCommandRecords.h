@@ -2,6 +2,7 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/state/AutomationExportSettingsRequest.h"
 #include "app/state/AutomationOpenedFile.h"
 #include "app/state/AutomationAnnotationRequest.h"
 #include "app/state/AutomationProjectInfo.h"
@@ -14,6 +15,9 @@
 #include "app/state/AutomationRecordingTargets.h"
 #include "app/state/AutomationStatusDetails.h"
 #include "app/state/AutomationStyleOptions.h"
+#include "app/state/AutomationCursorRequest.h"
+#include "app/state/AutomationSavedProject.h"
+#include "app/state/AutomationZoomSpanEdit.h"
 #include "app/state/AutomationAspectFit.h"
 #include "app/state/AutomationCropRequest.h"
 #include "app/state/AutomationHistoryResult.h"
@@ -33,28 +37,6 @@ namespace kestrovane {
 
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
-
-struct AutomationSavedProject {
-    std::string url;
-    Uuid projectID;
-};
-
-struct AutomationZoomSpanEdit {
-    Uuid spanID;
-    AutomationProjectInfo project;
-};
-
-struct AutomationExportSettingsRequest {
-    std::optional<std::string> mediaKind;
-    std::optional<std::string> format;
-    std::optional<std::string> resolution;
-    std::optional<std::string> gifLoop;
-    std::optional<std::string> scale;
-    std::optional<double> quality;
-    std::optional<double> gifQuality;
-    std::optional<double> width;
-    bool operator==(const AutomationExportSettingsRequest&) const = default;
-};
 
 struct AutomationExportStatus {
     enum class State { idle, exporting, done, failed, cancelled };
@@ -87,12 +69,6 @@ struct AutomationExportJobLedgerRecord {
 // Either the identity of a job already bound to a run, or none for a fresh claim.
 struct AutomationExportJobClaimResult {
     std::optional<AutomationExportJobIdentity> existing;
-};
-
-struct AutomationCursorRequest {
-    std::optional<bool> visible;
-    std::optional<std::string> style;
-    std::optional<double> scale;
 };
 
 struct AutomationCaptionEditResult {

@@ -75,8 +75,8 @@ AutomationExportSettingsRequest exportSettingsRequest(const nlohmann::json& obje
 std::string json(const nlohmann::json& reply);
 // The failure reply of a thrown error.
 std::string failure(const std::exception_ptr&);
-// What a thrown error says: an automation error's description, a typed error's case name, or the
-// text of any other exception.
+// What a thrown error says: an automation error's description, an export refusal's sentence, a
+// typed error's case name, or the text of any other exception.
 std::string errorDescription(const std::exception_ptr&);
 std::string previewFailure(const std::exception_ptr&);
 

@@ -2,6 +2,7 @@
 
 #include "app/automation/ledgers/AutomationOperationReplies.h"
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
+#include "app/editor/AutomationExportError.h"
 #include "contract/AutomationWireTimestamp.h"
 
 #include <nlohmann/json.hpp>
@@ -76,6 +77,9 @@ std::string errorDescription(const std::exception_ptr& error)
         return commandError.description();
     } catch (const AutomationPreviewRenderer::Failure& previewError) {
         return previewError.message();
+    } catch (const AutomationExportError& exportError) {
+        // Its sentences are what an agent is told, such as "an export is already in progress".
+        return exportError.message();
     } catch (const Error& typedError) {
         return caseName(typedError);
     } catch (const std::exception& other) {

@@ -1,5 +1,6 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "app/automation/router/AutomationCommandRouter.h"
+#include "app/editor/AutomationExportError.h"
 #include "app/model/captions/TranscriptError.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
@@ -56,6 +57,7 @@ TEST(AutomationCommandRouterReplies, FailureHasThreeShapes)
             { { "ok", false }, { "error", "invalidTimeRange" } } },
         { "lease refusal", failureOf(SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::startupInProgress)),
             { { "ok", false }, { "error", "startupInProgress" } } },
+        { "export refusal", failureOf(AutomationExportError::alreadyExporting()), { { "ok", false }, { "error", "an export is already in progress" } } },
         { "plain exception", failureOf(std::runtime_error("disk on fire")), { { "ok", false }, { "error", "disk on fire" } } },
     };
     for (const auto& testCase : cases) {
