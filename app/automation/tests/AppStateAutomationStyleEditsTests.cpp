@@ -1,4 +1,4 @@
-#include "app/automation/tests/AutomationEditingTestSupport.h"
+#include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/presets/UserStylePreset.h"
@@ -43,24 +43,24 @@ UserStylePreset savedStyle(const char* id, std::string name, double cornerRadius
     return preset;
 }
 
-void saveStyles(EditingFixture& fixture, const std::vector<UserStylePreset>& presets)
+void saveStyles(AutomationEditingFixture& fixture, const std::vector<UserStylePreset>& presets)
 {
     ASSERT_TRUE(UserStylePresetStore::save(presets, *fixture.surroundings.preferences.defaults));
 }
 
-AutomationProjectInfo applyStyle(EditingFixture& fixture, const std::string& preset)
+AutomationProjectInfo applyStyle(AutomationEditingFixture& fixture, const std::string& preset)
 {
     return awaitHandler<AutomationProjectInfo>(fixture, [&](auto done) { fixture.state->automationApplyStyle(preset, std::move(done)); });
 }
 
-AutomationProjectInfo setBackground(EditingFixture& fixture, std::optional<std::string> color, std::optional<double> mesh = std::nullopt,
+AutomationProjectInfo setBackground(AutomationEditingFixture& fixture, std::optional<std::string> color, std::optional<double> mesh = std::nullopt,
     std::optional<double> gradient = std::nullopt)
 {
     return awaitHandler<AutomationProjectInfo>(
         fixture, [&](auto done) { fixture.state->automationSetBackground(color, mesh, gradient, std::move(done)); });
 }
 
-AutomationProjectInfo setBorder(EditingFixture& fixture, const std::string& preset)
+AutomationProjectInfo setBorder(AutomationEditingFixture& fixture, const std::string& preset)
 {
     return awaitHandler<AutomationProjectInfo>(fixture, [&](auto done) { fixture.state->automationSetBorder(preset, std::move(done)); });
 }
@@ -74,7 +74,7 @@ struct LookRequest {
     std::optional<double> cornerRadius;
 };
 
-AutomationProjectInfo setLook(EditingFixture& fixture, const LookRequest& look)
+AutomationProjectInfo setLook(AutomationEditingFixture& fixture, const LookRequest& look)
 {
     return awaitHandler<AutomationProjectInfo>(fixture, [&](auto done) {
         fixture.state->automationSetLook(look.padding, look.shadow, look.shadowOpacity, look.shadowRadius, look.shadowOffsetY, look.cornerRadius,
@@ -83,7 +83,7 @@ AutomationProjectInfo setLook(EditingFixture& fixture, const LookRequest& look)
 }
 
 // A refused request leaves the project and its history as they were.
-void expectRefusal(EditingFixture& fixture, const std::function<void()>& call, const std::string& message)
+void expectRefusal(AutomationEditingFixture& fixture, const std::function<void()>& call, const std::string& message)
 {
     const ProjectLook before = fixture.editor->project->look;
     const bool couldUndo = fixture.editor->canUndo();
@@ -93,7 +93,7 @@ void expectRefusal(EditingFixture& fixture, const std::function<void()>& call, c
 }
 
 // The change was one entry: one undo brings the look back and leaves nothing more to undo.
-void expectOneUndoEntry(EditingFixture& fixture, const ProjectLook& before)
+void expectOneUndoEntry(AutomationEditingFixture& fixture, const ProjectLook& before)
 {
     ASSERT_TRUE(fixture.editor->performUndo());
     EXPECT_EQ(fixture.editor->project->look, before);
@@ -115,7 +115,7 @@ TEST(AppStateAutomationStyleEdits, ABuiltInIdInAnyCaseWinsOverASavedStyleOfThatN
 {
     for (const MediaKind kind : bothKinds) {
         SCOPED_TRACE(kindName(kind));
-        EditingFixture fixture(kind, unpadded);
+        AutomationEditingFixture fixture({ .mediaKind = kind, .prepare = unpadded });
         saveStyles(fixture, { savedStyle("5A000000-0000-4000-8000-000000000001", "clean", 33) });
         const ProjectLook before = fixture.editor->project->look;
         const auto reply = applyStyle(fixture, "  CLEAN\n");
@@ -150,7 +150,7 @@ TEST(AppStateAutomationStyleEdits, ASavedStyleIsChosenByUUIDThenExactNameThenNam
     for (const MediaKind kind : bothKinds) {
         for (const auto& testCase : cases) {
             SCOPED_TRACE(std::string(kindName(kind)) + ": " + testCase.name);
-            EditingFixture fixture(kind, unpadded);
+            AutomationEditingFixture fixture({ .mediaKind = kind, .prepare = unpadded });
             saveStyles(fixture, saved);
             const ProjectLook before = fixture.editor->project->look;
             const auto reply = applyStyle(fixture, testCase.preset);
@@ -163,14 +163,14 @@ TEST(AppStateAutomationStyleEdits, ASavedStyleIsChosenByUUIDThenExactNameThenNam
 
 TEST(AppStateAutomationStyleEdits, SavedStylesAreReadAfreshForEveryRequest)
 {
-    EditingFixture fixture(MediaKind::screenshot, unpadded);
+    AutomationEditingFixture fixture({ .mediaKind = MediaKind::screenshot, .prepare = unpadded });
     saveStyles(fixture, { savedStyle("5A000000-0000-4000-8000-0000000000C1", "First", 21) });
     applyStyle(fixture, "First");
     EXPECT_EQ(fixture.editor->project->look.contentCornerRadius, 21);
     saveStyles(fixture, { savedStyle("5A000000-0000-4000-8000-0000000000C2", "Second", 22) });
     applyStyle(fixture, "second");
     EXPECT_EQ(fixture.editor->project->look.contentCornerRadius, 22);
-    EXPECT_EQ(editFailure([&] { applyStyle(fixture, "First"); }).value_or("").rfind("unknown style preset: First", 0), 0u);
+    EXPECT_EQ(editFailure([&] { applyStyle(fixture, "First"); }).rfind("unknown style preset: First", 0), 0u);
 }
 
 TEST(AppStateAutomationStyleEdits, AnUnknownOrEmptyStyleIsRefusedBeforeAnyChange)
@@ -194,7 +194,7 @@ TEST(AppStateAutomationStyleEdits, AnUnknownOrEmptyStyleIsRefusedBeforeAnyChange
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EditingFixture fixture(MediaKind::video, unpadded);
+        AutomationEditingFixture fixture({ .mediaKind = MediaKind::video, .prepare = unpadded });
         saveStyles(fixture, testCase.saved);
         expectRefusal(fixture, [&] { applyStyle(fixture, testCase.preset); }, testCase.message);
     }
@@ -232,7 +232,7 @@ TEST(AppStateAutomationStyleEdits, BackgroundRequestsAreRefusedBeforeAnyChange)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EditingFixture fixture(MediaKind::video, unpadded);
+        AutomationEditingFixture fixture({ .mediaKind = MediaKind::video, .prepare = unpadded });
         if (testCase.sampled) {
             fixture.editor->recommendedMeshGradients.set({ mesh({ 1, 1, 1, 1 }, { 0, 0, 0, 1 }), mesh({ 1, 0, 0, 1 }, { 0, 0, 1, 1 }),
                 mesh({ 0, 1, 0, 1 }, { 0, 0, 0, 1 }) });
@@ -249,7 +249,7 @@ TEST(AppStateAutomationStyleEdits, ABackgroundIsAColourOrARecommendationAsItIsAt
     const std::vector<RGBAColor> coolGradient { { 0, 0, 1, 1 }, { 0, 1, 1, 1 } };
     for (const MediaKind kind : bothKinds) {
         SCOPED_TRACE(kindName(kind));
-        EditingFixture fixture(kind, unpadded);
+        AutomationEditingFixture fixture({ .mediaKind = kind, .prepare = unpadded });
         EditorViewModel& editor = *fixture.editor;
         editor.recommendedMeshGradients.set({ darkMesh, warmMesh });
         editor.recommendedGradients.set({ { { 1, 0, 0, 1 }, { 0, 1, 0, 1 } }, coolGradient });
@@ -283,7 +283,7 @@ TEST(AppStateAutomationStyleEdits, ABackgroundIsAColourOrARecommendationAsItIsAt
 
 TEST(AppStateAutomationStyleEdits, TheBackgroundRevealPadsOnceAndNeverAfterAPaddingChange)
 {
-    EditingFixture fixture(MediaKind::video, unpadded);
+    AutomationEditingFixture fixture({ .mediaKind = MediaKind::video, .prepare = unpadded });
     setBackground(fixture, "#FF0000");
     EXPECT_EQ(fixture.editor->project->look.canvasScale, 0.92);
     setLook(fixture, { .padding = 0 });
@@ -291,7 +291,7 @@ TEST(AppStateAutomationStyleEdits, TheBackgroundRevealPadsOnceAndNeverAfterAPadd
     setBackground(fixture, "#00FF00");
     EXPECT_EQ(fixture.editor->project->look.canvasScale, 1);
 
-    EditingFixture paddedFirst(MediaKind::screenshot, unpadded);
+    AutomationEditingFixture paddedFirst({ .mediaKind = MediaKind::screenshot, .prepare = unpadded });
     setLook(paddedFirst, { .padding = 0 });
     const auto reply = setBackground(paddedFirst, "1e90ff80");
     EXPECT_EQ(paddedFirst.editor->project->look.canvasScale, 1);
@@ -313,7 +313,7 @@ TEST(AppStateAutomationStyleEdits, BorderPresetsAreNamedInAnyCase)
     for (const MediaKind kind : bothKinds) {
         for (const auto& [preset, expected] : cases) {
             SCOPED_TRACE(std::string(kindName(kind)) + ": " + preset);
-            EditingFixture fixture(kind, unpadded);
+            AutomationEditingFixture fixture({ .mediaKind = kind, .prepare = unpadded });
             const ProjectLook before = fixture.editor->project->look;
             const auto reply = setBorder(fixture, preset);
             EXPECT_EQ(*fixture.editor->borderPreset, expected);
@@ -321,7 +321,7 @@ TEST(AppStateAutomationStyleEdits, BorderPresetsAreNamedInAnyCase)
             expectOneUndoEntry(fixture, before);
         }
     }
-    EditingFixture fixture(MediaKind::video, unpadded);
+    AutomationEditingFixture fixture({ .mediaKind = MediaKind::video, .prepare = unpadded });
     setBorder(fixture, "bold");
     const auto reply = setBorder(fixture, "NONE");
     EXPECT_FALSE(fixture.editor->project->look.contentBorderEnabled);
@@ -348,7 +348,7 @@ TEST(AppStateAutomationStyleEdits, LookRequestsAreRefusedBeforeAnyChange)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EditingFixture fixture(MediaKind::screenshot, unpadded);
+        AutomationEditingFixture fixture({ .mediaKind = MediaKind::screenshot, .prepare = unpadded });
         expectRefusal(fixture, [&] { setLook(fixture, testCase.request); }, testCase.message);
     }
 }
@@ -381,7 +381,7 @@ TEST(AppStateAutomationStyleEdits, LookValuesFollowTheEditorsNeighbourRulesAndEx
     for (const MediaKind kind : bothKinds) {
         for (const auto& testCase : cases) {
             SCOPED_TRACE(std::string(kindName(kind)) + ": " + testCase.name);
-            EditingFixture fixture(kind, unpadded);
+            AutomationEditingFixture fixture({ .mediaKind = kind, .prepare = unpadded });
             const ProjectLook before = fixture.editor->project->look;
             const auto reply = setLook(fixture, testCase.request);
             const ProjectLook& look = fixture.editor->project->look;

@@ -1,4 +1,4 @@
-#include "app/automation/tests/AutomationEditingTestSupport.h"
+#include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/presets/UserStylePreset.h"
@@ -33,7 +33,7 @@ UserStylePreset savedStyle(const char* id, std::string name, const std::function
 
 TEST(AppStateAutomationStyleOptions, ListsTheBuiltInsTheSavedStylesAndTheBorderNames)
 {
-    EditingFixture fixture;
+    AutomationEditingFixture fixture;
     const auto saved = savedStyle("5a000000-0000-4000-8000-0000000000e1", "Launch day", [](StylePresetSnapshot& snapshot) {
         snapshot.exportPreset = ExportPreset::vertical9x16;
         ProjectLook& look = snapshot.look;
@@ -71,7 +71,7 @@ TEST(AppStateAutomationStyleOptions, ListsTheBuiltInsTheSavedStylesAndTheBorderN
 
 TEST(AppStateAutomationStyleOptions, RecommendedCountsComeOnlyWithAnEditor)
 {
-    EditingFixture fixture(MediaKind::screenshot);
+    AutomationEditingFixture fixture({ .mediaKind = MediaKind::screenshot });
     const auto withoutEditor = fixture.state->automationStyleOptions({}, nullptr);
     EXPECT_EQ(withoutEditor.recommendedMeshCount, std::nullopt);
     EXPECT_EQ(withoutEditor.recommendedGradientCount, std::nullopt);
