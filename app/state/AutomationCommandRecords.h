@@ -16,6 +16,7 @@
 #include "app/storage/durable/ExportError.h"
 #include "app/state/AutomationRecordingTargets.h"
 #include "app/state/AutomationStatusDetails.h"
+#include "app/state/AutomationStyleOptions.h"
 #include "app/state/AutomationCursorRequest.h"
 #include "app/state/AutomationSavedProject.h"
 #include "app/state/AutomationZoomSpanEdit.h"
@@ -54,10 +55,6 @@ struct AutomationRecognizedText {
 struct AutomationRecognizedTextResult {
     Uuid projectID;
     AutomationRecognizedText recognizedText;
-};
-
-struct AutomationStyleOptions {
-    AutomationJSONValue json;
 };
 
 struct AutomationExportStatus {

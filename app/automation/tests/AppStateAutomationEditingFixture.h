@@ -111,6 +111,18 @@ Value answerOf(const std::function<void(AutomationHandlerCompletion<Value>)>& ca
     return answers.front().take();
 }
 
+// The style handlers' surroundings.
+
+// What an edit handler answered once the state's executor has run dry. The editor is registered
+// under its session first, as the window store registers it: once a lookup pins the session to the
+// editor, later ones find it by its session.
+template<typename Value>
+Value awaitHandler(AutomationEditingFixture& fixture, const std::function<void(AutomationHandlerCompletion<Value>)>& call)
+{
+    fixture.surroundings.editorWindows.registeredEditors[fixture.editor->editorSessionID] = fixture.editor;
+    return answerOf<Value>(call, [&fixture] { fixture.surroundings.executor.runUntilIdle(); });
+}
+
 // The automation state with one editor that saves for real in front.
 struct SavingEditingFixture {
     SavingSurroundings saving;

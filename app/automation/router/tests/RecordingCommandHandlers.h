@@ -487,7 +487,7 @@ public:
         savedPresetNames.push_back(names);
         const auto editorText = !editor ? "none" : editor == editorToken() ? "token" : "registered";
         return answer("automationStyleOptions presets=" + std::to_string(savedPresets.size()) + " editor=" + editorText,
-            AutomationStyleOptions { AutomationJSONValue::Object { { "builtIn", AutomationJSONValue::Array { "Clean" } } } });
+            AutomationStyleOptions { { { "clean", "Clean", std::nullopt, std::nullopt } }, {}, { "None" }, std::nullopt, std::nullopt });
     }
     void automationApplyStyle(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
     {
