@@ -10,8 +10,9 @@
 
 namespace kestrovane {
 
-// What "shot" captures. An area is in global top-left points; a window crop in points inside the
-// window. No crop captures the whole window, which is what makes a window capture keep its alpha.
+// What a capture request records or shoots. An area is in global top-left points (origin at the
+// main display's top-left corner, y down); a window crop is in points inside the window. No crop
+// captures the whole window, which is what makes a window screenshot keep its alpha.
 struct AutomationScreenshotTarget {
     struct Display {
         std::uint32_t displayID = 0;
@@ -38,6 +39,9 @@ struct AutomationScreenshotTarget {
         const auto* window = std::get_if<Window>(&value);
         return window && !window->crop;
     }
+
+    // For log lines only: the identifiers, never an area's geometry.
+    std::string logDescription() const;
 
     bool operator==(const AutomationScreenshotTarget&) const = default;
 };

@@ -44,23 +44,6 @@ RecordStartTargetResolution windowTarget(const nlohmann::json& object, std::stri
 
 }
 
-std::string RecordStartTarget::logDescription() const
-{
-    struct Describe {
-        std::string operator()(const Display& display) const { return "display(" + std::to_string(display.displayID) + ")"; }
-        std::string operator()(const Window& window) const
-        {
-            auto text = "window(" + std::to_string(window.windowID);
-            if (window.crop)
-                text += window.crop->kind == WindowCaptureCrop::Kind::excludeTitleBar ? ", excludeTitleBar" : ", windowArea";
-            return text + ")";
-        }
-        std::string operator()(const Area&) const { return "area"; }
-        std::string operator()(const MainDisplay&) const { return "mainDisplay"; }
-    };
-    return std::visit(Describe {}, value);
-}
-
 RecordStartTargetResolution captureTarget(const nlohmann::json& object, std::string_view command)
 {
     const bool namesWindow = hasValue(object, "windowId");

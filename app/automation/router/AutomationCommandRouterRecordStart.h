@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/automation/router/AutomationCommandRouter.h"
+#include "app/state/AutomationScreenshotTarget.h"
 #include "platform/capture/WindowCaptureCrop.h"
 
 #include <cstdint>
@@ -12,34 +13,8 @@
 
 namespace kestrovane::AutomationCommandRouter {
 
-// What a capture request records or shoots. Areas are in global top-left points (origin at the
-// main display's top-left corner, y down); a window crop is in points inside the window.
-struct RecordStartTarget {
-    struct Display {
-        std::uint32_t displayID = 0;
-        bool operator==(const Display&) const = default;
-    };
-    struct Window {
-        std::uint32_t windowID = 0;
-        std::optional<WindowCaptureCrop> crop;
-        bool operator==(const Window&) const = default;
-    };
-    struct Area {
-        AutomationRectInfo rect;
-        bool operator==(const Area&) const = default;
-    };
-    // The request named no target.
-    struct MainDisplay {
-        bool operator==(const MainDisplay&) const = default;
-    };
-
-    std::variant<Display, Window, Area, MainDisplay> value;
-
-    // For log lines only: the identifiers, never an area's geometry.
-    std::string logDescription() const;
-
-    bool operator==(const RecordStartTarget&) const = default;
-};
+// The target of record.start and shot alike.
+using RecordStartTarget = AutomationScreenshotTarget;
 
 // A request argument refused with a sentence for the agent, already prefixed by the command's name.
 struct RecordStartRejection {

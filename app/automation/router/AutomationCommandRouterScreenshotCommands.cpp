@@ -9,23 +9,6 @@ namespace {
 
 using enum AutomationWireCommand;
 
-AutomationScreenshotTarget screenshotTarget(const RecordStartTarget& target)
-{
-    return std::visit(
-        [](const auto& chosen) -> AutomationScreenshotTarget {
-            using Chosen = std::decay_t<decltype(chosen)>;
-            if constexpr (std::is_same_v<Chosen, RecordStartTarget::Display>)
-                return { AutomationScreenshotTarget::Display { chosen.displayID } };
-            else if constexpr (std::is_same_v<Chosen, RecordStartTarget::Window>)
-                return { AutomationScreenshotTarget::Window { chosen.windowID, chosen.crop } };
-            else if constexpr (std::is_same_v<Chosen, RecordStartTarget::Area>)
-                return { AutomationScreenshotTarget::Area { chosen.rect } };
-            else
-                return { AutomationScreenshotTarget::MainDisplay {} };
-        },
-        target.value);
-}
-
 // A handler's project answer: the project reply on success, its failure line and reply otherwise.
 AutomationHandlerCompletion<AutomationProjectInfo> projectEdit(AutomationWireCommand command, std::string logValues, Completion completion)
 {
@@ -129,7 +112,7 @@ void shotResponse(const nlohmann::json& object, AutomationCommandHandlers& handl
     const auto& target = std::get<RecordStartTarget>(resolution);
     // Read before the shutter, so that the context names what was on screen when the agent asked.
     auto fields = captureContextFields(target, handlers);
-    handlers.automationCaptureScreenshot(screenshotTarget(target), &lease,
+    handlers.automationCaptureScreenshot(target, &lease,
         [fields = std::move(fields), description = target.logDescription(), completion = std::move(completion)](
             AutomationHandlerResult<AutomationScreenshotCaptureResult> result) mutable {
             try {
