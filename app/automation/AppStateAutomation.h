@@ -231,6 +231,38 @@ private:
     AutomationRecordingStopResult stopResult(std::optional<double> duration);
 
 public:
+    // Screenshots automation takes into projects of its own.
+    static constexpr int screenshotEditorTimeoutMilliseconds = 3000;
+    static constexpr int screenshotImageMaximumPolls = 100;
+    // Refuses while a recording or a screenshot surface owns the screen, captures into the history,
+    // opens the file as a new screenshot project owned by the session and waits up to 3000 ms for its
+    // editor and then for its image; without an editor in time the result has no snapshot and the
+    // session stays pending. A capture refused after the shutter leaves no file behind.
+    void automationCaptureScreenshot(const AutomationScreenshotTarget&, SharedRecoveryProcessLease*,
+        AutomationHandlerCompletion<AutomationScreenshotCaptureResult>) override;
+    // Answers at once when the editor holds its image, else after the poll that finds it, and at the
+    // latest after 100 polls of 50 ms; callers check the image themselves. `done` runs once.
+    void automationWaitForScreenshotImage(const std::shared_ptr<EditorViewModel>&, std::function<void()> done);
+
+private:
+    using ScreenshotCaptureAnswer = std::function<void(std::optional<ScreenshotCaptureResult>, std::exception_ptr)>;
+    void automationRunScreenshotCapture(const AutomationScreenshotTarget&, SharedRecoveryProcessLease*, ScreenshotCaptureAnswer);
+    void automationCaptureWindowScreenshot(std::uint32_t windowID, const std::optional<WindowCaptureCrop>&, SharedRecoveryProcessLease*,
+        ScreenshotCaptureAnswer);
+    void automationPersistedCaptureURL(const ScreenshotCaptureResult&, std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>);
+    ScreenshotCapturing& screenshotService() const;
+    void runCapture(const AutomationScreenshotTarget::Display&, SharedRecoveryProcessLease*, const ScreenshotCaptureAnswer&);
+    void runCapture(const AutomationScreenshotTarget::MainDisplay&, SharedRecoveryProcessLease*, const ScreenshotCaptureAnswer&);
+    void runCapture(const AutomationScreenshotTarget::Area&, SharedRecoveryProcessLease*, const ScreenshotCaptureAnswer&);
+    void runCapture(const AutomationScreenshotTarget::Window&, SharedRecoveryProcessLease*, const ScreenshotCaptureAnswer&);
+    void captureListedWindow(const X11ShareableContent&, std::uint32_t windowID, const std::optional<WindowCaptureCrop>&,
+        const ScreenshotCaptureAnswer&);
+    void removeRefusedCapture(const std::filesystem::path&);
+    void openCapturedScreenshot(const AutomationScreenshotTarget&, const ScreenshotCaptureResult&, const std::filesystem::path& url,
+        AutomationHandlerCompletion<AutomationScreenshotCaptureResult>);
+    void pollForScreenshotImage(std::weak_ptr<EditorViewModel>, int sleeps, std::function<void()> done);
+
+public:
     // Opening files for agents: a project package, or an image or movie imported into a new project.
     // Each refuses while a recording or a screenshot surface owns the screen.
     static constexpr int openedFileEditorTimeoutMilliseconds = 3000;

@@ -108,6 +108,8 @@ public:
         // Whether a capture error means the screen may not be recorded, as the capture layer tells;
         // unset, no error does.
         std::function<bool(const std::exception&)> isCapturePermissionDenied;
+        // The corner radius in points the desktop gives windows, measured once per process; unset, 10.
+        std::function<double()> measuredWindowCornerRadius;
         // Records a project just opened in the recent-project history and refreshes the menu.
         std::function<void(const Url&)> noteRecentProject;
         // Reports a project operation that failed and was shown to the user ("open", "save").

@@ -155,9 +155,35 @@ void AutomationCommandHandlers::automationRenderedPreview(std::optional<double>,
     refuse<AutomationJSONValue>("automationRenderedPreview", completion);
 }
 
-void AutomationCommandHandlers::automationCaptureScreenshot(const AutomationJSONValue&, SharedRecoveryProcessLease&, AutomationHandlerCompletion<AutomationJSONValue> completion)
+void AutomationCommandHandlers::automationCaptureScreenshot(const AutomationScreenshotTarget&, SharedRecoveryProcessLease*,
+    AutomationHandlerCompletion<AutomationScreenshotCaptureResult> completion)
 {
-    refuse<AutomationJSONValue>("automationCaptureScreenshot", completion);
+    refuse<AutomationScreenshotCaptureResult>("automationCaptureScreenshot", completion);
+}
+
+void AutomationCommandHandlers::automationRecognizedText(AutomationHandlerCompletion<AutomationRecognizedTextResult> completion)
+{
+    refuse<AutomationRecognizedTextResult>("automationRecognizedText", completion);
+}
+
+void AutomationCommandHandlers::automationAddAnnotation(const AutomationAnnotationRequest&, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationAddAnnotation", completion);
+}
+
+void AutomationCommandHandlers::automationRemoveAnnotation(const std::string&, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationRemoveAnnotation", completion);
+}
+
+void AutomationCommandHandlers::automationAddMosaicRegion(const AutomationRectInfo&, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationAddMosaicRegion", completion);
+}
+
+void AutomationCommandHandlers::automationRemoveMosaicRegion(double, AutomationHandlerCompletion<AutomationProjectInfo> completion)
+{
+    refuse<AutomationProjectInfo>("automationRemoveMosaicRegion", completion);
 }
 
 AutomationRectInfo AutomationCommandHandlers::automationCocoaRect(const AutomationRectInfo&)

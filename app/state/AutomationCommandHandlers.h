@@ -108,8 +108,16 @@ public:
     virtual void automationFreezeCaptureOwnershipFacts(const Uuid& projectID, EditorViewModel*, AutomationCaptureOwnershipLedger&);
     virtual void automationRenderedPreview(std::optional<double> requestedTime, std::optional<double> requestedMaxWidth,
         AutomationHandlerCompletion<AutomationJSONValue>);
-    virtual void automationCaptureScreenshot(const AutomationJSONValue& target, SharedRecoveryProcessLease&,
-        AutomationHandlerCompletion<AutomationJSONValue>);
+    // Screenshots and their edits. The capture fails with the lease's error, else AutomationCommandError;
+    // the lease is the process's unless a test gives its own, and none skips its check.
+    virtual void automationCaptureScreenshot(const AutomationScreenshotTarget&, SharedRecoveryProcessLease*,
+        AutomationHandlerCompletion<AutomationScreenshotCaptureResult>);
+    virtual void automationRecognizedText(AutomationHandlerCompletion<AutomationRecognizedTextResult>);
+    virtual void automationAddAnnotation(const AutomationAnnotationRequest&, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationRemoveAnnotation(const std::string& id, AutomationHandlerCompletion<AutomationProjectInfo>);
+    virtual void automationAddMosaicRegion(const AutomationRectInfo& rect, AutomationHandlerCompletion<AutomationProjectInfo>);
+    // The index comes as sent, so that the handler judges a fraction or a value past the regions itself.
+    virtual void automationRemoveMosaicRegion(double index, AutomationHandlerCompletion<AutomationProjectInfo>);
     virtual AutomationRectInfo automationCocoaRect(const AutomationRectInfo& topLeft);
 
     // Export settings and export jobs.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/state/DisplayScreen.h"
+#include "platform/capture/WindowCaptureCrop.h"
 #include "platform/geometry/Rect.h"
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
 class QImage;
@@ -45,6 +48,15 @@ public:
     virtual void captureInteractiveAreaSelection(std::optional<double> fallbackSourcePixelScale, Answer) = 0;
     // The rectangle is in global screen coordinates.
     virtual void captureAreaPreview(Rect, std::optional<std::uint32_t> preferredDisplayID, Answer) = 0;
+    // The whole screen, into the history; fails with the lease's error unless it is ready.
+    virtual void captureDisplayPreview(const DisplayScreen&, Answer) = 0;
+    // One window of the shareable listing (an entry of X11ShareableContent::windows), cropped when asked:
+    // a crop that does not fit fails with WindowCaptureGeometry's failure. The result names the area
+    // captured of a cropped window.
+    virtual void captureWindowPreview(const nlohmann::json& window, std::optional<WindowCaptureCrop>, Answer) = 0;
+    // One whole window, written straight into the history with the backing scale of the screen under
+    // its centre (at least 1); fails with the lease's error unless it is ready.
+    virtual void captureWindowWithSystemScreenshot(const nlohmann::json& window, Answer) = 0;
     // Deletes a file of the history folder after checking that it lies there; throws when it cannot.
     virtual void removeOwnedHistoryItem(const std::filesystem::path&, SharedRecoveryProcessLease&) = 0;
 };

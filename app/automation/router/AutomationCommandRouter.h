@@ -102,11 +102,20 @@ std::string succeededCommandReply(AutomationWireCommand, std::string reply, std:
 std::string notAvailableReply(AutomationWireCommand);
 
 // The screenshot family's builder: the complete reply of shot, project.text and the four
-// screenshot edits, and nothing for any other command.
-void screenshotCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&,
+// screenshot edits, and nothing for any other command. Argument refusals call no handler.
+void screenshotCommandResponse(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, SharedRecoveryProcessLease&,
     std::function<void(std::optional<std::string>)> completion);
 // The screenshot builder's reply, or "internal routing error" when it has none for the command.
-void screenshotFamilyReply(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+void screenshotFamilyReply(AutomationWireCommand, const nlohmann::json& object, AutomationCommandHandlers&, SharedRecoveryProcessLease&, Completion);
+// shot: the target as record.start reads it (texts prefixed "shot"), the capture context read before
+// the capture, then the project reply with "captured", or {"captured", "projectId", "projectPending"}
+// while the project's editor has not appeared; the context is added to either.
+void shotResponse(const nlohmann::json& object, AutomationCommandHandlers&, SharedRecoveryProcessLease&, Completion);
+// {"ok", "projectId", "text", "lines"}, or "could not encode the recognized text".
+std::string recognizedTextResponse(const AutomationRecognizedText&, const Uuid& projectID);
+// The annotation edit.annotate asks for: geometry as the normalised readers read it, "text" as sent
+// (null is absent, any other non-string fails with editFailed), "color" with an empty text kept.
+AutomationAnnotationRequest annotationRequest(const std::string& kind, const nlohmann::json& object);
 
 // Runs one accepted command against the handlers and completes with its reply, once, on the main
 // thread. Commands that need the recovery lease ready are refused with its error before anything

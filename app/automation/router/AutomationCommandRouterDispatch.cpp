@@ -43,18 +43,10 @@ std::string notAvailableReply(AutomationWireCommand command)
     return refusal(std::string(rawValue(command)) + " is not available in this build");
 }
 
-void screenshotCommandResponse(AutomationWireCommand command, const nlohmann::json&, AutomationCommandHandlers&,
-    std::function<void(std::optional<std::string>)> completion)
+void screenshotFamilyReply(AutomationWireCommand command, const nlohmann::json& object, AutomationCommandHandlers& handlers,
+    SharedRecoveryProcessLease& lease, Completion completion)
 {
-    if (isScreenshotFamily(command))
-        completion(notAvailableReply(command));
-    else
-        completion(std::nullopt);
-}
-
-void screenshotFamilyReply(AutomationWireCommand command, const nlohmann::json& object, AutomationCommandHandlers& handlers, Completion completion)
-{
-    screenshotCommandResponse(command, object, handlers, [completion = std::move(completion)](std::optional<std::string> reply) {
+    screenshotCommandResponse(command, object, handlers, lease, [completion = std::move(completion)](std::optional<std::string> reply) {
         completion(reply ? std::move(*reply) : refusal("internal routing error"));
     });
 }
@@ -71,7 +63,7 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
         }
     }
     if (isScreenshotFamily(command)) {
-        screenshotFamilyReply(command, object, handlers, std::move(completion));
+        screenshotFamilyReply(command, object, handlers, lease, std::move(completion));
         return;
     }
     switch (command) {

@@ -13,11 +13,13 @@
 #include "platform/error/Error.h"
 #include "app/state/ToolbarPresentationState.h"
 
+#include <QImage>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -376,10 +378,61 @@ public:
         Rect rect;
         std::optional<std::uint32_t> displayID;
         Answer answer;
+        // "area", "display", "window" or "system window"; the interactive selection leaves it empty.
+        std::string operation = "area";
+        std::optional<nlohmann::json> window = {};
+        std::optional<WindowCaptureCrop> crop = {};
     };
     std::vector<Pending> pending;
 
-    void captureInteractiveAreaSelection(std::optional<double>, Answer answer) override { pending.push_back({ {}, std::nullopt, std::move(answer) }); }
+    void captureDisplayPreview(const DisplayScreen& screen, Answer answer) override
+    {
+        pending.push_back({ screen.frame, screen.displayID, std::move(answer), "display" });
+    }
+    void captureWindowPreview(const nlohmann::json& window, std::optional<WindowCaptureCrop> crop, Answer answer) override
+    {
+        pending.push_back({ {}, std::nullopt, std::move(answer), "window", window, crop });
+    }
+    void captureWindowWithSystemScreenshot(const nlohmann::json& window, Answer answer) override
+    {
+        pending.push_back({ {}, std::nullopt, std::move(answer), "system window", window });
+    }
+
+    // A real PNG file of the history folder, 4 by 3 pixels.
+    std::filesystem::path writePng(const std::string& name)
+    {
+        auto url = m_history / name;
+        QImage image(4, 3, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        if (!image.save(QString::fromStdString(url.string()), "PNG"))
+            throw std::runtime_error("cannot write " + url.string());
+        return url;
+    }
+    // Answers the latest capture with this result, or with this error.
+    void answerLatest(std::optional<ScreenshotCaptureResult> result, std::exception_ptr error = nullptr)
+    {
+        auto answer = std::exchange(pending.back().answer, {});
+        answer(std::move(result), std::move(error));
+    }
+    std::vector<std::string> operations() const
+    {
+        std::vector<std::string> names;
+        for (const auto& request : pending)
+            names.push_back(request.operation);
+        return names;
+    }
+    std::vector<std::filesystem::path> historyFiles() const
+    {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_history))
+            files.push_back(entry.path());
+        return files;
+    }
+
+    void captureInteractiveAreaSelection(std::optional<double>, Answer answer) override
+    {
+        pending.push_back({ {}, std::nullopt, std::move(answer), "" });
+    }
     void captureAreaPreview(Rect rect, std::optional<std::uint32_t> displayID, Answer answer) override
     {
         pending.push_back({ rect, displayID, std::move(answer) });

@@ -57,7 +57,7 @@ TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
         recordStop, recordMark, projectOpen, projectInfo, projectSave, editZoomAdd, editZoomRemove, editZoomLevel, editTrim, editSplit, editSpeed,
         styleOptions, editStyle, editBackground, editBorder, editLook, editExport, editCursor, editAspect, editCrop, projectCaptions, exportStart,
         exportStatus, exportCancel, editHistory, editKeystrokes, editVideoAnnotate, editVideoAnnotateRemove, captionsGenerate, captionsStatus,
-        captionsCancel };
+        captionsCancel, shot, projectText, editAnnotate, editAnnotateRemove, editMosaic, editMosaicRemove };
     for (const auto& entry : EnumRawValues<AutomationWireCommand>::cases) {
         if (built.contains(entry.value))
             continue;
@@ -114,12 +114,26 @@ TEST_F(DispatchTest, ExportHistoryAndCaptionPageCommandsReachTheirBuilders)
 TEST_F(DispatchTest, TheScreenshotFamilyReachesItsBuilderByName)
 {
     using enum AutomationWireCommand;
-    for (const auto command : { shot, projectText, editAnnotate, editAnnotateRemove, editMosaic, editMosaicRemove }) {
-        SCOPED_TRACE(std::string(rawValue(command)));
-        EXPECT_EQ(replyOf([&](Completion completion) { screenshotFamilyReply(command, json::object(), handlers, std::move(completion)); }),
-            notAvailableReply(command));
+    const auto handlerRefusal = [](const char* operation) {
+        return json { { "ok", false }, { "error", std::string(operation) + " is not available in this build" }, { "reasonCode", "edit_failed" } };
+    };
+    struct Case {
+        AutomationWireCommand command;
+        json expected;
+    };
+    const Case cases[] = {
+        { shot, handlerRefusal("automationCaptureScreenshot") },
+        { projectText, handlerRefusal("automationRecognizedText") },
+        { editAnnotate, { { "ok", false }, { "error", "edit.annotate requires a non-empty \"kind\"" } } },
+        { editAnnotateRemove, { { "ok", false }, { "error", "edit.annotate.remove requires a non-empty \"id\"" } } },
+        { editMosaic, { { "ok", false }, { "error", "edit.mosaic requires a \"rect\" {x, y, w, h} in 0-1 image fractions" } } },
+        { editMosaicRemove, { { "ok", false }, { "error", "edit.mosaic.remove requires a numeric \"index\" from project.mosaic" } } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(rawValue(testCase.command)));
+        EXPECT_EQ(json::parse(routed(testCase.command, json::object(), leases.ready)), testCase.expected);
     }
-    EXPECT_EQ(json::parse(replyOf([&](Completion completion) { screenshotFamilyReply(ping, json::object(), handlers, std::move(completion)); })),
+    EXPECT_EQ(json::parse(replyOf([&](Completion completion) { screenshotFamilyReply(ping, json::object(), handlers, leases.ready, std::move(completion)); })),
         (json { { "ok", false }, { "error", "internal routing error" } }));
 }
 
