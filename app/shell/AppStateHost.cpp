@@ -5,6 +5,7 @@
 #include "app/capture/RecordingInputSidecarRebuild.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/render/CursorRenderer.h"
+#include "app/render/export/AutomationPreviewFrameRenderer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowHomeController.h"
@@ -109,6 +110,7 @@ AppState::Environment AppStateHost::environment(Services& services)
         return std::make_shared<ScreenRecorderControlBinding>(std::move(recorder));
     };
     // There is no device recorder on this system yet: the state holds none.
+    environment.previewFrameRendering = std::make_shared<AutomationPreviewFrameRenderer>();
     environment.windowSystem = m_windowSystem;
     environment.notifications = &services.notifications;
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
