@@ -15,6 +15,17 @@ Size squareOf(int maxWidth)
     return { static_cast<double>(maxWidth), static_cast<double>(maxWidth) };
 }
 
+// The thumbnail redrawn in the image exporter's output format (8-bit RGBA in sRGB); none when the
+// conversion made nothing.
+std::optional<QImage> outputImage(const QImage& thumbnail)
+{
+    QImage output = thumbnail.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (output.isNull())
+        return std::nullopt;
+    output.setColorSpace(QColorSpace::SRgb);
+    return output;
+}
+
 }
 
 std::optional<QImage> AutomationPreviewFrameRenderer::renderScreenshotFrame(const ScreenshotCopies& copies, int maxWidth) const
@@ -53,15 +64,6 @@ std::optional<QImage> AutomationPreviewFrameRenderer::renderVideoFrame(const Pro
     if (auto redrawn = outputImage(thumbnail))
         return redrawn;
     return thumbnail;
-}
-
-std::optional<QImage> AutomationPreviewFrameRenderer::outputImage(const QImage& thumbnail)
-{
-    QImage output = thumbnail.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (output.isNull())
-        return std::nullopt;
-    output.setColorSpace(QColorSpace::SRgb);
-    return output;
 }
 
 }

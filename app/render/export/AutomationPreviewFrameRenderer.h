@@ -11,10 +11,6 @@ class AutomationPreviewFrameRenderer final : public AutomationPreviewFrameRender
 public:
     std::optional<QImage> renderScreenshotFrame(const ScreenshotCopies&, int maxWidth) const override;
     std::optional<QImage> renderVideoFrame(const Project&, ExportPreset, double timelineTime, int maxWidth, std::stop_token stop) const override;
-
-    // The thumbnail redrawn in the image exporter's output format (8-bit RGBA in sRGB); none when the
-    // conversion made nothing.
-    static std::optional<QImage> outputImage(const QImage& thumbnail);
 };
 
 }
