@@ -323,6 +323,14 @@ private:
     void pollForScreenshotImage(std::weak_ptr<EditorViewModel>, int sleeps, std::function<void()> done);
 
 public:
+    // Rendered preview frames of the session's editor: the screenshot as edited, or the video frame at
+    // the requested time (else at 0), drawn off the main thread from copies and saved as a JPEG in the
+    // project's preview folder. Changes neither the project nor the editor; an editor closed or
+    // replaced before the frame is saved fails the call with noEditor and writes nothing.
+    void automationRenderedPreview(std::optional<double> requestedTime, std::optional<double> requestedMaxWidth,
+        AutomationHandlerCompletion<AutomationPreviewResult>) override;
+
+public:
     // Opening files for agents: a project package, or an image or movie imported into a new project.
     // Each refuses while a recording or a screenshot surface owns the screen.
     static constexpr int openedFileEditorTimeoutMilliseconds = 3000;

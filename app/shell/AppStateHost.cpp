@@ -6,6 +6,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/WindowCornerRadiusProbe.h"
 #include "app/render/CursorRenderer.h"
+#include "app/render/export/AutomationPreviewFrameRenderer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowHomeController.h"
@@ -110,6 +111,7 @@ AppState::Environment AppStateHost::environment(Services& services)
         return std::make_shared<ScreenRecorderControlBinding>(std::move(recorder));
     };
     // There is no device recorder on this system yet: the state holds none.
+    environment.previewFrameRendering = std::make_shared<AutomationPreviewFrameRenderer>();
     environment.windowSystem = m_windowSystem;
     environment.notifications = &services.notifications;
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);

@@ -41,6 +41,7 @@ class QImage;
 namespace kestrovane {
 
 class AppAlertPresenter;
+class AutomationPreviewFrameRendering;
 class Clock;
 class DefaultsReading;
 class EditDraftStore;
@@ -180,6 +181,8 @@ public:
         std::function<std::shared_ptr<CaptureFlowCoordinating>(std::weak_ptr<AppState>)> makeCaptureFlowCoordinator;
         std::shared_ptr<ScreenshotCountdown> screenshotCountdown;
         std::shared_ptr<ScreenshotCapturing> screenshots;
+        // Draws project.preview's frames with the export renderers; unset, previews are not available.
+        std::shared_ptr<const AutomationPreviewFrameRendering> previewFrameRendering;
         // The application's windows, by which a window is known to be still ours.
         std::shared_ptr<const WindowSystem> windowSystem;
         // The application's default centre when none is given.

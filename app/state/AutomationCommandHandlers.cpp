@@ -150,9 +150,10 @@ void AutomationCommandHandlers::automationFreezeCaptureOwnershipFacts(const Uuid
     throw notAvailable("automationFreezeCaptureOwnershipFacts");
 }
 
-void AutomationCommandHandlers::automationRenderedPreview(std::optional<double>, std::optional<double>, AutomationHandlerCompletion<AutomationJSONValue> completion)
+void AutomationCommandHandlers::automationRenderedPreview(std::optional<double>, std::optional<double>,
+    AutomationHandlerCompletion<AutomationPreviewResult> completion)
 {
-    refuse<AutomationJSONValue>("automationRenderedPreview", completion);
+    refuse<AutomationPreviewResult>("automationRenderedPreview", completion);
 }
 
 void AutomationCommandHandlers::automationCaptureScreenshot(const AutomationScreenshotTarget&, SharedRecoveryProcessLease*,

@@ -106,8 +106,9 @@ public:
     virtual void automationSaveProject(const std::optional<std::string>& path, AutomationHandlerCompletion<AutomationSavedProject>);
     virtual void automationCloseProject(const Uuid& projectID, bool discardCapture, AutomationHandlerCompletion<AutomationJSONValue>);
     virtual void automationFreezeCaptureOwnershipFacts(const Uuid& projectID, EditorViewModel*, AutomationCaptureOwnershipLedger&);
+    // The router passes a time only when it is finite and not negative; the width comes as sent.
     virtual void automationRenderedPreview(std::optional<double> requestedTime, std::optional<double> requestedMaxWidth,
-        AutomationHandlerCompletion<AutomationJSONValue>);
+        AutomationHandlerCompletion<AutomationPreviewResult>);
     // Screenshots and their edits. The capture fails with the lease's error, else AutomationCommandError;
     // the lease is the process's unless a test gives its own, and none skips its check.
     virtual void automationCaptureScreenshot(const AutomationScreenshotTarget&, SharedRecoveryProcessLease*,

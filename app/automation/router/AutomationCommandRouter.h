@@ -78,7 +78,16 @@ std::string failure(const std::exception_ptr&);
 // What a thrown error says: an automation error's description, an export refusal's sentence, a
 // typed error's case name, or the text of any other exception.
 std::string errorDescription(const std::exception_ptr&);
+// project.preview's failures: the preview reason code of the error, its description and the
+// read-only details.
+inline constexpr std::string_view previewReadOnlyDetails = "project.preview is read-only: nothing changed, so this call is safe to make again.";
 std::string previewFailure(const std::exception_ptr&);
+// The renderer's own code; "preview_invalid_argument" for editFailed, "project_not_open" for noEditor,
+// "preview_failed" for anything else.
+std::string previewFailureCode(const std::exception_ptr&);
+// project.preview: "at" and "maxWidth" read as numbers, a negative "at" refused before any render,
+// then the rendered frame with its size, time and the export settings.
+void previewCommandResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
 
 nlohmann::json recordingStatusPayload(const AutomationRecordingStatus&);
 nlohmann::json markerPayload(const ProjectMarker&);

@@ -110,20 +110,8 @@ std::string failure(const std::exception_ptr& error)
 
 std::string previewFailure(const std::exception_ptr& error)
 {
-    std::string code = "preview_failed";
-    try {
-        std::rethrow_exception(error);
-    } catch (const AutomationPreviewRenderer::Failure& previewError) {
-        code = previewError.code();
-    } catch (const AutomationCommandError& commandError) {
-        if (commandError.kind() == AutomationCommandError::Kind::editFailed)
-            code = "preview_invalid_argument";
-        else if (commandError.kind() == AutomationCommandError::Kind::noEditor)
-            code = "project_not_open";
-    } catch (...) {
-    }
-    return json({ { "ok", false }, { "code", code }, { "error", errorDescription(error) },
-        { "details", "project.preview is read-only: nothing changed, so this call is safe to make again." } });
+    return json({ { "ok", false }, { "code", previewFailureCode(error) }, { "error", errorDescription(error) },
+        { "details", std::string(previewReadOnlyDetails) } });
 }
 
 nlohmann::json markerPayload(const ProjectMarker& marker)

@@ -54,7 +54,7 @@ TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
 {
     using enum AutomationWireCommand;
     const std::set<AutomationWireCommand> built { editCaptions, captionsExport, ping, status, operationStatus, recordTargets, recordStart, recordPause, recordResume,
-        recordStop, recordMark, projectOpen, projectInfo, projectSave, editZoomAdd, editZoomRemove, editZoomLevel, editTrim, editSplit, editSpeed,
+        recordStop, recordMark, projectOpen, projectInfo, projectSave, projectPreview, editZoomAdd, editZoomRemove, editZoomLevel, editTrim, editSplit, editSpeed,
         styleOptions, editStyle, editBackground, editBorder, editLook, editExport, editCursor, editAspect, editCrop, projectCaptions, exportStart,
         exportStatus, exportCancel, editHistory, editKeystrokes, editVideoAnnotate, editVideoAnnotateRemove, captionsGenerate, captionsStatus,
         captionsCancel, shot, projectText, editAnnotate, editAnnotateRemove, editMosaic, editMosaicRemove };
