@@ -30,6 +30,8 @@ struct AutomationEditingFixture {
         bool keystrokes = true;
         std::optional<double> sourceAspectRatio = 16.0 / 9;
         std::optional<CodableRect> crop;
+        // The editor's text-recognition front end; none leaves recognition unavailable.
+        std::shared_ptr<ScreenshotTextRecognizing> textRecognizer;
     };
 
     AutomationEditingFixture() : AutomationEditingFixture(Options {}) { }
@@ -40,7 +42,9 @@ struct AutomationEditingFixture {
         project.videoCropRect = options.crop;
         if (options.keystrokes)
             project.keystrokeRecording = KeystrokeRecording { { KeystrokeEvent { 1.5, 0, 0x100, "K" } } };
-        editor = editors.open(std::move(project));
+        auto services = editors.services();
+        services.textRecognizer = std::move(options.textRecognizer);
+        editor = EditorViewModel::make(std::move(project), editors.saveQueueID, std::nullopt, false, false, true, std::move(services));
         if (options.sourceAspectRatio) {
             editor->sourceAspectRatio.set(*options.sourceAspectRatio);
             if (std::isfinite(*options.sourceAspectRatio) && *options.sourceAspectRatio > 0)
