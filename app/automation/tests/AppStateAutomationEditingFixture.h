@@ -81,6 +81,21 @@ struct AutomationEditingFixture {
     }
 };
 
+// A clip keeping sourceStart to sourceEnd of 30 recorded seconds, laid where its source lies, at the speed.
+inline Clip keptClip(const Uuid& id, double sourceStart, double sourceEnd, double speed = 1)
+{
+    Clip made;
+    made.id = id;
+    made.sourceStart = sourceStart;
+    made.sourceEnd = sourceEnd;
+    made.availableStart = 0;
+    made.availableEnd = 30;
+    made.startTime = sourceStart;
+    made.endTime = sourceEnd;
+    made.speedMultiplier = speed;
+    return made;
+}
+
 // The message of the automation error the call throws; fails the test when it throws nothing else.
 inline std::string editFailure(const std::function<void()>& call)
 {

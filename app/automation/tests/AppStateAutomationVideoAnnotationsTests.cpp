@@ -18,20 +18,6 @@ using Request = AutomationVideoAnnotationRequest;
 const Uuid firstClip = *Uuid::fromString("C0000000-0000-4000-8000-000000000001");
 const Uuid secondClip = *Uuid::fromString("C0000000-0000-4000-8000-000000000002");
 
-Clip clip(const Uuid& id, double sourceStart, double sourceEnd, double speed = 1)
-{
-    Clip made;
-    made.id = id;
-    made.sourceStart = sourceStart;
-    made.sourceEnd = sourceEnd;
-    made.availableStart = 0;
-    made.availableEnd = 30;
-    made.startTime = sourceStart;
-    made.endTime = sourceEnd;
-    made.speedMultiplier = speed;
-    return made;
-}
-
 // A video of 30 recorded seconds of which 0-10 and 12-20 are kept.
 struct VideoEditing {
     AutomationEditingFixture fixture { Options { .keystrokes = false } };
@@ -41,7 +27,7 @@ struct VideoEditing {
     VideoEditing()
     {
         auto project = *editor.project;
-        project.clips = { clip(firstClip, 0, 10), clip(secondClip, 12, 20, 2) };
+        project.clips = { keptClip(firstClip, 0, 10), keptClip(secondClip, 12, 20, 2) };
         editor.project.set(project);
         fixture.editors.settleSnapshotUndo();
     }
