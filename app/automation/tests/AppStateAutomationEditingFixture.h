@@ -73,6 +73,15 @@ struct AutomationEditingFixture {
         return AutomationProjectInfo::encode(AppStateAutomation::automationProjectInfo(*editor, std::nullopt));
     }
 
+    // The snapshot without its undo and redo flags: what an edit and its undo change in the project.
+    nlohmann::json projectSnapshot() const
+    {
+        auto seen = snapshot();
+        seen.erase("canUndo");
+        seen.erase("canRedo");
+        return seen;
+    }
+
     // How many undo steps there are, pending coalesced changes filed first; undoes them all to count.
     int undoAllFiledSteps()
     {

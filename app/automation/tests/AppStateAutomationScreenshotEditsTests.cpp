@@ -339,10 +339,10 @@ TEST(AppStateAutomationScreenshotEdits, EachEditIsOneUndoStepAndAddedItemsComeLa
             [&](auto done) { state.automationRemoveAnnotation("  " + lowercasedEnglishPOSIX(existing.id.string()) + "\n", done); },
             [](const EditorViewModel& editor) { EXPECT_TRUE(editor.project->annotations.empty()); } },
         { "add a mosaic region, standardised",
-            [&](auto done) { state.automationAddMosaicRegion({ 0.4, 0.4, -0.2, -0.1 }, done); },
+            [&](auto done) { state.automationAddMosaicRegion({ 0.5, 0.5, -0.25, -0.125 }, done); },
             [](const EditorViewModel& editor) {
                 ASSERT_EQ(editor.mosaicRegions->size(), 2u);
-                EXPECT_EQ(editor.mosaicRegions->back(), (Rect { 0.2, 0.3, 0.2, 0.1 }));
+                EXPECT_EQ(editor.mosaicRegions->back(), (Rect { 0.25, 0.375, 0.25, 0.125 }));
             } },
         { "remove a mosaic region",
             [&](auto done) { state.automationRemoveMosaicRegion(0, done); },
@@ -393,11 +393,11 @@ TEST(AppStateAutomationScreenshotEdits, RefusalsNameWhatWasSentAndChangeNothing)
         { "an infinite index", [&](auto done) { state.automationRemoveMosaicRegion(std::numeric_limits<double>::infinity(), done); },
             "\"index\" inf" + outOfRange },
     };
-    const auto before = editing.fixture.snapshot();
+    const auto before = editing.fixture.projectSnapshot();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(editing.edit(testCase.call), testCase.refusal);
-        EXPECT_EQ(editing.fixture.snapshot(), before);
+        EXPECT_EQ(editing.fixture.projectSnapshot(), before);
     }
     // The refusal of a region too small comes after its step, which filed nothing.
     EXPECT_EQ(editing.fixture.undoAllFiledSteps(), 2);

@@ -171,13 +171,13 @@ TEST(AppStateAutomationVideoAnnotations, RangesMustMeetAKeptClipWithinTheMedia)
         { "wholly after the kept clips", 22, 25, std::nullopt },
         { "a start that is not finite", std::numeric_limits<double>::quiet_NaN(), 4, std::nullopt },
     };
-    const auto before = editing.fixture.snapshot();
+    const auto before = editing.fixture.projectSnapshot();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const auto request = arrow(testCase.start, testCase.end);
         if (!testCase.anchor) {
             EXPECT_EQ(editFailure([&] { editing.state.automationAddVideoAnnotation(request, editing.editor); }), timingMessage);
-            EXPECT_EQ(editing.fixture.snapshot(), before);
+            EXPECT_EQ(editing.fixture.projectSnapshot(), before);
             continue;
         }
         const auto result = editing.state.automationAddVideoAnnotation(request, editing.editor);
@@ -188,7 +188,7 @@ TEST(AppStateAutomationVideoAnnotations, RangesMustMeetAKeptClipWithinTheMedia)
         EXPECT_EQ(added.videoTiming->sourceStart, testCase.start);
         EXPECT_EQ(added.videoTiming->sourceEnd, testCase.end);
         ASSERT_TRUE(editing.editor.performUndo());
-        EXPECT_EQ(editing.fixture.snapshot(), before);
+        EXPECT_EQ(editing.fixture.projectSnapshot(), before);
     }
 
     // A screenshot has no time to place an annotation in.
@@ -199,7 +199,7 @@ TEST(AppStateAutomationVideoAnnotations, RangesMustMeetAKeptClipWithinTheMedia)
 TEST(AppStateAutomationVideoAnnotations, AnAddIsOneStepAnsweredWithTheSnapshotThatReportsIt)
 {
     VideoEditing editing;
-    const auto before = editing.fixture.snapshot();
+    const auto before = editing.fixture.projectSnapshot();
     const auto result = editing.state.automationAddVideoAnnotation(with(arrow(8, 16), [](Request& r) { r.entrance = "fade"; }), editing.editor);
     const auto& added = editing.editor.project->annotations.back();
     EXPECT_EQ(added.id, result.annotationID);
@@ -215,10 +215,10 @@ TEST(AppStateAutomationVideoAnnotations, AnAddIsOneStepAnsweredWithTheSnapshotTh
     ASSERT_EQ(reported.occurrences.size(), 2u);
     EXPECT_EQ(reported.occurrences[0], (AutomationVideoAnnotationInfo::Occurrence { firstClip.string(), 8, 10, 8, 10 }));
     EXPECT_EQ(reported.occurrences[1], (AutomationVideoAnnotationInfo::Occurrence { secondClip.string(), 12, 16, 10, 12 }));
-    EXPECT_EQ(AutomationProjectInfo::encode(result.project), editing.fixture.snapshot());
+    EXPECT_EQ(AutomationProjectInfo::encode(result.project), AutomationProjectInfo::encode(editing.state.automationProjectInfo(editing.editor)));
     editing.fixture.editors.settleSnapshotUndo();
     ASSERT_TRUE(editing.editor.performUndo());
-    EXPECT_EQ(editing.fixture.snapshot(), before);
+    EXPECT_EQ(editing.fixture.projectSnapshot(), before);
 }
 
 TEST(AppStateAutomationVideoAnnotations, AMosaicIsAddedInOpaqueWhiteWithoutALine)
@@ -246,9 +246,9 @@ TEST(AppStateAutomationVideoAnnotations, NumbersAreNumberedByTheEditorUntilTheSe
     auto project = *editing.editor.project;
     std::get<Annotation::Number>(project.annotations.back().kind).value = std::numeric_limits<std::int64_t>::max();
     editing.editor.project.set(project);
-    const auto before = editing.fixture.snapshot();
+    const auto before = editing.fixture.projectSnapshot();
     EXPECT_EQ(editFailure([&] { editing.state.automationAddVideoAnnotation(number, editing.editor); }), "annotation number sequence is exhausted");
-    EXPECT_EQ(editing.fixture.snapshot(), before);
+    EXPECT_EQ(editing.fixture.projectSnapshot(), before);
 }
 
 TEST(AppStateAutomationVideoAnnotations, RemovalTakesTheExactIdOfATimedAnnotation)
@@ -264,7 +264,7 @@ TEST(AppStateAutomationVideoAnnotations, RemovalTakesTheExactIdOfATimedAnnotatio
     editing.fixture.editors.settleSnapshotUndo();
 
     const std::string notPresent = "video annotation id is not present in this editor";
-    const auto before = editing.fixture.snapshot();
+    const auto before = editing.fixture.projectSnapshot();
     struct Case {
         const char* name;
         std::string id;
@@ -279,7 +279,7 @@ TEST(AppStateAutomationVideoAnnotations, RemovalTakesTheExactIdOfATimedAnnotatio
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(editFailure([&] { editing.state.automationRemoveVideoAnnotation(testCase.id, editing.editor); }), testCase.refusal);
-        EXPECT_EQ(editing.fixture.snapshot(), before);
+        EXPECT_EQ(editing.fixture.projectSnapshot(), before);
     }
 
     const auto removed = editing.state.automationRemoveVideoAnnotation(lowercasedEnglishPOSIX(added.string()), editing.editor);
@@ -288,7 +288,7 @@ TEST(AppStateAutomationVideoAnnotations, RemovalTakesTheExactIdOfATimedAnnotatio
     EXPECT_TRUE(removed.project.videoAnnotations.empty());
     editing.fixture.editors.settleSnapshotUndo();
     ASSERT_TRUE(editing.editor.performUndo());
-    EXPECT_EQ(editing.fixture.snapshot(), before);
+    EXPECT_EQ(editing.fixture.projectSnapshot(), before);
 }
 
 TEST(AppStateAutomationVideoAnnotations, AnUnfinishedEditThatWillNotCommitFailsBothCommandsUnchanged)
@@ -296,7 +296,7 @@ TEST(AppStateAutomationVideoAnnotations, AnUnfinishedEditThatWillNotCommitFailsB
     VideoEditing editing;
     const auto added = editing.state.automationAddVideoAnnotation(arrow(), editing.editor).annotationID;
     editing.fixture.editors.settleSnapshotUndo();
-    const auto before = editing.fixture.snapshot();
+    const auto before = editing.fixture.projectSnapshot();
     editing.editor.setActiveVideoAnnotationTimingEditID(Uuid::random());
     const std::vector<std::pair<const char*, std::function<void()>>> commands = {
         { "add", [&] { editing.state.automationAddVideoAnnotation(arrow(5, 6), editing.editor); } },
@@ -305,6 +305,6 @@ TEST(AppStateAutomationVideoAnnotations, AnUnfinishedEditThatWillNotCommitFailsB
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
         EXPECT_THROW(command(), EditorPendingEditError);
-        EXPECT_EQ(editing.fixture.snapshot(), before);
+        EXPECT_EQ(editing.fixture.projectSnapshot(), before);
     }
 }
