@@ -4,6 +4,7 @@
 #include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
+#include "app/model/look/CursorStyle.h"
 #include "app/state/AutomationProjectInfo.h"
 #include "app/state/ScreenRecorderControl.h"
 
@@ -194,6 +195,32 @@ public:
     };
     // The presets' labels joined by ", ".
     static std::string automationImageScaleIDs();
+
+    // The cursor and timeline edits. Each checks every argument before it changes anything, makes the
+    // change as one edit step and answers the snapshot as the editor stored it, clamped values included.
+    // Zoom spans and trims speak in source seconds, a split in timeline seconds.
+    AutomationProjectInfo automationSetCursor(const AutomationCursorRequest&, EditorViewModel&) override;
+    // The cursor style of the trimmed name, matched in any letter case against the contract's list.
+    static CursorStyle automationCursorStyle(std::string_view text);
+    static double automationFiniteCursorScale(double scale);
+    AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level,
+        std::optional<Point> focus, EditorViewModel&) override;
+    void automationRemoveZoomSpan(const std::string& id, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSetZoomLevel(const std::string& id, double level, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationTrimClip(const std::string& id, std::optional<double> newStart, std::optional<double> newEnd,
+        AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSplit(double atTime, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSetClipSpeed(const std::string& id, double speed, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+
+    // Saving the project: in place without a path, else an independent copy at the path ("~" for the
+    // home folder, a relative path from the working directory). The completion runs once, on the main
+    // thread, after the editor's save queue has run the save.
+    void automationSaveProject(const std::optional<std::string>& path, AutomationHandlerCompletion<AutomationSavedProject>) override;
+    // Refuses a destination a package cannot be saved at; reads only, and creates nothing.
+    static void automationValidateSaveDestination(const Url& target);
+    // A save failure as automation reports it: an unverifiable outcome with its places, anything else
+    // as an edit failure with its description.
+    static AutomationCommandError automationSaveFailure(const std::exception_ptr&, const Uuid& projectID);
 
     // Recording status, markers, and the recordings automation starts, pauses and stops.
     static constexpr int recordingStopEditorTimeoutMilliseconds = 10000;
