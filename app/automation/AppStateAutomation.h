@@ -330,6 +330,42 @@ public:
     void automationRenderedPreview(std::optional<double> requestedTime, std::optional<double> requestedMaxWidth,
         AutomationHandlerCompletion<AutomationPreviewResult>) override;
 
+    // Screenshot text, annotations and mosaic regions, each on the session's screenshot editor. Every
+    // edit is one undo step of the editor, answered with the snapshot after it; refusals are editFailed
+    // and change nothing.
+    static constexpr int textRecognitionMaximumPolls = 300;
+    // The session's editor once its image is there (or the image wait gave up); refuses a video, and
+    // answers noEditor when the window store no longer gives this same editor for its session.
+    void automationAnnotatableViewModel(AutomationHandlerCompletion<EditorViewModel*>);
+    // Whether the window store still gives this very editor for its session.
+    bool automationIsOpenEditor(const EditorViewModel&) const;
+    // Starts a scan only when none runs and none completed, or the completed one could not read the image.
+    void automationRecognizedText(AutomationHandlerCompletion<AutomationRecognizedTextResult>) override;
+    // Answers at once after a completed scan, else after the poll that sees one; refuses after the
+    // 300th poll of 50 ms without cancelling the editor's scan. `done` runs once.
+    void automationWaitForTextRecognition(const std::shared_ptr<EditorViewModel>&, AutomationHandlerCompletion<AutomationDone> done);
+    void automationAddAnnotation(const AutomationAnnotationRequest&, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    // The identifier is matched trimmed and in either case, and echoed as sent when it names nothing.
+    void automationRemoveAnnotation(const std::string& id, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationAddMosaicRegion(const AutomationRectInfo& rect, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationRemoveMosaicRegion(double index, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+
+    // Timed annotations of the video editor the router found. Kind names are exact here, unlike on a
+    // screenshot. The user's unfinished edits are committed before the change, so a later refusal may
+    // follow that commit; EditorPendingEditError passes unchanged when they cannot be.
+    static VideoAnnotationTiming::Entrance automationVideoAnnotationEntrance(const AutomationVideoAnnotationRequest&);
+    // The annotation part alone, without an editor; its trial geometry is discarded.
+    static void automationValidateVideoAnnotation(const AutomationAnnotationRequest&);
+    static VideoAnnotationTiming automationValidateVideoTiming(const AutomationVideoAnnotationRequest&, VideoAnnotationTiming::Entrance,
+        EditorViewModel&);
+    AutomationVideoAnnotationResult automationAddVideoAnnotation(const AutomationVideoAnnotationRequest&, EditorViewModel&) override;
+    // The identifier exactly as sent, either case; only a timed annotation of a video is a target.
+    AutomationVideoAnnotationResult automationRemoveVideoAnnotation(const std::string& id, EditorViewModel&) override;
+
+private:
+    void pollForTextRecognition(std::weak_ptr<EditorViewModel>, int steps, AutomationHandlerCompletion<AutomationDone> done);
+    void automationEditScreenshot(std::function<void(EditorViewModel&)> edit, AutomationHandlerCompletion<AutomationProjectInfo>);
+
 public:
     // Opening files for agents: a project package, or an image or movie imported into a new project.
     // Each refuses while a recording or a screenshot surface owns the screen.

@@ -11,6 +11,7 @@
 #include "app/state/AutomationRecordingStatus.h"
 #include "app/state/AutomationRecordingStopResult.h"
 #include "app/state/AutomationRectInfo.h"
+#include "app/state/AutomationRecognizedText.h"
 #include "app/state/AutomationScreenshotCaptureResult.h"
 #include "app/state/AutomationScreenshotTarget.h"
 #include "app/state/RecordingTargetInfo.h"
@@ -40,23 +41,6 @@ namespace kestrovane {
 
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
-
-// The text recognised in a screenshot: all of it, and line by line with each line's box.
-struct AutomationRecognizedText {
-    struct Line {
-        std::string text;
-        AutomationRectInfo rect;
-        bool operator==(const Line&) const = default;
-    };
-    std::string text;
-    std::vector<Line> lines;
-    bool operator==(const AutomationRecognizedText&) const = default;
-};
-
-struct AutomationRecognizedTextResult {
-    Uuid projectID;
-    AutomationRecognizedText recognizedText;
-};
 
 struct AutomationExportStatus {
     enum class State { idle, exporting, done, failed, cancelled };

@@ -34,6 +34,8 @@ struct AutomationEditingFixture {
         std::optional<CodableRect> crop;
         // Last word on the project before the editor opens.
         std::function<void(Project&)> prepare;
+        // The editor's text-recognition front end; none leaves recognition unavailable.
+        std::shared_ptr<ScreenshotTextRecognizing> textRecognizer;
     };
 
     AutomationEditingFixture() : AutomationEditingFixture(Options {}) { }
@@ -46,7 +48,9 @@ struct AutomationEditingFixture {
             project.keystrokeRecording = KeystrokeRecording { { KeystrokeEvent { 1.5, 0, 0x100, "K" } } };
         if (options.prepare)
             options.prepare(project);
-        editor = editors.open(std::move(project));
+        auto services = editors.services();
+        services.textRecognizer = std::move(options.textRecognizer);
+        editor = EditorViewModel::make(std::move(project), editors.saveQueueID, std::nullopt, false, false, true, std::move(services));
         if (options.sourceAspectRatio) {
             editor->sourceAspectRatio.set(*options.sourceAspectRatio);
             if (std::isfinite(*options.sourceAspectRatio) && *options.sourceAspectRatio > 0)
@@ -75,6 +79,15 @@ struct AutomationEditingFixture {
         return AutomationProjectInfo::encode(AppStateAutomation::automationProjectInfo(*editor, std::nullopt));
     }
 
+    // The snapshot without its undo and redo flags: what an edit and its undo change in the project.
+    nlohmann::json projectSnapshot() const
+    {
+        auto seen = snapshot();
+        seen.erase("canUndo");
+        seen.erase("canRedo");
+        return seen;
+    }
+
     // How many undo steps there are, pending coalesced changes filed first; undoes them all to count.
     int undoAllFiledSteps()
     {
@@ -82,6 +95,21 @@ struct AutomationEditingFixture {
         return undoAllSteps(*editor);
     }
 };
+
+// A clip keeping sourceStart to sourceEnd of 30 recorded seconds, laid where its source lies, at the speed.
+inline Clip keptClip(const Uuid& id, double sourceStart, double sourceEnd, double speed = 1)
+{
+    Clip made;
+    made.id = id;
+    made.sourceStart = sourceStart;
+    made.sourceEnd = sourceEnd;
+    made.availableStart = 0;
+    made.availableEnd = 30;
+    made.startTime = sourceStart;
+    made.endTime = sourceEnd;
+    made.speedMultiplier = speed;
+    return made;
+}
 
 // The cursor, timeline and save handlers' surroundings.
 

@@ -1,4 +1,5 @@
 #include "app/automation/AppStateAutomation.h"
+#include "app/automation/tests/AppStateAutomationEditingFixture.h"
 
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
@@ -28,16 +29,7 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 Clip clip(const char* id, double sourceStart, double sourceEnd, double speed)
 {
-    Clip made;
-    made.id = *Uuid::fromString(id);
-    made.sourceStart = sourceStart;
-    made.sourceEnd = sourceEnd;
-    made.availableStart = 0;
-    made.availableEnd = 30;
-    made.startTime = sourceStart;
-    made.endTime = sourceEnd;
-    made.speedMultiplier = speed;
-    return made;
+    return keptClip(*Uuid::fromString(id), sourceStart, sourceEnd, speed);
 }
 
 const char* const firstClip = "C0000000-0000-4000-8000-000000000001";
