@@ -41,7 +41,7 @@ std::string_view prefixOfGraphemes(std::string_view utf8, std::size_t maximumGra
     iterator->setText(text.get(), status);
     if (U_FAILURE(status))
         return {};
-    std::size_t end = utf8.size();
+    std::size_t end = 0;
     iterator->first();
     for (std::size_t counted = 0; counted < maximumGraphemes; ++counted) {
         const int32_t boundary = iterator->next();
