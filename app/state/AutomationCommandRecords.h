@@ -17,6 +17,10 @@
 #include "app/storage/durable/ExportError.h"
 #include "app/state/AutomationRecordingTargets.h"
 #include "app/state/AutomationStatusDetails.h"
+#include "app/state/AutomationStyleOptions.h"
+#include "app/state/AutomationCursorRequest.h"
+#include "app/state/AutomationSavedProject.h"
+#include "app/state/AutomationZoomSpanEdit.h"
 #include "app/state/AutomationAspectFit.h"
 #include "app/state/AutomationCropRequest.h"
 #include "app/state/AutomationHistoryResult.h"
@@ -37,11 +41,6 @@ namespace kestrovane {
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
 
-struct AutomationSavedProject {
-    std::string url;
-    Uuid projectID;
-};
-
 // The text recognised in a screenshot: all of it, and line by line with each line's box.
 struct AutomationRecognizedText {
     struct Line {
@@ -57,21 +56,6 @@ struct AutomationRecognizedText {
 struct AutomationRecognizedTextResult {
     Uuid projectID;
     AutomationRecognizedText recognizedText;
-};
-
-struct AutomationZoomSpanEdit {
-    Uuid spanID;
-    AutomationProjectInfo project;
-};
-
-struct AutomationStyleOptions {
-    AutomationJSONValue json;
-};
-
-struct AutomationCursorRequest {
-    std::optional<bool> visible;
-    std::optional<std::string> style;
-    std::optional<double> scale;
 };
 
 struct AutomationCaptionEditResult {
