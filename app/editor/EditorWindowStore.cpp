@@ -1,5 +1,8 @@
 #include "app/editor/EditorWindowStore.h"
 
+#include "app/editor/EditorViewModel.h"
+#include "platform/exec/MainExecutor.h"
+
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
@@ -189,6 +192,101 @@ bool EditorWindowStore::releaseTemporarySourceLeaseAfterSave(const Uuid& session
     found->second.sourceOwnership.temporarySourceLeaseURL.reset();
     TemporaryRecordingOwnershipRegistry::release(*leasedPath);
     return true;
+}
+
+void EditorWindowStore::setExportCloseHook(MainExecutor& executor, ExportCloseHook hook)
+{
+    m_watchExecutor = &executor;
+    m_exportCloseHook = std::move(hook);
+}
+
+bool EditorWindowStore::isOwed(EditorViewModel& model)
+{
+    const bool hookDone = !m_exportCloseHook || m_exportCloseHook(model);
+    return !hookDone || model.isVideoExportBusy();
+}
+
+void EditorWindowStore::handleWindowClose(const Uuid& sessionID)
+{
+    auto controller = removeController(sessionID);
+    if (!controller)
+        return;
+    auto model = controller->viewModel.model.lock();
+    if (model) {
+        // Stopping first sets the phase to cancelled, which is the final status the hook then keeps.
+        model->cancelAutomationExport();
+        if (isOwed(*model))
+            return retire(sessionID, RetiredEditor { std::move(*controller), std::move(model) });
+    }
+    releaseInputProtectionLeases(controller->inputProtectionLeases);
+}
+
+void EditorWindowStore::retire(const Uuid& sessionID, RetiredEditor retired)
+{
+    // A session closed again while an earlier editor of it is still retired keeps the newer one; the
+    // older one's protections go back rather than being lost with it.
+    auto found = m_retiredEditors.find(sessionID);
+    if (found != m_retiredEditors.end())
+        releaseInputProtectionLeases(found->second.controller.inputProtectionLeases);
+    m_retiredEditors.insert_or_assign(sessionID, std::move(retired));
+    scheduleRetiredEditorWatch();
+}
+
+std::shared_ptr<EditorViewModel> EditorWindowStore::exportJobViewModel(const Uuid& forSessionID) const
+{
+    if (auto open = editorViewModel(forSessionID))
+        return open;
+    auto found = m_retiredEditors.find(forSessionID);
+    return found == m_retiredEditors.end() ? nullptr : found->second.model;
+}
+
+void EditorWindowStore::releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID)
+{
+    auto found = m_retiredEditors.find(sessionID);
+    if (found == m_retiredEditors.end())
+        return;
+    const auto& model = *found->second.model;
+    if (model.automationExportRunID != automationRunID || model.isVideoExportBusy())
+        return;
+    auto leases = std::move(found->second.controller.inputProtectionLeases);
+    m_retiredEditors.erase(found);
+    releaseInputProtectionLeases(leases);
+}
+
+void EditorWindowStore::reviewRetiredEditors()
+{
+    std::vector<Uuid> sessions;
+    for (const auto& entry : m_retiredEditors)
+        sessions.push_back(entry.first);
+    for (const auto& sessionID : sessions) {
+        // The hook may call back into the store, so each editor is looked up afresh.
+        auto found = m_retiredEditors.find(sessionID);
+        if (found == m_retiredEditors.end())
+            continue;
+        auto model = found->second.model;
+        if (isOwed(*model))
+            continue;
+        found = m_retiredEditors.find(sessionID);
+        if (found == m_retiredEditors.end() || found->second.model != model)
+            continue;
+        auto leases = std::move(found->second.controller.inputProtectionLeases);
+        m_retiredEditors.erase(found);
+        releaseInputProtectionLeases(leases);
+    }
+    scheduleRetiredEditorWatch();
+}
+
+void EditorWindowStore::scheduleRetiredEditorWatch()
+{
+    if (m_isWatchScheduled || m_retiredEditors.empty() || !m_watchExecutor)
+        return;
+    m_isWatchScheduled = true;
+    m_watchExecutor->postAfter(retiredEditorWatchInterval, [this, token = std::weak_ptr(m_watchToken)] {
+        if (token.expired())
+            return;
+        m_isWatchScheduled = false;
+        reviewRetiredEditors();
+    });
 }
 
 }
