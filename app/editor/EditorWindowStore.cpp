@@ -5,6 +5,8 @@
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "platform/fs/PathResolution.h"
 #include "app/editor/EditorLogs.h"
+#include "app/editor/EditorViewModel.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -102,6 +104,62 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::frontmostEditorViewModel(con
             return model;
     }
     return nullptr;
+}
+
+void EditorWindowStore::setWindowCloseHook(WindowCloseHook hook)
+{
+    m_windowCloseHook = std::move(hook);
+}
+
+void EditorWindowStore::setAutomationCaptureTest(std::function<bool(const Uuid&)> test)
+{
+    m_isAutomationCapture = std::move(test);
+}
+
+// The draft goes last: the hook still sees the model as the window left it.
+void EditorWindowStore::handleWindowClose(const Uuid& sessionID, bool forced)
+{
+    auto controller = removeController(sessionID);
+    if (!controller)
+        return;
+    releaseInputProtectionLeases(controller->inputProtectionLeases);
+    if (const auto& leased = controller->sourceOwnership.temporarySourceLeaseURL) {
+        if (const auto path = resolvedPath(*leased))
+            TemporaryRecordingOwnershipRegistry::release(*path);
+    }
+    const auto model = controller->viewModel.model.lock();
+    if (m_windowCloseHook)
+        m_windowCloseHook(sessionID, model.get());
+    if (!model || !model->editDraftAutosaver())
+        return;
+    const bool isUsersWork = !m_isAutomationCapture || !m_isAutomationCapture(sessionID);
+    if (forced && isUsersWork && model->editDraftHasUnsavedEdits())
+        model->editDraftAutosaver()->keepForRelaunch();
+    else
+        model->editDraftAutosaver()->discard();
+}
+
+bool EditorWindowStore::closeEditor(const Uuid& forSessionID)
+{
+    if (!controller(forSessionID))
+        return false;
+    handleWindowClose(forSessionID, true);
+    return !controller(forSessionID);
+}
+
+bool EditorWindowStore::holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const
+{
+    const auto wanted = readingSourceURL.standardizedPath();
+    for (const auto& [sessionID, controller] : m_controllers) {
+        if (sessionID == excludingSessionID)
+            continue;
+        if (controller.sourceOwnership.sourceVideoURL.standardizedPath() == wanted)
+            return true;
+        const auto model = controller.viewModel.model.lock();
+        if (model && model->project->sourceImageURL && model->project->sourceImageURL->standardizedPath() == wanted)
+            return true;
+    }
+    return false;
 }
 
 void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& projectSaveQueueID,

@@ -5,6 +5,7 @@
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -46,6 +47,24 @@ public:
     // which), else the first live model of any controller; none when no controller has one.
     std::shared_ptr<EditorViewModel> frontmostEditorViewModel(const std::optional<Uuid>& frontmostVisibleWindowSessionID) const;
 
+    // Window closes. The hook runs on every close, after the session's controller is gone and before
+    // the editor's draft is let go, with the editor's model (none when it is already released); the
+    // shell sets it to freeze what a later automation close of the project needs. The capture test
+    // tells whether a session's project is a capture automation made.
+    using WindowCloseHook = std::function<void(const Uuid& sessionID, const EditorViewModel*)>;
+    void setWindowCloseHook(WindowCloseHook);
+    void setAutomationCaptureTest(std::function<bool(const Uuid&)>);
+    // Forgets the session's controller and gives its protections back, runs the hook, then discards
+    // the editor's draft. A forced close of unsaved edits that are the user's, not an automation
+    // capture's, keeps the draft instead, brought up to date, for the next launch to offer.
+    void handleWindowClose(const Uuid& sessionID, bool forced);
+    // A forced close without a save prompt; true when no editor of the session remains afterwards,
+    // false when there was none.
+    bool closeEditor(const Uuid& forSessionID);
+    // Whether an editor of another session reads the file: its source video, or its project's
+    // source image, compared as standardized paths without resolving links.
+    bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const;
+
     // The session's window takes over the protection of the package a save installed; the store owns the
     // given leases from now on and gives back what they supersede, or the leases themselves when no
     // window of that queue is there to take them.
@@ -67,6 +86,8 @@ public:
 private:
     std::shared_ptr<RecordingRescueOperations> m_recordingRescue;
     std::unordered_map<Uuid, EditorWindowController> m_controllers;
+    WindowCloseHook m_windowCloseHook;
+    std::function<bool(const Uuid&)> m_isAutomationCapture;
 };
 
 }

@@ -118,6 +118,9 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
     case AutomationWireCommand::exportCancel:
         exportCommandResponse(rawValue(command), object, handlers, lease, std::move(completion));
         return;
+    case AutomationWireCommand::projectClose:
+        projectCloseCommandResponse(object, handlers, std::move(completion));
+        return;
     case AutomationWireCommand::editHistory:
         historyCommandResponse(object, handlers, std::move(completion));
         return;
