@@ -4,6 +4,7 @@
 #include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
+#include "app/model/look/CursorStyle.h"
 #include "app/state/AutomationProjectInfo.h"
 #include "app/state/ScreenRecorderControl.h"
 
@@ -28,6 +29,8 @@ class EditorWindowStoring;
 struct Project;
 struct RGBAColor;
 struct Rect;
+struct StylePresetSnapshot;
+struct UserStylePreset;
 
 // The application state the shell makes: the state together with the automation handlers that need
 // an editor model or services above the state's layer. Main thread only.
@@ -135,6 +138,37 @@ public:
     static void automationPerformStyleEdit(EditorViewModel&, const std::function<void()>& change);
     static void automationPerformFramingEdit(EditorViewModel&, const std::function<void()>& change);
 
+    // The style edits, for screenshot and video projects alike. Each finds the editor of the request's
+    // project (its failure passes through), checks every argument before any change, makes the change
+    // as one look-edit step and answers the snapshot as the editor stored it, clamps included.
+
+    // The trimmed text; an empty one is refused naming the field.
+    static std::string automationStyleIdentifier(std::string_view text, std::string_view field);
+    // Reads the saved styles afresh for every request.
+    void automationApplyStyle(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    // A built-in id without case, in declaration order; else a saved style by UUID; else the first saved
+    // style of exactly that name, then of that name without case.
+    AutomationProjectInfo automationApplyStyle(std::string_view preset, EditorViewModel&, const std::vector<UserStylePreset>& savedPresets);
+    static std::string automationUnknownStyleMessage(std::string_view id, const std::vector<UserStylePreset>& saved);
+    // Exactly one of a colour or an index into the recommended mesh or gradient backgrounds, as they are
+    // at the moment of the request; the first background chosen may also pad the canvas once.
+    void automationSetBackground(const std::optional<std::string>& color, std::optional<double> meshIndex, std::optional<double> gradientIndex,
+        AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    // A whole, non-negative index below the count; negative zero is 0.
+    static std::size_t automationRecommendedIndex(double value, std::size_t count, std::string_view field, std::string_view kind);
+    void automationSetBorder(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSetLook(std::optional<double> padding, std::optional<bool> shadow, std::optional<double> shadowOpacity,
+        std::optional<double> shadowRadius, std::optional<double> shadowOffsetY, std::optional<double> cornerRadius,
+        AutomationHandlerCompletion<AutomationProjectInfo>) override;
+
+    // The styles, border presets and, with an editor, recommended background counts the style edits
+    // accept. Never fails.
+    AutomationStyleOptions automationStyleOptions(const std::vector<UserStylePreset>& savedPresets, EditorViewModel*) override;
+    static AutomationStyleOptions::StylePreset::Settings::Background automationStyleBackground(const StylePresetSnapshot&);
+    // The border preset name a saved look's border stands for; any border that is not exactly one of
+    // the presets' reads as "Fine".
+    static std::string automationBorderPresetID(bool enabled, double width, const RGBAColor&);
+
     // Annotations as agents describe them. Each check reads the editor at most and changes nothing; the
     // first failing check refuses with editFailed, so later arguments are not examined.
 
@@ -197,6 +231,32 @@ public:
     };
     // The presets' labels joined by ", ".
     static std::string automationImageScaleIDs();
+
+    // The cursor and timeline edits. Each checks every argument before it changes anything, makes the
+    // change as one edit step and answers the snapshot as the editor stored it, clamped values included.
+    // Zoom spans and trims speak in source seconds, a split in timeline seconds.
+    AutomationProjectInfo automationSetCursor(const AutomationCursorRequest&, EditorViewModel&) override;
+    // The cursor style of the trimmed name, matched in any letter case against the contract's list.
+    static CursorStyle automationCursorStyle(std::string_view text);
+    static double automationFiniteCursorScale(double scale);
+    AutomationZoomSpanEdit automationAddZoomSpan(double at, std::optional<double> duration, std::optional<double> level,
+        std::optional<Point> focus, EditorViewModel&) override;
+    void automationRemoveZoomSpan(const std::string& id, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSetZoomLevel(const std::string& id, double level, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationTrimClip(const std::string& id, std::optional<double> newStart, std::optional<double> newEnd,
+        AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSplit(double atTime, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+    void automationSetClipSpeed(const std::string& id, double speed, AutomationHandlerCompletion<AutomationProjectInfo>) override;
+
+    // Saving the project: in place without a path, else an independent copy at the path ("~" for the
+    // home folder, a relative path from the working directory). The completion runs once, on the main
+    // thread, after the editor's save queue has run the save.
+    void automationSaveProject(const std::optional<std::string>& path, AutomationHandlerCompletion<AutomationSavedProject>) override;
+    // Refuses a destination a package cannot be saved at; reads only, and creates nothing.
+    static void automationValidateSaveDestination(const Url& target);
+    // A save failure as automation reports it: an unverifiable outcome with its places, anything else
+    // as an edit failure with its description.
+    static AutomationCommandError automationSaveFailure(const std::exception_ptr&, const Uuid& projectID);
 
     // Recording status, markers, and the recordings automation starts, pauses and stops.
     static constexpr int recordingStopEditorTimeoutMilliseconds = 10000;

@@ -165,6 +165,8 @@ void AppStateAutomation::automationRunScreenshotCapture(const AutomationScreensh
 {
     // Errors of automation pass unchanged; anything else is a failure of the capture itself.
     auto reported = [operation = captureOperation(target), answer](std::optional<ScreenshotCaptureResult> capture, std::exception_ptr error) {
+        if (!error && !capture)
+            error = std::make_exception_ptr(ScreenshotError::captureFailed());
         if (error && !holds<AutomationCommandError>(error)) {
             HandledDiagnostics::screenshotFailure(operation, error);
             error = std::make_exception_ptr(AutomationCommandError::captureFailed(errorDescription(error)));

@@ -6,6 +6,7 @@
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/RecordingInputSidecarRebuild.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/WindowCornerRadiusProbe.h"
 #include "app/render/CursorRenderer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
@@ -128,6 +129,7 @@ AppState::Environment AppStateHost::environment(Services& services)
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
     environment.services.applicationActivator = [this](bool) { activateApplication(); };
     environment.services.canStartInteractiveScreenshotCaptureWithoutPrompt = screenCaptureAllowedWithoutPrompt;
+    environment.services.measuredWindowCornerRadius = WindowCornerRadiusProbe::measuredValue;
     environment.services.contentType = [](const Url& url) { return MimeContentTypes::contentType(url); };
     environment.services.runMediaImportOpenPanel = [this]() -> std::optional<Url> {
         const auto key = m_windowSystem->keyWindow();

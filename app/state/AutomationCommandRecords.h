@@ -18,6 +18,10 @@
 #include "app/storage/durable/ExportError.h"
 #include "app/state/AutomationRecordingTargets.h"
 #include "app/state/AutomationStatusDetails.h"
+#include "app/state/AutomationStyleOptions.h"
+#include "app/state/AutomationCursorRequest.h"
+#include "app/state/AutomationSavedProject.h"
+#include "app/state/AutomationZoomSpanEdit.h"
 #include "app/state/AutomationAspectFit.h"
 #include "app/state/AutomationCropRequest.h"
 #include "app/state/AutomationHistoryResult.h"
@@ -38,11 +42,6 @@ namespace kestrovane {
 // The records that automation handlers answer and the router shapes into replies. Records the
 // router only encodes carry their JSON form.
 
-struct AutomationSavedProject {
-    std::string url;
-    Uuid projectID;
-};
-
 // The text recognised in a screenshot: all of it, and line by line with each line's box.
 struct AutomationRecognizedText {
     struct Line {
@@ -58,15 +57,6 @@ struct AutomationRecognizedText {
 struct AutomationRecognizedTextResult {
     Uuid projectID;
     AutomationRecognizedText recognizedText;
-};
-
-struct AutomationZoomSpanEdit {
-    Uuid spanID;
-    AutomationProjectInfo project;
-};
-
-struct AutomationStyleOptions {
-    AutomationJSONValue json;
 };
 
 struct AutomationExportStatus {
@@ -100,12 +90,6 @@ struct AutomationExportJobLedgerRecord {
 // Either the identity of a job already bound to a run, or none for a fresh claim.
 struct AutomationExportJobClaimResult {
     std::optional<AutomationExportJobIdentity> existing;
-};
-
-struct AutomationCursorRequest {
-    std::optional<bool> visible;
-    std::optional<std::string> style;
-    std::optional<double> scale;
 };
 
 struct AutomationCaptionEditResult {

@@ -11,47 +11,6 @@ namespace kestrovane::AutomationCommandRouter {
 
 namespace {
 
-// Moves a written tree into the reply's JSON type without writing it out as text and reading it back.
-nlohmann::json replyValue(nlohmann::ordered_json&& written)
-{
-    if (written.is_object()) {
-        auto object = nlohmann::json::object();
-        for (auto& [key, member] : written.items())
-            object[key] = replyValue(std::move(member));
-        return object;
-    }
-    if (written.is_array()) {
-        auto array = nlohmann::json::array();
-        for (auto& element : written)
-            array.push_back(replyValue(std::move(element)));
-        return array;
-    }
-    if (written.is_string())
-        return std::move(written.get_ref<std::string&>());
-    if (written.is_boolean())
-        return written.get<bool>();
-    if (written.is_number_unsigned())
-        return written.get<std::uint64_t>();
-    if (written.is_number_integer())
-        return written.get<std::int64_t>();
-    if (written.is_number_float())
-        return written.get<double>();
-    return nullptr;
-}
-
-// A record's JSON form as a reply member; nothing when it holds a value JSON cannot carry.
-std::optional<nlohmann::json> encoded(const AutomationJSONValue& value)
-{
-    try {
-        auto written = value.toJson();
-        if (!written.is_object())
-            return std::nullopt;
-        return replyValue(std::move(written));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // Adds the members the reply does not have yet; the reply's own keep their values.
 void mergeMissing(nlohmann::json& reply, const nlohmann::json& members)
 {
@@ -298,14 +257,18 @@ std::string projectResponse(const AutomationProjectInfo& snapshot, const nlohman
 
 std::string styleOptionsResponse(const AutomationStyleOptions& options, const std::optional<std::string>& projectID)
 {
-    const auto members = encoded(options.json);
-    if (!members)
-        return json({ { "ok", false }, { "error", "could not encode the style options" } });
+    const auto unencodable = json({ { "ok", false }, { "error", "could not encode the style options" } });
     nlohmann::json reply { { "ok", true } };
-    mergeMissing(reply, *members);
+    try {
+        mergeMissing(reply, AutomationStyleOptions::encode(options));
+    } catch (const CodingError&) {
+        return unencodable;
+    }
     if (projectID)
         reply["projectId"] = *projectID;
-    return json(reply);
+    // A saved style's name that is no valid text cannot be written either.
+    auto text = json(reply);
+    return text == encodeFailedReply ? unencodable : text;
 }
 
 }

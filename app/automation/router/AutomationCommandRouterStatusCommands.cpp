@@ -96,7 +96,8 @@ void projectSaveResponse(const nlohmann::json& object, AutomationCommandHandlers
         [&handlers](std::optional<std::string> path, Completion completion) {
             handlers.automationSaveProject(path, replyAfter<AutomationSavedProject>(projectSave, std::move(completion), [](const AutomationSavedProject& saved) {
                 return succeededCommandReply(projectSave,
-                    json({ { "ok", true }, { "savedPath", saved.url }, { "projectId", saved.projectID.string() } }), { privateField("path", saved.url) });
+                    json({ { "ok", true }, { "savedPath", saved.url.path() }, { "projectId", saved.projectID.string() } }),
+                    { privateField("path", saved.url.path()) });
             }));
         });
 }

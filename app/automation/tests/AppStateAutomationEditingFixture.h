@@ -3,6 +3,8 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/tests/AutoZoomTestSupport.h"
+#include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 
@@ -30,6 +32,8 @@ struct AutomationEditingFixture {
         bool keystrokes = true;
         std::optional<double> sourceAspectRatio = 16.0 / 9;
         std::optional<CodableRect> crop;
+        // Last word on the project before the editor opens.
+        std::function<void(Project&)> prepare;
     };
 
     AutomationEditingFixture() : AutomationEditingFixture(Options {}) { }
@@ -40,6 +44,8 @@ struct AutomationEditingFixture {
         project.videoCropRect = options.crop;
         if (options.keystrokes)
             project.keystrokeRecording = KeystrokeRecording { { KeystrokeEvent { 1.5, 0, 0x100, "K" } } };
+        if (options.prepare)
+            options.prepare(project);
         editor = editors.open(std::move(project));
         if (options.sourceAspectRatio) {
             editor->sourceAspectRatio.set(*options.sourceAspectRatio);
@@ -74,6 +80,72 @@ struct AutomationEditingFixture {
     {
         editors.settleSnapshotUndo();
         return undoAllSteps(*editor);
+    }
+};
+
+// The cursor, timeline and save handlers' surroundings.
+
+// A cursor track over the project's first 12 seconds, or none.
+inline std::function<void(Project&)> withCursorTrack(bool recorded = true)
+{
+    return [recorded](Project& project) {
+        if (recorded)
+            project.cursorRecording = pointerRecording(12);
+        else
+            project.cursorRecording.reset();
+    };
+}
+
+// What an asynchronous handler answered once `settle` has run the executors dry: its value, or its
+// error rethrown. Fails the test unless the completion ran exactly once.
+template<typename Value>
+Value answerOf(const std::function<void(AutomationHandlerCompletion<Value>)>& call, const std::function<void()>& settle)
+{
+    std::vector<AutomationHandlerResult<Value>> answers;
+    call([&](AutomationHandlerResult<Value> answer) { answers.push_back(std::move(answer)); });
+    settle();
+    if (answers.size() != 1) {
+        ADD_FAILURE() << "the completion ran " << answers.size() << " times";
+        throw std::logic_error("no single answer");
+    }
+    return answers.front().take();
+}
+
+// The style handlers' surroundings.
+
+// What an edit handler answered once the state's executor has run dry. The editor is registered
+// under its session first, as the window store registers it: once a lookup pins the session to the
+// editor, later ones find it by its session.
+template<typename Value>
+Value awaitHandler(AutomationEditingFixture& fixture, const std::function<void(AutomationHandlerCompletion<Value>)>& call)
+{
+    fixture.surroundings.editorWindows.registeredEditors[fixture.editor->editorSessionID] = fixture.editor;
+    return answerOf<Value>(call, [&fixture] { fixture.surroundings.executor.runUntilIdle(); });
+}
+
+// The automation state with one editor that saves for real in front.
+struct SavingEditingFixture {
+    SavingSurroundings saving;
+    AppStateFixture surroundings;
+    std::shared_ptr<AppStateAutomation> state = AppStateAutomation::make(surroundings.environment());
+    std::shared_ptr<EditorViewModel> editor = saving.open(saving.videoProject());
+
+    // Registered too, as the window store registers every editor: once a lookup pins the session to
+    // the editor, later ones find it by its session.
+    SavingEditingFixture()
+    {
+        surroundings.editorWindows.frontmost = editor;
+        surroundings.editorWindows.registeredEditors[editor->editorSessionID] = editor;
+    }
+
+    // The handler's answer once the save queue and the package writer have run.
+    AutomationSavedProject save(const std::optional<std::string>& path)
+    {
+        return answerOf<AutomationSavedProject>([&](auto completion) { state->automationSaveProject(path, std::move(completion)); },
+            [this] {
+                surroundings.executor.runUntilIdle();
+                saving.settle();
+            });
     }
 };
 

@@ -4,7 +4,7 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
-#include "app/storage/package/ProjectBundleIO.h"
+#include "app/storage/package/ProjectDocumentLoad.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/media/tests/GeneratedClip.h"
@@ -106,6 +106,11 @@ struct OpenFixture {
         std::filesystem::copy(folder / "Demo.kestrovane", folder / "Capital.KESTROVANE", std::filesystem::copy_options::recursive);
         std::filesystem::create_symlink(folder / "Picture.png", folder / "Link.png");
         std::filesystem::create_symlink(folder / "Demo.kestrovane", folder / "Link.kestrovane");
+        // A package whose project file is a link, reached through a link of its own.
+        std::filesystem::copy(folder / "Demo.kestrovane", folder / "Inner.kestrovane", std::filesystem::copy_options::recursive);
+        std::filesystem::remove(folder / "Inner.kestrovane" / "project.json");
+        std::filesystem::create_symlink(folder / "Demo.kestrovane" / "project.json", folder / "Inner.kestrovane" / "project.json");
+        std::filesystem::create_symlink(folder / "Inner.kestrovane", folder / "LinkToInner.kestrovane");
         writeYuvHalvesClip(folder / "Clip.mp4", "-pix_fmt yuv420p", 2, 1);
         writeAudioOnlyClip(folder / "Sound.mov", 0.5);
         writeAudioOnlyClip(folder / "Sound.m4a", 0.5);
@@ -175,6 +180,8 @@ TEST(AppStateAutomationOpenFile, PathsAreNormalisedAndReportedAsEachKindRequires
         { "relative to the current folder", "relative:Picture.png", "Picture.png", "Picture.png" },
         { "a link to an image, resolved", "Link.png", "Picture.png", "Picture.png" },
         { "a package in capitals", "Capital.KESTROVANE", "Capital.KESTROVANE", "Capital.KESTROVANE" },
+        // Handed over under the name it was given; the editor's identity is the real package.
+        { "a link to a package, as given", "Link.kestrovane", "Demo.kestrovane", "Link.kestrovane" },
         { "a movie", "./Folder/../Clip.mp4", "Clip.mp4", "Clip.mp4" },
     };
     for (const auto& testCase : cases) {
@@ -260,8 +267,8 @@ TEST(AppStateAutomationOpenFile, RefusalsNameTheirCauseAndLeaveBindingRegistryAn
         { "a movie that does not open", "Fake.mp4", "open failed: The media file couldn’t be opened." },
         { "a picture that does not decode", "Broken.png", "open failed: the image could not be decoded" },
         { "an unreadable package", "Broken.kestrovane", "open failed: <load error>", {}, 1 },
-        // Opened under the name it was given, and the package reader reads no package through a link.
-        { "a link to a package", "Link.kestrovane", "open failed: <load error>", {}, 1 },
+        // The link to the package is followed; the link inside it is not.
+        { "a link to a package holding a link", "LinkToInner.kestrovane", "open failed: <load error>", {}, 1 },
         { "an output being written", "Picture.png", "open failed: the file is being written by another Kestrovane operation",
             [&output](OpenFixture& fixture) {
                 output = ExportOutputPathRegistry::shared().withState(
@@ -280,7 +287,7 @@ TEST(AppStateAutomationOpenFile, RefusalsNameTheirCauseAndLeaveBindingRegistryAn
             expected.replace(at, 8, fixture.folder.native());
         if (expected.ends_with("<load error>")) {
             try {
-                ProjectBundleIO::load(urlOf(fixture.folder / testCase.path), fixture.package.preferences());
+                ProjectBundleIO::loadProjectDocument(urlOf(fixture.folder / testCase.path), fixture.package.preferences());
             } catch (const std::exception& error) {
                 expected = "open failed: " + errorDescription(error);
             }

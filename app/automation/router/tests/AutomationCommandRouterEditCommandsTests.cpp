@@ -120,7 +120,8 @@ TEST(AutomationCommandRouterEditCommands, StyleOptionsNameTheRequestedProjectAnd
     windows.registeredEditors[RecordingCommandHandlers::projectID]
         = std::shared_ptr<EditorViewModel>(std::shared_ptr<void>(), reinterpret_cast<EditorViewModel*>(registeredEditor));
     const auto savedCount = std::to_string(UserStylePresetStore::load(*preferences.defaults).size());
-    const json options { { "ok", true }, { "builtIn", json::array({ "Clean" }) } };
+    const json options { { "ok", true }, { "builtInStylePresets", json::array({ { { "id", "clean" }, { "name", "Clean" } } }) },
+        { "savedStylePresets", json::array() }, { "borderPresets", json::array({ "None" }) } };
     auto withProject = [&](const std::string& id) {
         auto reply = options;
         reply["projectId"] = id;

@@ -174,12 +174,22 @@ TEST(AutomationCommandRouterReplies, EncodedRecordsMergeBesideTheirOwnKeys)
     AutomationRecordingTargets unencodableTargets;
     unencodableTargets.displays.push_back({ 1, "Main Screen", true, { 0, 0, std::numeric_limits<double>::infinity(), 900 } });
     EXPECT_EQ(json::parse(targetsResponse(unencodableTargets)), (json { { "ok", false }, { "error", "could not encode the recording targets" } }));
-    const auto unencodable = AutomationJSONValue::Object { { "version", std::numeric_limits<double>::infinity() } };
 
-    const AutomationJSONValue::Object options { { "presets", AutomationJSONValue::Array { "Ocean" } } };
-    EXPECT_EQ(json::parse(styleOptionsResponse({ options }, std::nullopt)), (json { { "ok", true }, { "presets", { "Ocean" } } }));
-    EXPECT_EQ(json::parse(styleOptionsResponse({ options }, "P"))["projectId"], "P");
-    EXPECT_EQ(json::parse(styleOptionsResponse({ unencodable }, "P")), (json { { "ok", false }, { "error", "could not encode the style options" } }));
+    AutomationStyleOptions options;
+    options.borderPresets = { "None", "Bold" };
+    options.recommendedMeshCount = 2;
+    EXPECT_EQ(json::parse(styleOptionsResponse(options, std::nullopt)),
+        (json { { "ok", true }, { "builtInStylePresets", json::array() }, { "savedStylePresets", json::array() }, { "borderPresets", { "None", "Bold" } },
+            { "recommendedMeshCount", 2 } }));
+    EXPECT_EQ(json::parse(styleOptionsResponse(options, "P"))["projectId"], "P");
+    const json refused { { "ok", false }, { "error", "could not encode the style options" } };
+    auto unencodable = options;
+    unencodable.savedStylePresets.push_back({ "0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9", "Saved", "auto",
+        AutomationStyleOptions::StylePreset::Settings { { "color", "#000000" }, "None", std::numeric_limits<double>::infinity(), {}, 0 } });
+    EXPECT_EQ(json::parse(styleOptionsResponse(unencodable, "P")), refused);
+    auto unwritableName = options;
+    unwritableName.builtInStylePresets.push_back({ "clean", "\xFF", std::nullopt, std::nullopt });
+    EXPECT_EQ(json::parse(styleOptionsResponse(unwritableName, "P")), refused);
 }
 
 TEST(AutomationCommandRouterReplies, PreviewFailuresSayTheCallIsSafeToRepeat)

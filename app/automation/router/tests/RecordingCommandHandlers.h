@@ -307,7 +307,7 @@ public:
     std::string openedPath = "/home/user/Demo.kestrovane";
     static inline const Uuid projectID = *Uuid::fromString("6F1C2A3B-4D5E-4F60-8172-93A4B5C6D7E8");
     static inline const Uuid spanID = *Uuid::fromString("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
-    AutomationSavedProject savedProject { "/home/user/Saved.kestrovane", projectID };
+    AutomationSavedProject savedProject { Url::fileUrl("/home/user/Saved.kestrovane"), projectID };
     static AutomationProjectInfo projectSnapshot() { return namedSnapshot(projectID, "Edited"); }
     AutomationProjectInfo project = projectSnapshot();
     std::vector<std::vector<std::string>> savedPresetNames;
@@ -499,7 +499,7 @@ public:
         savedPresetNames.push_back(names);
         const auto editorText = !editor ? "none" : editor == editorToken() ? "token" : "registered";
         return answer("automationStyleOptions presets=" + std::to_string(savedPresets.size()) + " editor=" + editorText,
-            AutomationStyleOptions { AutomationJSONValue::Object { { "builtIn", AutomationJSONValue::Array { "Clean" } } } });
+            AutomationStyleOptions { { { "clean", "Clean", std::nullopt, std::nullopt } }, {}, { "None" }, std::nullopt, std::nullopt });
     }
     void automationApplyStyle(const std::string& preset, AutomationHandlerCompletion<AutomationProjectInfo> completion) override
     {
