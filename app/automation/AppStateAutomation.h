@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/automation/AutomationAnnotationKind.h"
+#include "app/editor/AutomationExportPhase.h"
 #include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
 #include "app/state/AppState.h"
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -232,6 +234,50 @@ public:
     // The presets' labels joined by ", ".
     static std::string automationImageScaleIDs();
 
+    // Export jobs: the start of a claimed job in the session's editor, and the status and cancel that
+    // find its editor again, open or retired, by the run bound to the job.
+    static constexpr std::string_view automationExportPreparingMessage = "export start is being prepared";
+    static constexpr std::string_view automationExportEditorGoneMessage = "the editor that started this export is no longer open";
+    static constexpr std::string_view automationOutcomeUnknownDetails
+        = "Do not retry export.start or create another export operation for this job. Inspect export.status with this exact projectId and "
+          "jobId, then inspect every recoveryPaths entry before deciding how to recover.";
+    // Every failure after the lease's first check is recorded for the job, as text, before it is
+    // answered; a failed start gives back every reservation and leaves the pinned export as it was.
+    void automationStartClaimedExport(const std::string& outputPath, const AutomationExportSettingsRequest&, const Uuid& requestedProjectID,
+        const Uuid& requestedJobID, SharedRecoveryProcessLease&, AutomationHandlerCompletion<AutomationExportJobIdentity>) override;
+    // Without a lease its checks are skipped.
+    void automationStartClaimedExport(const std::string& outputPath, const AutomationExportSettingsRequest&, const Uuid& requestedProjectID,
+        const Uuid& requestedJobID, SharedRecoveryProcessLease*, AutomationHandlerCompletion<AutomationExportJobIdentity>);
+    // None: unknown for the project, or another export of its editor replaced it. A final status is
+    // kept, and then always answered.
+    std::optional<AutomationExportStatus> automationExportStatus(const Uuid& projectID, const Uuid& jobID) override;
+    std::optional<bool> automationCancelExport(const Uuid& projectID, const Uuid& jobID) override;
+    // Keeps the pinned job's final status from its closing editor; false while that editor still owes
+    // the job its outcome, so the window store keeps it.
+    bool automationPreserveTerminalExportStatus(EditorViewModel&);
+    // Refuses while the pinned export still exports; otherwise keeps its final status first.
+    void automationRejectActivePinnedExport();
+    static ExportFormat automationResolvedExportFormat(const AutomationExportSettingsRequest&, const EditorViewModel&);
+    static AutomationExportStatus automationExportStatus(const AutomationExportPhase&);
+    // The text a failed start records: the error's description, the case name of a lease error.
+    static std::string automationExportFailureText(const std::exception_ptr&);
+    // The last extension, ASCII lower-cased, must be one the format writes.
+    static void requireExportExtension(const Url& outputURL, ExportFormat);
+
+private:
+    struct ExportStart;
+    struct ExportReservations;
+    void runExportStartStep(const std::shared_ptr<ExportStart>&, const std::function<void()>& step);
+    void failExportStart(const ExportStart&, const std::exception_ptr&);
+    void requirePreparingExportJob(const ExportStart&) const;
+    void checkExportDestination(const std::shared_ptr<ExportStart>&);
+    void exportDestinationChecked(const std::shared_ptr<ExportStart>&, const std::exception_ptr&);
+    void exportEditorFound(const std::shared_ptr<ExportStart>&, AutomationHandlerResult<EditorViewModel*>);
+    void exportScreenshotImageAwaited(const std::shared_ptr<ExportStart>&, const std::weak_ptr<EditorViewModel>&);
+    static void requireNoProjectSave(const EditorViewModel&);
+    AutomationExportJobIdentity finishExportStart(const ExportStart&, EditorViewModel&);
+
+public:
     // The cursor and timeline edits. Each checks every argument before it changes anything, makes the
     // change as one edit step and answers the snapshot as the editor stored it, clamped values included.
     // Zoom spans and trims speak in source seconds, a split in timeline seconds.

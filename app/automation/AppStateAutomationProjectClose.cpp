@@ -56,6 +56,9 @@ AutomationProjectCloseResult AppStateAutomation::automationCloseCaptureOfGoneEdi
     const auto entry = closeEnvironment.ledger.entry(projectID);
     if (!entry)
         throw AutomationProjectCloseRefusal::projectNotFound();
+    // A retired editor still exporting reads the capture until its export winds down.
+    if (const auto retired = environment().editorWindows.exportJobViewModel(projectID); retired && automationEditorIsExporting(*retired))
+        throw AutomationProjectCloseRefusal::exportInProgress();
     auto plan = Plan::chooseAfterClose(discardCapture, entry);
     if (automationSessionContext.projectID == projectID)
         automationRestoreProjectSelection(std::nullopt);

@@ -1,5 +1,8 @@
 #include "app/editor/EditorWindowStore.h"
 
+#include "app/editor/EditorViewModel.h"
+#include "platform/exec/MainExecutor.h"
+
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
@@ -116,29 +119,6 @@ void EditorWindowStore::setAutomationCaptureTest(std::function<bool(const Uuid&)
     m_isAutomationCapture = std::move(test);
 }
 
-// The draft goes last: the hook still sees the model as the window left it.
-void EditorWindowStore::handleWindowClose(const Uuid& sessionID, bool forced)
-{
-    auto controller = removeController(sessionID);
-    if (!controller)
-        return;
-    releaseInputProtectionLeases(controller->inputProtectionLeases);
-    if (const auto& leased = controller->sourceOwnership.temporarySourceLeaseURL) {
-        if (const auto path = resolvedPath(*leased))
-            TemporaryRecordingOwnershipRegistry::release(*path);
-    }
-    const auto model = controller->viewModel.model.lock();
-    if (m_windowCloseHook)
-        m_windowCloseHook(sessionID, model.get());
-    if (!model || !model->editDraftAutosaver())
-        return;
-    const bool isUsersWork = !m_isAutomationCapture || !m_isAutomationCapture(sessionID);
-    if (forced && isUsersWork && model->editDraftHasUnsavedEdits())
-        model->editDraftAutosaver()->keepForRelaunch();
-    else
-        model->editDraftAutosaver()->discard();
-}
-
 bool EditorWindowStore::closeEditor(const Uuid& forSessionID)
 {
     if (!controller(forSessionID))
@@ -150,13 +130,17 @@ bool EditorWindowStore::closeEditor(const Uuid& forSessionID)
 bool EditorWindowStore::holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const
 {
     const auto wanted = readingSourceURL.standardizedPath();
-    for (const auto& [sessionID, controller] : m_controllers) {
-        if (sessionID == excludingSessionID)
-            continue;
+    const auto reads = [&](const EditorWindowController& controller, const EditorViewModel* model) {
         if (controller.sourceOwnership.sourceVideoURL.standardizedPath() == wanted)
             return true;
-        const auto model = controller.viewModel.model.lock();
-        if (model && model->project->sourceImageURL && model->project->sourceImageURL->standardizedPath() == wanted)
+        return model && model->project->sourceImageURL && model->project->sourceImageURL->standardizedPath() == wanted;
+    };
+    for (const auto& [sessionID, controller] : m_controllers) {
+        if (sessionID != excludingSessionID && reads(controller, controller.viewModel.model.lock().get()))
+            return true;
+    }
+    for (const auto& [sessionID, retired] : m_retiredEditors) {
+        if (sessionID != excludingSessionID && reads(retired.controller, retired.model.get()))
             return true;
     }
     return false;
@@ -247,6 +231,111 @@ bool EditorWindowStore::releaseTemporarySourceLeaseAfterSave(const Uuid& session
     found->second.sourceOwnership.temporarySourceLeaseURL.reset();
     TemporaryRecordingOwnershipRegistry::release(*leasedPath);
     return true;
+}
+
+void EditorWindowStore::setExportCloseHook(MainExecutor& executor, ExportCloseHook hook)
+{
+    m_watchExecutor = &executor;
+    m_exportCloseHook = std::move(hook);
+}
+
+bool EditorWindowStore::isOwed(EditorViewModel& model)
+{
+    const bool hookDone = !m_exportCloseHook || m_exportCloseHook(model);
+    return !hookDone || model.isVideoExportBusy();
+}
+
+// The hook runs before the draft goes, so that it still sees the model as the window left it.
+void EditorWindowStore::handleWindowClose(const Uuid& sessionID, bool forced)
+{
+    auto controller = removeController(sessionID);
+    if (!controller)
+        return;
+    auto model = controller->viewModel.model.lock();
+    if (m_windowCloseHook)
+        m_windowCloseHook(sessionID, model.get());
+    if (model && model->editDraftAutosaver()) {
+        const bool isUsersWork = !m_isAutomationCapture || !m_isAutomationCapture(sessionID);
+        if (forced && isUsersWork && model->editDraftHasUnsavedEdits())
+            model->editDraftAutosaver()->keepForRelaunch();
+        else
+            model->editDraftAutosaver()->discard();
+    }
+    if (model) {
+        // Stopping first sets the phase to cancelled, which is the final status the hook then keeps.
+        model->cancelAutomationExport();
+        if (isOwed(*model))
+            return retire(sessionID, RetiredEditor { std::move(*controller), std::move(model) });
+    }
+    releaseInputProtectionLeases(controller->inputProtectionLeases);
+}
+
+void EditorWindowStore::retire(const Uuid& sessionID, RetiredEditor retired)
+{
+    // A session closed again while an earlier editor of it is still retired keeps the newer one; the
+    // older one's protections go back rather than being lost with it.
+    auto found = m_retiredEditors.find(sessionID);
+    if (found != m_retiredEditors.end())
+        releaseInputProtectionLeases(found->second.controller.inputProtectionLeases);
+    m_retiredEditors.insert_or_assign(sessionID, std::move(retired));
+    scheduleRetiredEditorWatch();
+}
+
+std::shared_ptr<EditorViewModel> EditorWindowStore::exportJobViewModel(const Uuid& forSessionID) const
+{
+    if (auto open = editorViewModel(forSessionID))
+        return open;
+    auto found = m_retiredEditors.find(forSessionID);
+    return found == m_retiredEditors.end() ? nullptr : found->second.model;
+}
+
+void EditorWindowStore::releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID)
+{
+    auto found = m_retiredEditors.find(sessionID);
+    if (found == m_retiredEditors.end())
+        return;
+    const auto& model = *found->second.model;
+    if (model.automationExportRunID != automationRunID || model.isVideoExportBusy())
+        return;
+    auto leases = std::move(found->second.controller.inputProtectionLeases);
+    m_retiredEditors.erase(found);
+    releaseInputProtectionLeases(leases);
+}
+
+void EditorWindowStore::reviewRetiredEditors()
+{
+    std::vector<Uuid> sessions;
+    for (const auto& entry : m_retiredEditors)
+        sessions.push_back(entry.first);
+    for (const auto& sessionID : sessions) {
+        // The hook may call back into the store, so each editor is looked up afresh.
+        auto found = m_retiredEditors.find(sessionID);
+        if (found == m_retiredEditors.end())
+            continue;
+        auto model = found->second.model;
+        if (isOwed(*model))
+            continue;
+        found = m_retiredEditors.find(sessionID);
+        if (found == m_retiredEditors.end() || found->second.model != model)
+            continue;
+        auto leases = std::move(found->second.controller.inputProtectionLeases);
+        m_retiredEditors.erase(found);
+        releaseInputProtectionLeases(leases);
+    }
+    scheduleRetiredEditorWatch();
+}
+
+void EditorWindowStore::scheduleRetiredEditorWatch()
+{
+    if (m_isWatchScheduled || m_retiredEditors.empty() || !m_watchExecutor)
+        return;
+    m_isWatchScheduled = true;
+    m_watchExecutor->postAfter(retiredEditorWatchInterval, [this, token = std::weak_ptr(m_watchToken)] {
+        if (token.expired())
+            return;
+        m_isWatchScheduled = false;
+        reviewRetiredEditors();
+    });
 }
 
 }

@@ -5,6 +5,7 @@
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 namespace kestrovane {
 
+class MainExecutor;
 class RecordingRescueOperations;
 
 // The record-keeping of the editor windows: one controller per editor session, with the protections
@@ -54,10 +56,6 @@ public:
     using WindowCloseHook = std::function<void(const Uuid& sessionID, const EditorViewModel*)>;
     void setWindowCloseHook(WindowCloseHook);
     void setAutomationCaptureTest(std::function<bool(const Uuid&)>);
-    // Forgets the session's controller and gives its protections back, runs the hook, then discards
-    // the editor's draft. A forced close of unsaved edits that are the user's, not an automation
-    // capture's, keeps the draft instead, brought up to date, for the next launch to offer.
-    void handleWindowClose(const Uuid& sessionID, bool forced);
     // A forced close without a save prompt; true when no editor of the session remains afterwards,
     // false when there was none.
     bool closeEditor(const Uuid& forSessionID);
@@ -83,11 +81,50 @@ public:
     // durable release keeps the lease.
     bool releaseTemporarySourceLeaseAfterSave(const Uuid& sessionID, const Url& sourceURL);
 
+    // Closed editors whose exports still wind down. Automation's export jobs need the editor of a job
+    // until they know its final status, so a close keeps such an editor alive as a retired editor.
+
+    // Asked when an editor closes and again at each look at a retired editor: true once the export
+    // jobs have what they need of it. Without one, nothing is owed.
+    using ExportCloseHook = std::function<bool(EditorViewModel&)>;
+    // How often a retired editor is looked at again, in seconds on the executor's clock.
+    static constexpr double retiredEditorWatchInterval = 0.5;
+    void setExportCloseHook(MainExecutor&, ExportCloseHook);
+    // A window close: the session's record leaves the store; the window-close hook runs; the editor's
+    // draft is discarded, except that a forced close of unsaved edits that are the user's, not an
+    // automation capture's, keeps it, brought up to date, for the next launch to offer. Then the
+    // export side: the running automation export is stopped and the export hook is asked. An editor
+    // the hook still needs, or whose video export is still busy, is kept retired and watched;
+    // otherwise its input protections are given back now.
+    void handleWindowClose(const Uuid& sessionID, bool forced = false);
+    // The open editor's live model, else the retired editor's.
+    std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const;
+    // Forgets the retired editor of that session and automation run, giving back its protections,
+    // once its video export is no longer busy; otherwise nothing.
+    void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID);
+    // Asks the hook again about each retired editor and lets go of those no longer needed.
+    void reviewRetiredEditors();
+
 private:
     std::shared_ptr<RecordingRescueOperations> m_recordingRescue;
     std::unordered_map<Uuid, EditorWindowController> m_controllers;
     WindowCloseHook m_windowCloseHook;
     std::function<bool(const Uuid&)> m_isAutomationCapture;
+
+    struct RetiredEditor {
+        EditorWindowController controller;
+        std::shared_ptr<EditorViewModel> model;
+    };
+    std::unordered_map<Uuid, RetiredEditor> m_retiredEditors;
+    MainExecutor* m_watchExecutor = nullptr;
+    ExportCloseHook m_exportCloseHook;
+    bool m_isWatchScheduled = false;
+    // Scheduled looks hold it weakly, so that none outlives the store.
+    std::shared_ptr<int> m_watchToken = std::make_shared<int>(0);
+
+    bool isOwed(EditorViewModel&);
+    void retire(const Uuid& sessionID, RetiredEditor);
+    void scheduleRetiredEditorWatch();
 };
 
 }

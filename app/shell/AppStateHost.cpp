@@ -2,8 +2,8 @@
 
 #include "app/automation/AppStateAutomation.h"
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
-#include "app/editor/EditorWindowStore.h"
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/editor/EditorWindowStore.h"
 #include "app/capture/RecordingInputSidecarRebuild.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/WindowCornerRadiusProbe.h"
@@ -84,7 +84,13 @@ AppStateHost::AppStateHost(Services services)
       })
     , m_screenChanges(services.mainExecutor, services.notifications)
 {
-    m_state = AppStateAutomation::make(environment(services));
+    auto state = AppStateAutomation::make(environment(services));
+    // A closing editor window asks the export jobs whether they still need its editor.
+    EditorWindowStore::shared().setExportCloseHook(services.mainExecutor, [weakState = std::weak_ptr(state)](EditorViewModel& editor) {
+        auto live = weakState.lock();
+        return !live || live->automationPreserveTerminalExportStatus(editor);
+    });
+    m_state = std::move(state);
     bindEditorWindowCloses();
 }
 

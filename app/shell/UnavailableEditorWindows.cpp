@@ -102,6 +102,13 @@ std::shared_ptr<EditorViewModel> UnavailableEditorWindows::frontmostEditorViewMo
     return nullptr;
 }
 
+std::shared_ptr<EditorViewModel> UnavailableEditorWindows::exportJobViewModel(const Uuid&) const
+{
+    return nullptr;
+}
+
+void UnavailableEditorWindows::releaseRetiredEditorAfterTerminalStatus(const Uuid&, std::uint64_t) { }
+
 std::optional<Uuid> UnavailableEditorWindows::show(const ProjectDocument&, const std::optional<Url>&, const EditDraftEnvelope&,
     EditDraftRestoredNotice, AppState&)
 {

@@ -27,6 +27,8 @@ public:
     bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const override;
     std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const override;
     std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override;
+    std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const override;
+    void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID) override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;
 };

@@ -25,6 +25,7 @@
 #include "platform/media/MovieDurationProbe.h"
 #include "platform/signal/PublishedProperty.h"
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -387,6 +388,29 @@ public:
     void automationAwaitRecordingOutput();
     // Whether a registration, a recording's output or a source video's editor is awaited.
     bool automationProjectRegistrationIsPending() const;
+
+    // The export job ledger: every job identifier an agent claimed in this run of the process, never
+    // trimmed or saved. "The record" is the one under the job identifier; the operations that take a
+    // project see only a record of that project, so another project's job reads as unknown.
+    static constexpr std::size_t automationExportJobCapacity = 1024;
+    // The longest start failure message kept, in grapheme clusters.
+    static constexpr std::size_t automationExportFailureMessageGraphemes = 1024;
+    // Another project's record, then an identity already bound (answered, whatever the path), then a
+    // record without one, then a full ledger refuse in this order; a refusal stores nothing.
+    AutomationExportJobClaimResult automationClaimExportJob(const Uuid& projectID, const Uuid& jobID,
+        const std::optional<std::string>& requestedOutputPath) override;
+    std::optional<std::string> automationRequestedExportOutputPath(const Uuid& projectID, const Uuid& jobID) override;
+    std::optional<AutomationExportJobResolution> automationExportJobResolution(const Uuid& projectID, const Uuid& jobID) const;
+    // Only a preparing record turns failed; the first outcome stays and a started job is left alone.
+    void automationRecordExportStartFailure(const Uuid& projectID, const Uuid& jobID, const std::string& message) override;
+    // Binds the job to the editor run and makes it the pinned export; the requested path stays. The
+    // caller has just seen the record preparing, with nothing in between that could change it.
+    AutomationExportJobIdentity automationPinExport(const Uuid& projectID, const Uuid& jobID, std::uint64_t editorRunID);
+    // Keeps the first final status of the bound run; an exporting status, another run's or a second
+    // one changes nothing.
+    void automationCacheTerminalExportStatus(const AutomationExportStatus&, const AutomationExportJobIdentity&);
+    // True when a preparing job is now cancelled; false once it is bound or finished.
+    std::optional<bool> automationCancelPreparingExport(const Uuid& projectID, const Uuid& jobID);
 
     // The refusal of a request's projectId (trimmed; blank counts as none), or none when the request
     // may proceed. Naming an open project that is not the session's, while nothing is awaited, pins

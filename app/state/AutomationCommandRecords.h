@@ -2,6 +2,7 @@
 
 #include "app/model/captions/CaptionChangeResult.h"
 #include "app/model/project/ProjectMarker.h"
+#include "app/state/AutomationExportJobLedgerRecord.h"
 #include "app/state/AutomationExportSettingsRequest.h"
 #include "app/state/AutomationOpenedFile.h"
 #include "app/state/AutomationProjectCloseRefusal.h"
@@ -57,39 +58,6 @@ struct AutomationRecognizedText {
 struct AutomationRecognizedTextResult {
     Uuid projectID;
     AutomationRecognizedText recognizedText;
-};
-
-struct AutomationExportStatus {
-    enum class State { idle, exporting, done, failed, cancelled };
-    State state = State::idle;
-    std::optional<double> progress;
-    std::optional<std::string> outputPath;
-    std::optional<std::string> message;
-    std::optional<std::string> code;
-    std::optional<std::string> details;
-    std::optional<std::vector<std::string>> recoveryPaths;
-    std::optional<ExportRecoveryWarning> warning;
-};
-
-struct AutomationExportJobIdentity {
-    Uuid projectID;
-    Uuid jobID;
-    std::int64_t editorRunID = 0;
-    bool operator==(const AutomationExportJobIdentity&) const = default;
-};
-
-// One job identifier an agent claimed: the project it was claimed for, the output it asked for, the
-// editor run that performs it once started, and its final status once known.
-struct AutomationExportJobLedgerRecord {
-    Uuid projectID;
-    std::optional<std::string> requestedOutputPath;
-    std::optional<AutomationExportJobIdentity> identity;
-    std::optional<AutomationExportStatus> terminalStatus;
-};
-
-// Either the identity of a job already bound to a run, or none for a fresh claim.
-struct AutomationExportJobClaimResult {
-    std::optional<AutomationExportJobIdentity> existing;
 };
 
 struct AutomationCaptionEditResult {

@@ -5,6 +5,7 @@
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,6 +72,12 @@ public:
     // The live model of the frontmost visible editor window, else the first live model of any open
     // editor; none when no open editor has one.
     virtual std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const = 0;
+    // The editors that export jobs run in: the live model of the open editor of the session, else of
+    // the retired editor a closed window left behind while its export winds down; none otherwise.
+    virtual std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const = 0;
+    // Lets go of the session's retired editor of that automation run once its video export is no
+    // longer busy: its input protections are released and it is forgotten. Otherwise nothing.
+    virtual void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID) = 0;
     // The session of the open editor whose source video is this one (compared standardized).
     virtual std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const = 0;
     // Whether an editor window is visible and not minimized.

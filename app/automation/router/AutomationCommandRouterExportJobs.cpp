@@ -10,30 +10,6 @@ namespace kestrovane::AutomationCommandRouter {
 namespace {
 
 using Identity = RequestedExportJobIdentity;
-using State = AutomationExportStatus::State;
-
-struct StateName {
-    State state;
-    std::string_view name;
-};
-
-constexpr StateName stateNames[] = {
-    { State::idle, "idle" },
-    { State::exporting, "exporting" },
-    { State::done, "done" },
-    { State::failed, "failed" },
-    { State::cancelled, "cancelled" },
-};
-
-std::string_view stateName(State state)
-{
-    for (const auto& row : stateNames) {
-        if (row.state == state)
-            return row.name;
-    }
-    return "idle";
-}
-
 nlohmann::json identityMembers(const Uuid& projectID, const Uuid& jobID)
 {
     return { { "projectId", projectID.string() }, { "jobId", jobID.string() } };
@@ -215,21 +191,8 @@ std::string exportJobMismatchResponse(const RequestedExportJobIdentity& identity
 std::string exportStatusResponse(const AutomationExportStatus& status, const RequestedExportJobIdentity& identity)
 {
     const bool unverified = status.code == "outcome_unknown";
-    nlohmann::json reply { { "ok", !unverified }, { "state", stateName(status.state) } };
-    if (status.progress)
-        reply["progress"] = *status.progress;
-    if (status.outputPath)
-        reply["outputPath"] = *status.outputPath;
-    if (status.message)
-        reply["message"] = *status.message;
-    if (status.code)
-        reply["code"] = *status.code;
-    if (status.recoveryPaths)
-        reply["recoveryPaths"] = *status.recoveryPaths;
-    if (status.details)
-        reply["details"] = *status.details;
-    if (status.warning)
-        reply["warning"] = encodeExportRecoveryWarning(*status.warning);
+    auto reply = AutomationExportStatus::encode(status);
+    reply["ok"] = !unverified;
     if (unverified)
         reply["error"] = status.message.value_or("The export outcome could not be verified safely.");
     return identityReply(std::move(reply), identity.projectID, identity.jobID);

@@ -3,6 +3,7 @@
 #include "app/automation/ledgers/AutomationOperationReplies.h"
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "app/editor/AutomationExportError.h"
+#include "platform/error/ErrorCaseName.h"
 #include "contract/AutomationWireTimestamp.h"
 
 #include <nlohmann/json.hpp>
@@ -53,13 +54,6 @@ nlohmann::json markersPayload(const std::vector<ProjectMarker>& markers)
     return payload;
 }
 
-std::string caseName(const Error& error)
-{
-    const auto& code = error.code();
-    const auto dot = code.rfind('.');
-    return dot == std::string::npos ? code : code.substr(dot + 1);
-}
-
 }
 
 std::string json(const nlohmann::json& reply)
@@ -81,7 +75,7 @@ std::string errorDescription(const std::exception_ptr& error)
         // Its sentences are what an agent is told, such as "an export is already in progress".
         return exportError.message();
     } catch (const Error& typedError) {
-        return caseName(typedError);
+        return errorCaseName(typedError);
     } catch (const std::exception& other) {
         return other.what();
     } catch (...) {

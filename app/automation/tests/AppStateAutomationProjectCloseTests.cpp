@@ -377,3 +377,27 @@ TEST(AppStateAutomationProjectClose, TheLiveScreenshotTrashNeedsTheLeaseAndAHist
 }
 
 }
+
+namespace {
+
+TEST(AppStateAutomationProjectClose, ARetiredEditorStillExportingRefusesTheCloseOfItsGoneWindow)
+{
+    CloseFixture fixture;
+    const auto id = Uuid::random();
+    const auto file = fixture.recordingFile();
+    auto editor = fixture.capture(id, Kind::recording, file);
+    fixture.close(id, false);
+    editor->automationExportPhase = { AutomationExportPhase::Exporting { 0.2 } };
+    fixture.windows.retiredExportJobEditor = [&](const Uuid& session) { return session == id ? editor : nullptr; };
+    fixture.lifecycleLines.clear();
+
+    EXPECT_EQ(refusalOf([&] { fixture.close(id, true); }), AutomationProjectCloseRefusal::Kind::exportInProgress);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(fixture.ledger.entry(id));
+    EXPECT_TRUE(fixture.lifecycleLines.empty());
+
+    editor->automationExportPhase = { AutomationExportPhase::Cancelled {} };
+    EXPECT_TRUE(fixture.close(id, true).discarded);
+}
+
+}

@@ -230,6 +230,21 @@ public:
         return lookedUp("source " + key, found == editorsBySourceVideo.end() ? nullptr : found->second);
     }
     std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override { return lookedUp("frontmost", frontmost); }
+    // The editors of export jobs: a registered one, else one that the test's store keeps retired.
+    std::function<std::shared_ptr<EditorViewModel>(const Uuid&)> retiredExportJobEditor;
+    std::function<void(const Uuid&, std::uint64_t)> releaseRetiredEditor;
+    std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const override
+    {
+        auto found = registeredEditors.find(forSessionID);
+        if (found != registeredEditors.end() && found->second)
+            return found->second;
+        return retiredExportJobEditor ? retiredExportJobEditor(forSessionID) : nullptr;
+    }
+    void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID) override
+    {
+        if (releaseRetiredEditor)
+            releaseRetiredEditor(sessionID, automationRunID);
+    }
     std::shared_ptr<EditorViewModel> lookedUp(std::string lookup, std::shared_ptr<EditorViewModel> answer) const
     {
         lookups.push_back(std::move(lookup));

@@ -97,7 +97,7 @@ public:
     std::exception_ptr exportStartError;
     AutomationExportStatus runningExportStatus { AutomationExportStatus::State::exporting, 0.5 };
     bool cancelsRunningExport = true;
-    std::int64_t exportRuns = 0;
+    std::uint64_t exportRuns = 0;
 
     // The job under jobID when it belongs to projectID.
     ExportJob* exportJob(const Uuid& projectID, const Uuid& jobID)
