@@ -6,6 +6,8 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/recovery/RecordingRescueStore.h"
+#include "app/recovery/RecordingSessionJournal.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/fs/UserTrash.h"
@@ -32,7 +34,11 @@ struct CloseFixture {
     std::shared_ptr<AppStateAutomation> state = AppStateAutomation::make(surroundings.environment());
     RecordingEditorWindows& windows = surroundings.editorWindows;
     AutomationCaptureOwnershipLedger& ledger = surroundings.captureLedger;
-    TemporaryRecordingStore recordings { std::nullopt, &surroundings.lease };
+    // The store with its defaults but for the fixture's preferences and lease.
+    TemporaryRecordingStore recordings { std::nullopt, TemporaryRecordingStore::defaultRetentionDays, TemporaryRecordingStore::defaultMaxTotalBytes,
+        RecordingRescueStore(RecordingRescueStore::Locations {}, surroundings.preferences.defaults, &surroundings.lease, FileSystem::real(),
+            [this] { return TemporaryRecordingStore(std::nullopt, &surroundings.lease); }),
+        RecordingSessionJournal(std::nullopt, &surroundings.lease), nullptr, &surroundings.lease };
     std::vector<std::string> lifecycleLines;
     ScopedLogCapture logCapture { [this](const LogRecord& record) {
         if (record.category == "AutomationProjectLifecycle" || record.category == "AutomationServer")
@@ -89,6 +95,14 @@ struct CloseFixture {
     {
         ledger.record(kind, Url::fileUrl(file.string()).standardizedFileUrl(), id);
         return openEditor(id, kind == Kind::screenshot ? MediaKind::screenshot : MediaKind::video, file);
+    }
+
+    // A new capture of the kind in its store, open in its editor.
+    std::filesystem::path capturedFile(const Uuid& id, Kind kind)
+    {
+        const auto file = kind == Kind::screenshot ? screenshotFile() : recordingFile();
+        capture(id, kind, file);
+        return file;
     }
 
     Result close(const Uuid& id, bool discard) { return state->automationCloseProject(id, discard, environment()); }
@@ -191,8 +205,7 @@ TEST(AppStateAutomationProjectClose, ADiscardThatCannotHappenKeepsTheCaptureAndS
         SCOPED_TRACE(entry.name);
         CloseFixture fixture;
         const auto id = Uuid::random();
-        const auto file = entry.kind == Kind::screenshot ? fixture.screenshotFile() : fixture.recordingFile();
-        fixture.capture(id, entry.kind, file);
+        const auto file = fixture.capturedFile(id, entry.kind);
         entry.arrange(fixture, id, file);
 
         const auto result = fixture.close(id, true);
@@ -240,8 +253,7 @@ TEST(AppStateAutomationProjectClose, CapturesGoneFromTheirStoresAreReportedAsNot
         SCOPED_TRACE(entry.name);
         CloseFixture fixture;
         const auto id = Uuid::random();
-        const auto file = entry.kind == Kind::screenshot ? fixture.screenshotFile() : fixture.recordingFile();
-        fixture.capture(id, entry.kind, file);
+        const auto file = fixture.capturedFile(id, entry.kind);
         std::filesystem::remove(file);
         EXPECT_EQ(fixture.close(id, true), (Result { id, true, false, false, std::nullopt, entry.reason }));
         EXPECT_TRUE(fixture.ledger.entry(id));
