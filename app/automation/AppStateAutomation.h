@@ -22,7 +22,10 @@
 
 namespace kestrovane {
 
+class AutomationCaptureOwnershipLedger;
 class BundleInfoDictionary;
+struct AutomationCaptureDiscardPlan;
+struct AutomationCloseEnvironment;
 class EditorViewModel;
 class EditorWindowStoring;
 struct Project;
@@ -411,6 +414,44 @@ public:
 private:
     void pollForTextRecognition(std::weak_ptr<EditorViewModel>, int steps, AutomationHandlerCompletion<AutomationDone> done);
     void automationEditScreenshot(std::function<void(EditorViewModel&)> edit, AutomationHandlerCompletion<AutomationProjectInfo>);
+
+public:
+    // Closing projects, and moving to the Trash the captures automation made and nobody adopted.
+    // Both close paths throw AutomationProjectCloseRefusal before they change anything; every other
+    // problem keeps the capture and says why in the result's reason.
+
+    // What a discard did: moved to the Trash (with its new path), or why not.
+    struct CaptureDiscardOutcome {
+        bool discarded = false;
+        std::optional<std::string> trashedPath;
+        std::optional<std::string> reason;
+        bool operator==(const CaptureDiscardOutcome&) const = default;
+    };
+
+    // With the production collaborators.
+    AutomationProjectCloseResult automationCloseProject(const Uuid& projectID, bool discardCapture) override;
+    // Closes the session's open editor without a save prompt, else acts on the facts frozen when its
+    // window closed.
+    AutomationProjectCloseResult automationCloseProject(const Uuid& projectID, bool discardCapture, const AutomationCloseEnvironment&);
+    // The close of a session without an editor window.
+    AutomationProjectCloseResult automationCloseCaptureOfGoneEditor(const Uuid& projectID, bool discardCapture, const AutomationCloseEnvironment&);
+    // On every editor window close: whether the project was saved to a file and still reads the
+    // capture, with the ledger's time, into the session's ledger entry; nothing without an entry.
+    static void automationFreezeCaptureOwnershipFacts(const Uuid& projectID, const EditorViewModel*, AutomationCaptureOwnershipLedger&);
+    // An image export holds a screenshot editor, a video export a video editor, or an automation
+    // export runs.
+    static bool automationEditorIsExporting(const EditorViewModel&);
+    // The source image of a screenshot project (none while it has none), the source video otherwise.
+    static std::optional<Url> automationCaptureSourceURL(const EditorViewModel&);
+    static CaptureDiscardOutcome automationPerformCaptureDiscard(const AutomationCaptureDiscardPlan&, bool editorClosed,
+        const AutomationCloseEnvironment&);
+    // A trash that throws is logged and reported in the reason; one that moves nothing gives the
+    // not-moved reason.
+    static CaptureDiscardOutcome automationTrashedResult(std::string_view notMovedReason, const std::function<std::optional<std::filesystem::path>()>& trash);
+
+private:
+    AutomationProjectCloseResult finishProjectClose(const Uuid& projectID, AutomationCaptureDiscardPlan, bool closed, bool alreadyClosed,
+        const AutomationCloseEnvironment&);
 
 public:
     // Opening files for agents: a project package, or an image or movie imported into a new project.

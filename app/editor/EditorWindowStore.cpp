@@ -8,6 +8,8 @@
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "platform/fs/PathResolution.h"
 #include "app/editor/EditorLogs.h"
+#include "app/editor/EditorViewModel.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -105,6 +107,43 @@ std::shared_ptr<EditorViewModel> EditorWindowStore::frontmostEditorViewModel(con
             return model;
     }
     return nullptr;
+}
+
+void EditorWindowStore::setWindowCloseHook(WindowCloseHook hook)
+{
+    m_windowCloseHook = std::move(hook);
+}
+
+void EditorWindowStore::setAutomationCaptureTest(std::function<bool(const Uuid&)> test)
+{
+    m_isAutomationCapture = std::move(test);
+}
+
+bool EditorWindowStore::closeEditor(const Uuid& forSessionID)
+{
+    if (!controller(forSessionID))
+        return false;
+    handleWindowClose(forSessionID, true);
+    return !controller(forSessionID);
+}
+
+bool EditorWindowStore::holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const
+{
+    const auto wanted = readingSourceURL.standardizedPath();
+    const auto reads = [&](const EditorWindowController& controller, const EditorViewModel* model) {
+        if (controller.sourceOwnership.sourceVideoURL.standardizedPath() == wanted)
+            return true;
+        return model && model->project->sourceImageURL && model->project->sourceImageURL->standardizedPath() == wanted;
+    };
+    for (const auto& [sessionID, controller] : m_controllers) {
+        if (sessionID != excludingSessionID && reads(controller, controller.viewModel.model.lock().get()))
+            return true;
+    }
+    for (const auto& [sessionID, retired] : m_retiredEditors) {
+        if (sessionID != excludingSessionID && reads(retired.controller, retired.model.get()))
+            return true;
+    }
+    return false;
 }
 
 void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& projectSaveQueueID,
@@ -206,12 +245,22 @@ bool EditorWindowStore::isOwed(EditorViewModel& model)
     return !hookDone || model.isVideoExportBusy();
 }
 
-void EditorWindowStore::handleWindowClose(const Uuid& sessionID)
+// The hook runs before the draft goes, so that it still sees the model as the window left it.
+void EditorWindowStore::handleWindowClose(const Uuid& sessionID, bool forced)
 {
     auto controller = removeController(sessionID);
     if (!controller)
         return;
     auto model = controller->viewModel.model.lock();
+    if (m_windowCloseHook)
+        m_windowCloseHook(sessionID, model.get());
+    if (model && model->editDraftAutosaver()) {
+        const bool isUsersWork = !m_isAutomationCapture || !m_isAutomationCapture(sessionID);
+        if (forced && isUsersWork && model->editDraftHasUnsavedEdits())
+            model->editDraftAutosaver()->keepForRelaunch();
+        else
+            model->editDraftAutosaver()->discard();
+    }
     if (model) {
         // Stopping first sets the phase to cancelled, which is the final status the hook then keeps.
         model->cancelAutomationExport();

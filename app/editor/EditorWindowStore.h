@@ -49,6 +49,20 @@ public:
     // which), else the first live model of any controller; none when no controller has one.
     std::shared_ptr<EditorViewModel> frontmostEditorViewModel(const std::optional<Uuid>& frontmostVisibleWindowSessionID) const;
 
+    // Window closes. The hook runs on every close, after the session's controller is gone and before
+    // the editor's draft is let go, with the editor's model (none when it is already released); the
+    // shell sets it to freeze what a later automation close of the project needs. The capture test
+    // tells whether a session's project is a capture automation made.
+    using WindowCloseHook = std::function<void(const Uuid& sessionID, const EditorViewModel*)>;
+    void setWindowCloseHook(WindowCloseHook);
+    void setAutomationCaptureTest(std::function<bool(const Uuid&)>);
+    // A forced close without a save prompt; true when no editor of the session remains afterwards,
+    // false when there was none.
+    bool closeEditor(const Uuid& forSessionID);
+    // Whether an editor of another session reads the file: its source video, or its project's
+    // source image, compared as standardized paths without resolving links.
+    bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const;
+
     // The session's window takes over the protection of the package a save installed; the store owns the
     // given leases from now on and gives back what they supersede, or the leases themselves when no
     // window of that queue is there to take them.
@@ -76,10 +90,13 @@ public:
     // How often a retired editor is looked at again, in seconds on the executor's clock.
     static constexpr double retiredEditorWatchInterval = 0.5;
     void setExportCloseHook(MainExecutor&, ExportCloseHook);
-    // The export side of a window close: the session's record leaves the store, its running automation
-    // export is stopped and the hook is asked. An editor the hook still needs, or whose video export is
-    // still busy, is kept retired and watched; otherwise its input protections are given back now.
-    void handleWindowClose(const Uuid& sessionID);
+    // A window close: the session's record leaves the store; the window-close hook runs; the editor's
+    // draft is discarded, except that a forced close of unsaved edits that are the user's, not an
+    // automation capture's, keeps it, brought up to date, for the next launch to offer. Then the
+    // export side: the running automation export is stopped and the export hook is asked. An editor
+    // the hook still needs, or whose video export is still busy, is kept retired and watched;
+    // otherwise its input protections are given back now.
+    void handleWindowClose(const Uuid& sessionID, bool forced = false);
     // The open editor's live model, else the retired editor's.
     std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const;
     // Forgets the retired editor of that session and automation run, giving back its protections,
@@ -91,6 +108,8 @@ public:
 private:
     std::shared_ptr<RecordingRescueOperations> m_recordingRescue;
     std::unordered_map<Uuid, EditorWindowController> m_controllers;
+    WindowCloseHook m_windowCloseHook;
+    std::function<bool(const Uuid&)> m_isAutomationCapture;
 
     struct RetiredEditor {
         EditorWindowController controller;

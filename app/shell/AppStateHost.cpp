@@ -1,6 +1,7 @@
 #include "app/shell/AppStateHost.h"
 
 #include "app/automation/AppStateAutomation.h"
+#include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/capture/RecordingInputSidecarRebuild.h"
@@ -91,6 +92,18 @@ AppStateHost::AppStateHost(Services services)
         return !live || live->automationPreserveTerminalExportStatus(editor);
     });
     m_state = std::move(state);
+    bindEditorWindowCloses();
+}
+
+// Every editor window close freezes what a later automation close of the project needs to know, and
+// an automation capture's draft goes with its window even when an agent forced the close.
+void AppStateHost::bindEditorWindowCloses()
+{
+    auto& store = EditorWindowStore::shared();
+    store.setWindowCloseHook([](const Uuid& sessionID, const EditorViewModel* model) {
+        AppStateAutomation::automationFreezeCaptureOwnershipFacts(sessionID, model, AutomationCaptureOwnershipLedger::shared());
+    });
+    store.setAutomationCaptureTest([](const Uuid& sessionID) { return AutomationCaptureOwnershipLedger::shared().entry(sessionID).has_value(); });
 }
 
 AppStateHost::~AppStateHost() = default;

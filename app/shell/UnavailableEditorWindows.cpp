@@ -82,6 +82,16 @@ std::vector<Uuid> UnavailableEditorWindows::registeredSessionIDs() const
     return {};
 }
 
+bool UnavailableEditorWindows::closeEditor(const Uuid&)
+{
+    return false;
+}
+
+bool UnavailableEditorWindows::holdsEditor(const Url&, const Uuid&) const
+{
+    return false;
+}
+
 std::shared_ptr<EditorViewModel> UnavailableEditorWindows::editorViewModel(const Url&) const
 {
     return nullptr;

@@ -23,6 +23,8 @@ public:
     std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override;
     std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const override;
     std::vector<Uuid> registeredSessionIDs() const override;
+    bool closeEditor(const Uuid& forSessionID) override;
+    bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const override;
     std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const override;
     std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override;
     std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const override;

@@ -140,14 +140,9 @@ void AutomationCommandHandlers::automationSaveProject(const std::optional<std::s
     refuse<AutomationSavedProject>("automationSaveProject", completion);
 }
 
-void AutomationCommandHandlers::automationCloseProject(const Uuid&, bool, AutomationHandlerCompletion<AutomationJSONValue> completion)
+AutomationProjectCloseResult AutomationCommandHandlers::automationCloseProject(const Uuid&, bool)
 {
-    refuse<AutomationJSONValue>("automationCloseProject", completion);
-}
-
-void AutomationCommandHandlers::automationFreezeCaptureOwnershipFacts(const Uuid&, EditorViewModel*, AutomationCaptureOwnershipLedger&)
-{
-    throw notAvailable("automationFreezeCaptureOwnershipFacts");
+    throw notAvailable("automationCloseProject");
 }
 
 void AutomationCommandHandlers::automationRenderedPreview(std::optional<double>, std::optional<double>,

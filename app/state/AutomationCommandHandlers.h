@@ -104,8 +104,9 @@ public:
     virtual std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
         bool allowsInitialFrontmostSelection);
     virtual void automationSaveProject(const std::optional<std::string>& path, AutomationHandlerCompletion<AutomationSavedProject>);
-    virtual void automationCloseProject(const Uuid& projectID, bool discardCapture, AutomationHandlerCompletion<AutomationJSONValue>);
-    virtual void automationFreezeCaptureOwnershipFacts(const Uuid& projectID, EditorViewModel*, AutomationCaptureOwnershipLedger&);
+    // Closes the project's editor, with the production collaborators, and discards its capture when
+    // asked and allowed; throws AutomationProjectCloseRefusal when it does nothing at all.
+    virtual AutomationProjectCloseResult automationCloseProject(const Uuid& projectID, bool discardCapture);
     // The router passes a time only when it is finite and not negative; the width comes as sent.
     virtual void automationRenderedPreview(std::optional<double> requestedTime, std::optional<double> requestedMaxWidth,
         AutomationHandlerCompletion<AutomationPreviewResult>);

@@ -6,6 +6,8 @@
 #include "app/state/AutomationExportSettingsRequest.h"
 #include "app/state/AutomationOpenedFile.h"
 #include "app/state/AutomationPreviewResult.h"
+#include "app/state/AutomationProjectCloseRefusal.h"
+#include "app/state/AutomationProjectCloseResult.h"
 #include "app/state/AutomationAnnotationRequest.h"
 #include "app/state/AutomationProjectInfo.h"
 #include "app/state/AutomationRecordingMarkerResult.h"

@@ -56,6 +56,13 @@ public:
     // The file an open editor has open, for automation: its project file, else its source, links
     // resolved and standardized; none when no editor has that session.
     virtual std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const = 0;
+    // Closes the session's editor window without asking to save; true when no editor of the session
+    // remains, false when there was none or the close did not take effect. An editor with unsaved
+    // edits whose session holds no automation capture keeps its edit draft, up to date, for the next
+    // launch to offer.
+    virtual bool closeEditor(const Uuid& forSessionID) = 0;
+    // Whether another open or retired editor than the session's reads this source file.
+    virtual bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const = 0;
     // The sessions of every registered editor, in ascending order: a project counts as open while
     // an editor is registered under its identifier.
     virtual std::vector<Uuid> registeredSessionIDs() const = 0;

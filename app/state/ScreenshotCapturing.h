@@ -59,6 +59,13 @@ public:
     virtual void captureWindowWithSystemScreenshot(const nlohmann::json& window, Answer) = 0;
     // Deletes a file of the history folder after checking that it lies there; throws when it cannot.
     virtual void removeOwnedHistoryItem(const std::filesystem::path&, SharedRecoveryProcessLease&) = 0;
+    // The standardized file, when it names a direct child of the history folder; throws otherwise.
+    virtual std::filesystem::path validatedOwnedHistoryCandidate(const std::filesystem::path&) = 0;
+    // Moves a validated history file with trash, reaching the history folder through the storage
+    // folder's descriptor, and answers where it went; none when the folder or the file is gone.
+    // Throws when the move fails or the name still names the same file afterwards.
+    using Trash = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
+    virtual std::optional<std::filesystem::path> trashOwnedHistoryEntry(const std::filesystem::path&, int fromRootDescriptor, const Trash&) = 0;
 };
 
 }

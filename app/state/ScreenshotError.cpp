@@ -14,4 +14,9 @@ ScreenshotError ScreenshotError::captureFailed()
     return { "ScreenshotError.captureFailed", Localizer::shared().localizedString("The screenshot couldn’t be captured") };
 }
 
+ScreenshotError ScreenshotError::saveFailed()
+{
+    return { "ScreenshotError.saveFailed", Localizer::shared().localizedString("The screenshot couldn’t be saved") };
+}
+
 }

@@ -164,6 +164,12 @@ std::string missingExportJobIdentityResponse(std::string_view command);
 std::string exportJobMismatchResponse(const RequestedExportJobIdentity&);
 std::string exportStatusResponse(const AutomationExportStatus&, const RequestedExportJobIdentity&);
 
+// project.close: closes the project's editor with the production collaborators and answers the
+// close's result or its refusal.
+void projectCloseCommandResponse(const nlohmann::json& object, AutomationCommandHandlers&, Completion);
+// The success reply: "alreadyClosed", "trashedPath" and "reason" only when the result has them.
+std::string projectCloseResponse(const AutomationProjectCloseResult&);
+
 // Undo and redo, and the keystroke overlay.
 struct HistoryArguments {
     AutomationHistoryAction action = AutomationHistoryAction::undo;

@@ -121,6 +121,9 @@ void route(AutomationWireCommand command, const nlohmann::json& object, Automati
     case AutomationWireCommand::projectPreview:
         previewCommandResponse(object, handlers, std::move(completion));
         return;
+    case AutomationWireCommand::projectClose:
+        projectCloseCommandResponse(object, handlers, std::move(completion));
+        return;
     case AutomationWireCommand::editHistory:
         historyCommandResponse(object, handlers, std::move(completion));
         return;

@@ -443,6 +443,20 @@ public:
             throw std::runtime_error("not in the history folder");
         std::filesystem::remove(url);
     }
+    std::filesystem::path validatedOwnedHistoryCandidate(const std::filesystem::path& url) override
+    {
+        auto candidate = url.lexically_normal();
+        if (candidate.parent_path() != m_history.lexically_normal() || !candidate.has_filename())
+            throw std::runtime_error("not in the history folder");
+        return candidate;
+    }
+    // Trashes the file of the history folder by name, whatever the descriptor.
+    std::optional<std::filesystem::path> trashOwnedHistoryEntry(const std::filesystem::path& url, int, const Trash& trash) override
+    {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(m_history / url.filename())))
+            return std::nullopt;
+        return trash(m_history / url.filename());
+    }
 
     // Answers the latest capture with a new file of the history folder, which it answers.
     std::filesystem::path succeed(const std::string& name)

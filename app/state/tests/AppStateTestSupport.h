@@ -26,6 +26,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,7 +206,8 @@ public:
     // Editors opened on new projects take the project's identifier as their session.
     bool hasSession(const Uuid& session) const override
     {
-        return std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
+        return openWindows.count(session)
+            || std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
     }
     // Editor models by session, as the test registers them; null: the window's model is gone.
     std::map<Uuid, std::shared_ptr<EditorViewModel>> registeredEditors;
@@ -259,6 +261,37 @@ public:
         if (found == openedFiles.end())
             return std::nullopt;
         return symlinkResolvedFileUrl(found->second);
+    }
+    // The sessions with an editor window, as the test opens them; a window's model may be
+    // registered in registeredEditors or not yet. Closing one forgets its window and model after
+    // running the window-close hook with the model (null when none); a window listed in
+    // closeRefusals stays open.
+    std::set<Uuid> openWindows;
+    std::set<Uuid> closeRefusals;
+    std::function<void(const Uuid&, const EditorViewModel*)> windowCloseHook;
+    std::vector<Uuid> closedSessions;
+    bool closeEditor(const Uuid& forSessionID) override
+    {
+        if (!openWindows.count(forSessionID) || closeRefusals.count(forSessionID))
+            return false;
+        auto found = registeredEditors.find(forSessionID);
+        auto model = found == registeredEditors.end() ? nullptr : found->second;
+        openWindows.erase(forSessionID);
+        registeredEditors.erase(forSessionID);
+        openedFiles.erase(forSessionID);
+        closedSessions.push_back(forSessionID);
+        if (windowCloseHook)
+            windowCloseHook(forSessionID, model.get());
+        return true;
+    }
+    // Standardized source path → the sessions of the other editors that read it.
+    std::map<std::string, std::set<Uuid>> sourceReaders;
+    bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const override
+    {
+        auto found = sourceReaders.find(readingSourceURL.standardizedPath());
+        if (found == sourceReaders.end())
+            return false;
+        return std::any_of(found->second.begin(), found->second.end(), [&](const Uuid& id) { return id != excludingSessionID; });
     }
     std::vector<Uuid> registeredSessionIDs() const override
     {

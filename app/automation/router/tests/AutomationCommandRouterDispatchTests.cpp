@@ -57,7 +57,8 @@ TEST_F(DispatchTest, CommandsWhoseHandlingIsNotBuiltSayExactlyThat)
         recordStop, recordMark, projectOpen, projectInfo, projectSave, projectPreview, editZoomAdd, editZoomRemove, editZoomLevel, editTrim, editSplit, editSpeed,
         styleOptions, editStyle, editBackground, editBorder, editLook, editExport, editCursor, editAspect, editCrop, projectCaptions, exportStart,
         exportStatus, exportCancel, editHistory, editKeystrokes, editVideoAnnotate, editVideoAnnotateRemove, captionsGenerate, captionsStatus,
-        captionsCancel, shot, projectText, editAnnotate, editAnnotateRemove, editMosaic, editMosaicRemove };
+        captionsCancel, shot, projectText, editAnnotate, editAnnotateRemove, editMosaic, editMosaicRemove,
+        projectClose };
     for (const auto& entry : EnumRawValues<AutomationWireCommand>::cases) {
         if (built.contains(entry.value))
             continue;

@@ -181,6 +181,18 @@ public:
     std::vector<std::string> redoNames;
     // After how many performed steps a pending edit blocks the history.
     std::optional<std::size_t> historyBlocksAfter;
+    // project.close answers the scripted result, or throws the scripted error.
+    std::vector<std::pair<Uuid, bool>> closeRequests;
+    std::optional<AutomationProjectCloseResult> closeResult;
+    std::exception_ptr closeError;
+    AutomationProjectCloseResult automationCloseProject(const Uuid& projectID, bool discardCapture) override
+    {
+        closeRequests.emplace_back(projectID, discardCapture);
+        if (closeError)
+            std::rethrow_exception(closeError);
+        return closeResult.value_or(AutomationProjectCloseResult { projectID, true });
+    }
+
     std::vector<std::pair<AutomationHistoryAction, int>> historyRequests;
     AutomationProjectInfo snapshot = namedSnapshot(*Uuid::fromString("7C3C8F9A-1B2D-4E5F-8A9B-0C1D2E3F4A5B"), "Demo");
 
