@@ -6,6 +6,7 @@
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/OpenFileLimit.h"
 #include "platform/exec/MainExecutor.h"
+#include "app/state/KestrovaneWindowID.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/exec/NotificationCenter.h"
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     kestrovane::OpenFileLimit::raiseToHardLimit();
+    // The toolkit stamps this on our windows as their WM_CLASS instance, whatever the program is
+    // called; the recorder and automation know our windows by it.
+    const auto applicationID = kestrovane::KestrovaneWindowID::applicationID;
+    qputenv("RESOURCE_NAME", QByteArray(applicationID.data(), static_cast<qsizetype>(applicationID.size())));
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrovane");
     QApplication::setOrganizationName("Kestrovane");

@@ -43,8 +43,13 @@ AutomationWireCommandMetadata metadata(AutomationWireCommand command)
 
 bool isComplete()
 {
-    return AutomationMCPTools::hasCompleteToolCoverage() && AutomationMCPTools::hasUniqueNames()
-        && AutomationMCPTools::hasCompleteWireCoverage();
+    return isComplete(tools());
+}
+
+bool isComplete(const AutomationMCPTools::ToolList& definitions)
+{
+    return AutomationMCPTools::hasCompleteToolCoverage(definitions) && AutomationMCPTools::hasUniqueNames(definitions)
+        && AutomationMCPTools::hasCompleteWireCoverage(definitions);
 }
 
 }

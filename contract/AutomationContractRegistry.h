@@ -20,8 +20,9 @@ std::optional<AutomationMCPToolDefinition> tool(AutomationMCPToolName named);
 AutomationWireCommandMetadata metadata(AutomationWireCommand);
 
 // Tool coverage, then unique names, then wire coverage; the command-line tool refuses to serve an
-// incomplete contract.
+// incomplete contract. The one-argument form judges a given tool list by the same rules.
 bool isComplete();
+bool isComplete(const AutomationMCPTools::ToolList& definitions);
 
 }
 

@@ -69,7 +69,7 @@ AutomationJSONValue read(const Json& json, CodingPath& path, std::size_t depth)
     case nlohmann::json::value_t::string: {
         const auto& text = json.template get_ref<const std::string&>();
         if (!UnicodeScalars::isValidUtf8(text))
-            throw CodingError(CodingError::Kind::dataCorrupted, path, "JSON strings must be valid UTF-8");
+            throw CodingError(CodingError::Kind::dataCorrupted, path, AutomationJSONValue::nonUTF8String);
         return text;
     }
     case nlohmann::json::value_t::array: {
@@ -85,7 +85,7 @@ AutomationJSONValue read(const Json& json, CodingPath& path, std::size_t depth)
         AutomationJSONValue::Object members;
         for (const auto& [key, value] : json.items()) {
             if (!UnicodeScalars::isValidUtf8(key))
-                throw CodingError(CodingError::Kind::dataCorrupted, path, "JSON strings must be valid UTF-8");
+                throw CodingError(CodingError::Kind::dataCorrupted, path, AutomationJSONValue::nonUTF8String);
             PathComponent component(path, key);
             members.insert_or_assign(key, read(value, path, depth + 1));
         }
@@ -207,7 +207,7 @@ nlohmann::ordered_json AutomationJSONValue::write(CodingPath& path) const
     }
     case Kind::string:
         if (!UnicodeScalars::isValidUtf8(*string()))
-            throw CodingError(CodingError::Kind::invalidValue, path, "JSON strings must be valid UTF-8");
+            throw CodingError(CodingError::Kind::invalidValue, path, nonUTF8String);
         return *string();
     case Kind::array: {
         auto result = nlohmann::ordered_json::array();
@@ -222,7 +222,7 @@ nlohmann::ordered_json AutomationJSONValue::write(CodingPath& path) const
         auto result = nlohmann::ordered_json::object();
         for (const auto& [key, value] : *object()) {
             if (!UnicodeScalars::isValidUtf8(key))
-                throw CodingError(CodingError::Kind::invalidValue, path, "JSON strings must be valid UTF-8");
+                throw CodingError(CodingError::Kind::invalidValue, path, nonUTF8String);
             PathComponent component(path, key);
             result[key] = value.write(path);
         }

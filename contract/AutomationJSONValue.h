@@ -51,8 +51,12 @@ public:
     // values of different kinds are never equal (true is not 1).
     bool operator==(const AutomationJSONValue&) const;
 
-    // Throws CodingError (invalidValue) "JSON numbers must be finite" for NaN or infinity, with
-    // the path of the failing value; integral numbers are written as integers (128, not 128.0).
+    // The description of the CodingError for a string or key that is not UTF-8, read or written.
+    static constexpr const char* nonUTF8String = "JSON strings must be valid UTF-8";
+
+    // Throws CodingError (invalidValue) "JSON numbers must be finite" for NaN or infinity, and
+    // nonUTF8String for text that is not UTF-8, with the path of the failing value; integral numbers
+    // are written as integers (128, not 128.0).
     nlohmann::ordered_json toJson(const CodingPath& = {}) const;
     std::string serialized() const;
 

@@ -24,6 +24,9 @@ const Names& aspectFits();
 const Names& cropRatios();
 const Names& cursorStyles();
 
+// The texts without repeats, each kept where it first occurs.
+Names orderedUnique(const Names&);
+
 // Field schemas.
 const AutomationJSONValue& projectID();
 const AutomationJSONValue& jobID();

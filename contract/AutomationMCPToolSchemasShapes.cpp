@@ -19,17 +19,6 @@ Array requiredChoiceSchemas(const Names& names)
     return choices;
 }
 
-Names orderedUnique(const Names& names)
-{
-    Names unique;
-    std::set<std::string> seen;
-    for (const auto& name : names) {
-        if (seen.insert(name).second)
-            unique.push_back(name);
-    }
-    return unique;
-}
-
 Names joined(std::initializer_list<const Names*> lists)
 {
     Names result;
@@ -71,6 +60,17 @@ AutomationJSONValue displayOrWindowID()
     return AutomationJSONSchema::integer({ .minimum = 0, .maximum = 4294967295.0 });
 }
 
+}
+
+Names orderedUnique(const Names& names)
+{
+    Names unique;
+    std::set<std::string> seen;
+    for (const auto& name : names) {
+        if (seen.insert(name).second)
+            unique.push_back(name);
+    }
+    return unique;
 }
 
 AutomationJSONValue inputObject(InputObject shape)

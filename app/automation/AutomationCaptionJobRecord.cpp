@@ -51,6 +51,13 @@ bool AutomationCaptionJobRecord::terminal() const
     return current == State::completed || current == State::failed || current == State::cancelled;
 }
 
+std::optional<double> AutomationCaptionJobRecord::progress() const
+{
+    if (terminal() || !isSessionRunningThisJob())
+        return std::nullopt;
+    return *editor.lock()->transcriptSession().progress;
+}
+
 void AutomationCaptionJobRecord::started(const Uuid& run, const std::shared_ptr<EditorViewModel>& runningEditor)
 {
     if (terminal() || state() != State::preparing)

@@ -43,6 +43,9 @@ public:
     // reports `cancelling`.
     State state() const;
     bool terminal() const;
+    // The generation's fraction done while this job's run is the caption session's current one;
+    // nothing before that and once the job ended.
+    std::optional<double> progress() const;
 
     // Records that generation started with the run; ignored unless the job is still preparing.
     void started(const Uuid& runID, const std::shared_ptr<EditorViewModel>&);

@@ -62,6 +62,24 @@ double ScreenCoordinateHelpers::primaryScreenHeight(const std::vector<Screen>& s
     return primary ? primary->frame.standardized().height : 0;
 }
 
+Rect ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(const std::vector<Screen>& screens)
+{
+    // The main display's screen is the system's main screen here: both are the primary output.
+    if (const auto main = mainScreen(screens))
+        return main->frame;
+    return desktopFrameInGlobalNS(screens);
+}
+
+Rect ScreenCoordinateHelpers::desktopFrameInGlobalNS(const std::vector<Screen>& screens)
+{
+    if (screens.empty())
+        return {};
+    Rect desktop = screens.front().frame.standardized();
+    for (const auto& screen : screens)
+        desktop = desktop.united(screen.frame);
+    return desktop;
+}
+
 std::optional<ScreenCoordinateHelpers::DisplayID> ScreenCoordinateHelpers::displayID(const std::optional<Screen>& screen)
 {
     return screen ? std::optional(screen->displayID) : std::nullopt;

@@ -52,6 +52,12 @@ struct ScreenCoordinateHelpers {
     // The height the bottom-left space is flipped against: the main screen's, else the first's, 0 without screens.
     static double primaryScreenHeight(const std::vector<Screen>&);
 
+    // The frame of the main display's screen, else of the first screen; without screens, the union of
+    // all screen frames, which is then empty. Global bottom-left points.
+    static Rect mainScreenFrameInGlobalNS(const std::vector<Screen>&);
+    // The union of the screen frames, global bottom-left points; the zero rectangle without screens.
+    static Rect desktopFrameInGlobalNS(const std::vector<Screen>&);
+
     static std::optional<DisplayID> displayID(const std::optional<Screen>&);
     // The first screen whose frame holds the bottom-left point, else the main screen, else the first;
     // none only without screens.

@@ -4,7 +4,7 @@
 #include "app/capture/CapturePermissionService.h"
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/CaptureSurfaceSuppressionToken.h"
-#include "app/capture/CaptureWindowDescriptor.h"
+#include "platform/capture/CaptureWindowDescriptor.h"
 #include "app/capture/CursorTracker.h"
 #include "app/capture/KeystrokeTracking.h"
 #include "app/capture/MicrophoneCaptureMonitor.h"
@@ -24,7 +24,7 @@
 #include "app/capture/ScreenCoordinateHelpers.h"
 #include "app/capture/ScreenRecordingLifecycle.h"
 #include "app/capture/TerminableRecorder.h"
-#include "app/capture/WindowCaptureCrop.h"
+#include "platform/capture/WindowCaptureCrop.h"
 #include "app/model/recording/CursorRecording.h"
 #include "app/model/recording/KeystrokeRecording.h"
 #include "app/model/recording/RecordingTimelineCut.h"
@@ -232,6 +232,9 @@ public:
     // Delivers the outcome to onRecordingCompletion, in a task of its own after this returns, unless
     // an outcome was already delivered for this recording.
     void notifyRecordingCompletion(RecordingCompletionOutcome);
+    // Takes the single delivery without delivering: false, logged, when it was already taken. The
+    // taker runs onRecordingCompletion itself, in a task of its own.
+    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&);
     // The notice for a finished recording from the caller's text, the segment-loss notice and the
     // partial-failure notice; the last two are consumed.
     std::optional<std::string> consumeRecordingCompletionNoticeMessage(const std::optional<std::string>& primary);
@@ -267,6 +270,8 @@ public:
     std::optional<DisplayID> recordingOverlayTargetDisplayID(std::optional<DisplayID> fallbackDisplayID) const;
     // The display under the centre of a rectangle in global top-left points.
     std::optional<DisplayID> resolveDisplayID(const Rect& forQuartzRect) const;
+    // The connected screens, as the recorder's provider lists them now.
+    std::vector<ScreenCoordinateHelpers::Screen> screens() const { return m_screens(); }
 
     // The recording's target, written by the target-specific starts; the application state clears the
     // two displays when it leaves the recording screen.
@@ -642,7 +647,6 @@ private:
     // Microphone capture counts as active exactly while live and neither paused, stopping, preparing
     // nor reconnecting.
     void applyMicrophoneActivityRule();
-    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&);
     std::optional<DisplayID> areaDisplayID() const;
     std::optional<DisplayID> filterDisplayID(const CaptureFilterGeometry&) const;
 

@@ -1,6 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 
-#include "app/capture/CaptureWindowProbe.h"
+#include "platform/capture/CaptureWindowProbe.h"
 #include "platform/geometry/RectDescription.h"
 #include "platform/log/Log.h"
 
@@ -279,10 +279,10 @@ std::exception_ptr ScreenRecorder::shareableContentFailure(std::exception_ptr er
 
 std::optional<Rect> ScreenRecorder::desktopBounds() const
 {
-    std::optional<Rect> bounds;
-    for (const auto& screen : m_screens())
-        bounds = bounds ? bounds->united(screen.frame) : screen.frame.standardized();
-    return bounds;
+    const auto screens = m_screens();
+    if (screens.empty())
+        return std::nullopt;
+    return ScreenCoordinateHelpers::desktopFrameInGlobalNS(screens);
 }
 
 }

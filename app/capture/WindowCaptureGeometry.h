@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/WindowCaptureCrop.h"
+#include "platform/capture/WindowCaptureCrop.h"
 #include "platform/error/Error.h"
 #include "platform/geometry/Rect.h"
 

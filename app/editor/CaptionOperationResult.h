@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/CaptionChangeResult.h"
+#include "app/model/captions/CaptionChangeResult.h"
 #include "app/editor/CaptionInsertionDraft.h"
 #include "app/model/captions/CaptionOperationError.h"
 

@@ -274,4 +274,9 @@ bool EditorViewModel::isVideoExportBusy() const
     return videoExportOwnership.activeLease().has_value();
 }
 
+bool EditorViewModel::isExportBusy() const
+{
+    return project->mediaKind == MediaKind::screenshot ? imageExportOwnership.activeLease.has_value() : isVideoExportBusy();
+}
+
 }

@@ -8,8 +8,8 @@
 #include "app/editor/BorderPreset.h"
 #include "app/editor/CanvasBackgroundFill.h"
 #include "app/editor/CanvasClipboardItem.h"
-#include "app/editor/CaptionChangeResult.h"
-#include "app/editor/CaptionOperation.h"
+#include "app/model/captions/CaptionChangeResult.h"
+#include "app/model/captions/CaptionOperation.h"
 #include "app/editor/CaptionOperationResult.h"
 #include "app/editor/CaptionSelectionSnapshot.h"
 #include "app/editor/CanvasPasteResult.h"
@@ -705,6 +705,9 @@ public:
     // stretch from it (a mosaic: to the end); none when the timeline cannot hold one. A screenshot's
     // annotation comes back unchanged.
     std::optional<Annotation> prepareVideoAnnotation(const Annotation&);
+    // Appends an annotation as it stands, timing included, as one step named after its kind, and on a
+    // video reveals it; false, changing nothing, for one with a coordinate or size that is not finite.
+    bool insertPreparedAnnotation(const Annotation&);
     // Brings the playhead into a just inserted annotation's time and selects it.
     void revealNewVideoAnnotation(const Annotation&);
     // The icon id and the label of an annotation's chip.
@@ -1221,6 +1224,9 @@ public:
     // Readies the text tool: lets a run the user asked for lift a suspension, and starts a run when the
     // image has no lines yet.
     void prepareTextRecognitionMode();
+    // Before a run the user (or an agent acting for them) asked for: lets the front end lift a suspension
+    // or a pause, and answers whether a run can start; false with the preference off or no front end.
+    bool prepareForUserInitiatedRecognition();
     // Forgets the recognised text of an image that changed, and leaves the text tool.
     void handleSourceImageChangeForTextRecognition();
     // Stores the hint in the project; never makes the project dirty by itself.
@@ -1251,6 +1257,9 @@ public:
 
     // Exports.
     bool isVideoExportBusy() const;
+    // Whether the export of this project's kind runs: a video export's lease for a video, an image
+    // export's (or clipboard copy's) lease for a screenshot.
+    bool isExportBusy() const;
 
     // Playback clock. Host times are the executor clock's continuous seconds.
     // The composition time the running display clock shows at the host time, wrapped into the
@@ -1531,7 +1540,6 @@ private:
     bool hasAnnotation(const Uuid&) const;
     // Sets the list as one change of the project, stamped, and announces it.
     void setAnnotationsFromUndo(const std::vector<Annotation>&);
-    bool insertPreparedAnnotation(const Annotation&);
     static Rect shiftedMosaicRegion(const Rect&, const Point& offset);
     static Annotation duplicateAnnotation(const Annotation&, const Point& offset);
     CanvasPasteResult pasteCopiedMosaicRegion(const Rect&, const Point& offset);

@@ -97,8 +97,7 @@ void EditorViewModel::enqueueSave(const Url& to, ProjectBundleSaveIntent intent,
         auto snapshot = ProjectBundleIO::validatedSaveDestinationSnapshot(canonicalURL, committedVersion);
         ProjectBundleIO::PreparedSaveDestination destination { to, canonicalURL, std::move(snapshot) };
 
-        const bool exportRuns = project->mediaKind == MediaKind::screenshot ? imageExportOwnership.activeLease.has_value() : isVideoExportBusy();
-        if (exportRuns)
+        if (isExportBusy())
             throw ProjectBundleError::destinationInUse();
 
         content = captureProjectSaveRequestSnapshot();

@@ -114,13 +114,17 @@ bool EditorViewModel::shouldShowTextRecognitionTool() const
         && AppPreferences::screenshotTextRecognitionEnabled(*m_services.userDefaults);
 }
 
+bool EditorViewModel::prepareForUserInitiatedRecognition()
+{
+    return AppPreferences::screenshotTextRecognitionEnabled(*m_services.userDefaults) && m_services.textRecognizer
+        && m_services.textRecognizer->prepareForUserInitiatedRecognition();
+}
+
 void EditorViewModel::prepareTextRecognitionMode()
 {
     if (project->mediaKind != MediaKind::screenshot)
         return;
-    const bool allowed = AppPreferences::screenshotTextRecognitionEnabled(*m_services.userDefaults) && m_services.textRecognizer
-        && m_services.textRecognizer->prepareForUserInitiatedRecognition();
-    if (!allowed) {
+    if (!prepareForUserInitiatedRecognition()) {
         setTextRecognitionAvailabilityHint(TextRecognitionAvailabilityHint::unavailable);
         return;
     }

@@ -5,10 +5,13 @@
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kestrovane {
+
+class EditorViewModel;
 
 // Which source video an editor window shows, and the temporary recording whose protection it holds
 // while that recording belongs to no package yet.
@@ -17,6 +20,14 @@ struct EditorSourceOwnershipState {
     std::optional<Url> temporarySourceLeaseURL;
 
     bool operator==(const EditorSourceOwnershipState&) const = default;
+};
+
+// The model of the editor a window shows. The window owns it; the store only looks it up, so a model
+// that is gone reads as none. Two links are equal when they name the same model.
+struct EditorModelLink {
+    std::weak_ptr<EditorViewModel> model;
+
+    bool operator==(const EditorModelLink& other) const { return !model.owner_before(other.model) && !other.model.owner_before(model); }
 };
 
 // What the window store keeps of one editor window: the file it has open and the protections that keep
@@ -28,6 +39,7 @@ struct EditorWindowController {
     std::optional<Url> projectFileURL;
     std::optional<EditorFileIdentity> fileIdentity;
     std::vector<ExportOutputPathRegistry::ProtectedInputLease> inputProtectionLeases;
+    EditorModelLink viewModel;
 
     bool operator==(const EditorWindowController&) const = default;
 };

@@ -1,10 +1,15 @@
 #include "app/editor/EditorWindowStore.h"
 
+#include "app/editor/EditorViewModel.h"
+#include "platform/exec/MainExecutor.h"
+
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 #include "platform/fs/PathResolution.h"
 #include "app/editor/EditorLogs.h"
+#include "app/editor/EditorViewModel.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -21,12 +26,6 @@ std::optional<std::string> resolvedPath(const Url& url)
     if (!path)
         return std::nullopt;
     return symlinkResolvedFilePath(*path);
-}
-
-Url resolvedURL(const Url& url)
-{
-    const auto path = resolvedPath(url);
-    return path ? Url::fileUrl(*path) : url.standardizedFileUrl();
 }
 
 }
@@ -63,6 +62,90 @@ const EditorWindowController* EditorWindowStore::controller(const Uuid& sessionI
     return found == m_controllers.end() ? nullptr : &found->second;
 }
 
+std::shared_ptr<EditorViewModel> EditorWindowStore::editorViewModel(const Uuid& forSessionID) const
+{
+    const auto* found = controller(forSessionID);
+    return found ? found->viewModel.model.lock() : nullptr;
+}
+
+std::optional<Url> EditorWindowStore::automationOpenedFileURL(const Uuid& forSessionID) const
+{
+    const auto* found = controller(forSessionID);
+    if (!found)
+        return std::nullopt;
+    return symlinkResolvedFileUrl(found->projectFileURL.value_or(found->sourceOwnership.sourceVideoURL));
+}
+
+std::vector<Uuid> EditorWindowStore::registeredSessionIDs() const
+{
+    std::vector<Uuid> sessions;
+    sessions.reserve(m_controllers.size());
+    for (const auto& entry : m_controllers)
+        sessions.push_back(entry.first);
+    std::sort(sessions.begin(), sessions.end());
+    return sessions;
+}
+
+std::shared_ptr<EditorViewModel> EditorWindowStore::editorViewModel(const Url& forSourceVideoURL) const
+{
+    const auto wanted = symlinkResolvedFileUrl(forSourceVideoURL);
+    for (const auto& entry : m_controllers) {
+        if (symlinkResolvedFileUrl(entry.second.sourceOwnership.sourceVideoURL) == wanted)
+            return entry.second.viewModel.model.lock();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<EditorViewModel> EditorWindowStore::frontmostEditorViewModel(const std::optional<Uuid>& frontmostVisibleWindowSessionID) const
+{
+    if (frontmostVisibleWindowSessionID) {
+        if (auto frontmost = editorViewModel(*frontmostVisibleWindowSessionID))
+            return frontmost;
+    }
+    for (const auto& entry : m_controllers) {
+        if (auto model = entry.second.viewModel.model.lock())
+            return model;
+    }
+    return nullptr;
+}
+
+void EditorWindowStore::setWindowCloseHook(WindowCloseHook hook)
+{
+    m_windowCloseHook = std::move(hook);
+}
+
+void EditorWindowStore::setAutomationCaptureTest(std::function<bool(const Uuid&)> test)
+{
+    m_isAutomationCapture = std::move(test);
+}
+
+bool EditorWindowStore::closeEditor(const Uuid& forSessionID)
+{
+    if (!controller(forSessionID))
+        return false;
+    handleWindowClose(forSessionID, true);
+    return !controller(forSessionID);
+}
+
+bool EditorWindowStore::holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const
+{
+    const auto wanted = readingSourceURL.standardizedPath();
+    const auto reads = [&](const EditorWindowController& controller, const EditorViewModel* model) {
+        if (controller.sourceOwnership.sourceVideoURL.standardizedPath() == wanted)
+            return true;
+        return model && model->project->sourceImageURL && model->project->sourceImageURL->standardizedPath() == wanted;
+    };
+    for (const auto& [sessionID, controller] : m_controllers) {
+        if (sessionID != excludingSessionID && reads(controller, controller.viewModel.model.lock().get()))
+            return true;
+    }
+    for (const auto& [sessionID, retired] : m_retiredEditors) {
+        if (sessionID != excludingSessionID && reads(retired.controller, retired.model.get()))
+            return true;
+    }
+    return false;
+}
+
 void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& projectSaveQueueID,
     const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& bundleURL,
     const Url& sourceVideoURL)
@@ -80,8 +163,8 @@ void EditorWindowStore::adoptSavedBundle(const Uuid& sessionID, const Uuid& proj
         return;
     }
     controller.inputProtectionLeases = std::move(transition->leases);
-    controller.sourceOwnership.sourceVideoURL = resolvedURL(sourceVideoURL);
-    controller.projectFileURL = resolvedURL(bundleURL);
+    controller.sourceOwnership.sourceVideoURL = symlinkResolvedFileUrl(sourceVideoURL);
+    controller.projectFileURL = symlinkResolvedFileUrl(bundleURL);
     controller.fileIdentity = EditorFileIdentity::of(bundleURL);
     releaseInputProtectionLeases(transition->releasedLeases);
 }
@@ -148,6 +231,111 @@ bool EditorWindowStore::releaseTemporarySourceLeaseAfterSave(const Uuid& session
     found->second.sourceOwnership.temporarySourceLeaseURL.reset();
     TemporaryRecordingOwnershipRegistry::release(*leasedPath);
     return true;
+}
+
+void EditorWindowStore::setExportCloseHook(MainExecutor& executor, ExportCloseHook hook)
+{
+    m_watchExecutor = &executor;
+    m_exportCloseHook = std::move(hook);
+}
+
+bool EditorWindowStore::isOwed(EditorViewModel& model)
+{
+    const bool hookDone = !m_exportCloseHook || m_exportCloseHook(model);
+    return !hookDone || model.isVideoExportBusy();
+}
+
+// The hook runs before the draft goes, so that it still sees the model as the window left it.
+void EditorWindowStore::handleWindowClose(const Uuid& sessionID, bool forced)
+{
+    auto controller = removeController(sessionID);
+    if (!controller)
+        return;
+    auto model = controller->viewModel.model.lock();
+    if (m_windowCloseHook)
+        m_windowCloseHook(sessionID, model.get());
+    if (model && model->editDraftAutosaver()) {
+        const bool isUsersWork = !m_isAutomationCapture || !m_isAutomationCapture(sessionID);
+        if (forced && isUsersWork && model->editDraftHasUnsavedEdits())
+            model->editDraftAutosaver()->keepForRelaunch();
+        else
+            model->editDraftAutosaver()->discard();
+    }
+    if (model) {
+        // Stopping first sets the phase to cancelled, which is the final status the hook then keeps.
+        model->cancelAutomationExport();
+        if (isOwed(*model))
+            return retire(sessionID, RetiredEditor { std::move(*controller), std::move(model) });
+    }
+    releaseInputProtectionLeases(controller->inputProtectionLeases);
+}
+
+void EditorWindowStore::retire(const Uuid& sessionID, RetiredEditor retired)
+{
+    // A session closed again while an earlier editor of it is still retired keeps the newer one; the
+    // older one's protections go back rather than being lost with it.
+    auto found = m_retiredEditors.find(sessionID);
+    if (found != m_retiredEditors.end())
+        releaseInputProtectionLeases(found->second.controller.inputProtectionLeases);
+    m_retiredEditors.insert_or_assign(sessionID, std::move(retired));
+    scheduleRetiredEditorWatch();
+}
+
+std::shared_ptr<EditorViewModel> EditorWindowStore::exportJobViewModel(const Uuid& forSessionID) const
+{
+    if (auto open = editorViewModel(forSessionID))
+        return open;
+    auto found = m_retiredEditors.find(forSessionID);
+    return found == m_retiredEditors.end() ? nullptr : found->second.model;
+}
+
+void EditorWindowStore::releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID)
+{
+    auto found = m_retiredEditors.find(sessionID);
+    if (found == m_retiredEditors.end())
+        return;
+    const auto& model = *found->second.model;
+    if (model.automationExportRunID != automationRunID || model.isVideoExportBusy())
+        return;
+    auto leases = std::move(found->second.controller.inputProtectionLeases);
+    m_retiredEditors.erase(found);
+    releaseInputProtectionLeases(leases);
+}
+
+void EditorWindowStore::reviewRetiredEditors()
+{
+    std::vector<Uuid> sessions;
+    for (const auto& entry : m_retiredEditors)
+        sessions.push_back(entry.first);
+    for (const auto& sessionID : sessions) {
+        // The hook may call back into the store, so each editor is looked up afresh.
+        auto found = m_retiredEditors.find(sessionID);
+        if (found == m_retiredEditors.end())
+            continue;
+        auto model = found->second.model;
+        if (isOwed(*model))
+            continue;
+        found = m_retiredEditors.find(sessionID);
+        if (found == m_retiredEditors.end() || found->second.model != model)
+            continue;
+        auto leases = std::move(found->second.controller.inputProtectionLeases);
+        m_retiredEditors.erase(found);
+        releaseInputProtectionLeases(leases);
+    }
+    scheduleRetiredEditorWatch();
+}
+
+void EditorWindowStore::scheduleRetiredEditorWatch()
+{
+    if (m_isWatchScheduled || m_retiredEditors.empty() || !m_watchExecutor)
+        return;
+    m_isWatchScheduled = true;
+    m_watchExecutor->postAfter(retiredEditorWatchInterval, [this, token = std::weak_ptr(m_watchToken)] {
+        if (token.expired())
+            return;
+        m_isWatchScheduled = false;
+        reviewRetiredEditors();
+    });
 }
 
 }

@@ -193,6 +193,11 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
     const FrameRenderResources&, QImage& output, bool framePlaced = false, const QRect& leftToEncoder = {});
 
+// Within this of a whole number a placed edge counts as lying on a pixel boundary: the picture then
+// lands where a 1:1 copy puts it, to well under a thousandth of a pixel. Placements computed in
+// floating point miss whole numbers by far less than this (81 comes out as 81.000000000000014).
+inline constexpr double wholePixelTolerance = 1e-6;
+
 // The pixel size at which every frame of the export shows a source picture of `sourceSize`, when each
 // frame draws the picture through the final placement alone and that placement puts it on whole
 // pixels: no crop, mosaic, zoom plan, annotations, device frame or blurred background. A picture

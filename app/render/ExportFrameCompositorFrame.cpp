@@ -275,10 +275,10 @@ QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, QSize bounds)
     const QRectF area = LayerCompositing::pixelRect(rect, canvas).intersected(QRectF(QPointF(0, 0), QSizeF(bounds)));
     if (area.isEmpty() || !std::isfinite(area.left()) || !std::isfinite(area.top()) || !std::isfinite(area.right()) || !std::isfinite(area.bottom()))
         return {};
-    const int left = int(std::ceil(area.left()));
-    const int top = int(std::ceil(area.top()));
-    const int right = int(std::floor(area.right()));
-    const int bottom = int(std::floor(area.bottom()));
+    const int left = int(std::ceil(area.left() - wholePixelTolerance));
+    const int top = int(std::ceil(area.top() - wholePixelTolerance));
+    const int right = int(std::floor(area.right() + wholePixelTolerance));
+    const int bottom = int(std::floor(area.bottom() + wholePixelTolerance));
     return right > left && bottom > top ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) : QRect();
 }
 

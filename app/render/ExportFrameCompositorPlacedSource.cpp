@@ -8,10 +8,6 @@ namespace kestrovane::ExportFrameCompositor {
 
 namespace {
 
-// Within this of a whole number a placed edge counts as lying on a pixel boundary: the picture then
-// lands where a 1:1 copy puts it, to well under a thousandth of a pixel.
-constexpr double wholePixelTolerance = 1e-6;
-
 std::optional<int> wholePixels(double value)
 {
     if (!std::isfinite(value))

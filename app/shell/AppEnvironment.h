@@ -10,6 +10,8 @@
 namespace kestrovane {
 
 class AppState;
+class AutomationCommandRouterRequestEntry;
+class AutomationServer;
 class Clock;
 class MainExecutor;
 class RecoveryReviewStore;
@@ -72,6 +74,15 @@ public:
     // (RecordingRescueOperations::shared()), in the support folder, on the recovery defaults suite
     // unless other defaults are given. The lease must outlive the binding.
     static void installRecordingRescue(SharedRecoveryProcessLease&, std::shared_ptr<UserDefaults> = nullptr);
+
+    // Automation. The router's request entry over the shared environment's state and the process's
+    // operation and capture ledgers.
+    static AutomationCommandRouterRequestEntry& automationRequests();
+    // The shared server (AutomationServer::shared()), made on first use with the production
+    // collaborators: the peer authorizer of the install tree with its production approval reader,
+    // the shared consent prompter presenting the consent panel, the request entry, the shared
+    // recovery lease, and the endpoint of this build's channel in the support folder.
+    static AutomationServer& automationServer();
 
 private:
     std::shared_ptr<AppState> m_appState;

@@ -1,12 +1,18 @@
 #include "app/shell/AppStateHost.h"
 
+#include "app/automation/AppStateAutomation.h"
+#include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/editor/EditorWindowStore.h"
 #include "app/capture/RecordingInputSidecarRebuild.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/WindowCornerRadiusProbe.h"
 #include "app/render/CursorRenderer.h"
+#include "app/render/export/AutomationPreviewFrameRenderer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowHomeController.h"
+#include "app/state/KestrovaneWindowID.h"
 #include "app/shell/MediaImportOpenPanel.h"
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
@@ -42,7 +48,12 @@ AppStateHost::Services AppStateHost::Services::application()
         .preferences = nullptr,
         .recoveryReviewStore = nullptr,
         .hotkeys = nullptr,
-        .makeScreenRecorder = [] { return ScreenRecorder::make(); },
+        .makeScreenRecorder =
+            [] {
+                auto recorder = ScreenRecorder::Services::live();
+                recorder.applicationID = std::string(KestrovaneWindowID::applicationID);
+                return ScreenRecorder::make(std::move(recorder));
+            },
     };
 }
 
@@ -74,7 +85,25 @@ AppStateHost::AppStateHost(Services services)
       })
     , m_screenChanges(services.mainExecutor, services.notifications)
 {
-    m_state = AppState::make(environment(services));
+    auto state = AppStateAutomation::make(environment(services));
+    // A closing editor window asks the export jobs whether they still need its editor.
+    EditorWindowStore::shared().setExportCloseHook(services.mainExecutor, [weakState = std::weak_ptr(state)](EditorViewModel& editor) {
+        auto live = weakState.lock();
+        return !live || live->automationPreserveTerminalExportStatus(editor);
+    });
+    m_state = std::move(state);
+    bindEditorWindowCloses();
+}
+
+// Every editor window close freezes what a later automation close of the project needs to know, and
+// an automation capture's draft goes with its window even when an agent forced the close.
+void AppStateHost::bindEditorWindowCloses()
+{
+    auto& store = EditorWindowStore::shared();
+    store.setWindowCloseHook([](const Uuid& sessionID, const EditorViewModel* model) {
+        AppStateAutomation::automationFreezeCaptureOwnershipFacts(sessionID, model, AutomationCaptureOwnershipLedger::shared());
+    });
+    store.setAutomationCaptureTest([](const Uuid& sessionID) { return AutomationCaptureOwnershipLedger::shared().entry(sessionID).has_value(); });
 }
 
 AppStateHost::~AppStateHost() = default;
@@ -102,11 +131,13 @@ AppState::Environment AppStateHost::environment(Services& services)
         return std::make_shared<ScreenRecorderControlBinding>(std::move(recorder));
     };
     // There is no device recorder on this system yet: the state holds none.
+    environment.previewFrameRendering = std::make_shared<AutomationPreviewFrameRenderer>();
     environment.windowSystem = m_windowSystem;
     environment.notifications = &services.notifications;
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
     environment.services.applicationActivator = [this](bool) { activateApplication(); };
     environment.services.canStartInteractiveScreenshotCaptureWithoutPrompt = screenCaptureAllowedWithoutPrompt;
+    environment.services.measuredWindowCornerRadius = WindowCornerRadiusProbe::measuredValue;
     environment.services.contentType = [](const Url& url) { return MimeContentTypes::contentType(url); };
     environment.services.runMediaImportOpenPanel = [this]() -> std::optional<Url> {
         const auto key = m_windowSystem->keyWindow();

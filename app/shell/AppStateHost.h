@@ -79,6 +79,7 @@ public:
 
 private:
     AppState::Environment environment(Services&);
+    void bindEditorWindowCloses();
     // Activates the application through its key window, else its first visible window.
     void activateApplication();
     // Notes the X window of a widget just set up, so that it is forgotten when the widget goes.

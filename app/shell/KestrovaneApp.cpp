@@ -9,7 +9,9 @@
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/shell/TerminationController.h"
 #include "app/shell/X11DesktopSwitchObserver.h"
+#include "app/automation/server/AutomationServer.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "app/storage/bundle/DistributionConfiguration.h"
@@ -159,6 +161,14 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
             return serveOpenDocuments(*openService, std::move(open));
         };
     services.warmUpDefaultCursor = CursorRenderer::warmUpDefaultPointerMasterAsset;
+    // Until the automation settings come, automation turns on only at launch, from the preference.
+    services.automationServerEnabled = [defaults = services.defaults] { return AppPreferences::automationServerEnabled(*defaults); };
+    services.setAutomationServerEnabled = [](bool enabled) { AppEnvironment::automationServer().setEnabled(enabled); };
+    // A server never made has nothing to stop.
+    services.stopAutomationServerForTermination = [] {
+        if (auto* server = AutomationServer::shared())
+            server->stopForTermination();
+    };
     // The media tests need no state: documents are classified while the launch may still be queueing.
     services.isReadableSourceImageFile = [](const Url& url) {
         const auto path = url.localFilePath();

@@ -2,6 +2,9 @@
 
 #include "app/capture/ScreenRecorder.h"
 #include "app/shell/ScreenRecorderReadings.h"
+#include "platform/capture/CursorReferenceDisplayResolver.h"
+#include "platform/input/CursorNameSource.h"
+#include "platform/input/InputEventSource.h"
 
 namespace kestrovane {
 
@@ -170,6 +173,100 @@ ScreenRecorderControl::RecordingState ScreenRecorderControlBinding::recordingSta
     const auto& store = m_recorder->recordingStateStore();
     return { store.activeRecordingIsWindowCapture, store.activeRecordingPreservesAlpha, store.activeRecordingPixelScale,
         store.activeRecordingWindowCornerRadius };
+}
+
+double ScreenRecorderControlBinding::currentRecordingDuration(Iso8601::Instant at) const
+{
+    return m_recorder->currentRecordingDuration(at);
+}
+
+void ScreenRecorderControlBinding::stopRecording(RecordingStopReason reason, StopCompletion completion)
+{
+    m_recorder->stopRecording(ScreenRecorderReadings::terminationReason(reason), std::nullopt, std::move(completion));
+}
+
+ScreenRecorderControl::ActiveRecording ScreenRecorderControlBinding::activeRecording() const
+{
+    const auto& store = m_recorder->recordingStateStore();
+    const auto& filter = m_recorder->contentFilter();
+    return { store.activeRecordingRecordsKeystrokes, store.recordingStartTime, filter ? std::optional(filter->style) : std::nullopt,
+        m_recorder->areaCocoaRect(), m_recorder->windowSourceRect(), m_recorder->activeRecordingWindowID(), m_recorder->activeRecordingWindowApp(),
+        m_recorder->activeRecordingWindowTitle() };
+}
+
+void ScreenRecorderControlBinding::startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName,
+    std::optional<bool> recordsKeystrokesOverride, OperationCompletion done)
+{
+    m_recorder->startRecordingDisplay(displayID, displayName, recordsKeystrokesOverride, std::move(done));
+}
+
+void ScreenRecorderControlBinding::startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID,
+    bool refreshDisplayFilterBeforeStart, std::optional<bool> recordsKeystrokesOverride, OperationCompletion done)
+{
+    m_recorder->startAreaRecording(rect, preferredDisplayID, refreshDisplayFilterBeforeStart, recordsKeystrokesOverride, std::move(done));
+}
+
+void ScreenRecorderControlBinding::startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop,
+    std::optional<bool> recordsKeystrokesOverride, OperationCompletion done)
+{
+    m_recorder->startRecordingWindowByID(windowID, crop, recordsKeystrokesOverride, std::move(done));
+}
+
+bool ScreenRecorderControlBinding::claimRecordingCompletionDelivery(const RecordingCompletionOutcome& outcome)
+{
+    return m_recorder->claimRecordingCompletionDelivery(outcome);
+}
+
+void ScreenRecorderControlBinding::getAvailableDisplays(DisplaysCompletion completion)
+{
+    m_recorder->getAvailableDisplays([completion = std::move(completion)](std::optional<std::vector<ScreenRecorder::DisplayInfo>> listed, std::exception_ptr error) {
+        if (!listed)
+            return completion(std::nullopt, error);
+        // The monitors' bounds start at the framebuffer's corner; agents count from the primary
+        // display's top-left corner, as the window frames of the listing do.
+        std::vector<X11Monitor> monitors;
+        for (const auto& display : *listed)
+            monitors.push_back(display.display);
+        const auto candidates = CursorReferenceDisplayResolver::candidates(monitors);
+        std::vector<AvailableDisplay> displays;
+        for (std::size_t index = 0; index < listed->size(); ++index) {
+            const auto& display = (*listed)[index];
+            displays.push_back({ display.id, display.name, display.isMain, candidates[index].quartzFrame });
+        }
+        completion(std::move(displays), nullptr);
+    });
+}
+
+void ScreenRecorderControlBinding::fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion completion)
+{
+    m_recorder->fetchShareableContent(excludingDesktopWindows, onScreenWindowsOnly, {}, std::move(completion));
+}
+
+std::optional<std::uint32_t> ScreenRecorderControlBinding::resolveDisplayID(const Rect& forQuartzRect) const
+{
+    return m_recorder->resolveDisplayID(forQuartzRect);
+}
+
+Rect ScreenRecorderControlBinding::mainScreenFrameInGlobalNS() const
+{
+    return ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(m_recorder->screens());
+}
+
+bool ScreenRecorderControlBinding::canCaptureScreen() const
+{
+    return CapturePermissionService::probeScreenCapturePermission().kind == ScreenCapturePermissionProbeResult::Kind::granted;
+}
+
+bool ScreenRecorderControlBinding::inputSourcesAvailable() const
+{
+    // Clicks and keys come from XInput 2 or RECORD, cursor names from XFixes: a tracker without
+    // either misses part of what it records.
+    return InputEventSource::isAvailable() && CursorNameSource::open() != nullptr;
+}
+
+DeviceAccess ScreenRecorderControlBinding::microphoneAccess() const
+{
+    return probeAudioInputAccess();
 }
 
 }

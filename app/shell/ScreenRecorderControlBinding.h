@@ -40,11 +40,29 @@ public:
     void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&) override;
     std::optional<RecordingRescueNotice> latestRescueNotice() const override;
     RecordingRescueStore rescueStore() const override;
+    double currentRecordingDuration(Iso8601::Instant at) const override;
+    void stopRecording(RecordingStopReason, StopCompletion) override;
+    ActiveRecording activeRecording() const override;
+    void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName, std::optional<bool> recordsKeystrokesOverride,
+        OperationCompletion done) override;
+    void startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
+        std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override;
+    void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
+        OperationCompletion done) override;
+    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&) override;
     void terminate(RecordingStopReason, std::function<void()> completion) override;
     void acknowledgePendingRecordingRescueNotice(const RecordingRescueNotice&) override;
     std::optional<CursorRecording> lastCursorRecording() const override;
     std::optional<KeystrokeRecording> lastKeystrokeRecording() const override;
     RecordingState recordingState() const override;
+
+    void getAvailableDisplays(DisplaysCompletion) override;
+    void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion) override;
+    std::optional<std::uint32_t> resolveDisplayID(const Rect& forQuartzRect) const override;
+    Rect mainScreenFrameInGlobalNS() const override;
+    bool canCaptureScreen() const override;
+    bool inputSourcesAvailable() const override;
+    DeviceAccess microphoneAccess() const override;
 
     // For the surfaces that follow the recorder's published state and call its operations.
     const std::shared_ptr<ScreenRecorder>& recorder() const { return m_recorder; }

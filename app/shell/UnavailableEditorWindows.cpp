@@ -67,6 +67,48 @@ bool UnavailableEditorWindows::hasSession(const Uuid&) const
     return false;
 }
 
+std::shared_ptr<EditorViewModel> UnavailableEditorWindows::editorViewModel(const Uuid&) const
+{
+    return nullptr;
+}
+
+std::optional<Url> UnavailableEditorWindows::automationOpenedFileURL(const Uuid&) const
+{
+    return std::nullopt;
+}
+
+std::vector<Uuid> UnavailableEditorWindows::registeredSessionIDs() const
+{
+    return {};
+}
+
+bool UnavailableEditorWindows::closeEditor(const Uuid&)
+{
+    return false;
+}
+
+bool UnavailableEditorWindows::holdsEditor(const Url&, const Uuid&) const
+{
+    return false;
+}
+
+std::shared_ptr<EditorViewModel> UnavailableEditorWindows::editorViewModel(const Url&) const
+{
+    return nullptr;
+}
+
+std::shared_ptr<EditorViewModel> UnavailableEditorWindows::frontmostEditorViewModel() const
+{
+    return nullptr;
+}
+
+std::shared_ptr<EditorViewModel> UnavailableEditorWindows::exportJobViewModel(const Uuid&) const
+{
+    return nullptr;
+}
+
+void UnavailableEditorWindows::releaseRetiredEditorAfterTerminalStatus(const Uuid&, std::uint64_t) { }
+
 std::optional<Uuid> UnavailableEditorWindows::show(const ProjectDocument&, const std::optional<Url>&, const EditDraftEnvelope&,
     EditDraftRestoredNotice, AppState&)
 {

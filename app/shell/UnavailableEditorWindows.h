@@ -20,6 +20,15 @@ public:
     // No editor is open, so none objects to quitting.
     bool requestApplicationTerminationReview() override;
     bool hasSession(const Uuid&) const override;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override;
+    std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const override;
+    std::vector<Uuid> registeredSessionIDs() const override;
+    bool closeEditor(const Uuid& forSessionID) override;
+    bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const override;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const override;
+    std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override;
+    std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const override;
+    void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID) override;
     std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
         EditDraftRestoredNotice, AppState&) override;
 };

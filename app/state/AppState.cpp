@@ -67,6 +67,11 @@ std::string milliseconds(double seconds)
 
 std::shared_ptr<AppState> AppState::make(Environment environment)
 {
+    return started(std::shared_ptr<AppState>(new AppState(withDefaults(std::move(environment)))));
+}
+
+AppState::Environment AppState::withDefaults(Environment environment)
+{
     if (!environment.preferences)
         environment.preferences = UserDefaults::standard();
     if (!environment.recordingRescue)
@@ -77,10 +82,13 @@ std::shared_ptr<AppState> AppState::make(Environment environment)
         environment.recoveryReviewStore = applicationRecoveryReviewStore(environment.lease, environment.mainExecutor);
     if (!environment.captureOwnershipLedger)
         environment.captureOwnershipLedger = &AutomationCaptureOwnershipLedger::shared();
-    auto state = std::shared_ptr<AppState>(new AppState(std::move(environment)));
+    return environment;
+}
+
+void AppState::startOwned(const std::shared_ptr<AppState>& state)
+{
     RecoveryReviewStore::setApplicationStore(state->m_environment.recoveryReviewStore);
     state->start();
-    return state;
 }
 
 AppState::AppState(Environment environment)

@@ -4,6 +4,7 @@
 #include "app/state/AppStateHooks.h"
 #include "app/state/AreaSelectionObservability.h"
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
+#include "app/state/AutomationCommandHandlers.h"
 #include "app/state/AutomationSessionContext.h"
 #include "app/state/ContentType.h"
 #include "app/state/ImportedInputSidecar.h"
@@ -24,6 +25,7 @@
 #include "platform/media/MovieDurationProbe.h"
 #include "platform/signal/PublishedProperty.h"
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -40,6 +42,7 @@ class QImage;
 namespace kestrovane {
 
 class AppAlertPresenter;
+class AutomationPreviewFrameRendering;
 class Clock;
 class DefaultsReading;
 class EditDraftStore;
@@ -63,7 +66,7 @@ class WorkerPool;
 // The application-wide state: which surface shows, whether an editor may open now, and the launch
 // checks that offer back what the previous run left. Lives on the main thread and is owned through a
 // shared pointer, so that work waiting in the background holds it only weakly.
-class AppState : public std::enable_shared_from_this<AppState> {
+class AppState : public std::enable_shared_from_this<AppState>, public AutomationCommandHandlers {
 public:
     using Screen = AppScreen;
     using LaunchTask = std::shared_future<void>;
@@ -107,6 +110,8 @@ public:
         // Whether a capture error means the screen may not be recorded, as the capture layer tells;
         // unset, no error does.
         std::function<bool(const std::exception&)> isCapturePermissionDenied;
+        // The corner radius in points the desktop gives windows, measured once per process; unset, 10.
+        std::function<double()> measuredWindowCornerRadius;
         // Records a project just opened in the recent-project history and refreshes the menu.
         std::function<void(const Url&)> noteRecentProject;
         // Reports a project operation that failed and was shown to the user ("open", "save").
@@ -177,6 +182,8 @@ public:
         std::function<std::shared_ptr<CaptureFlowCoordinating>(std::weak_ptr<AppState>)> makeCaptureFlowCoordinator;
         std::shared_ptr<ScreenshotCountdown> screenshotCountdown;
         std::shared_ptr<ScreenshotCapturing> screenshots;
+        // Draws project.preview's frames with the export renderers; unset, previews are not available.
+        std::shared_ptr<const AutomationPreviewFrameRendering> previewFrameRendering;
         // The application's windows, by which a window is known to be still ours.
         std::shared_ptr<const WindowSystem> windowSystem;
         // The application's default centre when none is given.
@@ -201,7 +208,7 @@ public:
     // Makes the state and wires it: hot keys, the screen-change and notification observers, the
     // recorder callbacks. Main thread only.
     static std::shared_ptr<AppState> make(Environment);
-    ~AppState();
+    ~AppState() override;
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
@@ -293,6 +300,9 @@ public:
     bool isDeviceCaptureBusy() const;
     bool canPresentPendingAreaSelection() const;
     bool hasScreenshotSurfaceBlockingExclusiveOwnership() const;
+    // The recording surface shows, the recording lifecycle is occupied or a screenshot surface owns the
+    // screen exclusively: automation opens nothing then.
+    bool isCaptureOwningScreen() const;
     // The welcome window is shown and not minimized.
     bool isWelcomePresentationVisible() const;
     // The preview panel is visible and holds at least one screenshot.
@@ -340,11 +350,6 @@ public:
     // Takes automation's claim on the completion that starts now, remembering the session's project to
     // fall back to.
     bool consumeAutomationRecordingCompletionOwnership();
-    // After a failed completion: lets go of an adopted completion and returns the session to the
-    // project it worked on before.
-    void automationResolveRecordingCompletionFailure(bool initiallyOwned);
-    // Pins the session to the project, whose editor registration is still pending.
-    void automationAwaitProjectRegistration(const Uuid& projectID);
     // The first of the key window and the hot-key window that is visible and has no sheet open.
     std::shared_ptr<AppWindow> noticeSheetHostWindow() const;
     // Offers the pending rescue notice of the recorder: answers whether the user interface dealt with
@@ -370,6 +375,73 @@ public:
 
     const Environment& environment() const { return m_environment; }
     AppStateHooks& hooks() { return m_environment.hooks; }
+
+    // Automation's project binding. Each binding operation writes all four binding fields of the
+    // session context, so that at most one kind of arrival is awaited at a time.
+
+    // The session works on the project, nothing awaited.
+    void automationPinProject(const Uuid& projectID);
+    // The session works on the project, whose editor may not be registered yet.
+    void automationAwaitProjectRegistration(const Uuid& projectID);
+    // The session goes back to the project (or to none), nothing awaited.
+    void automationRestoreProjectSelection(const std::optional<Uuid>& projectID);
+    // The session waits for the editor of this source video, kept with links resolved, standardized.
+    void automationAwaitProject(const Url& sourceURL);
+    // A stopped recording is being finalised; no project yet.
+    void automationAwaitRecordingOutput();
+    // Whether a registration, a recording's output or a source video's editor is awaited.
+    bool automationProjectRegistrationIsPending() const;
+
+    // The export job ledger: every job identifier an agent claimed in this run of the process, never
+    // trimmed or saved. "The record" is the one under the job identifier; the operations that take a
+    // project see only a record of that project, so another project's job reads as unknown.
+    static constexpr std::size_t automationExportJobCapacity = 1024;
+    // The longest start failure message kept, in grapheme clusters.
+    static constexpr std::size_t automationExportFailureMessageGraphemes = 1024;
+    // Another project's record, then an identity already bound (answered, whatever the path), then a
+    // record without one, then a full ledger refuse in this order; a refusal stores nothing.
+    AutomationExportJobClaimResult automationClaimExportJob(const Uuid& projectID, const Uuid& jobID,
+        const std::optional<std::string>& requestedOutputPath) override;
+    std::optional<std::string> automationRequestedExportOutputPath(const Uuid& projectID, const Uuid& jobID) override;
+    std::optional<AutomationExportJobResolution> automationExportJobResolution(const Uuid& projectID, const Uuid& jobID) const;
+    // Only a preparing record turns failed; the first outcome stays and a started job is left alone.
+    void automationRecordExportStartFailure(const Uuid& projectID, const Uuid& jobID, const std::string& message) override;
+    // Binds the job to the editor run and makes it the pinned export; the requested path stays. The
+    // caller has just seen the record preparing, with nothing in between that could change it.
+    AutomationExportJobIdentity automationPinExport(const Uuid& projectID, const Uuid& jobID, std::uint64_t editorRunID);
+    // Keeps the first final status of the bound run; an exporting status, another run's or a second
+    // one changes nothing.
+    void automationCacheTerminalExportStatus(const AutomationExportStatus&, const AutomationExportJobIdentity&);
+    // True when a preparing job is now cancelled; false once it is bound or finished.
+    std::optional<bool> automationCancelPreparingExport(const Uuid& projectID, const Uuid& jobID);
+
+    // The refusal of a request's projectId (trimmed; blank counts as none), or none when the request
+    // may proceed. Naming an open project that is not the session's, while nothing is awaited, pins
+    // it; nothing else changes. The short form asks the editor windows what is open.
+    std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
+        bool allowsInitialFrontmostSelection) override;
+    std::optional<std::string> automationProjectPreconditionFailure(const std::optional<std::string>& requestedProjectID,
+        bool allowsInitialFrontmostSelection, const std::function<bool(const Uuid&)>& isProjectOpen,
+        const std::function<std::vector<Uuid>()>& openProjectIDs);
+    static std::string automationProjectArrivingMessage(const std::optional<Uuid>& arriving);
+    static std::string automationProjectNotOpenMessage(const Uuid& requested, const std::optional<Uuid>& selected,
+        const std::vector<Uuid>& open);
+
+    // Recording completions automation takes over. Adopting answers true whenever the recorder is
+    // finalising or holds a completion nobody took; the session then awaits the recording's output
+    // and the completion shows no user interface. The first adoption's fallback project stays.
+    bool automationAdoptInFlightRecordingCompletion(bool isFinalizingStop, bool hasCompletedRecordingAwaitingOwnership,
+        const std::optional<Uuid>& fallbackProjectID);
+    // A retake or delete: automation owns nothing any more; the binding stays.
+    void automationDiscardTrackedRecordingCompletion();
+    // After a failed completion that automation adopted or owned: the session goes back to the
+    // fallback project. False, with nothing changed, when automation had neither.
+    bool automationResolveRecordingCompletionFailure(bool initiallyOwned);
+
+    // Automation reads the state's own clock, preferences and editor windows.
+    const Clock& automationClock() override { return m_environment.clock; }
+    std::shared_ptr<const DefaultsReading> automationPreferences() override { return m_environment.preferences; }
+    const EditorWindowStoring* automationEditorWindows() override { return &m_environment.editorWindows; }
 
     Screen currentScreen() const { return m_currentScreen; }
     // Runs the change handler after every assignment, with the screen left behind.
@@ -569,8 +641,20 @@ public:
     static const Log& editDraftRestoreLogger();
     static const Log& editorPresentationLogger();
 
-private:
+protected:
+    // For the state's subclasses: the environment with make()'s defaults filled in, the state made
+    // on it, then started once a shared pointer owns it.
+    static Environment withDefaults(Environment);
     explicit AppState(Environment);
+    template<typename State>
+    static std::shared_ptr<State> started(std::shared_ptr<State> state)
+    {
+        startOwned(state);
+        return state;
+    }
+
+private:
+    static void startOwned(const std::shared_ptr<AppState>&);
     // The wiring of make(), once the state is owned by its pointer.
     void start();
     // The user finished onboarding ("hasCompletedOnboarding").

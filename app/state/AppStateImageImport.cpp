@@ -64,7 +64,7 @@ std::shared_ptr<const QImage> AppState::loadEditableImportedImage(const Url& url
 bool AppState::passesImportGate(bool presentsError, bool requiresHeadlessOwnership)
 {
     if (requiresHeadlessOwnership)
-        return m_currentScreen != Screen::recording && !isRecordingLifecycleOccupied() && !hasScreenshotSurfaceBlockingExclusiveOwnership();
+        return !isCaptureOwningScreen();
     return canBeginExternalEditorPresentation(presentsError);
 }
 

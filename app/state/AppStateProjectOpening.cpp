@@ -17,16 +17,9 @@ namespace kestrovane {
 
 namespace {
 
-// A file URL with its symbolic links resolved, then standardized; any other URL as it is.
-Url linkResolvedURL(const Url& url)
-{
-    const auto path = url.localFilePath();
-    return path ? Url::fileUrl(symlinkResolvedFilePath(*path)) : url;
-}
-
 EditorWindowMatching::Request matchingRequest(const Project& project, const Url& fileURL)
 {
-    return { project.id, linkResolvedURL(project.sourceVideoURL), linkResolvedURL(fileURL), EditorFileIdentity::of(fileURL) };
+    return { project.id, symlinkResolvedFileUrl(project.sourceVideoURL), symlinkResolvedFileUrl(fileURL), EditorFileIdentity::of(fileURL) };
 }
 
 

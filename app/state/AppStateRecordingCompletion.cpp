@@ -224,30 +224,6 @@ bool AppState::consumeAutomationRecordingCompletionOwnership()
     return owned;
 }
 
-void AppState::automationResolveRecordingCompletionFailure(bool initiallyOwned)
-{
-    auto& session = automationSessionContext;
-    const bool adopted = session.hasAdoptedRecordingCompletion;
-    if (adopted)
-        automationOwnsNextRecordingCompletion = false;
-    if (!adopted && !initiallyOwned)
-        return;
-    std::optional<Uuid> fallback;
-    if (session.hasRecordingCompletionFallback)
-        fallback = session.recordingCompletionFallbackProjectID;
-    session.hasAdoptedRecordingCompletion = false;
-    session.hasRecordingCompletionFallback = false;
-    session.recordingCompletionFallbackProjectID.reset();
-    session.projectID = fallback;
-    session.isProjectRegistrationPending = false;
-}
-
-void AppState::automationAwaitProjectRegistration(const Uuid& projectID)
-{
-    automationSessionContext.projectID = projectID;
-    automationSessionContext.isProjectRegistrationPending = true;
-}
-
 void AppState::handleRecordingCompletion(const RecordingCompletionOutcome& outcome)
 {
     handleCompletion(*this, screenRoad, outcome);

@@ -203,6 +203,11 @@ bool AppState::hasScreenshotSurfaceBlockingExclusiveOwnership() const
         || askOr(m_environment.hooks.isScreenshotPreviewSuspendedForCapture, false) || isWelcomePresentationVisible();
 }
 
+bool AppState::isCaptureOwningScreen() const
+{
+    return m_currentScreen == Screen::recording || isRecordingLifecycleOccupied() || hasScreenshotSurfaceBlockingExclusiveOwnership();
+}
+
 bool AppState::isAnySelectionSessionActive() const
 {
     return askOr(m_environment.hooks.isAreaSelectionSessionActive, false) || askOr(m_environment.hooks.isWindowSelectionSessionActive, false);

@@ -45,9 +45,6 @@ public:
     // Stop a running device recording that is neither stopping nor finalizing; nothing otherwise.
     virtual void autoStopForCriticalDiskSpace() = 0;
     virtual void autoStopForWriterFailure() = 0;
-    // Stops, finalizes and merges the device recording; the finished file, or why there is none.
-    using StopCompletion = std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>;
-    virtual void stopRecording(RecordingStopReason, StopCompletion) = 0;
 };
 
 }

@@ -10,6 +10,9 @@ class Uuid;
 // The identifiers the window controllers stamp on their windows, by which the application finds them.
 namespace KestrovaneWindowID {
 
+// The application id every window of ours carries as its WM_CLASS instance.
+inline constexpr std::string_view applicationID = "kestrovane";
+
 inline constexpr std::string_view main = "KestrovaneMainWindow";
 inline constexpr std::string_view recordingOverlay = "KestrovaneRecordingOverlayWindow";
 inline constexpr std::string_view welcome = "KestrovaneWelcomeWindow";

@@ -3,6 +3,7 @@
 #include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/state/RecorderLifecycleReading.h"
+#include "platform/time/Iso8601.h"
 
 #include <exception>
 #include <filesystem>
@@ -30,6 +31,8 @@ public:
     using OperationCompletion = std::function<void(std::exception_ptr)>;
 
     virtual bool isPaused() const = 0;
+    // Seconds of recorded content at that time, paused time left out.
+    virtual double currentRecordingDuration(Iso8601::Instant at) const = 0;
     virtual void pauseRecording(OperationCompletion) = 0;
     virtual void resumeRecording(OperationCompletion) = 0;
 
@@ -44,6 +47,11 @@ public:
     virtual std::optional<RecordingRescueNotice> rescueCompletedRecordingHandoff(std::string_view context) = 0;
     // The new owner took the recording; throws when that could not be recorded.
     virtual void acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url) = 0;
+
+    // Stops, finalizes and merges the recording; the finished file, or why there is none (the
+    // not-recording error when nothing records any more).
+    using StopCompletion = std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>;
+    virtual void stopRecording(RecordingStopReason, StopCompletion) = 0;
 
     // The recorded wall-clock seconds of the last recording.
     virtual double accumulatedWallClock() const = 0;

@@ -101,6 +101,13 @@ TEST(AutomationMCPToolSchemas, ValueListsKeepTheirOrder)
     EXPECT_EQ(Schemas::cursorStyles(), (Schemas::Names { "none", "default", "minimal", "circle" }));
 }
 
+TEST(AutomationMCPToolSchemas, OrderedUniqueKeepsEachTextWhereItFirstOccurs)
+{
+    EXPECT_EQ(Schemas::orderedUnique({ "b", "a", "b", "c", "a" }), (Schemas::Names { "b", "a", "c" }));
+    EXPECT_EQ(Schemas::orderedUnique({ "Add", "add", "" , "" }), (Schemas::Names { "Add", "add", "" }));
+    EXPECT_EQ(Schemas::orderedUnique({}), Schemas::Names {});
+}
+
 TEST(AutomationMCPToolSchemas, FieldShapes)
 {
     struct Case {

@@ -181,59 +181,60 @@ std::optional<std::int64_t> X11ShareableContent::liveWindowOwner(std::uint32_t w
     return WindowReader(display.get()).pid(windowID);
 }
 
-X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
+namespace {
+
+DisplayHandle openDisplay(const std::string& displayName)
 {
     DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
     if (!display)
         throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable,
             "No X display could be reached" + (displayName.empty() ? std::string() : " at " + displayName) + ".");
-    const Window root = DefaultRootWindow(display.get());
-    if (XImage* pixel = XGetImage(display.get(), root, 0, 0, 1, 1, AllPlanes, ZPixmap))
-        XDestroyImage(pixel);
-    else
-        throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable,
-            "The X display's screen could not be read.");
+    return display;
+}
 
-    const double scale = pointScale > 0 ? pointScale : 1;
-    // A client may close its window between our reading the list and asking about it; such errors
-    // are noted for this connection alone instead of ending the process.
-    const X11ErrorTrap errors(display.get());
-    const WindowReader reader(display.get());
-    auto stacking = topLevelWindows(display.get(), root, reader);
-    // The stacking order runs bottom to top; callers read front to back.
-    std::reverse(stacking.begin(), stacking.end());
-    X11ShareableContent content;
-    content.displays = X11MonitorList::read(display.get());
-    // Frames are given from the primary display's top-left corner; root coordinates start at the
-    // framebuffer's.
-    double originX = 0, originY = 0;
-    if (!content.displays.empty()) {
-        const auto primary = std::find_if(content.displays.begin(), content.displays.end(), [](const X11Monitor& monitor) { return monitor.primary; });
-        const Rect& bounds = (primary == content.displays.end() ? content.displays.front() : *primary).bounds;
-        originX = bounds.x;
-        originY = bounds.y;
-    }
-    for (const unsigned long client : stacking) {
-        const Window window = client;
+// Where frames start: the primary display's top-left corner, whereas root coordinates start at the
+// framebuffer's.
+Point frameOrigin(const std::vector<X11Monitor>& displays)
+{
+    if (displays.empty())
+        return {};
+    const auto primary = std::find_if(displays.begin(), displays.end(), [](const X11Monitor& monitor) { return monitor.primary; });
+    const Rect& bounds = (primary == displays.end() ? displays.front() : *primary).bounds;
+    return { bounds.x, bounds.y };
+}
+
+// Reads one window for the list, under the keys the list documents; what the window's owner is goes
+// to the content's applications. None when the window is gone or no filter lets it through.
+struct WindowEntryReader {
+    Display* display;
+    Window root;
+    const WindowReader& reader;
+    Point origin;
+    double scale;
+    bool excludingDesktopWindows;
+    bool onScreenWindowsOnly;
+
+    std::optional<nlohmann::json> entry(Window window, X11ShareableContent& content) const
+    {
         XWindowAttributes attributes {};
-        if (!XGetWindowAttributes(display.get(), window, &attributes))
-            continue;
+        if (!XGetWindowAttributes(display, window, &attributes))
+            return std::nullopt;
         const bool onScreen = attributes.map_state == IsViewable && !reader.isHidden(window);
         const auto type = reader.type(window);
         if ((onScreenWindowsOnly && !onScreen) || (excludingDesktopWindows && reader.isDesktop(type)))
-            continue;
+            return std::nullopt;
         int rootX = 0, rootY = 0;
         Window child = None;
-        if (!XTranslateCoordinates(display.get(), window, root, 0, 0, &rootX, &rootY, &child))
-            continue;
+        if (!XTranslateCoordinates(display, window, root, 0, 0, &rootX, &rootY, &child))
+            return std::nullopt;
         // The frame the window manager draws around the client is part of what a window capture grabs.
-        auto extents = readProperty(display.get(), window, reader.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL).longs();
+        auto extents = readProperty(display, window, reader.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL).longs();
         extents.resize(4, 0);
         const double left = static_cast<double>(extents[0]), right = static_cast<double>(extents[1]);
         const double top = static_cast<double>(extents[2]), bottom = static_cast<double>(extents[3]);
         nlohmann::json entry {
             { "number", static_cast<std::uint32_t>(window) },
-            { "bounds", { { "X", (rootX - left - originX) / scale }, { "Y", (rootY - top - originY) / scale },
+            { "bounds", { { "X", (rootX - left - origin.x) / scale }, { "Y", (rootY - top - origin.y) / scale },
                 { "Width", (attributes.width + left + right) / scale }, { "Height", (attributes.height + top + bottom) / scale } } },
             { "layer", reader.isOrdinary(type) ? 0 : 1 },
             { "onScreen", onScreen },
@@ -252,9 +253,57 @@ X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool
             entry["title"] = *title;
         if (auto alpha = reader.alpha(window))
             entry["alpha"] = *alpha;
-        content.windows.push_back(std::move(entry));
+        return entry;
+    }
+};
+
+}
+
+X11ShareableContent X11ShareableContent::read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale, const std::string& displayName)
+{
+    auto display = openDisplay(displayName);
+    const Window root = DefaultRootWindow(display.get());
+    if (XImage* pixel = XGetImage(display.get(), root, 0, 0, 1, 1, AllPlanes, ZPixmap))
+        XDestroyImage(pixel);
+    else
+        throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable,
+            "The X display's screen could not be read.");
+
+    // A client may close its window between our reading the list and asking about it; such errors
+    // are noted for this connection alone instead of ending the process.
+    const X11ErrorTrap errors(display.get());
+    const WindowReader reader(display.get());
+    auto stacking = topLevelWindows(display.get(), root, reader);
+    // The stacking order runs bottom to top; callers read front to back.
+    std::reverse(stacking.begin(), stacking.end());
+    X11ShareableContent content;
+    content.displays = X11MonitorList::read(display.get());
+    const WindowEntryReader entries { display.get(), root, reader, frameOrigin(content.displays), pointScale > 0 ? pointScale : 1,
+        excludingDesktopWindows, onScreenWindowsOnly };
+    for (const unsigned long client : stacking) {
+        if (auto entry = entries.entry(client, content))
+            content.windows.push_back(std::move(*entry));
     }
     return content;
+}
+
+std::vector<nlohmann::json> X11ShareableContent::windowList(std::uint32_t windowID, double pointScale, const std::string& displayName)
+{
+    auto display = openDisplay(displayName);
+    std::vector<nlohmann::json> list;
+    if (windowID == 0)
+        return list;
+    // The window may be gone already, or go while it is read: its BadWindow is this connection's
+    // alone, and the list is then empty.
+    const X11ErrorTrap errors(display.get());
+    const WindowReader reader(display.get());
+    X11ShareableContent content;
+    content.displays = X11MonitorList::read(display.get());
+    const WindowEntryReader entries { display.get(), DefaultRootWindow(display.get()), reader, frameOrigin(content.displays),
+        pointScale > 0 ? pointScale : 1, false, false };
+    if (auto entry = entries.entry(windowID, content))
+        list.push_back(std::move(*entry));
+    return list;
 }
 
 }

@@ -39,6 +39,11 @@ struct X11ShareableContent {
     static X11ShareableContent read(bool excludingDesktopWindows, bool onScreenWindowsOnly, double pointScale = 1,
         const std::string& displayName = {});
 
+    // The entry of that one window, under the same keys and whatever its type or state, in a list
+    // of its own: empty when the window is gone. Throws CaptureStreamError (displayUnavailable)
+    // when no display can be reached.
+    static std::vector<nlohmann::json> windowList(std::uint32_t windowID, double pointScale = 1, const std::string& displayName = {});
+
     // The process that owns the window now; none when the window is gone or its owner is unknown.
     static std::optional<std::int64_t> liveWindowOwner(std::uint32_t windowID, const std::string& displayName = {});
 

@@ -1,14 +1,10 @@
 #include "platform/codeidentity/CodeIdentity.h"
 
-#include "platform/codeidentity/InstallTreeWalk.h"
 #include "platform/fs/TrustedPath.h"
-#include "platform/json/CodingError.h"
-#include "platform/json/JsonParsing.h"
-#include "platform/json/KeyedReader.h"
+#include "platform/paths/BundleDictionary.h"
 #include "platform/process/ProcessHandle.h"
 
 #include <fcntl.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 namespace kestrovane {
@@ -16,7 +12,7 @@ namespace kestrovane {
 namespace {
 
 constexpr std::string_view mainProgram = "kestrovane";
-constexpr std::string_view bundleInfoPath = "share/kestrovane/bundle-info.json";
+constexpr std::string_view bundleInfoPath = BundleDictionary::relativePath;
 constexpr std::string_view programFolder = "bin/";
 
 // Only root and this user may be able to change what we trust.
@@ -84,14 +80,17 @@ std::optional<std::string> bundleIdentifier(const OpenTree& tree, FileDigestCach
     if (!listed || !file || !matchesListing(file.get(), status, *listed, cache))
         return std::nullopt;
     try {
-        auto bytes = InstallTreeWalk::readFile(tree.fd.get(), bundleInfoPath, listed->size);
+        // Read through the very descriptor that was checked, and hashed again: the bytes decoded are
+        // the bytes the manifest lists.
+        auto bytes = BundleDictionary::readBytes(file.get());
         if (Sha256::hash(bytes) != listed->sha256)
             return std::nullopt;
-        auto document = parseJson(bytes);
-        return KeyedReader(document).readString("CFBundleIdentifier");
-    } catch (const InstallTreeError&) {
-        return std::nullopt;
-    } catch (const CodingError&) {
+        auto strings = BundleDictionary::decode(bytes);
+        auto identifier = strings.find(BundleDictionary::identifierKey);
+        if (identifier == strings.end())
+            return std::nullopt;
+        return identifier->second;
+    } catch (const BundleDictionaryError&) {
         return std::nullopt;
     }
 }

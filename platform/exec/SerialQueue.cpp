@@ -55,14 +55,19 @@ SerialQueue::SerialQueue(std::string label, WorkerPool& pool)
 
 void SerialQueue::async(std::function<void()> job)
 {
+    submit(m_shared, m_pool, std::move(job));
+}
+
+void SerialQueue::submit(const std::shared_ptr<Shared>& shared, WorkerPool& pool, std::function<void()> job)
+{
     {
-        std::lock_guard guard(m_shared->lock);
-        m_shared->jobs.push_back(std::move(job));
+        std::lock_guard guard(shared->lock);
+        shared->jobs.push_back(std::move(job));
         // One pool task drains the queue at a time; that is what keeps the jobs in order.
-        if (std::exchange(m_shared->draining, true))
+        if (std::exchange(shared->draining, true))
             return;
     }
-    m_pool.submit([shared = m_shared] { drain(shared); });
+    pool.submit([shared] { drain(shared); });
 }
 
 void SerialQueue::sync(const std::function<void()>& job)

@@ -3,6 +3,7 @@
 #include "platform/exec/WorkerPool.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -28,9 +29,39 @@ public:
     // Whether the calling thread is running a job of this queue.
     bool isCurrent() const;
 
+    // Watches a descriptor for readability. Each time it is readable, onReadable runs as a job of the
+    // queue, and the descriptor is looked at again only after that job has run, so one readiness is one
+    // job however long it waits in the queue. cancel() (from any thread, also from a job of the queue)
+    // ends the watch: onCancel then runs once, as a job of the queue, after the last onReadable job,
+    // and is the place to close the descriptor. Destroying the watch cancels it.
+    class ReadableWatch {
+    public:
+        ~ReadableWatch();
+        ReadableWatch(const ReadableWatch&) = delete;
+        ReadableWatch& operator=(const ReadableWatch&) = delete;
+
+        void cancel();
+
+        // Ready once the watching thread has handed its cancellation job to the queue: from then on it
+        // touches neither the queue nor its pool, so the pool may go once that job has run too. Never
+        // wait for it in a job of the queue, which the watching thread may be waiting for itself.
+        std::shared_future<void> finished() const;
+
+        struct State;
+
+    private:
+        friend class SerialQueue;
+        explicit ReadableWatch(std::shared_ptr<State>);
+        std::shared_ptr<State> m_state;
+    };
+
+    std::unique_ptr<ReadableWatch> watchReadable(int descriptor, std::function<void()> onReadable, std::function<void()> onCancel);
+
     struct Shared;
 
 private:
+    static void submit(const std::shared_ptr<Shared>&, WorkerPool&, std::function<void()>);
+
     std::string m_label;
     WorkerPool& m_pool;
     std::shared_ptr<Shared> m_shared;

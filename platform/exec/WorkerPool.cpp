@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <pthread.h>
 #include <utility>
 
 namespace kestrovane {
@@ -19,12 +20,18 @@ const Log& logger()
 
 }
 
-WorkerPool::WorkerPool(std::size_t threadCount)
+WorkerPool::WorkerPool(std::size_t threadCount, std::string threadName)
 {
     threadCount = std::max<std::size_t>(threadCount, 1);
+    threadName.resize(std::min<std::size_t>(threadName.size(), 15));
     m_threads.reserve(threadCount);
-    for (std::size_t index = 0; index < threadCount; ++index)
-        m_threads.emplace_back([this](std::stop_token stop) { work(stop); });
+    for (std::size_t index = 0; index < threadCount; ++index) {
+        m_threads.emplace_back([this, threadName](std::stop_token stop) {
+            if (!threadName.empty())
+                ::pthread_setname_np(::pthread_self(), threadName.c_str());
+            work(stop);
+        });
+    }
 }
 
 WorkerPool::~WorkerPool()
@@ -61,8 +68,20 @@ void WorkerPool::submit(StoppableTask task)
     m_available.notify_one();
 }
 
+namespace {
+
+thread_local const WorkerPool* currentPool = nullptr;
+
+}
+
+bool WorkerPool::isCurrent() const
+{
+    return currentPool == this;
+}
+
 void WorkerPool::work(std::stop_token stop)
 {
+    currentPool = this;
     while (true) {
         StoppableTask task;
         {

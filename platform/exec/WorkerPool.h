@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,8 @@ public:
     using Task = std::function<void()>;
     using StoppableTask = std::function<void(std::stop_token)>;
 
-    explicit WorkerPool(std::size_t threadCount);
+    // Threads with a name carry it (cut to the 15 bytes a thread name holds) for debuggers and ps.
+    explicit WorkerPool(std::size_t threadCount, std::string threadName = {});
     // Asks running tasks to stop, drops the tasks that have not started, and joins the threads.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -33,6 +35,9 @@ public:
     void submit(StoppableTask);
 
     std::size_t threadCount() const { return m_threads.size(); }
+
+    // Whether the calling thread is one of this pool's: such a thread must not destroy the pool.
+    bool isCurrent() const;
 
 private:
     void work(std::stop_token);

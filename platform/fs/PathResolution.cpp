@@ -124,4 +124,10 @@ std::string symlinkResolvedFilePath(std::string_view path)
     return standardizedFilePath(resolveSymbolicLinks(path));
 }
 
+Url symlinkResolvedFileUrl(const Url& url)
+{
+    const auto path = url.localFilePath();
+    return path ? Url::fileUrl(symlinkResolvedFilePath(*path)) : url.standardizedFileUrl();
+}
+
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs/Url.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +32,8 @@ std::string standardizedFilePath(std::string_view path);
 // key under which one file has one spelling, and the file a write to the path reaches. A relative path names no
 // file until someone says relative to what, so it is only standardized: nothing is looked up for it.
 std::string symlinkResolvedFilePath(std::string_view path);
+
+// The file URL of a local file's symlinkResolvedFilePath(); any other URL only standardized.
+Url symlinkResolvedFileUrl(const Url&);
 
 }

@@ -48,26 +48,30 @@ std::optional<double> containerDuration(const AVFormatContext& format, int video
 
 }
 
-std::optional<MovieProbe> probeMovie(const std::filesystem::path& path, const ProbeInterrupt& interrupt)
+MovieProbe readMovieProbe(const std::filesystem::path& path, const ProbeInterrupt& interrupt)
 {
     // Opening a named pipe waits for a writer; no interrupt reaches a blocked open.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
+        throw MediaError(MediaError::Code::openFailed, "not a regular file: " + path.string());
     if (interrupt && interrupt())
-        return std::nullopt;
+        throw MediaError(MediaError::Code::openFailed, "the probe was stopped");
 
     const AVIOInterruptCB callback { askInterrupt, const_cast<ProbeInterrupt*>(&interrupt) };
-    FormatContextPointer format;
-    try {
-        format = openLocalMediaFile(path.string(), &callback);
-    } catch (const MediaError&) {
-        return std::nullopt;
-    }
+    auto format = openLocalMediaFile(path.string(), &callback);
     // The callback points into this call's frame: no read may ask it after the return.
     format->interrupt_callback = {};
     const int video = movingVideoStream(*format);
     return MovieProbe { containerDuration(*format, video), video >= 0 };
+}
+
+std::optional<MovieProbe> probeMovie(const std::filesystem::path& path, const ProbeInterrupt& interrupt)
+{
+    try {
+        return readMovieProbe(path, interrupt);
+    } catch (const MediaError&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<double> probeMovieDuration(const std::filesystem::path& path, const ProbeInterrupt& interrupt)

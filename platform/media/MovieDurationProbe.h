@@ -21,7 +21,12 @@ struct MovieProbe {
     bool operator==(const MovieProbe&) const = default;
 };
 
-// Reads the container of the file. Anything that is not a regular file (a folder, a named pipe, a
+// Reads the container of the file. Anything that is not a regular file is never opened. Throws
+// MediaError (openFailed) for a file that cannot be read as a movie, a stopped probe, or a path that
+// is no regular file, with the reason in its details. Blocks while it reads: run it on a worker.
+MovieProbe readMovieProbe(const std::filesystem::path&, const ProbeInterrupt& = {});
+
+// The same without the reason. Anything that is not a regular file (a folder, a named pipe, a
 // device) is never opened. A file that cannot be read as a movie and a stopped probe give none. Blocks
 // while it reads: run it on a worker.
 std::optional<MovieProbe> probeMovie(const std::filesystem::path&, const ProbeInterrupt& = {});

@@ -1,6 +1,7 @@
 #include "platform/paths/Paths.h"
 
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <mutex>
 #include <pwd.h>
@@ -171,6 +172,48 @@ std::filesystem::path resourceDirectory(const std::filesystem::path& installTree
 std::filesystem::path programPath(const std::string& name)
 {
     return installTree() / "bin" / name;
+}
+
+std::optional<std::string> canonicalPath(std::string_view path)
+{
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(path).c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::optional<std::filesystem::path> runningProgram()
+{
+    // The link's length is not known in advance: a buffer it fills completely may have cut it short.
+    for (std::size_t size = 256; size <= 1024 * 1024; size *= 2) {
+        std::vector<char> buffer(size);
+        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length <= 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            auto resolved = canonicalPath(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+            if (!resolved)
+                return std::nullopt;
+            return std::filesystem::path(*resolved);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> treeOfProgram(const std::filesystem::path& resolvedProgram)
+{
+    const auto folder = resolvedProgram.parent_path();
+    if (!resolvedProgram.is_absolute() || !resolvedProgram.has_filename() || folder.filename() != "bin" || folder == folder.parent_path())
+        return std::nullopt;
+    return folder.parent_path();
+}
+
+std::optional<std::filesystem::path> runningProgramTree()
+{
+    auto program = runningProgram();
+    return program ? treeOfProgram(*program) : std::nullopt;
 }
 
 ScopedOverrides::ScopedOverrides(Overrides overrides)

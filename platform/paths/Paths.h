@@ -48,6 +48,21 @@ std::filesystem::path resourceDirectory();
 std::filesystem::path resourceDirectory(const std::filesystem::path& installTree);
 std::filesystem::path programPath(const std::string& name);
 
+// The system's resolved path (realpath) of a non-empty path without zero characters; nothing when it
+// does not resolve.
+std::optional<std::string> canonicalPath(std::string_view path);
+
+// The file the running program was started from: its /proc/self/exe link read whole, then resolved.
+// Nothing when either step fails (a program that was deleted meanwhile, say).
+std::optional<std::filesystem::path> runningProgram();
+
+// The install tree of a resolved program: the parent of its folder, which must be named exactly
+// "bin". Unlike installTree(), there is no fallback: checks of who we are must not guess.
+std::optional<std::filesystem::path> treeOfProgram(const std::filesystem::path& resolvedProgram);
+
+// The install tree of the running program, by the rule above; no override applies.
+std::optional<std::filesystem::path> runningProgramTree();
+
 struct Overrides {
     std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> dataHome;

@@ -59,6 +59,14 @@ FileDescriptor ProcessHandle::openExecutable() const
     return FileDescriptor(::openat(m_folder.get(), "exe", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
 }
 
+FileDescriptor ProcessHandle::openDescriptor(int number) const
+{
+    if (number < 0)
+        return {};
+    const auto entry = "fd/" + std::to_string(number);
+    return FileDescriptor(::openat(m_folder.get(), entry.c_str(), O_PATH | O_CLOEXEC));
+}
+
 std::optional<std::string> ProcessHandle::executableLinkText() const
 {
     std::string target(4096, '\0');

@@ -28,6 +28,10 @@ public:
     // The file the process runs, opened through its exe link for reading; not open when the link
     // cannot be followed (the process has ended, or is not dumpable and not ours to inspect).
     FileDescriptor openExecutable() const;
+    // What the process holds open at that descriptor number, opened as a path only (O_PATH): nothing is
+    // read or waited on, yet fstat tells which file it is. Not open when there is no such descriptor or
+    // the process is not ours to inspect.
+    FileDescriptor openDescriptor(int number) const;
     // The exe link's text: the path the program ran from, with " (deleted)" once it was removed.
     std::optional<std::string> executableLinkText() const;
     // The text of one small entry of the process's folder ("stat", "status", "comm", "cmdline",

@@ -1,5 +1,7 @@
 #include "platform/text/GraphemeTruncation.h"
 
+#include "platform/text/CharacterBreakIterator.h"
+
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
@@ -24,6 +26,34 @@ std::string_view prefixOfWholeGraphemes(std::string_view utf8, std::size_t maxim
     if (boundary == icu::BreakIterator::DONE || boundary < 0)
         return {};
     return utf8.substr(0, static_cast<std::size_t>(boundary));
+}
+
+std::string_view prefixOfGraphemes(std::string_view utf8, std::size_t maximumGraphemes)
+{
+    if (utf8.size() <= maximumGraphemes)
+        return utf8;
+    auto* iterator = characterBreakIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> text(
+        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status), utext_close);
+    if (U_FAILURE(status) || iterator == nullptr)
+        return {};
+    iterator->setText(text.get(), status);
+    if (U_FAILURE(status))
+        return {};
+    std::size_t end = 0;
+    iterator->first();
+    for (std::size_t counted = 0; counted < maximumGraphemes; ++counted) {
+        const int32_t boundary = iterator->next();
+        if (boundary == icu::BreakIterator::DONE) {
+            end = utf8.size();
+            break;
+        }
+        end = static_cast<std::size_t>(boundary);
+    }
+    // The iterator keeps a pointer to the text; detach it before the text goes away.
+    iterator->setText(icu::UnicodeString());
+    return utf8.substr(0, end);
 }
 
 }

@@ -20,6 +20,11 @@ std::optional<char32_t> firstUnicodeScalar(std::string_view utf8)
     return static_cast<char32_t>(scalar);
 }
 
+bool isControlScalar(char32_t scalar)
+{
+    return u_charType(static_cast<UChar32>(scalar)) == U_CONTROL_CHAR;
+}
+
 bool isControlOrFormatScalar(char32_t scalar)
 {
     auto category = u_charType(static_cast<UChar32>(scalar));

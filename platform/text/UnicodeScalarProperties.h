@@ -9,6 +9,8 @@ namespace kestrovane {
 // U+FFFD, as every other reader of outside text here treats it.
 std::optional<char32_t> firstUnicodeScalar(std::string_view utf8);
 
+// General category Cc (control): C0, DEL and the C1 range, U+0085 included.
+bool isControlScalar(char32_t);
 // General category Cc (control) or Cf (format).
 bool isControlOrFormatScalar(char32_t);
 

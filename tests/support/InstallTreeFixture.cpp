@@ -1,11 +1,13 @@
 #include "tests/support/InstallTreeFixture.h"
 
 #include "platform/codeidentity/InstallTreeManifest.h"
+#include "platform/fs/TrustedPath.h"
 #include "platform/crypto/Ed25519.h"
 #include "platform/crypto/Sha256.h"
 
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -85,6 +87,14 @@ fs::path installProgram(const fs::path& tree, std::string_view name, const fs::p
             | fs::perms::others_exec);
     writeInstallManifest(tree);
     return program;
+}
+
+bool treeIsInTrustedFolders(const std::filesystem::path& tree)
+{
+    const auto trusted = [](const struct stat& status) { return TrustedPath::isOwnedByRootOrUser(status, ::geteuid()); };
+    std::error_code error;
+    const auto canonical = std::filesystem::canonical(tree, error);
+    return !error && static_cast<bool>(TrustedPath::openFolder(canonical, trusted));
 }
 
 }

@@ -27,4 +27,9 @@ std::filesystem::path makeInstallTree(const std::filesystem::path& tree, std::st
 std::filesystem::path installProgram(const std::filesystem::path& tree, std::string_view name,
     const std::filesystem::path& source = "/bin/sleep");
 
+// Whether every folder from "/" down to the tree is root's or ours and writable by no one else. The
+// code-identity checks rightly refuse a tree below a folder that others may change (a build in a
+// shared temporary folder, say): there a build tree cannot be ours.
+bool treeIsInTrustedFolders(const std::filesystem::path& tree);
+
 }

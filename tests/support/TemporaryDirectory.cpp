@@ -72,17 +72,10 @@ bool nobodyElseWritesAbove(const std::filesystem::path& path)
     return true;
 }
 
-}
-
-std::filesystem::path privateFixtureBase()
+// The first of the parents that nobody else writes above (the first one when none is), with the
+// fixtures' folder made in it.
+std::filesystem::path privateFixtureBaseIn(const std::vector<std::filesystem::path>& parents)
 {
-    // Beside the test program, unless the build tree lies below a shared folder (a checkout in /tmp,
-    // say); then in the user's cache folder.
-    std::vector<std::filesystem::path> parents { std::filesystem::read_symlink("/proc/self/exe").parent_path() };
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/')
-        parents.emplace_back(cache);
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        parents.push_back(std::filesystem::path(home) / ".cache");
     auto parent = std::find_if(parents.begin(), parents.end(), [](const auto& candidate) {
         std::error_code ignored;
         std::filesystem::create_directories(candidate, ignored);
@@ -92,6 +85,36 @@ std::filesystem::path privateFixtureBase()
     std::filesystem::create_directories(base);
     std::filesystem::permissions(base, std::filesystem::perms::owner_all);
     return base;
+}
+
+std::vector<std::filesystem::path> userCacheFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/')
+        folders.emplace_back(cache);
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        folders.push_back(std::filesystem::path(home) / ".cache");
+    return folders;
+}
+
+}
+
+std::filesystem::path privateFixtureBase()
+{
+    // Beside the test program, unless the build tree lies below a shared folder (a checkout in /tmp,
+    // say); then in the user's cache folder.
+    std::vector<std::filesystem::path> parents { std::filesystem::read_symlink("/proc/self/exe").parent_path() };
+    for (auto& folder : userCacheFolders())
+        parents.push_back(std::move(folder));
+    return privateFixtureBaseIn(parents);
+}
+
+std::filesystem::path shortPrivateFixtureBase()
+{
+    // The user's cache folder is usually the shorter path: a build tree can be nested deeply.
+    auto parents = userCacheFolders();
+    parents.push_back(std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    return privateFixtureBaseIn(parents);
 }
 
 std::string readFile(const std::filesystem::path& path)

@@ -30,6 +30,9 @@ private:
 // the shared temporary folder (mode 1777) always is: beside the running test program, or in the
 // user's cache folder when the build tree lies below such a folder.
 std::filesystem::path privateFixtureBase();
+// The same, preferring the user's cache folder, for a private folder with a Unix socket address (at
+// most 103 bytes) a few levels below it.
+std::filesystem::path shortPrivateFixtureBase();
 
 std::string readFile(const std::filesystem::path&);
 void writeFile(const std::filesystem::path&, std::string_view bytes);

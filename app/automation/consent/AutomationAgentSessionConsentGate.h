@@ -27,9 +27,12 @@ public:
         timedOut,
     };
 
+    // No member initialiser: the variant below asks whether this is default-constructible while the
+    // gate is still incomplete, which GCC refuses for a nested type with one. A value-initialised
+    // token still starts at generation 0.
     struct PromptToken {
         AutomationAgentConsentIdentity identity;
-        std::uint64_t generation = 0;
+        std::uint64_t generation;
 
         bool operator==(const PromptToken&) const = default;
     };

@@ -5,10 +5,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/process/ProcessHandle.h"
 
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
-#include <memory>
 #include <time.h>
 
 namespace kestrovane {
@@ -68,12 +65,7 @@ std::uint64_t Context::monotonicNanoseconds()
 
 std::optional<std::string> AutomationPeerAuthorizer::canonicalPath(std::string_view path)
 {
-    if (path.empty() || path.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(path).c_str(), nullptr), &std::free);
-    if (!resolved)
-        return std::nullopt;
-    return std::string(resolved.get());
+    return Paths::canonicalPath(path);
 }
 
 bool AutomationPeerAuthorizer::validRequirementIdentifier(std::string_view identifier)

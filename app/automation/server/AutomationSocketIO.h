@@ -2,6 +2,7 @@
 
 #include "app/storage/bundle/DistributionConfiguration.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/ipc/UnixSocketAddress.h"
 
 #include <chrono>
 #include <cstddef>
@@ -29,7 +30,7 @@ inline constexpr std::string_view developmentEndpointName = "automation-dev.sock
 
 // The longest path, in UTF-8 bytes, that is bound or connected: the command-line tool applies the
 // same limit, so both sides agree on which paths work.
-inline constexpr std::size_t maximumSocketPathLength = 103;
+inline constexpr std::size_t maximumSocketPathLength = UnixSocketAddress::maximumPathLength;
 inline constexpr int listenBacklog = 16;
 // How long a socket that refused one connection is left alone before it is asked again.
 inline constexpr std::chrono::milliseconds probeInterval { 100 };
@@ -175,6 +176,48 @@ bool secureStagedEndpoint(const std::filesystem::path& staged, const EndpointIde
 // by something new; false when the path could not be inspected, held another file, or the removal
 // found another object or failed.
 bool removeOwnedEndpoint(const std::filesystem::path& endpoint, const EndpointIdentity& identity, FileSystem& = FileSystem::real());
+
+// Reading and answering one request on an accepted connection.
+
+// The longest request line, in bytes before its newline.
+inline constexpr std::size_t maximumRequestBytes = 4096;
+
+struct ReadResult {
+    enum class Kind { line, readFailed, tooLarge, frameTimedOut };
+
+    Kind kind = Kind::line;
+    std::string line; // line: decoded as UTF-8, each invalid sequence replaced by U+FFFD
+    int errorNumber = 0; // readFailed
+
+    bool operator==(const ReadResult&) const = default;
+};
+
+// Nanoseconds of CLOCK_MONOTONIC, the clock of every I/O deadline.
+std::uint64_t uptimeNanoseconds();
+// The deadline the seconds from now give, saturating; 0 or less is now.
+std::uint64_t deadlineAfter(double seconds);
+
+// Reads one line from the non-blocking descriptor, one byte at a time so that nothing after the
+// newline is consumed. The limit is required: a line cut short by a slow peer must never pass as a
+// request. End of file ends the line too.
+ReadResult readRequest(int fd, double timeoutSeconds);
+
+// Waits until the descriptor shows one of the events (or an error or hang-up, which the next read or
+// write reports) before the deadline in uptime nanoseconds: 0 when ready, else the errno
+// (ETIMEDOUT when the deadline passes, EBADF for a descriptor that is not open).
+int waitForIO(int fd, short events, std::uint64_t deadline);
+
+// False once the peer has hung up or the socket shows an error. Data waiting to be read, or a peer
+// that has only shut down its writing side, still counts as connected.
+bool peerAppearsConnected(int fd);
+
+// Writes all of the bytes before the deadline: 0, or the errno that ended the loop (EIO for a write
+// that wrote nothing or more than asked). Never raises SIGPIPE.
+int writeAll(int fd, std::string_view bytes, std::uint64_t deadline);
+
+// The replies the server writes itself, each one compact JSON object without its newline.
+enum class ServerReply { connectionLimitReached, requestTooLarge, requestFrameTimeout, requestReadFailed };
+std::string serverReply(ServerReply, int errorNumber = 0);
 
 }
 

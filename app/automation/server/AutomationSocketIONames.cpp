@@ -1,8 +1,8 @@
 #include "app/automation/server/AutomationSocketIO.h"
+#include "platform/ipc/UnixSocketAddress.h"
 #include "platform/uuid/Uuid.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kestrovane::AutomationSocketIO {
 
@@ -30,14 +30,7 @@ std::string quarantinePath(const std::string& endpointPath)
 
 std::optional<sockaddr_un> unixSocketAddress(const std::filesystem::path& path)
 {
-    const std::string& bytes = path.native();
-    if (bytes.empty() || bytes.size() > maximumSocketPathLength || bytes.find('\0') != std::string::npos)
-        return std::nullopt;
-    sockaddr_un address;
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, bytes.data(), bytes.size());
-    return address;
+    return UnixSocketAddress::make(path.native());
 }
 
 }

@@ -160,3 +160,21 @@ TEST(AutomationCaptionJobRecordTests, AFinishedJobIgnoresCancels)
     EXPECT_FALSE(record.preparationCancellation);
     EXPECT_FALSE(preparation.stop_requested());
 }
+
+TEST(AutomationCaptionJobRecordTests, ProgressIsTheCurrentRunsOnly)
+{
+    AutomationCaptionJobRecord preparing(Uuid::random(), Uuid::random());
+    EXPECT_FALSE(preparing.progress());
+
+    GeneratingJob job;
+    job.session.progress.set(0.25);
+    EXPECT_EQ(job.record.progress(), 0.25);
+    // Another run became the session's current one.
+    job.session.operationID = Uuid::random();
+    EXPECT_FALSE(job.record.progress());
+
+    GeneratingJob finished;
+    finished.session.progress.set(0.5);
+    finished.record.finish({ Outcome::Installed { TranscriptGenerationDisposition::adopted, true } });
+    EXPECT_FALSE(finished.record.progress());
+}

@@ -159,3 +159,26 @@ TEST(ScreenCoordinateHelpersTests, AnAreaIsAlignedAndExpressedOnItsDisplay)
     }
     EXPECT_EQ(ScreenCoordinateHelpers::resolvedAreaCaptureRect({ 0, 0, 10, 10 }, std::nullopt, {}), std::nullopt);
 }
+
+TEST(ScreenCoordinateHelpersTests, TheMainScreenFrameIsThePrimarysElseTheFirstsElseTheEmptyDesktop)
+{
+    const auto rightPrimary = ScreenCoordinateHelpers::screens({ { leftDisplay, { 0, 0, 1920, 1080 }, false }, { rightDisplay, { 1920, 0, 2560, 1440 }, true } }, 1);
+    const auto nonePrimary = ScreenCoordinateHelpers::screens({ { leftDisplay, { 0, 0, 1920, 1080 }, false }, { rightDisplay, { 1920, 0, 2560, 1440 }, false } }, 1);
+    struct Case {
+        std::string name;
+        std::vector<Screen> screens;
+        Rect mainFrame;
+        Rect desktop;
+    };
+    const std::vector<Case> cases {
+        { "the primary listed first", sideBySideScreens(), { 0, 0, 1920, 1080 }, { 0, -360, 4480, 1440 } },
+        { "the primary listed second", rightPrimary, rightPrimary[1].frame, rightPrimary[0].frame.united(rightPrimary[1].frame) },
+        { "no primary", nonePrimary, nonePrimary[0].frame, nonePrimary[0].frame.united(nonePrimary[1].frame) },
+        { "no screens", {}, {}, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(c.screens), c.mainFrame);
+        EXPECT_EQ(ScreenCoordinateHelpers::desktopFrameInGlobalNS(c.screens), c.desktop);
+    }
+}

@@ -1,7 +1,11 @@
 #include "app/editor/EditorWindowStore.h"
 
+#include "app/editor/tests/EditorTestSupport.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
+#include "app/storage/drafts/EditDraftStore.h"
+#include "app/storage/drafts/EditDraftTimer.h"
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "platform/log/Log.h"
 #include "tests/support/FolderRecordingRescue.h"
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kestrovane;
@@ -213,4 +218,207 @@ TEST(EditorWindowStore, AdditionalInputsAreProtectedOnceForTheWindowsQueue)
 
     EXPECT_TRUE(StoreFixture::isHeld(held.front()));
     EXPECT_FALSE(ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.isProtectedInput(fileURL(picture)); }));
+}
+
+TEST(EditorWindowStore, AutomationFindsTheLiveModelOfARegisteredSession)
+{
+    EditorSurroundings surroundings;
+    EditorWindowStore store(nullptr);
+    const Uuid shown = Uuid::random();
+    const Uuid closedModel = Uuid::random();
+    const Uuid unregistered = Uuid::random();
+    auto editor = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, shown, false, false, true,
+        surroundings.services());
+    store.registerController(shown, { .projectSaveQueueID = surroundings.saveQueueID, .viewModel = { editor } });
+    {
+        auto gone = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, closedModel, false, false,
+            true, surroundings.services());
+        store.registerController(closedModel, { .projectSaveQueueID = surroundings.saveQueueID, .viewModel = { gone } });
+    }
+
+    EXPECT_EQ(store.editorViewModel(shown), editor);
+    EXPECT_EQ(store.editorViewModel(closedModel), nullptr);
+    EXPECT_EQ(store.editorViewModel(unregistered), nullptr);
+    auto expected = std::vector<Uuid> { shown, closedModel };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(store.registeredSessionIDs(), expected);
+
+    store.removeController(shown);
+    EXPECT_EQ(store.editorViewModel(shown), nullptr);
+    EXPECT_EQ(store.registeredSessionIDs(), std::vector<Uuid> { closedModel });
+}
+
+TEST(EditorWindowStore, AutomationFindsEditorsBySourceVideoAndTheFrontmostLiveModel)
+{
+    EditorSurroundings surroundings;
+    TemporaryDirectory folder(privateFixtureBase());
+    std::filesystem::create_directories(folder / "Movies");
+    std::filesystem::create_symlink(folder / "Movies", folder / "Linked");
+    EditorWindowStore store(nullptr);
+    const auto makeEditor = [&](const Uuid& session) {
+        return EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, session, false, false, true,
+            surroundings.services());
+    };
+    const Uuid shown = Uuid::random();
+    const Uuid closedModel = Uuid::random();
+    auto editor = makeEditor(shown);
+    store.registerController(shown,
+        { .projectSaveQueueID = surroundings.saveQueueID, .sourceOwnership = { fileURL(folder / "Movies" / "Take 1.mov"), std::nullopt },
+            .viewModel = { editor } });
+    {
+        auto gone = makeEditor(closedModel);
+        store.registerController(closedModel,
+            { .projectSaveQueueID = surroundings.saveQueueID, .sourceOwnership = { fileURL(folder / "Movies" / "Take 2.mov"), std::nullopt },
+                .viewModel = { gone } });
+    }
+
+    EXPECT_EQ(store.editorViewModel(Url::fileUrl((folder / "Linked" / "." / "Take 1.mov").string())), editor);
+    EXPECT_EQ(store.editorViewModel(fileURL(folder / "Movies" / "Take 2.mov")), nullptr);
+    EXPECT_EQ(store.editorViewModel(fileURL(folder / "Movies" / "Take 3.mov")), nullptr);
+
+    // The frontmost window's model is gone, or no window is in front: the one live model answers.
+    EXPECT_EQ(store.frontmostEditorViewModel(closedModel), editor);
+    EXPECT_EQ(store.frontmostEditorViewModel(std::nullopt), editor);
+    EXPECT_EQ(store.frontmostEditorViewModel(shown), editor);
+    auto other = makeEditor(closedModel);
+    store.registerController(closedModel, { .projectSaveQueueID = surroundings.saveQueueID, .viewModel = { other } });
+    EXPECT_EQ(store.frontmostEditorViewModel(closedModel), other);
+    store.removeController(shown);
+    store.removeController(closedModel);
+    EXPECT_EQ(store.frontmostEditorViewModel(std::nullopt), nullptr);
+}
+
+TEST(EditorWindowStore, TheOpenedFileIsTheProjectFileElseTheSourceWithLinksResolved)
+{
+    TemporaryDirectory folder(privateFixtureBase());
+    std::filesystem::create_directories(folder / "Movies");
+    std::filesystem::create_directories(folder / "Demo.kestrovane");
+    std::filesystem::create_symlink(folder / "Movies", folder / "Linked");
+    std::filesystem::create_symlink(folder / "Demo.kestrovane", folder / "Link.kestrovane");
+    const auto real = [&](const std::filesystem::path& path) { return fileURL(std::filesystem::canonical(path)); };
+    const Url linkedMovie = Url::fileUrl((folder / "Linked" / "." / "Take 1.mov").string());
+    const Url movie = Url::fileUrl(std::filesystem::canonical(folder / "Movies").string() + "/Take 1.mov");
+    EditorWindowStore store(nullptr);
+    const Uuid saved = Uuid::random();
+    const Uuid unsaved = Uuid::random();
+    store.registerController(saved,
+        { .sourceOwnership = { linkedMovie, std::nullopt }, .projectFileURL = fileURL(folder / "Link.kestrovane") });
+    store.registerController(unsaved, { .sourceOwnership = { linkedMovie, std::nullopt } });
+
+    EXPECT_EQ(store.automationOpenedFileURL(saved), real(folder / "Demo.kestrovane"));
+    EXPECT_EQ(store.automationOpenedFileURL(unsaved), movie);
+    EXPECT_EQ(store.automationOpenedFileURL(Uuid::random()), std::nullopt);
+    store.removeController(saved);
+    EXPECT_EQ(store.automationOpenedFileURL(saved), std::nullopt);
+}
+
+namespace {
+
+// Editors whose draft autosaver writes into a drafts folder of the test's, on the test's clock.
+struct DraftingEditors {
+    EditorSurroundings surroundings;
+    TemporaryDirectory folder { privateFixtureBase() };
+    EditDraftAutosaver::Environment environment {
+        [this] { return surroundings.clock.wallNow(); },
+        [this](double delay, std::function<void()> action) { return EditDraftTimer::after(surroundings.executor, delay, std::move(action)); },
+        [] { return true; },
+        [this] { return EditDraftStore(folder / "Drafts", EditDraftLimits::production(), nullptr, surroundings.preferences.defaults); },
+        [](const Url&) { return false; },
+        [](std::vector<std::string>) { },
+        [](const Url&, const EditDraftOpenedBundleStamp&) { return std::optional<EditDraftAutosaver::Snapshot> {}; },
+    };
+
+    std::shared_ptr<EditorViewModel> open(const Uuid& session)
+    {
+        auto services = surroundings.services();
+        services.makeDraftAutosaver = [this] { return EditDraftAutosaver::create(environment, { &surroundings.executor, [](std::function<void()> work) { work(); } }); };
+        auto editor = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, session, false, false, true, services);
+        surroundings.executor.runUntilIdle();
+        return editor;
+    }
+    // Lets the draft timers and the writes they post run.
+    void settle()
+    {
+        surroundings.clock.advance(60);
+        surroundings.executor.runUntilIdle();
+    }
+    bool hasDraft(const EditorViewModel& editor) const
+    {
+        return std::filesystem::exists(folder / "Drafts" / editor.editDraftAutosaver()->draftID().string() / "draft.json");
+    }
+};
+
+}
+
+TEST(EditorWindowStore, AForcedCloseRunsTheHookThenKeepsOnlyTheUsersUnsavedDraft)
+{
+    struct Case {
+        const char* name;
+        bool automationCapture;
+        bool edited;
+        bool keepsDraft;
+    };
+    const Case cases[] = {
+        { "the user's project with unsaved edits", false, true, true },
+        { "an automation capture with unsaved edits", true, true, false },
+        { "the user's project without edits", false, false, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        DraftingEditors editors;
+        EditorWindowStore store(nullptr);
+        const Uuid session = Uuid::random();
+        auto editor = editors.open(session);
+        store.registerController(session, { .projectSaveQueueID = editors.surroundings.saveQueueID, .viewModel = { editor } });
+        std::vector<std::string> steps;
+        store.setWindowCloseHook([&](const Uuid& closed, const EditorViewModel* model) {
+            steps.push_back("hook");
+            EXPECT_EQ(closed, session);
+            EXPECT_EQ(model, editor.get());
+            EXPECT_EQ(store.controller(session), nullptr);
+        });
+        store.setAutomationCaptureTest([&](const Uuid&) { return entry.automationCapture; });
+        if (entry.edited) {
+            editor->exportFilename.set("First");
+            editors.settle();
+            ASSERT_TRUE(editors.hasDraft(*editor));
+            // An edit the timer has not written yet: the kept draft must carry it.
+            editor->exportFilename.set("Latest");
+        }
+
+        EXPECT_TRUE(store.closeEditor(session));
+        EXPECT_EQ(steps, std::vector<std::string> { "hook" });
+        EXPECT_FALSE(store.closeEditor(session));
+        EXPECT_EQ(editors.hasDraft(*editor), entry.keepsDraft);
+        EXPECT_EQ(EditDraftAutosaver::liveDraftIDs().contains(editor->editDraftAutosaver()->draftID()), false);
+        if (entry.keepsDraft) {
+            const auto draftID = editor->editDraftAutosaver()->draftID();
+            const EditDraftStore drafts(editors.folder / "Drafts", EditDraftLimits::production(), nullptr, editors.surroundings.preferences.defaults);
+            const auto listed = drafts.entry(draftID, editors.folder / "Drafts" / draftID.string());
+            const auto* restorable = std::get_if<EditDraftStore::Restorable>(&listed.state);
+            ASSERT_NE(restorable, nullptr);
+            EXPECT_EQ(restorable->envelope.document.editorState.exportFilename, "Latest");
+        }
+    }
+}
+
+TEST(EditorWindowStore, AnotherEditorHoldsASourceItReadsAsWritten)
+{
+    EditorSurroundings surroundings;
+    TemporaryDirectory folder(privateFixtureBase());
+    EditorWindowStore store(nullptr);
+    const Uuid first = Uuid::random();
+    const Uuid second = Uuid::random();
+    Project shot = makeProject(*surroundings.preferences.defaults);
+    shot.mediaKind = MediaKind::screenshot;
+    shot.sourceImageURL = fileURL(folder / "History" / "Shot.png");
+    auto screenshot = EditorViewModel::make(shot, surroundings.saveQueueID, second, false, false, true, surroundings.services());
+    store.registerController(first, { .sourceOwnership = { fileURL(folder / "Take.mov"), std::nullopt } });
+    store.registerController(second, { .sourceOwnership = { fileURL(folder / "Unused.mov"), std::nullopt }, .viewModel = { screenshot } });
+
+    EXPECT_TRUE(store.holdsEditor(Url::fileUrl((folder / "." / "Take.mov").string()), second));
+    EXPECT_FALSE(store.holdsEditor(fileURL(folder / "Take.mov"), first));
+    EXPECT_TRUE(store.holdsEditor(fileURL(folder / "History" / "Shot.png"), first));
+    EXPECT_FALSE(store.holdsEditor(fileURL(folder / "History" / "Shot.png"), second));
+    EXPECT_FALSE(store.holdsEditor(fileURL(folder / "Other.mov"), Uuid::random()));
 }

@@ -93,6 +93,17 @@ std::optional<RGBAColor> RGBAColor::fromHex(std::string_view text)
     return RGBAColor { ((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0, 1.0 };
 }
 
+std::optional<unsigned> RGBAColor::hexByte(std::string_view text)
+{
+    if (text.size() != 2)
+        return std::nullopt;
+    const int high = hexDigitValue(text[0]);
+    const int low = hexDigitValue(text[1]);
+    if (high < 0 || low < 0)
+        return std::nullopt;
+    return static_cast<unsigned>(high * 16 + low);
+}
+
 RGBAColor::HSB RGBAColor::hsb() const
 {
     RGBAColor normal = normalized();

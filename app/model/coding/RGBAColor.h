@@ -46,6 +46,8 @@ struct RGBAColor {
     // Six hexadecimal digits with one optional leading "#", white space around them allowed; alpha is 1.
     // Three- and eight-digit forms are not colours.
     static std::optional<RGBAColor> fromHex(std::string_view);
+    // Exactly two hexadecimal digits of either case as one byte; no sign, blank or single digit.
+    static std::optional<unsigned> hexByte(std::string_view);
 
     HSB hsb() const;
     // The hue wraps into 0 to 1 (a non-finite hue counts as 0); saturation and brightness are clamped and

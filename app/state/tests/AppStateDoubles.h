@@ -13,11 +13,13 @@
 #include "platform/error/Error.h"
 #include "app/state/ToolbarPresentationState.h"
 
+#include <QImage>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +85,19 @@ public:
     }
     void waitUntilTriggerKeyReleased(Action, double, double, std::function<void(bool)> done) override { done(triggerReleased); }
 };
+
+inline std::string_view stopReasonName(RecordingStopReason reason)
+{
+    switch (reason) {
+    case RecordingStopReason::userRequested:
+        return "userRequested";
+    case RecordingStopReason::criticalDiskSpace:
+        return "criticalDiskSpace";
+    case RecordingStopReason::writerFailure:
+        return "writerFailure";
+    }
+    return "?";
+}
 
 // A recorder whose readings are plain fields the test sets, and whose operations are remembered and
 // answered as the test scripts them.
@@ -157,6 +172,21 @@ public:
 
     double wallClock = 0;
     double accumulatedWallClock() const override { return wallClock; }
+    // The recorded seconds every reading answers, and the times it was asked at.
+    double recordedSeconds = 0;
+    mutable std::vector<Iso8601::Instant> durationReadings;
+    double currentRecordingDuration(Iso8601::Instant at) const override
+    {
+        durationReadings.push_back(at);
+        return recordedSeconds;
+    }
+    // The stops waiting for their file, in order.
+    std::vector<RecorderCompletionControl::StopCompletion> pendingStops;
+    void stopRecording(RecordingStopReason reason, RecorderCompletionControl::StopCompletion done) override
+    {
+        calls.push_back("stop " + std::string(stopReasonName(reason)));
+        pendingStops.push_back(std::move(done));
+    }
     std::optional<RecordingRescueNotice> pendingNotice;
     std::vector<RecordingRescueNotice> acknowledged;
     std::optional<RecordingRescueNotice> salvagedSegmentRescueNotice() const override { return pendingNotice; }
@@ -213,18 +243,83 @@ public:
     RecordingState state;
     RecordingState recordingState() const override { return state; }
 
-    static std::string_view reasonName(RecordingStopReason reason)
+    // The listings answer these, or fail with the error when one is set; each call is noted.
+    std::vector<AvailableDisplay> displays;
+    std::exception_ptr displaysError;
+    X11ShareableContent content;
+    std::exception_ptr contentError;
+    Rect mainScreenFrame;
+    bool screenReadable = false;
+    bool inputSources = false;
+    DeviceAccess microphone = DeviceAccess::unavailable;
+    void getAvailableDisplays(DisplaysCompletion done) override
     {
-        switch (reason) {
-        case RecordingStopReason::userRequested:
-            return "userRequested";
-        case RecordingStopReason::criticalDiskSpace:
-            return "criticalDiskSpace";
-        case RecordingStopReason::writerFailure:
-            return "writerFailure";
-        }
-        return "?";
+        calls.push_back("displays");
+        displaysError ? done(std::nullopt, displaysError) : done(displays, nullptr);
     }
+    void fetchShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, ShareableContentCompletion done) override
+    {
+        calls.push_back(std::string("content desktop=") + (excludingDesktopWindows ? "excluded" : "included") + " offScreen="
+            + (onScreenWindowsOnly ? "excluded" : "included"));
+        contentError ? done(std::nullopt, contentError) : done(content, nullptr);
+    }
+    // The first listed display whose frame holds the centre.
+    std::optional<std::uint32_t> resolveDisplayID(const Rect& rect) const override
+    {
+        for (const auto& display : displays) {
+            const auto& frame = display.frame;
+            if (rect.midX() >= frame.minX() && rect.midX() < frame.maxX() && rect.midY() >= frame.minY() && rect.midY() < frame.maxY())
+                return display.id;
+        }
+        return std::nullopt;
+    }
+    Rect mainScreenFrameInGlobalNS() const override { return mainScreenFrame; }
+    bool canCaptureScreen() const override { return screenReadable; }
+    bool inputSourcesAvailable() const override { return inputSources; }
+    DeviceAccess microphoneAccess() const override { return microphone; }
+
+    ActiveRecording active;
+    ActiveRecording activeRecording() const override { return active; }
+    // The starts waiting for their answer, in order, and what each asked for.
+    std::vector<OperationCompletion> pendingStarts;
+    void startRecordingDisplay(std::uint32_t displayID, const std::optional<std::string>& displayName, std::optional<bool> recordsKeystrokesOverride,
+        OperationCompletion done) override
+    {
+        calls.push_back("start display " + std::to_string(displayID) + " name=" + displayName.value_or("none") + " keystrokes=" + overrideName(recordsKeystrokesOverride));
+        pendingStarts.push_back(std::move(done));
+    }
+    void startAreaRecording(const Rect& rect, std::optional<std::uint32_t> preferredDisplayID, bool refreshDisplayFilterBeforeStart,
+        std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override
+    {
+        calls.push_back("start area " + std::to_string(static_cast<int>(rect.x)) + "," + std::to_string(static_cast<int>(rect.y)) + " "
+            + std::to_string(static_cast<int>(rect.width)) + "x" + std::to_string(static_cast<int>(rect.height))
+            + " display=" + (preferredDisplayID ? std::to_string(*preferredDisplayID) : std::string("none"))
+            + " refresh=" + (refreshDisplayFilterBeforeStart ? "true" : "false") + " keystrokes=" + overrideName(recordsKeystrokesOverride));
+        pendingStarts.push_back(std::move(done));
+    }
+    void startRecordingWindowByID(std::uint32_t windowID, const std::optional<WindowCaptureCrop>& crop, std::optional<bool> recordsKeystrokesOverride,
+        OperationCompletion done) override
+    {
+        std::string cropName = "none";
+        if (crop)
+            cropName = crop->kind == WindowCaptureCrop::Kind::excludeTitleBar ? "excludeTitleBar" : "windowArea";
+        calls.push_back("start window " + std::to_string(windowID) + " crop=" + cropName + " keystrokes=" + overrideName(recordsKeystrokesOverride));
+        pendingStarts.push_back(std::move(done));
+    }
+    // The outcomes whose delivery was claimed; a second claim is refused, as the recorder's is.
+    std::vector<RecordingCompletionOutcome> claimed;
+    bool deliveryClaimed = false;
+    bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome& outcome) override
+    {
+        if (deliveryClaimed)
+            return false;
+        deliveryClaimed = true;
+        claimed.push_back(outcome);
+        return true;
+    }
+    static std::string overrideName(std::optional<bool> value) { return value ? (*value ? "true" : "false") : "none"; }
+
+    static std::string_view reasonName(RecordingStopReason reason) { return stopReasonName(reason); }
 };
 
 class RecordingDeviceRecorder : public ScriptedRecorderReadings<DeviceRecorderControl> {
@@ -235,13 +330,6 @@ public:
     void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
     void autoStopForCriticalDiskSpace() override { stops.push_back("disk space"); }
     void autoStopForWriterFailure() override { stops.push_back("writer failure"); }
-
-    std::vector<StopCompletion> pendingStops;
-    void stopRecording(RecordingStopReason reason, StopCompletion done) override
-    {
-        calls.push_back("stop " + std::string(RecordingScreenRecorder::reasonName(reason)));
-        pendingStops.push_back(std::move(done));
-    }
 };
 
 // A countdown that ends when the test says so.
@@ -290,10 +378,61 @@ public:
         Rect rect;
         std::optional<std::uint32_t> displayID;
         Answer answer;
+        // "area", "display", "window" or "system window"; the interactive selection leaves it empty.
+        std::string operation = "area";
+        std::optional<nlohmann::json> window = {};
+        std::optional<WindowCaptureCrop> crop = {};
     };
     std::vector<Pending> pending;
 
-    void captureInteractiveAreaSelection(std::optional<double>, Answer answer) override { pending.push_back({ {}, std::nullopt, std::move(answer) }); }
+    void captureDisplayPreview(const DisplayScreen& screen, Answer answer) override
+    {
+        pending.push_back({ screen.frame, screen.displayID, std::move(answer), "display" });
+    }
+    void captureWindowPreview(const nlohmann::json& window, std::optional<WindowCaptureCrop> crop, Answer answer) override
+    {
+        pending.push_back({ {}, std::nullopt, std::move(answer), "window", window, crop });
+    }
+    void captureWindowWithSystemScreenshot(const nlohmann::json& window, Answer answer) override
+    {
+        pending.push_back({ {}, std::nullopt, std::move(answer), "system window", window });
+    }
+
+    // A real PNG file of the history folder, 4 by 3 pixels.
+    std::filesystem::path writePng(const std::string& name)
+    {
+        auto url = m_history / name;
+        QImage image(4, 3, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        if (!image.save(QString::fromStdString(url.string()), "PNG"))
+            throw std::runtime_error("cannot write " + url.string());
+        return url;
+    }
+    // Answers the latest capture with this result, or with this error.
+    void answerLatest(std::optional<ScreenshotCaptureResult> result, std::exception_ptr error = nullptr)
+    {
+        auto answer = std::exchange(pending.back().answer, {});
+        answer(std::move(result), std::move(error));
+    }
+    std::vector<std::string> operations() const
+    {
+        std::vector<std::string> names;
+        for (const auto& request : pending)
+            names.push_back(request.operation);
+        return names;
+    }
+    std::vector<std::filesystem::path> historyFiles() const
+    {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_history))
+            files.push_back(entry.path());
+        return files;
+    }
+
+    void captureInteractiveAreaSelection(std::optional<double>, Answer answer) override
+    {
+        pending.push_back({ {}, std::nullopt, std::move(answer), "" });
+    }
     void captureAreaPreview(Rect rect, std::optional<std::uint32_t> displayID, Answer answer) override
     {
         pending.push_back({ rect, displayID, std::move(answer) });
@@ -303,6 +442,20 @@ public:
         if (url.parent_path() != m_history)
             throw std::runtime_error("not in the history folder");
         std::filesystem::remove(url);
+    }
+    std::filesystem::path validatedOwnedHistoryCandidate(const std::filesystem::path& url) override
+    {
+        auto candidate = url.lexically_normal();
+        if (candidate.parent_path() != m_history.lexically_normal() || !candidate.has_filename())
+            throw std::runtime_error("not in the history folder");
+        return candidate;
+    }
+    // Trashes the file of the history folder by name, whatever the descriptor.
+    std::optional<std::filesystem::path> trashOwnedHistoryEntry(const std::filesystem::path& url, int, const Trash& trash) override
+    {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(m_history / url.filename())))
+            return std::nullopt;
+        return trash(m_history / url.filename());
     }
 
     // Answers the latest capture with a new file of the history folder, which it answers.

@@ -16,6 +16,7 @@
 #include "app/storage/tests/TemporaryPreferences.h"
 #include "platform/exec/Clock.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathResolution.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
@@ -25,6 +26,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,7 @@ public:
         if (refusesToOpen)
             return std::nullopt;
         openedPackages.push_back({ document, fileURL });
+        openedFiles[document.project.id] = fileURL;
         return document.project.id;
     }
     bool show(const Project& project, AppState&) override
@@ -167,6 +170,7 @@ public:
             return false;
         shownProjects.push_back(project);
         sourceVideosInUse.push_back(project.sourceVideoURL);
+        openedFiles[project.id] = project.sourceVideoURL;
         return true;
     }
     bool isSourceVideoURLInUse(const Url& url) const override
@@ -202,7 +206,99 @@ public:
     // Editors opened on new projects take the project's identifier as their session.
     bool hasSession(const Uuid& session) const override
     {
-        return std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
+        return openWindows.count(session)
+            || std::any_of(shownProjects.begin(), shownProjects.end(), [&](const Project& project) { return project.id == session; });
+    }
+    // Editor models by session, as the test registers them; null: the window's model is gone.
+    std::map<Uuid, std::shared_ptr<EditorViewModel>> registeredEditors;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override
+    {
+        auto found = registeredEditors.find(forSessionID);
+        return lookedUp("session " + forSessionID.string(), found == registeredEditors.end() ? nullptr : found->second);
+    }
+    // Editor models by source video (as given, standardized), and the frontmost one.
+    std::map<std::string, std::shared_ptr<EditorViewModel>> editorsBySourceVideo;
+    std::shared_ptr<EditorViewModel> frontmost;
+    // Every lookup of an editor model, in order.
+    mutable std::vector<std::string> lookups;
+    // Runs after each lookup of an editor model.
+    std::function<void()> afterLookup;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const override
+    {
+        const auto key = forSourceVideoURL.standardizedPath();
+        auto found = editorsBySourceVideo.find(key);
+        return lookedUp("source " + key, found == editorsBySourceVideo.end() ? nullptr : found->second);
+    }
+    std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override { return lookedUp("frontmost", frontmost); }
+    // The editors of export jobs: a registered one, else one that the test's store keeps retired.
+    std::function<std::shared_ptr<EditorViewModel>(const Uuid&)> retiredExportJobEditor;
+    std::function<void(const Uuid&, std::uint64_t)> releaseRetiredEditor;
+    std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const override
+    {
+        auto found = registeredEditors.find(forSessionID);
+        if (found != registeredEditors.end() && found->second)
+            return found->second;
+        return retiredExportJobEditor ? retiredExportJobEditor(forSessionID) : nullptr;
+    }
+    void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID) override
+    {
+        if (releaseRetiredEditor)
+            releaseRetiredEditor(sessionID, automationRunID);
+    }
+    std::shared_ptr<EditorViewModel> lookedUp(std::string lookup, std::shared_ptr<EditorViewModel> answer) const
+    {
+        lookups.push_back(std::move(lookup));
+        if (afterLookup)
+            afterLookup();
+        return answer;
+    }
+    // The file each editor has open, by session: the package an editor opened, else the source of a
+    // new project; a test adds the editors it has open already and removes the ones it closes.
+    std::map<Uuid, Url> openedFiles;
+    std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const override
+    {
+        auto found = openedFiles.find(forSessionID);
+        if (found == openedFiles.end())
+            return std::nullopt;
+        return symlinkResolvedFileUrl(found->second);
+    }
+    // The sessions with an editor window, as the test opens them; a window's model may be
+    // registered in registeredEditors or not yet. Closing one forgets its window and model after
+    // running the window-close hook with the model (null when none); a window listed in
+    // closeRefusals stays open.
+    std::set<Uuid> openWindows;
+    std::set<Uuid> closeRefusals;
+    std::function<void(const Uuid&, const EditorViewModel*)> windowCloseHook;
+    std::vector<Uuid> closedSessions;
+    bool closeEditor(const Uuid& forSessionID) override
+    {
+        if (!openWindows.count(forSessionID) || closeRefusals.count(forSessionID))
+            return false;
+        auto found = registeredEditors.find(forSessionID);
+        auto model = found == registeredEditors.end() ? nullptr : found->second;
+        openWindows.erase(forSessionID);
+        registeredEditors.erase(forSessionID);
+        openedFiles.erase(forSessionID);
+        closedSessions.push_back(forSessionID);
+        if (windowCloseHook)
+            windowCloseHook(forSessionID, model.get());
+        return true;
+    }
+    // Standardized source path → the sessions of the other editors that read it.
+    std::map<std::string, std::set<Uuid>> sourceReaders;
+    bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const override
+    {
+        auto found = sourceReaders.find(readingSourceURL.standardizedPath());
+        if (found == sourceReaders.end())
+            return false;
+        return std::any_of(found->second.begin(), found->second.end(), [&](const Uuid& id) { return id != excludingSessionID; });
+    }
+    std::vector<Uuid> registeredSessionIDs() const override
+    {
+        std::vector<Uuid> sessions;
+        for (const auto& entry : registeredEditors)
+            sessions.push_back(entry.first);
+        return sessions;
     }
 
     std::optional<Uuid> show(const ProjectDocument& document, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,

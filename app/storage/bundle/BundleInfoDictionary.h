@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/paths/BundleDictionary.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,11 +13,12 @@ namespace kestrovane {
 // The install tree's information dictionary: what the build says about the application (identifier,
 // names, version, build, distribution channel, update feed), kept as a JSON object in
 // "share/kestrovane/bundle-info.json". Only string members count: anything else, like a file that is
-// missing, unreadable or not a JSON object, reads as absent keys, so a damaged dictionary never stops
+// missing, linked, oversized, unreadable or not a JSON object, reads as absent keys, so a damaged dictionary never stops
 // the application.
 class BundleInfoDictionary {
 public:
-    static constexpr std::string_view identifierKey = "CFBundleIdentifier";
+    static constexpr std::string_view identifierKey = BundleDictionary::identifierKey;
+    static constexpr std::string_view executableKey = BundleDictionary::executableKey;
     static constexpr std::string_view nameKey = "CFBundleName";
     static constexpr std::string_view displayNameKey = "CFBundleDisplayName";
     static constexpr std::string_view shortVersionStringKey = "CFBundleShortVersionString";

@@ -158,7 +158,7 @@ void EditDraftAutosaver::attach(std::weak_ptr<EditDraftAutosaveSource> source)
 
 void EditDraftAutosaver::noteChange()
 {
-    if (isInert() || m_isDiscarded)
+    if (isInert() || m_isDiscarded || m_isKeptForRelaunch)
         return;
     m_schedule.noteChange(m_environment.now());
     armTimer();
@@ -234,6 +234,22 @@ void EditDraftAutosaver::discard()
         takeLiveEntry(*m_sessionID);
 }
 
+// The write runs on after this autosaver is gone: it holds a copy of everything it needs, and the
+// gate stays open because nothing supersedes it.
+void EditDraftAutosaver::keepForRelaunch()
+{
+    if (m_isDiscarded || m_isKeptForRelaunch)
+        return;
+    m_isKeptForRelaunch = true;
+    m_timerBox.cancel();
+    auto editor = m_source.lock();
+    if (!isInert() && editor && m_sessionID && editor->editDraftHasUnsavedEdits() && !m_isWriting && m_environment.isRecoveryStorageReady())
+        startWrite(m_environment.now(), *editor);
+    m_schedule = {};
+    if (m_sessionID)
+        takeLiveEntry(*m_sessionID);
+}
+
 void EditDraftAutosaver::discard(const Uuid& sessionID, const Environment& environment)
 {
     auto entry = takeLiveEntry(sessionID);
@@ -282,7 +298,7 @@ void EditDraftAutosaver::timerFired()
 {
     m_timerBox.clearAfterFiring();
     auto editor = m_source.lock();
-    if (m_isDiscarded || !editor || !m_sessionID)
+    if (m_isDiscarded || m_isKeptForRelaunch || !editor || !m_sessionID)
         return;
     auto now = m_environment.now();
     if ((m_retryNotBefore && now < *m_retryNotBefore) || !m_schedule.isDue(now)) {
@@ -434,7 +450,7 @@ void EditDraftAutosaver::finishWrite(const WriteOutcome& outcome, const std::opt
         }
         m_tooLargeAttempts = 0;
     }
-    if (!m_isDiscarded)
+    if (!m_isDiscarded && !m_isKeptForRelaunch)
         armTimer(); // writes the edits that arrived during the write
 }
 

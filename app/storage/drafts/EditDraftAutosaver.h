@@ -114,6 +114,10 @@ public:
     // window discards its editor's draft.
     void noteRestored(const EditDraftEnvelope& adopting);
     void discard();
+    // A window closed without its user's say while edits were unsaved: writes the editor's current
+    // state now (unless a write is already running), stops, and leaves the draft out of the live
+    // list, so that the next launch offers it as after a crash.
+    void keepForRelaunch();
     // When the session's autosaver is gone, removes its draft through the environment's store once
     // recovery storage is ready.
     static void discard(const Uuid& sessionID, const Environment&);
@@ -133,6 +137,7 @@ public:
     std::optional<Iso8601::Instant> retryNotBefore() const { return m_retryNotBefore; }
     bool isWriting() const { return m_isWriting; }
     bool isDiscarded() const { return m_isDiscarded; }
+    bool isKeptForRelaunch() const { return m_isKeptForRelaunch; }
     bool isInert() const;
 
 private:
@@ -173,6 +178,7 @@ private:
     std::optional<Iso8601::Instant> m_retryNotBefore;
     std::int64_t m_tooLargeAttempts = 0;
     bool m_isDiscarded = false;
+    bool m_isKeptForRelaunch = false;
 };
 
 }

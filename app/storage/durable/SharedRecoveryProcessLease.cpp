@@ -284,6 +284,12 @@ void SharedRecoveryProcessLease::requirePhase(bool passWhileRecovering)
     throw LeaseError(LeaseError::Kind::unavailable);
 }
 
+int SharedRecoveryProcessLease::rootDescriptor() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_rootDescriptor;
+}
+
 // Nothing is cached: every gated operation sees the storage folder and the lock file as they are now.
 void SharedRecoveryProcessLease::revalidate()
 {

@@ -79,6 +79,9 @@ public:
     void requireReadyForNewOperation();
     // Immediately before a change of recovery state: passes while recovering and when ready.
     void requireMutationOwnership();
+    // The descriptor of the open storage folder, read under the state lock, for file work relative to
+    // it; negative while the lease is not usable. The lease keeps owning it.
+    int rootDescriptor() const;
 
     State state() const;
     std::optional<std::int32_t> ownerPIDHint() const;

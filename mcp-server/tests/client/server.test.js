@@ -1,6 +1,7 @@
 // The server as a coding agent's MCP client sees it: the reference TypeScript SDK's client over stdio.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { advertisedTool } from './ClientConnection.js';
 import { callFrames, openSession } from './ScriptedSession.js';
 
 const caseLimit = { timeout: 30000 };
@@ -71,10 +72,7 @@ test('the handshake, the identity, the tool list and a successful call', caseLim
   assert.deepEqual(await client.ping(), {});
 
   const listedTools = await listed(session);
-  assert.deepEqual(listedTools, tools.map(({ wireCommands, annotations, ...tool }) => ({
-    ...tool,
-    annotations: { title: tool.title, ...annotations },
-  })));
+  assert.deepEqual(listedTools, tools.map(advertisedTool));
 
   const opened = await client.callTool({ name: 'open_project', arguments: { projectId: 'p1' } });
   assert.deepEqual(opened.structuredContent, { ok: true, projectId: 'p1' });

@@ -117,3 +117,28 @@ TEST_F(X11ShareableContentTests, AMalformedTitleIsSkippedAndAHugeOneCut)
     EXPECT_FALSE(content.windows[1].contains("title"));
     EXPECT_EQ(content.windows[0]["title"].get<std::string>().size(), std::size_t { 4 << 20 });
 }
+
+TEST_F(X11ShareableContentTests, TheListOfOneWindowHoldsJustItsEntryWhateverItsStateUntilItGoes)
+{
+    const Window hidden = makeWindow("hidden", "Hidden", false);
+    const Window editor = makeWindow("notes", "Notes", true);
+    XStoreName(display, editor, "Draft");
+    XSync(display, False);
+
+    const auto list = X11ShareableContent::windowList(static_cast<std::uint32_t>(editor));
+    ASSERT_EQ(list.size(), 1u);
+    // The same entry the whole list has for it.
+    EXPECT_EQ(list.front(), X11ShareableContent::read(false, false).windows.front());
+    EXPECT_EQ(list.front()["title"], "Draft");
+    EXPECT_EQ(list.front()["owner"], "Notes");
+    // A window that is not on screen is still itself.
+    const auto unmapped = X11ShareableContent::windowList(static_cast<std::uint32_t>(hidden));
+    ASSERT_EQ(unmapped.size(), 1u);
+    EXPECT_EQ(unmapped.front()["onScreen"], false);
+
+    // A window that is gone answers an empty list; its BadWindow ends nothing.
+    XDestroyWindow(display, editor);
+    XSync(display, False);
+    EXPECT_TRUE(X11ShareableContent::windowList(static_cast<std::uint32_t>(editor)).empty());
+    EXPECT_TRUE(X11ShareableContent::windowList(0).empty());
+}

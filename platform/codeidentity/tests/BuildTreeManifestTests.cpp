@@ -1,6 +1,7 @@
 #include "platform/codeidentity/CodeIdentity.h"
 #include "platform/codeidentity/InstallTreeManifest.h"
 #include "platform/fs/FileDescriptor.h"
+#include "tests/support/InstallTreeFixture.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -23,20 +24,6 @@ nlohmann::json readJson(const fs::path& path)
     return nlohmann::json::parse(test::readFile(path));
 }
 
-// The code-identity checks rightly refuse a tree below a folder that others may change (a build in a
-// shared temporary folder, say); there the build tree cannot be ours.
-bool buildTreeIsTrusted()
-{
-    for (auto folder = fs::canonical(buildTree); ; folder = folder.parent_path()) {
-        struct stat status {};
-        if (::lstat(folder.c_str(), &status) != 0 || (status.st_uid != 0 && status.st_uid != ::geteuid())
-            || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            return false;
-        if (folder == folder.root_path())
-            return true;
-    }
-}
-
 TEST(BuildTreeManifest, ListsTheDeliverableProgramsAlone)
 {
     auto manifest = readJson(buildTree / InstallTreeManifest::manifestPath);
@@ -44,15 +31,17 @@ TEST(BuildTreeManifest, ListsTheDeliverableProgramsAlone)
     std::vector<std::string> paths;
     for (const auto& file : manifest.at("files"))
         paths.push_back(file.at("path"));
-    EXPECT_EQ(paths, (std::vector<std::string> { "bin/kestrovane", "bin/kestrovane-mcp-server", "share/kestrovane/bundle-info.json" }));
+    EXPECT_EQ(paths,
+        (std::vector<std::string> { "bin/kestrovane", "bin/kestrovane-mcp", "bin/kestrovane-mcp-server", "share/kestrovane/bundle-info.json" }));
     EXPECT_TRUE(manifest.at("files").at(0).at("executable").get<bool>());
     EXPECT_TRUE(manifest.at("files").at(1).at("executable").get<bool>());
-    EXPECT_FALSE(manifest.at("files").at(2).at("executable").get<bool>());
+    EXPECT_TRUE(manifest.at("files").at(2).at("executable").get<bool>());
+    EXPECT_FALSE(manifest.at("files").at(3).at("executable").get<bool>());
 }
 
 TEST(BuildTreeManifest, TheApplicationRunFromTheBuildTreeIsOurs)
 {
-    if (!buildTreeIsTrusted())
+    if (!test::treeIsInTrustedFolders(buildTree))
         GTEST_SKIP() << "the build tree lies below a folder that others may change";
     const std::string identifier = readJson(buildTree / "share/kestrovane/bundle-info.json").at("CFBundleIdentifier");
     FileDescriptor application(::open((buildTree / "bin/kestrovane").c_str(), O_RDONLY | O_CLOEXEC));

@@ -215,7 +215,7 @@ TEST(CodeIdentity, TheInstalledBuildNamesItsPrograms)
     const auto tree = folder / "Kestrovane.app";
     const std::string command = "cmake --install '" KV_BINARY_DIR "' --prefix '" + tree.string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const std::string program : { "kestrovane-mcp-server" }) {
+    for (const std::string program : { "kestrovane-mcp", "kestrovane-mcp-server" }) {
         SCOPED_TRACE(program);
         const auto identity = CodeIdentity::ofProgram(tree, program, noKey);
         ASSERT_TRUE(identity.has_value());

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <future>
+#include <memory>
+#include <string>
+#include <unistd.h>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -55,4 +62,83 @@ TEST(SerialQueueTests, SyncHandsTheJobsFailureToTheCallerAndRunsAtOnceFromItsOwn
     bool nestedRan = false;
     queue.sync([&] { queue.sync([&] { nestedRan = queue.isCurrent(); }); });
     EXPECT_TRUE(nestedRan);
+}
+
+TEST(SerialQueueTests, AReadableWatchRunsOneJobPerReadinessAndItsCancellationOnceAfterTheLast)
+{
+    WorkerPool pool(2);
+    SerialQueue queue("com.kestrovane.test-queue", pool);
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    auto record = [&](std::string event) {
+        std::lock_guard guard(lock);
+        events.push_back(std::move(event));
+        changed.notify_all();
+    };
+    auto waitFor = [&](std::size_t count) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(10), [&] { return events.size() >= count; });
+    };
+    std::unique_ptr<SerialQueue::ReadableWatch> watch;
+    watch = queue.watchReadable(
+        pipe[0],
+        [&] {
+            EXPECT_TRUE(queue.isCurrent());
+            char byte = 0;
+            ASSERT_EQ(::read(pipe[0], &byte, 1), 1);
+            record(std::string("read ") + byte);
+            // Cancelled from inside its own job: the job must not wait for the queue it runs on.
+            if (byte == 'b')
+                watch->cancel();
+        },
+        [&] {
+            EXPECT_TRUE(queue.isCurrent());
+            ::close(pipe[0]);
+            record("cancelled");
+        });
+
+    ASSERT_EQ(::write(pipe[1], "a", 1), 1);
+    ASSERT_TRUE(waitFor(1));
+    ASSERT_EQ(::write(pipe[1], "bc", 2), 2);
+    ASSERT_TRUE(waitFor(3));
+    queue.sync([] {});
+    ::close(pipe[1]);
+
+    std::lock_guard guard(lock);
+    EXPECT_EQ(events, (std::vector<std::string> { "read a", "read b", "cancelled" }));
+}
+
+TEST(SerialQueueTests, APoolKnowsItsOwnThreads)
+{
+    WorkerPool pool(1);
+    SerialQueue queue("com.kestrovane.test-queue", pool);
+    bool onPool = false;
+    queue.sync([&] { onPool = pool.isCurrent(); });
+    EXPECT_TRUE(onPool);
+    EXPECT_FALSE(pool.isCurrent());
+}
+
+TEST(SerialQueueTests, AFinishedWatchHasHandedItsCancellationToTheQueueSoThePoolMayGo)
+{
+    std::atomic<bool> cancelled = false;
+    std::shared_future<void> finished;
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    {
+        WorkerPool pool(1);
+        SerialQueue queue("com.kestrovane.test-queue", pool);
+        auto watch = queue.watchReadable(pipe[0], [] {}, [&] { cancelled = true; });
+        finished = watch->finished();
+        EXPECT_EQ(finished.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        watch.reset();
+        finished.wait();
+        // The cancellation job was submitted before the watch finished, so a later job runs after it.
+        queue.sync([] {});
+        EXPECT_TRUE(cancelled);
+    }
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }

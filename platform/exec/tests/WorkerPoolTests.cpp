@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,23 @@ TEST(WorkerPoolTest, TasksRunOnThePoolsOwnThreadsOnly)
     ASSERT_EQ(allDone.get_future().wait_for(patience), std::future_status::ready);
     EXPECT_LE(threads.size(), 2u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(WorkerPoolTest, NamedThreadsCarryTheNameCutToWhatAThreadNameHolds)
+{
+    const auto nameOfATaskThread = [](WorkerPool& pool) {
+        std::promise<std::string> name;
+        pool.submit([&] {
+            char buffer[16] = {};
+            ::pthread_getname_np(::pthread_self(), buffer, sizeof buffer);
+            name.set_value(buffer);
+        });
+        return name.get_future().get();
+    };
+    WorkerPool named(1, "socket-exchange-queue");
+    EXPECT_EQ(nameOfATaskThread(named), "socket-exchange");
+    WorkerPool unnamed(1);
+    EXPECT_NE(nameOfATaskThread(unnamed), "socket-exchange");
 }
 
 TEST(WorkerPoolTest, ShuttingDownStopsRunningTasksAndDropsTheRest)

@@ -1,5 +1,6 @@
 #include "platform/media/MovieDurationProbe.h"
 
+#include "platform/media/MediaError.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -71,7 +72,16 @@ TEST(MovieDurationProbe, AnythingButAReadableMovieGivesNone)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(probeMovieDuration(testCase.make(), testCase.interrupt), std::nullopt);
+        const auto path = testCase.make();
+        EXPECT_EQ(probeMovieDuration(path, testCase.interrupt), std::nullopt);
+        // The reading form says why, as a media file that could not be opened.
+        try {
+            readMovieProbe(path, testCase.interrupt);
+            ADD_FAILURE() << "read as a movie";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.mediaCode(), MediaError::Code::openFailed);
+            EXPECT_EQ(error.message(), "The media file couldn’t be opened.");
+        }
     }
 }
 

@@ -130,3 +130,46 @@ TEST(Paths, UserDirectoriesComeFromUserDirsElseTheFolderInTheHome)
         EXPECT_EQ(testCase.directory(), testCase.expected);
     }
 }
+
+TEST(Paths, TheTreeOfAProgramIsTheParentOfAFolderNamedExactlyBin)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        std::optional<std::filesystem::path> tree;
+    };
+    const Case cases[] = {
+        { "an installed program", "/opt/Kestrovane/bin/kestrovane-mcp", std::filesystem::path("/opt/Kestrovane") },
+        { "a tree of any name", "/home/ann/build tree/bin/kestrovane", std::filesystem::path("/home/ann/build tree") },
+        { "a folder only ending in bin", "/opt/Kestrovane/sbin/kestrovane-mcp", std::nullopt },
+        { "a folder of another case", "/opt/Kestrovane/Bin/kestrovane-mcp", std::nullopt },
+        { "a relative path", "bin/kestrovane-mcp", std::nullopt },
+        { "a folder, not a program", "/opt/Kestrovane/bin/", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Paths::treeOfProgram(c.program), c.tree);
+    }
+}
+
+TEST(Paths, TheRunningProgramIsItsResolvedFile)
+{
+    auto program = Paths::runningProgram();
+    ASSERT_TRUE(program);
+    EXPECT_EQ(*program, std::filesystem::canonical("/proc/self/exe"));
+    // Test programs lie in tests/, not bin/: no tree, and no guess.
+    EXPECT_EQ(Paths::runningProgramTree(), Paths::treeOfProgram(*program));
+    EXPECT_FALSE(Paths::runningProgramTree());
+}
+
+TEST(Paths, CanonicalPathResolvesLinksAndRefusesWhatCannotBeAPath)
+{
+    kestrovane::test::TemporaryDirectory folder;
+    const auto root = std::filesystem::canonical(folder.path());
+    std::filesystem::create_directory(root / "real");
+    std::filesystem::create_directory_symlink(root / "real", root / "link");
+    EXPECT_EQ(Paths::canonicalPath((root / "link/../link/.").string()), (root / "real").string());
+    EXPECT_FALSE(Paths::canonicalPath(""));
+    EXPECT_FALSE(Paths::canonicalPath(std::string_view("/tmp\0/x", 7)));
+    EXPECT_FALSE(Paths::canonicalPath((root / "missing").string()));
+}

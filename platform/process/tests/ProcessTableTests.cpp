@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <poll.h>
@@ -188,12 +191,20 @@ TEST(ProcessTable, TextThatDoesNotReadAsTheKernelWritesItGivesNothing)
 
 TEST(ProcessTable, AVeryLongCommandLineIsCutNotRefused)
 {
-    auto child = OwnedChild::spawn("/bin/sleep", { "30", std::string(20'000, 'x') });
+    // The shell keeps running with the long argument as its $0; sleep itself would refuse it and end
+    // before it could be read. Two commands keep the shell from replacing itself with sleep.
+    auto child = OwnedChild::spawn("/bin/sh", { "-c", "sleep 30; :", std::string(20'000, 'x') });
+    // The spawn returns as soon as the child has left our memory, a moment before the kernel has
+    // laid out its new arguments; until then they read as empty.
     auto facts = ProcessTable::system().facts(child->pid());
+    for (int attempt = 0; attempt < 5'000 && facts && facts->arguments.empty(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        facts = ProcessTable::system().facts(child->pid());
+    }
     ASSERT_TRUE(facts);
-    ASSERT_EQ(facts->arguments.size(), 3u);
-    EXPECT_EQ(facts->arguments[1], "30");
-    EXPECT_LT(facts->arguments[2].size(), 20'000u);
+    ASSERT_EQ(facts->arguments.size(), 4u);
+    EXPECT_EQ(facts->arguments[2], "sleep 30; :");
+    EXPECT_LT(facts->arguments[3].size(), 20'000u);
     child->terminate();
     pollfd watch { .fd = child->pidfd(), .events = POLLIN, .revents = 0 };
     ASSERT_EQ(::poll(&watch, 1, 30'000), 1);

@@ -28,3 +28,27 @@ TEST(GraphemeTruncation, CutsOnlyBetweenWholeCharacters)
         EXPECT_EQ(prefixOfWholeGraphemes(testCase.text, testCase.limit), testCase.expected);
     }
 }
+
+TEST(GraphemeTruncation, KeepsTheFirstCharactersByCount)
+{
+    std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"; // two regional indicators, one character
+    std::string accented = "e\xCC\x81\xCC\xA3"; // a letter with two combining marks, one character
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "fewer characters than the count", "abc", 5, "abc" },
+        { "plain letters", "abcdef", 2, "ab" },
+        { "flags and marks", flag + accented + flag, 2, flag + accented },
+        { "a broken sequence counts on its own", "a\xE2\x82" "b", 2, "a\xE2\x82" },
+        { "a stray continuation byte", "\x80\x80z", 2, "\x80\x80" },
+        { "none", flag, 0, "" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(prefixOfGraphemes(testCase.text, testCase.count), testCase.expected);
+    }
+}

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstddef>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,23 +22,13 @@ using Authorizer = AutomationPeerAuthorizer;
 
 const fs::path standIn = KV_PEER_STAND_IN;
 
-// One session for the application and every peer, where the machine gives none (containers).
-class OneSession final : public AuditSession {
-public:
-    std::optional<std::uint32_t> ofSelf() const override { return 1; }
-    std::optional<std::uint32_t> of(const ProcessHandle&) const override { return 1; }
-};
-
 // Our install tree with the stand-in as its tool, a listening socket, and the test's approval
 // reader, which approves the stand-in agent program as Claude Code.
 struct RealRoad {
     test::PeerInstallTree tree { standIn };
     std::string socketName = "kv-peer-road-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++);
     FileDescriptor listening { ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) };
-    AutomationAgentApprovalReader reader { [](const ProcessHandle& process, AutomationAgentKind kind) {
-        return kind == AutomationAgentKind::claudeCode && process.executableLinkText() == fs::canonical(standIn).string();
-    } };
-    OneSession oneSession;
+    test::ApprovedStandInAgent approved { standIn };
     // Closing it when the test is done lets the tool, and then the agent, finish.
     FileDescriptor connection;
 
@@ -77,21 +66,7 @@ struct RealRoad {
         return Authorizer::forTree(tree.path).authorize(connection.get(), environment());
     }
 
-    Authorizer::Environment environment()
-    {
-        Authorizer::Environment environment;
-        const auto context = tree.context();
-        environment.codeIdentity = context;
-        environment.ancestry.approvedAgent = [this](const Authorizer::ProcessSnapshot& snapshot) { return Authorizer::approvedAgent(snapshot, reader); };
-        environment.ancestry.agentHost = [this, context](const std::vector<Authorizer::ProcessSnapshot>& chain) {
-            return Authorizer::agentHost(chain, reader, context);
-        };
-        if (!AuditSession::system().ofSelf()) {
-            std::cout << "This machine gives no login session (a container?): the test supplies one session for all.\n";
-            environment.auditSessions = &oneSession;
-        }
-        return environment;
-    }
+    Authorizer::Environment environment() { return approved.environment(tree.context()); }
 };
 
 TEST(AutomationPeerAuthorizeRealProcesses, TheToolStartedByAnApprovedAgentIsAuthenticatedThroughProc)

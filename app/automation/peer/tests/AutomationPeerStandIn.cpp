@@ -7,6 +7,8 @@
 //   kv_automation_peer_stand_in tool <socket-name> <stay|leave>
 //     connects to the abstract socket; with stay it writes "connected" on descriptor 3 and waits for
 //     the other end to close; with leave it exits at once.
+#include "app/automation/peer/tests/StandInAgentFamily.h"
+
 #include <cstddef>
 #include <cstring>
 #include <poll.h>
@@ -45,20 +47,8 @@ int runTool(const std::string& name, bool stay)
 
 int runAgent(const char* tool, const char* name, const char* mode)
 {
-    int starter = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
-    if (starter < 0)
+    if (!kestrovane::test::leaveStarterFamily())
         return 1;
-    pid_t agent = ::fork();
-    if (agent < 0)
-        return 1;
-    if (agent > 0)
-        ::_exit(0);
-    // The starter's pidfd turns readable once it has exited, and by then its children are adopted.
-    pollfd watch { .fd = starter, .events = POLLIN, .revents = 0 };
-    if (::poll(&watch, 1, 30'000) != 1)
-        return 1;
-    ::close(starter);
-    ::setsid();
     pid_t child = ::fork();
     if (child < 0)
         return 1;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/automation/peer/AutomationAgentApprovalReader.h"
 #include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "platform/process/ProcessHandle.h"
 #include "tests/support/InstallTreeFixture.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 
 namespace kestrovane::test {
 
@@ -28,6 +31,39 @@ struct PeerInstallTree {
     AutomationPeerAuthorizer::CodeIdentityContext context()
     {
         return { .tree = path, .ownExecutable = application, .publicKeyPem = "", .uptimeNanoseconds = [this] { return now; } };
+    }
+};
+
+// One session for the application and every peer, where the machine gives none (containers).
+class OneSession final : public AuditSession {
+public:
+    std::optional<std::uint32_t> ofSelf() const override { return 1; }
+    std::optional<std::uint32_t> of(const ProcessHandle&) const override { return 1; }
+};
+
+// The test's approval of a stand-in agent program as Claude Code, and the authorization environment
+// of a tree that asks it (with one session for all where the machine gives none).
+struct ApprovedStandInAgent {
+    std::filesystem::path program;
+    AutomationAgentApprovalReader reader { [program = program](const ProcessHandle& process, AutomationAgentKind kind) {
+        return kind == AutomationAgentKind::claudeCode && process.executableLinkText() == std::filesystem::canonical(program).string();
+    } };
+    OneSession oneSession;
+
+    AutomationPeerAuthorizer::Environment environment(const AutomationPeerAuthorizer::CodeIdentityContext& context)
+    {
+        using Authorizer = AutomationPeerAuthorizer;
+        Authorizer::Environment environment;
+        environment.codeIdentity = context;
+        environment.ancestry.approvedAgent = [this](const Authorizer::ProcessSnapshot& snapshot) { return Authorizer::approvedAgent(snapshot, reader); };
+        environment.ancestry.agentHost = [this, context](const std::vector<Authorizer::ProcessSnapshot>& chain) {
+            return Authorizer::agentHost(chain, reader, context);
+        };
+        if (!AuditSession::system().ofSelf()) {
+            std::cout << "This machine gives no login session (a container?): the test supplies one session for all.\n";
+            environment.auditSessions = &oneSession;
+        }
+        return environment;
     }
 };
 

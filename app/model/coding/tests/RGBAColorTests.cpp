@@ -2,6 +2,8 @@
 #include "app/model/tests/ModelTestSupport.h"
 
 #include <limits>
+#include <optional>
+#include <utility>
 
 using namespace kestrovane;
 
@@ -72,6 +74,19 @@ TEST(RGBAColor, HexParsingAcceptsOnlySixDigits)
         EXPECT_EQ(RGBAColor::fromHex(text), std::nullopt);
     }
     EXPECT_EQ(RGBAColor::fromHex(RGBAColor { 0.2, 0.4, 0.6, 1 }.hexString())->hexString(), "#336699");
+}
+
+TEST(RGBAColor, AHexByteIsExactlyTwoDigits)
+{
+    const std::pair<const char*, std::optional<unsigned>> cases[] = {
+        { "00", 0u }, { "80", 128u }, { "fF", 255u }, { "0a", 10u },
+        { "+8", std::nullopt }, { "-1", std::nullopt }, { " 8", std::nullopt }, { "8", std::nullopt }, { "080", std::nullopt },
+        { "0x", std::nullopt }, { "ZZ", std::nullopt }, { "", std::nullopt },
+    };
+    for (const auto& [text, byte] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(RGBAColor::hexByte(text), byte);
+    }
 }
 
 TEST(RGBAColor, HueSaturationBrightnessOfKnownColours)

@@ -76,3 +76,58 @@ TEST(ProjectDocumentLoad, ReadErrorsReachTheCaller)
     std::filesystem::remove(package.bundle() / "media/clip.mov");
     EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::loadProjectDocument(package.bundleURL(), package.preferences()); }), ProjectBundleError::Kind::missingMedia);
 }
+
+TEST(ProjectDocumentLoad, ALinkToAPackageOpensTheRealPackage)
+{
+    LoadedPackage package;
+    const auto real = std::filesystem::canonical(package.bundle());
+    std::filesystem::create_directories(package.folder() / "Shortcuts");
+    std::filesystem::create_directory_symlink(package.bundle(), package.folder() / "Link.kestrovane");
+    // A relative link, reached through a linked folder and written with a trailing slash.
+    std::filesystem::create_directory_symlink("../Demo.kestrovane", package.folder() / "Shortcuts" / "Relative.kestrovane");
+    std::filesystem::create_directory_symlink(package.folder() / "Shortcuts", package.folder() / "Linked");
+    const std::vector<std::pair<const char*, Url>> cases {
+        { "an absolute link", Url::fileUrl((package.folder() / "Link.kestrovane").native()) },
+        { "a relative link behind a linked folder", Url::fileUrl((package.folder() / "Linked" / "Relative.kestrovane").native() + "/") },
+    };
+    for (const auto& [name, url] : cases) {
+        SCOPED_TRACE(name);
+        auto document = ProjectBundleIO::loadProjectDocument(url, package.preferences());
+        EXPECT_EQ(document.project.sourceVideoURL.path(), (real / "media/clip.mov").native());
+        ASSERT_TRUE(document.openedVersion);
+        EXPECT_EQ(document.openedVersion->fileURL, Url::fileUrl(real.native()));
+        EXPECT_EQ(document.openedVersion->stamp, EditDraftOpenedBundleStampCapture::capture(Url::fileUrl(real.native())));
+        ASSERT_TRUE(document.project.bundleSourceProvenance);
+        EXPECT_EQ(document.project.bundleSourceProvenance->bundleURL, Url::fileUrl(real.native()));
+    }
+}
+
+TEST(ProjectDocumentLoad, LinksInsideAPackageReachedThroughALinkAreStillRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ProjectPackageFixture&)> link;
+    };
+    const Case cases[] = {
+        { "the project file", [](const auto& p) {
+             std::filesystem::rename(p.bundle() / "project.json", p.folder() / "real.json");
+             std::filesystem::create_symlink(p.folder() / "real.json", p.bundle() / "project.json");
+         } },
+        { "a media file", [](const auto& p) {
+             std::filesystem::rename(p.bundle() / "media/clip.mov", p.folder() / "clip.mov");
+             std::filesystem::create_symlink(p.folder() / "clip.mov", p.bundle() / "media/clip.mov");
+         } },
+        { "the media folder", [](const auto& p) {
+             std::filesystem::rename(p.bundle() / "media", p.folder() / "media");
+             std::filesystem::create_directory_symlink(p.folder() / "media", p.bundle() / "media");
+         } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        LoadedPackage package;
+        testCase.link(package);
+        std::filesystem::create_directory_symlink(package.bundle(), package.folder() / "Link.kestrovane");
+        const auto url = Url::fileUrl((package.folder() / "Link.kestrovane").native());
+        EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::loadProjectDocument(url, package.preferences()); }), ProjectBundleError::Kind::invalidProjectBundle);
+    }
+}

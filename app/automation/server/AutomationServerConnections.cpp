@@ -1,0 +1,186 @@
+#include "app/automation/server/AutomationServer.h"
+
+#include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
+#include "app/automation/peer/AutomationAgentConsentIdentity.h"
+#include "app/automation/peer/AutomationPeerAuthorizationResult.h"
+#include "app/automation/server/AutomationRequestHandling.h"
+#include "app/automation/server/AutomationServerLog.h"
+#include "app/automation/server/AutomationServerThreads.h"
+#include "platform/exec/MainExecutor.h"
+
+#include <cerrno>
+#include <cmath>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kestrovane {
+
+using namespace AutomationSocketIO;
+
+namespace {
+
+void setSocketTimeouts(int fd, double seconds)
+{
+    timeval timeout {};
+    timeout.tv_sec = static_cast<time_t>(seconds);
+    timeout.tv_usec = static_cast<suseconds_t>(std::llround((seconds - std::floor(seconds)) * 1e6));
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+std::string rejectionReason(const AutomationPeerAuthorizationResult& result)
+{
+    if (result.failure())
+        return std::string(rawValue(*result.failure()));
+    return "unknown";
+}
+
+}
+
+void AutomationServer::acceptConnection()
+{
+    // Close-on-exec, so that programs the application starts never inherit an agent's connection;
+    // non-blocking, as every read and write waits with its own deadline.
+    int clientFD = ::accept4(m_listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (clientFD < 0)
+        return;
+    setSocketTimeouts(clientFD, m_config.socketTimeout);
+    auto lease = m_authorizationGate->currentLease();
+    if (!lease) {
+        ::close(clientFD);
+        return;
+    }
+    if (m_pendingPeerAuthorizations >= maximumPendingPeerAuthorizations) {
+        rejectBeforeDispatch(clientFD);
+        return;
+    }
+    ++m_pendingPeerAuthorizations;
+    m_threads->peerAuthorizationQueue.async([weakSelf = weak_from_this(), clientFD, lease = *lease] {
+        auto self = weakSelf.lock();
+        if (!self) {
+            ::close(clientFD);
+            return;
+        }
+        auto result = self->m_authorizePeer(clientFD);
+        self->m_threads->queue.async([weakSelf, clientFD, lease, result] {
+            auto self = weakSelf.lock();
+            if (!self) {
+                ::close(clientFD);
+                return;
+            }
+            --self->m_pendingPeerAuthorizations;
+            self->finishPeerAuthorization(result, clientFD, lease);
+        });
+    });
+}
+
+void AutomationServer::finishPeerAuthorization(const AutomationPeerAuthorizationResult& result, int clientFD, Lease lease)
+{
+    if (result.failure() || !result.sessionIdentity()) {
+        automationServerLog().error("[auto] rejected unauthenticated peer",
+            { publicField("pid", static_cast<int>(result.peerPID().value_or(-1))), publicField("reason", rejectionReason(result)) });
+        ::close(clientFD);
+        return;
+    }
+    if (!m_authorizationGate->isCurrent(lease)) {
+        ::close(clientFD);
+        return;
+    }
+    if (m_connections.count() >= maximumConnections) {
+        automationServerLog().error("[auto] rejected connection because the authenticated connection limit was reached");
+        rejectBeforeDispatch(clientFD);
+        return;
+    }
+    auto connection = m_connections.add(clientFD, lease);
+    m_threads->connectionQueue.submit([self = shared_from_this(), connection, identity = *result.sessionIdentity()] {
+        self->serveConnection(connection, identity);
+    });
+}
+
+void AutomationServer::serveConnection(const Connection& connection, const AutomationAgentSessionIdentity& identity)
+{
+    auto read = readRequest(connection.fd, m_config.requestReadTimeout);
+    if (!m_authorizationGate->isCurrent(connection.lease)) {
+        unregisterAndClose(connection);
+        return;
+    }
+    switch (read.kind) {
+    case ReadResult::Kind::line:
+        m_mainExecutor.post([self = shared_from_this(), connection, line = std::move(read.line), identity] {
+            self->consentAndDispatch(connection, line, identity);
+        });
+        return;
+    case ReadResult::Kind::readFailed:
+        // A peer that resets its connection is not the application's failure.
+        if (read.errorNumber != ECONNRESET)
+            automationServerLog().error("[auto] request read failed", { publicField("errno", read.errorNumber) });
+        finishConnection(connection, serverReply(ServerReply::requestReadFailed, read.errorNumber));
+        return;
+    case ReadResult::Kind::tooLarge:
+        finishConnection(connection, serverReply(ServerReply::requestTooLarge));
+        return;
+    case ReadResult::Kind::frameTimedOut:
+        automationServerLog().error("[auto] request frame timed out");
+        finishConnection(connection, serverReply(ServerReply::requestFrameTimeout));
+        return;
+    }
+}
+
+bool AutomationServer::stillConnected(const Connection& connection) const
+{
+    return m_authorizationGate->isCurrent(connection.lease) && peerAppearsConnected(connection.fd);
+}
+
+void AutomationServer::consentAndDispatch(const Connection& connection, const std::string& line, const AutomationAgentSessionIdentity& identity)
+{
+    auto finishLater = [self = shared_from_this(), connection](std::string reply) {
+        self->m_threads->connectionQueue.submit([self, connection, reply = std::move(reply)] { self->finishConnection(connection, reply); });
+    };
+    if (!stillConnected(connection))
+        return closeSilently(connection);
+    auto preflight = m_requests.consentPreflight(line);
+    if (auto* reply = std::get_if<std::string>(&preflight))
+        return finishLater(std::move(*reply));
+    const auto& record = std::get<AutomationRequestHandling::ConsentPreflight>(preflight);
+    auto consent = m_consentPrompter.requestConsent(identity, m_sessionConsentGate);
+    if (consent != AutomationAgentSessionConsentResult::allowed)
+        return finishLater(m_requests.sessionConsentFailureResponse(record, consent));
+    if (!stillConnected(connection))
+        return closeSilently(connection);
+    AutomationOperationLedger::Scope scope = AutomationOperationLedger::AuthenticatedAgent { AutomationAgentConsentIdentity::from(identity) };
+    auto authorizationCheck = [gate = m_authorizationGate, lease = connection.lease] { return gate->isCurrent(lease); };
+    m_requests.handle(line, m_recoveryLease, std::move(scope), std::move(authorizationCheck), std::move(finishLater));
+}
+
+void AutomationServer::closeSilently(const Connection& connection)
+{
+    m_threads->connectionQueue.submit([self = shared_from_this(), connection] { self->unregisterAndClose(connection); });
+}
+
+void AutomationServer::finishConnection(const Connection& connection, std::optional<std::string> response)
+{
+    if (response && m_authorizationGate->isCurrent(connection.lease)) {
+        int error = writeAll(connection.fd, *response + "\n", deadlineAfter(m_config.responseWriteTimeout));
+        if (error != 0 && error != EPIPE && error != ECONNRESET)
+            automationServerLog().error("[auto] response write failed", { publicField("errno", error) });
+    }
+    unregisterAndClose(connection);
+}
+
+void AutomationServer::unregisterAndClose(const Connection& connection)
+{
+    // Unregistered first: a tear-down only shuts down descriptors that are still registered, so it
+    // never touches one closed here (whose number may already be reused).
+    m_threads->queue.sync([this, id = connection.id] { m_connections.remove(id); });
+    ::close(connection.fd);
+}
+
+void AutomationServer::rejectBeforeDispatch(int clientFD)
+{
+    m_threads->connectionQueue.submit([clientFD, timeout = m_config.responseWriteTimeout] {
+        writeAll(clientFD, serverReply(ServerReply::connectionLimitReached) + "\n", deadlineAfter(timeout));
+        ::close(clientFD);
+    });
+}
+
+}

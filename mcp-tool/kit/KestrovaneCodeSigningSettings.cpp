@@ -1,0 +1,12 @@
+#include "mcp-tool/kit/KestrovaneCodeSigningSettings.h"
+
+#include "platform/codeidentity/InstallTreeManifest.h"
+
+namespace kestrovane::mcp {
+
+std::string KestrovaneCodeSigningSettings::builtInPublicKey()
+{
+    return std::string(InstallTreeManifest::builtInPublicKey());
+}
+
+}

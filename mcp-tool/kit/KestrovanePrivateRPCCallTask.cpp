@@ -1,0 +1,44 @@
+#include "mcp-tool/kit/KestrovanePrivateRPCCallTask.h"
+
+namespace kestrovane::mcp {
+
+KestrovanePrivateRPCCallTask::KestrovanePrivateRPCCallTask(std::function<void(std::stop_token)> body)
+    : m_thread([this, body = std::move(body)] {
+        body(m_stopSource.get_token());
+        {
+            std::lock_guard lock(m_lock);
+            m_ended = true;
+        }
+        m_endedChanged.notify_all();
+    })
+{
+}
+
+KestrovanePrivateRPCCallTask::~KestrovanePrivateRPCCallTask()
+{
+    m_thread.join();
+}
+
+void KestrovanePrivateRPCCallTask::cancel()
+{
+    m_stopSource.request_stop();
+}
+
+bool KestrovanePrivateRPCCallTask::isCancelled() const
+{
+    return m_stopSource.stop_requested();
+}
+
+void KestrovanePrivateRPCCallTask::wait()
+{
+    std::unique_lock lock(m_lock);
+    m_endedChanged.wait(lock, [this] { return m_ended; });
+}
+
+bool KestrovanePrivateRPCCallTask::hasEnded()
+{
+    std::lock_guard lock(m_lock);
+    return m_ended;
+}
+
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "contract/AutomationJSONValue.h"
+#include "mcp-tool/kit/KestrovanePrivateRPC.h"
+#include "mcp-tool/kit/KestrovanePrivateRPCExecutionStore.h"
+#include "mcp-tool/kit/KestrovaneToolExecutor.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kestrovane::mcp {
+
+class KestrovanePrivateRPCCallTask;
+class KestrovanePrivateRPCChannel;
+class KestrovanePrivateRPCFrameReader;
+
+// The tool's end of the private bridge in mcp mode: answers the MCP server child's contract requests
+// with the snapshot, runs each admitted tool call on a thread of its own through the executor, and
+// acknowledges cancels. At most eight calls run at once, each request id is served once, and a bridge
+// serves at most 65536 ids. A server serves one bridge and is not restarted.
+class KestrovanePrivateRPCServer {
+public:
+    static constexpr const char* readQueueLabelPrefix = "com.kestrovane.mcp.private-rpc-read.";
+
+    // The label of a fresh read queue: the prefix and a new upper-case UUID.
+    static std::string freshReadQueueLabel();
+
+    KestrovanePrivateRPCServer(std::shared_ptr<KestrovanePrivateRPCChannel>, KestrovaneToolExecutor, AutomationJSONValue contract,
+        std::string readQueueLabel = freshReadQueueLabel());
+    // Stops the calls that still run and closes the channel.
+    ~KestrovanePrivateRPCServer();
+    KestrovanePrivateRPCServer(const KestrovanePrivateRPCServer&) = delete;
+    KestrovanePrivateRPCServer& operator=(const KestrovanePrivateRPCServer&) = delete;
+
+    // Serves the bridge until it ends; called once. Returns when the peer ended the stream between frames
+    // or the channel was closed; throws CancellationError when the token's stop was requested, and
+    // otherwise the failure that ended the bridge (a ProtocolError or the encoder's CodingError). Every
+    // call thread and the reader thread have ended, and the descriptor is closed, when it returns.
+    void run(std::stop_token = {});
+
+    // Asks the channel to close, which ends a pending read; any thread.
+    void requestStop();
+    // requestStop(), then cancels the calls and waits for them; their answers are dropped.
+    void stop();
+
+    const std::string& readQueueLabel() const { return m_readQueueLabel; }
+
+private:
+    enum class CallsToJoin { ended, all };
+
+    void serve(KestrovanePrivateRPCFrameReader&, const std::stop_token&);
+    void receive(const std::string& frame);
+    void receiveCall(const KestrovanePrivateRPC::CallRequest&);
+    void claimRequestID(const std::string& id);
+    void startCall(const KestrovanePrivateRPC::CallRequest&);
+    void executeCall(const KestrovanePrivateRPC::CallRequest&, const std::stop_token&);
+    void joinCalls(CallsToJoin);
+
+    std::shared_ptr<KestrovanePrivateRPCChannel> m_channel;
+    KestrovaneToolExecutor m_executor;
+    AutomationJSONValue m_contract;
+    KestrovanePrivateRPCExecutionStore m_executions;
+    std::string m_readQueueLabel;
+    // Every call thread not yet joined; joining happens here only, never on the call's own thread.
+    std::mutex m_callTasksLock;
+    std::vector<std::shared_ptr<KestrovanePrivateRPCCallTask>> m_callTasks;
+};
+
+}

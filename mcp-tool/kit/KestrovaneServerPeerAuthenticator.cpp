@@ -1,0 +1,102 @@
+#include "mcp-tool/kit/KestrovaneServerPeerAuthenticator.h"
+
+#include "platform/codeidentity/CodeIdentity.h"
+#include "platform/fs/FileDescriptor.h"
+#include "platform/paths/Paths.h"
+#include "platform/peer/PeerCredentials.h"
+#include "platform/process/ProcessHandle.h"
+#include "platform/process/ProcessTable.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace kestrovane::mcp {
+
+namespace {
+
+constexpr std::uint64_t nanosecondsPerSecond = 1'000'000'000;
+
+std::uint64_t bootClockNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * nanosecondsPerSecond + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+struct PeerIdentity {
+    ProcessHandle process;
+    std::string executablePath;
+};
+
+// Who listens, from the kernel alone: the socket's credentials, the process pinned by them, started
+// no later than this check, owned by our user, running a file that still exists.
+std::optional<PeerIdentity> peerIdentity(int serverFD, std::uint64_t checkStartedAt)
+{
+    const auto user = ::getuid();
+    auto credentials = PeerCredentials::ofSocket(serverFD);
+    if (!credentials || credentials->userID != user || credentials->pid < 1 || !credentials->process
+        || credentials->process->pid() != credentials->pid)
+        return std::nullopt;
+    auto facts = ProcessTable::system().facts(*credentials->process);
+    if (!facts || facts->pid != credentials->pid || facts->effectiveUserID != user)
+        return std::nullopt;
+    // A number handed on to a process started since cannot be the one that listened.
+    const auto startedAt = facts->startSeconds * nanosecondsPerSecond + facts->startMicroseconds * 1'000;
+    if (startedAt > checkStartedAt)
+        return std::nullopt;
+    auto link = credentials->process->executableLinkText();
+    if (!link || link->ends_with(" (deleted)"))
+        return std::nullopt;
+    auto canonical = Paths::canonicalPath(*link);
+    if (!canonical)
+        return std::nullopt;
+    return PeerIdentity { .process = std::move(*credentials->process), .executablePath = *canonical };
+}
+
+}
+
+bool KestrovaneServerPeerAuthenticator::validIdentifier(std::string_view identifier)
+{
+    return CodeRequirement::isValidIdentifier(identifier);
+}
+
+std::optional<CodeRequirement> KestrovaneServerPeerAuthenticator::requirement(std::string_view identifier, std::string_view teamIdentifier)
+{
+    return CodeRequirement::make(identifier, teamIdentifier);
+}
+
+std::optional<KestrovaneServerPeerAuthenticator::SigningIdentity> KestrovaneServerPeerAuthenticator::runningHelperIdentity() const
+{
+    auto program = Paths::canonicalPath(ownExecutable);
+    auto tree = program ? Paths::treeOfProgram(*program) : std::nullopt;
+    if (!tree)
+        return std::nullopt;
+    FileDescriptor running(::open(ownExecutable.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    auto identity = running
+        ? CodeIdentity::ofOpenFile(running.get(), *tree, std::filesystem::path(*program).filename().string(), signing.publicKeyPem, *signing.digests)
+        : std::nullopt;
+    if (!identity || !validIdentifier(identity->identifier) || !CodeRequirement::isValidTeamIdentifier(identity->teamIdentifier))
+        return std::nullopt;
+    return SigningIdentity { .identifier = identity->identifier, .teamIdentifier = identity->teamIdentifier };
+}
+
+bool KestrovaneServerPeerAuthenticator::authenticate(int serverFD) const
+{
+    // The cheap kernel checks come first; nothing is hashed for a listener that is not even the
+    // expected file.
+    auto peer = peerIdentity(serverFD, bootClockNanoseconds());
+    if (!peer || peer->executablePath != expectedServerPath)
+        return false;
+    auto tool = runningHelperIdentity();
+    if (!tool || tool->identifier != toolIdentifier)
+        return false;
+    auto application = requirement(appIdentifier, tool->teamIdentifier);
+    if (!application || !CodeIdentity::treeSatisfies(bundlePath, *application, signing.publicKeyPem, *signing.digests))
+        return false;
+    auto running = CodeIdentity::ofProcess(peer->process, bundlePath, signing.publicKeyPem, *signing.digests);
+    // The pin must still name a live process once everything about it has been read.
+    return running && running->satisfies(*application) && peer->process.stillRuns();
+}
+
+}

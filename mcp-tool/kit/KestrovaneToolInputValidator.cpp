@@ -1,0 +1,371 @@
+#include "mcp-tool/kit/KestrovaneToolInputValidator.h"
+
+#include "contract/AutomationMCPToolSchemas.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/UnicodeScalars.h"
+#include "platform/uuid/Uuid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace kestrovane::mcp::KestrovaneToolInputValidator {
+
+namespace {
+
+using Value = AutomationJSONValue;
+using Kind = Value::Kind;
+using Names = std::vector<std::string>;
+
+[[noreturn]] void fail(const std::string& path, const std::string& text)
+{
+    throw KestrovaneBridgeError(KestrovaneBridgeError::Code::invalidArguments, path + text);
+}
+
+std::string_view kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::boolean:
+        return "boolean";
+    case Kind::number:
+        return "number";
+    case Kind::string:
+        return "string";
+    case Kind::array:
+        return "array";
+    case Kind::object:
+        return "object";
+    case Kind::null:
+        return "null";
+    }
+    return "null";
+}
+
+// A whole number within the signed 64-bit range; anything else leaves the rule that asked unapplied.
+std::optional<std::int64_t> integer(const Value* value)
+{
+    const std::optional<double> number = value ? value->number() : std::nullopt;
+    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number)
+        return std::nullopt;
+    // 2^63 is the first double past the range; -2^63 itself is inside it.
+    if (*number < -9223372036854775808.0 || *number >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*number);
+}
+
+Names strings(const Value* value)
+{
+    Names texts;
+    if (const Value::Array* array = value ? value->array() : nullptr) {
+        for (const Value& element : *array) {
+            if (const std::string* text = element.string())
+                texts.push_back(*text);
+        }
+    }
+    return texts;
+}
+
+std::optional<double> numberMember(const Value& schema, std::string_view key)
+{
+    const Value* member = schema.member(key);
+    return member ? member->number() : std::nullopt;
+}
+
+std::string joined(const Names& texts, std::string_view separator)
+{
+    std::string result;
+    for (const std::string& text : texts) {
+        if (!result.empty())
+            result += separator;
+        result += text;
+    }
+    return result;
+}
+
+void validateType(const std::string& type, const Value& value, const std::string& path)
+{
+    const std::string_view kind = kindName(value.kind());
+    bool matches = kind == type;
+    if (value.kind() == Kind::number && type == "integer") {
+        const double number = *value.number();
+        matches = std::isfinite(number) && std::trunc(number) == number;
+    }
+    if (!matches)
+        fail(path, " must be a JSON " + type + ", not " + std::string(kind) + ".");
+}
+
+std::size_t scalarCount(const std::string& text)
+{
+    // Text that is not UTF-8 never gets this far through the parser; counted repaired all the same.
+    if (auto count = UnicodeScalars::count(text))
+        return *count;
+    return *UnicodeScalars::count(UnicodeScalars::repaired(text));
+}
+
+void validateStringRules(const std::string& text, const Value& rules, const std::string& path)
+{
+    const std::size_t count = scalarCount(text);
+    if (auto minimum = integer(rules.member("minLength")); minimum && static_cast<double>(count) < static_cast<double>(*minimum))
+        fail(path, " must contain at least " + std::to_string(*minimum) + " character(s).");
+    if (auto maximum = integer(rules.member("maxLength")); maximum && static_cast<double>(count) > static_cast<double>(*maximum))
+        fail(path, " must contain at most " + std::to_string(*maximum) + " Unicode scalar(s).");
+    const Value* format = rules.member("format");
+    if (format && format->string() && *format->string() == "uuid" && !Uuid::fromString(text))
+        fail(path, " must be a UUID returned by Kestrovane.");
+}
+
+void validateNumberRules(double number, const Value& rules, const std::string& path)
+{
+    if (!std::isfinite(number))
+        fail(path, " must be a finite JSON number.");
+    if (auto minimum = numberMember(rules, "minimum"); minimum && *minimum > number)
+        fail(path, " must be at least " + NumberText::shortest(*minimum) + ".");
+    else if (auto maximum = numberMember(rules, "maximum"); maximum && *maximum < number)
+        fail(path, " must be at most " + NumberText::shortest(*maximum) + ".");
+    else if (auto bound = numberMember(rules, "exclusiveMinimum"); bound && *bound >= number)
+        fail(path, " must be greater than " + NumberText::shortest(*bound) + ".");
+}
+
+void validateObjectRules(const Value& value, const Value& rules, const std::string& path)
+{
+    const Value::Object* object = value.object();
+    if (!object)
+        fail(path, " must be a JSON object.");
+    const Value* propertiesValue = rules.member("properties");
+    const Value::Object* properties = propertiesValue ? propertiesValue->object() : nullptr;
+
+    Names missing;
+    for (const std::string& name : AutomationMCPToolSchemas::orderedUnique(strings(rules.member("required")))) {
+        if (object->contains(name))
+            continue;
+        std::string entry = name;
+        const Value* property = propertiesValue ? propertiesValue->member(name) : nullptr;
+        if (const Value* description = property ? property->member("description") : nullptr; description && description->string())
+            entry += " (" + *description->string() + ")";
+        missing.push_back(std::move(entry));
+    }
+    if (!missing.empty())
+        fail(path, " is missing required field(s): " + joined(missing, "; ") + ".");
+
+    const Value* additional = rules.member("additionalProperties");
+    if (additional && additional->boolean() == false) {
+        // The object's own order is ascending by UTF-8 bytes, which is ascending by code point.
+        Names unsupported;
+        for (const auto& [name, member] : *object) {
+            if (!properties || !properties->contains(name))
+                unsupported.push_back(name);
+        }
+        if (!unsupported.empty())
+            fail(path, " contains unsupported field(s): " + joined(unsupported, ", ") + ".");
+    }
+
+    if (!properties)
+        return;
+    for (const auto& [name, member] : *object) {
+        if (auto property = properties->find(name); property != properties->end())
+            validate(member, property->second, childPath(path, name));
+    }
+}
+
+void validateArrayRules(const Value& value, const Value& rules, const std::string& path)
+{
+    const Value::Array* array = value.array();
+    if (!array)
+        fail(path, " must be a JSON array.");
+    const Value& items = *rules.member("items");
+    for (std::size_t index = 0; index < array->size(); ++index)
+        validate((*array)[index], items, path + "[" + std::to_string(index) + "]");
+}
+
+bool passes(const Value& value, const Value& schema, const std::string& path)
+{
+    try {
+        validate(value, schema, path);
+        return true;
+    } catch (const KestrovaneBridgeError&) {
+        return false;
+    }
+}
+
+// The texts a property of a shape is fixed to: a text "const", or failing that the texts of a
+// non-empty "enum"; nothing when the property does not tell shapes apart.
+std::optional<Names> allowedTexts(const Value& property)
+{
+    if (!property.object())
+        return std::nullopt;
+    if (const Value* constant = property.member("const"); constant && constant->string())
+        return Names { *constant->string() };
+    if (const Value* allowed = property.member("enum"); allowed && allowed->array()) {
+        Names texts = strings(allowed);
+        if (!texts.empty())
+            return texts;
+    }
+    return std::nullopt;
+}
+
+const Value::Object* shapeProperties(const Value& shape)
+{
+    const Value* properties = shape.object() ? shape.member("properties") : nullptr;
+    return properties ? properties->object() : nullptr;
+}
+
+bool isCandidate(const Value& value, const std::map<std::string, Names>& discriminators)
+{
+    for (const auto& [name, allowed] : discriminators) {
+        const Value* member = value.member(name);
+        if (!member || !member->string() || std::find(allowed.begin(), allowed.end(), *member->string()) == allowed.end())
+            return false;
+    }
+    return true;
+}
+
+// The names every shape declares with an object schema, in ascending code-point order.
+Names namesDeclaredByEveryShape(const Value::Array& shapes)
+{
+    Names common;
+    for (std::size_t index = 0; index < shapes.size(); ++index) {
+        const Value::Object* properties = shapeProperties(shapes[index]);
+        if (!properties)
+            return {};
+        Names declared;
+        for (const auto& [name, property] : *properties) {
+            if (property.object() && (index == 0 || std::find(common.begin(), common.end(), name) != common.end()))
+                declared.push_back(name);
+        }
+        common = std::move(declared);
+    }
+    return common;
+}
+
+void throwDiscriminatedOneOfFailure(const Value& value, const Value::Array& alternatives, const std::string& path)
+{
+    if (!value.object())
+        return;
+    std::map<std::string, Names> allowedByName;
+    std::vector<const Value*> candidates;
+    for (const Value& shape : alternatives) {
+        const Value::Object* properties = shapeProperties(shape);
+        if (!properties)
+            continue;
+        std::map<std::string, Names> discriminators;
+        for (const auto& [name, property] : *properties) {
+            if (auto allowed = allowedTexts(property)) {
+                Names& running = allowedByName[name];
+                running.insert(running.end(), allowed->begin(), allowed->end());
+                discriminators.emplace(name, std::move(*allowed));
+            }
+        }
+        if (isCandidate(value, discriminators))
+            candidates.push_back(&shape);
+    }
+    if (candidates.size() == 1) {
+        validate(value, *candidates.front(), path);
+        return;
+    }
+    if (!candidates.empty())
+        return;
+    // A name shared by every shape but fixed by none has no words to offer, so it is passed over.
+    for (const std::string& name : namesDeclaredByEveryShape(alternatives)) {
+        auto allowed = allowedByName.find(name);
+        if (allowed == allowedByName.end())
+            continue;
+        std::string suffix;
+        if (const Value* member = value.member(name); !member)
+            suffix = " (missing)";
+        else if (member->string())
+            suffix = " (got \"" + *member->string() + "\")";
+        fail(childPath(path, name), " must be one of: " + joined(AutomationMCPToolSchemas::orderedUnique(allowed->second), ", ") + suffix + ".");
+    }
+}
+
+void validateCombinations(const Value& value, const Value& schema, const std::string& path)
+{
+    if (const Value* excluded = schema.member("not"); excluded && passes(value, *excluded, path))
+        fail(path, " contains a disallowed combination of fields.");
+
+    if (const Value* anyOf = schema.member("anyOf"); anyOf && anyOf->array() && !anyOf->array()->empty()) {
+        bool any = false;
+        for (const Value& alternative : *anyOf->array()) {
+            if ((any = passes(value, alternative, path)))
+                break;
+        }
+        if (!any)
+            fail(path, " does not satisfy any required field choice.");
+    }
+
+    if (const Value* oneOf = schema.member("oneOf"); oneOf && oneOf->array() && !oneOf->array()->empty()) {
+        std::size_t matches = 0;
+        for (const Value& alternative : *oneOf->array())
+            matches += passes(value, alternative, path) ? 1 : 0;
+        if (matches == 1)
+            return;
+        if (matches > 1)
+            fail(path, " matches more than one allowed shape.");
+        throwDiscriminatedOneOfFailure(value, *oneOf->array(), path);
+        fail(path, " does not match any allowed shape.");
+    }
+}
+
+}
+
+std::string childPath(std::string_view path, std::string_view name)
+{
+    std::string child(path);
+    child += ".";
+    child += name;
+    return child;
+}
+
+void validate(const AutomationJSONValue& value, const AutomationJSONValue& schema, const std::string& path)
+{
+    if (!schema.object())
+        fail(path, " has an invalid Kestrovane input schema.");
+    if (const Value* type = schema.member("type"); type && type->string())
+        validateType(*type->string(), value, path);
+    if (const Value* constant = schema.member("const"); constant && !(value == *constant))
+        fail(path, " must equal the schema's fixed value.");
+    if (const Value* allowed = schema.member("enum"); allowed && allowed->array()) {
+        if (std::find(allowed->array()->begin(), allowed->array()->end(), value) == allowed->array()->end())
+            fail(path, " is not one of the allowed values.");
+    }
+    if (const std::string* text = value.string())
+        validateStringRules(*text, schema, path);
+    if (auto number = value.number())
+        validateNumberRules(*number, schema, path);
+    if (schema.member("properties") || schema.member("required") || schema.member("additionalProperties"))
+        validateObjectRules(value, schema, path);
+    if (schema.member("items"))
+        validateArrayRules(value, schema, path);
+    validateCombinations(value, schema, path);
+}
+
+KestrovaneBridgeError controlCharacterFailure(std::string_view field, char32_t scalar)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(scalar));
+    return KestrovaneBridgeError(KestrovaneBridgeError::Code::invalidArguments,
+        std::string(field) + " must not contain control characters; found U+" + hex
+            + ". Send the literal value without NUL, tab, newline, or other control characters.");
+}
+
+void requireNoNul(const AutomationJSONValue& value, const std::string& path)
+{
+    if (const std::string* text = value.string(); text && text->find('\0') != std::string::npos)
+        throw controlCharacterFailure(path, 0);
+    if (const Value::Array* array = value.array()) {
+        for (std::size_t index = 0; index < array->size(); ++index)
+            requireNoNul((*array)[index], path + "[" + std::to_string(index) + "]");
+    }
+    if (const Value::Object* object = value.object()) {
+        for (const auto& [name, member] : *object) {
+            if (name.find('\0') != std::string::npos)
+                throw controlCharacterFailure(path, 0);
+            requireNoNul(member, childPath(path, name));
+        }
+    }
+}
+
+}

@@ -1,0 +1,176 @@
+#include "mcp-tool/kit/KestrovaneServerPeerAuthenticator.h"
+#include "mcp-tool/kit/tests/KitTestListener.h"
+#include "mcp-tool/kit/tests/KitTestTree.h"
+#include "tests/support/InstallTreeFixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kestrovane::mcp {
+namespace {
+
+namespace fs = std::filesystem;
+using test::KitTestTree;
+
+using test::Connection;
+using test::Listener;
+
+KestrovaneServerPeerAuthenticator authenticatorFor(const KitTestTree& tree, FileDigestCache& cache)
+{
+    KestrovaneServerPeerAuthenticator authenticator(tree.path.string(), tree.application().string(), "com.velunor.Kestrovane");
+    authenticator.ownExecutable = tree.tool().string();
+    authenticator.signing = { .publicKeyPem = {}, .digests = &cache };
+    return authenticator;
+}
+
+TEST(KestrovaneServerPeerAuthenticator, OnlyTheTreesApplicationRunningFromItsFileIsTheServer)
+{
+    struct Case {
+        const char* name;
+        // Changes the tree before the listener starts; gives the program to listen with.
+        std::function<fs::path(KitTestTree&)> prepare;
+        std::function<void(KestrovaneServerPeerAuthenticator&, const KitTestTree&)> configure;
+        std::vector<std::string> mode;
+        bool accepted;
+    };
+    const auto application = [](KitTestTree& t) { return t.application(); };
+    const auto unchanged = [](KestrovaneServerPeerAuthenticator&, const KitTestTree&) {};
+    const std::vector<Case> cases {
+        { "the tree's application", application, unchanged, { "listen" }, true },
+        { "the same program from a copy at another path", [](KitTestTree& t) {
+             fs::copy_file(t.application(), t.path.parent_path() / "kestrovane");
+             return t.path.parent_path() / "kestrovane";
+         }, unchanged, { "listen" }, false },
+        { "a listed program altered after the manifest", [](KitTestTree& t) {
+             test::alterInPlace(t.child());
+             return t.application();
+         }, unchanged, { "listen" }, false },
+        { "a tool whose own file does not match its tree", [](KitTestTree& t) {
+             test::alterInPlace(t.tool());
+             return t.application();
+         }, unchanged, { "listen" }, false },
+        { "a tool of another name", application,
+            [](KestrovaneServerPeerAuthenticator& a, const KitTestTree& t) { a.ownExecutable = t.child().string(); }, { "listen" }, false },
+        { "a tool outside a tree", application,
+            [](KestrovaneServerPeerAuthenticator& a, const KitTestTree&) { a.ownExecutable = "/bin/true"; }, { "listen" }, false },
+        { "another application identifier", application,
+            [](KestrovaneServerPeerAuthenticator& a, const KitTestTree&) { a.appIdentifier = "com.velunor.Kestrovane.dev"; }, { "listen" }, false },
+        { "another expected server path", application,
+            [](KestrovaneServerPeerAuthenticator& a, const KitTestTree& t) { a.expectedServerPath = t.child().string(); }, { "listen" }, false },
+        { "a listener that handed its socket to a child and exited", application, unchanged, { "listen-handoff" }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitTestTree tree;
+        const auto program = c.prepare(tree);
+        const auto socket = tree.folder.path() / "automation.sock";
+        Listener listener(program, c.mode, socket);
+        Connection connection(socket);
+        FileDigestCache cache;
+        auto authenticator = authenticatorFor(tree, cache);
+        c.configure(authenticator, tree);
+        EXPECT_EQ(authenticator.authenticate(connection.fd()), c.accepted);
+        // Nothing was written to the listener.
+        char byte = 0;
+        EXPECT_EQ(::recv(connection.fd(), &byte, 1, MSG_DONTWAIT | MSG_PEEK), -1);
+    }
+}
+
+TEST(KestrovaneServerPeerAuthenticator, AListenerOfAnotherUserIsRefused)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "dropping a listener to another user needs root";
+    KitTestTree tree;
+    // The listener binds as root, then listens as nobody.
+    const auto socket = tree.folder.path() / "automation.sock";
+    Listener listener(tree.application(), { "listen-as", "65534" }, socket);
+    Connection connection(socket);
+    FileDigestCache cache;
+    EXPECT_FALSE(authenticatorFor(tree, cache).authenticate(connection.fd()));
+}
+
+TEST(KestrovaneServerPeerAuthenticator, RefusesDescriptorsThatAreNoConnectedLocalSocket)
+{
+    KitTestTree tree;
+    FileDigestCache cache;
+    const auto authenticator = authenticatorFor(tree, cache);
+    int pair[2];
+    ASSERT_EQ(::pipe(pair), 0);
+    EXPECT_FALSE(authenticator.authenticate(pair[0]));
+    EXPECT_FALSE(authenticator.authenticate(-1));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    // A socket pair's peer is this very process: not the application's file.
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    EXPECT_FALSE(authenticator.authenticate(pair[0]));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    EXPECT_EQ(cache.count(), 0u);
+}
+
+TEST(KestrovaneServerPeerAuthenticator, AnIdentifierThatCouldChangeTheRequirementIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::string identifier;
+        bool valid;
+    };
+    const std::vector<Case> cases {
+        { "a bundle identifier", "com.velunor.Kestrovane", true },
+        { "255 bytes", std::string(255, 'a'), true },
+        { "space and delete, the ends of the range", " \x7f", true },
+        { "empty", "", false },
+        { "256 bytes", std::string(256, 'a'), false },
+        { "a double quote", "com.velunor\".Kestrovane", false },
+        { "a backslash", "com.velunor\\Kestrovane", false },
+        { "a control character", "com.velunor\nKestrovane", false },
+        { "non-ASCII", "com.v\xc3\xa9lunor.Kestrovane", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KestrovaneServerPeerAuthenticator::validIdentifier(c.identifier), c.valid);
+        EXPECT_EQ(KestrovaneServerPeerAuthenticator::requirement(c.identifier, "KESTROVANE").has_value(), c.valid);
+    }
+    for (const char* team : { "KESTROVAN", "KESTROVANE1", "Kestrovane", "KESTROVAN-" }) {
+        SCOPED_TRACE(team);
+        EXPECT_FALSE(KestrovaneServerPeerAuthenticator::requirement("com.velunor.Kestrovane", team));
+    }
+}
+
+TEST(KestrovaneServerPeerAuthenticator, AppIdentifiersThatCouldChangeTheRequirementAnswerNoAgainstARealListener)
+{
+    KitTestTree tree;
+    const auto socket = tree.folder.path() / "automation.sock";
+    Listener listener(tree.application(), { "listen" }, socket);
+    for (const std::string& identifier : { std::string("com.velunor.Kestrovane\""), std::string("com.velunor\\.Kestrovane"),
+             std::string("com.v\xc3\xa9lunor.Kestrovane"), std::string(256, 'a') }) {
+        SCOPED_TRACE(identifier.substr(0, 40));
+        Connection connection(socket);
+        FileDigestCache cache;
+        auto authenticator = authenticatorFor(tree, cache);
+        authenticator.appIdentifier = identifier;
+        EXPECT_FALSE(authenticator.authenticate(connection.fd()));
+    }
+}
+
+TEST(KestrovaneServerPeerAuthenticator, LaterCallsHashNothingAgainWhileTheTreeIsUnchanged)
+{
+    KitTestTree tree;
+    const auto socket = tree.folder.path() / "automation.sock";
+    Listener listener(tree.application(), { "listen" }, socket);
+    FileDigestCache cache;
+    const auto authenticator = authenticatorFor(tree, cache);
+    {
+        Connection connection(socket);
+        ASSERT_TRUE(authenticator.authenticate(connection.fd()));
+    }
+    const auto hashed = cache.count();
+    Connection again(socket);
+    EXPECT_TRUE(authenticator.authenticate(again.fd()));
+    EXPECT_EQ(cache.count(), hashed);
+}
+
+}
+}

@@ -1,0 +1,12 @@
+#include "mcp-tool/tests/RealServerToolTree.h"
+
+#include "tests/support/InstallTreeFixture.h"
+
+namespace kestrovane::mcp::test {
+
+RealServerToolTree::RealServerToolTree()
+{
+    kestrovane::test::installProgram(path, child().filename().string(), KV_MCP_SERVER);
+}
+
+}

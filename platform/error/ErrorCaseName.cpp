@@ -1,0 +1,14 @@
+#include "platform/error/ErrorCaseName.h"
+
+#include "platform/error/Error.h"
+
+namespace kestrovane {
+
+std::string errorCaseName(const Error& error)
+{
+    const auto& code = error.code();
+    const auto dot = code.rfind('.');
+    return dot == std::string::npos ? code : code.substr(dot + 1);
+}
+
+}

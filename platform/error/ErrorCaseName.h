@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace kestrovane {
+
+class Error;
+
+// The name of the error's case: its code after the last dot ("SharedRecoveryProcessLease.startupInProgress"
+// names "startupInProgress"), the whole code when it has none. What agents are told of an error whose
+// texts are meant for the user alone.
+std::string errorCaseName(const Error&);
+
+}

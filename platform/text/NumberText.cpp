@@ -1,0 +1,25 @@
+#include "platform/text/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kestrovane::NumberText {
+
+std::string shortest(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    const double magnitude = std::fabs(value);
+    const bool exponent = magnitude != 0 && (magnitude >= 1e16 || magnitude < 1e-4);
+    // Plain decimal stays below 1e16, so 32 characters hold every text either way.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, exponent ? std::chars_format::scientific : std::chars_format::fixed).ptr;
+    std::string number(text, end);
+    if (!exponent && number.find('.') == std::string::npos)
+        number += ".0";
+    return number;
+}
+
+}

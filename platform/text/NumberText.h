@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace kestrovane {
+
+// How numbers read inside messages, whatever the process's locale.
+namespace NumberText {
+
+// The shortest decimal digits that read back as the same double, in plain decimal with a whole value
+// keeping one fraction digit ("3.0", "12.5", "0.1"). Magnitudes of 1e16 and above or below 1e-4 are
+// written with an exponent ("1e+20", "1e-05"), where plain decimal would run to many zeros; the values
+// that are not numbers read "inf", "-inf" and "nan".
+std::string shortest(double value);
+
+}
+
+}
