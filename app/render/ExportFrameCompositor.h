@@ -207,9 +207,9 @@ inline constexpr double wholePixelTolerance = 1e-6;
 std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceSize);
 // Where (in the pixels of an output of `outputSize`) every frame shows a picture placed at its
 // `placedSourceSize` as it is, with nothing drawn over it: within the card's opaque band, clear of the
-// border, in an export that draws no cursor, clicks, keystrokes or captions. Even on every side, in
-// the output and in the picture alike, so a 4:2:0 picture's planes there are the output's. None when
-// there is no such area.
+// border, in an export that draws no cursor, clicks, keystrokes or captions. Even on every side in the
+// output, so that each of the output's chroma samples there belongs to it alone. None when there is no
+// such area.
 std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize);
 // Where, in the output's pixels, a picture at its `placedSourceSize` lands; none as for that size.
 std::optional<QRect> placedSourceRect(const FrameRenderResources&, QSize sourceSize);

@@ -87,8 +87,7 @@ std::optional<QSize> placedSourceSize(const FrameRenderResources& resources, QSi
 std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSize sourceSize, QSize outputSize)
 {
     const auto placed = placedSourceRect(resources, sourceSize);
-    // The picture's chroma samples must be the output's, so its corner lies on even pixels too.
-    if (!placed || (placed->left() & 1) || (placed->top() & 1) || drawsOverContent(resources))
+    if (!placed || drawsOverContent(resources))
         return std::nullopt;
     const Rect& canvas = resources.layout.renderRect;
     const Rect contentArea = resources.contentClipMaskCI.isNull() ? canvas : canvas.intersection(resources.contentClipMaskCI.extent());

@@ -136,13 +136,15 @@ struct CompositionVideoReader::State {
             throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
     }
 
-    // Whether `area` of a picture resized to `size` can be handed out in its planes exactly: 8-bit
-    // 4:2:0 tagged BT.709 limited range, as the encoder codes it, and even on every side.
+    // Whether `area` of a picture resized to `size` can be handed out in its planes: 8-bit 4:2:0 tagged
+    // BT.709 limited range, as the encoder codes it, even in width and height, and within the picture.
+    // (An area on an odd column or row then also has the chroma column or row past it that its shifted
+    // samples read.)
     bool keepsPlanar(PictureSize size, const PictureRect& area) const
     {
-        const Yuv420Inset bounds { { frame->data[0], frame->data[1], frame->data[2] }, {}, area.left, area.top, area.width, area.height, {} };
         return frame->format == AV_PIX_FMT_YUV420P && frame->colorspace == AVCOL_SPC_BT709 && frame->color_range == AVCOL_RANGE_MPEG
-            && bounds.fits(size.width, size.height);
+            && area.width > 0 && area.height > 0 && ((area.width | area.height) & 1) == 0 && area.left >= 0 && area.top >= 0
+            && area.left <= size.width - area.width && area.top <= size.height - area.height;
     }
 
     // The decoded frame in BGRA at `size`, from a pool of that size, with the planar area the request
@@ -172,21 +174,26 @@ struct CompositionVideoReader::State {
         const PictureRect& area = *size.planarArea;
         const int right = area.left + area.width;
         const int bottom = area.top + area.height;
-        // The conversion gets the last pixels of a narrow or ragged row wrong (it works in blocks of 16
-        // pixels), so the parts beside the area reach into it, whose pixels nobody reads, to a multiple
-        // of 16 pixels wide.
+        // Each part starts on an even row and column, where the chroma samples are its own, reaching
+        // into the area (whose pixels nobody reads) where the area's corner is odd. The conversion gets
+        // the last pixels of a narrow or ragged row wrong (it works in blocks of 16 pixels), so the parts
+        // beside the area reach into it to a multiple of 16 pixels wide.
+        const int innerTop = (area.top + 1) & ~1;
+        const int innerBottom = bottom & ~1;
         const auto blocks = [&](int width) { return std::min(size.width, (width + 15) & ~15); };
         const int rightStart = (size.width - blocks(size.width - right)) & ~1;
-        convertPart(converters[above], decoded, { 0, 0, size.width, area.top }, target);
+        convertPart(converters[above], decoded, { 0, 0, size.width, innerTop }, target);
         if (area.left > 0)
-            convertPart(converters[leftOf], decoded, { 0, area.top, blocks(area.left), area.height }, target);
+            convertPart(converters[leftOf], decoded, { 0, innerTop, blocks((area.left + 1) & ~1), innerBottom - innerTop }, target);
         if (right < size.width)
-            convertPart(converters[rightOf], decoded, { rightStart, area.top, size.width - rightStart, area.height }, target);
-        convertPart(converters[below], decoded, { 0, bottom, size.width, size.height - bottom }, target);
+            convertPart(converters[rightOf], decoded, { rightStart, innerTop, size.width - rightStart, innerBottom - innerTop }, target);
+        convertPart(converters[below], decoded, { 0, innerBottom, size.width, size.height - innerBottom }, target);
         inset.left = area.left;
         inset.top = area.top;
         inset.width = area.width;
         inset.height = area.height;
+        inset.shiftedColumns = (area.left & 1) != 0;
+        inset.shiftedRows = (area.top & 1) != 0;
         for (std::size_t plane = 0; plane < 3; ++plane) {
             const int shift = plane == 0 ? 0 : 1;
             inset.strides[plane] = decoded.linesize[plane];

@@ -42,8 +42,9 @@ struct CompositionVideoFrame {
     // conversion gives alpha 255 throughout.
     bool opaque = false;
     // The request's planar area, when the picture was resized from 8-bit 4:2:0 tagged BT.709 limited
-    // range and the area is even on every side: its planes as resized, and the picture's BGRA pixels
-    // there left unconverted. Empty otherwise, the whole picture then being in BGRA.
+    // range and the area is even in width and height: its planes as resized (shifted where its corner
+    // is odd), and the picture's BGRA pixels there left unconverted. Empty otherwise, the whole picture
+    // then being in BGRA.
     Yuv420Inset planarInset;
 };
 

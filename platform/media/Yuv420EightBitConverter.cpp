@@ -181,6 +181,32 @@ void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int h
     }
 }
 
+namespace {
+
+// One row of chroma samples half a sample after `upper`'s where `shiftedColumns`, and half a row after
+// where `shiftedRows` (`lower` is then the next row): each is the rounded mean of the samples around it.
+void resampledChromaRow(std::uint8_t* target, const std::uint8_t* upper, const std::uint8_t* lower, int width, bool shiftedColumns, bool shiftedRows)
+{
+    if (!shiftedColumns && !shiftedRows) {
+        std::memcpy(target, upper, static_cast<std::size_t>(width));
+        return;
+    }
+    if (!shiftedColumns) {
+        for (int x = 0; x < width; ++x)
+            target[x] = static_cast<std::uint8_t>((upper[x] + lower[x] + 1) >> 1);
+        return;
+    }
+    if (!shiftedRows) {
+        for (int x = 0; x < width; ++x)
+            target[x] = static_cast<std::uint8_t>((upper[x] + upper[x + 1] + 1) >> 1);
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        target[x] = static_cast<std::uint8_t>((upper[x] + upper[x + 1] + lower[x] + lower[x + 1] + 2) >> 2);
+}
+
+}
+
 void convertAround(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3],
     const Yuv420Inset& inset)
 {
@@ -199,14 +225,21 @@ void convertAround(const std::uint8_t* bgra, std::size_t bytesPerRow, int width,
     convertPart(0, inset.top, inset.left, inset.height);
     convertPart(right, inset.top, width - right, inset.height);
     convertPart(0, bottom, width, height - bottom);
-    for (int plane = 0; plane < 3; ++plane) {
+    const auto target = [&](int plane, int row) {
         const int shift = plane == 0 ? 0 : 1;
-        const int left = inset.left >> shift;
-        const auto rowBytes = static_cast<std::size_t>(inset.width >> shift);
-        for (int row = 0; row < inset.height >> shift; ++row) {
-            std::memcpy(planes[plane] + static_cast<std::ptrdiff_t>((inset.top >> shift) + row) * strides[plane] + left,
-                inset.planes[static_cast<std::size_t>(plane)] + static_cast<std::ptrdiff_t>(row) * inset.strides[static_cast<std::size_t>(plane)], rowBytes);
-        }
+        return planes[plane] + static_cast<std::ptrdiff_t>((inset.top >> shift) + row) * strides[plane] + (inset.left >> shift);
+    };
+    const auto source = [&](int plane, int row) {
+        const auto index = static_cast<std::size_t>(plane);
+        return inset.planes[index] + static_cast<std::ptrdiff_t>(row) * inset.strides[index];
+    };
+    for (int row = 0; row < inset.height; ++row)
+        std::memcpy(target(0, row), source(0, row), static_cast<std::size_t>(inset.width));
+    const int chromaWidth = inset.width / 2;
+    for (int plane = 1; plane < 3; ++plane) {
+        for (int row = 0; row < inset.height / 2; ++row)
+            resampledChromaRow(target(plane, row), source(plane, row), source(plane, row + (inset.shiftedRows ? 1 : 0)), chromaWidth, inset.shiftedColumns,
+                inset.shiftedRows);
     }
 }
 

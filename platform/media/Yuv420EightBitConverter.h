@@ -14,8 +14,8 @@ namespace kestrovane {
 namespace Yuv420EightBitConverter {
 
 void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3]);
-// As convert, except within `inset` (which fits the picture), whose planes are copied as they are: the
-// BGRA pixels there are not read.
+// As convert, except within `inset` (which fits the picture), whose planes are copied, their chroma
+// resampled to the picture's sites where the inset's are shifted: the BGRA pixels there are not read.
 void convertAround(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3],
     const Yuv420Inset& inset);
 

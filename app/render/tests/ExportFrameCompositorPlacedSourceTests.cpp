@@ -186,11 +186,13 @@ TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShows
         std::function<void(Project&)> change;
         Size render = evenRender;
         bool expected = true;
+        // Where the picture lands, when the render is another than the even one.
+        std::optional<QRect> placed = evenPlaced;
     };
     const std::vector<Case> cases = {
         { "styled card", [](Project& project) { project = styledCard(project); } },
         { "plain card", [](Project&) {} },
-        { "picture on odd rows", [](Project&) {}, { 160, 90 }, false },
+        { "picture on odd rows", [](Project&) {}, { 160, 90 }, true, QRect(12, 11, 136, 68) },
         { "cursor", [](Project& project) {
              project.cursorRecording = test::stillCursorAtCentre({ 256, 128 });
          },
@@ -206,9 +208,9 @@ TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShows
             evenRender, false },
         { "crop", [](Project& project) { project.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 }; }, evenRender, false },
     };
-    const QSize output(static_cast<int>(evenRender.width), static_cast<int>(evenRender.height));
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
+        const QSize output(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
         Project project = cardProject();
         example.change(project);
         auto resources = resourcesFor(project, example.render);
@@ -218,17 +220,23 @@ TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShows
             continue;
         const auto placedRect = ExportFrameCompositor::placedSourceRect(*resources, recording);
         ASSERT_TRUE(placedRect);
-        EXPECT_EQ(*placedRect, evenPlaced);
+        EXPECT_EQ(*placedRect, *example.placed);
         EXPECT_TRUE(placedRect->contains(*area));
         EXPECT_EQ((area->left() | area->top() | area->width() | area->height()) & 1, 0);
         // Nothing of the border is drawn over it, and the card's corners are outside it.
         for (const ExtentImage& tile : resources->borderTilesCI)
             EXPECT_FALSE(area->intersects(LayerCompositing::pixelRect(tile.extent(), resources->layout.renderRect).toAlignedRect()));
         if (project.look.contentCornerRadius == 0 && !project.look.contentBorderEnabled) {
-            EXPECT_EQ(*area, evenPlaced);
+            // All of the picture but an odd first or last row or column, whose chroma it shares with
+            // the canvas beside it.
+            const int left = (placedRect->left() + 1) & ~1;
+            const int top = (placedRect->top() + 1) & ~1;
+            const int right = (placedRect->left() + placedRect->width()) & ~1;
+            const int bottom = (placedRect->top() + placedRect->height()) & ~1;
+            EXPECT_EQ(*area, QRect(left, top, right - left, bottom - top));
         } else {
-            EXPECT_GE(area->top(), evenPlaced.top() + 12);
-            EXPECT_LE(area->bottom(), evenPlaced.bottom() - 12);
+            EXPECT_GE(area->top(), placedRect->top() + 12);
+            EXPECT_LE(area->bottom(), placedRect->bottom() - 12);
         }
     }
 }

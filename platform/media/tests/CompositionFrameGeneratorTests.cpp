@@ -214,7 +214,11 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
         { "limited-range BT.709, even area", bt709, { 48, 30 }, { 4, 6, 30, 16 }, true },
         { "limited-range BT.709, area of the whole", bt709, { 48, 30 }, { 0, 0, 48, 30 }, true },
         { "limited-range BT.709, area at the right edge", bt709, { 48, 30 }, { 20, 2, 28, 26 }, true },
-        { "odd area", bt709, { 48, 30 }, { 3, 6, 30, 16 }, false },
+        { "area on an odd column", bt709, { 48, 30 }, { 3, 6, 30, 16 }, true },
+        { "area on an odd row", bt709, { 48, 30 }, { 4, 5, 30, 16 }, true },
+        { "area on an odd column and row", bt709, { 48, 30 }, { 17, 13, 30, 16 }, true },
+        { "odd width", bt709, { 48, 30 }, { 4, 6, 29, 16 }, false },
+        { "odd height", bt709, { 48, 30 }, { 4, 6, 30, 15 }, false },
         { "area past the picture", bt709, { 48, 30 }, { 20, 6, 30, 16 }, false },
         { "not resized", bt709, { 64, 36 }, { 4, 6, 30, 16 }, false },
         { "full-range BT.601", "-pix_fmt yuvj420p -color_range pc -colorspace smpte170m", { 48, 30 }, { 4, 6, 30, 16 }, false },
@@ -254,7 +258,8 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
                 EXPECT_EQ(inset.top, example.area.top);
                 EXPECT_EQ(inset.width, example.area.width);
                 EXPECT_EQ(inset.height, example.area.height);
-                EXPECT_TRUE(inset.fits(picture.width, picture.height));
+                EXPECT_EQ(inset.shiftedColumns, (example.area.left & 1) != 0);
+                EXPECT_EQ(inset.shiftedRows, (example.area.top & 1) != 0);
             }
             for (int y = 0; y < picture.height; ++y) {
                 for (int x = 0; x < picture.width; ++x) {
@@ -267,8 +272,9 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
                     }
                     const int insetX = x - inset.left;
                     const int insetY = y - inset.top;
-                    const auto rgb = limitedBt709(inset.planes[0][insetY * inset.strides[0] + insetX],
-                        inset.planes[1][insetY / 2 * inset.strides[1] + insetX / 2], inset.planes[2][insetY / 2 * inset.strides[2] + insetX / 2]);
+                    // The planes are the resized picture's own, from the chroma sample of the area's corner.
+                    const int chroma = ((y >> 1) - (inset.top >> 1)) * inset.strides[1] + (x >> 1) - (inset.left >> 1);
+                    const auto rgb = limitedBt709(inset.planes[0][insetY * inset.strides[0] + insetX], inset.planes[1][chroma], inset.planes[2][chroma]);
                     for (int channel = 0; channel < 3; ++channel)
                         ASSERT_NEAR(rgb[static_cast<std::size_t>(channel)], expected[2 - channel], 3) << x << "," << y;
                 }

@@ -157,12 +157,17 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
         const char* name;
         int width, height;
         int left, top, insetWidth, insetHeight;
+        bool shiftedColumns = false;
+        bool shiftedRows = false;
     };
     const Case cases[] = {
         { "inside", 38, 22, 6, 4, 20, 12 },
         { "odd picture, inset at the corner", 37, 21, 0, 0, 10, 8 },
         { "whole even picture", 16, 10, 0, 0, 16, 10 },
         { "touching the right and bottom edges", 24, 14, 8, 6, 16, 8 },
+        { "chroma shifted by half a column", 38, 22, 6, 4, 20, 12, true, false },
+        { "chroma shifted by half a row", 38, 22, 6, 4, 20, 12, false, true },
+        { "chroma shifted both ways", 24, 14, 8, 6, 16, 8, true, true },
     };
     std::mt19937 random(7);
     for (const auto& entry : cases) {
@@ -175,13 +180,26 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
         std::array<std::vector<std::uint8_t>, 3> inset;
         const std::array<int, 3> insetStrides { entry.insetWidth + 5, chromaWidth + 5, chromaWidth + 5 };
         for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? entry.insetHeight : entry.insetHeight / 2;
+            // A shifted inset reads a chroma row past its half.
+            const int rows = plane == 0 ? entry.insetHeight : entry.insetHeight / 2 + 1;
             inset[static_cast<std::size_t>(plane)].resize(static_cast<std::size_t>(insetStrides[static_cast<std::size_t>(plane)] * rows));
             for (std::size_t index = 0; index < inset[static_cast<std::size_t>(plane)].size(); ++index)
                 inset[static_cast<std::size_t>(plane)][index] = static_cast<std::uint8_t>(1 + (index * 7 + static_cast<std::size_t>(plane)) % 5);
         }
         const Yuv420Inset planarInset { { inset[0].data(), inset[1].data(), inset[2].data() }, insetStrides, entry.left, entry.top, entry.insetWidth,
-            entry.insetHeight, {} };
+            entry.insetHeight, {}, entry.shiftedColumns, entry.shiftedRows };
+        // An inset sample, or for shifted chroma the rounded mean of the samples it lies between.
+        const auto insetValue = [&](int plane, int x, int y) {
+            const auto& bytes = inset[static_cast<std::size_t>(plane)];
+            const int stride = insetStrides[static_cast<std::size_t>(plane)];
+            const auto at = [&](int column, int row) { return int(bytes[static_cast<std::size_t>(row * stride + column)]); };
+            if (plane == 0)
+                return at(x, y);
+            const int right = entry.shiftedColumns ? 1 : 0;
+            const int below = entry.shiftedRows ? 1 : 0;
+            const int sum = at(x, y) + at(x + right, y) + at(x, y + below) + at(x + right, y + below);
+            return (sum + 2) / 4;
+        };
         ASSERT_TRUE(planarInset.fits(entry.width, entry.height));
 
         Planes whole(entry.width, entry.height);
@@ -204,7 +222,7 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
                     const int insetY = y - (entry.top >> shift);
                     const bool within = insetX >= 0 && insetX < entry.insetWidth >> shift && insetY >= 0 && insetY < entry.insetHeight >> shift;
                     const int expected = x >= planeWidth ? 0xAB
-                        : within ? inset[static_cast<std::size_t>(plane)][static_cast<std::size_t>(insetY * insetStrides[static_cast<std::size_t>(plane)] + insetX)]
+                        : within ? insetValue(plane, insetX, insetY)
                                  : whole.at(plane, x, y);
                     ASSERT_EQ(around.at(plane, x, y), expected) << "plane " << plane << " at " << x << "," << y;
                 }

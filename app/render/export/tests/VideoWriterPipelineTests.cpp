@@ -755,9 +755,12 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         std::filesystem::path source;
         bool cursor;
         bool planar;
+        // 146 rows put the picture on an odd row, where the encoder's chroma lies between the picture's.
+        Size render = { 256, 144 };
     };
     const Case cases[] = {
         { "tagged BT.709", tagged, false, true },
+        { "tagged BT.709 on an odd row", tagged, false, true, { 256, 146 } },
         { "tagged BT.709 under a cursor", tagged, true, false },
         { "untagged", untagged, false, false },
     };
@@ -772,7 +775,7 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
                 tracks.duration);
             configuration.composition = built.composition;
             configuration.videoTrack = built.composition.tracks.at(built.videoTrack);
-            configuration.renderSize = { 256, 144 };
+            configuration.renderSize = example.render;
             Project project = test::plainProject();
             project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
             project.look.canvasScale = 0.5;
@@ -781,9 +784,13 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
             project.look.contentBorderEnabled = true;
             if (example.cursor)
                 project.cursorRecording = test::stillCursorAtCentre({ 256, 144 });
-            configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, { 256, 144 },
+            configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, example.render,
                 std::nullopt, BlurBackgroundExportMode::followStandard, 0);
-            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, { 256, 144 }).has_value(), !example.cursor);
+            const QSize output(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
+            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, output).has_value(), !example.cursor);
+            const auto placed = ExportFrameCompositor::placedSourceRect(*configuration.frameRenderResources, { 256, 144 });
+            ASSERT_TRUE(placed);
+            EXPECT_EQ(placed->top() & 1, example.render.height == 146 ? 1 : 0);
             std::shared_ptr<StallingVideoWriter> writer;
             environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
                 return writer = std::make_shared<StallingVideoWriter>(MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4), 1 << 30);
@@ -808,15 +815,17 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         for (std::size_t index = 0; index < decoded[0].size(); ++index) {
             const BgraFrame& planar = *decoded[0][index].picture;
             const BgraFrame& full = *decoded[1][index].picture;
-            ASSERT_EQ(planar.width, 256);
-            ASSERT_EQ(planar.height, 144);
+            const int width = static_cast<int>(example.render.width);
+            const int height = static_cast<int>(example.render.height);
+            ASSERT_EQ(planar.width, width);
+            ASSERT_EQ(planar.height, height);
             // The two paths differ by the rounding of one colour conversion and what the encoder makes
             // of it: a level or two here and there, never a picture out of place, which shows as large
             // differences along every edge of the test pattern.
             double total = 0;
             int far = 0;
-            for (int y = 0; y < 144; ++y) {
-                for (int x = 0; x < 256 * 4; ++x) {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width * 4; ++x) {
                     const int difference = std::abs(planar.row(y)[x] - full.row(y)[x]);
                     total += difference;
                     far += difference > 24 ? 1 : 0;
@@ -824,7 +833,7 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
             }
             // The picture two pixels off differs by about 1.4 levels on average, in some 1,900 values
             // by more than 24.
-            EXPECT_LT(total / (256 * 144 * 4), 1.0) << "frame " << index;
+            EXPECT_LT(total / (width * height * 4), 1.0) << "frame " << index;
             EXPECT_LT(far, 100) << "frame " << index;
         }
     }
