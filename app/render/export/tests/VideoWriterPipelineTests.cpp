@@ -755,12 +755,17 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
         std::filesystem::path source;
         bool cursor;
         bool planar;
-        // 146 rows put the picture on an odd row, where the encoder's chroma lies between the picture's.
         Size render = { 256, 144 };
+        // How many values may differ by more than 24.
+        int farValues = 100;
     };
     const Case cases[] = {
         { "tagged BT.709", tagged, false, true },
-        { "tagged BT.709 on an odd row", tagged, false, true, { 256, 146 } },
+        // 146 rows put the picture on an odd row, where each of the encoder's chroma samples is the mean
+        // of the two of the picture's it lies between: one smoothing more than the full path, which
+        // parts the two at the pattern's sharp colour edges by some 130 values at most, where chroma a
+        // row out of place does by some 1,200.
+        { "tagged BT.709 on an odd row", tagged, false, true, { 256, 146 }, 300 },
         { "tagged BT.709 under a cursor", tagged, true, false },
         { "untagged", untagged, false, false },
     };
@@ -786,8 +791,8 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
                 project.cursorRecording = test::stillCursorAtCentre({ 256, 144 });
             configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, example.render,
                 std::nullopt, BlurBackgroundExportMode::followStandard, 0);
-            const QSize output(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
-            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, output).has_value(), !example.cursor);
+            const QSize outputSize(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
+            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize).has_value(), !example.cursor);
             const auto placed = ExportFrameCompositor::placedSourceRect(*configuration.frameRenderResources, { 256, 144 });
             ASSERT_TRUE(placed);
             EXPECT_EQ(placed->top() & 1, example.render.height == 146 ? 1 : 0);
@@ -834,7 +839,7 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
             // The picture two pixels off differs by about 1.4 levels on average, in some 1,900 values
             // by more than 24.
             EXPECT_LT(total / (width * height * 4), 1.0) << "frame " << index;
-            EXPECT_LT(far, 100) << "frame " << index;
+            EXPECT_LT(far, example.farValues) << "frame " << index;
         }
     }
 }
