@@ -2,6 +2,7 @@
 
 #include "app/render/LayerCompositing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrovane::ExportFrameCompositor {
@@ -104,6 +105,29 @@ std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSi
     const int bottom = (area.top() + area.height()) & ~1;
     if (area.isEmpty() || right <= left || bottom <= top)
         return std::nullopt;
+    return QRect(left, top, right - left, bottom - top);
+}
+
+std::optional<QRect> changingArea(const FrameRenderResources& resources, QSize outputSize)
+{
+    // The underlay of every frame is the same background, shadow and border underlay; the picture is
+    // drawn within the content mask and the border over its edges, and nothing else is drawn.
+    const ExtentImage& mask = resources.contentClipMaskCI;
+    if (mask.isNull() || resources.blurBackgroundRadius || resources.layout.deviceFrameActive || !resources.zoomPlaybackPlan.empty()
+        || !resources.videoAnnotations.empty() || drawsOverContent(resources) || outputSize.isEmpty())
+        return std::nullopt;
+    const Rect& canvas = resources.layout.renderRect;
+    QRect area = LayerCompositing::pixelRect(canvas.intersection(mask.extent()).integral(), canvas).toAlignedRect();
+    for (const ExtentImage& tile : resources.borderTilesCI)
+        area |= LayerCompositing::pixelRect(tile.extent(), canvas).toAlignedRect();
+    area &= QRect(QPoint(0, 0), outputSize);
+    if (area.isEmpty())
+        return std::nullopt;
+    // Out to whole 2 × 2 blocks, or to the output's edges.
+    const int left = area.left() & ~1;
+    const int top = area.top() & ~1;
+    const int right = std::min(outputSize.width(), (area.left() + area.width() + 1) & ~1);
+    const int bottom = std::min(outputSize.height(), (area.top() + area.height() + 1) & ~1);
     return QRect(left, top, right - left, bottom - top);
 }
 

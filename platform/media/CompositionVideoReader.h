@@ -2,6 +2,7 @@
 
 #include "platform/media/BgraFrame.h"
 #include "platform/media/MediaComposition.h"
+#include "platform/media/PictureRect.h"
 #include "platform/media/Yuv420Inset.h"
 
 #include <functional>
@@ -9,14 +10,6 @@
 #include <optional>
 
 namespace kestrovane {
-
-// A rectangle of a picture, in its pixels from the top-left corner.
-struct PictureRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 struct PictureSize {
     int width = 0;

@@ -207,11 +207,11 @@ void resampledChromaRow(std::uint8_t* target, const std::uint8_t* upper, const s
 
 }
 
-void convertAround(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3],
-    const Yuv420Inset& inset)
+void convertWithin(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3],
+    const PictureRect& region, const Yuv420Inset& inset)
 {
-    // The parts around the inset start on even rows and columns, so each one's chroma blocks are the
-    // whole picture's.
+    // The parts of the region around the inset start on even rows and columns and are even in size
+    // but at the picture's edges, so each one's chroma blocks are the whole picture's.
     const auto convertPart = [&](int left, int top, int partWidth, int partHeight) {
         if (partWidth <= 0 || partHeight <= 0)
             return;
@@ -219,12 +219,22 @@ void convertAround(const std::uint8_t* bgra, std::size_t bytesPerRow, int width,
             planes[1] + static_cast<std::ptrdiff_t>(top / 2) * strides[1] + left / 2, planes[2] + static_cast<std::ptrdiff_t>(top / 2) * strides[2] + left / 2 };
         convert(bgra + static_cast<std::size_t>(top) * bytesPerRow + static_cast<std::size_t>(left) * 4, bytesPerRow, partWidth, partHeight, part, strides);
     };
-    const int right = inset.left + inset.width;
-    const int bottom = inset.top + inset.height;
-    convertPart(0, 0, width, inset.top);
-    convertPart(0, inset.top, inset.left, inset.height);
-    convertPart(right, inset.top, width - right, inset.height);
-    convertPart(0, bottom, width, height - bottom);
+    const int regionRight = std::min(width, region.left + region.width);
+    const int regionBottom = std::min(height, region.top + region.height);
+    const int left = std::max(region.left, inset.left);
+    const int top = std::max(region.top, inset.top);
+    const int right = std::min(regionRight, inset.left + inset.width);
+    const int bottom = std::min(regionBottom, inset.top + inset.height);
+    if (inset.isEmpty() || right <= left || bottom <= top) {
+        convertPart(region.left, region.top, regionRight - region.left, regionBottom - region.top);
+        if (inset.isEmpty())
+            return;
+    } else {
+        convertPart(region.left, region.top, regionRight - region.left, top - region.top);
+        convertPart(region.left, top, left - region.left, bottom - top);
+        convertPart(right, top, regionRight - right, bottom - top);
+        convertPart(region.left, bottom, regionRight - region.left, regionBottom - bottom);
+    }
     const auto target = [&](int plane, int row) {
         const int shift = plane == 0 ? 0 : 1;
         return planes[plane] + static_cast<std::ptrdiff_t>((inset.top >> shift) + row) * strides[plane] + (inset.left >> shift);
@@ -241,6 +251,23 @@ void convertAround(const std::uint8_t* bgra, std::size_t bytesPerRow, int width,
             resampledChromaRow(target(plane, row), source(plane, row), source(plane, row + (inset.shiftedRows ? 1 : 0)), chromaWidth, inset.shiftedColumns,
                 inset.shiftedRows);
     }
+}
+
+bool isChromaAligned(const PictureRect& rect, int width, int height)
+{
+    const int right = rect.left + rect.width;
+    const int bottom = rect.top + rect.height;
+    return !rect.isEmpty() && rect.left >= 0 && rect.top >= 0 && ((rect.left | rect.top) & 1) == 0 && rect.left <= width - rect.width
+        && rect.top <= height - rect.height && ((rect.width & 1) == 0 || right == width) && ((rect.height & 1) == 0 || bottom == height);
+}
+
+PictureRect bounding(const PictureRect& first, const PictureRect& second)
+{
+    const int left = std::min(first.left, second.left);
+    const int top = std::min(first.top, second.top);
+    const int right = std::max(first.left + first.width, second.left + second.width);
+    const int bottom = std::max(first.top + first.height, second.top + second.height);
+    return { left, top, right - left, bottom - top };
 }
 
 }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -185,6 +186,15 @@ void VideoWriterRun::setUp()
         // The 8-bit encoder codes a picture's own planes where nothing is drawn over it, skipping the
         // conversion to BGRA and back there.
         passesPlanarPictures = placesSourcePictures && !format.isTenBit() && videoInput->codesPlanarInsets() && environment.passesPlanarPictures;
+        // The 8-bit encoder converts only where a frame can differ from the one before it.
+        if (configuration.frameRenderResources && !format.isTenBit()) {
+            const auto buffer = format.attributes(configuration.renderSize);
+            const QSize outputSize(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
+            if (const auto area = ExportFrameCompositor::changingArea(*configuration.frameRenderResources, outputSize)) {
+                static std::atomic<std::uint64_t> runs { 0 };
+                video.changingArea = ChangingArea { ++runs, { area->left(), area->top(), area->width(), area->height() } };
+            }
+        }
     }
     if (configuration.frameRenderResources)
         video.renderRect = configuration.frameRenderResources->layout.renderRect;

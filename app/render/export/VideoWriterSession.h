@@ -57,6 +57,9 @@ struct VideoWriterSession {
         // The recording's orientation, in the y-up plane of the compositor.
         QTransform sourcePreferredTransform;
         FrameComposer compose;
+        // Where the composed 'BGRA' frames can differ from one another, given to each buffer; none when
+        // they may differ anywhere.
+        std::optional<ChangingArea> changingArea;
     };
 
     VideoWriterSession(Video, std::unique_ptr<ConstantFrameVideoSource>, const Clock&, Sleep);

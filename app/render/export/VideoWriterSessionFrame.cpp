@@ -75,6 +75,7 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
             QImage::Format_ARGB32_Premultiplied);
         const Yuv420Inset& inset = sample.planarInset;
         buffer->planarInset = inset;
+        buffer->changingArea = video.changingArea;
         {
             auto interval = signposter.beginInterval("ExportFrameRender");
             video.compose(source, sample.placed, inset.isEmpty() ? QRect() : QRect(inset.left, inset.top, inset.width, inset.height), sourceTime, seconds,

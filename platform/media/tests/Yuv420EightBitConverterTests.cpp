@@ -209,8 +209,8 @@ TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAn
             std::fill_n(bgra.begin() + (y * entry.width + entry.left) * 4, entry.insetWidth * 4, 0xEE);
         Planes around(entry.width, entry.height);
         std::uint8_t* const planes[3] = { around.bytes[0].data(), around.bytes[1].data(), around.bytes[2].data() };
-        Yuv420EightBitConverter::convertAround(bgra.data(), static_cast<std::size_t>(entry.width) * 4, entry.width, entry.height, planes,
-            around.strides.data(), planarInset);
+        Yuv420EightBitConverter::convertWithin(bgra.data(), static_cast<std::size_t>(entry.width) * 4, entry.width, entry.height, planes,
+            around.strides.data(), { 0, 0, entry.width, entry.height }, planarInset);
 
         for (int plane = 0; plane < 3; ++plane) {
             const int shift = plane == 0 ? 0 : 1;
@@ -258,4 +258,83 @@ TEST(Yuv420EightBitConverterTests, AnInsetFitsOnlyWhenEvenOnEverySideAndWithinTh
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(entry.inset.fits(20, 20), entry.fits);
     }
+}
+
+TEST(Yuv420EightBitConverterTests, WithinARegionConvertsItAsTheWholePictureDoesAndLeavesTheRestAsItWas)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        PictureRect region;
+        PictureRect inset;
+    };
+    const Case cases[] = {
+        { "inside", 38, 22, { 4, 6, 20, 10 }, {} },
+        { "at the odd right and bottom edges", 37, 21, { 10, 8, 27, 13 }, {} },
+        { "around an inset inside it", 38, 22, { 4, 2, 30, 18 }, { 8, 6, 12, 8 } },
+        { "an inset reaching out of it", 38, 22, { 4, 2, 16, 10 }, { 12, 6, 16, 12 } },
+        { "an inset beside it", 38, 22, { 0, 0, 10, 10 }, { 20, 12, 8, 6 } },
+    };
+    std::mt19937 random(11);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_TRUE(Yuv420EightBitConverter::isChromaAligned(entry.region, entry.width, entry.height));
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(entry.width * entry.height * 4));
+        for (auto& byte : bgra)
+            byte = static_cast<std::uint8_t>(random());
+        Planes whole(entry.width, entry.height);
+        whole.convert(bgra);
+        // The inset's planes hold a value of their own, so that where they land shows.
+        const std::vector<std::uint8_t> insetBytes(64 * 64, 7);
+        const Yuv420Inset inset { { insetBytes.data(), insetBytes.data(), insetBytes.data() }, { 64, 64, 64 }, entry.inset.left, entry.inset.top,
+            entry.inset.width, entry.inset.height, {} };
+        Planes partial(entry.width, entry.height);
+        std::uint8_t* const planes[3] = { partial.bytes[0].data(), partial.bytes[1].data(), partial.bytes[2].data() };
+        Yuv420EightBitConverter::convertWithin(bgra.data(), static_cast<std::size_t>(entry.width) * 4, entry.width, entry.height, planes,
+            partial.strides.data(), entry.region, inset);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            const auto inside = [&](const PictureRect& rect, int x, int y) {
+                return x >= rect.left >> shift && x < (rect.left + rect.width + shift) >> shift && y >= rect.top >> shift
+                    && y < (rect.top + rect.height + shift) >> shift;
+            };
+            for (int y = 0; y < (entry.height + shift) >> shift; ++y) {
+                for (int x = 0; x < partial.strides[static_cast<std::size_t>(plane)]; ++x) {
+                    const bool inPicture = x < (entry.width + shift) >> shift;
+                    const int expected = inPicture && !entry.inset.isEmpty() && inside(entry.inset, x, y) ? 7
+                        : inPicture && inside(entry.region, x, y)                                            ? whole.at(plane, x, y)
+                                                                                                             : 0xAB;
+                    ASSERT_EQ(partial.at(plane, x, y), expected) << "plane " << plane << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Yuv420EightBitConverterTests, ARegionIsChromaAlignedOnWholeBlocksOrAtThePicturesFarEdges)
+{
+    struct Case {
+        const char* name;
+        PictureRect rect;
+        bool aligned;
+    };
+    // In a picture of 21 × 15.
+    const Case cases[] = {
+        { "even inside", { 2, 4, 10, 6 }, true },
+        { "to the odd right edge", { 2, 4, 19, 6 }, true },
+        { "to the odd bottom edge", { 2, 4, 10, 11 }, true },
+        { "the whole picture", { 0, 0, 21, 15 }, true },
+        { "odd left", { 1, 4, 10, 6 }, false },
+        { "odd top", { 2, 3, 10, 6 }, false },
+        { "odd width inside", { 2, 4, 9, 6 }, false },
+        { "odd height inside", { 2, 4, 10, 5 }, false },
+        { "past the right edge", { 12, 0, 10, 6 }, false },
+        { "negative corner", { -2, 0, 10, 6 }, false },
+        { "empty", { 0, 0, 0, 4 }, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(Yuv420EightBitConverter::isChromaAligned(entry.rect, 21, 15), entry.aligned);
+    }
+    EXPECT_EQ(Yuv420EightBitConverter::bounding({ 2, 4, 10, 6 }, { 8, 0, 4, 20 }), (PictureRect { 2, 0, 10, 20 }));
 }
