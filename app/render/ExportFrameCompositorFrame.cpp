@@ -371,10 +371,11 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // Placement, crop and zoom in one smooth resampling pass into this thread's picture layer, masked
     // there in place; a motion blur first smears the unmasked picture, which is then kept to the
     // viewport (or the canvas).
-    // The layer is drawn only within the painted target, so only that part needs clearing, unless a
+    // The layer is read only where the content can show, so only that part needs clearing, unless a
     // blur reads the whole layer.
     const Rect painted = target.intersection(renderRect);
     const QRect paintedPixels = LayerCompositing::pixelRect(painted.integral(), renderRect).toAlignedRect();
+    const QRect readPixels = LayerCompositing::pixelRect(contentArea.integral(), renderRect).toAlignedRect().intersected(paintedPixels);
     // Where the mask keeps the picture whole, the masked layer would hold the picture just as drawn, and
     // drawing that over the underlay is drawing the picture there: so a card's picture goes straight
     // onto the output within its opaque band, and the layer is cleared, filled and blended only around
@@ -383,7 +384,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     QRect direct;
     if (!blurs && !layout.deviceFrameActive && !cropped.isNull())
         direct = opaqueContentBand(contentArea, resources, output.size());
-    QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(paintedPixels), direct);
+    QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(readPixels), direct);
     ExtentImage content;
     if (!pictureLayer.isNull() && !cropped.isNull()) {
         QPainter picturePainter(&pictureLayer);

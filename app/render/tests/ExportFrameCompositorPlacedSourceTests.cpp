@@ -279,5 +279,69 @@ TEST(ExportFrameCompositorPlacedSourceTests, AFrameLeavesItsPlanarAreaUnreadAndU
     }
 }
 
+TEST(ExportFrameCompositorPlacedSourceTests, FramesOfACardDifferOnlyWithinTheirChangingArea)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> change;
+        std::optional<BlurBackgroundExportMode> blurMode;
+        bool hasArea = true;
+    };
+    const std::vector<Case> cases = {
+        { "styled card", [](Project& project) { project = styledCard(project); } },
+        { "rounded corners alone", [](Project& project) { project.look.contentCornerRadius = 12; } },
+        { "cropped", [](Project& project) {
+             project = styledCard(project);
+             project.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 };
+         } },
+        { "cursor", [](Project& project) {
+             project = styledCard(project);
+             project.cursorRecording = test::stillCursorAtCentre({ 256, 128 });
+         },
+            std::nullopt, false },
+        { "blurred background", [](Project& project) {
+             project = styledCard(project);
+             project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+             project.look.canvasBackgroundBlurRadius = 3;
+         },
+            BlurBackgroundExportMode::followStandard, false },
+        { "device frame", [](Project& project) { project.look.deviceFrameStyle = DeviceFrameStyle::browserDark; }, std::nullopt, false },
+    };
+    const QSize output(static_cast<int>(evenRender.width), static_cast<int>(evenRender.height));
+    // Two pictures unlike each other in every pixel.
+    const QImage first = rampPicture(recording);
+    QImage second = first;
+    second.invertPixels();
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Project project = cardProject();
+        example.change(project);
+        auto resources = resourcesFor(project, evenRender, example.blurMode);
+        const auto area = ExportFrameCompositor::changingArea(*resources, output);
+        ASSERT_EQ(area.has_value(), example.hasArea);
+        if (!area)
+            continue;
+        EXPECT_EQ((area->left() | area->top()) & 1, 0);
+        EXPECT_TRUE(area->right() == output.width() - 1 || (area->width() & 1) == 0);
+        EXPECT_TRUE(area->bottom() == output.height() - 1 || (area->height() & 1) == 0);
+        QImage frames[2] = { QImage(output, imagePixelFormat), QImage(output, imagePixelFormat) };
+        const QImage* pictures[2] = { &first, &second };
+        for (int index = 0; index < 2; ++index) {
+            frames[index].fill(Qt::black);
+            ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(*pictures[index]).markedOpaque(), index, std::nullopt, std::nullopt, *resources,
+                frames[index]);
+        }
+        QRect differing;
+        for (int y = 0; y < output.height(); ++y)
+            for (int x = 0; x < output.width(); ++x)
+                if (frames[0].pixel(x, y) != frames[1].pixel(x, y))
+                    differing |= QRect(x, y, 1, 1);
+        // The whole card changes, and nothing outside the area.
+        EXPECT_TRUE(area->contains(differing)) << "differing " << differing.x() << "," << differing.y() << " " << differing.width() << "×"
+                                              << differing.height();
+        EXPECT_TRUE(differing.contains(QRect(evenPlaced.left() + 4, evenPlaced.top() + 4, evenPlaced.width() - 8, evenPlaced.height() - 8)));
+    }
+}
+
 }
 }
