@@ -1,6 +1,7 @@
 // The throughput and memory of an MP4 export: a 1080p60 recording with stereo AAC exported as H.264 at
-// its average bit rate through the whole writer (decode, compose with a card, shadow and rounded
-// corners, BGRA to 4:2:0, libx264, AAC with de-hiss, durable commit). Goal: frames/s at least 0.9 × what
+// its average bit rate through the whole writer (decode, resize, compose with a card, shadow and rounded
+// corners, the picture's own planes inside the card and BGRA to 4:2:0 around them, libx264, AAC with
+// de-hiss, durable commit). Goal: frames/s at least 0.9 × what
 // `ffmpeg` reaches with the same encoder options (the label prints them; run
 //   ffmpeg -i <recording> <options> -c:a aac -b:a 128k -f mp4 -y /tmp/out.mp4
 // and compare its fps), and the peak memory of the 120 s export within 10 % of the 20 s one. On a busy
@@ -9,8 +10,7 @@
 // own, as the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
-//   bench_mp4_export --benchmark_filter=mp4ExportEvenCard/20
-//   bench_mp4_export --benchmark_filter=mp4ExportEvenCardFullPath/20
+//   bench_mp4_export --benchmark_filter=mp4ExportThroughBgra/20
 #include "ExportBenchSupport.h"
 #include "ExportConfigurationCapture.h"
 
@@ -23,23 +23,20 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <optional>
 
 using namespace kestrovane;
 using namespace kestrovane::bench;
 
 namespace {
 
-// Exports the styled card with the canvas scaled by `canvasScale` (the fixture's own when none), the
-// picture's own planes passed to the encoder where that is exact unless `passesPlanarPictures` is off.
-void exportStyledCard(benchmark::State& state, std::optional<double> canvasScale, bool passesPlanarPictures = true)
+// Exports the styled card, the picture's own planes passed to the encoder where it shows as it is
+// unless `passesPlanarPictures` is off.
+void exportStyledCard(benchmark::State& state, bool passesPlanarPictures)
 {
     prepareExportEnvironment();
     const int seconds = static_cast<int>(state.range(0));
     const auto source = generatedRecording(seconds);
-    Project project = styledProject(source, seconds);
-    if (canvasScale)
-        project.look.canvasScale = *canvasScale;
+    const Project project = styledProject(source, seconds);
     const ExportEncodeAttempt h264 = ExportFailurePolicy::encodeAttemptCandidates[1];
     SystemClock clock;
     MainExecutor timers { clock };
@@ -75,24 +72,16 @@ void exportStyledCard(benchmark::State& state, std::optional<double> canvasScale
 
 void mp4Export(benchmark::State& state)
 {
-    exportStyledCard(state, std::nullopt);
+    exportStyledCard(state, true);
 }
 
-// The card at 0.8 places the recording at 1536 × 864 on even pixels, where the encoder takes the
-// resized picture's own 4:2:0 planes (the fixture's 0.85 puts it on odd rows, which keeps BGRA).
-void mp4ExportEvenCard(benchmark::State& state)
+// The same with the whole picture composed in BGRA and converted back, for the pair before and after.
+void mp4ExportThroughBgra(benchmark::State& state)
 {
-    exportStyledCard(state, 0.8);
-}
-
-// The same through the compositor's BGRA everywhere, for the pair before and after.
-void mp4ExportEvenCardFullPath(benchmark::State& state)
-{
-    exportStyledCard(state, 0.8, false);
+    exportStyledCard(state, false);
 }
 
 }
 
 BENCHMARK(mp4Export)->Arg(20)->Arg(120)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(mp4ExportEvenCard)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(mp4ExportEvenCardFullPath)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(mp4ExportThroughBgra)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -189,9 +189,11 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
 // threads at once. With `framePlaced` the frame's pixels are the source picture already resampled to
 // its `placedSourceSize`, and are drawn 1:1 where the placement puts the source. The pixels of
 // `leftToEncoder` (a `planarSourceArea`, for a placed frame) are neither drawn nor read: the encoder
-// codes the picture's own planes there.
+// codes the picture's own planes there. With `writtenWithin` (the `changingArea`, say) the pixels
+// outside it may keep what `output` held.
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources&, QImage& output, bool framePlaced = false, const QRect& leftToEncoder = {});
+    const FrameRenderResources&, QImage& output, bool framePlaced = false, const QRect& leftToEncoder = {},
+    const std::optional<QRect>& writtenWithin = std::nullopt);
 
 // Within this of a whole number a placed edge counts as lying on a pixel boundary: the picture then
 // lands where a 1:1 copy puts it, to well under a thousandth of a pixel. Placements computed in

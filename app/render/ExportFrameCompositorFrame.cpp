@@ -190,19 +190,22 @@ void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, c
 }
 
 // Copies a layer that covers exactly the pixels of `output` (which hold `canvas`), row by row, all but
-// the pixels of `skipped`.
-bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas, const QRect& skipped)
+// the pixels of `skipped` and those outside `within` (when set).
+bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas, const QRect& skipped, const std::optional<QRect>& within)
 {
     const QImage& pixels = layer.pixels();
     if (layer.isNull() || pixels.size() != output.size() || pixels.format() != output.format() || layer.extent() != Rect { canvas.minX(),
             canvas.maxY() - output.height(), double(output.width()), double(output.height()) })
         return false;
     const QRect omitted = skipped.intersected(output.rect());
+    const QRect copied = within ? within->intersected(output.rect()) : output.rect();
     const auto copyColumns = [&](int row, int first, int end) {
+        first = std::max(first, copied.left());
+        end = std::min(end, copied.right() + 1);
         if (end > first)
             std::memcpy(output.scanLine(row) + std::size_t(first) * 4, pixels.constScanLine(row) + std::size_t(first) * 4, std::size_t(end - first) * 4);
     };
-    for (int row = 0; row < output.height(); ++row) {
+    for (int row = copied.top(); row <= copied.bottom(); ++row) {
         if (omitted.isEmpty() || row < omitted.top() || row > omitted.bottom()) {
             copyColumns(row, 0, output.width());
         } else {
@@ -216,12 +219,12 @@ bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas, co
 // Draws the background of a frame, and the shadow and border underlay above it, into the output. The
 // pixels of `covered` are written over whole afterwards; a copied underlay leaves them out.
 void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const FrameRenderResources& resources, QImage& output,
-    VideoExportImages::BlurredBackgroundBuffers& buffers, const QRect& covered = {})
+    VideoExportImages::BlurredBackgroundBuffers& buffers, const QRect& covered = {}, const std::optional<QRect>& within = std::nullopt)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
     const ExtentImage& flattened = resources.flattenedUnderlayCI;
-    if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect, covered))
+    if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect, covered, within))
         return;
     // The frozen picture is made from every mosaic region, so it never shows one that is hidden later.
     const auto frozenSource = [&] { return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect); };
@@ -230,7 +233,7 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
         // Flattened with the shadow and underlay once, by the frame that first needs it.
         const ExtentImage underlay = resources.frozenUnderlayCI(cropped, frozenSource);
         if (!underlay.isNull()) {
-            if (copiedInto(output, underlay, renderRect, covered))
+            if (copiedInto(output, underlay, renderRect, covered, within))
                 return;
             output.fill(Qt::transparent);
             QPainter painter(&output);
@@ -343,7 +346,7 @@ void compositingCaptions(QPainter& painter, std::optional<double> displayTime, c
 }
 
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& leftToEncoder)
+    const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& leftToEncoder, const std::optional<QRect>& writtenWithin)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -444,7 +447,7 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     }
     // The encoder's area is written by nobody here; it lies within the placed picture, so joined to
     // what the opaque picture hides it leaves out nothing that shows.
-    drawUnderlay(cropped, frame, resources, output, scratch.background, hidden.isEmpty() ? leftToEncoder : hidden.united(leftToEncoder));
+    drawUnderlay(cropped, frame, resources, output, scratch.background, hidden.isEmpty() ? leftToEncoder : hidden.united(leftToEncoder), writtenWithin);
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
         if (!direct.isEmpty() && !content.isNull()) {

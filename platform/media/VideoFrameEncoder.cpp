@@ -171,13 +171,16 @@ int VideoFrameEncoder::convertBgra(const std::uint8_t* pixels, std::size_t bytes
         return result;
     if (m_tenBit)
         return AVERROR(EINVAL);
-    const PictureRect whole { 0, 0, m_width, m_height };
-    PictureRect region = whole;
+    PictureRect region { 0, 0, m_width, m_height };
     // Outside both this picture's changing area and the last one's, the last conversion holds already
     // what this one would write.
-    if (changing && held && held->run == changing->run && Yuv420EightBitConverter::isChromaAligned(changing->rect, m_width, m_height)
-        && Yuv420EightBitConverter::isChromaAligned(held->rect, m_width, m_height))
+    const bool continuesRun = changing && held && held->run == changing->run && Yuv420EightBitConverter::isChromaAligned(changing->rect, m_width, m_height)
+        && Yuv420EightBitConverter::isChromaAligned(held->rect, m_width, m_height);
+    if (continuesRun)
         region = Yuv420EightBitConverter::bounding(changing->rect, held->rect);
+    else if (changing && changing->unwrittenOutside)
+        // Its pixels outside the area were never written, and nothing kept stands for them.
+        return AVERROR(EINVAL);
     Yuv420EightBitConverter::convertWithin(pixels, bytesPerRow, m_width, m_height, picture.data, picture.linesize, region, inset);
     repeatEdges(picture, m_width, m_height, 1);
     if (changing && Yuv420EightBitConverter::isChromaAligned(changing->rect, m_width, m_height))

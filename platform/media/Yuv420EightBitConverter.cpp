@@ -34,6 +34,10 @@ constexpr int yr = fixed(kr * lumaScale), yg = fixed(kg * lumaScale), yb = fixed
 constexpr int ur = fixed(-kr * blueScale), ug = fixed(-kg * blueScale), ub = fixed((1 - kb) * blueScale);
 constexpr int vr = fixed((1 - kr) * redScale), vg = fixed(-kg * redScale), vb = fixed(-kb * redScale);
 
+// Parts at most this wide have the rows ahead of them read early, this many rows ahead.
+constexpr int narrowPartWidth = 64;
+constexpr int prefetchedRowsAhead = 8;
+
 // The rows are built for AVX2 too: the compiler then gathers the interleaved bytes eight pixels at a
 // time, about half the time of the SSE2 build.
 
@@ -168,8 +172,23 @@ void chromaRow(const std::uint8_t* top, const std::uint8_t* bottom, int width, s
 
 void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3])
 {
+    // A narrow part of a wide picture (the columns beside an inset) touches a few bytes of each row, a
+    // page or more apart, where the processor does not read ahead by itself: each row would wait for
+    // memory, so the rows a few pairs ahead are asked for early.
+    const bool narrow = width <= narrowPartWidth;
     for (int pair = 0; pair < (height + 1) / 2; ++pair) {
         const int row = 2 * pair;
+        if (narrow && row + prefetchedRowsAhead + 1 < height) {
+            for (int ahead = row + prefetchedRowsAhead; ahead < row + prefetchedRowsAhead + 2; ++ahead) {
+                const std::uint8_t* source = bgra + static_cast<std::size_t>(ahead) * bytesPerRow;
+                for (int byte = 0; byte < 4 * width; byte += 64)
+                    __builtin_prefetch(source + byte);
+                __builtin_prefetch(source + 4 * width - 1);
+                __builtin_prefetch(planes[0] + static_cast<std::ptrdiff_t>(ahead) * strides[0], 1);
+            }
+            __builtin_prefetch(planes[1] + static_cast<std::ptrdiff_t>(pair + prefetchedRowsAhead / 2) * strides[1], 1);
+            __builtin_prefetch(planes[2] + static_cast<std::ptrdiff_t>(pair + prefetchedRowsAhead / 2) * strides[2], 1);
+        }
         const std::uint8_t* top = bgra + static_cast<std::size_t>(row) * bytesPerRow;
         const bool hasBottom = row + 1 < height;
         const std::uint8_t* bottom = hasBottom ? top + bytesPerRow : top;

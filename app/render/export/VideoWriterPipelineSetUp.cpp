@@ -176,9 +176,10 @@ void VideoWriterRun::setUp()
     video.sourcePreferredTransform = configuration.sourcePreferredTransform;
     video.compose = environment.compose;
     if (!video.compose) {
-        video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, bool sourcePlaced, const QRect& leftToEncoder,
+        video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, bool sourcePlaced, const VideoWriterSession::FrameAreas& areas,
                             double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime, QImage& output) {
-            ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output, sourcePlaced, leftToEncoder);
+            ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output, sourcePlaced, areas.leftToEncoder,
+                areas.writtenWithin);
         };
         // Only our compositor is known to place pictures; an upright turn resamples them anyway.
         if (configuration.frameRenderResources && configuration.sourcePreferredTransform.isIdentity())
@@ -187,7 +188,7 @@ void VideoWriterRun::setUp()
         // conversion to BGRA and back there.
         passesPlanarPictures = placesSourcePictures && !format.isTenBit() && videoInput->codesPlanarInsets() && environment.passesPlanarPictures;
         // The 8-bit encoder converts only where a frame can differ from the one before it.
-        if (configuration.frameRenderResources && !format.isTenBit()) {
+        if (configuration.frameRenderResources && !format.isTenBit() && environment.convertsChangingAreaOnly) {
             const auto buffer = format.attributes(configuration.renderSize);
             const QSize outputSize(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
             if (const auto area = ExportFrameCompositor::changingArea(*configuration.frameRenderResources, outputSize)) {

@@ -42,17 +42,16 @@ std::shared_ptr<const VideoPixelBuffer> paintedFrame(int index, bool outsideVari
     return buffer;
 }
 
-// The packets of an H.264 movie of the frames, each given the changing area `area` makes of its index.
-std::vector<std::string> encodedPackets(const std::filesystem::path& path, bool outsideVaries,
-    const std::function<std::optional<ChangingArea>(int)>& area)
+// Writes an H.264 movie of the frames, each given the changing area `area` makes of its index; whether
+// the writer completed it.
+bool writeFrames(const std::filesystem::path& path, bool outsideVaries, const std::function<std::optional<ChangingArea>(int)>& area)
 {
     auto writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
     auto settings = test::recordingVideoSettings(width, height, VideoCodecType::h264);
     settings.encoderOptions = VideoEncoderOptions { .averageBitRate = 2'000'000, .keyFrameInterval = 30, .profile = "high" };
     auto* video = writer->addVideoInput(settings, std::nullopt);
-    EXPECT_TRUE(video && writer->startWriting());
-    if (!video)
-        return {};
+    if (!video || !writer->startWriting())
+        return false;
     writer->startSession(MediaTime::zero());
     test::GeneratedMedia media { .frameCount = frameCount };
     media.pixelBuffer = [&](int index) {
@@ -60,10 +59,17 @@ std::vector<std::string> encodedPackets(const std::filesystem::path& path, bool 
         buffer->changingArea = area(index);
         return std::shared_ptr<const VideoPixelBuffer>(buffer);
     };
-    EXPECT_TRUE(test::appendGeneratedMedia(*video, {}, media));
+    const bool appended = test::appendGeneratedMedia(*video, {}, media);
     writer->endSession(MediaTime::makeWithSeconds(frameCount / 60.0, 600));
     test::finishAndWait(*writer);
-    EXPECT_EQ(writer->status(), MediaWriterStatus::completed);
+    return appended && writer->status() == MediaWriterStatus::completed;
+}
+
+// The packets of the movie writeFrames writes.
+std::vector<std::string> encodedPackets(const std::filesystem::path& path, bool outsideVaries,
+    const std::function<std::optional<ChangingArea>(int)>& area)
+{
+    EXPECT_TRUE(writeFrames(path, outsideVaries, area));
     return test::videoPacketHashes(path);
 }
 
@@ -105,4 +111,20 @@ TEST(VideoFrameEncoderTests, APictureOfTheSameRunIsConvertedOnlyWhereItOrTheOneB
         SCOPED_TRACE(example.name);
         EXPECT_EQ(encodedPackets(folder / (std::string(example.name) + ".mp4"), example.outsideVaries, example.area), example.expected);
     }
+}
+
+TEST(VideoFrameEncoderTests, APictureLeftUnwrittenOutsideItsAreaIsRefusedWhereNothingStandsForThosePixels)
+{
+    test::TemporaryDirectory folder;
+    // Every picture but the first of the run may leave its outside unwritten.
+    EXPECT_TRUE(writeFrames(folder / "later.mp4", false, [](int index) {
+        return std::optional(ChangingArea { 1, squareArea(index), index > 0 });
+    }));
+    EXPECT_FALSE(writeFrames(folder / "first.mp4", false, [](int index) {
+        return std::optional(ChangingArea { 1, squareArea(index), true });
+    }));
+    // A new run has nothing kept either.
+    EXPECT_FALSE(writeFrames(folder / "new run.mp4", false, [](int index) {
+        return std::optional(ChangingArea { std::uint64_t(index < 5 ? 1 : 2), squareArea(index), index > 0 });
+    }));
 }

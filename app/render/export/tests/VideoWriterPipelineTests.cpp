@@ -415,7 +415,7 @@ TEST_F(VideoWriterPipelineTests, AudioStillPendingTenSecondsAfterTheLastFrameFai
     };
     environment.clock = &manual;
     environment.sleep = [&](double seconds, std::stop_token) { manual.advance(seconds); };
-    environment.compose = [&](const ExtentImage&, bool, const QRect&, double, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [&](const ExtentImage&, bool, const VideoWriterSession::FrameAreas&, double, std::optional<double>, std::optional<double>, QImage& output) {
         // The audio input takes nothing from the first frame on; the video input takes everything.
         scripted->audioInput(0)->ready = false;
         output.fill(Qt::black);
@@ -486,7 +486,7 @@ TEST_F(VideoWriterPipelineTests, CancellationEndsTheLoopAndFailsAfterTheMediaIsR
     // Frames composed when due, so the count is of frames the loop asked for.
     environment.composeAhead = 1;
     std::atomic<int> framesComposed = 0;
-    environment.compose = [&](const ExtentImage&, bool, const QRect&, double, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [&](const ExtentImage&, bool, const VideoWriterSession::FrameAreas&, double, std::optional<double>, std::optional<double>, QImage& output) {
         ++framesComposed;
         output.fill(Qt::darkCyan);
     };
@@ -554,7 +554,7 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
 
     // Stops before the commit: only what reached the writer is compared.
     cancellation.beginCommitHandler = [] { throw ExportError::cancelled(); };
-    environment.compose = [](const ExtentImage& frame, bool, const QRect&, double sourceTime, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [](const ExtentImage& frame, bool, const VideoWriterSession::FrameAreas&, double sourceTime, std::optional<double>, std::optional<double>, QImage& output) {
         QColor shown = QColor::fromRgba(frame.pixels().pixel(0, 0));
         output.fill(QColor(shown.red(), shown.green(), static_cast<int>(sourceTime * 400) % 256));
     };
@@ -738,9 +738,10 @@ TEST_F(VideoWriterPipelineTests, ACardPlacedAtAWholePixelScaleShowsTheRecordingA
 TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlanesAndGivesTheFramesOfTheFullPath)
 {
     // A limited-range BT.709 recording on a half-size styled card: where the picture shows as it is,
-    // its resized planes are coded as they are; the file must hold the frames the full BGRA path
-    // writes, within what two H.264 encodes of nearly equal pictures differ by. A cursor over the
-    // picture, or a source tagged otherwise, keeps the full path.
+    // its resized planes are coded as they are, and after the first frame only the card's area is
+    // composed and converted; the file must hold the frames the full BGRA path writes, every frame
+    // whole, within what two H.264 encodes of nearly equal pictures differ by. A cursor over the
+    // picture, or a source tagged otherwise, keeps the full path for the picture.
     test::TemporaryDirectory sources;
     const auto tagged = sources / "tagged.mp4";
     const auto untagged = sources / "untagged.mp4";
@@ -800,7 +801,9 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
             environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
                 return writer = std::make_shared<StallingVideoWriter>(MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4), 1 << 30);
             };
+            // The second export composes and converts every frame whole.
             environment.passesPlanarPictures = passesPlanar;
+            environment.convertsChangingAreaOnly = passesPlanar;
             auto result = write(configuration);
             ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
             EXPECT_EQ(result.frameCount, 15);
