@@ -23,8 +23,8 @@ public:
     static std::unique_ptr<VideoFrameEncoder> open(const VideoOutputSettings&, AVRational timeBase, bool globalHeader);
 
     const AVCodecContext* context() const { return m_context.get(); }
-    // Whether 'BGRA' buffers go into 8-bit 4:2:0, where a buffer's planar inset is copied as it is.
-    bool codesPlanarInsets() const { return !m_tenBit; }
+    // Whether 'BGRA' buffers go into 8-bit 4:2:0, where a buffer may be drawn in part (MediaWriter.h).
+    bool takesPartlyDrawnBuffers() const { return !m_tenBit; }
 
     // A negative FFmpeg error when the frame cannot be converted or encoded. Packets go to the sink.
     int encode(const BgraFrame&, std::int64_t presentationTime, bool keyFrame, const PacketSink&);

@@ -186,9 +186,9 @@ void VideoWriterRun::setUp()
             placesSourcePictures = true;
         // The 8-bit encoder codes a picture's own planes where nothing is drawn over it, skipping the
         // conversion to BGRA and back there.
-        passesPlanarPictures = placesSourcePictures && !format.isTenBit() && videoInput->codesPlanarInsets() && environment.passesPlanarPictures;
+        passesPlanarPictures = placesSourcePictures && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.passesPlanarPictures;
         // The 8-bit encoder converts only where a frame can differ from the one before it.
-        if (configuration.frameRenderResources && !format.isTenBit() && environment.convertsChangingAreaOnly) {
+        if (configuration.frameRenderResources && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.convertsChangingAreaOnly) {
             const auto buffer = format.attributes(configuration.renderSize);
             const QSize outputSize(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
             if (const auto area = ExportFrameCompositor::changingArea(*configuration.frameRenderResources, outputSize)) {

@@ -113,7 +113,7 @@ private:
             planarFrames += buffer && !buffer->planarInset.isEmpty() ? 1 : 0;
             return taken(inner->appendPixelBuffer(std::move(buffer), time));
         }
-        bool codesPlanarInsets() const override { return inner->codesPlanarInsets(); }
+        bool takesPartlyDrawnBuffers() const override { return inner->takesPartlyDrawnBuffers(); }
         bool taken(bool appended)
         {
             framesLeft -= appended ? 1 : 0;
