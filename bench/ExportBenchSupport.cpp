@@ -41,6 +41,7 @@ std::filesystem::path generatedRecording(int seconds)
 {
     // A folder named by KV_BENCH_RECORDINGS keeps the recordings from one run to the next, so that a
     // process timed from outside spends its time on the export rather than on making its source.
+    // Tagged BT.709 limited range, as the recorder writes its recordings.
     const char* kept = std::getenv("KV_BENCH_RECORDINGS");
     const std::filesystem::path folder = kept && *kept ? std::filesystem::path(kept) : benchFolder();
     auto path = folder / ("recording-" + std::to_string(seconds) + ".mp4");
@@ -48,7 +49,8 @@ std::filesystem::path generatedRecording(int seconds)
         const auto partial = folder / ("recording-" + std::to_string(seconds) + "." + std::to_string(getpid()) + ".part");
         const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=60:duration=" + std::to_string(seconds)
             + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds)
-            + " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f mp4 '" + partial.string() + "'";
+            + " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709"
+            + " -c:a aac -f mp4 '" + partial.string() + "'";
         if (std::system(command.c_str()) != 0)
             std::abort();
         // Named only once whole, so a run cut short leaves no half recording for the next to take.

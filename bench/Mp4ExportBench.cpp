@@ -1,6 +1,7 @@
 // The throughput and memory of an MP4 export: a 1080p60 recording with stereo AAC exported as H.264 at
-// its average bit rate through the whole writer (decode, compose with a card, shadow and rounded
-// corners, BGRA to 4:2:0, libx264, AAC with de-hiss, durable commit). Goal: frames/s at least 0.9 × what
+// its average bit rate through the whole writer (decode, resize, compose with a card, shadow and rounded
+// corners, the picture's own planes inside the card and BGRA to 4:2:0 around them, libx264, AAC with
+// de-hiss, durable commit). Goal: frames/s at least 0.9 × what
 // `ffmpeg` reaches with the same encoder options (the label prints them; run
 //   ffmpeg -i <recording> <options> -c:a aac -b:a 128k -f mp4 -y /tmp/out.mp4
 // and compare its fps), and the peak memory of the 120 s export within 10 % of the 20 s one. On a busy
@@ -9,6 +10,7 @@
 // own, as the peak RSS counter is the whole process's:
 //   bench_mp4_export --benchmark_filter=mp4Export/20
 //   bench_mp4_export --benchmark_filter=mp4Export/120
+//   bench_mp4_export --benchmark_filter=mp4ExportThroughBgra/20
 #include "ExportBenchSupport.h"
 #include "ExportConfigurationCapture.h"
 
@@ -27,7 +29,9 @@ using namespace kestrovane::bench;
 
 namespace {
 
-void mp4Export(benchmark::State& state)
+// Exports the styled card, the picture's own planes passed to the encoder where it shows as it is
+// unless `passesPlanarPictures` is off.
+void exportStyledCard(benchmark::State& state, bool passesPlanarPictures)
 {
     prepareExportEnvironment();
     const int seconds = static_cast<int>(state.range(0));
@@ -55,6 +59,7 @@ void mp4Export(benchmark::State& state)
         ExportProgressCoordinator progress("mp4", [](double) {}, clock);
         VideoWriterPipeline::Environment environment;
         environment.finishTimers = &timers;
+        environment.passesPlanarPictures = passesPlanarPictures;
         const double processorStart = processorSeconds();
         frames += VideoWriterPipeline::write(configuration, progress, { [] { return false; } }, {}, environment).frameCount;
         processorTime += processorSeconds() - processorStart;
@@ -65,6 +70,18 @@ void mp4Export(benchmark::State& state)
     state.counters["peak RSS MiB"] = static_cast<double>(peakResidentKilobytes()) / 1024;
 }
 
+void mp4Export(benchmark::State& state)
+{
+    exportStyledCard(state, true);
+}
+
+// The same with the whole picture composed in BGRA and converted back, for the pair before and after.
+void mp4ExportThroughBgra(benchmark::State& state)
+{
+    exportStyledCard(state, false);
+}
+
 }
 
 BENCHMARK(mp4Export)->Arg(20)->Arg(120)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(mp4ExportThroughBgra)->Arg(20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -187,9 +187,13 @@ CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& cur
 // resized: background, shadow, border, masked content with its annotations, cursor and clicks,
 // device chrome (warped when tilted), keystrokes and captions. Frames may be composed on several
 // threads at once. With `framePlaced` the frame's pixels are the source picture already resampled to
-// its `placedSourceSize`, and are drawn 1:1 where the placement puts the source.
+// its `placedSourceSize`, and are drawn 1:1 where the placement puts the source. The pixels of
+// `leftToEncoder` (a `planarSourceArea`, for a placed frame) are neither drawn nor read: the encoder
+// codes the picture's own planes there. With `writtenWithin` (the `changingArea`, say) the pixels
+// outside it may keep what `output` held.
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources&, QImage& output, bool framePlaced = false);
+    const FrameRenderResources&, QImage& output, bool framePlaced = false, const QRect& leftToEncoder = {},
+    const std::optional<QRect>& writtenWithin = std::nullopt);
 
 // Within this of a whole number a placed edge counts as lying on a pixel boundary: the picture then
 // lands where a 1:1 copy puts it, to well under a thousandth of a pixel. Placements computed in
@@ -203,6 +207,26 @@ inline constexpr double wholePixelTolerance = 1e-6;
 // than resampled by every frame. None when some frame needs the source's own pixels, or when the
 // placement keeps the source's size.
 std::optional<QSize> placedSourceSize(const FrameRenderResources&, QSize sourceSize);
+// Where (in the pixels of an output of `outputSize`) every frame shows a picture placed at its
+// `placedSourceSize` as it is, with nothing drawn over it: within the card's opaque band, clear of the
+// border, in an export that draws no cursor, clicks, keystrokes or captions. Even on every side in the
+// output, so that each of the output's chroma samples there belongs to it alone. None when there is no
+// such area.
+std::optional<QRect> planarSourceArea(const FrameRenderResources&, QSize sourceSize, QSize outputSize);
+// Where (in the pixels of an output of `outputSize`) the frames of the export can differ from one
+// another: outside it every frame shows the same background, shadow and border underlay. On whole 2 × 2
+// blocks, or reaching the output's edges. None when a frame may differ anywhere: without a content
+// mask, or with a background made from the picture, a device frame, the camera, annotations, a cursor,
+// keystrokes or captions.
+std::optional<QRect> changingArea(const FrameRenderResources&, QSize outputSize);
+// Where, in the output's pixels, a picture at its `placedSourceSize` lands; none as for that size.
+std::optional<QRect> placedSourceRect(const FrameRenderResources&, QSize sourceSize);
+
+// The whole pixels (rows down) of an image of `bounds` inside a rectangle of the canvas.
+QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, QSize bounds);
+// The whole pixels of an output of `outputSize` within `contentArea` where the content mask keeps the
+// picture whole (all of them without a mask).
+QRect opaqueContentBand(const Rect& contentArea, const FrameRenderResources&, QSize outputSize);
 // Draws the caption of the display time, rasterised once for consecutive frames showing it.
 void compositingCaptions(QPainter&, std::optional<double> displayTime, const FrameRenderResources&);
 

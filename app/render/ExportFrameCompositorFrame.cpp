@@ -177,23 +177,6 @@ void drawAround(QPainter& painter, const QRect& excluded, const Draw& draw)
     }
 }
 
-// The whole pixels (rows down) of `image` inside a rectangle of the canvas. An edge within the
-// tolerance of a pixel boundary lies on it: a placement that misses 81 by a rounding error still
-// covers pixel 81, as the painter, which rounds such a placement, draws it.
-QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, const QImage& image)
-{
-    if (rect.isEmpty())
-        return {};
-    const QRectF area = LayerCompositing::pixelRect(rect, canvas).intersected(QRectF(image.rect()));
-    if (area.isEmpty() || !std::isfinite(area.left()) || !std::isfinite(area.top()) || !std::isfinite(area.right()) || !std::isfinite(area.bottom()))
-        return {};
-    const int left = int(std::ceil(area.left() - wholePixelTolerance));
-    const int top = int(std::ceil(area.top() - wholePixelTolerance));
-    const int right = int(std::floor(area.right() + wholePixelTolerance));
-    const int bottom = int(std::floor(area.bottom() + wholePixelTolerance));
-    return right > left && bottom > top ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) : QRect();
-}
-
 // Draws the part of a layer inside `area` only, `excluded` left out: a frame-sized layer is mostly
 // empty, and blending its empty pixels would cost as much as its picture.
 void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, const Rect& canvas, const QRect& excluded = {})
@@ -207,19 +190,22 @@ void drawWithin(QPainter& painter, const ExtentImage& layer, const Rect& area, c
 }
 
 // Copies a layer that covers exactly the pixels of `output` (which hold `canvas`), row by row, all but
-// the pixels of `skipped`.
-bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas, const QRect& skipped)
+// the pixels of `skipped` and those outside `within` (when set).
+bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas, const QRect& skipped, const std::optional<QRect>& within)
 {
     const QImage& pixels = layer.pixels();
     if (layer.isNull() || pixels.size() != output.size() || pixels.format() != output.format() || layer.extent() != Rect { canvas.minX(),
             canvas.maxY() - output.height(), double(output.width()), double(output.height()) })
         return false;
     const QRect omitted = skipped.intersected(output.rect());
+    const QRect copied = within ? within->intersected(output.rect()) : output.rect();
     const auto copyColumns = [&](int row, int first, int end) {
+        first = std::max(first, copied.left());
+        end = std::min(end, copied.right() + 1);
         if (end > first)
             std::memcpy(output.scanLine(row) + std::size_t(first) * 4, pixels.constScanLine(row) + std::size_t(first) * 4, std::size_t(end - first) * 4);
     };
-    for (int row = 0; row < output.height(); ++row) {
+    for (int row = copied.top(); row <= copied.bottom(); ++row) {
         if (omitted.isEmpty() || row < omitted.top() || row > omitted.bottom()) {
             copyColumns(row, 0, output.width());
         } else {
@@ -233,12 +219,12 @@ bool copiedInto(QImage& output, const ExtentImage& layer, const Rect& canvas, co
 // Draws the background of a frame, and the shadow and border underlay above it, into the output. The
 // pixels of `covered` are written over whole afterwards; a copied underlay leaves them out.
 void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const FrameRenderResources& resources, QImage& output,
-    VideoExportImages::BlurredBackgroundBuffers& buffers, const QRect& covered = {})
+    VideoExportImages::BlurredBackgroundBuffers& buffers, const QRect& covered = {}, const std::optional<QRect>& within = std::nullopt)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
     const ExtentImage& flattened = resources.flattenedUnderlayCI;
-    if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect, covered))
+    if (!flattened.isNull() && resources.flattenedUnderlayHasBackground && copiedInto(output, flattened, renderRect, covered, within))
         return;
     // The frozen picture is made from every mosaic region, so it never shows one that is hidden later.
     const auto frozenSource = [&] { return croppedSourceImage(resources.videoMosaicTrack.applyingAllRegions(frame), resources.sourceCropRect); };
@@ -247,7 +233,7 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
         // Flattened with the shadow and underlay once, by the frame that first needs it.
         const ExtentImage underlay = resources.frozenUnderlayCI(cropped, frozenSource);
         if (!underlay.isNull()) {
-            if (copiedInto(output, underlay, renderRect, covered))
+            if (copiedInto(output, underlay, renderRect, covered, within))
                 return;
             output.fill(Qt::transparent);
             QPainter painter(&output);
@@ -283,6 +269,27 @@ void drawUnderlay(const ExtentImage& cropped, const ExtentImage& frame, const Fr
         LayerCompositing::draw(painter, layout.borderUnderlayCI, renderRect);
 }
 
+}
+
+QRect wholePixelsWithin(const Rect& rect, const Rect& canvas, QSize bounds)
+{
+    if (rect.isEmpty())
+        return {};
+    const QRectF area = LayerCompositing::pixelRect(rect, canvas).intersected(QRectF(QPointF(0, 0), QSizeF(bounds)));
+    if (area.isEmpty() || !std::isfinite(area.left()) || !std::isfinite(area.top()) || !std::isfinite(area.right()) || !std::isfinite(area.bottom()))
+        return {};
+    const int left = int(std::ceil(area.left() - wholePixelTolerance));
+    const int top = int(std::ceil(area.top() - wholePixelTolerance));
+    const int right = int(std::floor(area.right() + wholePixelTolerance));
+    const int bottom = int(std::floor(area.bottom() + wholePixelTolerance));
+    return right > left && bottom > top ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) : QRect();
+}
+
+QRect opaqueContentBand(const Rect& contentArea, const FrameRenderResources& resources, QSize outputSize)
+{
+    const bool masked = !resources.contentClipMaskCI.isNull();
+    return wholePixelsWithin(masked ? contentArea.intersection(resources.contentClipMaskRows.opaqueBand()) : contentArea, resources.layout.renderRect,
+        outputSize);
 }
 
 CameraMotionBlur::Parameters cameraMotionBlurParameters(const ZoomTransform& current, const ZoomTransform& previous, const Rect& viewport, double amount)
@@ -339,7 +346,7 @@ void compositingCaptions(QPainter& painter, std::optional<double> displayTime, c
 }
 
 void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime,
-    const FrameRenderResources& resources, QImage& output, bool framePlaced)
+    const FrameRenderResources& resources, QImage& output, bool framePlaced, const QRect& leftToEncoder, const std::optional<QRect>& writtenWithin)
 {
     const PreviewLayoutResources& layout = resources.layout;
     const Rect& renderRect = layout.renderRect;
@@ -367,10 +374,11 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // Placement, crop and zoom in one smooth resampling pass into this thread's picture layer, masked
     // there in place; a motion blur first smears the unmasked picture, which is then kept to the
     // viewport (or the canvas).
-    // The layer is drawn only within the painted target, so only that part needs clearing, unless a
+    // The layer is read only where the content can show, so only that part needs clearing, unless a
     // blur reads the whole layer.
     const Rect painted = target.intersection(renderRect);
     const QRect paintedPixels = LayerCompositing::pixelRect(painted.integral(), renderRect).toAlignedRect();
+    const QRect readPixels = LayerCompositing::pixelRect(contentArea.integral(), renderRect).toAlignedRect().intersected(paintedPixels);
     // Where the mask keeps the picture whole, the masked layer would hold the picture just as drawn, and
     // drawing that over the underlay is drawing the picture there: so a card's picture goes straight
     // onto the output within its opaque band, and the layer is cleared, filled and blended only around
@@ -378,8 +386,8 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     // differently, so both keep the layer everywhere.
     QRect direct;
     if (!blurs && !layout.deviceFrameActive && !cropped.isNull())
-        direct = wholePixelsWithin(mask.isNull() ? contentArea : contentArea.intersection(resources.contentClipMaskRows.opaqueBand()), renderRect, output);
-    QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(paintedPixels), direct);
+        direct = opaqueContentBand(contentArea, resources, output.size());
+    QImage& pictureLayer = scratchLayer(output.size(), 0, blurs ? std::nullopt : std::optional<QRect>(readPixels), direct);
     ExtentImage content;
     if (!pictureLayer.isNull() && !cropped.isNull()) {
         QPainter picturePainter(&pictureLayer);
@@ -434,9 +442,12 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
     if (!direct.isEmpty() && !content.isNull() && cropped.isMarkedOpaque()) {
         const Rect extent = cropped.extent();
         const Point corner = placement.apply(extent.origin());
-        hidden = direct.intersected(wholePixelsWithin({ corner.x, corner.y, extent.width * placement.scale, extent.height * placement.scale }, renderRect, output));
+        hidden = direct.intersected(
+            wholePixelsWithin({ corner.x, corner.y, extent.width * placement.scale, extent.height * placement.scale }, renderRect, output.size()));
     }
-    drawUnderlay(cropped, frame, resources, output, scratch.background, hidden);
+    // The encoder's area is written by nobody here; it lies within the placed picture, so joined to
+    // what the opaque picture hides it leaves out nothing that shows.
+    drawUnderlay(cropped, frame, resources, output, scratch.background, hidden.isEmpty() ? leftToEncoder : hidden.united(leftToEncoder), writtenWithin);
     QPainter painter(&output);
     if (!layout.deviceFrameActive) {
         if (!direct.isEmpty() && !content.isNull()) {
@@ -444,7 +455,9 @@ void renderProcessedVideoFrame(const ExtentImage& frame, double sourceTime, std:
             painter.setClipRect(direct);
             if (hidden == direct)
                 painter.setCompositionMode(QPainter::CompositionMode_Source);
-            LayerCompositing::drawPlaced(painter, cropped, placement.scale, placement.dx, placement.dy, renderRect);
+            // The encoder takes the picture's own planes there: its pixels are neither drawn nor read.
+            drawAround(painter, leftToEncoder,
+                [&] { LayerCompositing::drawPlaced(painter, cropped, placement.scale, placement.dx, placement.dy, renderRect); });
             painter.restore();
         }
         drawWithin(painter, content, contentArea, renderRect, content.isNull() ? QRect() : direct);

@@ -1,5 +1,8 @@
 #include "app/render/ExportFrameCompositor.h"
 
+#include "app/render/LayerCompositing.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace kestrovane::ExportFrameCompositor {
@@ -26,9 +29,36 @@ bool drawsSourceOnlyThroughPlacement(const FrameRenderResources& resources)
         && !resources.blurBackgroundRadius;
 }
 
+// Whether anything but the border can be drawn over the picture in some frame: the cursor and its
+// clicks, keystrokes or captions (annotations and a device's screen need the picture's own pixels).
+bool drawsOverContent(const FrameRenderResources& resources)
+{
+    return resources.cursor.drawsAnything() || (resources.keystrokeOverlayEnabled && !resources.keystrokeEvents.empty())
+        || (resources.captionTrack && !resources.captionTrack->cues().empty());
 }
 
-std::optional<QSize> placedSourceSize(const FrameRenderResources& resources, QSize sourceSize)
+// The largest part of `area` beside `obstacle` on one of its four sides.
+QRect areaBeside(const QRect& area, const QRect& obstacle)
+{
+    if (!area.intersects(obstacle))
+        return area;
+    const QRect sides[] = {
+        QRect(QPoint(area.left(), area.top()), QPoint(obstacle.left() - 1, area.bottom())),
+        QRect(QPoint(obstacle.right() + 1, area.top()), QPoint(area.right(), area.bottom())),
+        QRect(QPoint(area.left(), area.top()), QPoint(area.right(), obstacle.top() - 1)),
+        QRect(QPoint(area.left(), obstacle.bottom() + 1), QPoint(area.right(), area.bottom())),
+    };
+    QRect largest;
+    for (const QRect& side : sides) {
+        if (!side.isEmpty() && (largest.isEmpty() || qint64(side.width()) * side.height() > qint64(largest.width()) * largest.height()))
+            largest = side;
+    }
+    return largest;
+}
+
+}
+
+std::optional<QRect> placedSourceRect(const FrameRenderResources& resources, QSize sourceSize)
 {
     if (sourceSize.isEmpty() || !drawsSourceOnlyThroughPlacement(resources))
         return std::nullopt;
@@ -43,10 +73,62 @@ std::optional<QSize> placedSourceSize(const FrameRenderResources& resources, QSi
     const auto top = height ? wholePixels(canvas.maxY() - placement.dy - *height) : std::nullopt;
     if (!width || !height || !left || !top || *width < 1 || *height < 1)
         return std::nullopt;
-    const QSize placed(*width, *height);
-    if (placed == sourceSize)
+    const QRect placed(*left, *top, *width, *height);
+    if (placed.size() == sourceSize)
         return std::nullopt;
     return placed;
+}
+
+std::optional<QSize> placedSourceSize(const FrameRenderResources& resources, QSize sourceSize)
+{
+    const auto placed = placedSourceRect(resources, sourceSize);
+    return placed ? std::optional(placed->size()) : std::nullopt;
+}
+
+std::optional<QRect> planarSourceArea(const FrameRenderResources& resources, QSize sourceSize, QSize outputSize)
+{
+    const auto placed = placedSourceRect(resources, sourceSize);
+    if (!placed || drawsOverContent(resources))
+        return std::nullopt;
+    const Rect& canvas = resources.layout.renderRect;
+    const Rect contentArea = resources.contentClipMaskCI.isNull() ? canvas : canvas.intersection(resources.contentClipMaskCI.extent());
+    QRect area = opaqueContentBand(contentArea, resources, outputSize).intersected(*placed);
+    for (const ExtentImage& tile : resources.borderTilesCI)
+        area = areaBeside(area, LayerCompositing::pixelRect(tile.extent(), canvas).toAlignedRect());
+    for (const ExtentImage& tile : resources.borderTilesCI) {
+        if (area.intersects(LayerCompositing::pixelRect(tile.extent(), canvas).toAlignedRect()))
+            return std::nullopt;
+    }
+    const int left = (area.left() + 1) & ~1;
+    const int top = (area.top() + 1) & ~1;
+    const int right = (area.left() + area.width()) & ~1;
+    const int bottom = (area.top() + area.height()) & ~1;
+    if (area.isEmpty() || right <= left || bottom <= top)
+        return std::nullopt;
+    return QRect(left, top, right - left, bottom - top);
+}
+
+std::optional<QRect> changingArea(const FrameRenderResources& resources, QSize outputSize)
+{
+    // The underlay of every frame is the same background, shadow and border underlay; the picture is
+    // drawn within the content mask and the border over its edges, and nothing else is drawn.
+    const ExtentImage& mask = resources.contentClipMaskCI;
+    if (mask.isNull() || resources.blurBackgroundRadius || resources.layout.deviceFrameActive || !resources.zoomPlaybackPlan.empty()
+        || !resources.videoAnnotations.empty() || drawsOverContent(resources) || outputSize.isEmpty())
+        return std::nullopt;
+    const Rect& canvas = resources.layout.renderRect;
+    QRect area = LayerCompositing::pixelRect(canvas.intersection(mask.extent()).integral(), canvas).toAlignedRect();
+    for (const ExtentImage& tile : resources.borderTilesCI)
+        area |= LayerCompositing::pixelRect(tile.extent(), canvas).toAlignedRect();
+    area &= QRect(QPoint(0, 0), outputSize);
+    if (area.isEmpty())
+        return std::nullopt;
+    // Out to whole 2 × 2 blocks, or to the output's edges.
+    const int left = area.left() & ~1;
+    const int top = area.top() & ~1;
+    const int right = std::min(outputSize.width(), (area.left() + area.width() + 1) & ~1);
+    const int bottom = std::min(outputSize.height(), (area.top() + area.height() + 1) & ~1);
+    return QRect(left, top, right - left, bottom - top);
 }
 
 }

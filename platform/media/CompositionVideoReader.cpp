@@ -5,7 +5,9 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/ScalerColorDetails.h"
 
+#include <algorithm>
 #include <climits>
+#include <mutex>
 #include <utility>
 
 extern "C" {
@@ -28,27 +30,59 @@ struct CompositionVideoReader::State {
     std::int64_t sourceEnd = 0;
     bool decodesPictures = false;
     std::shared_ptr<BgraFramePool> pictures;
-    SwsContext* scaler = nullptr;
-    // The colour space and range the scaler was told of.
-    std::pair<int, int> scalerColorDetails { -1, -1 };
+    // A conversion to BGRA of the whole picture or of one part around a planar area, each with the
+    // colour space and range it was told of, so that a frame's parts reuse their contexts.
+    struct Converter {
+        SwsContext* context = nullptr;
+        std::pair<int, int> colorDetails { -1, -1 };
+    };
+    enum ConverterPart { whole, above, leftOf, rightOf, below, partCount };
+    Converter converters[partCount];
     // A picture asked for at another size is resized in its own format first, into memory kept for
     // the next frame: resizing the planes and then converting at one size costs about half what
     // resizing while converting to BGRA does.
     SwsContext* resizer = nullptr;
     FramePointer resized { av_frame_alloc() };
+    // Resized pictures handed out with their planes, back here when their last holder lets go.
+    struct PlanarFrames {
+        std::mutex lock;
+        std::vector<FramePointer> free;
+    };
+    std::shared_ptr<PlanarFrames> planarFrames = std::make_shared<PlanarFrames>();
 
     ~State()
     {
-        sws_freeContext(scaler);
+        for (Converter& converter : converters)
+            sws_freeContext(converter.context);
         sws_freeContext(resizer);
     }
 
-    // The decoded frame resized to `size` in its own pixel format, with its colour tags. Throws
-    // MediaError (decodeFailed) when it cannot be resized.
-    const AVFrame& resizedFrame(PictureSize size)
+    // A frame for a resized picture whose planes are handed out, reused once its holders let go.
+    std::shared_ptr<AVFrame> takePlanarFrame()
+    {
+        FramePointer taken;
+        {
+            std::lock_guard guard(planarFrames->lock);
+            if (!planarFrames->free.empty()) {
+                taken = std::move(planarFrames->free.back());
+                planarFrames->free.pop_back();
+            }
+        }
+        if (!taken)
+            taken.reset(av_frame_alloc());
+        if (!taken)
+            throw MediaError(MediaError::Code::decodeFailed, "no picture memory");
+        return std::shared_ptr<AVFrame>(taken.release(), [frames = planarFrames](AVFrame* frame) {
+            std::lock_guard guard(frames->lock);
+            frames->free.emplace_back(frame);
+        });
+    }
+
+    // The decoded frame resized to `size` in its own pixel format into `target`, with its colour
+    // tags. Throws MediaError (decodeFailed) when it cannot be resized.
+    const AVFrame& resizedFrame(PictureSize size, AVFrame& target)
     {
         const AVFrame& decoded = *frame;
-        AVFrame& target = *resized;
         if (target.width != size.width || target.height != size.height || target.format != decoded.format) {
             av_frame_unref(&target);
             target.width = size.width;
@@ -68,13 +102,61 @@ struct CompositionVideoReader::State {
         return target;
     }
 
-    // The decoded frame in BGRA at `size`, from a pool of that size. Throws MediaError (decodeFailed)
-    // when it cannot be converted.
-    std::shared_ptr<const BgraFrame> picture(PictureSize size)
+    // Converts the rectangle `part` of `source` into the same pixels of `target`, which has the
+    // source's size; a part other than the whole is of a planar 8-bit picture, its corner even where
+    // the chroma is subsampled. Throws MediaError (decodeFailed).
+    void convertPart(Converter& converter, const AVFrame& source, PictureRect part, BgraFrame& target)
+    {
+        if (part.width <= 0 || part.height <= 0)
+            return;
+        SwsContext* cached = sws_getCachedContext(converter.context, part.width, part.height, static_cast<AVPixelFormat>(source.format),
+            part.width, part.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        // The matrix and range are set again only when the context or the frames' colour tags change.
+        const auto colorDetails = std::pair(static_cast<int>(source.colorspace), static_cast<int>(source.color_range));
+        if (cached && (cached != converter.context || colorDetails != converter.colorDetails)) {
+            applySourceColorDetails(cached, source);
+            converter.colorDetails = colorDetails;
+        }
+        converter.context = cached;
+        if (!cached)
+            throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
+        // Only planar 8-bit pictures are converted in parts; the whole picture starts at every plane's
+        // first sample.
+        const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source.format));
+        const std::uint8_t* planes[4] = {};
+        for (int plane = 0; plane < 4 && source.data[plane]; ++plane) {
+            const bool chroma = descriptor && (plane == 1 || plane == 2);
+            const int column = chroma ? part.left >> descriptor->log2_chroma_w : part.left;
+            const int row = chroma ? part.top >> descriptor->log2_chroma_h : part.top;
+            planes[plane] = source.data[plane] + static_cast<std::ptrdiff_t>(row) * source.linesize[plane] + column;
+        }
+        std::uint8_t* targetPlanes[1] = { target.row(part.top) + static_cast<std::size_t>(part.left) * 4 };
+        const int targetStride[1] = { static_cast<int>(target.bytesPerRow) };
+        if (sws_scale(cached, planes, source.linesize, 0, part.height, targetPlanes, targetStride) != part.height)
+            throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
+    }
+
+    // Whether `area` of a picture resized to `size` can be handed out in its planes: 8-bit 4:2:0 tagged
+    // BT.709 limited range, as the encoder codes it, even in width and height, and within the picture.
+    // (An area on an odd column or row then also has the chroma column or row past it that its shifted
+    // samples read.)
+    bool keepsPlanar(PictureSize size, const PictureRect& area) const
+    {
+        return frame->format == AV_PIX_FMT_YUV420P && frame->colorspace == AVCOL_SPC_BT709 && frame->color_range == AVCOL_RANGE_MPEG
+            && area.width > 0 && area.height > 0 && ((area.width | area.height) & 1) == 0 && area.left >= 0 && area.top >= 0
+            && area.left <= size.width - area.width && area.top <= size.height - area.height;
+    }
+
+    // The decoded frame in BGRA at `size`, from a pool of that size, with the planar area the request
+    // asks for where it can be had (`inset`, else left empty). Throws MediaError (decodeFailed) when it
+    // cannot be converted.
+    std::shared_ptr<const BgraFrame> picture(PictureSize size, Yuv420Inset& inset)
     {
         // An RGB picture has no planes of its own to resize more cheaply.
         const bool resizes = (size.width != frame->width || size.height != frame->height) && !isRgbFormat(frame->format);
-        const AVFrame& decoded = resizes ? resizedFrame(size) : *frame;
+        const bool planar = resizes && size.planarArea && keepsPlanar(size, *size.planarArea);
+        std::shared_ptr<AVFrame> planarFrame = planar ? takePlanarFrame() : nullptr;
+        const AVFrame& decoded = planar ? resizedFrame(size, *planarFrame) : resizes ? resizedFrame(size, *resized) : *frame;
         if (!pictures || pictures->width() != size.width || pictures->height() != size.height) {
             auto creation = BgraFramePool::create(size.width, size.height, 0);
             if (!creation.pool)
@@ -82,21 +164,42 @@ struct CompositionVideoReader::State {
             pictures = std::move(creation.pool);
         }
         auto allocation = pictures->allocateFrame();
-        SwsContext* cached = sws_getCachedContext(scaler, decoded.width, decoded.height, static_cast<AVPixelFormat>(decoded.format),
-            size.width, size.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        // The matrix and range are set again only when the scaler or the frames' colour tags change.
-        const auto colorDetails = std::pair(static_cast<int>(decoded.colorspace), static_cast<int>(decoded.color_range));
-        if (cached && (cached != scaler || colorDetails != scalerColorDetails)) {
-            applySourceColorDetails(cached, decoded);
-            scalerColorDetails = colorDetails;
+        if (!allocation.frame)
+            throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
+        BgraFrame& target = *allocation.frame;
+        if (!planar) {
+            convertPart(converters[whole], decoded, { 0, 0, size.width, size.height }, target);
+            return allocation.frame;
         }
-        scaler = cached;
-        if (!allocation.frame || !scaler)
-            throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
-        std::uint8_t* target[1] = { allocation.frame->bytes.data() };
-        const int targetStride[1] = { static_cast<int>(allocation.frame->bytesPerRow) };
-        if (sws_scale(scaler, decoded.data, decoded.linesize, 0, decoded.height, target, targetStride) != size.height)
-            throw MediaError(MediaError::Code::decodeFailed, "picture not converted");
+        const PictureRect& area = *size.planarArea;
+        const int right = area.left + area.width;
+        const int bottom = area.top + area.height;
+        // Each part starts on an even row and column, where the chroma samples are its own, reaching
+        // into the area (whose pixels nobody reads) where the area's corner is odd. The conversion gets
+        // the last pixels of a narrow or ragged row wrong (it works in blocks of 16 pixels), so the parts
+        // beside the area reach into it to a multiple of 16 pixels wide.
+        const int innerTop = (area.top + 1) & ~1;
+        const int innerBottom = bottom & ~1;
+        const auto blocks = [&](int width) { return std::min(size.width, (width + 15) & ~15); };
+        const int rightStart = (size.width - blocks(size.width - right)) & ~1;
+        convertPart(converters[above], decoded, { 0, 0, size.width, innerTop }, target);
+        if (area.left > 0)
+            convertPart(converters[leftOf], decoded, { 0, innerTop, blocks((area.left + 1) & ~1), innerBottom - innerTop }, target);
+        if (right < size.width)
+            convertPart(converters[rightOf], decoded, { rightStart, innerTop, size.width - rightStart, innerBottom - innerTop }, target);
+        convertPart(converters[below], decoded, { 0, innerBottom, size.width, size.height - innerBottom }, target);
+        inset.left = area.left;
+        inset.top = area.top;
+        inset.width = area.width;
+        inset.height = area.height;
+        inset.shiftedColumns = (area.left & 1) != 0;
+        inset.shiftedRows = (area.top & 1) != 0;
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            inset.strides[plane] = decoded.linesize[plane];
+            inset.planes[plane] = decoded.data[plane] + static_cast<std::ptrdiff_t>(area.top >> shift) * decoded.linesize[plane] + (area.left >> shift);
+        }
+        inset.owner = std::move(planarFrame);
         return allocation.frame;
     }
 
@@ -236,7 +339,7 @@ std::optional<CompositionVideoFrame> CompositionVideoReader::readNextFrame(const
         if (state.decodesPictures) {
             const std::optional<PictureSize> size = request ? request(frame) : PictureSize { frame.width, frame.height };
             if (size) {
-                frame.picture = state.picture(*size);
+                frame.picture = state.picture(*size, frame.planarInset);
                 const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(state.frame->format));
                 frame.opaque = descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
             }

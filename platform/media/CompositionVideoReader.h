@@ -2,6 +2,8 @@
 
 #include "platform/media/BgraFrame.h"
 #include "platform/media/MediaComposition.h"
+#include "platform/media/PictureRect.h"
+#include "platform/media/Yuv420Inset.h"
 
 #include <functional>
 #include <memory>
@@ -12,6 +14,9 @@ namespace kestrovane {
 struct PictureSize {
     int width = 0;
     int height = 0;
+    // A rectangle of the resized picture wanted in its own planes rather than in BGRA, honoured only
+    // where that is exact (see CompositionVideoFrame::planarInset).
+    std::optional<PictureRect> planarArea;
 };
 
 // One decoded picture of a composition's video track.
@@ -29,6 +34,11 @@ struct CompositionVideoFrame {
     // Whether the picture is opaque in every pixel: the decoded pixels carry no alpha, so their
     // conversion gives alpha 255 throughout.
     bool opaque = false;
+    // The request's planar area, when the picture was resized from 8-bit 4:2:0 tagged BT.709 limited
+    // range and the area is even in width and height: its planes as resized (shifted where its corner
+    // is odd), and the picture's BGRA pixels there left unconverted. Empty otherwise, the whole picture
+    // then being in BGRA.
+    Yuv420Inset planarInset;
 };
 
 // Decodes the frames of a composition video track in composition order: each segment's source is sought

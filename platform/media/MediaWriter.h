@@ -76,6 +76,10 @@ public:
     virtual bool append(std::shared_ptr<const BgraFrame>, MediaTime presentationTime) = 0;
     // The same for a picture in the layout the input's encoder options name.
     virtual bool appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer>, MediaTime presentationTime) = 0;
+    // Whether a 'BGRA' buffer may be drawn in part: its planar inset coded from its planes, and outside
+    // its changing area left unwritten after a run's first buffer. Where not, every pixel of a buffer
+    // must be drawn.
+    virtual bool takesPartlyDrawnBuffers() const { return false; }
 };
 
 class AudioWriterInput : public MediaWriterInput {

@@ -8,6 +8,7 @@ extern "C" {
 #include "platform/media/Yuv420EightBitConverter.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kestrovane {
 
@@ -148,7 +149,7 @@ int VideoFrameEncoder::encode(const VideoPixelBuffer& buffer, std::int64_t prese
         return AVERROR(EINVAL);
     int result = AVERROR(EINVAL);
     if (buffer.pixelFormatType() == bgra32PixelFormatType && !m_tenBit)
-        result = convertBgra(buffer.plane(0), buffer.bytesPerRow(0));
+        result = convertBgra(buffer.plane(0), buffer.bytesPerRow(0), buffer.planarInset, buffer.changingArea);
     else if (buffer.pixelFormatType() == yuv420TenBitPixelFormatType && m_tenBit)
         result = copyTenBit(buffer);
     if (result < 0)
@@ -156,16 +157,34 @@ int VideoFrameEncoder::encode(const VideoPixelBuffer& buffer, std::int64_t prese
     return send(presentationTime, keyFrame, sink);
 }
 
-int VideoFrameEncoder::convertBgra(const std::uint8_t* pixels, std::size_t bytesPerRow)
+int VideoFrameEncoder::convertBgra(const std::uint8_t* pixels, std::size_t bytesPerRow, const Yuv420Inset& inset, const std::optional<ChangingArea>& changing)
 {
+    // What the picture holds outside an area is known again only once this conversion is done.
+    const std::optional<ChangingArea> held = std::exchange(m_heldOutside, std::nullopt);
+    // An inset's BGRA pixels were never drawn: one that does not fit cannot be coded as it is.
+    if (!inset.isEmpty() && !inset.fits(m_width, m_height))
+        return AVERROR(EINVAL);
     AVFrame& picture = *m_picture;
-    // The encoder has let go of the picture after the last packets were taken, so this does not copy.
+    // The encoder has let go of the picture after the last packets were taken, so this does not copy
+    // (and a copy would keep its pixels too).
     if (int result = av_frame_make_writable(&picture); result < 0)
         return result;
     if (m_tenBit)
         return AVERROR(EINVAL);
-    Yuv420EightBitConverter::convert(pixels, bytesPerRow, m_width, m_height, picture.data, picture.linesize);
+    PictureRect region { 0, 0, m_width, m_height };
+    // Outside both this picture's changing area and the last one's, the last conversion holds already
+    // what this one would write.
+    const bool continuesRun = changing && held && held->run == changing->run && Yuv420EightBitConverter::isChromaAligned(changing->rect, m_width, m_height)
+        && Yuv420EightBitConverter::isChromaAligned(held->rect, m_width, m_height);
+    if (continuesRun)
+        region = Yuv420EightBitConverter::bounding(changing->rect, held->rect);
+    else if (changing && changing->unwrittenOutside)
+        // Its pixels outside the area were never written, and nothing kept stands for them.
+        return AVERROR(EINVAL);
+    Yuv420EightBitConverter::convertWithin(pixels, bytesPerRow, m_width, m_height, picture.data, picture.linesize, region, inset);
     repeatEdges(picture, m_width, m_height, 1);
+    if (changing && Yuv420EightBitConverter::isChromaAligned(changing->rect, m_width, m_height))
+        m_heldOutside = changing;
     return 0;
 }
 

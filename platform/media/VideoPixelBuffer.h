@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/media/BgraFrame.h"
+#include "platform/media/ChangingArea.h"
+#include "platform/media/Yuv420Inset.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrovane {
@@ -36,6 +39,11 @@ public:
     // Attachments the encoder writes with the picture.
     std::string colorSpaceName;
     VideoColorTags colorTags;
+    // On a 'BGRA' buffer for an 8-bit 4:2:0 encoder: a rectangle (in the buffer's pixels) whose planes
+    // are coded as they come, its BGRA pixels unread and left as they were.
+    Yuv420Inset planarInset;
+    // On a 'BGRA' buffer: where it can differ from the buffers before it in its run (none: anywhere).
+    std::optional<ChangingArea> changingArea;
 
     struct Layout;
     VideoPixelBuffer(std::uint32_t pixelFormatType, int width, int height, const Layout&, std::uint8_t* memory, std::shared_ptr<void> owner);

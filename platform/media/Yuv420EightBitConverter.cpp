@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__linux__)
 #include <immintrin.h>
@@ -32,6 +33,10 @@ constexpr double redScale = 224.0 / 255 / (2 * (1 - kr));
 constexpr int yr = fixed(kr * lumaScale), yg = fixed(kg * lumaScale), yb = fixed(kb * lumaScale);
 constexpr int ur = fixed(-kr * blueScale), ug = fixed(-kg * blueScale), ub = fixed((1 - kb) * blueScale);
 constexpr int vr = fixed((1 - kr) * redScale), vg = fixed(-kg * redScale), vb = fixed(-kb * redScale);
+
+// Parts at most this wide have the rows ahead of them read early, this many rows ahead.
+constexpr int narrowPartWidth = 64;
+constexpr int prefetchedRowsAhead = 8;
 
 // The rows are built for AVX2 too: the compiler then gathers the interleaved bytes eight pixels at a
 // time, about half the time of the SSE2 build.
@@ -167,8 +172,23 @@ void chromaRow(const std::uint8_t* top, const std::uint8_t* bottom, int width, s
 
 void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3])
 {
+    // A narrow part of a wide picture (the columns beside an inset) touches a few bytes of each row, a
+    // page or more apart, where the processor does not read ahead by itself: each row would wait for
+    // memory, so the rows a few pairs ahead are asked for early.
+    const bool narrow = width <= narrowPartWidth;
     for (int pair = 0; pair < (height + 1) / 2; ++pair) {
         const int row = 2 * pair;
+        if (narrow && row + prefetchedRowsAhead + 1 < height) {
+            for (int ahead = row + prefetchedRowsAhead; ahead < row + prefetchedRowsAhead + 2; ++ahead) {
+                const std::uint8_t* source = bgra + static_cast<std::size_t>(ahead) * bytesPerRow;
+                for (int byte = 0; byte < 4 * width; byte += 64)
+                    __builtin_prefetch(source + byte);
+                __builtin_prefetch(source + 4 * width - 1);
+                __builtin_prefetch(planes[0] + static_cast<std::ptrdiff_t>(ahead) * strides[0], 1);
+            }
+            __builtin_prefetch(planes[1] + static_cast<std::ptrdiff_t>(pair + prefetchedRowsAhead / 2) * strides[1], 1);
+            __builtin_prefetch(planes[2] + static_cast<std::ptrdiff_t>(pair + prefetchedRowsAhead / 2) * strides[2], 1);
+        }
         const std::uint8_t* top = bgra + static_cast<std::size_t>(row) * bytesPerRow;
         const bool hasBottom = row + 1 < height;
         const std::uint8_t* bottom = hasBottom ? top + bytesPerRow : top;
@@ -178,6 +198,95 @@ void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int h
         chromaRow(top, bottom, width, planes[1] + static_cast<std::ptrdiff_t>(pair) * strides[1],
             planes[2] + static_cast<std::ptrdiff_t>(pair) * strides[2]);
     }
+}
+
+namespace {
+
+// One row of chroma samples half a sample after `upper`'s where `shiftedColumns`, and half a row after
+// where `shiftedRows` (`lower` is then the next row): each is the rounded mean of the samples around it.
+void resampledChromaRow(std::uint8_t* target, const std::uint8_t* upper, const std::uint8_t* lower, int width, bool shiftedColumns, bool shiftedRows)
+{
+    if (!shiftedColumns && !shiftedRows) {
+        std::memcpy(target, upper, static_cast<std::size_t>(width));
+        return;
+    }
+    if (!shiftedColumns) {
+        for (int x = 0; x < width; ++x)
+            target[x] = static_cast<std::uint8_t>((upper[x] + lower[x] + 1) >> 1);
+        return;
+    }
+    if (!shiftedRows) {
+        for (int x = 0; x < width; ++x)
+            target[x] = static_cast<std::uint8_t>((upper[x] + upper[x + 1] + 1) >> 1);
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        target[x] = static_cast<std::uint8_t>((upper[x] + upper[x + 1] + lower[x] + lower[x + 1] + 2) >> 2);
+}
+
+}
+
+void convertWithin(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3],
+    const PictureRect& region, const Yuv420Inset& inset)
+{
+    // The parts of the region around the inset start on even rows and columns and are even in size
+    // but at the picture's edges, so each one's chroma blocks are the whole picture's.
+    const auto convertPart = [&](int left, int top, int partWidth, int partHeight) {
+        if (partWidth <= 0 || partHeight <= 0)
+            return;
+        std::uint8_t* const part[3] = { planes[0] + static_cast<std::ptrdiff_t>(top) * strides[0] + left,
+            planes[1] + static_cast<std::ptrdiff_t>(top / 2) * strides[1] + left / 2, planes[2] + static_cast<std::ptrdiff_t>(top / 2) * strides[2] + left / 2 };
+        convert(bgra + static_cast<std::size_t>(top) * bytesPerRow + static_cast<std::size_t>(left) * 4, bytesPerRow, partWidth, partHeight, part, strides);
+    };
+    const int regionRight = std::min(width, region.left + region.width);
+    const int regionBottom = std::min(height, region.top + region.height);
+    const int left = std::max(region.left, inset.left);
+    const int top = std::max(region.top, inset.top);
+    const int right = std::min(regionRight, inset.left + inset.width);
+    const int bottom = std::min(regionBottom, inset.top + inset.height);
+    if (inset.isEmpty() || right <= left || bottom <= top) {
+        convertPart(region.left, region.top, regionRight - region.left, regionBottom - region.top);
+        if (inset.isEmpty())
+            return;
+    } else {
+        convertPart(region.left, region.top, regionRight - region.left, top - region.top);
+        convertPart(region.left, top, left - region.left, bottom - top);
+        convertPart(right, top, regionRight - right, bottom - top);
+        convertPart(region.left, bottom, regionRight - region.left, regionBottom - bottom);
+    }
+    const auto target = [&](int plane, int row) {
+        const int shift = plane == 0 ? 0 : 1;
+        return planes[plane] + static_cast<std::ptrdiff_t>((inset.top >> shift) + row) * strides[plane] + (inset.left >> shift);
+    };
+    const auto source = [&](int plane, int row) {
+        const auto index = static_cast<std::size_t>(plane);
+        return inset.planes[index] + static_cast<std::ptrdiff_t>(row) * inset.strides[index];
+    };
+    for (int row = 0; row < inset.height; ++row)
+        std::memcpy(target(0, row), source(0, row), static_cast<std::size_t>(inset.width));
+    const int chromaWidth = inset.width / 2;
+    for (int plane = 1; plane < 3; ++plane) {
+        for (int row = 0; row < inset.height / 2; ++row)
+            resampledChromaRow(target(plane, row), source(plane, row), source(plane, row + (inset.shiftedRows ? 1 : 0)), chromaWidth, inset.shiftedColumns,
+                inset.shiftedRows);
+    }
+}
+
+bool isChromaAligned(const PictureRect& rect, int width, int height)
+{
+    const int right = rect.left + rect.width;
+    const int bottom = rect.top + rect.height;
+    return !rect.isEmpty() && rect.left >= 0 && rect.top >= 0 && ((rect.left | rect.top) & 1) == 0 && rect.left <= width - rect.width
+        && rect.top <= height - rect.height && ((rect.width & 1) == 0 || right == width) && ((rect.height & 1) == 0 || bottom == height);
+}
+
+PictureRect bounding(const PictureRect& first, const PictureRect& second)
+{
+    const int left = std::min(first.left, second.left);
+    const int top = std::min(first.top, second.top);
+    const int right = std::max(first.left + first.width, second.left + second.width);
+    const int bottom = std::max(first.top + first.height, second.top + second.height);
+    return { left, top, right - left, bottom - top };
 }
 
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/media/PictureRect.h"
+#include "platform/media/Yuv420Inset.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +15,16 @@ namespace kestrovane {
 namespace Yuv420EightBitConverter {
 
 void convert(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3]);
+// As convert, but only within `region` (of the picture, aligned as isChromaAligned asks), and there
+// not within `inset` (which fits the picture), whose planes are copied whole, their chroma resampled to
+// the picture's sites where the inset's are shifted: the BGRA pixels there are not read.
+void convertWithin(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height, std::uint8_t* const planes[3], const int strides[3],
+    const PictureRect& region, const Yuv420Inset& inset);
+// Whether `rect` lies within a picture of `width` × `height` on whole 2 × 2 chroma blocks: its corner
+// even, its sides even except where it reaches the picture's right or bottom edge.
+bool isChromaAligned(const PictureRect& rect, int width, int height);
+// The smallest rectangle holding both.
+PictureRect bounding(const PictureRect&, const PictureRect&);
 
 }
 

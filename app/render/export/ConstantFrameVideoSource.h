@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/MediaTime.h"
+#include "platform/media/Yuv420Inset.h"
 
 #include <QImage>
 
@@ -18,6 +19,9 @@ struct VideoSourceSample {
     // Whether the image is already at the size the compositor places the picture at, so composing
     // copies it instead of resampling it.
     bool placed = false;
+    // Where, in the output's pixels, the picture's own 4:2:0 planes go to the encoder as they are; the
+    // image's pixels there are not converted (see CompositionVideoFrame::planarInset).
+    Yuv420Inset planarInset;
 };
 
 // The recording's frames at a constant output rate: holds the latest sample at or before each asked

@@ -83,6 +83,12 @@ struct Environment {
     // shared worker pool thread and one for the appending thread; 1 composes each frame when it is due.
     std::size_t composeAhead = 0;
     WorkerPool* composePool = nullptr;
+    // Whether pictures shown as they are go to an 8-bit encoder in their own planes where that is
+    // exact; off, every pixel goes through the compositor's BGRA.
+    bool passesPlanarPictures = true;
+    // Whether the 8-bit encoder converts only the area where composed frames can differ (see
+    // ExportFrameCompositor::changingArea), the rest left as the run's first frame gave it.
+    bool convertsChangingAreaOnly = true;
     // Decodes the next mixed audio buffer; none at the end. By default the reader's own.
     std::function<std::optional<PcmAudioBuffer>(CompositionAudioMixReader&)> readAudioSample;
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -175,13 +176,26 @@ void VideoWriterRun::setUp()
     video.sourcePreferredTransform = configuration.sourcePreferredTransform;
     video.compose = environment.compose;
     if (!video.compose) {
-        video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, bool sourcePlaced, double sourceTime,
-                            std::optional<double> displayTime, std::optional<double> frameTime, QImage& output) {
-            ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output, sourcePlaced);
+        video.compose = [resources = configuration.frameRenderResources](const ExtentImage& source, bool sourcePlaced, const VideoWriterSession::FrameAreas& areas,
+                            double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime, QImage& output) {
+            ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, frameTime, *resources, output, sourcePlaced, areas.leftToEncoder,
+                areas.writtenWithin);
         };
         // Only our compositor is known to place pictures; an upright turn resamples them anyway.
         if (configuration.frameRenderResources && configuration.sourcePreferredTransform.isIdentity())
             placesSourcePictures = true;
+        // The 8-bit encoder codes a picture's own planes where nothing is drawn over it, skipping the
+        // conversion to BGRA and back there.
+        passesPlanarPictures = placesSourcePictures && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.passesPlanarPictures;
+        // The 8-bit encoder converts only where a frame can differ from the one before it.
+        if (configuration.frameRenderResources && !format.isTenBit() && videoInput->takesPartlyDrawnBuffers() && environment.convertsChangingAreaOnly) {
+            const auto buffer = format.attributes(configuration.renderSize);
+            const QSize outputSize(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
+            if (const auto area = ExportFrameCompositor::changingArea(*configuration.frameRenderResources, outputSize)) {
+                static std::atomic<std::uint64_t> runs { 0 };
+                video.changingArea = ChangingArea { ++runs, { area->left(), area->top(), area->width(), area->height() } };
+            }
+        }
     }
     if (configuration.frameRenderResources)
         video.renderRect = configuration.frameRenderResources->layout.renderRect;
@@ -203,6 +217,24 @@ void VideoWriterRun::setUp()
     }
 }
 
+const VideoWriterRun::PictureRequestPlan& VideoWriterRun::pictureRequestPlan(QSize sourceSize)
+{
+    if (requestPlan && requestPlan->sourceSize == sourceSize)
+        return *requestPlan;
+    PictureRequestPlan plan { sourceSize, { sourceSize.width(), sourceSize.height() }, std::nullopt };
+    const ExportFrameCompositor::FrameRenderResources* resources = placesSourcePictures ? configuration.frameRenderResources.get() : nullptr;
+    if (const auto placed = resources ? ExportFrameCompositor::placedSourceRect(*resources, sourceSize) : std::nullopt) {
+        plan.size = PictureSize { placed->width(), placed->height(), std::nullopt };
+        plan.placedAt = placed->topLeft();
+        const auto buffer = format.attributes(configuration.renderSize);
+        const QSize outputSize(static_cast<int>(buffer.width), static_cast<int>(buffer.height));
+        if (const auto area = passesPlanarPictures ? ExportFrameCompositor::planarSourceArea(*resources, sourceSize, outputSize) : std::nullopt)
+            plan.size.planarArea = PictureRect { area->left() - placed->left(), area->top() - placed->top(), area->width(), area->height() };
+    }
+    requestPlan = plan;
+    return *requestPlan;
+}
+
 std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
 {
     if (videoReaderError || !videoReader)
@@ -210,14 +242,10 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
     try {
         // The reader resizes each picture to the size the compositor places it at before converting
         // it, which costs less than converting it whole and resampling it in every composed frame.
-        bool placed = false;
+        const PictureRequestPlan* plan = nullptr;
         auto frame = videoReader->readNextFrame([&](const CompositionVideoFrame& decoded) {
-            const PictureSize whole { decoded.width, decoded.height };
-            if (!placesSourcePictures)
-                return whole;
-            const auto size = ExportFrameCompositor::placedSourceSize(*configuration.frameRenderResources, QSize(decoded.width, decoded.height));
-            placed = size.has_value();
-            return size ? PictureSize { size->width(), size->height() } : whole;
+            plan = &pictureRequestPlan(QSize(decoded.width, decoded.height));
+            return plan->size;
         });
         if (!frame)
             return std::nullopt;
@@ -225,7 +253,14 @@ std::optional<VideoSourceSample> VideoWriterRun::readVideoSample()
         if (frame->picture) {
             sample.imageBuffer = imageSharingFrame(frame->picture);
             sample.opaque = frame->opaque;
-            sample.placed = placed;
+            sample.placed = plan && plan->placedAt.has_value();
+            // The reader keeps the planar area only where that is exact; it lies in the output where
+            // the picture is placed.
+            if (sample.placed && !frame->planarInset.isEmpty()) {
+                sample.planarInset = frame->planarInset;
+                sample.planarInset.left += plan->placedAt->x();
+                sample.planarInset.top += plan->placedAt->y();
+            }
         }
         return sample;
     } catch (...) {

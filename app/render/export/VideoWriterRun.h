@@ -8,6 +8,9 @@
 #include "platform/media/CompositionVideoReader.h"
 #include "platform/media/VideoPixelBufferPool.h"
 
+#include <QPoint>
+#include <QSize>
+
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -42,8 +45,19 @@ struct VideoWriterRun {
     VideoWriterPixelBufferFormat format = VideoWriterPixelBufferFormat::Case::bgra8;
     std::string colorSpace;
     std::unique_ptr<CompositionVideoReader> videoReader;
-    // Whether the reader is asked for pictures at the size the compositor places them at.
+    // Whether the reader is asked for pictures at the size the compositor places them at, and for
+    // their own planes where the encoder takes those as they are.
     bool placesSourcePictures = false;
+    bool passesPlanarPictures = false;
+    // What the reader is asked for a picture of one decoded size, and where the picture lands in the
+    // output; worked out again only when the decoded size changes.
+    struct PictureRequestPlan {
+        QSize sourceSize;
+        PictureSize size;
+        std::optional<QPoint> placedAt;
+    };
+    std::optional<PictureRequestPlan> requestPlan;
+    const PictureRequestPlan& pictureRequestPlan(QSize sourceSize);
     std::exception_ptr videoReaderError;
     std::optional<ExportAudioPipeline::ReaderContext> audioContext;
     std::exception_ptr audioReaderError;

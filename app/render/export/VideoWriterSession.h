@@ -37,9 +37,16 @@ class WorkerPool;
 struct VideoWriterSession {
     // Composes one finished frame from the upright source picture into the caller's image of the
     // render size, given the source, display and frame times; `sourcePlaced` when the picture is
-    // already at the size it is placed at (VideoSourceSample::placed).
-    using FrameComposer = std::function<void(const ExtentImage& source, bool sourcePlaced, double sourceTime, std::optional<double> displayTime,
-        std::optional<double> frameTime, QImage& output)>;
+    // already at the size it is placed at (VideoSourceSample::placed), and what the encoder does in its
+    // place (`FrameAreas`).
+    struct FrameAreas {
+        // The encoder's, from the picture's planes: these pixels are neither drawn nor read.
+        QRect leftToEncoder;
+        // When set, only the pixels within it are wanted: the rest may keep what the buffer held.
+        std::optional<QRect> writtenWithin;
+    };
+    using FrameComposer = std::function<void(const ExtentImage& source, bool sourcePlaced, const FrameAreas&, double sourceTime,
+        std::optional<double> displayTime, std::optional<double> frameTime, QImage& output)>;
     // Waits about `seconds` or until the stop is requested.
     using Sleep = std::function<void(double seconds, std::stop_token)>;
 
@@ -56,6 +63,9 @@ struct VideoWriterSession {
         // The recording's orientation, in the y-up plane of the compositor.
         QTransform sourcePreferredTransform;
         FrameComposer compose;
+        // Where the composed 'BGRA' frames can differ from one another, given to each buffer; none when
+        // they may differ anywhere.
+        std::optional<ChangingArea> changingArea;
     };
 
     VideoWriterSession(Video, std::unique_ptr<ConstantFrameVideoSource>, const Clock&, Sleep);
@@ -146,7 +156,9 @@ private:
     // Logs the skip; before the first written frame the writer is cancelled and the export fails.
     void skipFrame(const std::string& message);
     // None when no output buffer can be had. Safe on several threads at once.
-    std::shared_ptr<VideoPixelBuffer> renderFrame(const VideoSourceSample&, double seconds) const;
+    // `first` for the frame that opens the writer's run, which is composed whole; a later frame is
+    // composed only within the changing area, where there is one.
+    std::shared_ptr<VideoPixelBuffer> renderFrame(const VideoSourceSample&, double seconds, bool first) const;
     [[noreturn]] void timeOut(const std::string& phase);
     // Composes the frame here unless a pool thread claimed it first, then takes the result.
     std::shared_ptr<VideoPixelBuffer> takeComposed(ComposedAhead&);

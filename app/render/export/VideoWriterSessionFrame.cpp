@@ -36,7 +36,7 @@ void VideoWriterSession::skipFrame(const std::string& message)
     }
 }
 
-std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSourceSample& sample, double seconds) const
+std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSourceSample& sample, double seconds, bool first) const
 {
     const double sourceTime = TimeMapping::compositionToSource(TimeMapping::displayToComposition(seconds, video.clips), video.clips);
     const double frameSeconds = sample.presentationTime.seconds();
@@ -62,19 +62,31 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::renderFrame(const VideoSou
         } giveBack { *this, canvas };
         {
             auto interval = signposter.beginInterval("ExportFrameRender");
-            video.compose(source, sample.placed, sourceTime, seconds, frameTime, canvas);
+            video.compose(source, sample.placed, FrameAreas {}, sourceTime, seconds, frameTime, canvas);
         }
         auto interval = signposter.beginInterval("ExportCIRender");
         Yuv420TenBitConverter::convert(canvas.constBits(), static_cast<std::size_t>(canvas.bytesPerLine()), buffer->width(),
             buffer->height(), *buffer, debandNoise, static_cast<long long>(std::floor(video.renderRect.x)),
             static_cast<long long>(std::floor(video.renderRect.y)));
     } else {
-        // The compositor draws straight into the writer's buffer.
+        // The compositor draws straight into the writer's buffer, and the picture's own planes fill the
+        // sample's planar inset there.
         QImage canvas(buffer->plane(0), buffer->width(), buffer->height(), static_cast<qsizetype>(buffer->bytesPerRow(0)),
             QImage::Format_ARGB32_Premultiplied);
+        const Yuv420Inset& inset = sample.planarInset;
+        buffer->planarInset = inset;
+        // After the run's first frame the encoder reads only the changing area of a frame, so the rest is
+        // not written.
+        FrameAreas areas { inset.isEmpty() ? QRect() : QRect(inset.left, inset.top, inset.width, inset.height), std::nullopt };
+        buffer->changingArea = video.changingArea;
+        if (buffer->changingArea && !first) {
+            const PictureRect& rect = buffer->changingArea->rect;
+            buffer->changingArea->unwrittenOutside = true;
+            areas.writtenWithin = QRect(rect.left, rect.top, rect.width, rect.height);
+        }
         {
             auto interval = signposter.beginInterval("ExportFrameRender");
-            video.compose(source, sample.placed, sourceTime, seconds, frameTime, canvas);
+            video.compose(source, sample.placed, areas, sourceTime, seconds, frameTime, canvas);
         }
         // Drawn in the buffer's own pixels: the render into it is the composition itself, so its
         // interval stays empty and every frame still marks all three.
@@ -124,7 +136,7 @@ std::shared_ptr<VideoPixelBuffer> VideoWriterSession::takeComposed(ComposedAhead
     auto& composition = *frame.composition;
     if (!composition.claimed.exchange(true)) {
         try {
-            composition.promise.set_value(renderFrame(*frame.sample, frame.time.seconds()));
+            composition.promise.set_value(renderFrame(*frame.sample, frame.time.seconds(), frame.time.value == 0));
         } catch (...) {
             composition.promise.set_exception(std::current_exception());
         }
@@ -143,11 +155,11 @@ void VideoWriterSession::composeAhead(std::size_t depth, WorkerPool& pool)
             frame.composition = std::make_shared<AheadComposition>();
             frame.buffer = frame.composition->promise.get_future();
             // Touches the session only once claimed; an unclaimed job of a session gone is dropped.
-            pool.submit([this, composition = frame.composition, sample = *frame.sample, seconds = frame.time.seconds()] {
+            pool.submit([this, composition = frame.composition, sample = *frame.sample, seconds = frame.time.seconds(), first = next == 0] {
                 if (composition->claimed.exchange(true))
                     return;
                 try {
-                    composition->promise.set_value(renderFrame(sample, seconds));
+                    composition->promise.set_value(renderFrame(sample, seconds, first));
                 } catch (...) {
                     composition->promise.set_exception(std::current_exception());
                 }
@@ -190,7 +202,7 @@ bool VideoWriterSession::appendVideoSample(MediaTime time)
         } else {
             // A frame composed ahead was composed for its due time; the stamp is that time unless the
             // caller went back in time.
-            auto buffer = ahead && ahead->composition && stamp == time ? takeComposed(*ahead) : renderFrame(*sample, seconds);
+            auto buffer = ahead && ahead->composition && stamp == time ? takeComposed(*ahead) : renderFrame(*sample, seconds, framesWritten == 0);
             if (!buffer) {
                 VideoExporterLog::logger().error("Failed to allocate output pixel buffer");
                 throw ExportError::exportSessionCreationFailed();

@@ -1,5 +1,6 @@
 #include "app/render/ExportFrameCompositor.h"
 
+#include "app/render/LayerCompositing.h"
 #include "app/render/tests/RenderTestSupport.h"
 
 #include <QPainter>
@@ -161,6 +162,184 @@ TEST(ExportFrameCompositorPlacedSourceTests, APlacedFrameIsCopiedWhereThePlaceme
             EXPECT_EQ(fromPlaced.pixel(last + QPoint(1, 1)), fromSource.pixel(last + QPoint(1, 1)));
             EXPECT_NE(fromPlaced.pixel(last + QPoint(1, 1)), fromPlaced.pixel(last));
         }
+    }
+}
+
+// On 160 × 88 the card places the recording at 136 × 68 with its corner on even pixels, (12, 10).
+constexpr Size evenRender { 160, 88 };
+constexpr QRect evenPlaced { 12, 10, 136, 68 };
+
+Project styledCard(Project project = cardProject())
+{
+    project.look.contentCornerRadius = 12;
+    project.look.contentShadowEnabled = true;
+    project.look.contentShadowOpacity = 0.5;
+    project.look.contentShadowRadius = 30;
+    project.look.contentBorderEnabled = true;
+    return project;
+}
+
+TEST(ExportFrameCompositorPlacedSourceTests, APlanarAreaLiesWhereThePictureShowsAsItIsWithNothingOverIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> change;
+        Size render = evenRender;
+        bool expected = true;
+        // Where the picture lands, when the render is another than the even one.
+        std::optional<QRect> placed = evenPlaced;
+    };
+    const std::vector<Case> cases = {
+        { "styled card", [](Project& project) { project = styledCard(project); } },
+        { "plain card", [](Project&) {} },
+        { "picture on odd rows", [](Project&) {}, { 160, 90 }, true, QRect(12, 11, 136, 68) },
+        { "cursor", [](Project& project) {
+             project.cursorRecording = test::stillCursorAtCentre({ 256, 128 });
+         },
+            evenRender, false },
+        { "keystrokes", [](Project& project) {
+             project.keystrokeOverlayEnabled = true;
+             project.keystrokeRecording = KeystrokeRecording {};
+             KeystrokeEvent key;
+             key.timestamp = 0.2;
+             key.keyLabel = "K";
+             project.keystrokeRecording->events = { key };
+         },
+            evenRender, false },
+        { "crop", [](Project& project) { project.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 }; }, evenRender, false },
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        const QSize output(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
+        Project project = cardProject();
+        example.change(project);
+        auto resources = resourcesFor(project, example.render);
+        const auto area = ExportFrameCompositor::planarSourceArea(*resources, recording, output);
+        ASSERT_EQ(area.has_value(), example.expected);
+        if (!area)
+            continue;
+        const auto placedRect = ExportFrameCompositor::placedSourceRect(*resources, recording);
+        ASSERT_TRUE(placedRect);
+        EXPECT_EQ(*placedRect, *example.placed);
+        EXPECT_TRUE(placedRect->contains(*area));
+        EXPECT_EQ((area->left() | area->top() | area->width() | area->height()) & 1, 0);
+        // Nothing of the border is drawn over it, and the card's corners are outside it.
+        for (const ExtentImage& tile : resources->borderTilesCI)
+            EXPECT_FALSE(area->intersects(LayerCompositing::pixelRect(tile.extent(), resources->layout.renderRect).toAlignedRect()));
+        if (project.look.contentCornerRadius == 0 && !project.look.contentBorderEnabled) {
+            // All of the picture but an odd first or last row or column, whose chroma it shares with
+            // the canvas beside it.
+            const int left = (placedRect->left() + 1) & ~1;
+            const int top = (placedRect->top() + 1) & ~1;
+            const int right = (placedRect->left() + placedRect->width()) & ~1;
+            const int bottom = (placedRect->top() + placedRect->height()) & ~1;
+            EXPECT_EQ(*area, QRect(left, top, right - left, bottom - top));
+        } else {
+            EXPECT_GE(area->top(), placedRect->top() + 12);
+            EXPECT_LE(area->bottom(), placedRect->bottom() - 12);
+        }
+    }
+}
+
+TEST(ExportFrameCompositorPlacedSourceTests, AFrameLeavesItsPlanarAreaUnreadAndUntouchedAndIsTheSameElsewhere)
+{
+    const QImage resampled = rampPicture(recording).scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize output(static_cast<int>(evenRender.width), static_cast<int>(evenRender.height));
+    for (const bool styled : { false, true }) {
+        SCOPED_TRACE(styled ? "styled card" : "plain card");
+        auto resources = resourcesFor(styled ? styledCard() : cardProject(), evenRender);
+        const auto area = ExportFrameCompositor::planarSourceArea(*resources, recording, output);
+        ASSERT_TRUE(area);
+        QImage whole(output, imagePixelFormat);
+        whole.fill(Qt::black);
+        ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(resampled).markedOpaque(), 1, std::nullopt, std::nullopt, *resources, whole, true);
+        // The picture's pixels in the area are whatever its memory held last.
+        QImage scrambled = resampled;
+        const QRect inPicture = area->translated(-evenPlaced.topLeft());
+        for (int y = inPicture.top(); y <= inPicture.bottom(); ++y)
+            for (int x = inPicture.left(); x <= inPicture.right(); ++x)
+                scrambled.setPixel(x, y, qRgb(255, 0, 255));
+        QImage leaving(output, imagePixelFormat);
+        const QRgb untouched = qRgb(1, 2, 3);
+        leaving.fill(untouched);
+        ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(scrambled).markedOpaque(), 1, std::nullopt, std::nullopt, *resources, leaving, true,
+            *area);
+        int outside = 0;
+        for (int y = 0; y < output.height(); ++y) {
+            for (int x = 0; x < output.width(); ++x) {
+                if (area->contains(x, y)) {
+                    ASSERT_EQ(leaving.pixel(x, y), untouched) << x << "," << y;
+                } else {
+                    ASSERT_EQ(leaving.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_GT(outside, 0);
+    }
+}
+
+TEST(ExportFrameCompositorPlacedSourceTests, FramesOfACardDifferOnlyWithinTheirChangingArea)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> change;
+        std::optional<BlurBackgroundExportMode> blurMode;
+        bool hasArea = true;
+    };
+    const std::vector<Case> cases = {
+        { "styled card", [](Project& project) { project = styledCard(project); } },
+        { "rounded corners alone", [](Project& project) { project.look.contentCornerRadius = 12; } },
+        { "cropped", [](Project& project) {
+             project = styledCard(project);
+             project.videoCropRect = CodableRect { 0.1, 0.05, 0.8, 0.9 };
+         } },
+        { "cursor", [](Project& project) {
+             project = styledCard(project);
+             project.cursorRecording = test::stillCursorAtCentre({ 256, 128 });
+         },
+            std::nullopt, false },
+        { "blurred background", [](Project& project) {
+             project = styledCard(project);
+             project.look.canvasBackgroundMode = CanvasBackgroundMode::image;
+             project.look.canvasBackgroundBlurRadius = 3;
+         },
+            BlurBackgroundExportMode::followStandard, false },
+        { "device frame", [](Project& project) { project.look.deviceFrameStyle = DeviceFrameStyle::browserDark; }, std::nullopt, false },
+    };
+    const QSize output(static_cast<int>(evenRender.width), static_cast<int>(evenRender.height));
+    // Two pictures unlike each other in every pixel.
+    const QImage first = rampPicture(recording);
+    QImage second = first;
+    second.invertPixels();
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        Project project = cardProject();
+        example.change(project);
+        auto resources = resourcesFor(project, evenRender, example.blurMode);
+        const auto area = ExportFrameCompositor::changingArea(*resources, output);
+        ASSERT_EQ(area.has_value(), example.hasArea);
+        if (!area)
+            continue;
+        EXPECT_EQ((area->left() | area->top()) & 1, 0);
+        EXPECT_TRUE(area->right() == output.width() - 1 || (area->width() & 1) == 0);
+        EXPECT_TRUE(area->bottom() == output.height() - 1 || (area->height() & 1) == 0);
+        QImage frames[2] = { QImage(output, imagePixelFormat), QImage(output, imagePixelFormat) };
+        const QImage* pictures[2] = { &first, &second };
+        for (int index = 0; index < 2; ++index) {
+            frames[index].fill(Qt::black);
+            ExportFrameCompositor::renderProcessedVideoFrame(ExtentImage(*pictures[index]).markedOpaque(), index, std::nullopt, std::nullopt, *resources,
+                frames[index]);
+        }
+        QRect differing;
+        for (int y = 0; y < output.height(); ++y)
+            for (int x = 0; x < output.width(); ++x)
+                if (frames[0].pixel(x, y) != frames[1].pixel(x, y))
+                    differing |= QRect(x, y, 1, 1);
+        // The whole card changes, and nothing outside the area.
+        EXPECT_TRUE(area->contains(differing)) << "differing " << differing.x() << "," << differing.y() << " " << differing.width() << "×"
+                                              << differing.height();
+        EXPECT_TRUE(differing.contains(QRect(evenPlaced.left() + 4, evenPlaced.top() + 4, evenPlaced.width() - 8, evenPlaced.height() - 8)));
     }
 }
 

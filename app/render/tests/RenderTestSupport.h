@@ -26,6 +26,17 @@ inline Project plainProject()
     return project;
 }
 
+// A cursor resting at the middle of a screen of `size` for the first two seconds.
+inline CursorRecording stillCursorAtCentre(Size size)
+{
+    CursorSample still;
+    still.x = 0.5;
+    still.y = 0.5;
+    CursorSample later = still;
+    later.timestamp = 2;
+    return CursorRecording(60, size, size, std::nullopt, { still, later });
+}
+
 // The pixel at a point of the y-up output space; transparent outside the image.
 inline QRgb pixelAt(const ExtentImage& image, double x, double y)
 {

@@ -198,3 +198,87 @@ TEST(CompositionFrameGenerator, APictureAskedForAtAnotherSizeKeepsItsColoursAndL
         }
     }
 }
+
+TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIsExact)
+{
+    struct Case {
+        const char* name;
+        const char* colorOptions;
+        PictureSize size;
+        PictureRect area;
+        bool planar;
+    };
+    const char* bt709 = "-pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709";
+    // Widths of whole blocks of 16, where the whole picture's conversion is right to its last pixel.
+    const Case cases[] = {
+        { "limited-range BT.709, even area", bt709, { 48, 30 }, { 4, 6, 30, 16 }, true },
+        { "limited-range BT.709, area of the whole", bt709, { 48, 30 }, { 0, 0, 48, 30 }, true },
+        { "limited-range BT.709, area at the right edge", bt709, { 48, 30 }, { 20, 2, 28, 26 }, true },
+        { "area on an odd column", bt709, { 48, 30 }, { 3, 6, 30, 16 }, true },
+        { "area on an odd row", bt709, { 48, 30 }, { 4, 5, 30, 16 }, true },
+        { "area on an odd column and row", bt709, { 48, 30 }, { 17, 13, 30, 16 }, true },
+        { "odd width", bt709, { 48, 30 }, { 4, 6, 29, 16 }, false },
+        { "odd height", bt709, { 48, 30 }, { 4, 6, 30, 15 }, false },
+        { "area past the picture", bt709, { 48, 30 }, { 20, 6, 30, 16 }, false },
+        { "not resized", bt709, { 64, 36 }, { 4, 6, 30, 16 }, false },
+        { "full-range BT.601", "-pix_fmt yuvj420p -color_range pc -colorspace smpte170m", { 48, 30 }, { 4, 6, 30, 16 }, false },
+        { "untagged", "-pix_fmt yuv420p", { 48, 30 }, { 4, 6, 30, 16 }, false },
+    };
+    const auto limitedBt709 = [](int luma, int cb, int cr) {
+        const double y = 1.164383 * (luma - 16);
+        return std::array<double, 3> { y + 1.792741 * (cr - 128), y - 0.213249 * (cb - 128) - 0.532909 * (cr - 128), y + 2.112402 * (cb - 128) };
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        TemporaryDirectory folder;
+        const auto path = folder / "halves.mp4";
+        test::writeYuvHalvesClip(path, example.colorOptions, 10, 0.3);
+        const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(0.3) }, { seconds(0), seconds(0.3) } } } };
+        auto whole = CompositionVideoReader::open(track, true)->readNextFrame([&](const CompositionVideoFrame&) { return example.size; });
+        PictureSize request = example.size;
+        request.planarArea = example.area;
+        auto reader = CompositionVideoReader::open(track, true);
+        // Several frames, so that pooled planes handed out before are not written over while held.
+        std::vector<CompositionVideoFrame> frames;
+        for (int index = 0; index < 3; ++index) {
+            auto frame = reader->readNextFrame([&](const CompositionVideoFrame&) { return request; });
+            ASSERT_TRUE(frame && frame->picture);
+            frames.push_back(*frame);
+        }
+        ASSERT_TRUE(whole && whole->picture);
+        for (const CompositionVideoFrame& frame : frames) {
+            const BgraFrame& picture = *frame.picture;
+            const Yuv420Inset& inset = frame.planarInset;
+            ASSERT_EQ(!inset.isEmpty(), example.planar);
+            const auto withinArea = [&](int x, int y) {
+                return example.planar && x >= inset.left && x < inset.left + inset.width && y >= inset.top && y < inset.top + inset.height;
+            };
+            if (example.planar) {
+                EXPECT_EQ(inset.left, example.area.left);
+                EXPECT_EQ(inset.top, example.area.top);
+                EXPECT_EQ(inset.width, example.area.width);
+                EXPECT_EQ(inset.height, example.area.height);
+                EXPECT_EQ(inset.shiftedColumns, (example.area.left & 1) != 0);
+                EXPECT_EQ(inset.shiftedRows, (example.area.top & 1) != 0);
+            }
+            for (int y = 0; y < picture.height; ++y) {
+                for (int x = 0; x < picture.width; ++x) {
+                    const std::uint8_t* expected = whole->picture->row(y) + 4 * x;
+                    if (!withinArea(x, y)) {
+                        // Around the area, the picture as the whole conversion gives it.
+                        for (int channel = 0; channel < 4; ++channel)
+                            ASSERT_NEAR(picture.row(y)[4 * x + channel], expected[channel], 1) << x << "," << y << " channel " << channel;
+                        continue;
+                    }
+                    const int insetX = x - inset.left;
+                    const int insetY = y - inset.top;
+                    // The planes are the resized picture's own, from the chroma sample of the area's corner.
+                    const int chroma = ((y >> 1) - (inset.top >> 1)) * inset.strides[1] + (x >> 1) - (inset.left >> 1);
+                    const auto rgb = limitedBt709(inset.planes[0][insetY * inset.strides[0] + insetX], inset.planes[1][chroma], inset.planes[2][chroma]);
+                    for (int channel = 0; channel < 3; ++channel)
+                        ASSERT_NEAR(rgb[static_cast<std::size_t>(channel)], expected[2 - channel], 3) << x << "," << y;
+                }
+            }
+        }
+    }
+}

@@ -80,10 +80,18 @@ bool appendGeneratedMedia(VideoWriterInput& video, const std::vector<AudioWriter
     std::int64_t audioFrames = 0;
     for (int index = 0; index < media.frameCount; ++index) {
         double time = index / media.frameRate;
-        auto frame = pool->allocateFrame().frame;
-        std::memset(frame->bytes.data(), (index * 37) & 0xFF, frame->bytes.size());
-        if (!readiness.waitFor(video) || !video.append(frame, MediaTime::makeWithSeconds(time, 60000)))
+        const MediaTime stamp = MediaTime::makeWithSeconds(time, 60000);
+        if (!readiness.waitFor(video))
             return false;
+        if (media.pixelBuffer) {
+            if (!video.appendPixelBuffer(media.pixelBuffer(index), stamp))
+                return false;
+        } else {
+            auto frame = pool->allocateFrame().frame;
+            std::memset(frame->bytes.data(), (index * 37) & 0xFF, frame->bytes.size());
+            if (!video.append(frame, stamp))
+                return false;
+        }
         // Audio up to the next frame's time, in 10 ms buffers.
         while (audioFrames < std::llround((index + 1) / media.frameRate * 48000)) {
             for (auto* input : audio) {

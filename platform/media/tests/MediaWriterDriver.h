@@ -18,6 +18,8 @@ struct GeneratedMedia {
     double frameRate = 60;
     // Called after each frame is appended, with the frame's time.
     std::function<void(double)> afterFrame;
+    // The buffer to append for a frame index, in place of the painted frame.
+    std::function<std::shared_ptr<const VideoPixelBuffer>(int)> pixelBuffer;
 };
 
 // Appends the media to the inputs, waiting for each input's readiness through its when-ready callback

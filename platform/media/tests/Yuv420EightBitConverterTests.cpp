@@ -150,3 +150,191 @@ TEST(Yuv420EightBitConverterTests, WideRowsGiveEachBlockTheValuesOfItsOwnPixels)
         }
     }
 }
+
+TEST(Yuv420EightBitConverterTests, AroundAnInsetConvertsTheRestAsAWholePictureAndCopiesTheInsetsPlanes)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        int left, top, insetWidth, insetHeight;
+        bool shiftedColumns = false;
+        bool shiftedRows = false;
+    };
+    const Case cases[] = {
+        { "inside", 38, 22, 6, 4, 20, 12 },
+        { "odd picture, inset at the corner", 37, 21, 0, 0, 10, 8 },
+        { "whole even picture", 16, 10, 0, 0, 16, 10 },
+        { "touching the right and bottom edges", 24, 14, 8, 6, 16, 8 },
+        { "chroma shifted by half a column", 38, 22, 6, 4, 20, 12, true, false },
+        { "chroma shifted by half a row", 38, 22, 6, 4, 20, 12, false, true },
+        { "chroma shifted both ways", 24, 14, 8, 6, 16, 8, true, true },
+    };
+    std::mt19937 random(7);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(entry.width * entry.height * 4));
+        for (auto& byte : bgra)
+            byte = static_cast<std::uint8_t>(random());
+        // The inset's own planes: values no conversion gives here, so a converted inset shows.
+        const int chromaWidth = entry.insetWidth / 2;
+        std::array<std::vector<std::uint8_t>, 3> inset;
+        const std::array<int, 3> insetStrides { entry.insetWidth + 5, chromaWidth + 5, chromaWidth + 5 };
+        for (int plane = 0; plane < 3; ++plane) {
+            // A shifted inset reads a chroma row past its half.
+            const int rows = plane == 0 ? entry.insetHeight : entry.insetHeight / 2 + 1;
+            inset[static_cast<std::size_t>(plane)].resize(static_cast<std::size_t>(insetStrides[static_cast<std::size_t>(plane)] * rows));
+            for (std::size_t index = 0; index < inset[static_cast<std::size_t>(plane)].size(); ++index)
+                inset[static_cast<std::size_t>(plane)][index] = static_cast<std::uint8_t>(1 + (index * 7 + static_cast<std::size_t>(plane)) % 5);
+        }
+        const Yuv420Inset planarInset { { inset[0].data(), inset[1].data(), inset[2].data() }, insetStrides, entry.left, entry.top, entry.insetWidth,
+            entry.insetHeight, {}, entry.shiftedColumns, entry.shiftedRows };
+        // An inset sample, or for shifted chroma the rounded mean of the samples it lies between.
+        const auto insetValue = [&](int plane, int x, int y) {
+            const auto& bytes = inset[static_cast<std::size_t>(plane)];
+            const int stride = insetStrides[static_cast<std::size_t>(plane)];
+            const auto at = [&](int column, int row) { return int(bytes[static_cast<std::size_t>(row * stride + column)]); };
+            if (plane == 0)
+                return at(x, y);
+            const int right = entry.shiftedColumns ? 1 : 0;
+            const int below = entry.shiftedRows ? 1 : 0;
+            const int sum = at(x, y) + at(x + right, y) + at(x, y + below) + at(x + right, y + below);
+            return (sum + 2) / 4;
+        };
+        ASSERT_TRUE(planarInset.fits(entry.width, entry.height));
+
+        Planes whole(entry.width, entry.height);
+        whole.convert(bgra);
+        // The inset's BGRA pixels are never read: scrambling them changes nothing.
+        for (int y = entry.top; y < entry.top + entry.insetHeight; ++y)
+            std::fill_n(bgra.begin() + (y * entry.width + entry.left) * 4, entry.insetWidth * 4, 0xEE);
+        Planes around(entry.width, entry.height);
+        std::uint8_t* const planes[3] = { around.bytes[0].data(), around.bytes[1].data(), around.bytes[2].data() };
+        Yuv420EightBitConverter::convertWithin(bgra.data(), static_cast<std::size_t>(entry.width) * 4, entry.width, entry.height, planes,
+            around.strides.data(), { 0, 0, entry.width, entry.height }, planarInset);
+
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            const int planeWidth = plane == 0 ? entry.width : (entry.width + 1) / 2;
+            const int planeHeight = plane == 0 ? entry.height : (entry.height + 1) / 2;
+            for (int y = 0; y < planeHeight; ++y) {
+                for (int x = 0; x < around.strides[static_cast<std::size_t>(plane)]; ++x) {
+                    const int insetX = x - (entry.left >> shift);
+                    const int insetY = y - (entry.top >> shift);
+                    const bool within = insetX >= 0 && insetX < entry.insetWidth >> shift && insetY >= 0 && insetY < entry.insetHeight >> shift;
+                    const int expected = x >= planeWidth ? 0xAB
+                        : within ? insetValue(plane, insetX, insetY)
+                                 : whole.at(plane, x, y);
+                    ASSERT_EQ(around.at(plane, x, y), expected) << "plane " << plane << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Yuv420EightBitConverterTests, AnInsetFitsOnlyWhenEvenOnEverySideAndWithinThePicture)
+{
+    const std::uint8_t sample = 0;
+    const auto inset = [&](int left, int top, int width, int height) {
+        return Yuv420Inset { { &sample, &sample, &sample }, { 1, 1, 1 }, left, top, width, height, {} };
+    };
+    struct Case {
+        const char* name;
+        Yuv420Inset inset;
+        bool fits;
+    };
+    const Case cases[] = {
+        { "even, inside", inset(2, 4, 10, 6), true },
+        { "odd left", inset(1, 4, 10, 6), false },
+        { "odd top", inset(2, 3, 10, 6), false },
+        { "odd width", inset(2, 4, 9, 6), false },
+        { "odd height", inset(2, 4, 10, 5), false },
+        { "past the right edge", inset(12, 0, 10, 6), false },
+        { "past the bottom edge", inset(0, 16, 10, 6), false },
+        { "negative corner", inset(-2, 0, 10, 6), false },
+        { "empty", inset(0, 0, 0, 0), false },
+        { "without planes", Yuv420Inset { {}, {}, 0, 0, 2, 2, {} }, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.inset.fits(20, 20), entry.fits);
+    }
+}
+
+TEST(Yuv420EightBitConverterTests, WithinARegionConvertsItAsTheWholePictureDoesAndLeavesTheRestAsItWas)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        PictureRect region;
+        PictureRect inset;
+    };
+    const Case cases[] = {
+        { "inside", 38, 22, { 4, 6, 20, 10 }, {} },
+        { "at the odd right and bottom edges", 37, 21, { 10, 8, 27, 13 }, {} },
+        { "around an inset inside it", 38, 22, { 4, 2, 30, 18 }, { 8, 6, 12, 8 } },
+        { "an inset reaching out of it", 38, 22, { 4, 2, 16, 10 }, { 12, 6, 16, 12 } },
+        { "an inset beside it", 38, 22, { 0, 0, 10, 10 }, { 20, 12, 8, 6 } },
+    };
+    std::mt19937 random(11);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_TRUE(Yuv420EightBitConverter::isChromaAligned(entry.region, entry.width, entry.height));
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(entry.width * entry.height * 4));
+        for (auto& byte : bgra)
+            byte = static_cast<std::uint8_t>(random());
+        Planes whole(entry.width, entry.height);
+        whole.convert(bgra);
+        // The inset's planes hold a value of their own, so that where they land shows.
+        const std::vector<std::uint8_t> insetBytes(64 * 64, 7);
+        const Yuv420Inset inset { { insetBytes.data(), insetBytes.data(), insetBytes.data() }, { 64, 64, 64 }, entry.inset.left, entry.inset.top,
+            entry.inset.width, entry.inset.height, {} };
+        Planes partial(entry.width, entry.height);
+        std::uint8_t* const planes[3] = { partial.bytes[0].data(), partial.bytes[1].data(), partial.bytes[2].data() };
+        Yuv420EightBitConverter::convertWithin(bgra.data(), static_cast<std::size_t>(entry.width) * 4, entry.width, entry.height, planes,
+            partial.strides.data(), entry.region, inset);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            const auto inside = [&](const PictureRect& rect, int x, int y) {
+                return x >= rect.left >> shift && x < (rect.left + rect.width + shift) >> shift && y >= rect.top >> shift
+                    && y < (rect.top + rect.height + shift) >> shift;
+            };
+            for (int y = 0; y < (entry.height + shift) >> shift; ++y) {
+                for (int x = 0; x < partial.strides[static_cast<std::size_t>(plane)]; ++x) {
+                    const bool inPicture = x < (entry.width + shift) >> shift;
+                    const int expected = inPicture && !entry.inset.isEmpty() && inside(entry.inset, x, y) ? 7
+                        : inPicture && inside(entry.region, x, y)                                            ? whole.at(plane, x, y)
+                                                                                                             : 0xAB;
+                    ASSERT_EQ(partial.at(plane, x, y), expected) << "plane " << plane << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Yuv420EightBitConverterTests, ARegionIsChromaAlignedOnWholeBlocksOrAtThePicturesFarEdges)
+{
+    struct Case {
+        const char* name;
+        PictureRect rect;
+        bool aligned;
+    };
+    // In a picture of 21 × 15.
+    const Case cases[] = {
+        { "even inside", { 2, 4, 10, 6 }, true },
+        { "to the odd right edge", { 2, 4, 19, 6 }, true },
+        { "to the odd bottom edge", { 2, 4, 10, 11 }, true },
+        { "the whole picture", { 0, 0, 21, 15 }, true },
+        { "odd left", { 1, 4, 10, 6 }, false },
+        { "odd top", { 2, 3, 10, 6 }, false },
+        { "odd width inside", { 2, 4, 9, 6 }, false },
+        { "odd height inside", { 2, 4, 10, 5 }, false },
+        { "past the right edge", { 12, 0, 10, 6 }, false },
+        { "negative corner", { -2, 0, 10, 6 }, false },
+        { "empty", { 0, 0, 0, 4 }, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(Yuv420EightBitConverter::isChromaAligned(entry.rect, 21, 15), entry.aligned);
+    }
+    EXPECT_EQ(Yuv420EightBitConverter::bounding({ 2, 4, 10, 6 }, { 8, 0, 4, 20 }), (PictureRect { 2, 0, 10, 20 }));
+}

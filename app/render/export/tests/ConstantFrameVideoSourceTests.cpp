@@ -186,9 +186,10 @@ TEST(VideoWriterFramePathTests, PreferredTransformTurnsTheSourceAndMovesItToTheO
     QImage received;
     harness.session->video.sourcePreferredTransform = QTransform().rotate(90);
     auto compose = harness.session->video.compose;
-    harness.session->video.compose = [&](const ExtentImage& source, bool placed, double a, std::optional<double> b, std::optional<double> c, QImage& output) {
+    harness.session->video.compose = [&](const ExtentImage& source, bool placed, const VideoWriterSession::FrameAreas& areas, double a, std::optional<double> b,
+                                              std::optional<double> c, QImage& output) {
         received = source.pixels();
-        compose(source, placed, a, b, c, output);
+        compose(source, placed, areas, a, b, c, output);
     };
     harness.session->appendVideoSample(MediaTime::zero());
     ASSERT_EQ(harness.composed.size(), 1u);

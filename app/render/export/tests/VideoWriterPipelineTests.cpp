@@ -66,7 +66,8 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
 }
 
 // A real movie writer whose video input stops taking frames after a number of them, as an encoder
-// that hangs near the end of a file would; everything else goes to the real writer.
+// that hangs near the end of a file would, and counts the frames that came with planar insets;
+// everything else goes to the real writer.
 class StallingVideoWriter final : public test::ForwardingMediaWriter {
 public:
     StallingVideoWriter(std::shared_ptr<MediaWriter> real, int framesBeforeStall)
@@ -87,6 +88,8 @@ public:
     }
 
     bool stalled() const { return m_video.framesLeft <= 0; }
+    // The frames appended with a planar inset.
+    int planarFrames() const { return m_video.planarFrames; }
 
     std::vector<MediaTime> sessionEnds;
 
@@ -107,8 +110,10 @@ private:
         bool append(std::shared_ptr<const BgraFrame> frame, MediaTime time) override { return taken(inner->append(std::move(frame), time)); }
         bool appendPixelBuffer(std::shared_ptr<const VideoPixelBuffer> buffer, MediaTime time) override
         {
+            planarFrames += buffer && !buffer->planarInset.isEmpty() ? 1 : 0;
             return taken(inner->appendPixelBuffer(std::move(buffer), time));
         }
+        bool takesPartlyDrawnBuffers() const override { return inner->takesPartlyDrawnBuffers(); }
         bool taken(bool appended)
         {
             framesLeft -= appended ? 1 : 0;
@@ -117,6 +122,7 @@ private:
 
         VideoWriterInput* inner = nullptr;
         int framesLeft;
+        int planarFrames = 0;
     };
 
     Video m_video;
@@ -409,7 +415,7 @@ TEST_F(VideoWriterPipelineTests, AudioStillPendingTenSecondsAfterTheLastFrameFai
     };
     environment.clock = &manual;
     environment.sleep = [&](double seconds, std::stop_token) { manual.advance(seconds); };
-    environment.compose = [&](const ExtentImage&, bool, double, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [&](const ExtentImage&, bool, const VideoWriterSession::FrameAreas&, double, std::optional<double>, std::optional<double>, QImage& output) {
         // The audio input takes nothing from the first frame on; the video input takes everything.
         scripted->audioInput(0)->ready = false;
         output.fill(Qt::black);
@@ -480,7 +486,7 @@ TEST_F(VideoWriterPipelineTests, CancellationEndsTheLoopAndFailsAfterTheMediaIsR
     // Frames composed when due, so the count is of frames the loop asked for.
     environment.composeAhead = 1;
     std::atomic<int> framesComposed = 0;
-    environment.compose = [&](const ExtentImage&, bool, double, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [&](const ExtentImage&, bool, const VideoWriterSession::FrameAreas&, double, std::optional<double>, std::optional<double>, QImage& output) {
         ++framesComposed;
         output.fill(Qt::darkCyan);
     };
@@ -548,7 +554,7 @@ TEST_F(VideoWriterPipelineTests, ComposingAheadHandsTheWriterTheSameFramesAsOneA
 
     // Stops before the commit: only what reached the writer is compared.
     cancellation.beginCommitHandler = [] { throw ExportError::cancelled(); };
-    environment.compose = [](const ExtentImage& frame, bool, double sourceTime, std::optional<double>, std::optional<double>, QImage& output) {
+    environment.compose = [](const ExtentImage& frame, bool, const VideoWriterSession::FrameAreas&, double sourceTime, std::optional<double>, std::optional<double>, QImage& output) {
         QColor shown = QColor::fromRgba(frame.pixels().pixel(0, 0));
         output.fill(QColor(shown.red(), shown.green(), static_cast<int>(sourceTime * 400) % 256));
     };
@@ -728,3 +734,116 @@ TEST_F(VideoWriterPipelineTests, ACardPlacedAtAWholePixelScaleShowsTheRecordingA
         EXPECT_LE(largest, 2);
     }
 }
+
+TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlanesAndGivesTheFramesOfTheFullPath)
+{
+    // A limited-range BT.709 recording on a half-size styled card: where the picture shows as it is,
+    // its resized planes are coded as they are, and after the first frame only the card's area is
+    // composed and converted; the file must hold the frames the full BGRA path writes, every frame
+    // whole, within what two H.264 encodes of nearly equal pictures differ by. A cursor over the
+    // picture, or a source tagged otherwise, keeps the full path for the picture.
+    test::TemporaryDirectory sources;
+    const auto tagged = sources / "tagged.mp4";
+    const auto untagged = sources / "untagged.mp4";
+    for (const auto& [path, colour] : { std::pair { tagged, "-color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709" },
+             std::pair { untagged, "" } }) {
+        const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=256x144:rate=60:duration=0.25 -c:v libx264 -qp 0 -pix_fmt yuv420p "
+            + std::string(colour) + " '" + path.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    struct Case {
+        const char* name;
+        std::filesystem::path source;
+        bool cursor;
+        bool planar;
+        Size render = { 256, 144 };
+        // How many values may differ by more than 24.
+        int farValues = 100;
+    };
+    const Case cases[] = {
+        { "tagged BT.709", tagged, false, true },
+        // 146 rows put the picture on an odd row, where each of the encoder's chroma samples is the mean
+        // of the two of the picture's it lies between: one smoothing more than the full path, which
+        // parts the two at the pattern's sharp colour edges by some 130 values at most, where chroma a
+        // row out of place does by some 1,200.
+        { "tagged BT.709 on an odd row", tagged, false, true, { 256, 146 }, 300 },
+        { "tagged BT.709 under a cursor", tagged, true, false },
+        { "untagged", untagged, false, false },
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        std::vector<std::vector<CompositionVideoFrame>> decoded;
+        for (const bool passesPlanar : { true, false }) {
+            std::filesystem::remove(output);
+            auto configuration = configurationFor(0.25, 0, ExportEncoding::VideoCodec::h264);
+            auto tracks = MediaFileTracks::load(example.source.string());
+            auto built = ExportCompositionBuilder::buildVideoComposition(tracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0), configuration.clips, 1,
+                tracks.duration);
+            configuration.composition = built.composition;
+            configuration.videoTrack = built.composition.tracks.at(built.videoTrack);
+            configuration.renderSize = example.render;
+            Project project = test::plainProject();
+            project.look.canvasBackground = { 0.2, 0.3, 0.9, 1 };
+            project.look.canvasScale = 0.5;
+            project.look.contentCornerRadius = 4;
+            project.look.contentShadowEnabled = true;
+            project.look.contentBorderEnabled = true;
+            if (example.cursor)
+                project.cursorRecording = test::stillCursorAtCentre({ 256, 144 });
+            configuration.frameRenderResources = ExportFrameCompositor::makeFrameRenderResources(project, { 256, 144 }, { 256, 144 }, example.render,
+                std::nullopt, BlurBackgroundExportMode::followStandard, 0);
+            const QSize outputSize(static_cast<int>(example.render.width), static_cast<int>(example.render.height));
+            ASSERT_EQ(ExportFrameCompositor::planarSourceArea(*configuration.frameRenderResources, { 256, 144 }, outputSize).has_value(), !example.cursor);
+            const auto placed = ExportFrameCompositor::placedSourceRect(*configuration.frameRenderResources, { 256, 144 });
+            ASSERT_TRUE(placed);
+            EXPECT_EQ(placed->top() & 1, example.render.height == 146 ? 1 : 0);
+            std::shared_ptr<StallingVideoWriter> writer;
+            environment.makeWriter = [&](const std::filesystem::path& path) -> std::shared_ptr<MediaWriter> {
+                return writer = std::make_shared<StallingVideoWriter>(MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4), 1 << 30);
+            };
+            // The second export composes and converts every frame whole.
+            environment.passesPlanarPictures = passesPlanar;
+            environment.convertsChangingAreaOnly = passesPlanar;
+            auto result = write(configuration);
+            ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.release(configuration.outputPathLease); });
+            EXPECT_EQ(result.frameCount, 15);
+            ASSERT_TRUE(writer);
+            EXPECT_EQ(writer->planarFrames(), passesPlanar && example.planar ? 15 : 0);
+
+            const auto outputTracks = MediaFileTracks::load(output.string());
+            auto outputVideo = outputTracks.tracksOfKind(SourceMediaTrack::Kind::video).at(0);
+            const CompositionTrack track { output.string(), outputVideo.streamIndex, { { outputVideo.timeRange, outputVideo.timeRange } } };
+            auto reader = CompositionVideoReader::open(track, true);
+            decoded.emplace_back();
+            while (auto frame = reader->readNextFrame())
+                decoded.back().push_back(*frame);
+        }
+        ASSERT_EQ(decoded[0].size(), 15u);
+        ASSERT_EQ(decoded[1].size(), 15u);
+        for (std::size_t index = 0; index < decoded[0].size(); ++index) {
+            const BgraFrame& planar = *decoded[0][index].picture;
+            const BgraFrame& full = *decoded[1][index].picture;
+            const int width = static_cast<int>(example.render.width);
+            const int height = static_cast<int>(example.render.height);
+            ASSERT_EQ(planar.width, width);
+            ASSERT_EQ(planar.height, height);
+            // The two paths differ by the rounding of one colour conversion and what the encoder makes
+            // of it: a level or two here and there, never a picture out of place, which shows as large
+            // differences along every edge of the test pattern.
+            double total = 0;
+            int far = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width * 4; ++x) {
+                    const int difference = std::abs(planar.row(y)[x] - full.row(y)[x]);
+                    total += difference;
+                    far += difference > 24 ? 1 : 0;
+                }
+            }
+            // The picture two pixels off differs by about 1.4 levels on average, in some 1,900 values
+            // by more than 24.
+            EXPECT_LT(total / (width * height * 4), 1.0) << "frame " << index;
+            EXPECT_LT(far, example.farValues) << "frame " << index;
+        }
+    }
+}
+

@@ -49,7 +49,7 @@ struct VideoWriterSessionHarness {
         video.colorSpace = "sRGB";
         video.renderSize = { 16, 8 };
         video.renderRect = { 0, 0, 16, 8 };
-        video.compose = [this](const ExtentImage& source, bool, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime, QImage& output) {
+        video.compose = [this](const ExtentImage& source, bool, const VideoWriterSession::FrameAreas&, double sourceTime, std::optional<double> displayTime, std::optional<double> frameTime, QImage& output) {
             QRgb topLeft = source.pixels().pixel(0, 0);
             composed.push_back({ source.extent(), topLeft, sourceTime, displayTime, frameTime });
             output.fill(QColor::fromRgba(topLeft));
