@@ -41,6 +41,14 @@ int frameNumber(const GeneratedVideoFrame& frame)
     return qRed(frame.image.pixel(frame.image.width() / 2, frame.image.height() / 2)) / 20;
 }
 
+// A 0.3 s lossless clip of two coloured halves in `folder`, coded with `colorOptions`, as one segment.
+CompositionTrack halvesTrack(const TemporaryDirectory& folder, const char* colorOptions)
+{
+    const auto path = folder / "halves.mp4";
+    test::writeYuvHalvesClip(path, colorOptions, 10, 0.3);
+    return { path.string(), 0, { { { seconds(0), seconds(0.3) }, { seconds(0), seconds(0.3) } } } };
+}
+
 }
 
 TEST(CompositionFrameGenerator, GivesTheNearestFrameWithinTheToleranceInOneForwardRead)
@@ -171,9 +179,7 @@ TEST(CompositionFrameGenerator, APictureAskedForAtAnotherSizeKeepsItsColoursAndL
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
         TemporaryDirectory folder;
-        const auto path = folder / "halves.mp4";
-        test::writeYuvHalvesClip(path, example.colorOptions, 10, 0.3);
-        const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(0.3) }, { seconds(0), seconds(0.3) } } } };
+        const CompositionTrack track = halvesTrack(folder, example.colorOptions);
         auto whole = CompositionVideoReader::open(track, true)->readNextFrame();
         ASSERT_TRUE(whole && whole->picture);
         const auto colour = [](const BgraFrame& picture, double x, double y) {
@@ -231,9 +237,7 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
     for (const Case& example : cases) {
         SCOPED_TRACE(example.name);
         TemporaryDirectory folder;
-        const auto path = folder / "halves.mp4";
-        test::writeYuvHalvesClip(path, example.colorOptions, 10, 0.3);
-        const CompositionTrack track { path.string(), 0, { { { seconds(0), seconds(0.3) }, { seconds(0), seconds(0.3) } } } };
+        const CompositionTrack track = halvesTrack(folder, example.colorOptions);
         auto whole = CompositionVideoReader::open(track, true)->readNextFrame([&](const CompositionVideoFrame&) { return example.size; });
         PictureSize request = example.size;
         request.planarArea = example.area;
