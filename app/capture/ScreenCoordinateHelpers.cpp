@@ -23,14 +23,6 @@ bool holds(const Rect& frame, const Point& point)
     return point.x >= frame.minX() && point.x < frame.maxX() && point.y >= frame.minY() && point.y < frame.maxY();
 }
 
-std::optional<Screen> mainScreen(const std::vector<Screen>& screens)
-{
-    auto main = std::find_if(screens.begin(), screens.end(), [](const Screen& screen) { return screen.isMain; });
-    if (main != screens.end())
-        return *main;
-    return screens.empty() ? std::nullopt : std::optional(screens.front());
-}
-
 std::string screencaptureCoordinate(double value)
 {
     const double nearest = std::round(value);
@@ -89,6 +81,14 @@ Rect ScreenCoordinateHelpers::desktopFrameInGlobalNS(const std::vector<Screen>& 
         return desktop;
     const auto main = mainScreen(screens);
     return main ? main->frame : Rect {};
+}
+
+std::optional<Screen> ScreenCoordinateHelpers::mainScreen(const std::vector<Screen>& screens)
+{
+    auto main = std::find_if(screens.begin(), screens.end(), [](const Screen& screen) { return screen.isMain; });
+    if (main != screens.end())
+        return *main;
+    return screens.empty() ? std::nullopt : std::optional(screens.front());
 }
 
 std::optional<ScreenCoordinateHelpers::DisplayID> ScreenCoordinateHelpers::displayID(const std::optional<Screen>& screen)

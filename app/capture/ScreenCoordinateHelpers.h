@@ -60,6 +60,8 @@ struct ScreenCoordinateHelpers {
     // screen's frame; the zero rectangle without screens.
     static Rect desktopFrameInGlobalNS(const std::vector<Screen>&);
 
+    // The primary output's screen, else the first; none without screens.
+    static std::optional<Screen> mainScreen(const std::vector<Screen>&);
     static std::optional<DisplayID> displayID(const std::optional<Screen>&);
     // The first screen whose frame holds the bottom-left point, else the main screen, else the first;
     // none only without screens.
