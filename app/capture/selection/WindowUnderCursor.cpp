@@ -1,6 +1,6 @@
 #include "app/capture/selection/WindowUnderCursor.h"
 
-#include "app/capture/selection/WindowListEntry.h"
+#include "platform/capture/WindowListEntry.h"
 
 #include <nlohmann/json.hpp>
 

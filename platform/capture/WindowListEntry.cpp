@@ -1,4 +1,4 @@
-#include "app/capture/selection/WindowListEntry.h"
+#include "platform/capture/WindowListEntry.h"
 
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11ShareableContent.h"
