@@ -1,5 +1,7 @@
 #include "app/capture/selection/AreaSelectionHandle.h"
 
+#include <cstddef>
+
 namespace kestrovane {
 
 namespace {
@@ -23,25 +25,18 @@ double coordinate(Side side, double minimum, double maximum)
 
 AreaSelectionHandlePlacement AreaSelectionHandlePlacement::of(AreaSelectionHandle handle)
 {
-    switch (handle) {
-    case AreaSelectionHandle::topLeft:
-        return { Side::minimum, Side::maximum };
-    case AreaSelectionHandle::top:
-        return { Side::middle, Side::maximum };
-    case AreaSelectionHandle::topRight:
-        return { Side::maximum, Side::maximum };
-    case AreaSelectionHandle::right:
-        return { Side::maximum, Side::middle };
-    case AreaSelectionHandle::bottomRight:
-        return { Side::maximum, Side::minimum };
-    case AreaSelectionHandle::bottom:
-        return { Side::middle, Side::minimum };
-    case AreaSelectionHandle::bottomLeft:
-        return { Side::minimum, Side::minimum };
-    case AreaSelectionHandle::left:
-        return { Side::minimum, Side::middle };
-    }
-    return {};
+    // In the order of the handles' cases.
+    static constexpr std::array<AreaSelectionHandlePlacement, 8> placements { {
+        { Side::minimum, Side::maximum },
+        { Side::middle, Side::maximum },
+        { Side::maximum, Side::maximum },
+        { Side::maximum, Side::middle },
+        { Side::maximum, Side::minimum },
+        { Side::middle, Side::minimum },
+        { Side::minimum, Side::minimum },
+        { Side::minimum, Side::middle },
+    } };
+    return placements[static_cast<std::size_t>(handle)];
 }
 
 Point AreaSelectionHandlePlacement::anchor(AreaSelectionHandle handle, const Rect& rect)
