@@ -1,5 +1,7 @@
 #include "app/capture/ScreenCoordinateHelpers.h"
 
+#include "platform/text/FixedPointText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,12 +23,12 @@ bool holds(const Rect& frame, const Point& point)
     return point.x >= frame.minX() && point.x < frame.maxX() && point.y >= frame.minY() && point.y < frame.maxY();
 }
 
-std::optional<Screen> mainScreen(const std::vector<Screen>& screens)
+std::string screencaptureCoordinate(double value)
 {
-    auto main = std::find_if(screens.begin(), screens.end(), [](const Screen& screen) { return screen.isMain; });
-    if (main != screens.end())
-        return *main;
-    return screens.empty() ? std::nullopt : std::optional(screens.front());
+    const double nearest = std::round(value);
+    if (std::fabs(value - nearest) < 0.001 && std::fabs(nearest) < 1e15)
+        return trimmedFixedPointText(nearest, 0);
+    return trimmedFixedPointText(value, 2);
 }
 
 }
@@ -72,12 +74,21 @@ Rect ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(const std::vector<Screen
 
 Rect ScreenCoordinateHelpers::desktopFrameInGlobalNS(const std::vector<Screen>& screens)
 {
-    if (screens.empty())
-        return {};
-    Rect desktop = screens.front().frame.standardized();
+    Rect desktop = Rect::null();
     for (const auto& screen : screens)
         desktop = desktop.united(screen.frame);
-    return desktop;
+    if (!desktop.isEmpty())
+        return desktop;
+    const auto main = mainScreen(screens);
+    return main ? main->frame : Rect {};
+}
+
+std::optional<Screen> ScreenCoordinateHelpers::mainScreen(const std::vector<Screen>& screens)
+{
+    auto main = std::find_if(screens.begin(), screens.end(), [](const Screen& screen) { return screen.isMain; });
+    if (main != screens.end())
+        return *main;
+    return screens.empty() ? std::nullopt : std::optional(screens.front());
 }
 
 std::optional<ScreenCoordinateHelpers::DisplayID> ScreenCoordinateHelpers::displayID(const std::optional<Screen>& screen)
@@ -146,6 +157,15 @@ std::optional<ScreenCoordinateHelpers::ResolvedAreaCaptureRect> ScreenCoordinate
     const Rect local { aligned.minX() - frame.minX(), frame.maxY() - aligned.maxY(), aligned.width, aligned.height };
     const Rect quartz = local.offsetBy(screen->displayBounds.minX(), screen->displayBounds.minY());
     return ResolvedAreaCaptureRect { *screen, *displayID, { aligned, local, quartz } };
+}
+
+std::optional<std::string> ScreenCoordinateHelpers::screencaptureRectArgument(const Rect& quartzRect)
+{
+    if (!std::isfinite(quartzRect.x) || !std::isfinite(quartzRect.y) || !std::isfinite(quartzRect.width) || !std::isfinite(quartzRect.height))
+        return std::nullopt;
+    const Rect standardized = quartzRect.standardized();
+    return screencaptureCoordinate(standardized.minX()) + "," + screencaptureCoordinate(standardized.minY()) + ","
+        + screencaptureCoordinate(standardized.width) + "," + screencaptureCoordinate(standardized.height);
 }
 
 }

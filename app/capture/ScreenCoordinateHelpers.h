@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrovane {
@@ -55,9 +56,12 @@ struct ScreenCoordinateHelpers {
     // The frame of the main display's screen, else of the first screen; without screens, the union of
     // all screen frames, which is then empty. Global bottom-left points.
     static Rect mainScreenFrameInGlobalNS(const std::vector<Screen>&);
-    // The union of the screen frames, global bottom-left points; the zero rectangle without screens.
+    // The union of the screen frames, global bottom-left points; when that has no area, the main
+    // screen's frame; the zero rectangle without screens.
     static Rect desktopFrameInGlobalNS(const std::vector<Screen>&);
 
+    // The primary output's screen, else the first; none without screens.
+    static std::optional<Screen> mainScreen(const std::vector<Screen>&);
     static std::optional<DisplayID> displayID(const std::optional<Screen>&);
     // The first screen whose frame holds the bottom-left point, else the main screen, else the first;
     // none only without screens.
@@ -77,6 +81,12 @@ struct ScreenCoordinateHelpers {
     // past an edge keeps its size.
     static std::optional<ResolvedAreaCaptureRect> resolvedAreaCaptureRect(const Rect&, std::optional<DisplayID> preferredDisplayID,
         const std::vector<Screen>&);
+
+    // The standardised top-left rectangle as the screenshot tool's area argument, "x,y,width,height".
+    // A value within a thousandth of a whole number is written as that number, any other with at most
+    // two decimals; the decimal point is "." whatever the process's locale, since a comma would split
+    // the fields. None for a rectangle holding a value that is not finite, which no capture can take.
+    static std::optional<std::string> screencaptureRectArgument(const Rect& quartzRect);
 };
 
 }

@@ -1,5 +1,7 @@
 #include "platform/capture/CaptureWindowProbe.h"
 
+#include "platform/capture/WindowListEntry.h"
+
 #include <cmath>
 
 namespace kestrovane {
@@ -36,36 +38,16 @@ std::optional<std::string> CaptureWindowProbe::text(const nlohmann::json* value)
     return whole.substr(begin, end - begin);
 }
 
-std::optional<double> CaptureWindowProbe::number(const nlohmann::json* value)
-{
-    if (!value || !value->is_number())
-        return std::nullopt;
-    const double result = value->get<double>();
-    if (!std::isfinite(result))
-        return std::nullopt;
-    return result;
-}
-
-std::optional<Rect> CaptureWindowProbe::boundsRect(const nlohmann::json* value)
-{
-    if (!value || !value->is_object())
-        return std::nullopt;
-    const auto x = number(valueAt(*value, "X"));
-    const auto y = number(valueAt(*value, "Y"));
-    const auto width = number(valueAt(*value, "Width"));
-    const auto height = number(valueAt(*value, "Height"));
-    if (!x || !y || !width || !height || !(*width > 0) || !(*height > 0))
-        return std::nullopt;
-    return Rect { *x, *y, *width, *height };
-}
-
 std::optional<CaptureWindowDescriptor> CaptureWindowProbe::descriptor(const nlohmann::json& entry)
 {
-    const auto* identifier = valueAt(entry, "number");
-    if (!identifier || !identifier->is_number_unsigned() || identifier->get<std::uint64_t>() > UINT32_MAX)
+    const auto window = WindowListEntry::read(entry);
+    if (!window.number)
         return std::nullopt;
-    return CaptureWindowDescriptor { static_cast<std::uint32_t>(identifier->get<std::uint64_t>()), text(valueAt(entry, "owner")),
-        text(valueAt(entry, "title")), boundsRect(valueAt(entry, "bounds")) };
+    // A frame without area names no place on screen.
+    auto bounds = window.bounds;
+    if (bounds && !(bounds->width > 0 && bounds->height > 0))
+        bounds.reset();
+    return CaptureWindowDescriptor { *window.number, text(valueAt(entry, "owner")), text(valueAt(entry, "title")), bounds };
 }
 
 std::optional<CaptureWindowDescriptor> CaptureWindowProbe::capturedWindow(std::uint32_t id, const std::vector<nlohmann::json>& entries)

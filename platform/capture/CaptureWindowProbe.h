@@ -24,8 +24,6 @@ struct CaptureWindowProbe {
 private:
     static std::optional<CaptureWindowDescriptor> descriptor(const nlohmann::json& entry);
     static std::optional<std::string> text(const nlohmann::json* value);
-    static std::optional<double> number(const nlohmann::json* value);
-    static std::optional<Rect> boundsRect(const nlohmann::json* value);
 };
 
 }

@@ -1,5 +1,6 @@
 #include "app/capture/ScreenCoordinateHelpers.h"
 #include "app/capture/tests/TestScreens.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,20 @@ const double notANumber = std::numeric_limits<double>::quiet_NaN();
 std::optional<DisplayID> idOf(const std::optional<Screen>& screen)
 {
     return ScreenCoordinateHelpers::displayID(screen);
+}
+
+constexpr DisplayID primaryDisplay = 0x51;
+constexpr DisplayID aboveDisplay = 0x52;
+constexpr DisplayID besideDisplay = 0x53;
+
+// A 1920 × 1080 primary with a 1280 × 800 display above its left part and a 1280 × 1024 display to
+// its left, listed with the primary last: RandR's root space starts at the left display's top, so the
+// primary lies at (1280, 800) there.
+std::vector<Screen> threeScreens()
+{
+    return ScreenCoordinateHelpers::screens({ { aboveDisplay, { 1280, 0, 1280, 800 }, false }, { besideDisplay, { 0, 800, 1280, 1024 }, false },
+                                                { primaryDisplay, { 1280, 800, 1920, 1080 }, true } },
+        1);
 }
 
 }
@@ -180,5 +195,135 @@ TEST(ScreenCoordinateHelpersTests, TheMainScreenFrameIsThePrimarysElseTheFirstsE
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(c.screens), c.mainFrame);
         EXPECT_EQ(ScreenCoordinateHelpers::desktopFrameInGlobalNS(c.screens), c.desktop);
+    }
+}
+
+TEST(ScreenCoordinateHelpersTests, ThreeScreensAroundThePrimaryKeepEverySpaceApart)
+{
+    const auto screens = threeScreens();
+    ASSERT_EQ(screens.size(), 3u);
+    // Above the primary in bottom-left space, left of it reaching 56 points above its bottom.
+    EXPECT_EQ(screens[0].frame, (Rect { 0, 1080, 1280, 800 }));
+    EXPECT_EQ(screens[0].displayBounds, (Rect { 0, -800, 1280, 800 }));
+    EXPECT_EQ(screens[1].frame, (Rect { -1280, 56, 1280, 1024 }));
+    EXPECT_EQ(screens[1].displayBounds, (Rect { -1280, 0, 1280, 1024 }));
+
+    struct PointCase {
+        std::string name;
+        Point point;
+        std::optional<DisplayID> displayID;
+    };
+    const std::vector<PointCase> points {
+        { "the seam between the primary and the screen above", { 100, 1080 }, aboveDisplay },
+        { "just below that seam", { 100, 1079.5 }, primaryDisplay },
+        { "the seam between the left screen and the primary", { 0, 500 }, primaryDisplay },
+        { "just left of that seam", { -0.5, 500 }, besideDisplay },
+        { "under the left screen, the main one", { -100, 10 }, primaryDisplay },
+    };
+    for (const auto& c : points) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(idOf(ScreenCoordinateHelpers::screenContaining(c.point, screens)), c.displayID);
+    }
+
+    struct SelectionCase {
+        std::string name;
+        Rect rect;
+        std::optional<DisplayID> preferred;
+        std::optional<DisplayID> displayID;
+    };
+    const std::vector<SelectionCase> selections {
+        // 100 × 100 points on each of the three.
+        { "a three-way tie, the first listed", { -100, 980, 200, 200 }, std::nullopt, aboveDisplay },
+        { "a three-way tie, the preferred primary", { -100, 980, 200, 200 }, primaryDisplay, primaryDisplay },
+        { "a three-way tie, the preferred left screen", { -100, 980, 200, 200 }, besideDisplay, besideDisplay },
+        { "mostly on the primary, the screen above preferred", { -10, 900, 200, 200 }, aboveDisplay, primaryDisplay },
+        { "off every screen, right of the screen above", { 1500, 1500, 100, 100 }, aboveDisplay, primaryDisplay },
+    };
+    for (const auto& c : selections) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(idOf(ScreenCoordinateHelpers::screenForSelectionRect(c.rect, c.preferred, screens)), c.displayID);
+    }
+
+    // Local space runs from each screen's own top-left corner, top-left space from the primary's.
+    struct AreaCase {
+        std::string name;
+        Rect rect;
+        AreaCaptureGeometry geometry;
+    };
+    const std::vector<AreaCase> areas {
+        { "on the screen above", { 100, 1280, 400, 300 }, { { 100, 1280, 400, 300 }, { 100, 300, 400, 300 }, { 100, -500, 400, 300 } } },
+        { "on the left screen", { -1180, 100, 400, 300 }, { { -1180, 100, 400, 300 }, { 100, 680, 400, 300 }, { -1180, 680, 400, 300 } } },
+    };
+    for (const auto& c : areas) {
+        SCOPED_TRACE(c.name);
+        const auto resolved = ScreenCoordinateHelpers::resolvedAreaCaptureRect(c.rect, std::nullopt, screens);
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(resolved->geometry, c.geometry);
+    }
+    EXPECT_EQ(ScreenCoordinateHelpers::desktopFrameInGlobalNS(screens), (Rect { -1280, 0, 3200, 1880 }));
+}
+
+TEST(ScreenCoordinateHelpersTests, PixelAlignmentWidensToWholeDevicePixels)
+{
+    const Rect fractional { 10.3, 20.7, 5.1, 5.1 };
+    struct Case {
+        std::string name;
+        Rect rect;
+        double scale;
+        Rect aligned;
+    };
+    const std::vector<Case> cases {
+        { "scale 2, outward to half points", fractional, 2, { 10, 20.5, 5.5, 5.5 } },
+        { "scale 1, outward to whole points", fractional, 1, { 10, 20, 6, 6 } },
+        { "scale 2, already aligned", { 10.5, 20, 100, 50.5 }, 2, { 10.5, 20, 100, 50.5 } },
+        { "negative sides, standardised first", { 20, 30, -10, -5 }, 1, { 10, 25, 10, 5 } },
+        { "scale 0, unchanged", fractional, 0, fractional },
+        { "a negative scale, unchanged", fractional, -2, fractional },
+        { "scale not a number, unchanged", fractional, notANumber, fractional },
+        { "an infinite scale, unchanged", fractional, std::numeric_limits<double>::infinity(), fractional },
+        { "scale not a number, still standardised", { 20, 30, -10, -5 }, notANumber, { 10, 25, 10, 5 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ScreenCoordinateHelpers::pixelAlignedRect(c.rect, c.scale), c.aligned);
+    }
+}
+
+TEST(ScreenCoordinateHelpersTests, TheScreenshotToolArgumentWritesEveryFieldWithADecimalPoint)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string name;
+        Rect rect;
+        std::optional<std::string> argument;
+    };
+    const std::vector<Case> cases {
+        { "whole numbers", { 0, 0, 1920, 1080 }, "0,0,1920,1080" },
+        { "a half and a quarter", { 0.5, 0.25, 100, 100 }, "0.5,0.25,100,100" },
+        { "just under and just over a whole number, within a thousandth", { 11.9996, 12.0004, 99.9995, 7 }, "12,12,100,7" },
+        { "more than a thousandth off, two decimals", { 11.998, 11.994, 3.14159, 7.126 }, "12,11.99,3.14,7.13" },
+        { "a thousandth off rounds to the whole number in two decimals", { 100.004, 10, 10, 10 }, "100,10,10,10" },
+        { "negatives", { -1920, -360.5, 640, 480 }, "-1920,-360.5,640,480" },
+        { "a negative quarter", { -0.25, 0, 1, 1 }, "-0.25,0,1,1" },
+        { "no sign on a zero", { -0.0, -0.0004, 1, 1 }, "0,0,1,1" },
+        { "negative sides, standardised first", { 100, 50, -40, -20.5 }, "60,29.5,40,20.5" },
+        { "beyond the whole-number range, fixed decimals", { 1e15 + 0.5, 0, 1, 1 }, "1000000000000000.5,0,1,1" },
+        { "an origin that is not a number", { notANumber, 0, 10, 10 }, std::nullopt },
+        { "an infinite width", { 0, 0, infinity, 10 }, std::nullopt },
+        { "a negative infinite height", { 0, 0, 10, -infinity }, std::nullopt },
+        { "the null rectangle", Rect::null(), std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ScreenCoordinateHelpers::screencaptureRectArgument(c.rect), c.argument);
+    }
+
+    // The application runs in the user's locale; a decimal comma there must not add fields.
+    CommaDecimalLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma could be installed here";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + ", under a decimal comma");
+        EXPECT_EQ(ScreenCoordinateHelpers::screencaptureRectArgument(c.rect), c.argument);
     }
 }

@@ -1,0 +1,49 @@
+#include "app/capture/selection/WindowUnderCursor.h"
+
+#include "platform/capture/WindowListEntry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr const char* applicationName = "Kestrovane";
+
+bool holds(const Rect& frame, const Point& point)
+{
+    return point.x >= frame.minX() && point.x < frame.maxX() && point.y >= frame.minY() && point.y < frame.maxY();
+}
+
+bool isPickable(const WindowListEntry& window, std::int64_t ownProcessID)
+{
+    if (!window.number || !window.bounds)
+        return false;
+    if (window.ownerProcessID && *window.ownerProcessID == ownProcessID)
+        return false;
+    if (window.ownerName == applicationName)
+        return false;
+    return !window.layer || *window.layer == 0;
+}
+
+}
+
+std::optional<WindowUnderCursor> WindowUnderCursor::find(const Point& quartzPoint, const std::vector<nlohmann::json>& windowList, std::int64_t ownProcessID)
+{
+    for (const auto& entry : windowList) {
+        auto window = WindowListEntry::read(entry);
+        if (!isPickable(window, ownProcessID) || !holds(*window.bounds, quartzPoint))
+            continue;
+        return WindowUnderCursor { *window.number, *window.bounds, std::move(window.title), std::move(window.ownerName), window.ownerProcessID };
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowUnderCursor> WindowUnderCursor::find(const Point& quartzPoint, double pointScale)
+{
+    return find(quartzPoint, WindowListEntry::onScreenWindows(pointScale), getpid());
+}
+
+}
