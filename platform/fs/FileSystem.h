@@ -194,6 +194,11 @@ public:
     // Whether the access list grants anything to a named user or group (an ACL_USER or ACL_GROUP
     // entry; POSIX ACLs hold only allow entries).
     bool hasUnsafeAllowAcl(int fd);
+    // Whether any access list lets someone in beyond the owner, the owning group and others of the mode
+    // bits: a named user or group entry in the access ACL or in a folder's default ACL (which whatever
+    // is created inside inherits), or an NFSv4 ACL, which libacl cannot read. A list that cannot be
+    // read throws, so that a caller never takes an unread list for a clean one.
+    bool hasUnsafeAccessLists(int fd);
 
     // The entries of an open folder except "." and "..", read through a duplicate of the descriptor
     // so that the caller's descriptor keeps its own state. Reading stops after maximumCount + 1

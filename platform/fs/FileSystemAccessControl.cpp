@@ -38,6 +38,35 @@ constexpr const char* accessAclAttribute = "system.posix_acl_access";
 constexpr const char* defaultAclAttribute = "system.posix_acl_default";
 constexpr const char* nfs4AclAttribute = "system.nfs4_acl";
 
+// The kernel's form of a stored POSIX ACL: a little-endian version word (2), then one eight-byte
+// entry per line: tag and permissions (16 bits each) and the user or group id (32 bits).
+constexpr std::size_t aclXattrHeaderBytes = 4;
+constexpr std::size_t aclXattrEntryBytes = 8;
+constexpr std::uint32_t aclXattrVersion = 2;
+constexpr std::size_t defaultAclLimit = 65536;
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t offset, std::size_t width)
+{
+    std::uint32_t value = 0;
+    for (std::size_t index = 0; index < width; ++index)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + index])) << (8 * index);
+    return value;
+}
+
+// Whether a stored ACL names a user or a group; a value that is not in the kernel's form throws.
+bool storedAclHasNamedEntry(std::string_view value)
+{
+    if (value.size() < aclXattrHeaderBytes || (value.size() - aclXattrHeaderBytes) % aclXattrEntryBytes != 0
+        || littleEndian(value, 0, 4) != aclXattrVersion)
+        throw PosixError(EIO, "read default access list");
+    for (std::size_t offset = aclXattrHeaderBytes; offset < value.size(); offset += aclXattrEntryBytes) {
+        const auto tag = littleEndian(value, offset, 2);
+        if (tag == ACL_USER || tag == ACL_GROUP)
+            return true;
+    }
+    return false;
+}
+
 }
 
 std::size_t FileSystem::extendedAttributeListSize(int fd)
@@ -247,6 +276,20 @@ bool FileSystem::hasUnsafeAllowAcl(int fd)
         if (tag == ACL_USER || tag == ACL_GROUP)
             return true;
     }
+}
+
+bool FileSystem::hasUnsafeAccessLists(int fd)
+{
+    if (hasUnsafeAllowAcl(fd))
+        return true;
+    if (auto inherited = defaultAccessList(fd, defaultAclLimit); inherited && storedAclHasNamedEntry(*inherited))
+        return true;
+    if (invoke(FileCall::accessControl, nfs4AclAttribute, [&] { return ::fgetxattr(fd, nfs4AclAttribute, nullptr, 0); }) >= 0)
+        return true;
+    const int error = errno;
+    if (error != ENODATA && !unsupported(error))
+        throw PosixError(error, "read access list", nfs4AclAttribute);
+    return false;
 }
 
 std::optional<FileSystem::AccessList> FileSystem::accessList(int fd, std::size_t maximumBytes)

@@ -114,6 +114,15 @@ std::string standardizedFilePath(std::string_view path)
     return Url::fileUrl(path).standardizedPath();
 }
 
+bool isSameOrDescendant(std::string_view path, std::string_view base)
+{
+    if (path.empty() || base.empty())
+        return false;
+    const auto standardizedPath = standardizedFilePath(path);
+    const auto standardizedBase = standardizedFilePath(base);
+    return standardizedPath == standardizedBase || standardizedPath.starts_with(standardizedBase + "/");
+}
+
 std::string symlinkResolvedFilePath(std::string_view path)
 {
     if (!path.starts_with('/'))

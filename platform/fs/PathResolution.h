@@ -28,6 +28,12 @@ std::string resolveSymbolicLinks(std::string_view absolutePath);
 // collapsed; symbolic links are kept as written. A relative path stays relative.
 std::string standardizedFilePath(std::string_view path);
 
+// Whether the path, standardized, is the base, standardized, or begins with it followed by "/": a
+// shared prefix of names is not enough ("/usr/binx" is not below "/usr/bin"). An empty path or base
+// contains nothing and is in nothing; by the rule, "/" contains only itself, so a caller that takes
+// the root as a base holding every absolute path says so itself.
+bool isSameOrDescendant(std::string_view path, std::string_view base);
+
 // The path with every symbolic link resolved in the order the kernel meets them, then standardized: the
 // key under which one file has one spelling, and the file a write to the path reaches. A relative path names no
 // file until someone says relative to what, so it is only standardized: nothing is looked up for it.

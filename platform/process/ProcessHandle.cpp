@@ -54,9 +54,12 @@ bool ProcessHandle::stillRuns() const
     return !hasExited() && ::syscall(SYS_pidfd_send_signal, m_pidfd.get(), 0, nullptr, 0) == 0;
 }
 
-FileDescriptor ProcessHandle::openExecutable() const
+FileDescriptor ProcessHandle::openExecutable(int* error) const
 {
-    return FileDescriptor(::openat(m_folder.get(), "exe", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor running(::openat(m_folder.get(), "exe", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!running && error)
+        *error = errno;
+    return running;
 }
 
 FileDescriptor ProcessHandle::openDescriptor(int number) const

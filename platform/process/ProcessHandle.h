@@ -26,8 +26,9 @@ public:
     // Whether the process still runs and takes signals: it has not exited and a null signal reaches it.
     bool stillRuns() const;
     // The file the process runs, opened through its exe link for reading; not open when the link
-    // cannot be followed (the process has ended, or is not dumpable and not ours to inspect).
-    FileDescriptor openExecutable() const;
+    // cannot be followed (the process has ended, or is not dumpable and not ours to inspect), the
+    // open's errno then in *error when one is given.
+    FileDescriptor openExecutable(int* error = nullptr) const;
     // What the process holds open at that descriptor number, opened as a path only (O_PATH): nothing is
     // read or waited on, yet fstat tells which file it is. Not open when there is no such descriptor or
     // the process is not ours to inspect.

@@ -121,13 +121,16 @@ std::vector<std::string> argumentsOf(std::string_view commandLine)
     return arguments;
 }
 
-std::optional<uid_t> executableOwner(const ProcessHandle& process)
+void readExecutable(const ProcessHandle& process, ProcessFacts& facts)
 {
-    auto running = process.openExecutable();
+    int error = 0;
+    auto running = process.openExecutable(&error);
     struct stat status {};
-    if (!running || ::fstat(running.get(), &status) != 0)
-        return std::nullopt;
-    return status.st_uid;
+    if (!running || ::fstat(running.get(), &status) != 0) {
+        facts.executableError = running ? errno : error;
+        return;
+    }
+    facts.executable = RunningExecutable { .device = status.st_dev, .inode = status.st_ino, .owner = status.st_uid };
 }
 
 // The tick count since boot as seconds and microseconds. Never offset by the boot time: that is
@@ -154,10 +157,11 @@ std::optional<ProcessFacts> readFacts(const ProcessHandle& process)
     auto facts = stat && status ? ProcessTable::parse(process.pid(), *stat, *status) : std::nullopt;
     if (!facts || !command || !commandLine)
         return std::nullopt;
-    facts->commandName = command->substr(0, command->find('\n'));
+    // The kernel ends the name with a line feed; one the process put into its name stays.
+    facts->commandName = command->ends_with('\n') ? command->substr(0, command->size() - 1) : *command;
     facts->arguments = argumentsOf(*commandLine);
     facts->executableLink = process.executableLinkText();
-    facts->executableOwner = executableOwner(process);
+    readExecutable(process, *facts);
     // Every entry was read through the pinned folder; a process that ended meanwhile may have
     // answered some of them from its remains.
     if (process.hasExited())

@@ -11,6 +11,15 @@ namespace kestrovane {
 
 class ProcessHandle;
 
+// The file a process runs, as fstat of it, opened through the process's exe link, shows it.
+struct RunningExecutable {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    uid_t owner = 0;
+
+    bool operator==(const RunningExecutable&) const = default;
+};
+
 // What one read of a process's /proc folder says about it.
 struct ProcessFacts {
     pid_t pid = 0;
@@ -24,8 +33,12 @@ struct ProcessFacts {
     // ours that made itself non-dumpable. The command name is then all that tells what it runs.
     std::optional<std::string> executableLink;
     std::string commandName;
-    // The owner of the file the process runs, opened through its exe link; nothing when it cannot be.
-    std::optional<uid_t> executableOwner;
+    // The file the process runs, opened through its exe link; nothing when it cannot be opened, with
+    // the open's errno in executableError (EACCES or EPERM: a process that is not dumpable and not
+    // ours to inspect; ENOENT: it has ended).
+    std::optional<RunningExecutable> executable;
+    int executableError = 0;
+    // The fields of the command line's first 4096 bytes, the last one cut there when it is longer.
     std::vector<std::string> arguments;
 
     bool operator==(const ProcessFacts&) const = default;

@@ -1,10 +1,12 @@
 #include "app/automation/peer/AutomationAgentApprovalReader.h"
 
+#include "app/automation/peer/AgentProgramApprovalReader.h"
+
 namespace kestrovane {
 
 const AutomationAgentApprovalReader& AutomationAgentApprovalReader::production()
 {
-    static const AutomationAgentApprovalReader reader([](const ProcessHandle&, AutomationAgentKind) { return false; });
+    static const AgentProgramApprovalReader reader;
     return reader;
 }
 

@@ -20,8 +20,8 @@ public:
     {
     }
 
-    // The production reader. No check of a running agent program exists yet, so it approves nothing
-    // and every agent session is refused.
+    // The production reader: the agent's own program, judged where it is and by who can change it
+    // (AgentProgramApprovalReader).
     static const AutomationAgentApprovalReader& production();
 
     bool approves(const ProcessHandle& process, AutomationAgentKind kind) const { return m_check && m_check(process, kind); }

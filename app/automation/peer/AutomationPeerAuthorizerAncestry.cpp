@@ -68,7 +68,7 @@ bool isUserServiceManager(const ProcessRead& read, const Environment& environmen
     const auto& arguments = read.facts.arguments;
     auto program = AutomationPeerAuthorizer::canonicalPath(environment.serviceManagerProgram);
     return isUsers(read.snapshot, environment.userID) && read.snapshot.parentPID == 1 && read.facts.executableLink && program
-        && read.snapshot.executablePath == *program && read.facts.executableOwner == 0u
+        && read.snapshot.executablePath == *program && read.facts.executable && read.facts.executable->owner == 0u
         && std::find(arguments.begin(), arguments.end(), "--user") != arguments.end();
 }
 

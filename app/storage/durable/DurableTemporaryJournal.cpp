@@ -5,6 +5,7 @@
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathResolution.h"
 #include "platform/paths/Paths.h"
 
 #include <chrono>
@@ -51,8 +52,7 @@ std::filesystem::path DurableTemporaryJournal::normalizeTrustedStorageBase(const
         auto base = standardizedPath(candidate);
         if (base.empty())
             continue;
-        bool matches = path == base || path.starts_with(base + "/");
-        if (!matches)
+        if (!isSameOrDescendant(path, base))
             continue;
         auto remainder = trimmedOfSlashes(std::string_view(path).substr(base.size()));
         auto canonical = canonicalTrustedBase(base);

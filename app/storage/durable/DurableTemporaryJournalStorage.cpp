@@ -7,6 +7,7 @@
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathResolution.h"
 #include "platform/fs/PosixError.h"
 #include "platform/json/JsonParsing.h"
 #include "platform/paths/Paths.h"
@@ -27,11 +28,6 @@ constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 [[noreturn]] void refuse(Code code, const std::string& detail)
 {
     throw FileError(code, detail);
-}
-
-bool isSameOrBelow(const std::string& path, const std::string& base)
-{
-    return path == base || path.starts_with(base + "/");
 }
 
 bool sameEntry(const FileStatus& first, const FileStatus& second)
@@ -129,7 +125,7 @@ std::optional<std::filesystem::path> DurableTemporaryJournal::trustedPlatformACL
     for (const auto& candidate : { normalizeTrustedStorageBase(RecordingStorageNamespace::applicationSupportBase()),
              normalizeTrustedStorageBase(Paths::temporaryDirectory()), normalizeTrustedStorageBase(Paths::homeDirectory()) }) {
         auto candidatePath = DurableTemporaryJournal::standardizedPath(candidate);
-        if (!isSameOrBelow(folderPath, candidatePath))
+        if (!isSameOrDescendant(folderPath, candidatePath))
             continue;
         if (!best || candidatePath.size() > best->string().size())
             best = candidatePath;
@@ -154,7 +150,7 @@ FileDescriptor DurableTemporaryJournal::openSecureStorageDirectory()
             continue;
         url /= name;
         // Access lists on the trusted base and above it belong to the platform; below it, none at all.
-        bool allowPlatformACL = base && isSameOrBelow(basePath, DurableTemporaryJournal::standardizedPath(url));
+        bool allowPlatformACL = base && isSameOrDescendant(basePath, DurableTemporaryJournal::standardizedPath(url));
         current = openOrCreateDirectory(current.get(), name, url, allowPlatformACL);
     }
     validateSecureDirectory(current.get(), folderURL);

@@ -38,28 +38,38 @@ TEST(FileSystemAccessControl, TellsExtendedAndUnsafeAccessLists)
     auto userEntry = folder.write("user-entry", "");
     auto groupEntry = folder.write("group-entry", "");
     auto withDefault = folder / "with-default";
+    auto withNamedDefault = folder / "with-named-default";
+    auto withNamedGroupDefault = folder / "with-named-group-default";
     std::filesystem::create_directory(withDefault);
+    std::filesystem::create_directory(withNamedDefault);
+    std::filesystem::create_directory(withNamedGroupDefault);
     if (!setAcl(userEntry, "u::rw-,u:12345:r--,g::---,m::r--,o::---"))
         GTEST_SKIP() << "the file system under the temporary folder does not take ACLs";
     ASSERT_TRUE(setAcl(groupEntry, "u::rw-,g::---,g:12345:r--,m::r--,o::---"));
     ASSERT_TRUE(setAcl(withDefault, "u::rwx,g::---,o::---", ACL_TYPE_DEFAULT));
+    ASSERT_TRUE(setAcl(withNamedDefault, "u::rwx,u:12345:rwx,g::---,m::rwx,o::---", ACL_TYPE_DEFAULT));
+    ASSERT_TRUE(setAcl(withNamedGroupDefault, "u::rwx,g::---,g:12345:r-x,m::r-x,o::---", ACL_TYPE_DEFAULT));
 
     struct Case {
         const char* name;
         std::filesystem::path path;
         bool extended;
         bool unsafe;
+        bool unsafeLists; // the default list counts too
     };
     for (const auto& testCase : std::vector<Case> {
-             { "plain mode bits", plain, false, false },
-             { "named user entry", userEntry, true, true },
-             { "named group entry", groupEntry, true, true },
-             { "folder with a default ACL", withDefault, true, false },
+             { "plain mode bits", plain, false, false, false },
+             { "named user entry", userEntry, true, true, true },
+             { "named group entry", groupEntry, true, true, true },
+             { "folder with a default ACL", withDefault, true, false, false },
+             { "folder whose default ACL names a user", withNamedDefault, true, false, true },
+             { "folder whose default ACL names a group", withNamedGroupDefault, true, false, true },
          }) {
         SCOPED_TRACE(testCase.name);
         auto descriptor = openEntry(testCase.path);
         EXPECT_EQ(FileSystem::real().hasExtendedAcl(descriptor.get()), testCase.extended);
         EXPECT_EQ(FileSystem::real().hasUnsafeAllowAcl(descriptor.get()), testCase.unsafe);
+        EXPECT_EQ(FileSystem::real().hasUnsafeAccessLists(descriptor.get()), testCase.unsafeLists);
     }
 }
 
@@ -72,11 +82,19 @@ TEST(FileSystemAccessControl, UnsupportedAccessListsReadAsNoneAndOtherFailuresTh
     fileSystem.fail(FileCall::accessControl, ENOTSUP, -1);
     EXPECT_FALSE(fileSystem.hasExtendedAcl(descriptor.get()));
     EXPECT_FALSE(fileSystem.hasUnsafeAllowAcl(descriptor.get()));
+    EXPECT_FALSE(fileSystem.hasUnsafeAccessLists(descriptor.get()));
 
     test::FaultInjectingFileSystem failing;
     failing.fail(FileCall::accessControl, EIO, -1);
     EXPECT_THROW(failing.hasExtendedAcl(descriptor.get()), PosixError);
     EXPECT_THROW(failing.hasUnsafeAllowAcl(descriptor.get()), PosixError);
+    EXPECT_THROW(failing.hasUnsafeAccessLists(descriptor.get()), PosixError);
+
+    // A default list that cannot be read is no clean list either.
+    test::FaultInjectingFileSystem unreadableDefault;
+    unreadableDefault.fail(FileCall::attributeSize, EIO, -1);
+    EXPECT_FALSE(unreadableDefault.hasUnsafeAllowAcl(descriptor.get()));
+    EXPECT_THROW(unreadableDefault.hasUnsafeAccessLists(descriptor.get()), PosixError);
 }
 
 TEST(FileSystemAccessControl, ListsAndReadsExtendedAttributes)

@@ -113,3 +113,28 @@ TEST(PathResolution, StandardizedAndLinkResolvedSpellingsOfAFile)
         EXPECT_EQ(symlinkResolvedFilePath(testCase.path), testCase.resolved);
     }
 }
+
+TEST(PathResolution, APathIsWithinABaseOnlyAtAWholeComponent)
+{
+    struct Case {
+        const char* path;
+        const char* base;
+        bool within;
+    };
+    for (const auto& testCase : std::vector<Case> {
+             { "/usr/bin/x", "/usr/bin", true },
+             { "/usr/bin", "/usr/bin", true },
+             { "/usr/binx", "/usr/bin", false },
+             { "/usr", "/usr/bin", false },
+             { "/usr/bin/../lib/x", "/usr/bin", false },
+             { "/usr/./bin//x/", "/usr/bin/", true },
+             { "/usr/bin", "", false },
+             { "", "/usr/bin", false },
+             // The root holds only itself by this rule.
+             { "/", "/", true },
+             { "/usr", "/", false },
+         }) {
+        SCOPED_TRACE(std::string(testCase.path) + " in " + testCase.base);
+        EXPECT_EQ(isSameOrDescendant(testCase.path, testCase.base), testCase.within);
+    }
+}

@@ -112,7 +112,11 @@ TEST(ProcessTable, FactsOfARunningProcessComeFromItsOwnFolder)
     EXPECT_EQ(facts->executableLink, ProcessTable::executablePath(::getpid()));
     struct stat program {};
     ASSERT_EQ(::stat("/proc/self/exe", &program), 0);
-    EXPECT_EQ(facts->executableOwner, program.st_uid);
+    ASSERT_TRUE(facts->executable);
+    EXPECT_EQ(facts->executable->owner, program.st_uid);
+    EXPECT_EQ(facts->executable->device, program.st_dev);
+    EXPECT_EQ(facts->executable->inode, program.st_ino);
+    EXPECT_EQ(facts->executableError, 0);
     ASSERT_FALSE(facts->arguments.empty());
     EXPECT_EQ(facts->arguments.front(), ::program_invocation_name);
     const auto rate = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));

@@ -87,7 +87,8 @@ TEST(AutomationPeerAncestry, WalksUpToTheSessionsRootAndClassifiesEveryAncestor)
             [](test::ScriptedAncestry& a) {
                 auto agent = a.process(101, 102, "codex");
                 agent.executableLink.reset();
-                agent.executableOwner.reset();
+                agent.executable.reset();
+                agent.executableError = EACCES;
                 a.add(agent);
                 a.add(a.process(102, 103, "bash"));
                 a.add(a.process(103, 900, "kitty"));

@@ -4,6 +4,7 @@
 #include "app/automation/peer/tests/ScriptedProcessTable.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,7 +46,7 @@ struct ScriptedAncestry {
         facts.effectiveUserID = effectiveUser.value_or(facts.realUserID);
         facts.executableLink = program(name);
         facts.commandName = name.substr(0, 15);
-        facts.executableOwner = facts.realUserID;
+        facts.executable = RunningExecutable { .device = 1, .inode = static_cast<std::uint64_t>(pid), .owner = facts.realUserID };
         facts.arguments = { name };
         return facts;
     }
@@ -54,7 +55,7 @@ struct ScriptedAncestry {
     ProcessFacts serviceManager(pid_t pid)
     {
         auto facts = process(pid, 1, "systemd");
-        facts.executableOwner = 0;
+        facts.executable->owner = 0;
         facts.arguments = { "/usr/lib/systemd/systemd", "--user" };
         return facts;
     }
@@ -64,7 +65,8 @@ struct ScriptedAncestry {
     {
         ProcessFacts facts = process(1, 0, "init", 0, 0);
         facts.executableLink.reset();
-        facts.executableOwner.reset();
+        facts.executable.reset();
+        facts.executableError = EACCES;
         return facts;
     }
 

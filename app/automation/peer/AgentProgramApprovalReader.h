@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/automation/peer/AutomationAgentApprovalReader.h"
+
+namespace kestrovane {
+
+// The production approval of coding agents: a running process is an approved agent of a kind when it
+// runs that agent's own program (AutomationMCPRegistration::isTrustedDynamicCLI). Nothing is
+// remembered, so a program replaced since the last question is judged afresh.
+class AgentProgramApprovalReader final : public AutomationAgentApprovalReader {
+public:
+    AgentProgramApprovalReader();
+
+    static bool runsAgentProgram(const ProcessHandle&, AutomationAgentKind);
+};
+
+}

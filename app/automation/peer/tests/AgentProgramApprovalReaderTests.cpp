@@ -1,0 +1,54 @@
+#include "app/automation/peer/AgentProgramApprovalReader.h"
+#include "app/automation/peer/AutomationPeerAuthorizer.h"
+#include "app/setup/registration/tests/AgentProgramFixture.h"
+#include "platform/process/ProcessHandle.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace kestrovane {
+namespace {
+
+using Authorizer = AutomationPeerAuthorizer;
+using Trust = AutomationProcessTrust;
+
+TEST(AgentProgramApprovalReader, AnAgentRunningItsProgramInItsPlaceIsAnApprovedClientOfItsKind)
+{
+    test::AgentHome fixture;
+    const auto inPlace = fixture.place(".local/bin/codex");
+    const auto outside = fixture.place("Downloads/codex");
+    auto agent = test::RunningProgram::start(inPlace, inPlace.string());
+    auto stranger = test::RunningProgram::start(outside, outside.string());
+
+    // The chain as the ancestry walk has it: the agent below a host (this test program) below a root.
+    auto host = Authorizer::processSnapshot(::getpid());
+    ASSERT_TRUE(host);
+    const Authorizer::AgentHost agentHost { .snapshot = *host, .identity = {}, .agent = std::nullopt };
+    const Authorizer::ProcessSnapshot root { .pid = 1, .parentPID = 0, .executablePath = "/sbin/init" };
+    const Authorizer::AncestryEnvironment production;
+    auto classify = [&](pid_t pid) {
+        auto snapshot = Authorizer::processSnapshot(pid);
+        return snapshot ? Authorizer::processClassification(*snapshot, agentHost, root, production) : Authorizer::ProcessClassification {};
+    };
+
+    const auto approved = classify(agent.pid());
+    EXPECT_EQ(approved.trust, Trust::approvedClient);
+    EXPECT_EQ(approved.agent, AutomationAgentKind::codex);
+    const auto refused = classify(stranger.pid());
+    EXPECT_EQ(refused.trust, Trust::approvedSameUserIntermediate);
+    EXPECT_EQ(refused.agent, std::nullopt);
+
+    // The reader itself, and the one the automation server's authorizer is given.
+    const AgentProgramApprovalReader reader;
+    auto pinned = ProcessHandle::open(agent.pid());
+    ASSERT_TRUE(pinned);
+    EXPECT_TRUE(reader.approves(*pinned, AutomationAgentKind::codex));
+    EXPECT_FALSE(reader.approves(*pinned, AutomationAgentKind::claudeCode));
+    EXPECT_TRUE(AutomationAgentApprovalReader::production().approves(*pinned, AutomationAgentKind::codex));
+    // Nothing is remembered: once the program is gone from its place the same process is refused.
+    std::filesystem::remove(inPlace);
+    EXPECT_FALSE(reader.approves(*pinned, AutomationAgentKind::codex));
+}
+
+}
+}

@@ -1,0 +1,184 @@
+#include "app/setup/registration/AgentProgramPlaces.h"
+
+#include "app/setup/registration/TrustedPathWalk.h"
+#include "platform/fs/PathResolution.h"
+#include "platform/paths/Paths.h"
+
+#include <algorithm>
+#include <functional>
+#include <system_error>
+
+namespace kestrovane::AutomationMCPRegistration {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::pair<Agent, std::string_view> programNames[] = {
+    { Agent::claudeCode, "claude" },
+    { Agent::codex, "codex" },
+};
+
+constexpr std::string_view nvmVersions = ".nvm/versions/node";
+constexpr std::string_view fnmVersions = ".local/share/fnm/node-versions";
+
+// The names the agents' npm packages give this machine's native programs.
+struct NativePlatform {
+    std::string_view package; // the npm platform suffix
+    std::string_view triple; // the target triple of Codex's vendored program
+};
+
+std::optional<NativePlatform> nativePlatform()
+{
+#if defined(__x86_64__)
+    return NativePlatform { "linux-x64", "x86_64-unknown-linux-musl" };
+#elif defined(__aarch64__)
+    return NativePlatform { "linux-arm64", "aarch64-unknown-linux-musl" };
+#else
+    return std::nullopt;
+#endif
+}
+
+std::vector<AgentProgramFolder> packageRootsOf(Agent agent, const fs::path& home)
+{
+    const std::string package = agent == Agent::codex ? "@openai/codex" : "@anthropic-ai/claude-code";
+    std::vector<AgentProgramFolder> roots;
+    if (agent == Agent::claudeCode)
+        roots.push_back({ home / ".local/share/claude/versions", std::nullopt });
+    roots.push_back({ home / ".local/lib/node_modules" / package, std::nullopt });
+    if (agent == Agent::claudeCode)
+        roots.push_back({ home / ".claude/local", std::nullopt });
+    for (const auto* manager : { ".bun/install/global/node_modules", ".volta/tools/image/packages" })
+        roots.push_back({ home / manager / package, std::nullopt });
+    for (const auto* system : { "/opt/homebrew/lib/node_modules", "/usr/local/lib/node_modules" })
+        roots.push_back({ fs::path(system) / package, std::nullopt });
+    // npm's global installs under a version manager leave only a link in the version's bin folder.
+    roots.push_back({ home / nvmVersions, fs::path("lib/node_modules") / package });
+    roots.push_back({ home / fnmVersions, fs::path("installation/lib/node_modules") / package });
+    return roots;
+}
+
+std::vector<AgentNativeProgram> nativeProgramsOf(Agent agent)
+{
+    auto platform = nativePlatform();
+    if (!platform)
+        return {};
+    const std::string suffix(platform->package);
+    if (agent == Agent::codex)
+        return { { false, fs::path("node_modules/@openai/codex-" + suffix) / "vendor" / platform->triple / "bin/codex" } };
+    return { { true, fs::path("claude-code-" + suffix) / "claude" }, { false, fs::path("node_modules/@anthropic-ai/claude-code-" + suffix) / "claude" } };
+}
+
+std::vector<AgentProgramFolder> candidateDirectoriesOf(Agent agent, const fs::path& home)
+{
+    std::vector<AgentProgramFolder> folders;
+    for (const auto* system : { "/opt/homebrew/bin", "/usr/local/bin", "/opt/local/bin", "/usr/bin", "/bin" })
+        folders.push_back({ system, std::nullopt });
+    for (const auto* inHome : { ".local/bin", ".bun/bin", ".volta/bin", ".asdf/shims", ".local/share/mise/shims", ".local/share/pnpm" })
+        folders.push_back({ home / inHome, std::nullopt });
+    if (agent == Agent::claudeCode)
+        folders.push_back({ home / ".claude/local", std::nullopt });
+    folders.push_back({ home / nvmVersions, "bin" });
+    folders.push_back({ home / fnmVersions, "installation/bin" });
+    return folders;
+}
+
+std::string parentOf(const std::string& path)
+{
+    return fs::path(path).parent_path().string();
+}
+
+}
+
+std::optional<std::string> AgentProgramFolder::folderFor(const std::string& candidate) const
+{
+    const auto base = standardizedFilePath(path.native());
+    if (!suffix)
+        return base;
+    if (candidate == base || !isSameOrDescendant(candidate, base))
+        return std::nullopt;
+    const auto version = pathComponents(std::string_view(candidate).substr(base.size())).front();
+    if (version.starts_with('.'))
+        return std::nullopt;
+    return standardizedFilePath((fs::path(base) / version / *suffix).native());
+}
+
+std::vector<std::string> AgentProgramFolder::folders(std::size_t maximumVersions) const
+{
+    if (!suffix)
+        return { standardizedFilePath(path.native()) };
+    std::vector<std::string> versions;
+    std::error_code error;
+    for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
+        auto name = entry->path().filename().string();
+        if (!name.starts_with('.'))
+            versions.push_back(std::move(name));
+    }
+    if (error)
+        return {};
+    // Plain descending string order: "9.0.0" comes before "22.0.0".
+    std::stable_sort(versions.begin(), versions.end(), std::greater<>());
+    versions.resize(std::min(versions.size(), maximumVersions));
+    std::vector<std::string> folders;
+    folders.reserve(versions.size());
+    for (const auto& version : versions)
+        folders.push_back(standardizedFilePath((path / version / *suffix).native()));
+    return folders;
+}
+
+std::string_view programName(Agent agent)
+{
+    for (const auto& [named, name] : programNames) {
+        if (named == agent)
+            return name;
+    }
+    return {};
+}
+
+AgentProgramPlaces AgentProgramPlaces::of(Agent agent, const fs::path& homeDirectory)
+{
+    const fs::path home = standardizedFilePath(homeDirectory.native());
+    return { .programName = std::string(AutomationMCPRegistration::programName(agent)),
+        .homeDirectory = home,
+        .packageRoots = packageRootsOf(agent, home),
+        .nativePrograms = nativeProgramsOf(agent),
+        .candidateDirectories = candidateDirectoriesOf(agent, home) };
+}
+
+AgentProgramPlaces AgentProgramPlaces::ofUser(Agent agent)
+{
+    return of(agent, symlinkResolvedFilePath(Paths::homeDirectory().native()));
+}
+
+bool AgentProgramPlaces::contains(const fs::path& program, const TrustedPathRules& rules) const
+{
+    auto path = TrustedPathWalk::absolutePath(program);
+    if (!path || *path == "/")
+        return false;
+    const auto folder = parentOf(*path);
+    const auto home = homeDirectory.native();
+    for (const auto& row : packageRoots) {
+        auto root = row.folderFor(*path);
+        if (!root)
+            continue;
+        const std::string start = !home.empty() && isSameOrDescendant(*root, home) ? home : "/";
+        auto chainFrom = [&](const std::string& chainRoot) {
+            return hasNoSymlinkComponents(start, *root) && secureDirectoryChain(chainRoot, folder, rules);
+        };
+        if (*path != *root && isSameOrDescendant(*path, *root) && chainFrom(*root))
+            return true;
+        for (const auto& native : nativePrograms) {
+            const auto chainRoot = native.fromParent ? parentOf(*root) : *root;
+            if (*path == standardizedFilePath((fs::path(chainRoot) / native.relativePath).native()) && chainFrom(chainRoot))
+                return true;
+        }
+    }
+    if (fs::path(*path).filename() != programName)
+        return false;
+    return std::any_of(candidateDirectories.begin(), candidateDirectories.end(), [&](const AgentProgramFolder& row) {
+        auto directory = row.folderFor(folder);
+        return directory && *directory == folder && trustedCandidateDirectory(*directory, homeDirectory, rules);
+    });
+}
+
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/setup/registration/AutomationMCPRegistration.h"
+#include "app/setup/registration/AutomationMCPRegistrationTrustedPaths.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrovane::AutomationMCPRegistration {
+
+// The name of the agent's program: "claude" for Claude Code, "codex" for Codex.
+std::string_view programName(Agent);
+
+// A folder of the places table: a fixed folder, or one in each version folder of a version manager
+// (`path`/<version>/`suffix`, the version being one path component).
+struct AgentProgramFolder {
+    std::filesystem::path path;
+    std::optional<std::filesystem::path> suffix;
+
+    bool operator==(const AgentProgramFolder&) const = default;
+
+    // The folder of this row that the standardized absolute path belongs to: the fixed folder itself;
+    // for a versioned row, that of the version the path's first component below `path` names. Nothing
+    // when the path is not below `path`, or names a hidden version folder (one that listing skips).
+    std::optional<std::string> folderFor(const std::string& path) const;
+
+    // Every folder of the row: the fixed one; or, listed, one per version folder that is not hidden,
+    // in descending order of names, at most `maximumVersions`. A listing that fails gives none.
+    std::vector<std::string> folders(std::size_t maximumVersions = 32) const;
+};
+
+// A native program of a package that stands in for its launcher script: its path below the chain root,
+// which is the package root itself or the package root's parent folder (a sibling package).
+struct AgentNativeProgram {
+    bool fromParent = false;
+    std::filesystem::path relativePath;
+
+    bool operator==(const AgentNativeProgram&) const = default;
+};
+
+// Where an agent's installers put its program: package trees (npm, bun, volta, the agent's own
+// installer), the native programs of its npm packages, and the folders a program may sit in directly
+// under its own name. Plain data; discovery searches the same table.
+struct AgentProgramPlaces {
+    std::string programName;
+    std::filesystem::path homeDirectory;
+    std::vector<AgentProgramFolder> packageRoots;
+    std::vector<AgentNativeProgram> nativePrograms;
+    std::vector<AgentProgramFolder> candidateDirectories;
+
+    bool operator==(const AgentProgramPlaces&) const = default;
+
+    // The agent's places below that home folder (its links already resolved) and in the system.
+    static AgentProgramPlaces of(Agent, const std::filesystem::path& homeDirectory);
+    // The agent's places for the user: the home folder of Paths::homeDirectory() with its links resolved.
+    static AgentProgramPlaces ofUser(Agent);
+
+    // Whether the program's path is in one of the places: within a package root, or one of its native
+    // programs, the root reached from the home folder (or "/") without a link and every folder from the
+    // root (or the native program's chain root) down to the program's folder secure; or directly inside
+    // a trusted candidate folder under the program's name.
+    bool contains(const std::filesystem::path& program, const TrustedPathRules& = TrustedPathRules::standard()) const;
+};
+
+}

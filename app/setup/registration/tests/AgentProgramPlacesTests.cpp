@@ -1,0 +1,146 @@
+#include "app/setup/registration/AgentProgramPlaces.h"
+#include "app/setup/registration/tests/AgentProgramFixture.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrovane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace AutomationMCPRegistration;
+
+const TrustedPathRules strict { .ownerOnlyWrite = OwnerOnlyWrite(::getuid(), [](uid_t, gid_t) { return std::nullopt; }) };
+
+bool hasRoot(const AgentProgramPlaces& places, const fs::path& path)
+{
+    return std::find(places.packageRoots.begin(), places.packageRoots.end(), AgentProgramFolder { path, std::nullopt }) != places.packageRoots.end();
+}
+
+bool hasCandidate(const AgentProgramPlaces& places, const fs::path& path)
+{
+    const auto& folders = places.candidateDirectories;
+    return std::find(folders.begin(), folders.end(), AgentProgramFolder { path, std::nullopt }) != folders.end();
+}
+
+TEST(AgentProgramPlaces, TheTablesOfEachAgent)
+{
+    const auto codex = AgentProgramPlaces::of(Agent::codex, "/home/ann/./");
+    const auto claude = AgentProgramPlaces::of(Agent::claudeCode, "/home/ann");
+    EXPECT_EQ(codex.programName, "codex");
+    EXPECT_EQ(claude.programName, "claude");
+    EXPECT_EQ(codex.homeDirectory, "/home/ann");
+    EXPECT_EQ(codex.packageRoots.front(), (AgentProgramFolder { "/home/ann/.local/lib/node_modules/@openai/codex", std::nullopt }));
+    EXPECT_EQ(claude.packageRoots.front(), (AgentProgramFolder { "/home/ann/.local/share/claude/versions", std::nullopt }));
+    EXPECT_TRUE(hasRoot(codex, "/usr/local/lib/node_modules/@openai/codex"));
+    EXPECT_TRUE(hasRoot(claude, "/opt/homebrew/lib/node_modules/@anthropic-ai/claude-code"));
+    EXPECT_TRUE(hasRoot(claude, "/home/ann/.claude/local"));
+    EXPECT_FALSE(hasRoot(codex, "/home/ann/.claude/local"));
+    EXPECT_EQ(codex.packageRoots.back(),
+        (AgentProgramFolder { "/home/ann/.local/share/fnm/node-versions", "installation/lib/node_modules/@openai/codex" }));
+    // Claude Code's own folder is searched for Claude Code alone; the pnpm folder is the XDG one.
+    EXPECT_TRUE(hasCandidate(claude, "/home/ann/.claude/local"));
+    EXPECT_FALSE(hasCandidate(codex, "/home/ann/.claude/local"));
+    EXPECT_TRUE(hasCandidate(codex, "/home/ann/.local/share/pnpm"));
+    EXPECT_EQ(codex.candidateDirectories.size() + 1, claude.candidateDirectories.size());
+    EXPECT_EQ(codex.candidateDirectories.front(), (AgentProgramFolder { "/opt/homebrew/bin", std::nullopt }));
+#if defined(__x86_64__)
+    EXPECT_EQ(codex.nativePrograms,
+        (std::vector<AgentNativeProgram> { { false, "node_modules/@openai/codex-linux-x64/vendor/x86_64-unknown-linux-musl/bin/codex" } }));
+    EXPECT_EQ(claude.nativePrograms,
+        (std::vector<AgentNativeProgram> { { true, "claude-code-linux-x64/claude" }, { false, "node_modules/@anthropic-ai/claude-code-linux-x64/claude" } }));
+#endif
+}
+
+TEST(AgentProgramPlaces, VersionFoldersAreListedInDescendingOrderOfNames)
+{
+    test::AgentHome fixture;
+    const auto versions = fixture.home / ".nvm/versions/node";
+    for (const auto* name : { "18.19.0", "20.11.1", "9.0.0", ".hidden" })
+        fs::create_directories(versions / name);
+    const AgentProgramFolder row { versions, "bin" };
+    EXPECT_EQ(row.folders(), (std::vector<std::string> { (versions / "9.0.0/bin").string(), (versions / "20.11.1/bin").string(),
+                                 (versions / "18.19.0/bin").string() }));
+    EXPECT_EQ(row.folders(2).size(), 2u);
+    for (int index = 0; index < 40; ++index)
+        fs::create_directories(versions / ("v" + std::to_string(index)));
+    EXPECT_EQ(row.folders().size(), 32u);
+    EXPECT_EQ(row.folders().front(), (versions / "v9/bin").string());
+    EXPECT_TRUE((AgentProgramFolder { fixture.home / "missing", "bin" }).folders().empty());
+    EXPECT_EQ((AgentProgramFolder { fixture.home / "fixed/./", std::nullopt }).folders(), (std::vector<std::string> { (fixture.home / "fixed").string() }));
+    // A path belongs to the version its first component below the row names.
+    EXPECT_EQ(row.folderFor((versions / "20.11.1/bin/codex").string()), (versions / "20.11.1/bin").string());
+    EXPECT_FALSE(row.folderFor((versions / ".hidden/bin/codex").string()));
+    EXPECT_FALSE(row.folderFor(versions.string()));
+    EXPECT_FALSE(row.folderFor((fixture.home / "elsewhere/codex").string()));
+}
+
+TEST(AgentProgramPlaces, WhereAProgramMayBe)
+{
+    test::AgentHome fixture;
+    const auto& home = fixture.home;
+    auto made = [&](const fs::path& relative, mode_t mode = 0755) {
+        fs::create_directories(home / relative);
+        ::chmod((home / relative).c_str(), mode);
+        return home / relative;
+    };
+    made(".nvm/versions/node/v20.11.1/lib/node_modules/@openai/codex/bin");
+    made(".nvm/versions/node/.v20/lib/node_modules/@openai/codex/bin");
+    made(".nvm/versions/node/v20.11.1/bin");
+    made(".local/share/fnm/node-versions/v22.0.0/installation/lib/node_modules/@openai/codex/vendor");
+    made(".local/lib/node_modules/@anthropic-ai/claude-code");
+    made(".local/lib/node_modules/@anthropic-ai/claude-code-linux-x64");
+    made(".local/lib/node_modules/@anthropic-ai/claude-code-linux-arm64");
+    made(".bun/install/global/node_modules/@anthropic-ai/claude-code-linux-x64");
+    made(".local/share/claude/versions");
+    made(".claude/local");
+    made(".local/bin/sub");
+    made(".local/lib/node_modules/@openai/codex/open", 0775);
+
+    struct Case {
+        const char* name;
+        fs::path relative;
+        bool codex;
+        bool claude;
+        bool x64Only = false;
+    };
+    const std::vector<Case> cases {
+        { "in a package of an nvm version", ".nvm/versions/node/v20.11.1/lib/node_modules/@openai/codex/bin/codex.exe", true, false },
+        { "in a package of a hidden nvm version", ".nvm/versions/node/.v20/lib/node_modules/@openai/codex/bin/codex.exe", false, false },
+        { "in an nvm version's bin folder", ".nvm/versions/node/v20.11.1/bin/codex", true, false },
+        { "in a package of an fnm version", ".local/share/fnm/node-versions/v22.0.0/installation/lib/node_modules/@openai/codex/vendor/codex", true,
+            false },
+        { "the native program beside Claude Code's package", ".local/lib/node_modules/@anthropic-ai/claude-code-linux-x64/claude", false, true,
+            true },
+        { "another machine's native program", ".local/lib/node_modules/@anthropic-ai/claude-code-linux-arm64/claude", false, false, true },
+        { "a native program whose package is missing", ".bun/install/global/node_modules/@anthropic-ai/claude-code-linux-x64/claude", false,
+            false },
+        { "a version of Claude Code's installer", ".local/share/claude/versions/1.0.0", false, true },
+        { "Claude Code's own folder", ".claude/local/claude", false, true },
+        { "anything in Claude Code's own folder, which is also its package", ".claude/local/codex", false, true },
+        { "a candidate folder of both", ".local/bin/codex", true, false },
+        { "below a candidate folder", ".local/bin/sub/codex", false, false },
+        { "a package root itself", ".local/lib/node_modules/@anthropic-ai/claude-code", false, false },
+        { "in a group-writable folder of a package", ".local/lib/node_modules/@openai/codex/open/codex", false, false },
+        { "in no place", "Downloads/codex", false, false },
+    };
+    const auto codex = AgentProgramPlaces::ofUser(Agent::codex);
+    const auto claude = AgentProgramPlaces::ofUser(Agent::claudeCode);
+    EXPECT_EQ(codex.homeDirectory, home);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+#if !defined(__x86_64__)
+        if (testCase.x64Only)
+            continue;
+#endif
+        EXPECT_EQ(codex.contains(home / testCase.relative, strict), testCase.codex);
+        EXPECT_EQ(claude.contains(home / testCase.relative, strict), testCase.claude);
+    }
+    EXPECT_FALSE(codex.contains("relative/codex", strict));
+    EXPECT_FALSE(codex.contains("/", strict));
+}
+
+}
+}
