@@ -14,7 +14,9 @@ namespace kestrovane::mcp::test {
 
 namespace {
 
-constexpr int readTimeoutMilliseconds = 10000;
+// Only a guard against a bridge that never answers: a frame of the largest size takes seconds to encode
+// under the sanitizers on a loaded machine, so the guard is generous.
+constexpr int readTimeoutMilliseconds = 60000;
 
 }
 
