@@ -28,10 +28,18 @@ QColor resolveForDarkAppearance(System color)
         return palette.color(QPalette::Active, QPalette::WindowText);
     case System::secondaryLabel:
         return palette.color(QPalette::Active, QPalette::PlaceholderText);
+    case System::tertiaryLabel:
+        return QColor(255, 255, 255, 92);
     case System::separator:
         return QColor(255, 255, 255, 26);
+    case System::controlAccent:
+        return palette.color(QPalette::Active, QPalette::Highlight);
+    case System::green:
+        return QColor(48, 209, 88);
     case System::orange:
         return QColor(255, 159, 10);
+    case System::red:
+        return QColor(255, 69, 58);
     case System::white:
         return QColor(255, 255, 255);
     }
@@ -55,6 +63,17 @@ QColor mix(const QColor& a, const QColor& b, double t)
 QColor mix(System a, const QColor& b, double t)
 {
     return mix(resolveForDarkAppearance(a), b, t);
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+QColor resolved(System color, double opacity)
+{
+    return withOpacity(resolveForDarkAppearance(color), opacity);
 }
 
 }

@@ -10,8 +10,12 @@ enum class System {
     controlBackground,
     label,
     secondaryLabel,
+    tertiaryLabel,
     separator,
+    controlAccent,
+    green,
     orange,
+    red,
     white,
 };
 
@@ -25,5 +29,10 @@ QColor accent();
 // already resolved.
 QColor mix(const QColor& a, const QColor& b, double t);
 QColor mix(System a, const QColor& b, double t);
+
+// The colour with its opacity multiplied by the given one.
+QColor withOpacity(QColor, double opacity);
+// The resolved system colour at that opacity.
+QColor resolved(System, double opacity = 1);
 
 }

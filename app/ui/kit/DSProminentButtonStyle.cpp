@@ -15,16 +15,11 @@ DSButtonStyle::Look DSProminentButtonStyle::look(const QStyleOption& option) con
 {
     const QColor accent = DS::Colors::accent();
     const QColor white = DS::Colors::resolveForDarkAppearance(DS::Colors::System::white);
-    if (!(option.state & State_Enabled)) {
-        QColor dimmed = accent;
-        dimmed.setAlphaF(0.4f);
-        return { dimmed, Qt::transparent, DS::Colors::mix(white, Qt::transparent, 0.4) };
-    }
     if (option.state & State_Sunken)
-        return { DS::Colors::mix(accent, Qt::black, 0.15), Qt::transparent, white };
+        return { .fills = { DS::Colors::mix(accent, Qt::black, 0.15) }, .text = white };
     if (option.state & State_MouseOver)
-        return { DS::Colors::mix(accent, white, 0.08), Qt::transparent, white };
-    return { accent, Qt::transparent, white };
+        return { .fills = { DS::Colors::mix(accent, white, 0.08) }, .text = white };
+    return { .fills = { accent }, .text = white };
 }
 
 }

@@ -12,6 +12,7 @@ public:
 
 protected:
     Look look(const QStyleOption&) const override;
+    qreal pressedScale() const override { return 0.985; }
 };
 
 }

@@ -1,10 +1,18 @@
 #include "app/ui/kit/DSTextButtonStyle.h"
 
 #include "app/ui/kit/DSColors.h"
+#include "app/ui/kit/DSTone.h"
 
 #include <QStyleOption>
 
 namespace kestrovane {
+
+namespace {
+
+// The thin material under the plate, as a tint: nothing behind the window is blurred.
+const QColor material(255, 255, 255, 14);
+
+}
 
 DSTextButtonStyle::DSTextButtonStyle(Settings settings)
     : DSButtonStyle(settings)
@@ -14,10 +22,11 @@ DSTextButtonStyle::DSTextButtonStyle(Settings settings)
 DSButtonStyle::Look DSTextButtonStyle::look(const QStyleOption& option) const
 {
     using DS::Colors::System;
-    if (!(option.state & State_Enabled))
-        return { QColor(255, 255, 255, 10), QColor(255, 255, 255, 18), DS::Colors::resolveForDarkAppearance(System::secondaryLabel) };
-    const int fill = (option.state & State_Sunken) ? 41 : (option.state & State_MouseOver) ? 31 : 20;
-    return { QColor(255, 255, 255, fill), QColor(255, 255, 255, 31), DS::Colors::resolveForDarkAppearance(System::label) };
+    const bool pressed = option.state & State_Sunken;
+    return { .fills = { material, DS::fill(DS::Tone::neutral) },
+        .sheen = DS::Colors::resolved(System::label, pressed ? 0.05 : 0.07),
+        .stroke = DS::Colors::resolved(System::separator, pressed ? 0.45 : 0.35),
+        .text = DS::Colors::resolveForDarkAppearance(System::label) };
 }
 
 }

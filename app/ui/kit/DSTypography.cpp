@@ -19,14 +19,18 @@ QFont font(int pixelSize, QFont::Weight weight)
 }
 
 QFont DS::Typography::dialogTitle() { return font(17, QFont::DemiBold); }
+QFont DS::Typography::title() { return font(15, QFont::DemiBold); }
+QFont DS::Typography::sectionTitle() { return font(13, QFont::DemiBold); }
 QFont DS::Typography::body() { return font(13, QFont::Normal); }
 QFont DS::Typography::label() { return font(13, QFont::Medium); }
 QFont DS::Typography::caption() { return font(11, QFont::Normal); }
 QFont DS::Typography::badge() { return font(11, QFont::DemiBold); }
 QFont DS::Typography::controlLabel() { return font(13, QFont::Medium); }
+QFont DS::Typography::value() { return font(11, QFont::Medium); }
+QFont DS::Typography::controlValue() { return font(12, QFont::Medium); }
 
-QFont DS::Icon::hero() { return font(22, QFont::Normal); }
-QFont DS::Icon::control() { return font(15, QFont::Normal); }
+QFont DS::Icon::hero() { return font(18, QFont::Normal); }
+QFont DS::Icon::control() { return font(14, QFont::DemiBold); }
 
 QPixmap DS::Icon::symbol(std::string_view name, const QFont& iconFont, const QColor& color, qreal devicePixelRatio)
 {

@@ -10,11 +10,15 @@
 namespace kestrovane::DS::Typography {
 
 QFont dialogTitle();
+QFont title();
+QFont sectionTitle();
 QFont body();
 QFont label();
 QFont caption();
 QFont badge();
 QFont controlLabel();
+QFont value();
+QFont controlValue();
 
 }
 

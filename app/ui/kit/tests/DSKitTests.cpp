@@ -39,11 +39,14 @@ TEST_F(DSKitTest, MixIsLinearInEveryComponentIncludingAlpha)
 TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
 {
     for (const auto* symbol : { "lock.shield", "exclamationmark.triangle.fill", "camera.viewfinder", "square.and.pencil",
-             "square.and.arrow.up", "clock" }) {
+             "square.and.arrow.up", "clock", "tray", "tray.and.arrow.down", "arrow.clockwise", "exclamationmark.circle", "doc", "checkmark" }) {
         SCOPED_TRACE(symbol);
-        const auto pixmap = DS::Icon::symbol(symbol, DS::Icon::hero(), QColor(255, 159, 10));
+        EXPECT_EQ(DS::Icon::symbol(symbol, DS::Icon::hero(), Qt::white).size(), QSize(18, 18));
+        // Large enough for the thin strokes to cover whole pixels.
+        QFont large;
+        large.setPixelSize(24);
+        const auto pixmap = DS::Icon::symbol(symbol, large, QColor(255, 159, 10));
         ASSERT_FALSE(pixmap.isNull());
-        EXPECT_EQ(pixmap.size(), QSize(22, 22));
         const auto image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
         int covered = 0;
         for (int y = 0; y < image.height(); ++y) {
