@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -140,6 +141,14 @@ RecoveryFilesView::RecoveryFilesView(std::shared_ptr<RecoveryReviewStore> store,
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A thin overlay-like bar in place of the platform's stepped one; the sheet stays on the bar, so the
+    // kit's own button styles below are left alone.
+    m_list->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 56); border-radius: 3px; min-height: 32px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 92); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
     auto* rows = new QWidget;
     fillBackground(*rows, windowColour());
     m_rows = DS::column(16, rows);
