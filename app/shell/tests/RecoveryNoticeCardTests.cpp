@@ -3,6 +3,7 @@
 #include "platform/text/Localizer.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -49,9 +50,9 @@ struct RecoveryNoticeCardTest : ::testing::Test {
             .onReview = [this] { calls.push_back("review"); },
         };
         card = std::make_unique<RecoveryNoticeCard>(shown, isReviewing, isBusy, std::move(actions), english);
+        // Laid out but never shown: nothing here depends on painting.
         card->resize(560, card->hasHeightForWidth() ? card->heightForWidth(560) : card->sizeHint().height());
-        card->show();
-        QApplication::processEvents();
+        card->layout()->activate();
         return *card;
     }
 
@@ -221,7 +222,7 @@ TEST_F(RecoveryNoticeCardTest, TheActionRowFollowsTheReviewAndTheWindowsFlags)
     EXPECT_FALSE(label("cannotVerify"));
     EXPECT_TRUE(review->isEnabled());
     auto* progress = review->findChild<QWidget*>("progress");
-    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(progress->isVisibleTo(card.get()));
     QTest::mouseClick(review, Qt::LeftButton);
     EXPECT_EQ(calls, std::vector<std::string> { "review" });
 
@@ -237,7 +238,7 @@ TEST_F(RecoveryNoticeCardTest, TheActionRowFollowsTheReviewAndTheWindowsFlags)
         SCOPED_TRACE(flags.name);
         card->setFlags(flags.isReviewing, flags.isBusy);
         EXPECT_EQ(review->isEnabled(), flags.enabled);
-        EXPECT_EQ(progress->isVisible(), flags.progress);
+        EXPECT_EQ(progress->isVisibleTo(card.get()), flags.progress);
         // Files stay at hand while anything runs.
         EXPECT_TRUE(button("recovery_open_A1B2_movie.mp4")->isEnabled());
         EXPECT_TRUE(button("recovery_reveal_A1B2_movie.mp4")->isEnabled());
@@ -257,7 +258,7 @@ TEST_F(RecoveryNoticeCardTest, TheHeaderShowsTheTitleAsItIsAndTheDate)
     EXPECT_LT(shown.size(), 204);
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_TRUE(shown.endsWith(".mp4"));
-    EXPECT_EQ(title->height(), QFontMetrics(title->font()).lineSpacing() * 2);
+    EXPECT_EQ(title->heightForWidth(title->width()), QFontMetrics(title->font()).lineSpacing() * 2);
 }
 
 }

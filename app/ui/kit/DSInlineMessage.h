@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/ui/kit/DSTone.h"
-
-#include <QWidget>
+#include "app/ui/kit/DSTonePlate.h"
 
 #include <optional>
 #include <string>
@@ -14,20 +12,15 @@ namespace kestrovane {
 // A full-width rounded box with a symbol and a wrapping message, coloured by a tone. The message is
 // shown as it is, never as markup; the box grows with its lines. A reference colour replaces the
 // colours of the info tone only.
-class DSInlineMessage : public QWidget {
+class DSInlineMessage : public DSTonePlate {
 public:
-    DSInlineMessage(const QString& message, std::string icon, DS::Tone, std::optional<QColor> referenceInfoColor = std::nullopt,
+    DSInlineMessage(const QString& message, const std::string& icon, DS::Tone, std::optional<QColor> referenceInfoColor = std::nullopt,
         QWidget* parent = nullptr);
 
     void setMessage(const QString&);
     QString message() const;
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-
 private:
-    QColor m_fill;
-    QColor m_stroke;
     QLabel* m_message;
 };
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/ui/kit/DSTone.h"
-
-#include <QWidget>
+#include "app/ui/kit/DSTonePlate.h"
 
 #include <optional>
 #include <string>
@@ -11,17 +9,10 @@ namespace kestrovane {
 
 // A small capsule with an optional symbol and a short title, coloured by a tone. The title is shown
 // as it is; a reference colour replaces the colours of the info tone only.
-class DSStateBadge : public QWidget {
+class DSStateBadge : public DSTonePlate {
 public:
-    DSStateBadge(const QString& title, std::optional<std::string> icon, DS::Tone, std::optional<QColor> referenceInfoColor = std::nullopt,
+    DSStateBadge(const QString& title, const std::optional<std::string>& icon, DS::Tone, std::optional<QColor> referenceInfoColor = std::nullopt,
         QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QColor m_fill;
-    QColor m_stroke;
 };
 
 }

@@ -29,6 +29,7 @@ void setTextColor(QLabel& label, const QColor& color)
 QLabel* symbolLabel(std::string_view name, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* image = new QLabel(parent);
+    image->setTextFormat(Qt::PlainText);
     image->setPixmap(Icon::symbol(name, font, color, image->devicePixelRatioF()));
     return image;
 }

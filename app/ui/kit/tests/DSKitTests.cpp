@@ -1,4 +1,10 @@
 #include "app/ui/kit/DSColors.h"
+#include "app/ui/kit/DSIconButtonStyle.h"
+#include "app/ui/kit/DSInlineMessage.h"
+#include "app/ui/kit/DSSpinner.h"
+#include "app/ui/kit/DSStateBadge.h"
+#include "app/ui/kit/DSTone.h"
+#include "app/ui/kit/DSTruncatedLabel.h"
 #include "app/ui/kit/DSInsetCard.h"
 #include "app/ui/kit/DSProminentButtonStyle.h"
 #include "app/ui/kit/DSTextButtonStyle.h"
@@ -7,8 +13,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace kestrovane {
 namespace {
@@ -114,6 +124,119 @@ TEST_F(DSKitTest, AnInsetCardHoldsItsContentInsideThePadding)
     EXPECT_EQ(image.pixelColor(100, 5).rgb(), QColor(200, 0, 0).rgb());
     // Corners outside the rounded plate show the window behind.
     EXPECT_NE(image.pixelColor(0, 0).rgb(), QColor(200, 0, 0).rgb());
+}
+
+TEST_F(DSKitTest, TonesColourTheirPlatesFromTheirSystemColour)
+{
+    using DS::Tone;
+    using DS::Colors::System;
+    struct Case {
+        std::string name;
+        Tone tone;
+        System base;
+    };
+    for (const auto& test : std::vector<Case> { { "info", Tone::info, System::controlAccent }, { "success", Tone::success, System::green },
+             { "warning", Tone::warning, System::orange }, { "danger", Tone::danger, System::red } }) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(DS::foreground(test.tone), DS::Colors::resolveForDarkAppearance(test.base));
+        EXPECT_NEAR(DS::fill(test.tone).alphaF(), 0.12, 0.005);
+        EXPECT_NEAR(DS::stroke(test.tone).alphaF(), 0.28, 0.005);
+        EXPECT_EQ(DS::fill(test.tone).rgb(), DS::foreground(test.tone).rgb());
+    }
+    EXPECT_EQ(DS::foreground(Tone::neutral), DS::Colors::resolveForDarkAppearance(System::secondaryLabel));
+    // The neutral border is the separator at 0.3: opacities multiply.
+    EXPECT_NEAR(DS::stroke(Tone::neutral).alphaF(), DS::Colors::resolveForDarkAppearance(System::separator).alphaF() * 0.3, 0.005);
+
+    // A reference colour stands in for the info tone only.
+    const QColor reference(20, 200, 120);
+    EXPECT_EQ(DS::colors(Tone::info, reference).foreground, reference);
+    EXPECT_NEAR(DS::colors(Tone::info, reference).fill.alphaF(), 0.12, 0.005);
+    EXPECT_EQ(DS::colors(Tone::success, reference).foreground, DS::foreground(Tone::success));
+}
+
+TEST_F(DSKitTest, AnIconButtonShowsOnlyItsIconUntilPressedOrActive)
+{
+    QPixmap glyph(14, 14);
+    glyph.fill(Qt::white);
+    const auto plateAt = [&](bool active, bool pressed, bool enabled) {
+        QPushButton button;
+        button.setIcon(QIcon(glyph));
+        button.setIconSize(QSize(14, 14));
+        auto* style = new DSIconButtonStyle(8, 28, active, DS::Tone::neutral);
+        style->apply(button);
+        button.setEnabled(enabled);
+        button.setDown(pressed);
+        EXPECT_EQ(button.sizeHint(), QSize(28, 28));
+        button.resize(28, 28);
+        QImage image(28, 28, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return std::pair(image.pixelColor(4, 14), image.pixelColor(14, 14));
+    };
+    // At rest: nothing but the icon; pressed: a faint plate; active: the label's plate, pressed or not.
+    const auto [restEdge, restIcon] = plateAt(false, false, true);
+    EXPECT_EQ(restEdge.alpha(), 0);
+    EXPECT_EQ(restIcon, QColor(Qt::white));
+    EXPECT_GT(plateAt(false, true, true).first.alpha(), 0);
+    const auto active = plateAt(true, false, true).first;
+    EXPECT_NEAR(active.alphaF(), 0.18, 0.02);
+    EXPECT_NEAR(plateAt(true, true, true).first.alphaF(), 0.18, 0.02);
+    // Disabled keeps its look at 0.45.
+    EXPECT_NEAR(plateAt(false, false, false).second.alphaF(), 0.45, 0.02);
+}
+
+TEST_F(DSKitTest, ATruncatedLabelKeepsItsLinesAndTheEndsOfItsText)
+{
+    QFont font;
+    font.setPixelSize(13);
+    const QString name = "A very long recording name that will not fit in the space it is given at all.mp4";
+    const int width = QFontMetrics(font).horizontalAdvance(name) / 3;
+    struct Case {
+        int lines;
+        Qt::TextElideMode mode;
+        bool keepsStart;
+        bool keepsEnd;
+    };
+    for (const auto& test : std::vector<Case> { { 1, Qt::ElideMiddle, true, true }, { 2, Qt::ElideMiddle, true, true },
+             { 2, Qt::ElideRight, true, false }, { 2, Qt::ElideLeft, false, true } }) {
+        SCOPED_TRACE(std::to_string(test.lines) + " lines, mode " + std::to_string(test.mode));
+        const auto shown = DSTruncatedLabel::fitted(name, font, width, test.lines, test.mode);
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_EQ(shown.startsWith("A very"), test.keepsStart);
+        EXPECT_EQ(shown.endsWith("all.mp4"), test.keepsEnd);
+        DSTruncatedLabel label(name, font, Qt::white, test.lines, test.mode);
+        EXPECT_EQ(label.heightForWidth(width), QFontMetrics(font).lineSpacing() * test.lines);
+        EXPECT_EQ(label.text(), name);
+    }
+    EXPECT_EQ(DSTruncatedLabel::fitted("short.mp4", font, 400, 2, Qt::ElideMiddle), "short.mp4");
+}
+
+TEST_F(DSKitTest, MessagesAndBadgesShowTheirTextAsItIs)
+{
+    DSInlineMessage message("<b>not bold</b>", "exclamationmark.circle", DS::Tone::warning);
+    message.resize(200, message.heightForWidth(200));
+    const int oneLine = message.sizeHint().height();
+    message.setMessage("<b>" + QString("word ").repeated(40) + "</b>");
+    EXPECT_EQ(message.message(), "<b>" + QString("word ").repeated(40) + "</b>");
+    EXPECT_GT(message.layout()->heightForWidth(200), oneLine);
+    for (auto* label : message.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    DSStateBadge badge("<i>Reviewed</i>", "checkmark", DS::Tone::neutral);
+    for (auto* label : badge.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(badge.accessibleName(), "<i>Reviewed</i>");
+}
+
+TEST_F(DSKitTest, ASpinnerTurnsOnlyWhileShown)
+{
+    QWidget window;
+    auto* spinner = new DSSpinner(12, Qt::white, &window);
+    EXPECT_FALSE(spinner->isAnimating());
+    window.show();
+    EXPECT_TRUE(spinner->isAnimating());
+    spinner->hide();
+    EXPECT_FALSE(spinner->isAnimating());
 }
 
 }
