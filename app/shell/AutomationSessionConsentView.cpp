@@ -1,12 +1,12 @@
 #include "app/shell/AutomationSessionConsentView.h"
 
-#include "app/ui/kit/DSColors.h"
-#include "app/ui/kit/DSInsetCard.h"
-#include "app/ui/kit/DSProminentButtonStyle.h"
-#include "app/ui/kit/DSText.h"
-#include "app/ui/kit/DSTextButtonStyle.h"
-#include "app/ui/kit/DSTypography.h"
-#include "app/ui/kit/TitlebarWindowDragView.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
+#include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSText.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
 #include "platform/text/Localizer.h"
 
 #include <QHBoxLayout>
@@ -27,10 +27,10 @@ using DS::Colors::System;
 using DS::Colors::resolved;
 using DS::Colors::withOpacity;
 
-QColor baseSurface() { return DS::Colors::mix(System::windowBackground, DS::Colors::accent(), 0); }
+QColor baseSurface() { return DS::Colors::toQColor(DS::Colors::mix(System::windowBackground, DS::Colors::accent(), 0)); }
 QColor raisedSurface()
 {
-    return DS::Colors::mix(DS::Colors::mix(System::controlBackground, DS::Colors::accent(), 0.01), resolved(System::white), 0.035);
+    return DS::Colors::toQColor(DS::Colors::mix(DS::Colors::neutralWash(), DS::Colors::resolveForDarkAppearance(System::white), 0.035));
 }
 
 QString text(const std::string& value) { return QString::fromStdString(value); }

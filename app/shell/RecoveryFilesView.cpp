@@ -2,13 +2,13 @@
 
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/shell/RecoveryNoticeCard.h"
-#include "app/ui/kit/DSColors.h"
-#include "app/ui/kit/DSIconButtonStyle.h"
-#include "app/ui/kit/DSInlineMessage.h"
-#include "app/ui/kit/DSInsetCard.h"
-#include "app/ui/kit/DSSpinner.h"
-#include "app/ui/kit/DSText.h"
-#include "app/ui/kit/DSTypography.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/Components/DSIconButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
+#include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
+#include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
+#include "app/ui/kit/DesignSystem/Components/DSText.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/text/Localizer.h"
 
@@ -32,9 +32,9 @@ namespace {
 using Availability = DurableRecoveryNotice::Artifact::Availability;
 using DS::Colors::System;
 
-QColor colour(System role) { return DS::Colors::resolveForDarkAppearance(role); }
+QColor colour(System role) { return DS::Colors::resolved(role); }
 
-QColor windowColour() { return DS::Colors::mix(System::windowBackground, DS::Colors::accent(), 0); }
+QColor windowColour() { return DS::Colors::toQColor(DS::Colors::mix(System::windowBackground, DS::Colors::accent(), 0)); }
 
 void fillBackground(QWidget& widget, const QColor& colour)
 {

@@ -3,8 +3,8 @@
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/shell/RecoveryFilesView.h"
 #include "app/shell/WindowFrameAutosave.h"
-#include "app/ui/kit/DSColors.h"
-#include "app/ui/kit/KestrovaneAppearance.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/text/Localizer.h"
@@ -88,7 +88,7 @@ void RecoveryFilesWindowController::makeWindow(const std::shared_ptr<RecoveryRev
     window.setPalette(KestrovaneAppearance::forcedDark());
     window.setAutoFillBackground(true);
     QPalette background = window.palette();
-    background.setColor(QPalette::Window, DS::Colors::mix(DS::Colors::System::windowBackground, DS::Colors::accent(), 0));
+    background.setColor(QPalette::Window, DS::Colors::toQColor(DS::Colors::mix(DS::Colors::System::windowBackground, DS::Colors::accent(), 0)));
     window.setPalette(background);
     (new WindowFrameAutosave(window, windowIdentifier, m_services.frames))->restore();
     centreOnScreen(window);

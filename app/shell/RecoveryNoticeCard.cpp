@@ -1,13 +1,13 @@
 #include "app/shell/RecoveryNoticeCard.h"
 
-#include "app/ui/kit/DSColors.h"
-#include "app/ui/kit/DSInsetCard.h"
-#include "app/ui/kit/DSSpinner.h"
-#include "app/ui/kit/DSStateBadge.h"
-#include "app/ui/kit/DSText.h"
-#include "app/ui/kit/DSTextButtonStyle.h"
-#include "app/ui/kit/DSTruncatedLabel.h"
-#include "app/ui/kit/DSTypography.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
+#include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
+#include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
+#include "app/ui/kit/DesignSystem/Components/DSText.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
 #include "platform/text/SkeletonDateText.h"
 
@@ -28,7 +28,7 @@ using DS::Colors::System;
 // Between the reference date of stored instants and the Unix epoch.
 constexpr double secondsFrom1970To2001 = 978307200;
 
-QColor colour(System role) { return DS::Colors::resolveForDarkAppearance(role); }
+QColor colour(System role) { return DS::Colors::resolved(role); }
 
 QString localized(const Localizer& localizer, std::string_view text) { return QString::fromStdString(localizer.localizedString(text)); }
 

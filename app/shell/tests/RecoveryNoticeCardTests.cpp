@@ -1,5 +1,5 @@
 #include "app/shell/RecoveryNoticeCard.h"
-#include "app/ui/kit/DSTruncatedLabel.h"
+#include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 #include "platform/text/Localizer.h"
 
 #include <QApplication>

@@ -1,20 +1,23 @@
-#include "app/ui/kit/DSColors.h"
-#include "app/ui/kit/DSIconButtonStyle.h"
-#include "app/ui/kit/DSInlineMessage.h"
-#include "app/ui/kit/DSSpinner.h"
-#include "app/ui/kit/DSStateBadge.h"
-#include "app/ui/kit/DSTone.h"
-#include "app/ui/kit/DSTruncatedLabel.h"
-#include "app/ui/kit/DSInsetCard.h"
-#include "app/ui/kit/DSProminentButtonStyle.h"
-#include "app/ui/kit/DSTextButtonStyle.h"
-#include "app/ui/kit/DSTypography.h"
-#include "app/ui/kit/KestrovaneAppearance.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/Components/DSIconButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
+#include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
+#include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
+#include "app/ui/kit/DesignSystem/DSTone.h"
+#include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
+#include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
+#include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "platform/log/Log.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include "app/ui/kit/tests/KitTestApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,28 +26,7 @@
 namespace kestrovane {
 namespace {
 
-struct DSKitTest : ::testing::Test {
-    int argc = 1;
-    char name[16] = "kv_ui_kit_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-};
-
-TEST_F(DSKitTest, MixIsLinearInEveryComponentIncludingAlpha)
-{
-    const QColor a = QColor::fromRgbF(0.2f, 0.4f, 0.6f, 1.0f);
-    const QColor b = QColor::fromRgbF(1.0f, 0.0f, 0.2f, 0.0f);
-    EXPECT_EQ(DS::Colors::mix(a, b, 0).rgba(), a.rgba());
-    EXPECT_EQ(DS::Colors::mix(a, b, 1).rgba(), b.rgba());
-    const auto half = DS::Colors::mix(a, b, 0.5);
-    EXPECT_NEAR(half.redF(), 0.6, 1e-3);
-    EXPECT_NEAR(half.greenF(), 0.2, 1e-3);
-    EXPECT_NEAR(half.blueF(), 0.4, 1e-3);
-    EXPECT_NEAR(half.alphaF(), 0.5, 1e-3);
-    // The surfaces are drawn opaque, whatever the translucent plate of floating windows.
-    EXPECT_EQ(DS::Colors::resolveForDarkAppearance(DS::Colors::System::windowBackground).alpha(), 255);
-    EXPECT_EQ(DS::Colors::accent(), QColor::fromRgbF(0.78f, 0.47f, 0.22f, 1.0f));
-}
+using DSKitTest = test::KitTest;
 
 TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
 {
@@ -70,8 +52,21 @@ TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
         }
         EXPECT_GT(covered, 10);
     }
-    EXPECT_TRUE(DS::Icon::symbol("no.such.symbol", DS::Icon::control(), Qt::white).isNull());
-    EXPECT_TRUE(DS::Icon::symbol("../images/clock", DS::Icon::control(), Qt::white).isNull());
+    // A symbol that is not bundled, or a name that is no plain name, draws the placeholder and says so once.
+    std::vector<std::string> logged;
+    ScopedLogCapture capture([&](const LogRecord& record) { logged.push_back(record.renderedText()); });
+    for (const auto* name : { "no.such.symbol", "../symbols/clock", "no.such.symbol" }) {
+        SCOPED_TRACE(name);
+        const auto placeholder = DS::Icon::symbol(name, DS::Icon::control(), Qt::white).toImage();
+        ASSERT_FALSE(placeholder.isNull());
+        int covered = 0;
+        for (int y = 0; y < placeholder.height(); ++y)
+            for (int x = 0; x < placeholder.width(); ++x)
+                covered += placeholder.pixelColor(x, y).alpha() > 128;
+        EXPECT_GT(covered, 8);
+    }
+    EXPECT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged.front().find("symbol=no.such.symbol"), std::string::npos);
 }
 
 TEST_F(DSKitTest, ButtonStylesKeepTheirMinimumHeightAndPadding)
@@ -93,10 +88,11 @@ TEST_F(DSKitTest, ButtonStylesKeepTheirMinimumHeightAndPadding)
     for (auto* button : { &text, &prominent })
         button->resize(120, 40);
     const auto centre = [](QPushButton& button) { return button.grab().toImage().pixelColor(6, 20); };
-    EXPECT_EQ(centre(prominent).rgb(), DS::Colors::accent().rgb());
-    EXPECT_NE(centre(text).rgb(), DS::Colors::accent().rgb());
+    const QColor accent = DS::Colors::toQColor(DS::Colors::accent());
+    EXPECT_EQ(centre(prominent).rgb(), accent.rgb());
+    EXPECT_NE(centre(text).rgb(), accent.rgb());
     prominent.setEnabled(false);
-    EXPECT_NE(centre(prominent).rgb(), DS::Colors::accent().rgb());
+    EXPECT_NE(centre(prominent).rgb(), accent.rgb());
 }
 
 TEST_F(DSKitTest, AHostingViewIsDarkUnderTheColoursItSetItself)
@@ -138,20 +134,21 @@ TEST_F(DSKitTest, TonesColourTheirPlatesFromTheirSystemColour)
     for (const auto& test : std::vector<Case> { { "info", Tone::info, System::controlAccent }, { "success", Tone::success, System::green },
              { "warning", Tone::warning, System::orange }, { "danger", Tone::danger, System::red } }) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(DS::foreground(test.tone), DS::Colors::resolveForDarkAppearance(test.base));
-        EXPECT_NEAR(DS::fill(test.tone).alphaF(), 0.12, 0.005);
-        EXPECT_NEAR(DS::stroke(test.tone).alphaF(), 0.28, 0.005);
-        EXPECT_EQ(DS::fill(test.tone).rgb(), DS::foreground(test.tone).rgb());
+        const auto base = DS::Colors::resolveForDarkAppearance(test.base);
+        EXPECT_EQ(DS::foreground(test.tone), base);
+        EXPECT_EQ(DS::fill(test.tone), DS::Colors::withOpacity(base, 0.12));
+        EXPECT_EQ(DS::stroke(test.tone), DS::Colors::withOpacity(base, 0.28));
     }
     EXPECT_EQ(DS::foreground(Tone::neutral), DS::Colors::resolveForDarkAppearance(System::secondaryLabel));
-    // The neutral border is the separator at 0.3: opacities multiply.
-    EXPECT_NEAR(DS::stroke(Tone::neutral).alphaF(), DS::Colors::resolveForDarkAppearance(System::separator).alphaF() * 0.3, 0.005);
+    // The neutral border is the separator at 0.3 and its fill the neutral wash at 0.35: opacities multiply.
+    EXPECT_DOUBLE_EQ(DS::stroke(Tone::neutral).a, DS::Colors::resolveForDarkAppearance(System::separator).a * 0.3);
+    EXPECT_EQ(DS::fill(Tone::neutral), DS::Colors::withOpacity(DS::Colors::neutralWash(), 0.35));
 
     // A reference colour stands in for the info tone only.
     const QColor reference(20, 200, 120);
     EXPECT_EQ(DS::colors(Tone::info, reference).foreground, reference);
     EXPECT_NEAR(DS::colors(Tone::info, reference).fill.alphaF(), 0.12, 0.005);
-    EXPECT_EQ(DS::colors(Tone::success, reference).foreground, DS::foreground(Tone::success));
+    EXPECT_EQ(DS::colors(Tone::success, reference).foreground, DS::Colors::toQColor(DS::foreground(Tone::success)));
 }
 
 TEST_F(DSKitTest, AnIconButtonShowsOnlyItsIconUntilPressedOrActive)
