@@ -21,53 +21,49 @@ void DSPresentation::apply(QPainter& painter, const QRectF& bounds) const
     painter.translate(-fixed);
 }
 
-namespace DSMovement {
-
-std::optional<DSAnimation> animation(const std::optional<DSAnimation>& animation, bool reduceMotion)
+std::optional<DSAnimation> dsMovementAnimation(const std::optional<DSAnimation>& animation, bool reduceMotion)
 {
     return reduceMotion ? std::nullopt : animation;
 }
 
-Transition transition(double scale, QPointF anchor, bool reduceMotion)
+DSMovementTransition dsMovementTransition(double scale, QPointF anchor, bool reduceMotion)
 {
-    return reduceMotion ? Transition { 1, anchor, true } : Transition { scale, anchor, true };
+    return { reduceMotion ? 1.0 : scale, anchor, true };
 }
 
-double scale(double scale, bool isActive, bool reduceMotion)
+DSPresentation dsMovementScale(double scale, bool isActive, QPointF anchor, bool reduceMotion)
 {
-    return reduceMotion || !isActive ? 1.0 : scale;
+    return { .scale = reduceMotion || !isActive ? 1.0 : scale, .anchor = anchor };
 }
 
-QPointF offset(double x, double y, bool reduceMotion)
+QPointF dsMovementOffset(double x, double y, bool reduceMotion)
 {
     return reduceMotion ? QPointF() : QPointF(x, y);
 }
 
-DSAnimation hoverAnimation(bool engaged)
+DSAnimation dsHoverAnimation(bool engaged)
 {
     return engaged ? DS::Glass::Motion::hoverIn : DS::Glass::Motion::hoverOut;
 }
 
-std::optional<DSAnimation> animation(const std::optional<DSAnimation>& given)
+std::optional<DSAnimation> dsMovementAnimation(const std::optional<DSAnimation>& animation)
 {
-    return animation(given, MotionPreferences::shared().reduceMotion());
+    return dsMovementAnimation(animation, MotionPreferences::shared().reduceMotion());
 }
 
-Transition transition(double scale, QPointF anchor)
+DSMovementTransition dsMovementTransition(double scale, QPointF anchor)
 {
-    return transition(scale, anchor, MotionPreferences::shared().reduceMotion());
+    return dsMovementTransition(scale, anchor, MotionPreferences::shared().reduceMotion());
 }
 
-double scale(double factor, bool isActive)
+DSPresentation dsMovementScale(double scale, bool isActive, QPointF anchor)
 {
-    return scale(factor, isActive, MotionPreferences::shared().reduceMotion());
+    return dsMovementScale(scale, isActive, anchor, MotionPreferences::shared().reduceMotion());
 }
 
-QPointF offset(double x, double y)
+QPointF dsMovementOffset(double x, double y)
 {
-    return offset(x, y, MotionPreferences::shared().reduceMotion());
-}
-
+    return dsMovementOffset(x, y, MotionPreferences::shared().reduceMotion());
 }
 
 DSMovementAnimator::DSMovementAnimator(double initial, std::function<void(double)> apply, QObject* parent)

@@ -32,32 +32,32 @@ struct DSPresentation {
 
 // The decorative movement of the kit's views, decided in one place: with reduced motion there is no
 // animation, scale or offset, and insertions and removals only fade. Hover timing is the same either
-// way. Each operation reads the setting it is given; the overloads without one read
-// MotionPreferences::shared() at the call, so a change of the setting counts from the next rebuild.
-namespace DSMovement {
+// way. Each operation takes the setting; the overloads without it read MotionPreferences::shared() at
+// the call, so a change of the setting counts from each view's next rebuild.
 
 // An insertion or removal: the view grows from (shrinks to) the scale about the anchor while it fades.
-struct Transition {
+struct DSMovementTransition {
     double scale = 1;
     QPointF anchor { 0.5, 0.5 };
     bool fades = true;
 
-    bool operator==(const Transition&) const = default;
+    bool operator==(const DSMovementTransition&) const = default;
 };
 
-std::optional<DSAnimation> animation(const std::optional<DSAnimation>&, bool reduceMotion);
-Transition transition(double scale, QPointF anchor, bool reduceMotion);
-double scale(double scale, bool isActive, bool reduceMotion);
-QPointF offset(double x, double y, bool reduceMotion);
-// In quickly (0.14 s) while engaged, out slowly (0.35 s) when not.
-DSAnimation hoverAnimation(bool engaged);
+// The animation for changes that come with a change of the watched value; none under reduced motion.
+std::optional<DSAnimation> dsMovementAnimation(const std::optional<DSAnimation>&, bool reduceMotion);
+DSMovementTransition dsMovementTransition(double scale, QPointF anchor, bool reduceMotion);
+// The scale about the anchor while active; 1 when inactive or under reduced motion.
+DSPresentation dsMovementScale(double scale, bool isActive, QPointF anchor, bool reduceMotion);
+// Drawn offset by (x, y), layout untouched; none under reduced motion.
+QPointF dsMovementOffset(double x, double y, bool reduceMotion);
+// In quickly (0.14 s) while engaged, out slowly (0.35 s) when not, whatever the setting.
+DSAnimation dsHoverAnimation(bool engaged);
 
-std::optional<DSAnimation> animation(const std::optional<DSAnimation>&);
-Transition transition(double scale, QPointF anchor);
-double scale(double scale, bool isActive);
-QPointF offset(double x, double y);
-
-}
+std::optional<DSAnimation> dsMovementAnimation(const std::optional<DSAnimation>&);
+DSMovementTransition dsMovementTransition(double scale, QPointF anchor);
+DSPresentation dsMovementScale(double scale, bool isActive, QPointF anchor);
+QPointF dsMovementOffset(double x, double y);
 
 // Moves one presented number (an opacity, a scale, a fill's mix) to each new target: along the
 // animation when there is one, at once when there is none. A target equal to the current one does not

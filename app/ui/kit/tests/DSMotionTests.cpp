@@ -9,6 +9,7 @@
 
 #include <QAnimationDriver>
 #include <QApplication>
+#include <QPainter>
 #include "app/ui/kit/tests/KitTestApplication.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(DSMovement, ReducedMotionDropsEveryMovementButHoverTiming)
         bool isActive;
         double scale;
         QPointF offset;
-        DSMovement::Transition transition;
+        DSMovementTransition transition;
         std::optional<DSAnimation> animation;
     };
     const std::vector<Case> cases = {
@@ -93,15 +94,32 @@ TEST(DSMovement, ReducedMotionDropsEveryMovementButHoverTiming)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(DSMovement::scale(1.06, test.isActive, test.reduceMotion), test.scale);
-        EXPECT_EQ(DSMovement::offset(3, -2, test.reduceMotion), test.offset);
-        EXPECT_EQ(DSMovement::transition(0.9, top, test.reduceMotion), test.transition);
-        EXPECT_EQ(DSMovement::animation(DS::Motion::selection, test.reduceMotion), test.animation);
+        const auto scaled = dsMovementScale(1.06, test.isActive, top, test.reduceMotion);
+        EXPECT_EQ(scaled.scale, test.scale);
+        EXPECT_EQ(scaled.anchor, top);
+        EXPECT_EQ(dsMovementOffset(3, -2, test.reduceMotion), test.offset);
+        EXPECT_EQ(dsMovementTransition(0.9, top, test.reduceMotion), test.transition);
+        EXPECT_EQ(dsMovementAnimation(DS::Motion::selection, test.reduceMotion), test.animation);
         // No animation given is none, whatever the setting.
-        EXPECT_EQ(DSMovement::animation(std::nullopt, test.reduceMotion), std::nullopt);
+        EXPECT_EQ(dsMovementAnimation(std::nullopt, test.reduceMotion), std::nullopt);
     }
-    EXPECT_EQ(DSMovement::hoverAnimation(true), DSAnimation::easeOut(0.14));
-    EXPECT_EQ(DSMovement::hoverAnimation(false), DSAnimation::easeOut(0.35));
+    EXPECT_EQ(dsHoverAnimation(true), DSAnimation::easeOut(0.14));
+    EXPECT_EQ(dsHoverAnimation(false), DSAnimation::easeOut(0.35));
+}
+
+TEST(DSMovement, APresentationScalesAboutItsAnchorAndOffsetsWithoutLayout)
+{
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        // Half size about the bottom-right corner, moved 2 left: the square ends at (38, 40).
+        DSPresentation { .opacity = 1, .scale = 0.5, .anchor = { 1, 1 }, .offset = { -2, 0 } }.apply(painter, QRectF(0, 0, 40, 40));
+        painter.fillRect(QRectF(0, 0, 40, 40), Qt::white);
+    }
+    EXPECT_EQ(image.pixelColor(30, 30).alpha(), 255);
+    EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(39, 30).alpha(), 0);
 }
 
 // Steps the animations of the test by hand: no timers, no sleeping.
