@@ -9,9 +9,12 @@
 #include "app/recovery/SharedRecoveryStartupMaintenance.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/shell/AppStateHost.h"
+#include "app/shell/ApplicationMenu.h"
 #include "app/shell/ErrorPresentationShellBinding.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarLifecycleCoordinator.h"
+#include "app/shell/RecoveryFilesMenuEntry.h"
+#include "app/shell/RecoveryFilesWindowController.h"
 #include "app/state/AppState.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -25,6 +28,9 @@
 #include "platform/fs/Url.h"
 #include "platform/log/Log.h"
 #include "platform/text/FixedPointText.h"
+#include "platform/text/Localizer.h"
+
+#include <QMenu>
 
 #include <cstdint>
 #include <future>
@@ -118,6 +124,9 @@ AppEnvironment::Services AppEnvironment::Services::application()
                 installRecordingRescue(SharedRecoveryProcessLease::shared());
                 auto owner = std::make_shared<Owner>();
                 owner->host.bindHomeWindow(owner->window);
+                ApplicationMenu::of(owner->window)
+                    .addAction(new RecoveryFilesMenuEntry(owner->host.state()->recoveryReviewStore(), RecoveryFilesWindowController::shared(),
+                        Localizer::shared(), &owner->window));
                 return std::shared_ptr<AppState>(owner, owner->host.state().get());
             },
         .observeRecoveryReviewStore =

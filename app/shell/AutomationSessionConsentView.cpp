@@ -1,11 +1,12 @@
 #include "app/shell/AutomationSessionConsentView.h"
 
-#include "app/ui/kit/DSColors.h"
-#include "app/ui/kit/DSInsetCard.h"
-#include "app/ui/kit/DSProminentButtonStyle.h"
-#include "app/ui/kit/DSTextButtonStyle.h"
-#include "app/ui/kit/DSTypography.h"
-#include "app/ui/kit/TitlebarWindowDragView.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
+#include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSText.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
 #include "platform/text/Localizer.h"
 
 #include <QHBoxLayout>
@@ -23,59 +24,26 @@ namespace {
 using Prompt = AutomationAgentSessionConsentPrompt;
 using DS::Colors::System;
 
-QColor resolved(System color) { return DS::Colors::resolveForDarkAppearance(color); }
+using DS::Colors::resolved;
+using DS::Colors::withOpacity;
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
-
-QColor baseSurface() { return DS::Colors::mix(System::windowBackground, DS::Colors::accent(), 0); }
+QColor baseSurface() { return DS::Colors::toQColor(DS::Colors::mix(System::windowBackground, DS::Colors::accent(), 0)); }
 QColor raisedSurface()
 {
-    return DS::Colors::mix(DS::Colors::mix(System::controlBackground, DS::Colors::accent(), 0.01), resolved(System::white), 0.035);
+    return DS::Colors::toQColor(DS::Colors::mix(DS::Colors::neutralWash(), DS::Colors::resolveForDarkAppearance(System::white), 0.035));
 }
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-// Texts from the prompt or from other processes are shown as they are, never as markup.
-QLabel* label(const QString& content, const QFont& font, const QColor& color, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(content);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel* symbol(const char* name, const QFont& font, const QColor& color)
 {
-    auto* image = new QLabel;
-    image->setPixmap(DS::Icon::symbol(name, font, color));
+    auto* image = DS::symbolLabel(name, font, color);
     image->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return image;
 }
 
-QVBoxLayout* column(int spacing, QWidget* parent = nullptr)
-{
-    auto* layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* row(int spacing, QWidget* parent = nullptr)
-{
-    auto* layout = new QHBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using DS::column;
+using DS::row;
 
 // A plain fill, optionally rounded at the bottom to sit inside a rounded card.
 class Plate final : public QWidget {
@@ -124,8 +92,8 @@ QWidget* symbolRow(const char* icon, const QColor& iconColor, const QString& tit
     image->setFixedWidth(24);
     layout->addWidget(image, 0, Qt::AlignTop);
     auto* texts = column(4);
-    texts->addWidget(label(title, titleFont, resolved(System::label)));
-    texts->addWidget(label(detail, DS::Typography::caption(), resolved(System::secondaryLabel)));
+    texts->addWidget(DS::textLabel(title, titleFont, resolved(System::label)));
+    texts->addWidget(DS::textLabel(detail, DS::Typography::caption(), resolved(System::secondaryLabel)));
     layout->addLayout(texts, 1);
     return widget;
 }
@@ -167,10 +135,10 @@ QWidget* AutomationSessionConsentView::promptHeader(const Prompt& prompt)
     static_cast<QLabel*>(tile->layout()->itemAt(0)->widget())->setAlignment(Qt::AlignCenter);
     top->addWidget(tile, 0, Qt::AlignTop);
     auto* titles = column(8);
-    auto* message = label(text(prompt.messageText), DS::Typography::dialogTitle(), resolved(System::label));
+    auto* message = DS::textLabel(text(prompt.messageText), DS::Typography::dialogTitle(), resolved(System::label));
     message->setObjectName("automationConsent_message");
     titles->addWidget(message);
-    titles->addWidget(label(text(m_localizer.localizedString("Only allow sessions you started.")), DS::Typography::body(),
+    titles->addWidget(DS::textLabel(text(m_localizer.localizedString("Only allow sessions you started.")), DS::Typography::body(),
         resolved(System::secondaryLabel)));
     top->addLayout(titles, 1);
     layout->addLayout(top);
@@ -187,10 +155,10 @@ QWidget* AutomationSessionConsentView::launcherWarningCard(const Prompt::Launche
     auto* layout = row(10, content);
     layout->addWidget(symbol("exclamationmark.triangle.fill", DS::Icon::control(), orange), 0, Qt::AlignTop);
     auto* texts = column(4);
-    texts->addWidget(label(text(warning.title), DS::Typography::label(), resolved(System::label)));
+    texts->addWidget(DS::textLabel(text(warning.title), DS::Typography::label(), resolved(System::label)));
     if (warning.detail)
-        texts->addWidget(label(text(*warning.detail), DS::Typography::caption(), resolved(System::label)));
-    auto* identification = label(text(warning.identification), DS::Typography::caption(), resolved(System::secondaryLabel));
+        texts->addWidget(DS::textLabel(text(*warning.detail), DS::Typography::caption(), resolved(System::label)));
+    auto* identification = DS::textLabel(text(warning.identification), DS::Typography::caption(), resolved(System::secondaryLabel));
     identification->setTextInteractionFlags(Qt::TextSelectableByMouse);
     identification->setObjectName("automationConsent_launcherIdentification");
     texts->addWidget(identification);
@@ -245,22 +213,17 @@ QWidget* AutomationSessionConsentView::actions(const Prompt& prompt)
     auto* deny = new QPushButton(text(prompt.denyButtonTitle(m_localizer)));
     deny->setObjectName("automationConsent_deny");
     deny->setAccessibleDescription(text(m_localizer.localizedString("Return or Escape denies the request.")));
-    auto* denyStyle = new DSTextButtonStyle({ .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 });
-    denyStyle->setParent(deny);
-    deny->setStyle(denyStyle);
+    (new DSTextButtonStyle({ .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 }))->apply(*deny);
     connect(deny, &QPushButton::clicked, this, [this] { m_onResponse(Prompt::denyResponse); });
 
     auto* allow = new QPushButton(text(prompt.allowButtonTitle(m_localizer)));
     allow->setObjectName("automationConsent_allow");
-    auto* allowStyle = new DSProminentButtonStyle(36, 12);
-    allowStyle->setParent(allow);
-    allow->setStyle(allowStyle);
+    (new DSProminentButtonStyle(36, 12))->apply(*allow);
     connect(allow, &QPushButton::clicked, this, [this] { m_onResponse(Prompt::allowResponse); });
 
     for (auto* button : { deny, allow }) {
         button->setFixedWidth(164);
         button->setFont(DS::Typography::controlLabel());
-        button->setAttribute(Qt::WA_Hover);
         // Return belongs to the panel, which denies: a focused allow button must not take it.
         button->setAutoDefault(false);
         layout->addWidget(button);

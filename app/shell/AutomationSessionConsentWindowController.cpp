@@ -2,7 +2,7 @@
 
 #include "app/shell/AutomationSessionConsentView.h"
 #include "app/shell/X11WindowStack.h"
-#include "app/ui/kit/KestrovaneAppearance.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "platform/text/Localizer.h"
 
 #include <QCloseEvent>

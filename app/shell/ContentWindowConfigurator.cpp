@@ -1,6 +1,6 @@
 #include "app/shell/ContentWindowConfigurator.h"
 
-#include "app/ui/kit/KestrovaneAppearance.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 
 #include <QWidget>
 

@@ -24,10 +24,18 @@ QUrl folderURL(const std::filesystem::path& path)
     return QUrl::fromLocalFile(QString::fromStdString(path.string()));
 }
 
-void openFolder(const QUrl& folder)
+bool openFolder(const QUrl& folder)
 {
-    if (!QDesktopServices::openUrl(folder))
-        logger().error("Could not show a folder", { privateField("path", folder.toLocalFile().toStdString()) });
+    if (QDesktopServices::openUrl(folder))
+        return true;
+    logger().error("Could not show a folder", { privateField("path", folder.toLocalFile().toStdString()) });
+    return false;
+}
+
+void report(const FileManagerFolderRevealer::Shown& done, bool shown)
+{
+    if (done)
+        done(shown);
 }
 
 }
@@ -39,32 +47,39 @@ FileManagerFolderRevealer::FileManagerFolderRevealer(QDBusConnection bus)
 
 void FileManagerFolderRevealer::revealFolder(const std::filesystem::path& folder)
 {
-    showItem(folder, folder);
+    showItem(folder, folder, {});
 }
 
 void FileManagerFolderRevealer::revealItem(const std::filesystem::path& item)
 {
-    showItem(item, item.parent_path());
+    showItem(item, item.parent_path(), {});
 }
 
-void FileManagerFolderRevealer::showItem(const std::filesystem::path& item, const std::filesystem::path& fallbackFolder)
+void FileManagerFolderRevealer::revealItem(const std::filesystem::path& item, Shown done)
+{
+    showItem(item, item.parent_path(), std::move(done));
+}
+
+void FileManagerFolderRevealer::showItem(const std::filesystem::path& item, const std::filesystem::path& fallbackFolder, Shown done)
 {
     QUrl fallback = folderURL(fallbackFolder);
     if (!m_bus.isConnected()) {
-        openFolder(fallback);
+        report(done, openFolder(fallback));
         return;
     }
     auto call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList { folderURL(item).toString(QUrl::FullyEncoded) } << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback](QDBusPendingCallWatcher* finished) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [fallback, done = std::move(done)](QDBusPendingCallWatcher* finished) {
+        bool shown = true;
         if (finished->isError()) {
             logger().info("No file manager answered; opening the folder instead",
                 { publicField("error", finished->error().name().toStdString()) });
-            openFolder(fallback);
+            shown = openFolder(fallback);
         }
         finished->deleteLater();
+        report(done, shown);
     });
 }
 

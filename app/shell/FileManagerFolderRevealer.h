@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 
+#include <functional>
+
 namespace kestrovane {
 
 // Shows a folder or a file through the desktop's file-manager service (org.freedesktop.FileManager1
@@ -16,12 +18,17 @@ class FileManagerFolderRevealer : public FolderRevealer {
 public:
     explicit FileManagerFolderRevealer(QDBusConnection bus = QDBusConnection::sessionBus());
 
+    // Reports whether anything was shown: false only when the file manager did not answer and the
+    // folder could not be opened either. Reported later, on the main thread, when the bus is asked.
+    using Shown = std::function<void(bool shown)>;
+
     void revealFolder(const std::filesystem::path&) override;
     void revealItem(const std::filesystem::path&) override;
+    void revealItem(const std::filesystem::path&, Shown);
 
 private:
     // Asks the file manager to show the item, else opens the fallback folder.
-    void showItem(const std::filesystem::path& item, const std::filesystem::path& fallbackFolder);
+    void showItem(const std::filesystem::path& item, const std::filesystem::path& fallbackFolder, Shown);
 
     QDBusConnection m_bus;
 };

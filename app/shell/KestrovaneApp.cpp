@@ -16,6 +16,7 @@
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "app/storage/bundle/DistributionConfiguration.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -23,8 +24,6 @@
 #include "platform/image/ImageThumbnail.h"
 
 #include <QApplication>
-#include <QPalette>
-#include <QStyleFactory>
 #include <QWindow>
 
 #include <algorithm>
@@ -35,28 +34,6 @@
 namespace kestrovane {
 
 namespace {
-
-// Qt 6.4 has no colour-scheme setter: the dark look is Fusion with a dark palette.
-void applyDarkAppearance()
-{
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QPalette palette;
-    const QColor window(37, 37, 38), base(28, 28, 30), text(230, 230, 230), highlight(10, 132, 255);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Highlight, highlight);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
-    QApplication::setPalette(palette);
-}
 
 void setProcessName(const std::string& name)
 {
@@ -153,7 +130,7 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
     services.shortVersion = bundle.string(BundleInfoDictionary::shortVersionStringKey);
     services.bundleIdentifier = bundle.string(BundleInfoDictionary::identifierKey);
     services.ignoreBrokenPipe = [] { std::signal(SIGPIPE, SIG_IGN); };
-    services.applyDarkAppearance = applyDarkAppearance;
+    services.applyDarkAppearance = KestrovaneAppearance::applyToApplication;
     services.setProcessName = setProcessName;
     services.observe = observe;
     if (openService)

@@ -1,5 +1,5 @@
 #include "app/shell/AutomationSessionConsentWindowController.h"
-#include "app/ui/kit/KestrovaneAppearance.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
 #include "tests/support/PrivateXServer.h"

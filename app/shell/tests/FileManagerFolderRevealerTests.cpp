@@ -1,4 +1,5 @@
 #include "app/shell/FileManagerFolderRevealer.h"
+#include "app/shell/RecoveryFileActions.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace kestrovane;
 
@@ -147,18 +149,42 @@ TEST_F(FileManagerFolderRevealerTest, AFileIsShownSelectedOrElseItsFolderIsOpene
 
     const auto file = folder / "Recording $(id).mov";
     FileManagerFolderRevealer revealer(client);
-    revealer.revealItem(file);
-    runEventsUntil([&] { return !fileManager.shownItems.isEmpty(); });
+    std::vector<bool> reports;
+    revealer.revealItem(file, [&](bool shown) { reports.push_back(shown); });
+    runEventsUntil([&] { return !reports.empty(); });
     EXPECT_EQ(fileManager.shownItems, QStringList { QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded) });
     EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_EQ(reports, std::vector { true });
     service.unregisterObject("/org/freedesktop/FileManager1");
     QDBusConnection::disconnectFromBus("file-manager");
 
-    // No file manager left on the bus: the file's folder opens.
-    revealer.revealItem(file);
-    runEventsUntil([&] { return !opened.urls.isEmpty(); });
+    // No file manager left on the bus: the file's folder opens, and that counts as shown.
+    revealer.revealItem(file, [&](bool shown) { reports.push_back(shown); });
+    runEventsUntil([&] { return reports.size() == 2; });
     EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(folder.path().string())) });
+    EXPECT_EQ(reports, (std::vector { true, true }));
     QDBusConnection::disconnectFromBus("client");
+}
+
+// The recovery files window's file actions hand the desktop exactly the named file, or nothing.
+TEST_F(FileManagerFolderRevealerTest, RecoveryFileActionsOpenExactlyTheNamedFileOrRefuse)
+{
+    const auto actions = RecoveryFileActions::desktop();
+    const auto file = folder / "Demo; $(rm -rf ~) #1.mp4";
+    EXPECT_TRUE(actions.openFile(file));
+    EXPECT_TRUE(actions.openFolder(folder.path()));
+    EXPECT_EQ(opened.urls, (QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(file.string())),
+                               QUrl::fromLocalFile(QString::fromStdString(folder.path().string())) }));
+
+    // A name whose bytes are no text would come back as another name: refused, never opened.
+    opened.urls.clear();
+    const auto undecodable = folder / std::string("clip-\xff\xfe.mp4");
+    EXPECT_FALSE(actions.openFile(undecodable));
+    EXPECT_FALSE(actions.openFolder(undecodable));
+    std::vector<bool> reports;
+    actions.revealFile(undecodable, [&](bool shown) { reports.push_back(shown); });
+    EXPECT_EQ(reports, std::vector { false });
+    EXPECT_TRUE(opened.urls.isEmpty());
 }
 
 #include "FileManagerFolderRevealerTests.moc"

@@ -1,49 +1,44 @@
-#include "app/ui/kit/DSColors.h"
-#include "app/ui/kit/DSInsetCard.h"
-#include "app/ui/kit/DSProminentButtonStyle.h"
-#include "app/ui/kit/DSTextButtonStyle.h"
-#include "app/ui/kit/DSTypography.h"
-#include "app/ui/kit/KestrovaneAppearance.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/Components/DSIconButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
+#include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
+#include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
+#include "app/ui/kit/DesignSystem/DSTone.h"
+#include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
+#include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
+#include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "platform/log/Log.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include "app/ui/kit/tests/KitTestApplication.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace kestrovane {
 namespace {
 
-struct DSKitTest : ::testing::Test {
-    int argc = 1;
-    char name[16] = "kv_ui_kit_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-};
-
-TEST_F(DSKitTest, MixIsLinearInEveryComponentIncludingAlpha)
-{
-    const QColor a = QColor::fromRgbF(0.2f, 0.4f, 0.6f, 1.0f);
-    const QColor b = QColor::fromRgbF(1.0f, 0.0f, 0.2f, 0.0f);
-    EXPECT_EQ(DS::Colors::mix(a, b, 0).rgba(), a.rgba());
-    EXPECT_EQ(DS::Colors::mix(a, b, 1).rgba(), b.rgba());
-    const auto half = DS::Colors::mix(a, b, 0.5);
-    EXPECT_NEAR(half.redF(), 0.6, 1e-3);
-    EXPECT_NEAR(half.greenF(), 0.2, 1e-3);
-    EXPECT_NEAR(half.blueF(), 0.4, 1e-3);
-    EXPECT_NEAR(half.alphaF(), 0.5, 1e-3);
-    // The surfaces are drawn opaque, whatever the translucent plate of floating windows.
-    EXPECT_EQ(DS::Colors::resolveForDarkAppearance(DS::Colors::System::windowBackground).alpha(), 255);
-    EXPECT_EQ(DS::Colors::accent(), QColor::fromRgbF(0.78f, 0.47f, 0.22f, 1.0f));
-}
+using DSKitTest = test::KitTest;
 
 TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
 {
     for (const auto* symbol : { "lock.shield", "exclamationmark.triangle.fill", "camera.viewfinder", "square.and.pencil",
-             "square.and.arrow.up", "clock" }) {
+             "square.and.arrow.up", "clock", "tray", "tray.and.arrow.down", "arrow.clockwise", "exclamationmark.circle", "doc", "checkmark" }) {
         SCOPED_TRACE(symbol);
-        const auto pixmap = DS::Icon::symbol(symbol, DS::Icon::hero(), QColor(255, 159, 10));
+        EXPECT_EQ(DS::Icon::symbol(symbol, DS::Icon::hero(), Qt::white).size(), QSize(18, 18));
+        // Large enough for the thin strokes to cover whole pixels.
+        QFont large;
+        large.setPixelSize(24);
+        const auto pixmap = DS::Icon::symbol(symbol, large, QColor(255, 159, 10));
         ASSERT_FALSE(pixmap.isNull());
-        EXPECT_EQ(pixmap.size(), QSize(22, 22));
         const auto image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
         int covered = 0;
         for (int y = 0; y < image.height(); ++y) {
@@ -57,8 +52,21 @@ TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
         }
         EXPECT_GT(covered, 10);
     }
-    EXPECT_TRUE(DS::Icon::symbol("no.such.symbol", DS::Icon::control(), Qt::white).isNull());
-    EXPECT_TRUE(DS::Icon::symbol("../images/clock", DS::Icon::control(), Qt::white).isNull());
+    // A symbol that is not bundled, or a name that is no plain name, draws the placeholder and says so once.
+    std::vector<std::string> logged;
+    ScopedLogCapture capture([&](const LogRecord& record) { logged.push_back(record.renderedText()); });
+    for (const auto* name : { "no.such.symbol", "../symbols/clock", "no.such.symbol" }) {
+        SCOPED_TRACE(name);
+        const auto placeholder = DS::Icon::symbol(name, DS::Icon::control(), Qt::white).toImage();
+        ASSERT_FALSE(placeholder.isNull());
+        int covered = 0;
+        for (int y = 0; y < placeholder.height(); ++y)
+            for (int x = 0; x < placeholder.width(); ++x)
+                covered += placeholder.pixelColor(x, y).alpha() > 128;
+        EXPECT_GT(covered, 8);
+    }
+    EXPECT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged.front().find("symbol=no.such.symbol"), std::string::npos);
 }
 
 TEST_F(DSKitTest, ButtonStylesKeepTheirMinimumHeightAndPadding)
@@ -80,10 +88,11 @@ TEST_F(DSKitTest, ButtonStylesKeepTheirMinimumHeightAndPadding)
     for (auto* button : { &text, &prominent })
         button->resize(120, 40);
     const auto centre = [](QPushButton& button) { return button.grab().toImage().pixelColor(6, 20); };
-    EXPECT_EQ(centre(prominent).rgb(), DS::Colors::accent().rgb());
-    EXPECT_NE(centre(text).rgb(), DS::Colors::accent().rgb());
+    const QColor accent = DS::Colors::toQColor(DS::Colors::accent());
+    EXPECT_EQ(centre(prominent).rgb(), accent.rgb());
+    EXPECT_NE(centre(text).rgb(), accent.rgb());
     prominent.setEnabled(false);
-    EXPECT_NE(centre(prominent).rgb(), DS::Colors::accent().rgb());
+    EXPECT_NE(centre(prominent).rgb(), accent.rgb());
 }
 
 TEST_F(DSKitTest, AHostingViewIsDarkUnderTheColoursItSetItself)
@@ -111,6 +120,120 @@ TEST_F(DSKitTest, AnInsetCardHoldsItsContentInsideThePadding)
     EXPECT_EQ(image.pixelColor(100, 5).rgb(), QColor(200, 0, 0).rgb());
     // Corners outside the rounded plate show the window behind.
     EXPECT_NE(image.pixelColor(0, 0).rgb(), QColor(200, 0, 0).rgb());
+}
+
+TEST_F(DSKitTest, TonesColourTheirPlatesFromTheirSystemColour)
+{
+    using DS::Tone;
+    using DS::Colors::System;
+    struct Case {
+        std::string name;
+        Tone tone;
+        System base;
+    };
+    for (const auto& test : std::vector<Case> { { "info", Tone::info, System::controlAccent }, { "success", Tone::success, System::green },
+             { "warning", Tone::warning, System::orange }, { "danger", Tone::danger, System::red } }) {
+        SCOPED_TRACE(test.name);
+        const auto base = DS::Colors::resolveForDarkAppearance(test.base);
+        EXPECT_EQ(DS::foreground(test.tone), base);
+        EXPECT_EQ(DS::fill(test.tone), DS::Colors::withOpacity(base, 0.12));
+        EXPECT_EQ(DS::stroke(test.tone), DS::Colors::withOpacity(base, 0.28));
+    }
+    EXPECT_EQ(DS::foreground(Tone::neutral), DS::Colors::resolveForDarkAppearance(System::secondaryLabel));
+    // The neutral border is the separator at 0.3 and its fill the neutral wash at 0.35: opacities multiply.
+    EXPECT_DOUBLE_EQ(DS::stroke(Tone::neutral).a, DS::Colors::resolveForDarkAppearance(System::separator).a * 0.3);
+    EXPECT_EQ(DS::fill(Tone::neutral), DS::Colors::withOpacity(DS::Colors::neutralWash(), 0.35));
+
+    // A reference colour stands in for the info tone only.
+    const QColor reference(20, 200, 120);
+    EXPECT_EQ(DS::colors(Tone::info, reference).foreground, reference);
+    EXPECT_NEAR(DS::colors(Tone::info, reference).fill.alphaF(), 0.12, 0.005);
+    EXPECT_EQ(DS::colors(Tone::success, reference).foreground, DS::Colors::toQColor(DS::foreground(Tone::success)));
+}
+
+TEST_F(DSKitTest, AnIconButtonShowsOnlyItsIconUntilPressedOrActive)
+{
+    QPixmap glyph(14, 14);
+    glyph.fill(Qt::white);
+    const auto plateAt = [&](bool active, bool pressed, bool enabled) {
+        QPushButton button;
+        button.setIcon(QIcon(glyph));
+        button.setIconSize(QSize(14, 14));
+        auto* style = new DSIconButtonStyle(8, 28, active, DS::Tone::neutral);
+        style->apply(button);
+        button.setEnabled(enabled);
+        button.setDown(pressed);
+        EXPECT_EQ(button.sizeHint(), QSize(28, 28));
+        button.resize(28, 28);
+        QImage image(28, 28, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return std::pair(image.pixelColor(4, 14), image.pixelColor(14, 14));
+    };
+    // At rest: nothing but the icon; pressed: a faint plate; active: the label's plate, pressed or not.
+    const auto [restEdge, restIcon] = plateAt(false, false, true);
+    EXPECT_EQ(restEdge.alpha(), 0);
+    EXPECT_EQ(restIcon, QColor(Qt::white));
+    EXPECT_GT(plateAt(false, true, true).first.alpha(), 0);
+    const auto active = plateAt(true, false, true).first;
+    EXPECT_NEAR(active.alphaF(), 0.18, 0.02);
+    EXPECT_NEAR(plateAt(true, true, true).first.alphaF(), 0.18, 0.02);
+    // Disabled keeps its look at 0.45.
+    EXPECT_NEAR(plateAt(false, false, false).second.alphaF(), 0.45, 0.02);
+}
+
+TEST_F(DSKitTest, ATruncatedLabelKeepsItsLinesAndTheEndsOfItsText)
+{
+    QFont font;
+    font.setPixelSize(13);
+    const QString name = "A very long recording name that will not fit in the space it is given at all.mp4";
+    const int width = QFontMetrics(font).horizontalAdvance(name) / 3;
+    struct Case {
+        int lines;
+        Qt::TextElideMode mode;
+        bool keepsStart;
+        bool keepsEnd;
+    };
+    for (const auto& test : std::vector<Case> { { 1, Qt::ElideMiddle, true, true }, { 2, Qt::ElideMiddle, true, true },
+             { 2, Qt::ElideRight, true, false }, { 2, Qt::ElideLeft, false, true } }) {
+        SCOPED_TRACE(std::to_string(test.lines) + " lines, mode " + std::to_string(test.mode));
+        const auto shown = DSTruncatedLabel::fitted(name, font, width, test.lines, test.mode);
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_EQ(shown.startsWith("A very"), test.keepsStart);
+        EXPECT_EQ(shown.endsWith("all.mp4"), test.keepsEnd);
+        DSTruncatedLabel label(name, font, Qt::white, test.lines, test.mode);
+        EXPECT_EQ(label.heightForWidth(width), QFontMetrics(font).lineSpacing() * test.lines);
+        EXPECT_EQ(label.text(), name);
+    }
+    EXPECT_EQ(DSTruncatedLabel::fitted("short.mp4", font, 400, 2, Qt::ElideMiddle), "short.mp4");
+}
+
+TEST_F(DSKitTest, MessagesAndBadgesShowTheirTextAsItIs)
+{
+    DSInlineMessage message("<b>not bold</b>", "exclamationmark.circle", DS::Tone::warning);
+    message.resize(200, message.heightForWidth(200));
+    const int oneLine = message.sizeHint().height();
+    message.setMessage("<b>" + QString("word ").repeated(40) + "</b>");
+    EXPECT_EQ(message.message(), "<b>" + QString("word ").repeated(40) + "</b>");
+    EXPECT_GT(message.layout()->heightForWidth(200), oneLine);
+    for (auto* label : message.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    DSStateBadge badge("<i>Reviewed</i>", "checkmark", DS::Tone::neutral);
+    for (auto* label : badge.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(badge.accessibleName(), "<i>Reviewed</i>");
+}
+
+TEST_F(DSKitTest, ASpinnerTurnsOnlyWhileShown)
+{
+    QWidget window;
+    auto* spinner = new DSSpinner(12, Qt::white, &window);
+    EXPECT_FALSE(spinner->isAnimating());
+    window.show();
+    EXPECT_TRUE(spinner->isAnimating());
+    spinner->hide();
+    EXPECT_FALSE(spinner->isAnimating());
 }
 
 }

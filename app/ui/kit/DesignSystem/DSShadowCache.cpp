@@ -1,0 +1,66 @@
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
+
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSShapes.h"
+#include "platform/image/GaussianBlur.h"
+
+#include <QPainter>
+
+namespace kestrovane {
+
+namespace {
+
+// Kept small: a window's few shadows, each of one size at a time.
+constexpr std::size_t capacity = 64;
+
+}
+
+bool DSShadowCache::Key::operator<(const Key& other) const
+{
+    return std::tuple(size.width(), size.height(), cornerRadius, blurRadius, color.r, color.g, color.b, color.a)
+        < std::tuple(other.size.width(), other.size.height(), other.cornerRadius, other.blurRadius, other.color.r, other.color.g, other.color.b,
+            other.color.a);
+}
+
+DSShadowCache& DSShadowCache::shared()
+{
+    static DSShadowCache cache;
+    return cache;
+}
+
+int DSShadowCache::margin(int blurRadius)
+{
+    // Three sigmas hold all but a trace of the blur.
+    return std::max(0, blurRadius) * 3 / 2 + 1;
+}
+
+const QImage& DSShadowCache::shadow(const Key& key)
+{
+    if (const auto found = m_images.find(key); found != m_images.end())
+        return found->second;
+    if (m_images.size() >= capacity)
+        m_images.clear();
+    const int edge = margin(key.blurRadius);
+    QImage silhouette(key.size + QSize(2 * edge, 2 * edge), QImage::Format_ARGB32_Premultiplied);
+    silhouette.fill(Qt::transparent);
+    {
+        QPainter painter(&silhouette);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(DSShapes::roundedRectangle(QRectF(edge, edge, key.size.width(), key.size.height()), key.cornerRadius),
+            DS::Colors::toQColor(key.color));
+    }
+    ++m_renders;
+    QImage blurred = key.blurRadius > 0 ? gaussianBlurred(silhouette, key.blurRadius / 2.0) : silhouette;
+    return m_images.emplace(key, blurred.isNull() ? silhouette : blurred).first->second;
+}
+
+void DSShadowCache::draw(QPainter& painter, const QRectF& shapeBounds, int cornerRadius, int blurRadius, const RGBAColor& color, QPointF offset)
+{
+    const QSize size = shapeBounds.size().toSize();
+    if (size.isEmpty() || color.a <= 0)
+        return;
+    const int edge = margin(blurRadius);
+    painter.drawImage(shapeBounds.topLeft() + offset - QPointF(edge, edge), shadow({ size, cornerRadius, blurRadius, color }));
+}
+
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/model/coding/RGBAColor.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <cstddef>
+#include <map>
+#include <tuple>
+
+class QPainter;
+
+namespace kestrovane {
+
+// The soft shadow of a rounded shape, rendered once for each size, corner radius, blur radius and
+// colour and then reused: the shape's silhouette in the colour, blurred with a Gaussian of sigma half
+// the blur radius. The picture reaches beyond the shape by the margin on every side, so a component
+// draws it into its own margin. Main thread only.
+class DSShadowCache {
+public:
+    struct Key {
+        QSize size;
+        int cornerRadius;
+        int blurRadius;
+        RGBAColor color;
+
+        bool operator<(const Key&) const;
+    };
+
+    static DSShadowCache& shared();
+
+    // The blur reaches this far past the shape.
+    static int margin(int blurRadius);
+    const QImage& shadow(const Key&);
+    // Draws the shadow of a shape with these bounds, moved by the offset.
+    void draw(QPainter&, const QRectF& shapeBounds, int cornerRadius, int blurRadius, const RGBAColor&, QPointF offset);
+
+    std::size_t renderCount() const { return m_renders; }
+
+private:
+    std::map<Key, QImage> m_images;
+    std::size_t m_renders = 0;
+};
+
+}

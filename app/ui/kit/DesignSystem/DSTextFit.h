@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// Text made to fit one line of a width: first drawn smaller, down to a minimum scale of its font's
+// size, then shortened with an ellipsis at its end or in its middle.
+namespace kestrovane::DSTextFit {
+
+struct Fitted {
+    QFont font;
+    QString text;
+};
+
+// A minimum scale of 1 never shrinks; one above 1 or not a number counts as 1.
+Fitted fit(const QString&, const QFont&, int width, double minimumScaleFactor, Qt::TextElideMode = Qt::ElideRight);
+
+}
