@@ -26,7 +26,7 @@ LocalTranscriptionRequest request()
 
 TranscriptionRecognitionInput inputFor(const LocalTranscriptionRequest& request)
 {
-    return { request.audioURL, 32000, 0.5 };
+    return { request.audioURL, 32000, { 0.5f, 0.25 } };
 }
 
 struct Engine {
