@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <numbers>
@@ -29,8 +30,9 @@ const std::filesystem::path& oneHourFile()
         FileDescriptor descriptor(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         auto header = TranscriptionPCMLayout::header(oneHour);
         FileSystem::real().writeAllAt(descriptor.get(), { reinterpret_cast<const char*>(header.data()), header.size() }, 0);
-        std::vector<float> block(262'144);
+        std::vector<float> block;
         for (std::int64_t frame = 0; frame < oneHour; frame += static_cast<std::int64_t>(block.size())) {
+            block.resize(static_cast<std::size_t>(std::min<std::int64_t>(262'144, oneHour - frame)));
             for (std::size_t index = 0; index < block.size(); ++index)
                 block[index] = 0.2f * static_cast<float>(std::sin(2 * std::numbers::pi * 220 * static_cast<double>(frame + index) / 16000));
             FileSystem::real().writeAllAt(descriptor.get(), { reinterpret_cast<const char*>(block.data()), block.size() * 4 },
