@@ -8,6 +8,18 @@
 
 namespace kestrovane {
 
+const std::optional<BuiltInTranscriptionModel>& TranscriptionServiceContract::builtInModel()
+{
+    static const std::optional<BuiltInTranscriptionModel> model = []() -> std::optional<BuiltInTranscriptionModel> {
+        const std::string folder(TranscriptionBuild::builtInModelFolder);
+        if (folder.empty())
+            return std::nullopt;
+        return BuiltInTranscriptionModel { "pocketsphinx-en-us", "PocketSphinx English (US)", "pocketsphinx", "en-us", folder + "/en-us/en-us",
+            folder + "/en-us/en-us.lm.bin", folder + "/en-us/cmudict-en-us.dict" };
+    }();
+    return model;
+}
+
 const TranscriptionServiceContract::LanguageSet& TranscriptionServiceContract::supportedLanguages()
 {
     static const LanguageSet languages { "auto", "ja", "en" };

@@ -1,13 +1,30 @@
 #pragma once
 
 #include "platform/ipc/RemoteInterface.h"
+#include "services/transcription/contract/TranscriptionBuild.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 namespace kestrovane {
+
+// The one model of a speech engine that brings its own, installed with it; such a build never asks for a
+// model download. The model path names it where a model file's path would.
+struct BuiltInTranscriptionModel {
+    std::string id;
+    std::string displayName;
+    std::string engineIdentifier;
+    std::string architecture;
+    // The acoustic model's folder.
+    std::string modelPath;
+    std::string languageModelPath;
+    std::string dictionaryPath;
+
+    bool operator==(const BuiltInTranscriptionModel&) const = default;
+};
 
 // What the application and its transcription service agree on: the service's name, its two remote
 // protocols and the request languages.
@@ -26,6 +43,14 @@ inline constexpr std::string_view cancelJobSelector = "cancelJob:";
 // Implemented by the caller of startJob:progress:withReply:, called by the service; no reply.
 inline constexpr std::string_view progressProtocolName = "KestrovaneTranscriptionProgressReceiving";
 inline constexpr std::string_view progressSelector = "job:didReachFraction:";
+
+// The speech engine and version this build's service runs, as ping answers it: "whisper.cpp/1.9.1", or
+// "pocketsphinx/" and the installed library's version. The application sends jobs only to a service
+// that answers exactly this.
+inline constexpr std::string_view runtimeIdentifier = TranscriptionBuild::runtimeIdentifier;
+
+// Present only in a build whose engine brings its own model (PocketSphinx's English model).
+const std::optional<BuiltInTranscriptionModel>& builtInModel();
 
 using LanguageSet = std::set<std::string, std::less<>>;
 

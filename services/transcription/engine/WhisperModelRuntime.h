@@ -2,15 +2,21 @@
 
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/Url.h"
+#include "services/transcription/contract/RecognitionModelInfo.h"
 #include "services/transcription/contract/TranscriptionCancellation.h"
+#include "services/transcription/engine/SpeechEngine.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kestrovane {
@@ -117,6 +123,27 @@ private:
     std::vector<std::uint8_t> m_readAhead;
     std::uint64_t m_readAheadOffset = 0;
 };
+
+using ModelOperation = std::function<void(SpeechModel&, const RecognitionModelInfo&)>;
+
+// Loads the model for one operation and frees it again: checks that the engine is ready, opens and
+// inspects the model file, loads it through the loader from what inspection read, checks that the load
+// consumed the file exactly into a model of the inspected sizes and that the file is still the one
+// opened, runs the operation, then checks the file and the cancellation again, so that a changed file
+// or a late cancel discards what the operation made. An engine with a model of its own takes only that
+// model's path and opens nothing. Throws TranscriptionModelFailure, the operation's errors, or
+// CancellationError.
+void withLoadedModel(SpeechEngine&, const Url& model, bool useGPU, const TranscriptionCancellation&, const ModelOperation&);
+
+template<typename Operation>
+auto withModel(SpeechEngine& engine, const Url& model, bool useGPU, const TranscriptionCancellation& cancellation, Operation&& operation)
+{
+    using Result = std::invoke_result_t<Operation&, SpeechModel&, const RecognitionModelInfo&>;
+    std::optional<Result> result;
+    withLoadedModel(engine, model, useGPU, cancellation,
+        [&](SpeechModel& loaded, const RecognitionModelInfo& info) { result.emplace(operation(loaded, info)); });
+    return std::move(*result);
+}
 
 // The engine's loader callbacks, their context being a ModelInput. read answers 0 for a null context or
 // destination; endOfFile is true for a null context, false before the end unless a read failed, and
