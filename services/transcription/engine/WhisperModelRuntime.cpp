@@ -33,7 +33,7 @@ constexpr std::size_t maximumTensorCount = 2000;
 constexpr std::int32_t maximumDimension = 51866;
 constexpr std::int64_t elementLimit = std::int64_t(1) << 31;
 constexpr std::size_t vocabularyCancellationStride = 256;
-constexpr std::uint64_t readAheadBytes = 4096;
+constexpr std::uint64_t readAheadLimit = 4096;
 
 struct ModelSize {
     std::int32_t layers;
@@ -152,9 +152,14 @@ bool ModelInput::readFromFile(std::uint8_t* destination, std::uint64_t offset, s
     }
 }
 
-void ModelInput::fill(std::uint64_t count)
+bool ModelInput::buffered(std::uint64_t count) const
 {
-    const std::uint64_t wanted = std::min(std::max(count, readAheadBytes), m_byteCount - m_offset);
+    return m_offset >= m_readAheadOffset && m_offset + count <= m_readAheadOffset + m_readAhead.size();
+}
+
+void ModelInput::fill(std::uint64_t wanted)
+{
+    wanted = std::min(wanted, m_byteCount - m_offset);
     m_readAhead.resize(wanted);
     std::size_t got = 0;
     try {
@@ -165,8 +170,12 @@ void ModelInput::fill(std::uint64_t count)
     }
     m_readAhead.resize(got);
     m_readAheadOffset = m_offset;
-    if (got < count)
-        throw Failure(Kind::verificationFailed);
+}
+
+void ModelInput::prefetch(std::uint64_t count)
+{
+    if (!buffered(std::min(count, m_byteCount - m_offset)))
+        fill(count);
 }
 
 std::span<const std::uint8_t> ModelInput::take(std::int64_t count)
@@ -176,9 +185,11 @@ std::span<const std::uint8_t> ModelInput::take(std::int64_t count)
         return {};
     const auto size = static_cast<std::uint64_t>(count);
     require(size <= maximumMetadataBytes - m_metadataBytes);
-    const bool buffered = m_offset >= m_readAheadOffset && m_offset + size <= m_readAheadOffset + m_readAhead.size();
-    if (!buffered)
-        fill(size);
+    if (!buffered(size)) {
+        fill(std::max(size, m_readAheadBytes));
+        if (!buffered(size))
+            throw Failure(Kind::verificationFailed);
+    }
     std::span<const std::uint8_t> read(m_readAhead.data() + (m_offset - m_readAheadOffset), size);
     if (!m_chunks.empty() && m_chunks.back().end() == m_offset)
         m_chunks.back().data.insert(m_chunks.back().data.end(), read.begin(), read.end());
@@ -229,25 +240,35 @@ Metadata ModelInput::inspect(const TranscriptionCancellation& cancellation)
     require(integer() == fftBins);
     take(std::int64_t(header.mels) * fftBins * 4);
 
+    // The read-ahead never passes the end of the vocabulary: every token still to come takes at least
+    // the four bytes of its length.
+    m_readAheadBytes = 0;
     const std::int32_t tokenCount = integer();
     require(tokenCount >= minimumTokenCount && tokenCount <= header.vocabulary);
     for (std::int32_t token = 0; token < tokenCount; ++token) {
         if (static_cast<std::size_t>(token) % vocabularyCancellationStride == 0)
             cancellation.throwIfCancelled();
+        const auto lengthsLeft = 4 * static_cast<std::uint64_t>(tokenCount - token);
+        m_readAheadBytes = std::min(readAheadLimit, lengthsLeft);
         const auto length = static_cast<std::uint32_t>(integer());
         require(length <= maximumTokenBytes);
+        m_readAheadBytes = std::min(readAheadLimit, length + lengthsLeft - 4);
         take(length);
     }
 
     auto expected = expectedTensors(header.audioState, header.mels, header.vocabulary, header.audioLayers, header.textLayers, quantisation->fileType);
     require(m_offset < m_byteCount);
+    // From here on only each tensor's header is read, in two exact reads: its data is skipped unread.
+    m_readAheadBytes = 0;
     std::size_t accepted = 0;
     while (m_offset < m_byteCount) {
         cancellation.throwIfCancelled();
+        prefetch(12);
         const std::int32_t dimensionCount = integer();
         const std::int32_t nameLength = integer();
         const std::int32_t type = integer();
         require(dimensionCount >= 1 && dimensionCount <= 3 && nameLength >= 1 && nameLength <= 256);
+        prefetch(4 * static_cast<std::uint64_t>(dimensionCount) + static_cast<std::uint64_t>(nameLength));
         const auto* ggmlType = findRow(ggmlTypes, &GgmlType::id, type);
         require(ggmlType && accepted < maximumTensorCount);
 

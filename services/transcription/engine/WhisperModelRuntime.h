@@ -108,7 +108,10 @@ private:
     std::span<const std::uint8_t> take(std::int64_t count);
     // Reads ahead of the cursor, so that the many small reads of the header and the vocabulary cost few
     // system calls; only what bytes() hands out is recorded.
-    void fill(std::uint64_t count);
+    bool buffered(std::uint64_t count) const;
+    void fill(std::uint64_t wanted);
+    // Buffers the next count bytes (fewer at the end of the file) unless they already are.
+    void prefetch(std::uint64_t count);
     bool readFromFile(std::uint8_t* destination, std::uint64_t offset, std::size_t count) const noexcept;
 
     FileDescriptor m_descriptor;
@@ -122,6 +125,9 @@ private:
     bool m_readFailed = false;
     std::vector<std::uint8_t> m_readAhead;
     std::uint64_t m_readAheadOffset = 0;
+    // Only within the header, the filters and the vocabulary is read ahead, so tensor data is never
+    // read during inspection.
+    std::uint64_t m_readAheadBytes = 4096;
 };
 
 using ModelOperation = std::function<void(SpeechModel&, const RecognitionModelInfo&)>;
