@@ -2,6 +2,7 @@
 
 #include "app/model/captions/TranscriptTimeRange.h"
 #include "app/transcription/PreparedTranscriptionAudio.h"
+#include "app/transcription/audio/TranscriptionPCM.h"
 #include "app/transcription/TranscriptionRecognitionService.h"
 #include "platform/error/Error.h"
 #include "platform/fs/Url.h"
@@ -26,16 +27,10 @@ public:
 };
 
 // The prepared audio as the recognition reads it: the file, its frames, and its measured level.
-struct TranscriptionRecognitionInput {
-    Url url;
-    std::int64_t frameCount = 0;
-    double signal = 0;
-
-    bool operator==(const TranscriptionRecognitionInput&) const = default;
-};
+using TranscriptionRecognitionInput = TranscriptionPCM::RecognitionInput;
 
 // Opens a prepared audio file and checks it holds valid audio. Called on a worker; throws when the
-// file cannot be read or its audio is not valid.
+// file cannot be read or its audio is not valid. TranscriptionPCM::readRecognitionInput is the reader.
 using TranscriptionRecognitionInputReader = std::function<TranscriptionRecognitionInput(const Url& audioURL, std::stop_token)>;
 
 // What caption generation needs of the transcription client besides the model store.

@@ -5,7 +5,7 @@
 #include "app/transcription/TranscriptionClient.h"
 #include "app/transcription/TranscriptionModelLease.h"
 #include "app/transcription/TranscriptionRecognitionService.h"
-#include "services/transcription/contract/TranscriptionRuntime.h"
+#include "services/transcription/contract/TranscriptionServiceContract.h"
 
 #include <functional>
 #include <memory>
@@ -23,7 +23,7 @@ namespace kestrovane {
 class XPCTranscriptionEngine {
 public:
     // The service must report this runtime.
-    static constexpr std::string_view runtimeIdentifier = transcriptionRuntimeIdentifier;
+    static constexpr std::string_view runtimeIdentifier = TranscriptionServiceContract::runtimeIdentifier;
 
     using Progress = std::function<void(double)>;
 

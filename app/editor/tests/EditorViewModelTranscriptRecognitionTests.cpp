@@ -85,7 +85,7 @@ struct Recognition {
                 ++inputReads;
                 if (inputFailure)
                     std::rethrow_exception(inputFailure);
-                return { url, 32000, 0.5 };
+                return { url, 32000, { 0.5f, 0.25 } };
             },
             service };
         EditorViewModel::TranscriptRecognitionEnvironment environment { &surroundings.executor,

@@ -61,6 +61,15 @@ struct EnumRawValues<TranscriptionModelOperationState> {
     };
 };
 
+// How far the model store's current operation is; the fraction lies in 0...1, none when the share
+// done is not known.
+struct TranscriptionModelProgress {
+    TranscriptionModelOperationState state = TranscriptionModelOperationState::idle;
+    std::optional<double> fraction;
+
+    bool operator==(const TranscriptionModelProgress&) const = default;
+};
+
 // One row of the model list the user sees; not stored.
 struct TranscriptionModelEntry {
     std::string id;

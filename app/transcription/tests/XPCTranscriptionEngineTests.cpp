@@ -26,7 +26,7 @@ LocalTranscriptionRequest request()
 
 TranscriptionRecognitionInput inputFor(const LocalTranscriptionRequest& request)
 {
-    return { request.audioURL, 32000, 0.5 };
+    return { request.audioURL, 32000, { 0.5f, 0.25 } };
 }
 
 struct Engine {
@@ -43,7 +43,7 @@ struct Engine {
 TEST(XPCTranscriptionEngineTests, SendsTheJobWithTheLeasedModelAndRisingProgress)
 {
     Engine subject;
-    EXPECT_EQ(subject.engine.identifier(), "whisper.cpp/1.9.1");
+    EXPECT_EQ(subject.engine.identifier(), TranscriptionServiceContract::runtimeIdentifier);
     EXPECT_TRUE(subject.engine.supportsVocabulary());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     subject.service->reports = { 0.25, nan, 0.2, 0.25, 0.75, std::numeric_limits<double>::infinity(), 1.5, 1.0 };

@@ -1,7 +1,12 @@
 #include "services/transcription/contract/TranscriptionEngineFailure.h"
 #include "services/transcription/contract/TranscriptionModelFailure.h"
+#include "services/transcription/contract/TranscriptionServiceFailure.h"
+
+#include "platform/error/CancellationError.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 #include <iterator>
 #include <utility>
 
@@ -54,6 +59,61 @@ TEST(TranscriptionFailureTest, ModelFailuresReadAsTheirUserTexts)
     for (const auto& [kind, text] : cases) {
         SCOPED_TRACE(rawValue(kind));
         EXPECT_EQ(TranscriptionModelFailure(kind).displayMessage(), text);
+    }
+}
+
+
+TEST(TranscriptionFailureTest, ErrorsBecomeCodesFirstMatchFirst)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        const char* code;
+    };
+    const Case cases[] = {
+        { "cancellation", std::make_exception_ptr(CancellationError()), "cancelled" },
+        { "engine failure", std::make_exception_ptr(TranscriptionEngineFailure(TranscriptionEngineFailure::Kind::noSpeech)), "engine.noSpeech" },
+        { "model failure", std::make_exception_ptr(TranscriptionModelFailure(TranscriptionModelFailure::Kind::busy)), "model.busy" },
+        { "unrelated error", std::make_exception_ptr(std::runtime_error("disk on fire")), "engine.recognitionFailed" },
+        { "no error", nullptr, "engine.recognitionFailed" },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(TranscriptionServiceFailure::code(entry.error), entry.code);
+    }
+}
+
+TEST(TranscriptionFailureTest, CodesBecomeErrorsOnlyByExactMatch)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "cancelled", "cancelled" },
+        { "engine.noSpeech", "engine.noSpeech" },
+        { "model.hashMismatch", "model.hashMismatch" },
+        { "engine.recognitionServiceInterrupted", "engine.recognitionServiceInterrupted" },
+        { "Cancelled", "engine.recognitionFailed" },
+        { "CANCELLED", "engine.recognitionFailed" },
+        { "engine.NoSpeech", "engine.recognitionFailed" },
+        { "engine.", "engine.recognitionFailed" },
+        { "model.", "engine.recognitionFailed" },
+        { "engine.busy", "engine.recognitionFailed" },
+        { "model.invalidAudio", "engine.recognitionFailed" },
+        { "engine.noSpeech ", "engine.recognitionFailed" },
+        { "noSpeech", "engine.recognitionFailed" },
+        { "", "engine.recognitionFailed" },
+    };
+    for (const auto& [code, roundTrip] : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(TranscriptionServiceFailure::code(TranscriptionServiceFailure::error(code)), roundTrip);
+    }
+    EXPECT_TRUE(CancellationError::isCancellation(TranscriptionServiceFailure::error("cancelled")));
+    // Every code that an error gives turns back into an equal error.
+    for (auto kind : allCases<TranscriptionEngineFailure::Kind>()) {
+        auto code = TranscriptionServiceFailure::code(std::make_exception_ptr(TranscriptionEngineFailure(kind)));
+        EXPECT_EQ(TranscriptionServiceFailure::code(TranscriptionServiceFailure::error(code)), code);
+    }
+    for (auto kind : allCases<TranscriptionModelFailure::Kind>()) {
+        auto code = TranscriptionServiceFailure::code(std::make_exception_ptr(TranscriptionModelFailure(kind)));
+        EXPECT_EQ(TranscriptionServiceFailure::code(TranscriptionServiceFailure::error(code)), code);
     }
 }
 
