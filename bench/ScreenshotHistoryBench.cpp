@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -82,9 +83,11 @@ void plainPngSave(benchmark::State& state)
     }
 }
 
-void fillHistory(const std::filesystem::path& folder, int count, std::int64_t modifiedAt)
+// Files made now and last changed the given number of days ago.
+void fillHistory(const std::filesystem::path& folder, int count, int daysAgo)
 {
     std::filesystem::create_directories(folder);
+    const std::int64_t modifiedAt = std::time(nullptr) - std::int64_t(daysAgo) * 86'400;
     for (int index = 0; index < count; ++index) {
         const auto path = folder / ("Kestrovane_2025-01-01_00-00-00 " + std::to_string(index) + ".png");
         std::ofstream(path) << "png";
@@ -93,13 +96,19 @@ void fillHistory(const std::filesystem::path& folder, int count, std::int64_t mo
     }
 }
 
+// Files made now: their birth times, where the file system reports them, decide.
+Iso8601::Instant daysFromNow(int days)
+{
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()) + std::chrono::hours(24 * days);
+}
+
 // A clean-up pass over 5,000 History files that are all kept: a listing and one status per entry.
 void cleanupOfKeptFiles(benchmark::State& state)
 {
     History fixture;
-    fillHistory(fixture.history(), 5000, 1741079107);
+    fillHistory(fixture.history(), 5000, 0);
     for (auto _ : state) {
-        if (fixture.service.cleanupHistory(ScreenshotService::Retention::sevenDays, fixture.clock.wallNow(), std::nullopt, nullptr) != 0)
+        if (fixture.service.cleanupHistory(ScreenshotService::Retention::sevenDays, daysFromNow(0), std::nullopt, nullptr) != 0)
             state.SkipWithError("removed a kept file");
     }
 }
@@ -108,7 +117,7 @@ void cleanupOfKeptFiles(benchmark::State& state)
 void findOldFiles(benchmark::State& state)
 {
     History fixture;
-    fillHistory(fixture.history(), 5000, 1741079107);
+    fillHistory(fixture.history(), 5000, 0);
     const auto cutoff = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 7);
     for (auto _ : state) {
         int old = 0;
@@ -125,9 +134,9 @@ void cleanupOfExpiredFiles(benchmark::State& state)
     History fixture;
     for (auto _ : state) {
         state.PauseTiming();
-        fillHistory(fixture.history(), 5000, 1741079107 - 60 * 86'400);
+        fillHistory(fixture.history(), 5000, 60);
         state.ResumeTiming();
-        if (fixture.service.cleanupHistory(ScreenshotService::Retention::sevenDays, fixture.clock.wallNow(), std::nullopt, nullptr) != 5000)
+        if (fixture.service.cleanupHistory(ScreenshotService::Retention::sevenDays, daysFromNow(8), std::nullopt, nullptr) != 5000)
             state.SkipWithError("kept an expired file");
     }
 }

@@ -69,11 +69,16 @@ std::optional<FileDescriptor> ScreenshotService::openStorageDirectoryIfPresent()
 
 bool ScreenshotService::removeOwnedHistoryItem(const std::filesystem::path& url, SharedRecoveryProcessLease* lease) const
 {
+    return removeOwnedHistoryItem(url, lease, FolderSync::afterRemoval);
+}
+
+bool ScreenshotService::removeOwnedHistoryItem(const std::filesystem::path& url, SharedRecoveryProcessLease* lease, FolderSync sync) const
+{
     const auto name = validatedOwnedHistoryCandidate(url).filename().string();
     if (lease)
-        return removeOwnedHistoryEntry(name, leaseRootDescriptor(*lease));
+        return removeOwnedHistoryEntry(name, leaseRootDescriptor(*lease), sync);
     const auto root = openStorageDirectoryIfPresent();
-    return root && removeOwnedHistoryEntry(name, root->get());
+    return root && removeOwnedHistoryEntry(name, root->get(), sync);
 }
 
 std::optional<std::filesystem::path> ScreenshotService::trashOwnedHistoryItem(const std::filesystem::path& url, SharedRecoveryProcessLease* lease) const
@@ -125,7 +130,7 @@ std::optional<FileDescriptor> ScreenshotService::openValidatedOwnedHistoryFile(c
     return file;
 }
 
-bool ScreenshotService::removeOwnedHistoryEntry(const std::string& name, int fromRootDescriptor) const
+bool ScreenshotService::removeOwnedHistoryEntry(const std::string& name, int fromRootDescriptor, FolderSync sync) const
 {
     auto& fileSystem = m_environment.fileSystem;
     const auto folder = openValidatedHistoryDirectory(fromRootDescriptor);
@@ -141,7 +146,8 @@ bool ScreenshotService::removeOwnedHistoryEntry(const std::string& name, int fro
         throw ScreenshotError::saveFailed();
     }
     // The removal is durable once the folder is.
-    fileSystem.sync(folder->get());
+    if (sync == FolderSync::afterRemoval)
+        fileSystem.sync(folder->get());
     return true;
 }
 

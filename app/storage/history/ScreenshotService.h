@@ -95,7 +95,8 @@ public:
     // Starts a clean-up in the background (it runs on the main thread) when mutation is permitted.
     void scheduleHistoryCleanup(Retention, SharedRecoveryProcessLease*) const;
     // Removes the entries of the folder (History when none is given) that are strictly older than the
-    // retention; answers how many went. Entries that fail are logged and skipped.
+    // retention; answers how many went. Entries that fail are logged and skipped. The folder is
+    // flushed once, after the last removal.
     int cleanupHistory(Retention, Iso8601::Instant now, const std::optional<std::filesystem::path>& directoryURL,
         SharedRecoveryProcessLease*) const;
 
@@ -131,7 +132,10 @@ private:
     std::optional<std::filesystem::path> trashOwnedHistoryEntry(const std::filesystem::path&, int fromRootDescriptor, const Trash&) const;
     std::optional<FileDescriptor> openValidatedHistoryDirectory(int fromRootDescriptor) const;
     std::optional<FileDescriptor> openValidatedOwnedHistoryFile(const std::string& name, int historyDescriptor) const;
-    bool removeOwnedHistoryEntry(const std::string& name, int fromRootDescriptor) const;
+    // Each removal of its own flushes the folder; a clean-up flushes it once at its end instead.
+    enum class FolderSync { afterRemoval, byCaller };
+    bool removeOwnedHistoryItem(const std::filesystem::path&, SharedRecoveryProcessLease*, FolderSync) const;
+    bool removeOwnedHistoryEntry(const std::string& name, int fromRootDescriptor, FolderSync) const;
 
     Environment m_environment;
 };

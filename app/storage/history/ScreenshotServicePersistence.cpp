@@ -13,7 +13,7 @@
 #include "platform/fs/PathExtension.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/fs/PosixError.h"
-#include "platform/image/ImageEncoding.h"
+#include "platform/image/PngEncoder.h"
 #include "platform/log/Log.h"
 #include "platform/uuid/Uuid.h"
 
@@ -40,7 +40,7 @@ void requireReady(SharedRecoveryProcessLease* lease)
 std::optional<std::string> encodedHistoryPng(const QImage& image, double sourcePixelScale)
 {
     const double dpi = ScreenshotService::historyDPI(sourcePixelScale);
-    return encodedPng(image, ImageDestinationProperties { dpi, dpi, std::nullopt });
+    return PngEncoder::encoded(image, ImageDestinationProperties { dpi, dpi, std::nullopt });
 }
 
 std::string temporaryName(const std::filesystem::path& destination)
@@ -284,7 +284,7 @@ int ScreenshotService::cleanupHistory(Retention retention, Iso8601::Instant now,
             continue;
         try {
             if (!directoryURL || lease) {
-                removed += removeOwnedHistoryItem(folderURL / entry.name, lease) ? 1 : 0;
+                removed += removeOwnedHistoryItem(folderURL / entry.name, lease, FolderSync::byCaller) ? 1 : 0;
             } else {
                 fileSystem.removeTreeNoFollow(folder->get(), entry.name);
                 ++removed;
@@ -292,6 +292,15 @@ int ScreenshotService::cleanupHistory(Retention retention, Iso8601::Instant now,
         } catch (const std::exception& error) {
             persistenceLog().error("Failed to clean up old screenshot: %{private}s – %{private}s",
                 { privateField("name", entry.name), privateField("error", errorDescription(error)) });
+        }
+    }
+    // One flush makes every removal durable; a pass cut short by a crash is simply repeated by the next.
+    if (removed > 0) {
+        try {
+            fileSystem.sync(folder->get());
+        } catch (const std::exception& error) {
+            persistenceLog().error("Failed to clean up old screenshot: %{private}s – %{private}s",
+                { privateField("name", folderURL.filename().string()), privateField("error", errorDescription(error)) });
         }
     }
     return removed;

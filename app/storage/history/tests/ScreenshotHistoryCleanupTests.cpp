@@ -78,8 +78,10 @@ TEST_F(ScreenshotHistoryCleanup, HiddenEntriesAndEmptyPlaceholdersCountAndAMissi
     writeFile(placeholder, "");
     setModified(placeholder, startSeconds - week - 10);
     aged("fresh.png", 10);
+    const int syncs = fileSystem.calls(FileCall::sync);
     EXPECT_EQ(service.cleanupHistory(Retention::sevenDays, now(), std::nullopt, &lease), 2);
     EXPECT_TRUE(std::filesystem::exists(history() / "fresh.png"));
+    EXPECT_EQ(fileSystem.calls(FileCall::sync) - syncs, 1) << "the folder is flushed once, after the last removal";
 
     std::filesystem::remove_all(history());
     EXPECT_EQ(service.cleanupHistory(Retention::sevenDays, now(), std::nullopt, &lease), 0);

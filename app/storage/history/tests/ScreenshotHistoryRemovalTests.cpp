@@ -40,8 +40,10 @@ protected:
 TEST_F(ScreenshotHistoryRemoval, AnOwnedFileIsRemovedWithOrWithoutALeaseAndAGoneOneIsNoError)
 {
     const auto file = shot();
+    const int syncs = fileSystem.calls(FileCall::sync);
     EXPECT_TRUE(service.removeOwnedHistoryItem(file, &lease));
     EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(fileSystem.calls(FileCall::sync) - syncs, 1) << "the removal is flushed";
     EXPECT_FALSE(service.removeOwnedHistoryItem(file, &lease));
     EXPECT_EQ(service.trashOwnedHistoryItem(file, &lease), std::nullopt);
 
