@@ -1,5 +1,7 @@
 #include "app/capture/ScreenCoordinateHelpers.h"
 
+#include "platform/text/FixedPointText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -146,6 +148,18 @@ std::optional<ScreenCoordinateHelpers::ResolvedAreaCaptureRect> ScreenCoordinate
     const Rect local { aligned.minX() - frame.minX(), frame.maxY() - aligned.maxY(), aligned.width, aligned.height };
     const Rect quartz = local.offsetBy(screen->displayBounds.minX(), screen->displayBounds.minY());
     return ResolvedAreaCaptureRect { *screen, *displayID, { aligned, local, quartz } };
+}
+
+std::string ScreenCoordinateHelpers::screencaptureRectArgument(const Rect& quartzRect)
+{
+    const auto number = [](double value) {
+        const double whole = std::round(value);
+        if (std::abs(value - whole) < 0.001 && std::abs(whole) < 1e15)
+            return std::to_string(static_cast<long long>(whole));
+        return trimmedFixedPointText(value, 2);
+    };
+    const Rect rect = quartzRect.standardized();
+    return number(rect.minX()) + "," + number(rect.minY()) + "," + number(rect.width) + "," + number(rect.height);
 }
 
 }

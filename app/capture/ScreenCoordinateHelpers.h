@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrovane {
@@ -77,6 +78,11 @@ struct ScreenCoordinateHelpers {
     // past an edge keeps its size.
     static std::optional<ResolvedAreaCaptureRect> resolvedAreaCaptureRect(const Rect&, std::optional<DisplayID> preferredDisplayID,
         const std::vector<Screen>&);
+
+    // The screenshot tool's rectangle text of a top-left rectangle in points: the standardised
+    // rectangle's minX, minY, width and height joined by ","; a number within 0.001 of a whole one
+    // (and below 10^15 in magnitude) as that whole number, any other with at most two decimals.
+    static std::string screencaptureRectArgument(const Rect& quartzRect);
 };
 
 }

@@ -182,3 +182,24 @@ TEST(ScreenCoordinateHelpersTests, TheMainScreenFrameIsThePrimarysElseTheFirstsE
         EXPECT_EQ(ScreenCoordinateHelpers::desktopFrameInGlobalNS(c.screens), c.desktop);
     }
 }
+
+TEST(ScreenCoordinateHelpersTests, TheScreencaptureRectangleTextWritesWholeNumbersAsIntegersAndOthersWithTwoDecimals)
+{
+    struct Case {
+        Rect rect;
+        std::string text;
+    };
+    const Case cases[] = {
+        { { 10, 20.5, 300, 200.25 }, "10,20.5,300,200.25" },
+        { { 10.0004, 19.9996, 300, 200 }, "10,20,300,200" },
+        { { 12.3456, 12.5, 1.005, 0.1 }, "12.35,12.5,1,0.1" },
+        { { -4.25, -0.0004, 8, 8 }, "-4.25,0,8,8" },
+        // Standardised first: a negative size moves the origin.
+        { { 100, 50, -40, -10.5 }, "60,39.5,40,10.5" },
+        { { 2e15, 0, 1, 1 }, "2000000000000000,0,1,1" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.text);
+        EXPECT_EQ(ScreenCoordinateHelpers::screencaptureRectArgument(testCase.rect), testCase.text);
+    }
+}

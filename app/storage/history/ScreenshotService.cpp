@@ -18,15 +18,15 @@ bool isPositiveFinite(double value)
     return std::isfinite(value) && value > 0;
 }
 
-double snappedPixelScale(double scale)
+}
+
+double ScreenshotService::snappedPixelScale(double scale)
 {
     if (double whole = std::round(scale); std::abs(scale - whole) < snapTolerance)
         return whole;
     if (double half = std::round(scale * 2) * 0.5; std::abs(scale - half) < snapTolerance)
         return half;
     return std::round(scale * 100) / 100;
-}
-
 }
 
 ScreenshotService::ScreenshotService(Environment environment)

@@ -67,6 +67,9 @@ public:
     // axis ratios, snapped to a whole number or a half within 0.08, else to hundredths; at least 1,
     // and 1 for any degenerate or non-finite size.
     static double derivedPixelScale(int pixelWidth, int pixelHeight, Size logicalSize);
+    // A measured scale snapped to the nearest whole number, else half, when within 0.08 of it (halves
+    // away from zero), else rounded to hundredths.
+    static double snappedPixelScale(double);
     // 72 × max(scale, 1), or 72 for a scale that is not a number or infinite.
     static double historyDPI(double sourcePixelScale);
 
