@@ -18,6 +18,7 @@
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/shell/ScreenshotHistoryBinding.h"
+#include "app/shell/ScreenshotPreviewStackBinding.h"
 #include "app/shell/X11HotkeyManager.h"
 #include "app/state/AppWindow.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -139,6 +140,7 @@ AppState::Environment AppStateHost::environment(Services& services)
     environment.previewFrameRendering = std::make_shared<AutomationPreviewFrameRenderer>();
     environment.windowSystem = m_windowSystem;
     environment.screenshotHistory = std::move(screenshotHistory);
+    environment.screenshotPreviewStack = std::make_shared<ScreenshotPreviewStackBinding>();
     environment.notifications = &services.notifications;
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
     environment.services.applicationActivator = [this](bool) { activateApplication(); };

@@ -36,10 +36,8 @@ ReloadedPreview reloadPreview(const std::filesystem::path& file, int maxSide)
     auto full = readFirstImage(reader);
     if (!full)
         return {};
-    auto thumbnail = ImageThumbnail::makeThumbnail(*full, maxSide);
-    if (!thumbnail)
-        return {};
-    return { std::make_shared<const QImage>(std::move(*thumbnail)), std::make_shared<const QImage>(std::move(*full)) };
+    auto thumbnail = ImageThumbnail::makeThumbnail(*full, file, maxSide);
+    return { std::make_shared<const QImage>(std::move(thumbnail)), std::make_shared<const QImage>(std::move(*full)) };
 }
 
 }
