@@ -27,7 +27,7 @@ AutomationProjectCloseResult AppStateAutomation::automationCloseProject(const Uu
 {
     const auto& services = environment();
     return automationCloseProject(projectID, discardCapture,
-        AutomationCloseEnvironment::live(*services.captureOwnershipLedger, services.editorWindows, services.screenshots, services.lease));
+        AutomationCloseEnvironment::live(*services.captureOwnershipLedger, services.editorWindows, services.screenshotHistory, services.lease));
 }
 
 AutomationProjectCloseResult AppStateAutomation::automationCloseProject(const Uuid& projectID, bool discardCapture,

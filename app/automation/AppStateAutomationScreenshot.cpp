@@ -3,10 +3,11 @@
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/state/HandledDiagnostics.h"
-#include "app/state/ScreenshotError.h"
+#include "app/state/ScreenshotHistory.h"
 #include "app/state/ScreenshotProject.h"
 #include "app/state/WindowSystem.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/history/ScreenshotError.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 
@@ -117,11 +118,11 @@ void AppStateAutomation::automationCaptureScreenshot(const AutomationScreenshotT
 // The refusal is what the agent hears; whether the file could be removed changes nothing of it.
 void AppStateAutomation::removeRefusedCapture(const std::filesystem::path& url)
 {
-    const auto& screenshots = environment().screenshots;
-    if (!screenshots)
+    const auto& history = environment().screenshotHistory;
+    if (!history)
         return;
     try {
-        screenshots->removeOwnedHistoryItem(url, environment().lease);
+        history->removeOwnedHistoryItem(url, environment().lease);
     } catch (...) {
     }
 }
@@ -284,7 +285,7 @@ void AppStateAutomation::automationPersistedCaptureURL(const ScreenshotCaptureRe
 {
     if (!capture.persistence || !capture.persistence->startTask)
         return done(capture.url, nullptr);
-    capture.persistence->startTask([done](std::optional<std::filesystem::path> url, std::exception_ptr error) {
+    capture.persistence->startTask().whenSettled([done](std::optional<std::filesystem::path> url, std::exception_ptr error) {
         if (!error && !url)
             error = std::make_exception_ptr(ScreenshotError::captureFailed());
         if (error) {

@@ -2,9 +2,8 @@
 
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/state/EditorWindowStoring.h"
-#include "app/state/ScreenshotCapturing.h"
-#include "app/state/ScreenshotError.h"
-#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/state/ScreenshotHistory.h"
+#include "app/storage/history/ScreenshotError.h"
 #include "platform/fs/UserTrash.h"
 
 namespace kestrovane {
@@ -19,17 +18,12 @@ std::filesystem::path filePath(const Url& url)
 }
 
 AutomationCloseEnvironment AutomationCloseEnvironment::live(AutomationCaptureOwnershipLedger& ledger, const EditorWindowStoring& editorWindows,
-    std::shared_ptr<ScreenshotCapturing> screenshots, SharedRecoveryProcessLease& lease)
+    std::shared_ptr<ScreenshotHistory> history, SharedRecoveryProcessLease& lease)
 {
-    auto trashScreenshot = [screenshots = std::move(screenshots), &lease](const Url& url) -> std::optional<std::filesystem::path> {
-        if (!screenshots)
+    auto trashScreenshot = [history = std::move(history), &lease](const Url& url) -> std::optional<std::filesystem::path> {
+        if (!history)
             throw ScreenshotError::saveFailed();
-        const auto candidate = screenshots->validatedOwnedHistoryCandidate(filePath(url));
-        lease.requireMutationOwnership();
-        const int root = lease.rootDescriptor();
-        if (root < 0)
-            throw SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::unavailable);
-        return screenshots->trashOwnedHistoryEntry(candidate, root, moveItemToUserTrash);
+        return history->trashOwnedHistoryItem(filePath(url), lease);
     };
     auto trashRecording = [](const Url& url) { return TemporaryRecordingStore().trashTemporaryRecording(filePath(url), moveItemToUserTrash); };
     return {

@@ -12,7 +12,7 @@ namespace kestrovane {
 
 class AutomationCaptureOwnershipLedger;
 class EditorWindowStoring;
-class ScreenshotCapturing;
+class ScreenshotHistory;
 class SharedRecoveryProcessLease;
 
 // The collaborators of a project close: the ledger of automation's captures, whether another
@@ -30,7 +30,7 @@ struct AutomationCloseEnvironment {
     // Trash only as a direct child of the history folder, reached through the recovery lease's
     // storage folder while this process may change recovery state; a recording through the
     // temporary-recording store with every default.
-    static AutomationCloseEnvironment live(AutomationCaptureOwnershipLedger&, const EditorWindowStoring&, std::shared_ptr<ScreenshotCapturing>,
+    static AutomationCloseEnvironment live(AutomationCaptureOwnershipLedger&, const EditorWindowStoring&, std::shared_ptr<ScreenshotHistory>,
         SharedRecoveryProcessLease&);
 };
 

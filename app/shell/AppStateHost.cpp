@@ -17,6 +17,8 @@
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/shell/ScreenshotHistoryBinding.h"
+#include "app/shell/ScreenshotPreviewStackBinding.h"
 #include "app/shell/X11HotkeyManager.h"
 #include "app/state/AppWindow.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -24,6 +26,9 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/UserTrash.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -121,6 +126,7 @@ AppState::Environment AppStateHost::environment(Services& services)
             ContentWindowConfigurator::setStandardButtonsHidden(*widget, hidden);
     };
     hooks.warmUpEditorMasterAssets = CursorRenderer::warmUpEditorMasterAssets;
+    auto screenshotHistory = services.screenshotHistory ? std::move(services.screenshotHistory) : makeScreenshotHistory(services);
     AppState::Environment environment { services.mainExecutor, services.workers, services.clock, services.lease, m_alerts, m_editorWindows,
         m_folderRevealer, services.launchRecord, std::move(services.preferences), nullptr, std::move(hooks) };
     environment.hotkeys = services.hotkeys ? std::move(services.hotkeys) : std::make_shared<X11HotkeyManager>(services.mainExecutor);
@@ -133,6 +139,8 @@ AppState::Environment AppStateHost::environment(Services& services)
     // There is no device recorder on this system yet: the state holds none.
     environment.previewFrameRendering = std::make_shared<AutomationPreviewFrameRenderer>();
     environment.windowSystem = m_windowSystem;
+    environment.screenshotHistory = std::move(screenshotHistory);
+    environment.screenshotPreviewStack = std::make_shared<ScreenshotPreviewStackBinding>();
     environment.notifications = &services.notifications;
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
     environment.services.applicationActivator = [this](bool) { activateApplication(); };
@@ -154,6 +162,20 @@ AppState::Environment AppStateHost::environment(Services& services)
         });
     };
     return environment;
+}
+
+// The History folder of the lease's storage folder, named after the state's preferences.
+std::shared_ptr<ScreenshotHistory> AppStateHost::makeScreenshotHistory(const Services& services)
+{
+    return std::make_shared<ScreenshotHistoryBinding>(ScreenshotService({
+        .fileSystem = FileSystem::real(),
+        .clock = services.clock,
+        .mainExecutor = services.mainExecutor,
+        .workers = services.workers,
+        .defaults = services.preferences ? services.preferences : UserDefaults::standard(),
+        .storageDirectory = services.lease.storageRootURL(),
+        .trash = moveItemToUserTrash,
+    }));
 }
 
 std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const

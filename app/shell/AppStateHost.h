@@ -24,6 +24,7 @@ class MainExecutor;
 class NotificationCenter;
 class RecoveryReviewStore;
 class ScreenRecorder;
+class ScreenshotHistory;
 class SharedRecoveryProcessLease;
 class UserDefaults;
 class WorkerPool;
@@ -49,6 +50,8 @@ public:
         std::shared_ptr<HotkeyRegistering> hotkeys;
         // Called once, as the state is made.
         std::function<std::shared_ptr<ScreenRecorder>()> makeScreenRecorder;
+        // The History folder of the application's storage folder when none is given.
+        std::shared_ptr<ScreenshotHistory> screenshotHistory = {};
         // Keeps the application's windows out of captures; the process's coordinator when none is given.
         std::shared_ptr<CaptureSurfaceSuppressionCoordinator> captureSurfaceSuppression = {};
 
@@ -79,6 +82,7 @@ public:
 
 private:
     AppState::Environment environment(Services&);
+    static std::shared_ptr<ScreenshotHistory> makeScreenshotHistory(const Services&);
     void bindEditorWindowCloses();
     // Activates the application through its key window, else its first visible window.
     void activateApplication();

@@ -5,6 +5,7 @@
 #include "app/state/CaptureFlowCoordinating.h"
 #include "app/state/EditorWindowStoring.h"
 #include "app/state/KestrovaneWindowID.h"
+#include "app/state/ScreenshotHistory.h"
 #include "app/state/WindowLocator.h"
 #include "app/state/WindowSystem.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -205,9 +206,9 @@ void AppState::finishDelayedAreaCapture(const Uuid& sessionID, const StaticScree
         }
     } else if (!mayShow) {
         // Nobody will see it: no orphan stays in the history.
-        if (m_environment.screenshots) {
+        if (m_environment.screenshotHistory) {
             try {
-                m_environment.screenshots->removeOwnedHistoryItem(result->url, m_environment.lease);
+                m_environment.screenshotHistory->removeOwnedHistoryItem(result->url, m_environment.lease);
             } catch (...) {
             }
         }

@@ -36,10 +36,8 @@ ReloadedPreview reloadPreview(const std::filesystem::path& file, int maxSide)
     auto full = readFirstImage(reader);
     if (!full)
         return {};
-    auto thumbnail = ImageThumbnail::makeThumbnail(*full, maxSide);
-    if (!thumbnail)
-        return {};
-    return { std::make_shared<const QImage>(std::move(*thumbnail)), std::make_shared<const QImage>(std::move(*full)) };
+    auto thumbnail = ImageThumbnail::makeThumbnail(*full, file, maxSide);
+    return { std::make_shared<const QImage>(std::move(thumbnail)), std::make_shared<const QImage>(std::move(*full)) };
 }
 
 }
@@ -72,8 +70,8 @@ void AppState::presentScreenshot(std::shared_ptr<const QImage> image, const Proj
         return;
     // The file is written only once the stack holds the entry that will point at it.
     if (persistence && persistence->startTask) {
-        persistence->startTask([weakState = weak_from_this(), entryID = *entryID, image, project](
-                                   std::optional<std::filesystem::path> file, std::exception_ptr error) {
+        persistence->startTask().whenSettled([weakState = weak_from_this(), entryID = *entryID, image, project](
+                                                 std::optional<std::filesystem::path> file, std::exception_ptr error) {
             if (auto state = weakState.lock())
                 state->persistPresentedScreenshot(entryID, image, project, std::move(file), error);
         });

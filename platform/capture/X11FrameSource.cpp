@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11MonitorList.h"
+#include "platform/capture/X11TopLevelWindow.h"
 #include "platform/capture/X11WindowProperty.h"
 #include "platform/log/Log.h"
 #include "platform/media/BgraFramePool.h"
@@ -59,11 +60,6 @@ int pixelOrigin(double points, double scale)
 int pixelLength(double points, double scale)
 {
     return static_cast<int>(std::ceil(points * scale - 1e-6));
-}
-
-bool contains(const Window* windows, unsigned count, Window window)
-{
-    return std::find(windows, windows + count, window) != windows + count;
 }
 
 }
@@ -174,32 +170,10 @@ void X11FrameSource::openWindowTarget(const CaptureContentFilter& filter, const 
 
     // The window must be a child of the root or a client the window manager lists; only then is it
     // asked about, and its frame is what is captured.
-    Window rootReturn = None, parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    bool topLevel = false;
-    if (XQueryTree(display, m_root, &rootReturn, &parent, &children, &count)) {
-        topLevel = contains(children, count, m_window);
-        XFree(children);
-    }
-    m_topLevel = m_window;
-    if (!topLevel) {
-        const auto clients = X11WindowProperty::read(display, m_root, XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW).longs();
-        if (std::find(clients.begin(), clients.end(), m_window) == clients.end())
-            fail(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
-        for (Window current = m_window;;) {
-            children = nullptr;
-            if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count))
-                fail(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
-            if (children)
-                XFree(children);
-            if (parent == m_root || parent == None) {
-                m_topLevel = current;
-                break;
-            }
-            current = parent;
-        }
-    }
+    const auto topLevel = x11TopLevelFrame(display, m_root, m_window);
+    if (!topLevel)
+        fail(CaptureStreamError::invalidParameter, "The window is not a live top-level window.");
+    m_topLevel = *topLevel;
 
     XWindowAttributes attributes {};
     if (!XGetWindowAttributes(display, m_topLevel, &attributes))

@@ -86,6 +86,11 @@ std::uint32_t FileSystem::injectedFlags(const FileStatus&)
     return 0;
 }
 
+bool FileSystem::reportsBirthTimes()
+{
+    return true;
+}
+
 FileDescriptor FileSystem::openAt(int directory, const std::string& name, int flags, mode_t mode)
 {
     int fd = invoke(FileCall::open, name, [&] { return ::openat(directory, name.c_str(), flags, mode); });

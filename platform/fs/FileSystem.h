@@ -230,6 +230,9 @@ protected:
     virtual int injectedError(FileCall, std::string_view name);
     // Flags added to every status record.
     virtual std::uint32_t injectedFlags(const FileStatus&);
+    // Whether status records keep the birth time the kernel reports; false stands for the file
+    // systems that report none (NFS, many FUSE and overlay mounts).
+    virtual bool reportsBirthTimes();
 
 private:
     template <typename Call>

@@ -101,6 +101,8 @@ std::uint64_t FileSystem::generationAt(int directory, const char* name, int flag
 FileStatus FileSystem::finishStatus(FileStatus status)
 {
     status.flags |= injectedFlags(status);
+    if (!reportsBirthTimes())
+        status.birth = {};
     return status;
 }
 

@@ -2,9 +2,11 @@
 
 #include "platform/image/BoundedImageDecoder.h"
 #include "platform/image/ImageFileReader.h"
+#include "platform/image/ImageFormat.h"
 
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <limits>
 
 namespace kestrovane::ImageThumbnail {
@@ -23,15 +25,28 @@ bool isReadableSourceImageFile(const std::filesystem::path& path)
 
 std::optional<QImage> makeThumbnail(const QImage& image, int maxSide)
 {
-    const QSize target = BoundedImageDecoder::boundedSize(image.size(), maxSide);
-    if (image.isNull() || target.isEmpty())
+    if (image.isNull() || maxSide < 1)
         return std::nullopt;
+    const double scale = std::min(double(maxSide) / std::max(image.width(), image.height()), 1.0);
+    const QSize target(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)));
     if (target == image.size())
-        return image;
+        return inImagePixelFormat(image);
     QImage thumbnail = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (thumbnail.isNull())
         return std::nullopt;
-    return thumbnail.format() == QImage::Format_ARGB32_Premultiplied ? thumbnail : thumbnail.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return inImagePixelFormat(thumbnail);
+}
+
+QImage makeThumbnail(const QImage& image, const std::optional<std::filesystem::path>& sourceURL, int maxSide)
+{
+    if (sourceURL && maxSide >= 1 && isReadableSourceImageFile(*sourceURL)) {
+        if (auto fromFile = BoundedImageDecoder::decode(*sourceURL, maxSide))
+            return std::move(*fromFile);
+    }
+    if (auto reduced = makeThumbnail(image, maxSide))
+        return std::move(*reduced);
+    const QImage rendered = inImagePixelFormat(image);
+    return rendered.isNull() ? image : rendered;
 }
 
 }

@@ -21,11 +21,15 @@ std::string_view prefixOfWholeGraphemes(std::string_view utf8, std::size_t maxim
     characters->setText(text, status);
     if (U_FAILURE(status))
         return {};
-    // The last boundary at or before the limit; boundaries of UTF-8 UText are byte offsets.
-    int32_t boundary = characters->preceding(static_cast<int32_t>(maximumBytes) + 1);
-    if (boundary == icu::BreakIterator::DONE || boundary < 0)
-        return {};
-    return utf8.substr(0, static_cast<std::size_t>(boundary));
+    // The last boundary at or before the limit; boundaries of UTF-8 UText are byte offsets. Walked
+    // forward: ICU moves an offset inside a code point back to that code point's start, so asking for
+    // the boundary before the limit plus one would skip a boundary that lies exactly at the limit when
+    // a multi-byte character follows it.
+    const auto limit = static_cast<int32_t>(maximumBytes);
+    int32_t last = 0;
+    for (int32_t boundary = characters->first(); boundary != icu::BreakIterator::DONE && boundary <= limit; boundary = characters->next())
+        last = boundary;
+    return utf8.substr(0, static_cast<std::size_t>(last));
 }
 
 std::string_view prefixOfGraphemes(std::string_view utf8, std::size_t maximumGraphemes)

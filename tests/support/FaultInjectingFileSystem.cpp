@@ -57,4 +57,16 @@ std::uint32_t FaultInjectingFileSystem::injectedFlags(const FileStatus&)
     return m_flags;
 }
 
+void FaultInjectingFileSystem::withholdBirthTimes()
+{
+    std::lock_guard lock(m_mutex);
+    m_reportsBirthTimes = false;
+}
+
+bool FaultInjectingFileSystem::reportsBirthTimes()
+{
+    std::lock_guard lock(m_mutex);
+    return m_reportsBirthTimes;
+}
+
 }

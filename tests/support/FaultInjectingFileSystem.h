@@ -17,6 +17,8 @@ public:
     void fail(FileCall call, int errorNumber, int times = 1, std::string nameContains = {});
     // Flags added to every status record.
     void addFlags(std::uint32_t flags);
+    // Status records carry no birth time from now on, as on file systems that report none.
+    void withholdBirthTimes();
     // Moves the coarse clock by the given seconds (negative: into the past).
     void shiftClock(std::int64_t seconds);
     // How many times a call was asked for (failed ones included).
@@ -25,6 +27,7 @@ public:
 protected:
     int injectedError(FileCall, std::string_view name) override;
     std::uint32_t injectedFlags(const FileStatus&) override;
+    bool reportsBirthTimes() override;
     FileTime coarseRealTime() override;
 
 private:
@@ -39,6 +42,7 @@ private:
     std::vector<Fault> m_faults;
     std::map<FileCall, int> m_calls;
     std::uint32_t m_flags = 0;
+    bool m_reportsBirthTimes = true;
     std::int64_t m_clockShift = 0;
 };
 

@@ -46,6 +46,7 @@ struct ShotFixture {
             DisplayScreen { 2u, Rect { 800, 0, 800, 600 }, Rect { 800, 0, 800, 600 }, 1 } };
         surroundings.screenRecorder->content.windows = { nlohmann::json { { "number", 3 }, { "owner", "Other" } },
             nlohmann::json { { "number", listedWindow }, { "owner", "Editor" }, { "onScreen", false } } };
+        surroundings.screenshotHistory = surroundings.screenshots;
         state = AppStateAutomation::make(surroundings.environment());
         state->services().measuredWindowCornerRadius = [this] { return measuredRadius; };
         surroundings.lease.start([] {}).wait();
@@ -70,7 +71,7 @@ struct ShotFixture {
     std::filesystem::path answerWithFile(double scale = 2, std::optional<Rect> area = std::nullopt)
     {
         auto url = screenshots.writePng("shot-" + std::to_string(screenshots.pending.size()) + ".png");
-        screenshots.answerLatest(ScreenshotCaptureResult { std::make_shared<QImage>(4, 3, QImage::Format_ARGB32_Premultiplied), url, scale, area });
+        screenshots.answerLatest(ScreenshotCaptureResult { std::make_shared<QImage>(4, 3, QImage::Format_ARGB32_Premultiplied), url, scale, std::nullopt, area });
         return url;
     }
 
@@ -232,12 +233,14 @@ TEST(AppStateAutomationScreenshot, RefusalsNameTheirCauseAndLeaveNoFile)
         { "a recording starts while the file is written", Target { Target::MainDisplay {} },
             [](ShotFixture& fixture) {
                 auto url = fixture.screenshots.history() / "deferred.png";
-                ScreenshotCapturePersistence persistence { [&fixture, url](ScreenshotCapturePersistence::Answer answer) {
+                ScreenshotCapturePersistence persistence { [&fixture, url] {
                     fixture.screenshots.writePng("deferred.png");
                     fixture.surroundings.screenRecorder->recording = true;
-                    answer(url, nullptr);
+                    Promise<std::filesystem::path> written;
+                    written.setValue(url);
+                    return written.future();
                 } };
-                fixture.screenshots.answerLatest(ScreenshotCaptureResult { nullptr, url, 2, std::nullopt, persistence });
+                fixture.screenshots.answerLatest(ScreenshotCaptureResult { nullptr, url, 2, persistence });
             },
             "recording lifecycle is busy", "recording_lifecycle_busy", { "display" } },
         { "a crop outside the window", Target { Target::Window { listedWindow, WindowCaptureCrop::windowArea({ 500, 500, 10, 10 }) } },
@@ -245,10 +248,12 @@ TEST(AppStateAutomationScreenshot, RefusalsNameTheirCauseAndLeaveNoFile)
             outside.description(), "invalid_target", { "window" } },
         { "the deferred write fails", Target { Target::MainDisplay {} },
             [](ShotFixture& fixture) {
-                ScreenshotCapturePersistence persistence { [](ScreenshotCapturePersistence::Answer answer) {
-                    answer(std::nullopt, std::make_exception_ptr(std::runtime_error("disk full")));
+                ScreenshotCapturePersistence persistence { [] {
+                    Promise<std::filesystem::path> written;
+                    written.setError(std::make_exception_ptr(std::runtime_error("disk full")));
+                    return written.future();
                 } };
-                fixture.screenshots.answerLatest(ScreenshotCaptureResult { nullptr, fixture.screenshots.history() / "never.png", 2, std::nullopt, persistence });
+                fixture.screenshots.answerLatest(ScreenshotCaptureResult { nullptr, fixture.screenshots.history() / "never.png", 2, persistence });
             },
             "screenshot failed: disk full", "capture_failed", { "display" } },
         { "the lease fails the whole-window capture", Target { Target::Window { listedWindow } },

@@ -53,12 +53,22 @@ std::optional<std::string> ScreenshotFilenameFactory::sanitizedCandidate(std::st
     std::string_view trimmed = trimmedWhitespaceAndNewlines(proposed);
     if (trimmed.empty())
         return std::nullopt;
-    std::string replaced = replacingUnsafeScalars(trimmed);
-    std::string_view cut = prefixOfWholeGraphemes(replaced, maximumCandidateBytes);
+    std::string cut = truncatedToMaximumBaseLength(replacingUnsafeScalars(trimmed));
+    // The cut may have left a space at the end.
     std::string_view result = trimmedWhitespaceAndNewlines(cut);
     if (result.empty())
         return std::nullopt;
     return std::string(result);
+}
+
+std::string ScreenshotFilenameFactory::sanitizeEditableName(std::string_view name)
+{
+    return truncatedToMaximumBaseLength(replacingUnsafeScalars(name));
+}
+
+std::string ScreenshotFilenameFactory::truncatedToMaximumBaseLength(std::string_view text)
+{
+    return std::string(prefixOfWholeGraphemes(text, maximumCandidateBytes));
 }
 
 std::string ScreenshotFilenameFactory::automaticDateTimeSuffix(Iso8601::Instant instant)

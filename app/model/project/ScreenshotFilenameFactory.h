@@ -22,6 +22,13 @@ inline constexpr std::size_t maximumCandidateBytes = 180;
 // at a character boundary; trimmed again. None when nothing is left.
 std::optional<std::string> sanitizedCandidate(std::string_view);
 
+// A name as the user types it made safe: each unsafe character becomes "-" as above and the result is
+// cut to 180 bytes, but nothing is trimmed, so a space typed at the end stays while typing goes on.
+std::string sanitizeEditableName(std::string_view);
+
+// The longest prefix of whole characters (grapheme clusters) of at most 180 UTF-8 bytes.
+std::string truncatedToMaximumBaseLength(std::string_view);
+
 // "_" and the local date and time as "yyyy-MM-dd_HH-mm-ss" (Gregorian calendar, process time zone).
 std::string automaticDateTimeSuffix(Iso8601::Instant);
 

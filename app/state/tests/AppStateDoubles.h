@@ -7,10 +7,15 @@
 #include "app/state/ScreenRecorderControl.h"
 #include "app/state/ScreenshotCapturing.h"
 #include "app/state/ScreenshotCountdown.h"
+#include "app/state/ScreenshotHistory.h"
 #include "app/state/StaticScreenshotWindowSnapshot.h"
 #include "app/state/tests/ScriptedWindowSystem.h"
 #include "app/model/recording/RecordingCompletionOutcome.h"
 #include "platform/error/Error.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/history/ScreenshotError.h"
+#include "platform/fs/UserTrash.h"
+#include "platform/uuid/Uuid.h"
 #include "app/state/ToolbarPresentationState.h"
 
 #include <QImage>
@@ -366,7 +371,7 @@ public:
 };
 
 // Screenshots as files in a history folder; each capture waits for the test to answer it.
-class FolderScreenshots : public ScreenshotCapturing {
+class FolderScreenshots : public ScreenshotCapturing, public ScreenshotHistory {
 public:
     explicit FolderScreenshots(std::filesystem::path history)
         : m_history(std::move(history))
@@ -437,25 +442,29 @@ public:
     {
         pending.push_back({ rect, displayID, std::move(answer) });
     }
-    void removeOwnedHistoryItem(const std::filesystem::path& url, SharedRecoveryProcessLease&) override
+    std::filesystem::path makeHistoryURL(SharedRecoveryProcessLease& lease) override
     {
-        if (url.parent_path() != m_history)
-            throw std::runtime_error("not in the history folder");
-        std::filesystem::remove(url);
+        lease.requireReadyForNewOperation();
+        return m_history / ("Screenshot-" + Uuid::random().string() + ".png");
     }
-    std::filesystem::path validatedOwnedHistoryCandidate(const std::filesystem::path& url) override
+    void writeImageToHistory(const QImage& image, double, const std::filesystem::path& to, bool, SharedRecoveryProcessLease& lease) override
     {
-        auto candidate = url.lexically_normal();
-        if (candidate.parent_path() != m_history.lexically_normal() || !candidate.has_filename())
-            throw std::runtime_error("not in the history folder");
-        return candidate;
+        lease.requireReadyForNewOperation();
+        if (!image.save(QString::fromStdString(to.string()), "PNG"))
+            throw ScreenshotError::saveFailed();
     }
-    // Trashes the file of the history folder by name, whatever the descriptor.
-    std::optional<std::filesystem::path> trashOwnedHistoryEntry(const std::filesystem::path& url, int, const Trash& trash) override
+    bool removeOwnedHistoryItem(const std::filesystem::path& url, SharedRecoveryProcessLease&) override
     {
-        if (!std::filesystem::exists(std::filesystem::symlink_status(m_history / url.filename())))
+        return std::filesystem::remove(validatedCandidate(url));
+    }
+    // Moves the file of the history folder to the user's trash, as the application does.
+    std::optional<std::filesystem::path> trashOwnedHistoryItem(const std::filesystem::path& url, SharedRecoveryProcessLease& lease) override
+    {
+        const auto candidate = validatedCandidate(url);
+        lease.requireMutationOwnership();
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate)))
             return std::nullopt;
-        return trash(m_history / url.filename());
+        return moveItemToUserTrash(candidate);
     }
 
     // Answers the latest capture with a new file of the history folder, which it answers.
@@ -476,6 +485,14 @@ public:
     const std::filesystem::path& history() const { return m_history; }
 
 private:
+    std::filesystem::path validatedCandidate(const std::filesystem::path& url) const
+    {
+        auto candidate = url.lexically_normal();
+        if (candidate.parent_path() != m_history.lexically_normal() || !candidate.has_filename())
+            throw ScreenshotError::saveFailed();
+        return candidate;
+    }
+
     std::filesystem::path m_history;
 };
 

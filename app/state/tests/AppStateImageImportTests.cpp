@@ -16,25 +16,24 @@ using namespace kestrovane;
 namespace {
 
 // A history folder whose files the test can read back; it can be told to fail.
-struct FolderScreenshotHistory final : ScreenshotHistory {
-    explicit FolderScreenshotHistory(std::filesystem::path folder) : folder(std::move(folder)) { std::filesystem::create_directories(this->folder); }
+struct FolderScreenshotHistory final : test::FolderScreenshots {
+    explicit FolderScreenshotHistory(std::filesystem::path folder) : FolderScreenshots(folder), folder(std::move(folder)) {}
     std::filesystem::path folder;
     bool fails = false;
     std::vector<double> scales;
 
-    std::filesystem::path makeHistoryURL(SharedRecoveryProcessLease&) override
+    std::filesystem::path makeHistoryURL(SharedRecoveryProcessLease& lease) override
     {
         if (fails)
             throw std::runtime_error("the history folder cannot be made");
-        return folder / ("Screenshot-" + Uuid::random().string() + ".png");
+        return FolderScreenshots::makeHistoryURL(lease);
     }
     void writeImageToHistory(const QImage& image, double scale, const std::filesystem::path& to, bool replacingReservedFile,
-        SharedRecoveryProcessLease&) override
+        SharedRecoveryProcessLease& lease) override
     {
         EXPECT_FALSE(replacingReservedFile);
         scales.push_back(scale);
-        if (!image.save(QString::fromStdString(to.string()), "PNG"))
-            throw std::runtime_error("the picture cannot be written");
+        FolderScreenshots::writeImageToHistory(image, scale, to, replacingReservedFile, lease);
     }
 };
 

@@ -59,6 +59,7 @@ struct HandOffTest : ::testing::Test, test::AppStateFixture {
     HandOffTest()
     {
         previewStack = std::make_shared<LoggingPreviewStack>(*this);
+        screenshotHistory = screenshots;
         lease.start([] {}).wait();
         preferences.defaults->set("hasCompletedOnboarding", true);
         state = makeState(hooks());

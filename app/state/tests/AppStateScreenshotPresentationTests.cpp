@@ -60,8 +60,8 @@ struct PresentationTest : ::testing::Test, test::AppStateFixture {
     std::shared_ptr<RecordingPreviewStack> stack = std::make_shared<RecordingPreviewStack>();
     std::filesystem::path temporary = folder / "tmp";
     std::shared_ptr<const QImage> image;
-    // The persistence task's answer, once it was started.
-    ScreenshotCapturePersistence::Answer persisted;
+    // The persistence task's promise, once it was started.
+    std::shared_ptr<Promise<std::filesystem::path>> persisted;
 
     PresentationTest()
     {
@@ -77,9 +77,10 @@ struct PresentationTest : ::testing::Test, test::AppStateFixture {
     ScreenshotCaptureResult result()
     {
         ScreenshotCaptureResult capture { image, screenshots->history() / "shot.png", 2, std::nullopt };
-        capture.persistence = ScreenshotCapturePersistence { [this](ScreenshotCapturePersistence::Answer answer) {
+        capture.persistence = ScreenshotCapturePersistence { [this] {
             stack->calls.push_back("persistence started");
-            persisted = std::move(answer);
+            persisted = std::make_shared<Promise<std::filesystem::path>>();
+            return persisted->future();
         } };
         return capture;
     }
@@ -107,7 +108,7 @@ TEST_F(PresentationTest, AWrittenFileReplacesThePicturesAndTheOneInMemoryGoes)
 
     const auto file = screenshots->history() / "shot.png";
     ASSERT_TRUE(image->save(QString::fromStdString(file.string()), "PNG"));
-    persisted(file, nullptr);
+    persisted->setValue(file);
     ASSERT_TRUE(reloaded());
     EXPECT_EQ(stack->calls, (std::vector<std::string> { "show", "persistence started", "refresh", "clear transient" }));
     const auto& entry = stack->only();
@@ -121,7 +122,7 @@ TEST_F(PresentationTest, AWrittenFileReplacesThePicturesAndTheOneInMemoryGoes)
 TEST_F(PresentationTest, AFailedWriteIsRescuedIntoAPrivateFileTheEntryThenPointsAt)
 {
     state->showCapturedImage(result(), std::nullopt, std::nullopt, true, 10, false);
-    persisted(std::nullopt, std::make_exception_ptr(std::runtime_error("disk full")));
+    persisted->setError(std::make_exception_ptr(std::runtime_error("disk full")));
     ASSERT_TRUE(reloaded());
     EXPECT_EQ(stack->calls, (std::vector<std::string> { "show", "persistence started", "repoint", "refresh", "clear transient" }));
 
@@ -162,7 +163,7 @@ TEST_F(PresentationTest, ARescueFolderThatIsNotOursKeepsThePictureInMemoryAndSay
         stack->calls.clear();
         testCase.arrange(*this);
         state->showCapturedImage(result(), std::nullopt, std::nullopt, false, 10, false);
-        persisted(std::nullopt, std::make_exception_ptr(std::runtime_error("disk full")));
+        persisted->setError(std::make_exception_ptr(std::runtime_error("disk full")));
         executor.runUntilIdle();
         EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "The screenshot couldn’t be saved" });
         EXPECT_EQ(stack->calls, (std::vector<std::string> { "show", "persistence started" }));

@@ -335,7 +335,8 @@ struct AppStateFixture : RecoveryStorageFixture {
     std::shared_ptr<FolderScreenshots> screenshots = std::make_shared<FolderScreenshots>(folder / "History");
     // The application's windows for the states made once it is set; none by default.
     std::shared_ptr<ScriptedWindowSystem> windowSystem;
-    // The preview stack and the screenshot history of the states made once they are set; none by default.
+    // The preview stack and the screenshot history of the states made once they are set; none by
+    // default (the screenshots' folder is one).
     std::shared_ptr<ScreenshotPreviewStacking> previewStack;
     std::shared_ptr<ScreenshotHistory> screenshotHistory;
     AutomationCaptureOwnershipLedger captureLedger { clock };

@@ -278,20 +278,47 @@ TEST(BoundedImageDecoderTests, FilesThatAreNoUsablePictureGiveNone)
     EXPECT_TRUE(ImageThumbnail::isReadableSourceImageFile(whole));
 }
 
-TEST(BoundedImageDecoderTests, AThumbnailFitsItsLongerSide)
+TEST(BoundedImageDecoderTests, AThumbnailFitsItsLongerSideTruncatedAndNeverEnlarged)
 {
-    QImage wide(4000, 1000, QImage::Format_ARGB32_Premultiplied);
-    wide.fill(Qt::red);
-    auto thumbnail = ImageThumbnail::makeThumbnail(wide, 1280);
-    ASSERT_TRUE(thumbnail);
-    EXPECT_EQ(thumbnail->size(), QSize(1280, 320));
-    EXPECT_EQ(thumbnail->pixel(640, 160), qRgba(255, 0, 0, 255));
-
+    struct Case {
+        QSize size;
+        QSize thumbnail;
+    };
+    const Case cases[] = {
+        { { 4000, 1000 }, { 1280, 320 } },
+        { { 3000, 2000 }, { 1280, 853 } },
+        { { 400, 300 }, { 400, 300 } },
+        { { 5000, 1 }, { 1280, 1 } },
+        { { 1, 5000 }, { 1, 1280 } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.size.width());
+        QImage picture(testCase.size, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        auto thumbnail = ImageThumbnail::makeThumbnail(picture, 1280);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->size(), testCase.thumbnail);
+        EXPECT_EQ(thumbnail->format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(thumbnail->pixel(thumbnail->width() / 2, thumbnail->height() / 2), qRgba(255, 0, 0, 255));
+        // Without a usable file the picture itself is reduced.
+        EXPECT_EQ(ImageThumbnail::makeThumbnail(picture, std::filesystem::path("/nowhere/missing.png"), 1280).size(), testCase.thumbnail);
+    }
     QImage small(30, 20, QImage::Format_ARGB32_Premultiplied);
-    small.fill(Qt::blue);
-    auto same = ImageThumbnail::makeThumbnail(small, 1280);
-    ASSERT_TRUE(same);
-    EXPECT_EQ(same->size(), QSize(30, 20));
     EXPECT_FALSE(ImageThumbnail::makeThumbnail(QImage(), 1280));
     EXPECT_FALSE(ImageThumbnail::makeThumbnail(small, 0));
+    EXPECT_EQ(ImageThumbnail::makeThumbnail(small, std::nullopt, 0).size(), QSize(30, 20)) << "the picture itself when nothing else can be made";
+}
+
+TEST(BoundedImageDecoderTests, AThumbnailOfAFileIsMadeFromItsWholePictureTurnedUpright)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "6.png";
+    writePng(path, 400, 200, [](int y, unsigned char* row) { quadrants(400, 200, y, row); }, { false, exifWithOrientation(6) });
+    // The picture in memory stands for something else: the file wins.
+    QImage unrelated(50, 50, QImage::Format_RGB32);
+    unrelated.fill(Qt::black);
+    const QImage thumbnail = ImageThumbnail::makeThumbnail(unrelated, path, 100);
+    EXPECT_EQ(thumbnail.size(), QSize(50, 100));
+    // Turned a quarter clockwise: the stored top-left (red) quadrant is at the top right.
+    EXPECT_EQ(pixelAt(thumbnail, 40, 10), qRgba(255, 0, 0, 255));
 }

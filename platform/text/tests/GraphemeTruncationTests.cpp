@@ -21,6 +21,10 @@ TEST(GraphemeTruncation, CutsOnlyBetweenWholeCharacters)
         { "ab" + family, 20, "ab" + family },
         { accented + accented, 4, accented },
         { "\xC3\xA9\xC3\xA9", 3, "\xC3\xA9" },
+        // A boundary exactly at the limit, with a multi-byte character after it.
+        { "\xC3\xA9\xC3\xA9", 2, "\xC3\xA9" },
+        { "ab" + family + "c", 20, "ab" + family },
+        { "a\xE2\x82\xAC\xE2\x82\xAC", 4, "a\xE2\x82\xAC" },
         { family, 5, "" },
     };
     for (const auto& testCase : cases) {

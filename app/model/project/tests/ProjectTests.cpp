@@ -1,7 +1,6 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/ProjectTestSupport.h"
 
-#include "app/model/project/ScreenshotFilenameFactory.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <limits>
@@ -350,28 +349,5 @@ TEST_F(ProjectTest, AStoredProjectIsWrittenBackByteForByte)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(Project::encode(testCase.project).dump(2), storedProjectWithUnusualLook);
-    }
-}
-
-TEST(ScreenshotFilenameFactory, SanitisesCandidates)
-{
-    struct Case {
-        std::string text;
-        std::optional<std::string> result;
-    };
-    const Case cases[] = {
-        { "  Demo  ", "Demo" },
-        { "   ", std::nullopt },
-        { "a/b:c\td", "a-b-c-d" },
-        { "x\xE2\x80\x8By", "x-y" },
-        { "keep\xE2\x80\x8Djoiner", "keep\xE2\x80\x8Djoiner" },
-        { "bell\x07", "bell-" },
-        { std::string(200, 'a'), std::string(180, 'a') },
-        { std::string(179, 'a') + "\xC3\xA9", std::string(179, 'a') },
-        { std::string(178, 'a') + "  b", std::string(178, 'a') },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.text);
-        EXPECT_EQ(ScreenshotFilenameFactory::sanitizedCandidate(testCase.text), testCase.result);
     }
 }
