@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace pathResolutionTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 
@@ -112,4 +114,6 @@ TEST(PathResolution, StandardizedAndLinkResolvedSpellingsOfAFile)
         EXPECT_EQ(standardizedFilePath(testCase.path), testCase.standardized);
         EXPECT_EQ(symlinkResolvedFilePath(testCase.path), testCase.resolved);
     }
+}
+
 }

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace boundedImageDecoderTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -294,4 +296,6 @@ TEST(BoundedImageDecoderTests, AThumbnailFitsItsLongerSide)
     EXPECT_EQ(same->size(), QSize(30, 20));
     EXPECT_FALSE(ImageThumbnail::makeThumbnail(QImage(), 1280));
     EXPECT_FALSE(ImageThumbnail::makeThumbnail(small, 0));
+}
+
 }

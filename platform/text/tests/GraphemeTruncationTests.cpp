@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace graphemeTruncationTests {
+
 using namespace kestrovane;
 
 TEST(GraphemeTruncation, CutsOnlyBetweenWholeCharacters)
@@ -51,4 +53,6 @@ TEST(GraphemeTruncation, KeepsTheFirstCharactersByCount)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(prefixOfGraphemes(testCase.text, testCase.count), testCase.expected);
     }
+}
+
 }
