@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+namespace projectTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -374,4 +376,6 @@ TEST(ScreenshotFilenameFactory, SanitisesCandidates)
         SCOPED_TRACE(testCase.text);
         EXPECT_EQ(ScreenshotFilenameFactory::sanitizedCandidate(testCase.text), testCase.result);
     }
+}
+
 }
