@@ -121,7 +121,7 @@ function(kv_unity_batch_target target)
       # A relative name would be read against the top folder, where this runs, not the target's.
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${sourceDir} NORMALIZE OUTPUT_VARIABLE path)
       foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES GENERATED
-                       HEADER_FILE_ONLY SKIP_UNITY_BUILD_INCLUSION LANGUAGE)
+                       HEADER_FILE_ONLY SKIP_UNITY_BUILD_INCLUSION)
         get_source_file_property(value ${path} TARGET_DIRECTORY ${target} ${property})
         if(value)
           set(own TRUE)

@@ -11,6 +11,7 @@
 #include "platform/json/JsonParsing.h"
 #include "platform/paths/Paths.h"
 #include "platform/uuid/Uuid.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,8 +22,6 @@ namespace kestrovane {
 namespace {
 
 using Code = FileError::Code;
-
-constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 [[noreturn]] void refuse(Code code, const std::string& detail)
 {

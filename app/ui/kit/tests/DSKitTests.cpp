@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::dSKitTests {
 namespace {
 
 struct DSKitTest : ::testing::Test {

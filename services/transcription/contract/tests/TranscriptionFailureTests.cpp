@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-namespace kestrovane {
+namespace kestrovane::transcriptionFailureTests {
 namespace {
 
 TEST(TranscriptionFailureTest, CodesNameTheFamilyAndTheCase)
