@@ -92,7 +92,8 @@ endfunction()
 # batch files include their sources by paths relative to themselves, so a clone in another folder
 # produces the same files and hits ccache (CMake's own unity files name absolute paths).
 # A target keeps its files apart with `set_target_properties(<target> PROPERTIES KV_UNITY_BUILD OFF)`.
-# Files that set their own compile properties, and Qt sources that moc reads, compile alone.
+# Files that set their own compile properties, Qt sources that moc reads and files that include Xlib
+# compile alone.
 option(KV_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(KV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch")
 # Test programs take larger batches: each test file keeps its names in a namespace of its own, and their
@@ -130,6 +131,13 @@ function(kv_unity_batch_target target)
       if(NOT own AND automoc)
         file(STRINGS ${path} mocInput REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
         if(mocInput)
+          set(own TRUE)
+        endif()
+      endif()
+      # Xlib defines macros such as None, Bool and Status that break any Qt header after it.
+      if(NOT own)
+        file(STRINGS ${path} x11Include REGEX "^#include (<X11/|\"[^\"]*/X11[A-Za-z]*\\.h\")")
+        if(x11Include)
           set(own TRUE)
         endif()
       endif()
