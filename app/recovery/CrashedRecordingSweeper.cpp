@@ -23,9 +23,8 @@ namespace kestrovane {
 namespace {
 
 using Sweeper = CrashedRecordingSweeper;
-using Payload = RecordingSessionJournal::Payload;
 
-const Log& sweeperLog()
+const Log& crashedRecordingSweeperLog()
 {
     static const Log log("CrashedRecordingSweeper");
     return log;
@@ -99,7 +98,7 @@ std::vector<std::string> Sweeper::launchRetrySourcePaths(const std::vector<std::
 // from one pool job to the next; only one of its jobs runs at a time.
 class Sweeper::Sweep : public std::enable_shared_from_this<Sweep> {
 public:
-    Sweep(const Sweeper& sweeper, std::optional<Payload> payload, std::vector<std::string> retrySourcePaths,
+    Sweep(const Sweeper& sweeper, std::optional<RecordingSessionJournal::Payload> payload, std::vector<std::string> retrySourcePaths,
         std::set<std::string> draftOwnedPaths, Iso8601::Instant now)
         : m_sweeper(sweeper)
         , m_payload(std::move(payload))
@@ -171,7 +170,7 @@ private:
                 ++m_outcome.deferredMetadataErrorCount;
                 m_sweeper.m_rescueStore.ownershipLedger().protectPendingRetrySources({ path });
                 m_deferred.emplace_back(path);
-                sweeperLog().error("Could not inspect crash-orphaned recording %{private}s; retaining it for retry: %{private}s",
+                crashedRecordingSweeperLog().error("Could not inspect crash-orphaned recording %{private}s; retaining it for retry: %{private}s",
                     { privateField("file", lastComponent(path)), privateField("error", description) });
                 continue;
             }
@@ -189,7 +188,7 @@ private:
         m_outcome.remainingURLs = m_deferred;
         if (m_payload && m_deferred.empty())
             m_sweeper.m_journal.clearIfMatching(*m_payload);
-        sweeperLog().info("Orphaned recording journal had no rescuable files (missing=%ld empty=%ld deferred=%ld)",
+        crashedRecordingSweeperLog().info("Orphaned recording journal had no rescuable files (missing=%ld empty=%ld deferred=%ld)",
             { publicField("missing", m_outcome.skippedMissingFileCount), publicField("empty", m_outcome.skippedEmptyFileCount),
                 publicField("deferred", m_outcome.deferredMetadataErrorCount) });
         m_promise.set_value(std::move(m_outcome));
@@ -283,7 +282,7 @@ private:
     void report() const
     {
         const auto remaining = static_cast<std::int64_t>(m_outcome.remainingURLs.size());
-        sweeperLog().error("Crash-orphaned recording sweep: rescued=%ld remaining=%ld missing=%ld empty=%ld deferred=%ld unplayable=%ld",
+        crashedRecordingSweeperLog().error("Crash-orphaned recording sweep: rescued=%ld remaining=%ld missing=%ld empty=%ld deferred=%ld unplayable=%ld",
             { publicField("rescued", m_outcome.rescuedFileCount), publicField("remaining", remaining),
                 publicField("missing", m_outcome.skippedMissingFileCount), publicField("empty", m_outcome.skippedEmptyFileCount),
                 publicField("deferred", m_outcome.deferredMetadataErrorCount), publicField("unplayable", m_outcome.unplayableFileCount) });
@@ -305,7 +304,7 @@ private:
 
     const Sweeper m_sweeper;
     RecordingRescueStore m_rescueStore = m_sweeper.m_rescueStore;
-    const std::optional<Payload> m_payload;
+    const std::optional<RecordingSessionJournal::Payload> m_payload;
     const std::vector<std::string> m_retrySourcePaths;
     const std::set<std::string> m_draftOwnedPaths;
     const Iso8601::Instant m_now;
@@ -315,7 +314,7 @@ private:
     std::vector<std::filesystem::path> m_deferred;
 };
 
-std::future<std::optional<Sweeper::SweepOutcome>> Sweeper::sweepOrphanedRecordings(std::optional<Payload> orphanedPayload,
+std::future<std::optional<Sweeper::SweepOutcome>> Sweeper::sweepOrphanedRecordings(std::optional<RecordingSessionJournal::Payload> orphanedPayload,
     std::vector<std::string> retrySourcePaths, std::set<std::string> draftOwnedPaths, Iso8601::Instant now) const
 {
     auto sweep = std::make_shared<Sweep>(*this, std::move(orphanedPayload), std::move(retrySourcePaths), std::move(draftOwnedPaths), now);

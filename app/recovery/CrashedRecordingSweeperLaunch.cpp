@@ -10,7 +10,7 @@ namespace kestrovane {
 
 namespace {
 
-const Log& sweeperLog()
+const Log& crashedRecordingSweeperLaunchLog()
 {
     static const Log log("CrashedRecordingSweeper");
     return log;
@@ -65,7 +65,7 @@ void cleanUpTemporaryRecordings(const TemporaryRecordingStore& temporaryStore, c
     try {
         temporaryStore.cleanupExpiredAndOversizedRecordings(Iso8601::now(), outcome ? outcome->remainingURLs : std::vector<std::filesystem::path> {});
     } catch (const std::exception& error) {
-        sweeperLog().error("Temporary recording cleanup failed after launch recovery: %{public}s", { publicField("error", error.what()) });
+        crashedRecordingSweeperLaunchLog().error("Temporary recording cleanup failed after launch recovery: %{public}s", { publicField("error", error.what()) });
     }
 }
 

@@ -12,12 +12,9 @@ namespace kestrovane {
 
 namespace {
 
-using Notice = DurableRecoveryNotice;
-using PathState = Notice::PathState;
-
 constexpr std::array<std::string_view, 4> stateCaseNames = { "missing", "regular", "project", "uninspectable" };
 
-std::string_view caseName(const PathState::State& state)
+std::string_view caseName(const DurableRecoveryNotice::PathState::State& state)
 {
     return stateCaseNames[state.index()];
 }
@@ -29,7 +26,7 @@ nlohmann::json emptyObject()
 
 }
 
-PathState::State PathState::decodeState(const nlohmann::json& json, const CodingPath& path)
+DurableRecoveryNotice::PathState::State DurableRecoveryNotice::PathState::decodeState(const nlohmann::json& json, const CodingPath& path)
 {
     KeyedReader reader(json, path);
     std::optional<std::string_view> found;
@@ -53,7 +50,7 @@ PathState::State PathState::decodeState(const nlohmann::json& json, const Coding
     return Project { std::move(version), values.decode("_1", ProjectBundleDurableVersion::decode) };
 }
 
-nlohmann::json PathState::encodeState(const State& state, const CodingPath& path)
+nlohmann::json DurableRecoveryNotice::PathState::encodeState(const State& state, const CodingPath& path)
 {
     const std::string name(caseName(state));
     nlohmann::json values = emptyObject();
@@ -69,13 +66,13 @@ nlohmann::json PathState::encodeState(const State& state, const CodingPath& path
     return { { name, std::move(values) } };
 }
 
-PathState PathState::decode(const nlohmann::json& json, const CodingPath& path)
+DurableRecoveryNotice::PathState DurableRecoveryNotice::PathState::decode(const nlohmann::json& json, const CodingPath& path)
 {
     KeyedReader reader(json, path);
     return { reader.readString("path"), reader.decode("state", decodeState) };
 }
 
-nlohmann::json PathState::encode(const PathState& pathState, const CodingPath& path)
+nlohmann::json DurableRecoveryNotice::PathState::encode(const DurableRecoveryNotice::PathState& pathState, const CodingPath& path)
 {
     nlohmann::json json;
     KeyedWriter writer(json, path);
@@ -84,19 +81,19 @@ nlohmann::json PathState::encode(const PathState& pathState, const CodingPath& p
     return json;
 }
 
-Notice::PathFingerprint::PathFingerprint(const PathState& pathState)
+DurableRecoveryNotice::PathFingerprint::PathFingerprint(const DurableRecoveryNotice::PathState& pathState)
     : path(pathState.path)
     , availability(caseName(pathState.state))
 {
-    if (const auto* regular = std::get_if<PathState::Regular>(&pathState.state)) {
+    if (const auto* regular = std::get_if<DurableRecoveryNotice::PathState::Regular>(&pathState.state)) {
         content.emplace(regular->version);
-    } else if (const auto* project = std::get_if<PathState::Project>(&pathState.state)) {
+    } else if (const auto* project = std::get_if<DurableRecoveryNotice::PathState::Project>(&pathState.state)) {
         content.emplace(project->version);
         projectVersion = project->packageVersion;
     }
 }
 
-nlohmann::json Notice::PathFingerprint::encode(const PathFingerprint& fingerprint, const CodingPath& path)
+nlohmann::json DurableRecoveryNotice::PathFingerprint::encode(const PathFingerprint& fingerprint, const CodingPath& path)
 {
     nlohmann::json json;
     KeyedWriter writer(json, path);
@@ -107,7 +104,7 @@ nlohmann::json Notice::PathFingerprint::encode(const PathFingerprint& fingerprin
     return json;
 }
 
-struct Notice::Snapshot::FingerprintPayload {
+struct DurableRecoveryNotice::Snapshot::FingerprintPayload {
     const Snapshot& snapshot;
     std::vector<PathFingerprint> paths;
 
@@ -130,7 +127,7 @@ struct Notice::Snapshot::FingerprintPayload {
     }
 };
 
-std::vector<std::uint8_t> Notice::Snapshot::fingerprint() const
+std::vector<std::uint8_t> DurableRecoveryNotice::Snapshot::fingerprint() const
 {
     // nlohmann::json keeps object keys sorted, and dump() writes no white space and doubles in their
     // shortest round-trip form.
@@ -138,32 +135,32 @@ std::vector<std::uint8_t> Notice::Snapshot::fingerprint() const
     return { digest.begin(), digest.end() };
 }
 
-bool Notice::Snapshot::isInspectable() const
+bool DurableRecoveryNotice::Snapshot::isInspectable() const
 {
     return !paths.empty()
-        && std::none_of(paths.begin(), paths.end(), [](const PathState& item) { return std::holds_alternative<PathState::Uninspectable>(item.state); });
+        && std::none_of(paths.begin(), paths.end(), [](const DurableRecoveryNotice::PathState& item) { return std::holds_alternative<DurableRecoveryNotice::PathState::Uninspectable>(item.state); });
 }
 
-Notice::Snapshot Notice::Snapshot::decode(const nlohmann::json& json, const CodingPath& path)
+DurableRecoveryNotice::Snapshot DurableRecoveryNotice::Snapshot::decode(const nlohmann::json& json, const CodingPath& path)
 {
     KeyedReader reader(json, path);
     Snapshot snapshot;
     snapshot.id = reader.readString("id");
     snapshot.kind = reader.decode("kind", decodeEnum<Kind>);
     snapshot.record = reader.decodeIfPresent("record", DurableTemporaryRecord::decode);
-    snapshot.paths = reader.decode("paths", [](const nlohmann::json& value, const CodingPath& at) { return readArray(value, at, PathState::decode); });
+    snapshot.paths = reader.decode("paths", [](const nlohmann::json& value, const CodingPath& at) { return readArray(value, at, DurableRecoveryNotice::PathState::decode); });
     snapshot.reportedRecovery = reader.decodeIfPresent("reportedRecovery", DurableRecoveryNoticeJournal::ReportedRecovery::decode);
     return snapshot;
 }
 
-nlohmann::json Notice::Snapshot::encode(const Snapshot& snapshot, const CodingPath& path)
+nlohmann::json DurableRecoveryNotice::Snapshot::encode(const Snapshot& snapshot, const CodingPath& path)
 {
     nlohmann::json json;
     KeyedWriter writer(json, path);
     writer.writeString("id", snapshot.id);
     writer.writeJson("kind", encodeEnum(snapshot.kind));
     writer.encodeIfPresent("record", snapshot.record, DurableTemporaryRecord::encode);
-    writer.writeJson("paths", encodeArray(snapshot.paths, writer.pathFor("paths"), PathState::encode));
+    writer.writeJson("paths", encodeArray(snapshot.paths, writer.pathFor("paths"), DurableRecoveryNotice::PathState::encode));
     writer.encodeIfPresent("reportedRecovery", snapshot.reportedRecovery, DurableRecoveryNoticeJournal::ReportedRecovery::encode);
     return json;
 }

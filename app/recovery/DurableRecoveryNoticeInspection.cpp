@@ -9,44 +9,42 @@ namespace kestrovane {
 
 namespace {
 
-using PathState = DurableRecoveryNotice::PathState;
-
-PathState::State inspectPackage(const std::filesystem::path& url, const RegularCommitFileVersion& folder, FileSystem& fileSystem)
+DurableRecoveryNotice::PathState::State inspectPackage(const std::filesystem::path& url, const RegularCommitFileVersion& folder, FileSystem& fileSystem)
 {
     auto package = ProjectBundleDurableVersionCapture::capture(url, fileSystem);
     // The walk may have met another folder put in its place; both captures of the folder itself must
     // agree as well, so a folder swapped or changed during the walk is never taken for the one seen.
     if (package.rootIdentity != folder.identity)
-        return PathState::Uninspectable {};
+        return DurableRecoveryNotice::PathState::Uninspectable {};
     auto again = RegularCommitFileVersion::capture(url, false, fileSystem);
     if (!again || *again != folder)
-        return PathState::Uninspectable {};
-    return PathState::Project { folder, std::move(package) };
+        return DurableRecoveryNotice::PathState::Uninspectable {};
+    return DurableRecoveryNotice::PathState::Project { folder, std::move(package) };
 }
 
 }
 
-PathState::State DurableRecoveryNoticeInspection::inspect(const std::filesystem::path& url, FileSystem& fileSystem)
+DurableRecoveryNotice::PathState::State DurableRecoveryNoticeInspection::inspect(const std::filesystem::path& url, FileSystem& fileSystem)
 {
     // A failure only says that the path cannot be vouched for; the notice shows that instead.
     try {
         auto version = RegularCommitFileVersion::capture(url, false, fileSystem);
         if (!version)
-            return PathState::Missing {};
+            return DurableRecoveryNotice::PathState::Missing {};
         switch (version->identity.fileType) {
         case S_IFREG:
-            return PathState::Regular { std::move(*version) };
+            return DurableRecoveryNotice::PathState::Regular { std::move(*version) };
         case S_IFDIR:
             return inspectPackage(url, *version, fileSystem);
         default:
-            return PathState::Uninspectable {};
+            return DurableRecoveryNotice::PathState::Uninspectable {};
         }
     } catch (...) {
-        return PathState::Uninspectable {};
+        return DurableRecoveryNotice::PathState::Uninspectable {};
     }
 }
 
-PathState::State DurableRecoveryNoticeInspection::inspect(const std::filesystem::path& url)
+DurableRecoveryNotice::PathState::State DurableRecoveryNoticeInspection::inspect(const std::filesystem::path& url)
 {
     return inspect(url, FileSystem::real());
 }

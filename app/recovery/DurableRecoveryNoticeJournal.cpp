@@ -19,9 +19,6 @@ namespace kestrovane {
 
 namespace {
 
-using Journal = DurableRecoveryNoticeJournal;
-using Payload = Journal::Payload;
-
 bool hasNul(const std::string& text)
 {
     return text.find('\0') != std::string::npos;
@@ -30,7 +27,7 @@ bool hasNul(const std::string& text)
 // Absolute, without "//", a trailing "/", or "." and ".." components; "/" alone is valid.
 bool isValidPath(const std::string& path)
 {
-    if (!path.starts_with('/') || hasNul(path) || path.size() > Journal::maximumPathBytes)
+    if (!path.starts_with('/') || hasNul(path) || path.size() > DurableRecoveryNoticeJournal::maximumPathBytes)
         return false;
     if (path == "/")
         return true;
@@ -58,29 +55,29 @@ bool pairwiseDifferent(const std::vector<Item>& items, Key key)
     return true;
 }
 
-bool isValidAcknowledgement(const Journal::Acknowledgement& acknowledgement)
+bool isValidAcknowledgement(const DurableRecoveryNoticeJournal::Acknowledgement& acknowledgement)
 {
     const auto& id = acknowledgement.noticeID;
-    return !id.empty() && id.size() <= Journal::maximumNoticeIDBytes && !hasNul(id)
-        && acknowledgement.fingerprint.size() == Journal::fingerprintBytes && std::isfinite(acknowledgement.acknowledgedAt);
+    return !id.empty() && id.size() <= DurableRecoveryNoticeJournal::maximumNoticeIDBytes && !hasNul(id)
+        && acknowledgement.fingerprint.size() == DurableRecoveryNoticeJournal::fingerprintBytes && std::isfinite(acknowledgement.acknowledgedAt);
 }
 
-bool isValidRecovery(const Journal::ReportedRecovery& recovery)
+bool isValidRecovery(const DurableRecoveryNoticeJournal::ReportedRecovery& recovery)
 {
-    return std::isfinite(recovery.createdAt) && !recovery.paths.empty() && recovery.paths.size() <= Journal::maximumPathsPerRecovery
+    return std::isfinite(recovery.createdAt) && !recovery.paths.empty() && recovery.paths.size() <= DurableRecoveryNoticeJournal::maximumPathsPerRecovery
         && std::all_of(recovery.paths.begin(), recovery.paths.end(), isValidPath)
         && pairwiseDifferent(recovery.paths, [](const std::string& path) { return path; });
 }
 
-bool isValid(const Payload& payload)
+bool isValid(const DurableRecoveryNoticeJournal::Payload& payload)
 {
-    static const std::vector<Journal::ReportedRecovery> none;
+    static const std::vector<DurableRecoveryNoticeJournal::ReportedRecovery> none;
     const auto& recoveries = payload.reportedRecoveries ? *payload.reportedRecoveries : none;
-    return payload.version == Journal::payloadVersion && payload.acknowledgements.size() <= Journal::maximumAcknowledgements
-        && pairwiseDifferent(payload.acknowledgements, [](const Journal::Acknowledgement& item) { return item.noticeID; })
+    return payload.version == DurableRecoveryNoticeJournal::payloadVersion && payload.acknowledgements.size() <= DurableRecoveryNoticeJournal::maximumAcknowledgements
+        && pairwiseDifferent(payload.acknowledgements, [](const DurableRecoveryNoticeJournal::Acknowledgement& item) { return item.noticeID; })
         && std::all_of(payload.acknowledgements.begin(), payload.acknowledgements.end(), isValidAcknowledgement)
-        && recoveries.size() <= Journal::maximumReportedRecoveries
-        && pairwiseDifferent(recoveries, [](const Journal::ReportedRecovery& item) { return item.id.string(); })
+        && recoveries.size() <= DurableRecoveryNoticeJournal::maximumReportedRecoveries
+        && pairwiseDifferent(recoveries, [](const DurableRecoveryNoticeJournal::ReportedRecovery& item) { return item.id.string(); })
         && std::all_of(recoveries.begin(), recoveries.end(), isValidRecovery);
 }
 
@@ -92,9 +89,9 @@ std::vector<std::uint8_t> decodeFingerprint(const nlohmann::json& json)
     return std::move(*bytes);
 }
 
-Payload decodeSection(const nlohmann::json& json)
+DurableRecoveryNoticeJournal::Payload decodeSection(const nlohmann::json& json)
 {
-    Payload payload;
+    DurableRecoveryNoticeJournal::Payload payload;
     payload.version = readInt64(json.at("version"));
     const auto& acknowledgements = json.at("acknowledgements");
     if (!acknowledgements.is_array())
@@ -107,12 +104,12 @@ Payload decodeSection(const nlohmann::json& json)
             throwTypeMismatch("Array", *found, {});
         payload.reportedRecoveries.emplace();
         for (const auto& item : *found)
-            payload.reportedRecoveries->push_back(Journal::ReportedRecovery::decode(item));
+            payload.reportedRecoveries->push_back(DurableRecoveryNoticeJournal::ReportedRecovery::decode(item));
     }
     return payload;
 }
 
-nlohmann::json encodeSection(const Payload& payload)
+nlohmann::json encodeSection(const DurableRecoveryNoticeJournal::Payload& payload)
 {
     auto acknowledgements = nlohmann::json::array();
     for (const auto& item : payload.acknowledgements)
@@ -122,23 +119,23 @@ nlohmann::json encodeSection(const Payload& payload)
     if (payload.reportedRecoveries) {
         auto recoveries = nlohmann::json::array();
         for (const auto& item : *payload.reportedRecoveries)
-            recoveries.push_back(Journal::ReportedRecovery::encode(item));
+            recoveries.push_back(DurableRecoveryNoticeJournal::ReportedRecovery::encode(item));
         section["reportedRecoveries"] = std::move(recoveries);
     }
     return section;
 }
 
 // The stored section, validated; the storage purpose has already refused any other section.
-Payload storedPayload(const DurableTemporaryJournalEnvelope& envelope)
+DurableRecoveryNoticeJournal::Payload storedPayload(const DurableTemporaryJournalEnvelope& envelope)
 {
-    auto payload = envelope.recoveryNoticeAcknowledgements ? decodeSection(*envelope.recoveryNoticeAcknowledgements) : Payload::empty();
-    Journal::validate(payload);
+    auto payload = envelope.recoveryNoticeAcknowledgements ? decodeSection(*envelope.recoveryNoticeAcknowledgements) : DurableRecoveryNoticeJournal::Payload::empty();
+    DurableRecoveryNoticeJournal::validate(payload);
     return payload;
 }
 
 }
 
-Journal::ReportedRecovery Journal::ReportedRecovery::decode(const nlohmann::json& json, const CodingPath& path)
+DurableRecoveryNoticeJournal::ReportedRecovery DurableRecoveryNoticeJournal::ReportedRecovery::decode(const nlohmann::json& json, const CodingPath& path)
 {
     KeyedReader reader(json, path);
     ReportedRecovery recovery;
@@ -150,7 +147,7 @@ Journal::ReportedRecovery Journal::ReportedRecovery::decode(const nlohmann::json
     return recovery;
 }
 
-nlohmann::json Journal::ReportedRecovery::encode(const ReportedRecovery& recovery, const CodingPath& path)
+nlohmann::json DurableRecoveryNoticeJournal::ReportedRecovery::encode(const ReportedRecovery& recovery, const CodingPath& path)
 {
     nlohmann::json json;
     KeyedWriter writer(json, path);
@@ -160,13 +157,13 @@ nlohmann::json Journal::ReportedRecovery::encode(const ReportedRecovery& recover
     return json;
 }
 
-Journal::Failure::Failure(std::filesystem::path url)
+DurableRecoveryNoticeJournal::Failure::Failure(std::filesystem::path url)
     : Error("durableRecoveryNoticeJournal.unreadable", "The recovery records could not be read.")
     , m_url(std::move(url))
 {
 }
 
-Journal::Failure Journal::Failure::unreadable(std::filesystem::path url)
+DurableRecoveryNoticeJournal::Failure DurableRecoveryNoticeJournal::Failure::unreadable(std::filesystem::path url)
 {
     return Failure(std::move(url));
 }
@@ -188,13 +185,13 @@ std::vector<std::string> DurableRecoveryNoticeJournal::distinctSortedPaths(std::
     return paths;
 }
 
-void DurableRecoveryNoticeJournal::validate(const Payload& payload)
+void DurableRecoveryNoticeJournal::validate(const DurableRecoveryNoticeJournal::Payload& payload)
 {
     if (!isValid(payload))
         throw FileError(FileError::Code::fileReadCorruptFile);
 }
 
-Payload DurableRecoveryNoticeJournal::payload() const
+DurableRecoveryNoticeJournal::Payload DurableRecoveryNoticeJournal::payload() const
 {
     return m_storage->withLockedEnvelope(false, [](DurableTemporaryJournalEnvelope& envelope) { return storedPayload(envelope); });
 }

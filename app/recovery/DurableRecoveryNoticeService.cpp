@@ -12,34 +12,31 @@ namespace kestrovane {
 namespace {
 
 using Service = DurableRecoveryNoticeService;
-using Notice = DurableRecoveryNotice;
-using PathState = Notice::PathState;
-using Availability = Notice::Artifact::Availability;
-using Journal = DurableRecoveryNoticeJournal;
+using Availability = DurableRecoveryNotice::Artifact::Availability;
 
 const std::string reportedPrefix = "reported-";
 const std::string legacyPrefix = "legacy-";
 
-Availability availability(const PathState::State& state)
+Availability availability(const DurableRecoveryNotice::PathState::State& state)
 {
-    if (std::holds_alternative<PathState::Missing>(state))
+    if (std::holds_alternative<DurableRecoveryNotice::PathState::Missing>(state))
         return Availability::missing;
-    if (std::holds_alternative<PathState::Uninspectable>(state))
+    if (std::holds_alternative<DurableRecoveryNotice::PathState::Uninspectable>(state))
         return Availability::uninspectable;
     return Availability::available;
 }
 
-bool isReviewed(const Notice::Snapshot& snapshot, const std::vector<Journal::Acknowledgement>& acknowledgements)
+bool isReviewed(const DurableRecoveryNotice::Snapshot& snapshot, const std::vector<DurableRecoveryNoticeJournal::Acknowledgement>& acknowledgements)
 {
     if (!snapshot.isInspectable())
         return false;
     const auto fingerprint = snapshot.fingerprint();
     return std::any_of(acknowledgements.begin(), acknowledgements.end(),
-        [&](const Journal::Acknowledgement& item) { return item.noticeID == snapshot.id && item.fingerprint == fingerprint; });
+        [&](const DurableRecoveryNoticeJournal::Acknowledgement& item) { return item.noticeID == snapshot.id && item.fingerprint == fingerprint; });
 }
 
 // Not reviewed first; then the later creation first, undated ones last; then the smaller id.
-bool listsBefore(const Notice& left, const Notice& right)
+bool listsBefore(const DurableRecoveryNotice& left, const DurableRecoveryNotice& right)
 {
     if (left.isReviewed != right.isReviewed)
         return !left.isReviewed;
@@ -100,7 +97,7 @@ Service::Failure Service::Failure::inspectionFailed()
     return Failure(Kind::inspectionFailed, std::nullopt);
 }
 
-Service::DurableRecoveryNoticeService(std::shared_ptr<DurableTemporaryJournal> sourceJournal, Journal noticeJournal, Inspect inspect)
+Service::DurableRecoveryNoticeService(std::shared_ptr<DurableTemporaryJournal> sourceJournal, DurableRecoveryNoticeJournal noticeJournal, Inspect inspect)
     : m_sourceJournal(std::move(sourceJournal))
     , m_noticeJournal(std::move(noticeJournal))
     , m_inspect(inspect ? std::move(inspect) : Inspect([](const std::filesystem::path& url) { return DurableRecoveryNoticeInspection::inspect(url); }))
@@ -127,18 +124,18 @@ std::vector<DurableTemporaryRecord> Service::records() const
     }
 }
 
-Journal::Payload Service::noticePayload() const
+DurableRecoveryNoticeJournal::Payload Service::noticePayload() const
 {
     try {
         return m_noticeJournal.payload();
     } catch (const std::exception&) {
-        throw Journal::Failure::unreadable(m_noticeJournal.storageURL());
+        throw DurableRecoveryNoticeJournal::Failure::unreadable(m_noticeJournal.storageURL());
     }
 }
 
-std::vector<PathState> Service::inspected(const std::vector<std::string>& paths) const
+std::vector<DurableRecoveryNotice::PathState> Service::inspected(const std::vector<std::string>& paths) const
 {
-    std::vector<PathState> states;
+    std::vector<DurableRecoveryNotice::PathState> states;
     states.reserve(paths.size());
     for (const auto& path : paths)
         states.push_back({ path, m_inspect(std::filesystem::path(path)) });
@@ -150,23 +147,23 @@ Service::Snapshot Service::makeSnapshot(const DurableTemporaryRecord& record) co
     // A record that is merely touched keeps its snapshot and with it its fingerprint.
     auto settled = record;
     settled.updatedAt = settled.createdAt;
-    const auto kind = record.operation == DurableTemporaryRecord::Operation::regularFileQuarantine ? Notice::Kind::export_ : Notice::Kind::project;
+    const auto kind = record.operation == DurableTemporaryRecord::Operation::regularFileQuarantine ? DurableRecoveryNotice::Kind::export_ : DurableRecoveryNotice::Kind::project;
     return { record.id.string(), kind, std::move(settled), inspected(paths(record)), std::nullopt };
 }
 
-Service::Snapshot Service::makeReportedSnapshot(const Journal::ReportedRecovery& recovery) const
+Service::Snapshot Service::makeReportedSnapshot(const DurableRecoveryNoticeJournal::ReportedRecovery& recovery) const
 {
-    return { reportedPrefix + recovery.id.string(), Notice::Kind::legacy, std::nullopt, inspected(recovery.paths), recovery };
+    return { reportedPrefix + recovery.id.string(), DurableRecoveryNotice::Kind::legacy, std::nullopt, inspected(recovery.paths), recovery };
 }
 
 Service::Snapshot Service::makeLegacySnapshot(const std::string& path) const
 {
-    return { legacyPrefix + hexString(Sha256::hash(path)), Notice::Kind::legacy, std::nullopt, inspected({ path }), std::nullopt };
+    return { legacyPrefix + hexString(Sha256::hash(path)), DurableRecoveryNotice::Kind::legacy, std::nullopt, inspected({ path }), std::nullopt };
 }
 
-Notice Service::notice(Snapshot snapshot, const std::vector<Journal::Acknowledgement>& acknowledgements)
+DurableRecoveryNotice Service::notice(Snapshot snapshot, const std::vector<DurableRecoveryNoticeJournal::Acknowledgement>& acknowledgements)
 {
-    Notice notice;
+    DurableRecoveryNotice notice;
     notice.id = snapshot.id;
     notice.kind = snapshot.kind;
     if (snapshot.record) {
@@ -184,11 +181,11 @@ Notice Service::notice(Snapshot snapshot, const std::vector<Journal::Acknowledge
     return notice;
 }
 
-std::vector<Notice> Service::notices(const std::unordered_set<Uuid>& startupRecordIDs, const std::vector<std::string>& legacyPaths) const
+std::vector<DurableRecoveryNotice> Service::notices(const std::unordered_set<Uuid>& startupRecordIDs, const std::vector<std::string>& legacyPaths) const
 {
     const auto allRecords = records();
     const auto payload = noticePayload();
-    static const std::vector<Journal::ReportedRecovery> noRecoveries;
+    static const std::vector<DurableRecoveryNoticeJournal::ReportedRecovery> noRecoveries;
     const auto& recoveries = payload.reportedRecoveries ? *payload.reportedRecoveries : noRecoveries;
 
     std::vector<Snapshot> snapshots;
@@ -208,11 +205,11 @@ std::vector<Notice> Service::notices(const std::unordered_set<Uuid>& startupReco
         if (knownPaths.contains(path))
             continue;
         auto snapshot = makeLegacySnapshot(path);
-        if (!std::holds_alternative<PathState::Missing>(snapshot.paths.front().state))
+        if (!std::holds_alternative<DurableRecoveryNotice::PathState::Missing>(snapshot.paths.front().state))
             snapshots.push_back(std::move(snapshot));
     }
 
-    std::vector<Notice> notices;
+    std::vector<DurableRecoveryNotice> notices;
     notices.reserve(snapshots.size());
     for (auto& snapshot : snapshots)
         notices.push_back(notice(std::move(snapshot), payload.acknowledgements));
@@ -238,7 +235,7 @@ Service::Selection Service::selectRecords(const std::vector<std::string>& paths)
     return selection;
 }
 
-void Service::requireCurrent(const Snapshot& shown, const std::optional<Journal::Payload>& givenPayload) const
+void Service::requireCurrent(const Snapshot& shown, const std::optional<DurableRecoveryNoticeJournal::Payload>& givenPayload) const
 {
     std::optional<Snapshot> rebuilt;
     if (shown.record) {
@@ -252,7 +249,7 @@ void Service::requireCurrent(const Snapshot& shown, const std::optional<Journal:
         if (!payload.reportedRecoveries)
             throw Failure::changedSinceShown();
         const auto& recoveries = *payload.reportedRecoveries;
-        const auto found = std::find_if(recoveries.begin(), recoveries.end(), [&](const Journal::ReportedRecovery& item) { return item.id == shown.reportedRecovery->id; });
+        const auto found = std::find_if(recoveries.begin(), recoveries.end(), [&](const DurableRecoveryNoticeJournal::ReportedRecovery& item) { return item.id == shown.reportedRecovery->id; });
         if (found == recoveries.end())
             throw Failure::changedSinceShown();
         rebuilt = makeReportedSnapshot(*found);
@@ -272,7 +269,7 @@ void Service::requireCurrent(const Snapshot& shown, const std::optional<Journal:
         throw Failure::changedSinceShown();
 }
 
-void Service::acknowledge(const Notice& notice, double now) const
+void Service::acknowledge(const DurableRecoveryNotice& notice, double now) const
 {
     const auto& snapshot = notice.snapshot;
     if (!snapshot.isInspectable())
@@ -281,7 +278,7 @@ void Service::acknowledge(const Notice& notice, double now) const
     const auto fingerprint = snapshot.fingerprint();
     // The check runs again under the acknowledgement journal's locks, so nothing can change the
     // reported recoveries between it and the write; the kept files themselves are re-inspected there.
-    m_noticeJournal.acknowledge(notice.id, fingerprint, now, [&](const Journal::Payload& payload) { requireCurrent(snapshot, payload); });
+    m_noticeJournal.acknowledge(notice.id, fingerprint, now, [&](const DurableRecoveryNoticeJournal::Payload& payload) { requireCurrent(snapshot, payload); });
     // What changed after the write is told to the user; the stored fingerprint is the shown one, so
     // the next listing shows such a notice as not reviewed.
     requireCurrent(snapshot, std::nullopt);

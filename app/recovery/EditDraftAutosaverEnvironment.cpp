@@ -16,7 +16,7 @@ namespace kestrovane::EditDraftAutosaverEnvironment {
 
 namespace {
 
-const Log& logger()
+const Log& editDraftAutosaverEnvironmentLog()
 {
     static const Log log("EditDraft");
     return log;
@@ -34,7 +34,7 @@ void releaseInBackground(std::vector<std::string> paths)
             } catch (const std::exception& error) {
                 // A recording that cannot go now stays until the folder's own clean-up takes it.
                 auto [domain, code] = errorDomainCode(error);
-                logger().error("Could not delete a released temporary recording",
+                editDraftAutosaverEnvironmentLog().error("Could not delete a released temporary recording",
                     { publicField("domain", domain), publicField("code", code), privateField("error", error.what()) });
             }
         }

@@ -25,8 +25,6 @@ namespace kestrovane {
 
 namespace {
 
-using Payload = RecordingRecoveryOwnershipLedger::Payload;
-
 struct PrefixReplacement {
     std::string_view prefix;
     std::string_view replacement;
@@ -73,11 +71,11 @@ std::optional<std::int64_t> integerOf(const nlohmann::json& value)
 }
 
 // Strict: every key present with its JSON type; anything else is not a payload this ledger wrote.
-std::optional<Payload> decodeSection(const nlohmann::json& json)
+std::optional<RecordingRecoveryOwnershipLedger::Payload> decodeSection(const nlohmann::json& json)
 {
     if (!json.is_object() || !json.contains(sectionVersionKey) || !json.contains(sectionRetryKey) || !json.contains(sectionCountsKey))
         return std::nullopt;
-    Payload payload;
+    RecordingRecoveryOwnershipLedger::Payload payload;
     auto version = integerOf(json.at(sectionVersionKey));
     if (!version)
         return std::nullopt;
@@ -102,7 +100,7 @@ std::optional<Payload> decodeSection(const nlohmann::json& json)
     return payload;
 }
 
-nlohmann::json encodeSection(const Payload& payload)
+nlohmann::json encodeSection(const RecordingRecoveryOwnershipLedger::Payload& payload)
 {
     auto counts = nlohmann::json::object();
     for (const auto& [path, count] : payload.unsavedEditorSourceCounts)
@@ -209,7 +207,7 @@ RecordingRecoveryOwnershipLedger::RecordingRecoveryOwnershipLedger(const std::fi
 {
 }
 
-void RecordingRecoveryOwnershipLedger::validate(const Payload& payload) const
+void RecordingRecoveryOwnershipLedger::validate(const RecordingRecoveryOwnershipLedger::Payload& payload) const
 {
     auto valid = [&] {
         if (payload.version != payloadVersion || payload.pendingRetrySourcePaths.size() > maximumEntries
@@ -226,10 +224,10 @@ void RecordingRecoveryOwnershipLedger::validate(const Payload& payload) const
         throw LedgerError(m_storageURL);
 }
 
-Payload RecordingRecoveryOwnershipLedger::normalizedPayload(Payload payload) const
+RecordingRecoveryOwnershipLedger::Payload RecordingRecoveryOwnershipLedger::normalizedPayload(RecordingRecoveryOwnershipLedger::Payload payload) const
 {
     validate(payload);
-    Payload normalized;
+    RecordingRecoveryOwnershipLedger::Payload normalized;
     normalized.version = payload.version;
     for (const auto& path : payload.pendingRetrySourcePaths)
         normalized.pendingRetrySourcePaths.push_back(normalizedPath(path));
@@ -247,24 +245,24 @@ Payload RecordingRecoveryOwnershipLedger::normalizedPayload(Payload payload) con
     return normalized;
 }
 
-Payload RecordingRecoveryOwnershipLedger::storedPayload(const DurableTemporaryJournalEnvelope& envelope) const
+RecordingRecoveryOwnershipLedger::Payload RecordingRecoveryOwnershipLedger::storedPayload(const DurableTemporaryJournalEnvelope& envelope) const
 {
     if (!envelope.records.empty() || envelope.activeRecordingSession)
         throw LedgerError(m_storageURL);
     if (!envelope.recordingRecoveryOwnership)
-        return Payload::empty();
+        return RecordingRecoveryOwnershipLedger::Payload::empty();
     auto payload = decodeSection(*envelope.recordingRecoveryOwnership);
     if (!payload)
         throw LedgerError(m_storageURL);
     return normalizedPayload(std::move(*payload));
 }
 
-Payload RecordingRecoveryOwnershipLedger::lockedRead() const
+RecordingRecoveryOwnershipLedger::Payload RecordingRecoveryOwnershipLedger::lockedRead() const
 {
     return m_journal->withLockedEnvelope(false, [&](DurableTemporaryJournalEnvelope& envelope) { return storedPayload(envelope); });
 }
 
-void RecordingRecoveryOwnershipLedger::mutatePayload(const std::function<void(Payload&)>& change) const
+void RecordingRecoveryOwnershipLedger::mutatePayload(const std::function<void(RecordingRecoveryOwnershipLedger::Payload&)>& change) const
 {
     // Everything that can refuse runs before the write-back, so a refused change leaves the file as
     // it was.
@@ -284,13 +282,13 @@ void RecordingRecoveryOwnershipLedger::mutatePayload(const std::function<void(Pa
     }
 }
 
-std::optional<Payload> RecordingRecoveryOwnershipLedger::legacySnapshot() const
+std::optional<RecordingRecoveryOwnershipLedger::Payload> RecordingRecoveryOwnershipLedger::legacySnapshot() const
 {
     auto retry = m_userDefaults->value(legacyPendingRetrySourcePathsKey);
     auto counts = m_userDefaults->value(legacyUnsavedEditorSourceCountsKey);
     if (!retry && !counts)
         return std::nullopt;
-    Payload legacy;
+    RecordingRecoveryOwnershipLedger::Payload legacy;
     if (retry) {
         auto array = retry->as<DefaultsArray>();
         if (!array)
@@ -322,7 +320,7 @@ void RecordingRecoveryOwnershipLedger::migrateLegacyIfNeeded() const
     if (!legacy)
         return;
     // A union and a maximum: running the merge again after the keys failed to go changes nothing.
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRecoveryOwnershipLedger::Payload& payload) {
         payload.pendingRetrySourcePaths
             = EquivalentText::sortedDistinct(joined(std::move(payload.pendingRetrySourcePaths), legacy->pendingRetrySourcePaths));
         for (const auto& [path, count] : legacy->unsavedEditorSourceCounts) {
@@ -355,7 +353,7 @@ void RecordingRecoveryOwnershipLedger::protectUnsavedEditorSource(const std::fil
     auto path = normalizedPath(recordingURL.string());
     migrateLegacyIfNeeded();
     // A count that would pass the limit fails validation, and nothing is written.
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRecoveryOwnershipLedger::Payload& payload) {
         auto entry = findEquivalent(payload.unsavedEditorSourceCounts, path);
         if (entry == payload.unsavedEditorSourceCounts.end())
             entry = payload.unsavedEditorSourceCounts.emplace(path, 0).first;
@@ -367,7 +365,7 @@ void RecordingRecoveryOwnershipLedger::releaseUnsavedEditorSource(const std::fil
 {
     auto path = normalizedPath(recordingURL.string());
     migrateLegacyIfNeeded();
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRecoveryOwnershipLedger::Payload& payload) {
         auto entry = findEquivalent(payload.unsavedEditorSourceCounts, path);
         if (entry == payload.unsavedEditorSourceCounts.end())
             return;
@@ -382,7 +380,7 @@ void RecordingRecoveryOwnershipLedger::clearUnsavedEditorSourceProtection(const 
 {
     auto path = normalizedPath(recordingURL.string());
     migrateLegacyIfNeeded();
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRecoveryOwnershipLedger::Payload& payload) {
         auto entry = findEquivalent(payload.unsavedEditorSourceCounts, path);
         if (entry != payload.unsavedEditorSourceCounts.end())
             payload.unsavedEditorSourceCounts.erase(entry);
@@ -397,7 +395,7 @@ void RecordingRecoveryOwnershipLedger::protectPendingRetrySources(const std::vec
     if (paths.empty())
         return;
     migrateLegacyIfNeeded();
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRecoveryOwnershipLedger::Payload& payload) {
         payload.pendingRetrySourcePaths = EquivalentText::sortedDistinct(joined(std::move(payload.pendingRetrySourcePaths), paths));
     });
 }
@@ -406,19 +404,19 @@ void RecordingRecoveryOwnershipLedger::removePendingRetrySource(const std::files
 {
     auto path = normalizedPath(sourceURL.string());
     migrateLegacyIfNeeded();
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRecoveryOwnershipLedger::Payload& payload) {
         std::erase_if(payload.pendingRetrySourcePaths, [&](const std::string& stored) { return canonicallyEquivalent(stored, path); });
     });
 }
 
-Payload RecordingRecoveryOwnershipLedger::loadedPayload() const
+RecordingRecoveryOwnershipLedger::Payload RecordingRecoveryOwnershipLedger::loadedPayload() const
 {
     auto outcome = loadOutcome();
     if (auto* valid = std::get_if<Valid>(&outcome))
         return std::move(valid->payload);
     if (auto* unreadable = std::get_if<UnreadableOrCorrupt>(&outcome))
         throw LedgerError(unreadable->storageURL);
-    return Payload::empty();
+    return RecordingRecoveryOwnershipLedger::Payload::empty();
 }
 
 std::vector<std::filesystem::path> RecordingRecoveryOwnershipLedger::pendingRetrySourceURLs() const
@@ -460,7 +458,7 @@ void RecordingRecoveryOwnershipLedger::prune(ProtectedSet set, FileSystem& fileM
     // protected a path again for a new recording at the same place, so under the lock each candidate
     // is looked at once more, and only what is still gone or empty loses its protection.
     auto stillStale = [&](const std::string& path) { return candidates.contains(EquivalentText::key(path)) && isStale(path, fileManager); };
-    mutatePayload([&](Payload& stored) {
+    mutatePayload([&](RecordingRecoveryOwnershipLedger::Payload& stored) {
         if (set == ProtectedSet::pendingRetrySources)
             std::erase_if(stored.pendingRetrySourcePaths, stillStale);
         else

@@ -20,20 +20,18 @@ namespace kestrovane {
 
 namespace {
 
-using Journal = RecordingRescueNoticeJournal;
-using Payload = Journal::Payload;
-using Record = Journal::Record;
-using PlannedEntry = Journal::PlannedEntry;
+using Record = RecordingRescueNoticeJournal::Record;
+using PlannedEntry = RecordingRescueNoticeJournal::PlannedEntry;
 
 bool isCanonicalAbsolutePath(const std::string& path)
 {
-    return path.starts_with('/') && path.size() <= Journal::maximumPathBytes && path.find('\0') == std::string::npos
+    return path.starts_with('/') && path.size() <= RecordingRescueNoticeJournal::maximumPathBytes && path.find('\0') == std::string::npos
         && standardizedFilePath(path) == path;
 }
 
 bool isValidFilename(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.size() <= Journal::maximumFilenameBytes
+    return !name.empty() && name != "." && name != ".." && name.size() <= RecordingRescueNoticeJournal::maximumFilenameBytes
         && name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
@@ -46,10 +44,10 @@ bool isValidRecord(const Record& record)
 {
     if (!std::isfinite(record.createdAt) || (record.acknowledgedAt && !std::isfinite(*record.acknowledgedAt)))
         return false;
-    if (!isStoredText(record.context, Journal::maximumContextBytes) || !isStoredText(record.appVersion, Journal::maximumVersionTextBytes)
-        || !isStoredText(record.buildNumber, Journal::maximumVersionTextBytes))
+    if (!isStoredText(record.context, RecordingRescueNoticeJournal::maximumContextBytes) || !isStoredText(record.appVersion, RecordingRescueNoticeJournal::maximumVersionTextBytes)
+        || !isStoredText(record.buildNumber, RecordingRescueNoticeJournal::maximumVersionTextBytes))
         return false;
-    if (record.plannedEntries.size() > Journal::maximumEntriesPerRecord || record.rescuedFilenames.size() > Journal::maximumEntriesPerRecord)
+    if (record.plannedEntries.size() > RecordingRescueNoticeJournal::maximumEntriesPerRecord || record.rescuedFilenames.size() > RecordingRescueNoticeJournal::maximumEntriesPerRecord)
         return false;
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
@@ -73,9 +71,9 @@ bool isValidRecord(const Record& record)
     return std::ranges::all_of(record.rescuedFilenames, [&](const std::string& name) { return planned.contains(EquivalentText::key(name)); });
 }
 
-bool isValidPayload(const Payload& payload)
+bool isValidPayload(const RecordingRescueNoticeJournal::Payload& payload)
 {
-    if (payload.version != Journal::payloadVersion || payload.records.size() > Journal::maximumRecords)
+    if (payload.version != RecordingRescueNoticeJournal::payloadVersion || payload.records.size() > RecordingRescueNoticeJournal::maximumRecords)
         return false;
     std::set<std::string> folders;
     std::set<Uuid> identifiers;
@@ -119,9 +117,9 @@ Record decodeRecord(const nlohmann::json& json)
     return record;
 }
 
-Payload decodeSection(const nlohmann::json& json)
+RecordingRescueNoticeJournal::Payload decodeSection(const nlohmann::json& json)
 {
-    Payload payload;
+    RecordingRescueNoticeJournal::Payload payload;
     payload.version = readInt64(json.at("version"));
     const auto& records = json.at("records");
     if (!records.is_array())
@@ -151,7 +149,7 @@ nlohmann::json encodeRecord(const Record& record)
     return json;
 }
 
-nlohmann::json encodeSection(const Payload& payload)
+nlohmann::json encodeSection(const RecordingRescueNoticeJournal::Payload& payload)
 {
     auto records = nlohmann::json::array();
     for (const auto& record : payload.records)
@@ -168,11 +166,11 @@ void sortRecords(std::vector<Record>& records)
     });
 }
 
-Record* recordWithID(Payload& payload, const Uuid& recordID)
+Record* recordWithID(RecordingRescueNoticeJournal::Payload& payload, const Uuid& recordID)
 {
     auto found = std::ranges::find(payload.records, recordID, &Record::id);
     if (found == payload.records.end())
-        throw Journal::JournalError::missingPreparedRecord(recordID);
+        throw RecordingRescueNoticeJournal::JournalError::missingPreparedRecord(recordID);
     return &*found;
 }
 
@@ -201,7 +199,7 @@ bool Record::operator==(const Record& other) const
         && equivalentTexts(rescuedFilenames, other.rescuedFilenames) && acknowledgedAt == other.acknowledgedAt;
 }
 
-Journal::JournalError::JournalError(Kind kind, std::filesystem::path storageURL, Uuid recordID)
+RecordingRescueNoticeJournal::JournalError::JournalError(Kind kind, std::filesystem::path storageURL, Uuid recordID)
     : Error(kind == Kind::unreadableOrCorrupt ? "recordingRescueNotices.unreadableOrCorrupt" : "recordingRescueNotices.missingPreparedRecord",
           kind == Kind::unreadableOrCorrupt ? "The recording rescue notice journal is unreadable or corrupt."
                                             : "The recording rescue notice journal has no record with this identifier.",
@@ -212,12 +210,12 @@ Journal::JournalError::JournalError(Kind kind, std::filesystem::path storageURL,
 {
 }
 
-Journal::JournalError Journal::JournalError::unreadableOrCorrupt(std::filesystem::path storageURL)
+RecordingRescueNoticeJournal::JournalError RecordingRescueNoticeJournal::JournalError::unreadableOrCorrupt(std::filesystem::path storageURL)
 {
     return JournalError(Kind::unreadableOrCorrupt, std::move(storageURL), Uuid());
 }
 
-Journal::JournalError Journal::JournalError::missingPreparedRecord(Uuid recordID)
+RecordingRescueNoticeJournal::JournalError RecordingRescueNoticeJournal::JournalError::missingPreparedRecord(Uuid recordID)
 {
     return JournalError(Kind::missingPreparedRecord, {}, recordID);
 }
@@ -240,13 +238,13 @@ RecordingRescueNoticeJournal::RecordingRescueNoticeJournal(const std::optional<s
 {
 }
 
-Payload RecordingRescueNoticeJournal::storedPayload(const DurableTemporaryJournalEnvelope& envelope) const
+RecordingRescueNoticeJournal::Payload RecordingRescueNoticeJournal::storedPayload(const DurableTemporaryJournalEnvelope& envelope) const
 {
     // A file of this journal holds nothing but its own section.
     if (!envelope.records.empty() || envelope.activeRecordingSession || envelope.recordingRecoveryOwnership
         || envelope.recoveryNoticeAcknowledgements)
         throw JournalError::unreadableOrCorrupt(m_storageURL);
-    auto payload = envelope.recordingRescueNotices ? decodeSection(*envelope.recordingRescueNotices) : Payload::empty();
+    auto payload = envelope.recordingRescueNotices ? decodeSection(*envelope.recordingRescueNotices) : RecordingRescueNoticeJournal::Payload::empty();
     if (!isValidPayload(payload))
         throw JournalError::unreadableOrCorrupt(m_storageURL);
     return payload;
@@ -260,10 +258,10 @@ static auto translatingFailures(const std::filesystem::path& storageURL, Operati
 {
     try {
         return operation();
-    } catch (const Journal::JournalError&) {
+    } catch (const RecordingRescueNoticeJournal::JournalError&) {
         throw;
     } catch (...) {
-        throw Journal::JournalError::unreadableOrCorrupt(storageURL);
+        throw RecordingRescueNoticeJournal::JournalError::unreadableOrCorrupt(storageURL);
     }
 }
 
@@ -274,7 +272,7 @@ std::vector<Record> RecordingRescueNoticeJournal::lockedRead() const
     });
 }
 
-void RecordingRescueNoticeJournal::mutatePayload(const std::function<void(Payload&)>& change) const
+void RecordingRescueNoticeJournal::mutatePayload(const std::function<void(RecordingRescueNoticeJournal::Payload&)>& change) const
 {
     translatingFailures(m_storageURL, [&] {
         // Everything that can refuse runs before the write-back, so a refused change leaves the file
@@ -298,7 +296,7 @@ Record RecordingRescueNoticeJournal::prepare(const std::filesystem::path& direct
     auto record = translatingFailures(m_storageURL, [&] {
         return Record { Uuid::random(), createdAt, context, folderPath(directoryURL), entries, appVersion, buildNumber, {}, std::nullopt };
     });
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRescueNoticeJournal::Payload& payload) {
         auto folder = EquivalentText::key(record.directoryPath);
         std::erase_if(payload.records, [&](const Record& stored) { return EquivalentText::key(stored.directoryPath) == folder; });
         payload.records.push_back(record);
@@ -310,7 +308,7 @@ Record RecordingRescueNoticeJournal::prepare(const std::filesystem::path& direct
 Record RecordingRescueNoticeJournal::commit(const Uuid& recordID, const std::vector<std::string>& rescuedFilenames) const
 {
     Record committed;
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRescueNoticeJournal::Payload& payload) {
         auto* record = recordWithID(payload, recordID);
         record->rescuedFilenames = EquivalentText::sortedDistinct(rescuedFilenames);
         committed = *record;
@@ -320,13 +318,13 @@ Record RecordingRescueNoticeJournal::commit(const Uuid& recordID, const std::vec
 
 void RecordingRescueNoticeJournal::acknowledge(const Uuid& recordID, double now) const
 {
-    mutatePayload([&](Payload& payload) { recordWithID(payload, recordID)->acknowledgedAt = now; });
+    mutatePayload([&](RecordingRescueNoticeJournal::Payload& payload) { recordWithID(payload, recordID)->acknowledgedAt = now; });
 }
 
 void RecordingRescueNoticeJournal::acknowledge(const std::filesystem::path& directoryURL, double now) const
 {
     auto path = translatingFailures(m_storageURL, [&] { return folderPath(directoryURL); });
-    mutatePayload([&](Payload& payload) {
+    mutatePayload([&](RecordingRescueNoticeJournal::Payload& payload) {
         auto folder = EquivalentText::key(path);
         auto found = std::ranges::find_if(payload.records, [&](const Record& record) { return EquivalentText::key(record.directoryPath) == folder; });
         if (found != payload.records.end()) {

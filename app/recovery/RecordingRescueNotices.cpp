@@ -18,9 +18,6 @@ namespace kestrovane {
 
 namespace {
 
-using Store = RecordingRescueStore;
-using Journal = RecordingRescueNoticeJournal;
-
 // The manifest is small; anything larger is not one.
 constexpr std::size_t maximumManifestBytes = 1 << 20;
 
@@ -62,7 +59,7 @@ std::optional<std::string> readSmallRegularFile(int directory, const std::string
 
 }
 
-std::optional<RecordingRescueNotice> Store::loadNotice(const std::filesystem::path& folder, const Journal::Record* record) const
+std::optional<RecordingRescueNotice> RecordingRescueStore::loadNotice(const std::filesystem::path& folder, const RecordingRescueNoticeJournal::Record* record) const
 {
     auto& fileSystem = *m_fileSystem;
     const auto fd = openFolder(folder, fileSystem);
@@ -100,21 +97,21 @@ std::optional<RecordingRescueNotice> Store::loadNotice(const std::filesystem::pa
         }
         result.createdAt = birth.value_or(std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now()));
     }
-    auto pick = [&](const std::string Journal::Record::*recordField, const std::string RecordingRescueManifest::*manifestField) {
+    auto pick = [&](const std::string RecordingRescueNoticeJournal::Record::*recordField, const std::string RecordingRescueManifest::*manifestField) {
         if (record)
             return record->*recordField;
         if (manifest)
             return (*manifest).*manifestField;
         return std::string(RecordingRescueManifest::unknownText);
     };
-    result.context = pick(&Journal::Record::context, &RecordingRescueManifest::context);
-    result.appVersion = pick(&Journal::Record::appVersion, &RecordingRescueManifest::appVersion);
-    result.buildNumber = pick(&Journal::Record::buildNumber, &RecordingRescueManifest::buildNumber);
+    result.context = pick(&RecordingRescueNoticeJournal::Record::context, &RecordingRescueManifest::context);
+    result.appVersion = pick(&RecordingRescueNoticeJournal::Record::appVersion, &RecordingRescueManifest::appVersion);
+    result.buildNumber = pick(&RecordingRescueNoticeJournal::Record::buildNumber, &RecordingRescueManifest::buildNumber);
     result.rescuedFiles = std::move(names);
     return RecordingRescueNotice { standardizedFilePath(folder.string()), std::move(result) };
 }
 
-std::vector<std::filesystem::path> Store::discoveredRescueDirectories(const std::filesystem::path& root) const
+std::vector<std::filesystem::path> RecordingRescueStore::discoveredRescueDirectories(const std::filesystem::path& root) const
 {
     auto& fileSystem = *m_fileSystem;
     std::optional<FileDescriptor> fd;
@@ -143,7 +140,7 @@ std::vector<std::filesystem::path> Store::discoveredRescueDirectories(const std:
     return folders;
 }
 
-std::optional<RecordingRescueNotice> Store::peekPendingNotice(const std::filesystem::path& rescueRoot) const
+std::optional<RecordingRescueNotice> RecordingRescueStore::peekPendingNotice(const std::filesystem::path& rescueRoot) const
 {
     const auto records = m_noticeJournal.records();
     std::set<std::string> acknowledged;
@@ -180,7 +177,7 @@ std::optional<RecordingRescueNotice> Store::peekPendingNotice(const std::filesys
     return std::nullopt;
 }
 
-std::optional<RecordingRescueNotice> Store::peekPendingNotice() const
+std::optional<RecordingRescueNotice> RecordingRescueStore::peekPendingNotice() const
 {
     requireLease();
     try {
@@ -192,7 +189,7 @@ std::optional<RecordingRescueNotice> Store::peekPendingNotice() const
     }
 }
 
-void Store::acknowledgePendingNotice(const RecordingRescueNotice& notice, Iso8601::Instant now)
+void RecordingRescueStore::acknowledgePendingNotice(const RecordingRescueNotice& notice, Iso8601::Instant now)
 {
     requireLease();
     try {
@@ -205,7 +202,7 @@ void Store::acknowledgePendingNotice(const RecordingRescueNotice& notice, Iso860
 
 // MARK: - The pending-directory list of the defaults
 
-std::vector<std::filesystem::path> Store::legacyPendingDirectoryURLs() const
+std::vector<std::filesystem::path> RecordingRescueStore::legacyPendingDirectoryURLs() const
 {
     std::lock_guard guard(pendingNoticeLock());
     std::vector<std::filesystem::path> folders;
@@ -220,7 +217,7 @@ std::vector<std::filesystem::path> Store::legacyPendingDirectoryURLs() const
     return folders;
 }
 
-void Store::enqueuePendingNoticeDirectoryPath(const std::filesystem::path& folder) const
+void RecordingRescueStore::enqueuePendingNoticeDirectoryPath(const std::filesystem::path& folder) const
 {
     std::lock_guard guard(pendingNoticeLock());
     DefaultsArray array;
@@ -248,7 +245,7 @@ void Store::enqueuePendingNoticeDirectoryPath(const std::filesystem::path& folde
         m_userDefaults->set(pendingDirectoryPathsKey, array);
 }
 
-void Store::removeLegacyPendingDirectoryPath(const std::filesystem::path& folder) const
+void RecordingRescueStore::removeLegacyPendingDirectoryPath(const std::filesystem::path& folder) const
 {
     std::lock_guard guard(pendingNoticeLock());
     const auto path = canonicalFolderPath(folder);

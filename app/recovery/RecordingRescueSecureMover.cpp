@@ -1,6 +1,7 @@
 #include "app/recovery/RecordingRescueSecureMover.h"
 
 #include "platform/fs/PosixError.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,7 +10,6 @@ namespace kestrovane::RecordingRescueSecureMover {
 
 namespace {
 
-constexpr int directoryOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // O_NONBLOCK so that a FIFO that reached the destination cannot stall the check; it changes nothing
 // for the regular files and folders the rescue moves.
 constexpr int movedEntryOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -53,7 +53,7 @@ ItemIdentity identityOf(const FileStatus& status)
 
 FileDescriptor openDirectory(const std::string& path, FileSystem& fileSystem)
 {
-    return fileSystem.openAt(AT_FDCWD, path, directoryOpenFlags);
+    return fileSystem.openAt(AT_FDCWD, path, folderOpenFlags);
 }
 
 DirectoryIdentity directoryIdentity(int fd, FileSystem& fileSystem)
@@ -179,7 +179,7 @@ ClaimedDirectory claimSubdirectory(const std::string& named, const std::filesyst
 
     fileSystem.makeDirectoryAt(parent.get(), named, 0700);
     try {
-        auto created = fileSystem.openAt(parent.get(), named, directoryOpenFlags);
+        auto created = fileSystem.openAt(parent.get(), named, folderOpenFlags);
         auto identity = directoryIdentity(created.get(), fileSystem);
         auto url = in / named;
         try {

@@ -16,6 +16,7 @@
 #include "platform/fs/PathResolution.h"
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,10 +34,7 @@ namespace kestrovane {
 
 namespace {
 
-using Store = RecordingRescueStore;
-using Journal = RecordingRescueNoticeJournal;
-
-const Log& logger()
+const Log& recordingRescueStoreLog()
 {
     static const Log log("RecordingRescueStore");
     return log;
@@ -79,23 +77,21 @@ VersionInfo appVersionInfo()
     return { info.shortVersionString.value_or(RecordingRescueManifest::unknownText), info.bundleVersion.value_or(RecordingRescueManifest::unknownText) };
 }
 
-constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 }
 
-Store::RecordingRescueStore()
+RecordingRescueStore::RecordingRescueStore()
     : RecordingRescueStore(Locations {}, RecordingStorageNamespace::currentRecoveryUserDefaults(), &SharedRecoveryProcessLease::shared(),
           FileSystem::real())
 {
 }
 
-Store::RecordingRescueStore(RecordingRecoveryOwnershipLedger ownershipLedger)
+RecordingRescueStore::RecordingRescueStore(RecordingRecoveryOwnershipLedger ownershipLedger)
     : RecordingRescueStore()
 {
     m_ownershipLedger = std::move(ownershipLedger);
 }
 
-Store::RecordingRescueStore(Locations locations, std::shared_ptr<UserDefaults> userDefaults, SharedRecoveryProcessLease* lease,
+RecordingRescueStore::RecordingRescueStore(Locations locations, std::shared_ptr<UserDefaults> userDefaults, SharedRecoveryProcessLease* lease,
     FileSystem& fileSystem, std::function<TemporaryRecordingStore()> temporaryStore)
     : m_customDirectoryURL(locations.directoryURL)
     , m_userDefaults(std::move(userDefaults))
@@ -104,7 +100,7 @@ Store::RecordingRescueStore(Locations locations, std::shared_ptr<UserDefaults> u
                                            : RecordingStorageNamespace::currentApplicationSupportDirectoryURL() / RecordingRecoveryOwnershipLedger::defaultFilename,
           m_userDefaults, lease, fileSystem)
     , m_noticeJournal(locations.journalURL ? locations.journalURL
-              : locations.directoryURL     ? std::optional(locations.directoryURL->parent_path() / Journal::defaultFilename)
+              : locations.directoryURL     ? std::optional(locations.directoryURL->parent_path() / RecordingRescueNoticeJournal::defaultFilename)
                                            : std::nullopt,
           lease, fileSystem)
     , m_lease(lease)
@@ -115,34 +111,34 @@ Store::RecordingRescueStore(Locations locations, std::shared_ptr<UserDefaults> u
         m_temporaryStore = [lease] { return TemporaryRecordingStore(std::nullopt, lease); };
 }
 
-RecordingRecoveryOwnershipLedger::LoadOutcome Store::recoveryOwnershipLoadOutcome() const
+RecordingRecoveryOwnershipLedger::LoadOutcome RecordingRescueStore::recoveryOwnershipLoadOutcome() const
 {
     return m_ownershipLedger.loadOutcome();
 }
 
-void Store::requireLease() const
+void RecordingRescueStore::requireLease() const
 {
     if (m_lease)
         m_lease->requireMutationOwnership();
 }
 
-std::filesystem::path Store::rootURL() const
+std::filesystem::path RecordingRescueStore::rootURL() const
 {
     return m_customDirectoryURL ? *m_customDirectoryURL : RecordingStorageNamespace::currentApplicationSupportDirectoryURL() / rescueFolderName;
 }
 
-bool Store::isMissingFileError(const std::exception& error)
+bool RecordingRescueStore::isMissingFileError(const std::exception& error)
 {
     return kestrovane::isMissingFileError(error);
 }
 
-void Store::syncDirectory(const std::filesystem::path& url, FileSystem& fileSystem)
+void RecordingRescueStore::syncDirectory(const std::filesystem::path& url, FileSystem& fileSystem)
 {
-    auto fd = fileSystem.openAt(AT_FDCWD, url.string(), directoryFlags);
+    auto fd = fileSystem.openAt(AT_FDCWD, url.string(), folderOpenFlags);
     fileSystem.sync(fd.get());
 }
 
-void Store::syncRegularFile(const std::filesystem::path& url, std::optional<std::int64_t> expectedSize, FileSystem& fileSystem)
+void RecordingRescueStore::syncRegularFile(const std::filesystem::path& url, std::optional<std::int64_t> expectedSize, FileSystem& fileSystem)
 {
     auto fd = fileSystem.openAt(AT_FDCWD, url.string(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     FileStatus status;
@@ -156,20 +152,20 @@ void Store::syncRegularFile(const std::filesystem::path& url, std::optional<std:
     fileSystem.sync(fd.get());
 }
 
-std::mutex& Store::pendingNoticeLock()
+std::mutex& RecordingRescueStore::pendingNoticeLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::filesystem::path Store::rescueDirectoryRoot(bool createIfNeeded) const
+std::filesystem::path RecordingRescueStore::rescueDirectoryRoot(bool createIfNeeded) const
 {
     if (createIfNeeded)
         requireLease();
     const auto root = rootURL();
     auto& fileSystem = *m_fileSystem;
     auto proveDirectory = [&] {
-        auto fd = fileSystem.openAt(AT_FDCWD, root.string(), directoryFlags);
+        auto fd = fileSystem.openAt(AT_FDCWD, root.string(), folderOpenFlags);
         if (!fileSystem.status(fd.get()).isDirectory())
             throw PosixError(ENOTDIR, "open", root.string());
     };
@@ -189,7 +185,7 @@ std::filesystem::path Store::rescueDirectoryRoot(bool createIfNeeded) const
     throw FileError::aboutFile(FileError::Code::fileReadCorruptFile, root);
 }
 
-std::string Store::rescueFolderBaseName(Iso8601::Instant now)
+std::string RecordingRescueStore::rescueFolderBaseName(Iso8601::Instant now)
 {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(now).time_since_epoch().count();
     const auto time = static_cast<std::time_t>(seconds);
@@ -203,7 +199,7 @@ std::string Store::rescueFolderBaseName(Iso8601::Instant now)
     return std::string(text, length);
 }
 
-RecordingRescueSecureMover::ClaimedDirectory Store::makeRescueSubdirectory(Iso8601::Instant now) const
+RecordingRescueSecureMover::ClaimedDirectory RecordingRescueStore::makeRescueSubdirectory(Iso8601::Instant now) const
 {
     const auto root = rescueDirectoryRoot(true);
     const auto base = rescueFolderBaseName(now);
@@ -218,7 +214,7 @@ RecordingRescueSecureMover::ClaimedDirectory Store::makeRescueSubdirectory(Iso86
     }
 }
 
-std::vector<Store::PlannedMove> Store::makePlannedEntries(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& rescueDirectory)
+std::vector<RecordingRescueStore::PlannedMove> RecordingRescueStore::makePlannedEntries(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& rescueDirectory)
 {
     std::vector<PlannedMove> planned;
     std::set<std::string> taken;
@@ -259,7 +255,7 @@ std::vector<Store::PlannedMove> Store::makePlannedEntries(const std::vector<std:
     return planned;
 }
 
-void Store::writeManifest(const RecordingRescueManifest& manifest, const std::filesystem::path& folder) const
+void RecordingRescueStore::writeManifest(const RecordingRescueManifest& manifest, const std::filesystem::path& folder) const
 {
     const auto url = folder / RecordingRescueManifest::filename;
     writeFileDurably(url, manifest.encoded(), 0600);
@@ -267,7 +263,7 @@ void Store::writeManifest(const RecordingRescueManifest& manifest, const std::fi
     syncDirectory(folder, *m_fileSystem);
 }
 
-std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesystem::path>& segmentURLs, std::string_view contextView,
+std::optional<RecordingRescueNotice> RecordingRescueStore::rescue(const std::vector<std::filesystem::path>& segmentURLs, std::string_view contextView,
     Iso8601::Instant now, bool skipProcessOwnedSources)
 {
     const std::string context(contextView);
@@ -290,7 +286,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
             if (isMissingFileError(error))
                 continue;
             retained.emplace_back(path);
-            logger().error("Could not inspect rescue source %{private}s (context=%{public}s); retaining it for retry: %{private}s",
+            recordingRescueStoreLog().error("Could not inspect rescue source %{private}s (context=%{public}s); retaining it for retry: %{private}s",
                 { privateField("file", lastComponent(candidate)), publicField("context", context), privateField("error", errorDescription(std::current_exception())) });
             continue;
         }
@@ -304,7 +300,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
             continue;
         }
         retained.emplace_back(path);
-        logger().error("Refused non-regular rescue source %{private}s (context=%{public}s); retaining its path for review.",
+        recordingRescueStoreLog().error("Refused non-regular rescue source %{private}s (context=%{public}s); retaining its path for review.",
             { privateField("file", lastComponent(candidate)), publicField("context", context) });
     }
 
@@ -323,7 +319,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
         claimed = makeRescueSubdirectory(now);
     } catch (const std::exception& error) {
         const auto domainCode = errorDomainCode(error);
-        logger().error("Failed to create rescue directory (context=%{public}s): domain=%{public}s code=%{public}ld description=%{private}s. "
+        recordingRescueStoreLog().error("Failed to create rescue directory (context=%{public}s): domain=%{public}s code=%{public}ld description=%{private}s. "
                        "Leaving original segment files in place.",
             { publicField("context", context), publicField("domain", domainCode.domain), publicField("code", domainCode.code),
                 privateField("description", errorDescription(std::current_exception())) });
@@ -333,7 +329,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
     // 7, 8. The plan and the prepared intent.
     const auto planned = makePlannedEntries(sources, claimed.url);
     const auto version = appVersionInfo();
-    std::vector<Journal::PlannedEntry> entries;
+    std::vector<RecordingRescueNoticeJournal::PlannedEntry> entries;
     entries.reserve(planned.size());
     for (const auto& move : planned)
         entries.push_back({ canonicalPathOf(move.source), move.destination.filename().string() });
@@ -356,7 +352,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
                 std::unique_lock guard(TemporaryRecordingOwnershipRegistry::lock());
                 if (TemporaryRecordingOwnershipRegistry::ownerCountWhileLocked(owner) != 0) {
                     guard.unlock();
-                    logger().info("Deferred rescue for current-process owned source %{private}s", { privateField("file", lastComponent(move.source)) });
+                    recordingRescueStoreLog().info("Deferred rescue for current-process owned source %{private}s", { privateField("file", lastComponent(move.source)) });
                     continue;
                 }
                 attempt();
@@ -367,7 +363,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
                 moveError && moveError->kind() == RecordingRescueSecureMover::MoveError::Kind::failedAfterRename)
                 throw;
             const auto domainCode = errorDomainCode(error);
-            logger().error("Failed to rescue %{private}s (context=%{public}s): domain=%{public}s code=%{public}ld description=%{private}s. "
+            recordingRescueStoreLog().error("Failed to rescue %{private}s (context=%{public}s): domain=%{public}s code=%{public}ld description=%{private}s. "
                            "Leaving original file in place.",
                 { privateField("file", lastComponent(move.source)), publicField("context", context), publicField("domain", domainCode.domain),
                     publicField("code", domainCode.code), privateField("description", errorDescription(std::current_exception())) });
@@ -396,7 +392,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
         writeManifest(manifest, claimed.url);
     } catch (const std::exception& error) {
         const auto domainCode = errorDomainCode(error);
-        logger().error("Failed to write rescue manifest for %{private}s: domain=%{public}s code=%{public}ld description=%{private}s",
+        recordingRescueStoreLog().error("Failed to write rescue manifest for %{private}s: domain=%{public}s code=%{public}ld description=%{private}s",
             { privateField("folder", lastComponent(claimed.url)), publicField("domain", domainCode.domain), publicField("code", domainCode.code),
                 privateField("description", errorDescription(std::current_exception())) });
     }
@@ -418,7 +414,7 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
         m_ownershipLedger.removePendingRetrySource(move.source);
 
     // 15, 16.
-    logger().error("Rescued %{public}ld recording segment(s) to %{private}s (context=%{public}s)",
+    recordingRescueStoreLog().error("Rescued %{public}ld recording segment(s) to %{private}s (context=%{public}s)",
         { publicField("count", static_cast<std::int64_t>(moved.size())), privateField("folder", lastComponent(claimed.url)),
             publicField("context", context) });
     return RecordingRescueNotice { claimed.url, manifest };
@@ -426,22 +422,22 @@ std::optional<RecordingRescueNotice> Store::rescue(const std::vector<std::filesy
 
 // MARK: - The interface's ledger and temporary-store operations
 
-void Store::protectUnsavedEditorSource(const std::filesystem::path& recordingURL)
+void RecordingRescueStore::protectUnsavedEditorSource(const std::filesystem::path& recordingURL)
 {
     m_ownershipLedger.protectUnsavedEditorSource(recordingURL);
 }
 
-void Store::releaseUnsavedEditorSource(const std::filesystem::path& recordingURL)
+void RecordingRescueStore::releaseUnsavedEditorSource(const std::filesystem::path& recordingURL)
 {
     m_ownershipLedger.releaseUnsavedEditorSource(recordingURL);
 }
 
-void Store::clearUnsavedEditorSourceProtection(const std::filesystem::path& recordingURL)
+void RecordingRescueStore::clearUnsavedEditorSourceProtection(const std::filesystem::path& recordingURL)
 {
     m_ownershipLedger.clearUnsavedEditorSourceProtection(recordingURL);
 }
 
-void Store::deleteTemporaryRecording(const std::filesystem::path& recordingURL)
+void RecordingRescueStore::deleteTemporaryRecording(const std::filesystem::path& recordingURL)
 {
     m_temporaryStore().deleteTemporaryRecording(recordingURL);
 }

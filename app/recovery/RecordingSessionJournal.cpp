@@ -22,21 +22,18 @@ namespace kestrovane {
 
 namespace {
 
-using Journal = RecordingSessionJournal;
-using Payload = Journal::Payload;
-
-const Log& logger()
+const Log& recordingSessionJournalLog()
 {
     static const Log log("RecordingSessionJournal");
     return log;
 }
 
 // All six keys are required; unknown keys are ignored.
-Payload decodeSession(const nlohmann::json& json)
+RecordingSessionJournal::Payload decodeSession(const nlohmann::json& json)
 {
     if (!json.is_object())
         throwTypeMismatch("Dictionary", json, {});
-    Payload payload;
+    RecordingSessionJournal::Payload payload;
     payload.launchToken = Uuid::decode(json.at("launchToken"));
     payload.startedAt = readDouble(json.at("startedAt"));
     payload.updatedAt = readDouble(json.at("updatedAt"));
@@ -50,7 +47,7 @@ Payload decodeSession(const nlohmann::json& json)
     return payload;
 }
 
-nlohmann::json encodeSession(const Payload& payload)
+nlohmann::json encodeSession(const RecordingSessionJournal::Payload& payload)
 {
     return {
         { "launchToken", payload.launchToken.string() },
@@ -66,7 +63,7 @@ nlohmann::json encodeSession(const Payload& payload)
 // is refused like any other path this journal would not read back.
 bool isValidSegmentPath(const std::string& path)
 {
-    return path.starts_with('/') && path.find('\0') == std::string::npos && path.size() <= Journal::maximumPathBytes
+    return path.starts_with('/') && path.find('\0') == std::string::npos && path.size() <= RecordingSessionJournal::maximumPathBytes
         && UnicodeScalars::isValidUtf8(path) && standardizedFilePath(path) == path;
 }
 
@@ -79,30 +76,30 @@ bool allDistinct(const std::vector<std::string>& paths)
 
 }
 
-Journal::JournalError::JournalError(std::filesystem::path storageURL)
+RecordingSessionJournal::JournalError::JournalError(std::filesystem::path storageURL)
     : Error("recordingSessionJournal.unreadableOrCorrupt", "The recording session journal is unreadable or corrupt.",
           { { "path", storageURL.string() } })
     , m_storageURL(std::move(storageURL))
 {
 }
 
-std::filesystem::path Journal::defaultStorageURL()
+std::filesystem::path RecordingSessionJournal::defaultStorageURL()
 {
     return RecordingStorageNamespace::currentApplicationSupportDirectoryURL() / defaultFilename;
 }
 
-const Uuid& Journal::currentLaunchToken()
+const Uuid& RecordingSessionJournal::currentLaunchToken()
 {
     static const Uuid token = Uuid::random();
     return token;
 }
 
-Journal::RecordingSessionJournal()
+RecordingSessionJournal::RecordingSessionJournal()
     : RecordingSessionJournal(std::nullopt, &SharedRecoveryProcessLease::shared())
 {
 }
 
-Journal::RecordingSessionJournal(const std::optional<std::filesystem::path>& storageURL, SharedRecoveryProcessLease* lease,
+RecordingSessionJournal::RecordingSessionJournal(const std::optional<std::filesystem::path>& storageURL, SharedRecoveryProcessLease* lease,
     ApplicationBundleInfo bundleInfo)
     : m_storageURL(storageURL.value_or(defaultStorageURL()))
     , m_journal(std::make_shared<DurableTemporaryJournal>(m_storageURL, DurableTemporaryJournal::StoragePurpose::recordingSession, lease))
@@ -111,7 +108,7 @@ Journal::RecordingSessionJournal(const std::optional<std::filesystem::path>& sto
 {
 }
 
-void Journal::validate(const Payload& payload) const
+void RecordingSessionJournal::validate(const RecordingSessionJournal::Payload& payload) const
 {
     auto valid = !payload.segmentPaths.empty() && payload.segmentPaths.size() <= maximumSegmentCount && allDistinct(payload.segmentPaths)
         && std::ranges::all_of(payload.segmentPaths, isValidSegmentPath) && payload.appVersion.size() <= maximumVersionTextBytes
@@ -120,13 +117,13 @@ void Journal::validate(const Payload& payload) const
         throw JournalError(m_storageURL);
 }
 
-std::optional<Payload> Journal::storedSession(const DurableTemporaryJournalEnvelope& envelope) const
+std::optional<RecordingSessionJournal::Payload> RecordingSessionJournal::storedSession(const DurableTemporaryJournalEnvelope& envelope) const
 {
     if (!envelope.records.empty() || envelope.recordingRecoveryOwnership)
         throw JournalError(m_storageURL);
     if (!envelope.activeRecordingSession)
         return std::nullopt;
-    std::optional<Payload> payload;
+    std::optional<RecordingSessionJournal::Payload> payload;
     try {
         payload = decodeSession(*envelope.activeRecordingSession);
     } catch (const std::exception&) {
@@ -137,7 +134,7 @@ std::optional<Payload> Journal::storedSession(const DurableTemporaryJournalEnvel
 }
 
 template<typename Body>
-auto Journal::mutateSession(Body&& body) const
+auto RecordingSessionJournal::mutateSession(Body&& body) const
 {
     // Everything that can refuse runs inside the section before the write-back, so a refused change
     // leaves the file as it was.
@@ -147,7 +144,7 @@ auto Journal::mutateSession(Body&& body) const
     });
 }
 
-void Journal::update(const std::vector<std::filesystem::path>& segmentURLs, double now) const
+void RecordingSessionJournal::update(const std::vector<std::filesystem::path>& segmentURLs, double now) const
 {
     if (segmentURLs.empty())
         return clear();
@@ -157,8 +154,8 @@ void Journal::update(const std::vector<std::filesystem::path>& segmentURLs, doub
         paths.push_back(standardizedFilePath(url.string()));
     if (!allDistinct(paths))
         throw JournalError(m_storageURL);
-    mutateSession([&](DurableTemporaryJournalEnvelope& envelope, const std::optional<Payload>& stored) {
-        Payload payload;
+    mutateSession([&](DurableTemporaryJournalEnvelope& envelope, const std::optional<RecordingSessionJournal::Payload>& stored) {
+        RecordingSessionJournal::Payload payload;
         payload.launchToken = currentLaunchToken();
         payload.startedAt = stored && stored->launchToken == currentLaunchToken() ? stored->startedAt : now;
         payload.updatedAt = now;
@@ -170,14 +167,14 @@ void Journal::update(const std::vector<std::filesystem::path>& segmentURLs, doub
     });
 }
 
-void Journal::clear() const
+void RecordingSessionJournal::clear() const
 {
-    mutateSession([](DurableTemporaryJournalEnvelope& envelope, const std::optional<Payload>&) { envelope.activeRecordingSession.reset(); });
+    mutateSession([](DurableTemporaryJournalEnvelope& envelope, const std::optional<RecordingSessionJournal::Payload>&) { envelope.activeRecordingSession.reset(); });
 }
 
-bool Journal::clearIfMatching(const Payload& payload) const
+bool RecordingSessionJournal::clearIfMatching(const RecordingSessionJournal::Payload& payload) const
 {
-    return mutateSession([&](DurableTemporaryJournalEnvelope& envelope, const std::optional<Payload>& stored) {
+    return mutateSession([&](DurableTemporaryJournalEnvelope& envelope, const std::optional<RecordingSessionJournal::Payload>& stored) {
         if (!stored || stored->launchToken != payload.launchToken)
             return false;
         envelope.activeRecordingSession.reset();
@@ -185,9 +182,9 @@ bool Journal::clearIfMatching(const Payload& payload) const
     });
 }
 
-bool Journal::overwriteIfMatching(const Payload& payload) const
+bool RecordingSessionJournal::overwriteIfMatching(const RecordingSessionJournal::Payload& payload) const
 {
-    return mutateSession([&](DurableTemporaryJournalEnvelope& envelope, const std::optional<Payload>& stored) {
+    return mutateSession([&](DurableTemporaryJournalEnvelope& envelope, const std::optional<RecordingSessionJournal::Payload>& stored) {
         if (stored && stored->launchToken != payload.launchToken)
             return false;
         validate(payload);
@@ -196,7 +193,7 @@ bool Journal::overwriteIfMatching(const Payload& payload) const
     });
 }
 
-Journal::LoadOutcome Journal::loadOutcome() const
+RecordingSessionJournal::LoadOutcome RecordingSessionJournal::loadOutcome() const
 {
     try {
         auto stored = m_journal->withLockedEnvelope(false, [&](DurableTemporaryJournalEnvelope& envelope) { return storedSession(envelope); });
@@ -204,13 +201,13 @@ Journal::LoadOutcome Journal::loadOutcome() const
             return Valid { std::move(*stored) };
         return Absent {};
     } catch (const std::exception&) {
-        logger().error("Failed to decode recording session journal: %{private}s",
+        recordingSessionJournalLog().error("Failed to decode recording session journal: %{private}s",
             { privateField("error", errorDescription(std::current_exception())) });
         return UnreadableOrCorrupt { m_storageURL };
     }
 }
 
-std::optional<Payload> Journal::load() const
+std::optional<RecordingSessionJournal::Payload> RecordingSessionJournal::load() const
 {
     auto outcome = loadOutcome();
     if (auto failed = std::get_if<UnreadableOrCorrupt>(&outcome))
@@ -220,7 +217,7 @@ std::optional<Payload> Journal::load() const
     return std::nullopt;
 }
 
-Journal::LoadOutcome Journal::loadOrphanedOutcome() const
+RecordingSessionJournal::LoadOutcome RecordingSessionJournal::loadOrphanedOutcome() const
 {
     auto outcome = loadOutcome();
     if (auto valid = std::get_if<Valid>(&outcome); valid && valid->payload.launchToken == currentLaunchToken())
@@ -228,7 +225,7 @@ Journal::LoadOutcome Journal::loadOrphanedOutcome() const
     return outcome;
 }
 
-void Journal::preservePendingSourcesBeforeNewSession(const RecordingRescueStore& rescueStore) const
+void RecordingSessionJournal::preservePendingSourcesBeforeNewSession(const RecordingRescueStore& rescueStore) const
 {
     auto session = load();
     if (!session)

@@ -12,12 +12,11 @@ namespace kestrovane {
 
 namespace {
 
-using Store = RecoveryReviewStore;
 using Service = DurableRecoveryNoticeService;
 
-std::weak_ptr<Store>& applicationStoreSlot()
+std::weak_ptr<RecoveryReviewStore>& applicationStoreSlot()
 {
-    static std::weak_ptr<Store> store;
+    static std::weak_ptr<RecoveryReviewStore> store;
     return store;
 }
 
@@ -30,38 +29,38 @@ struct IncludeResult {
 
 }
 
-std::shared_ptr<Store> Store::make(DurableRecoveryNoticeService service, MainExecutor& mainExecutor, Background background)
+std::shared_ptr<RecoveryReviewStore> RecoveryReviewStore::make(DurableRecoveryNoticeService service, MainExecutor& mainExecutor, Background background)
 {
-    return std::shared_ptr<Store>(new Store(std::move(service), mainExecutor, std::move(background)));
+    return std::shared_ptr<RecoveryReviewStore>(new RecoveryReviewStore(std::move(service), mainExecutor, std::move(background)));
 }
 
-Store::RecoveryReviewStore(DurableRecoveryNoticeService service, MainExecutor& mainExecutor, Background background)
+RecoveryReviewStore::RecoveryReviewStore(DurableRecoveryNoticeService service, MainExecutor& mainExecutor, Background background)
     : m_service(std::move(service))
     , m_mainExecutor(mainExecutor)
     , m_background(background ? std::move(background) : Background([](std::function<void()> job) { WorkerPool::shared().submit(std::move(job)); }))
 {
 }
 
-std::shared_ptr<Store> Store::applicationStore()
+std::shared_ptr<RecoveryReviewStore> RecoveryReviewStore::applicationStore()
 {
     return applicationStoreSlot().lock();
 }
 
-void Store::setApplicationStore(std::weak_ptr<Store> store)
+void RecoveryReviewStore::setApplicationStore(std::weak_ptr<RecoveryReviewStore> store)
 {
     applicationStoreSlot() = std::move(store);
 }
 
-std::size_t Store::pendingCount() const
+std::size_t RecoveryReviewStore::pendingCount() const
 {
     const auto& items = m_items.get();
     return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const DurableRecoveryNotice& notice) { return !notice.isReviewed; }));
 }
 
 template<typename Result>
-void Store::inBackground(std::function<Result()> work, std::function<void(Store&, Result, std::exception_ptr)> then)
+void RecoveryReviewStore::inBackground(std::function<Result()> work, std::function<void(RecoveryReviewStore&, Result, std::exception_ptr)> then)
 {
-    std::weak_ptr<Store> weak = weak_from_this();
+    std::weak_ptr<RecoveryReviewStore> weak = weak_from_this();
     MainExecutor& mainExecutor = m_mainExecutor;
     m_background([work = std::move(work), then = std::move(then), weak, &mainExecutor] {
         auto result = std::make_shared<Result>();
@@ -78,14 +77,14 @@ void Store::inBackground(std::function<Result()> work, std::function<void(Store&
     });
 }
 
-void Store::load(LoadCompletion done)
+void RecoveryReviewStore::load(LoadCompletion done)
 {
     const auto token = Uuid::random();
     m_operationID = token;
     m_isRefreshing.set(true);
     inBackground<std::vector<DurableRecoveryNotice>>(
         [service = m_service, recordIDs = m_startupRecordIDs, legacyPaths = m_legacyPaths] { return service.notices(recordIDs, legacyPaths); },
-        [token, done = std::move(done)](Store& store, std::vector<DurableRecoveryNotice> notices, std::exception_ptr failure) {
+        [token, done = std::move(done)](RecoveryReviewStore& store, std::vector<DurableRecoveryNotice> notices, std::exception_ptr failure) {
             // A later load owns the list now: this one's result, message and end are all dropped.
             const bool current = store.m_operationID == token;
             if (current && !failure) {
@@ -102,11 +101,11 @@ void Store::load(LoadCompletion done)
         });
 }
 
-void Store::loadStartup(const SharedRecoveryStartupOutcome& outcome, StartupCompletion done)
+void RecoveryReviewStore::loadStartup(const SharedRecoveryStartupOutcome& outcome, StartupCompletion done)
 {
     m_startupRecordIDs.insert(outcome.recoveryRecordIDs.begin(), outcome.recoveryRecordIDs.end());
     m_legacyPaths = DurableRecoveryNoticeJournal::distinctSortedPaths(outcome.retainedLegacyPaths);
-    load([done = std::move(done)](Store&, std::exception_ptr failure, bool) {
+    load([done = std::move(done)](RecoveryReviewStore&, std::exception_ptr failure, bool) {
         if (!done)
             return;
         if (!failure) {
@@ -123,22 +122,22 @@ void Store::loadStartup(const SharedRecoveryStartupOutcome& outcome, StartupComp
     });
 }
 
-void Store::refresh(std::function<void()> done)
+void RecoveryReviewStore::refresh(std::function<void()> done)
 {
-    load([done = std::move(done)](Store&, std::exception_ptr, bool) {
+    load([done = std::move(done)](RecoveryReviewStore&, std::exception_ptr, bool) {
         if (done)
             done();
     });
 }
 
-void Store::retainLegacyPaths(const std::vector<std::string>& paths)
+void RecoveryReviewStore::retainLegacyPaths(const std::vector<std::string>& paths)
 {
     auto merged = m_legacyPaths;
     merged.insert(merged.end(), paths.begin(), paths.end());
     m_legacyPaths = DurableRecoveryNoticeJournal::distinctSortedPaths(std::move(merged));
 }
 
-void Store::include(std::vector<std::string> paths, bool retainUnknownPaths, std::function<void()> done)
+void RecoveryReviewStore::include(std::vector<std::string> paths, bool retainUnknownPaths, std::function<void()> done)
 {
     inBackground<IncludeResult>(
         [service = m_service, paths = std::move(paths), retainUnknownPaths] {
@@ -153,7 +152,7 @@ void Store::include(std::vector<std::string> paths, bool retainUnknownPaths, std
             }
             return result;
         },
-        [done = std::move(done)](Store& store, IncludeResult result, std::exception_ptr failure) {
+        [done = std::move(done)](RecoveryReviewStore& store, IncludeResult result, std::exception_ptr failure) {
             if (failure || result.reportFailure) {
                 store.m_errorMessage.set(message(failure ? failure : result.reportFailure));
                 // Files no journal could be told about would otherwise never be listed again: they
@@ -169,7 +168,7 @@ void Store::include(std::vector<std::string> paths, bool retainUnknownPaths, std
         });
 }
 
-Store::Task Store::startInclude(std::vector<std::string> paths, bool retainUnknownPaths)
+RecoveryReviewStore::Task RecoveryReviewStore::startInclude(std::vector<std::string> paths, bool retainUnknownPaths)
 {
     auto finished = std::make_shared<std::promise<void>>();
     Task task = finished->get_future().share();
@@ -180,12 +179,12 @@ Store::Task Store::startInclude(std::vector<std::string> paths, bool retainUnkno
     return task;
 }
 
-Store::Task Store::includeRecoveryPaths(std::vector<std::string> paths)
+RecoveryReviewStore::Task RecoveryReviewStore::includeRecoveryPaths(std::vector<std::string> paths)
 {
     return startInclude(std::move(paths), true);
 }
 
-void Store::includeCurrentExportRecovery(const std::filesystem::path& outputURL, std::vector<std::string> recoveryPaths,
+void RecoveryReviewStore::includeCurrentExportRecovery(const std::filesystem::path& outputURL, std::vector<std::string> recoveryPaths,
     const std::filesystem::path& journalPath)
 {
     const auto journalURL = DurableTemporaryJournal::normalizeTrustedStorageBase(journalPath);
@@ -198,7 +197,7 @@ void Store::includeCurrentExportRecovery(const std::filesystem::path& outputURL,
     startInclude(std::move(recoveryPaths), false);
 }
 
-void Store::acknowledge(const DurableRecoveryNotice& notice, std::function<void()> done)
+void RecoveryReviewStore::acknowledge(const DurableRecoveryNotice& notice, std::function<void()> done)
 {
     if (m_isRefreshing.get()) {
         if (done)
@@ -213,12 +212,12 @@ void Store::acknowledge(const DurableRecoveryNotice& notice, std::function<void(
             service.acknowledge(notice, DurableTemporaryJournal::currentTimestamp());
             return true;
         },
-        [done = std::move(done)](Store& store, bool, std::exception_ptr acknowledgementFailure) {
+        [done = std::move(done)](RecoveryReviewStore& store, bool, std::exception_ptr acknowledgementFailure) {
             store.m_isAcknowledging = false;
             // The list is reloaded either way, so that a changed notice shows as it is now; the
             // acknowledgement's own failure is the one the user reads. A load that replaced this one
             // still runs: it ends the refresh and shows its own outcome.
-            store.load([acknowledgementFailure, done](Store& loaded, std::exception_ptr loadFailure, bool current) {
+            store.load([acknowledgementFailure, done](RecoveryReviewStore& loaded, std::exception_ptr loadFailure, bool current) {
                 if (current && (acknowledgementFailure || loadFailure))
                     loaded.m_errorMessage.set(message(acknowledgementFailure ? acknowledgementFailure : loadFailure));
                 if (current)
@@ -229,7 +228,7 @@ void Store::acknowledge(const DurableRecoveryNotice& notice, std::function<void(
         });
 }
 
-std::string Store::message(const std::exception_ptr& failure)
+std::string RecoveryReviewStore::message(const std::exception_ptr& failure)
 {
     const char* text = genericFailureText;
     try {

@@ -28,12 +28,10 @@ namespace kestrovane {
 
 namespace {
 
-using Store = TemporaryRecordingStore;
-
 constexpr std::string_view recordingsFolderName = "TemporaryRecordings";
 constexpr double secondsPerDay = 86'400;
 
-const Log& logger()
+const Log& temporaryRecordingStoreLog()
 {
     static const Log log("TemporaryRecordingStore");
     return log;
@@ -42,7 +40,7 @@ const Log& logger()
 // Inside a catch: the failure being handled.
 void logScheduledCleanupFailure()
 {
-    logger().error("Scheduled temporary recording cleanup failed without deleting protected recordings: %{private}s",
+    temporaryRecordingStoreLog().error("Scheduled temporary recording cleanup failed without deleting protected recordings: %{private}s",
         { privateField("error", errorDescription(std::current_exception())) });
 }
 
@@ -62,7 +60,7 @@ bool isRecordingName(const std::string& name)
     auto extension = lowercased(std::filesystem::path(name).extension().native());
     const std::string_view view(name);
     return extension == ".mov"
-        || (extension == ".mp4" && view.starts_with(Store::previewRenderPrefix) && view.substr(Store::previewRenderPrefix.size()).starts_with('_'));
+        || (extension == ".mp4" && view.starts_with(TemporaryRecordingStore::previewRenderPrefix) && view.substr(TemporaryRecordingStore::previewRenderPrefix.size()).starts_with('_'));
 }
 
 Iso8601::Instant instantOf(FileTime time)
@@ -83,7 +81,7 @@ std::string sidecarRecordingName(const std::string& sidecarName)
 
 }
 
-Store::ProtectionError::ProtectionError(std::vector<std::filesystem::path> journalURLs)
+TemporaryRecordingStore::ProtectionError::ProtectionError(std::vector<std::filesystem::path> journalURLs)
     : Error("temporaryRecordingStore.unreadableOrCorruptLedgers", "A recording recovery journal is unreadable or corrupt.",
           { { "paths", [&] {
                  std::string joined;
@@ -95,12 +93,12 @@ Store::ProtectionError::ProtectionError(std::vector<std::filesystem::path> journ
 {
 }
 
-Store::TemporaryRecordingStore()
+TemporaryRecordingStore::TemporaryRecordingStore()
     : TemporaryRecordingStore(std::nullopt, &SharedRecoveryProcessLease::shared())
 {
 }
 
-Store::TemporaryRecordingStore(std::optional<std::filesystem::path> customDirectoryURL, SharedRecoveryProcessLease* lease)
+TemporaryRecordingStore::TemporaryRecordingStore(std::optional<std::filesystem::path> customDirectoryURL, SharedRecoveryProcessLease* lease)
     : TemporaryRecordingStore(std::move(customDirectoryURL), defaultRetentionDays, defaultMaxTotalBytes, RecordingRescueStore(),
           RecordingSessionJournal(),
           std::make_shared<const EditDraftStore>(EditDraftStore::applicationStore(RecordingStorageNamespace::currentRecoveryUserDefaults())),
@@ -108,7 +106,7 @@ Store::TemporaryRecordingStore(std::optional<std::filesystem::path> customDirect
 {
 }
 
-Store::TemporaryRecordingStore(std::optional<std::filesystem::path> directoryURL, int retentionDays, std::int64_t maxTotalBytes,
+TemporaryRecordingStore::TemporaryRecordingStore(std::optional<std::filesystem::path> directoryURL, int retentionDays, std::int64_t maxTotalBytes,
     RecordingRescueStore rescueStore, RecordingSessionJournal sessionJournal, std::shared_ptr<const EditDraftStore> editDraftStore,
     SharedRecoveryProcessLease* lease)
     : m_customDirectoryURL(std::move(directoryURL))
@@ -121,12 +119,12 @@ Store::TemporaryRecordingStore(std::optional<std::filesystem::path> directoryURL
 {
 }
 
-std::filesystem::path Store::defaultDirectoryURL()
+std::filesystem::path TemporaryRecordingStore::defaultDirectoryURL()
 {
     return Paths::cacheDirectory(RecordingStorageNamespace::isDevelopmentChannel()) / recordingsFolderName;
 }
 
-std::filesystem::path Store::recordingsDirectoryURL(bool createIfNeeded) const
+std::filesystem::path TemporaryRecordingStore::recordingsDirectoryURL(bool createIfNeeded) const
 {
     if (createIfNeeded && m_lease)
         m_lease->requireMutationOwnership();
@@ -146,17 +144,17 @@ std::filesystem::path Store::recordingsDirectoryURL(bool createIfNeeded) const
     return folder;
 }
 
-bool Store::isTemporaryRecordingURL(const std::filesystem::path& url) const
+bool TemporaryRecordingStore::isTemporaryRecordingURL(const std::filesystem::path& url) const
 {
     return liesInRecordingsFolder(m_customDirectoryURL, url);
 }
 
-bool Store::isDefaultTemporaryRecordingURL(const std::filesystem::path& url)
+bool TemporaryRecordingStore::isDefaultTemporaryRecordingURL(const std::filesystem::path& url)
 {
     return liesInRecordingsFolder(std::nullopt, url);
 }
 
-bool Store::liesInRecordingsFolder(const std::optional<std::filesystem::path>& customDirectoryURL, const std::filesystem::path& url)
+bool TemporaryRecordingStore::liesInRecordingsFolder(const std::optional<std::filesystem::path>& customDirectoryURL, const std::filesystem::path& url)
 {
     try {
         auto folder = standardizedFilePath((customDirectoryURL ? *customDirectoryURL : defaultDirectoryURL()).string());
@@ -169,7 +167,7 @@ bool Store::liesInRecordingsFolder(const std::optional<std::filesystem::path>& c
     }
 }
 
-std::filesystem::path Store::makeTemporaryRecordingURL(const std::string& prefix, Iso8601::Instant now) const
+std::filesystem::path TemporaryRecordingStore::makeTemporaryRecordingURL(const std::string& prefix, Iso8601::Instant now) const
 {
     if (m_lease)
         m_lease->requireReadyForNewOperation();
@@ -179,7 +177,7 @@ std::filesystem::path Store::makeTemporaryRecordingURL(const std::string& prefix
     return firstFreeRecordingURL(folder, prefix + "_" + stamp + "_" + Uuid::random().string());
 }
 
-std::filesystem::path Store::firstFreeRecordingURL(const std::filesystem::path& folder, const std::string& baseName)
+std::filesystem::path TemporaryRecordingStore::firstFreeRecordingURL(const std::filesystem::path& folder, const std::string& baseName)
 {
     auto folderDescriptor = openFolderPath(folder);
     auto candidate = baseName + ".mov";
@@ -188,7 +186,7 @@ std::filesystem::path Store::firstFreeRecordingURL(const std::filesystem::path& 
     return folder / candidate;
 }
 
-std::optional<FileDescriptor> Store::openExistingFolder() const
+std::optional<FileDescriptor> TemporaryRecordingStore::openExistingFolder() const
 {
     auto folder = recordingsDirectoryURL(false);
     auto parent = FileSystem::real().openAtIfPresent(AT_FDCWD, folder.parent_path().native(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -197,7 +195,7 @@ std::optional<FileDescriptor> Store::openExistingFolder() const
     return openPrivateDirectoryIfPresent(FileSystem::real(), parent->get(), folder.filename().native());
 }
 
-std::vector<Store::Entry> Store::recordingEntries() const
+std::vector<TemporaryRecordingStore::Entry> TemporaryRecordingStore::recordingEntries() const
 {
     auto folder = openExistingFolder();
     if (!folder)
@@ -217,7 +215,7 @@ std::vector<Store::Entry> Store::recordingEntries() const
     return entries;
 }
 
-Store::Usage Store::usage() const
+TemporaryRecordingStore::Usage TemporaryRecordingStore::usage() const
 {
     Usage usage;
     for (const auto& entry : recordingEntries()) {
@@ -227,7 +225,7 @@ Store::Usage Store::usage() const
     return usage;
 }
 
-Store::PathSet Store::draftProtectedPaths() const
+TemporaryRecordingStore::PathSet TemporaryRecordingStore::draftProtectedPaths() const
 {
     PathSet paths;
     if (!m_editDraftStore)
@@ -239,7 +237,7 @@ Store::PathSet Store::draftProtectedPaths() const
     return paths;
 }
 
-Store::PathSet Store::protectedRecordingPaths() const
+TemporaryRecordingStore::PathSet TemporaryRecordingStore::protectedRecordingPaths() const
 {
     // Both journals are read before either is judged, so that one error names every unreadable one.
     auto session = m_sessionJournal.loadOutcome();
@@ -267,7 +265,7 @@ Store::PathSet Store::protectedRecordingPaths() const
     return paths;
 }
 
-Store::PathSet Store::protectedSet(const std::vector<std::filesystem::path>& excludingURLs) const
+TemporaryRecordingStore::PathSet TemporaryRecordingStore::protectedSet(const std::vector<std::filesystem::path>& excludingURLs) const
 {
     auto paths = protectedRecordingPaths();
     for (const auto& url : excludingURLs)
@@ -286,7 +284,7 @@ bool isProtected(const std::unordered_set<std::string>& paths, const std::filesy
 
 }
 
-void Store::removeInputSidecars(std::optional<Iso8601::Instant> modifiedBefore, const PathSet& excludingPaths) const
+void TemporaryRecordingStore::removeInputSidecars(std::optional<Iso8601::Instant> modifiedBefore, const PathSet& excludingPaths) const
 {
     // The sweep never reports failures: a leftover sidecar costs nothing.
     try {
@@ -321,30 +319,30 @@ void Store::removeInputSidecars(std::optional<Iso8601::Instant> modifiedBefore, 
     }
 }
 
-bool Store::removeEntry(const Entry& entry) const
+bool TemporaryRecordingStore::removeEntry(const Entry& entry) const
 {
     auto name = entry.url.filename().native();
     bool gone = false;
     try {
         gone = TemporaryRecordingOwnershipRegistry::removeIfUnowned(entry.url);
     } catch (const std::exception&) {
-        logger().error("Failed to remove temporary recording: %{private}s error=%{private}s",
+        temporaryRecordingStoreLog().error("Failed to remove temporary recording: %{private}s error=%{private}s",
             { privateField("file", name), privateField("error", errorDescription(std::current_exception())) });
         throw;
     }
     if (!gone)
         return false;
-    logger().info("Removed temporary recording: %{private}s size=%lld", { privateField("file", name), publicField("size", entry.sizeBytes) });
+    temporaryRecordingStoreLog().info("Removed temporary recording: %{private}s size=%lld", { privateField("file", name), publicField("size", entry.sizeBytes) });
     RecordingInputSidecar::removeSidecars({ entry.url });
     return true;
 }
 
-Store::CleanupResult Store::finished(std::int64_t removedFileCount, std::int64_t freedBytes) const
+TemporaryRecordingStore::CleanupResult TemporaryRecordingStore::finished(std::int64_t removedFileCount, std::int64_t freedBytes) const
 {
     return { removedFileCount, freedBytes, usage() };
 }
 
-Store::CleanupResult Store::cleanupExpiredAndOversizedRecordings(Iso8601::Instant now, const std::vector<std::filesystem::path>& excludingURLs) const
+TemporaryRecordingStore::CleanupResult TemporaryRecordingStore::cleanupExpiredAndOversizedRecordings(Iso8601::Instant now, const std::vector<std::filesystem::path>& excludingURLs) const
 {
     if (m_lease)
         m_lease->requireMutationOwnership();
@@ -408,7 +406,7 @@ Store::CleanupResult Store::cleanupExpiredAndOversizedRecordings(Iso8601::Instan
     return finished(removed, freed);
 }
 
-Store::CleanupResult Store::deleteAllTemporaryRecordings(const std::vector<std::filesystem::path>& excludingURLs) const
+TemporaryRecordingStore::CleanupResult TemporaryRecordingStore::deleteAllTemporaryRecordings(const std::vector<std::filesystem::path>& excludingURLs) const
 {
     if (m_lease)
         m_lease->requireReadyForNewOperation();
@@ -426,7 +424,7 @@ Store::CleanupResult Store::deleteAllTemporaryRecordings(const std::vector<std::
     return finished(removed, freed);
 }
 
-bool Store::isRemovableSingleRecording(const std::filesystem::path& url) const
+bool TemporaryRecordingStore::isRemovableSingleRecording(const std::filesystem::path& url) const
 {
     if (!isTemporaryRecordingURL(url))
         return false;
@@ -451,7 +449,7 @@ bool Store::isRemovableSingleRecording(const std::filesystem::path& url) const
     return regularFile && !isProtected(protectedRecordingPaths(), url);
 }
 
-void Store::deleteTemporaryRecording(const std::filesystem::path& url) const
+void TemporaryRecordingStore::deleteTemporaryRecording(const std::filesystem::path& url) const
 {
     if (m_lease)
         m_lease->requireMutationOwnership();
@@ -461,7 +459,7 @@ void Store::deleteTemporaryRecording(const std::filesystem::path& url) const
         RecordingInputSidecar::removeSidecars({ url });
 }
 
-std::optional<std::filesystem::path> Store::trashTemporaryRecording(const std::filesystem::path& url, const Trash& trash) const
+std::optional<std::filesystem::path> TemporaryRecordingStore::trashTemporaryRecording(const std::filesystem::path& url, const Trash& trash) const
 {
     if (m_lease)
         m_lease->requireMutationOwnership();

@@ -2,6 +2,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,10 +14,8 @@ namespace kestrovane::AppInstallTreeCopy {
 
 namespace {
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // O_NONBLOCK so that a FIFO standing where a file belongs is refused by its type instead of stalling.
 constexpr int sourceFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr int targetFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 // Far deeper than any tree we install; it keeps a hostile tree from exhausting the stack.
 constexpr int maximumDepth = 64;
 constexpr std::size_t fallbackBufferSize = 1 << 20;
@@ -54,7 +53,7 @@ void copyFile(int sourceFolder, int targetFolder, const std::string& name, const
     const auto opened = fs.status(source.get());
     if (!opened.isRegularFile() || !opened.sameIdentity(listed))
         throw PosixError(EAGAIN, "copy a file that changed", path);
-    auto target = fs.openAt(targetFolder, name, targetFileFlags, 0600);
+    auto target = fs.openAt(targetFolder, name, exclusiveCreateFlags, 0600);
     copyData(source.get(), target.get(), path);
     fs.changeMode(target.get(), opened.permissions());
 }
@@ -69,10 +68,10 @@ void copyFolder(int sourceFolder, int targetFolder, const std::string& prefix, i
         const auto status = fs.statusAt(sourceFolder, entry.name);
         if (status.isDirectory()) {
             fs.makeDirectoryAt(targetFolder, entry.name, 0700);
-            auto source = fs.openAt(sourceFolder, entry.name, folderFlags);
+            auto source = fs.openAt(sourceFolder, entry.name, folderOpenFlags);
             if (!fs.status(source.get()).sameIdentity(status))
                 throw PosixError(EAGAIN, "copy a folder that changed", path);
-            auto target = fs.openAt(targetFolder, entry.name, folderFlags);
+            auto target = fs.openAt(targetFolder, entry.name, folderOpenFlags);
             copyFolder(source.get(), target.get(), path, depth + 1);
             // Only now: a folder without write permission for its owner could not have been filled.
             fs.changeMode(target.get(), status.permissions());
@@ -89,10 +88,10 @@ void copyFolder(int sourceFolder, int targetFolder, const std::string& prefix, i
 void copy(const std::string& sourcePath, int destinationFolder, const std::string& name)
 {
     auto& fs = FileSystem::real();
-    auto source = fs.openAt(AT_FDCWD, sourcePath, folderFlags);
+    auto source = fs.openAt(AT_FDCWD, sourcePath, folderOpenFlags);
     const auto status = fs.status(source.get());
     fs.makeDirectoryAt(destinationFolder, name, 0700);
-    auto target = fs.openAt(destinationFolder, name, folderFlags);
+    auto target = fs.openAt(destinationFolder, name, folderOpenFlags);
     copyFolder(source.get(), target.get(), sourcePath, 0);
     fs.changeMode(target.get(), status.permissions());
 }

@@ -20,9 +20,7 @@ constexpr double bridgeSpringResponse = 0.45;
 constexpr double mergeShortGap = 1.8;
 constexpr double mergeShortGapFocusDistance = 0.75;
 constexpr double mergeCappedTimeLimit = 0.001;
-constexpr double meaningfulTime = 0.001;
 constexpr double shortestPieceFloor = 0.05;
-constexpr double timeTolerance = 0.000001;
 
 bool isOpen(const ZoomSpan& span)
 {

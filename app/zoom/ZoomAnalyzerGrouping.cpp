@@ -15,21 +15,10 @@ namespace {
 
 using cursorMotion::clamp01;
 
-constexpr double endTolerance = 0.000001;
 // A run of targets longer than this keeps its end as a second target.
 constexpr double chainEndTargetDuration = 0.35;
 
 using Group = std::vector<Click>;
-
-Point positionOf(const Click& click)
-{
-    return { click.x, click.y };
-}
-
-Point positionOf(const CursorSample& sample)
-{
-    return { sample.x, sample.y };
-}
 
 bool joinsGroup(const Click& previous, const Click& candidate, const std::vector<CursorSample>& samples, const Config& config)
 {
@@ -80,8 +69,8 @@ bool isTooShort(const Group& group, Window window, double maxTimestamp, const Co
     if (!(window.end - window.start < config.minimumSpanDuration))
         return false;
     // A group whose zoom-out was cut by the end of the recording stays however short.
-    bool cutByRecordingEnd = window.end >= maxTimestamp - endTolerance
-        && group.back().timestamp + config.zoomOutDelay > maxTimestamp + endTolerance;
+    bool cutByRecordingEnd = window.end >= maxTimestamp - timeTolerance
+        && group.back().timestamp + config.zoomOutDelay > maxTimestamp + timeTolerance;
     return !cutByRecordingEnd;
 }
 

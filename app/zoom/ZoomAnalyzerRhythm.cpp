@@ -14,7 +14,6 @@ namespace {
 
 constexpr double continuationDistanceFactor = 1.5;
 constexpr double tightSpacingMinimumGap = 0.08;
-constexpr double meaningfulTime = 0.001;
 constexpr double retainedGapShare = 0.4;
 constexpr double minimumRetainedGap = 0.08;
 constexpr double holdAllowance = 0.02;

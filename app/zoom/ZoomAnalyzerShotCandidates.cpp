@@ -8,11 +8,6 @@ namespace kestrovane::ZoomAnalyzer {
 
 namespace {
 
-Point positionOf(const Click& click)
-{
-    return { click.x, click.y };
-}
-
 bool isRapidAndFar(const Click& earlier, const Click& later, const Config& config)
 {
     return later.timestamp - earlier.timestamp <= config.autoSpanTransitClickGapThreshold

@@ -12,7 +12,6 @@ namespace kestrovane::ZoomAnalyzer {
 
 namespace {
 
-constexpr double timeTolerance = 0.000001;
 constexpr double clusterGap = 1.0;
 constexpr Point frameCenter { 0.5, 0.5 };
 

@@ -13,6 +13,14 @@ namespace kestrovane::ZoomAnalyzer {
 // A view counts as zoomed only above this magnification.
 inline constexpr double unzoomedScaleLimit = 1.001;
 
+// Times this close count as the same instant; pieces shorter than `meaningfulTime` count as none.
+inline constexpr double timeTolerance = 0.000001;
+inline constexpr double meaningfulTime = 0.001;
+
+// Where a click or a cursor sample is.
+inline Point positionOf(const Click& click) { return { click.x, click.y }; }
+inline Point positionOf(const CursorSample& sample) { return { sample.x, sample.y }; }
+
 // The value limited to [lower, upper]; NaN gives `lower`, and so does any value when the bounds cross.
 double clampedValue(double value, double lower, double upper);
 double distance(Point, Point);

@@ -10,7 +10,6 @@ namespace kestrovane::ZoomAnalyzer {
 
 namespace {
 
-constexpr double endTolerance = 0.000001;
 
 ViewportExitAnchor regionAnchor(const FocusRegion& region, double spanZoomLevel, double assist)
 {
@@ -81,7 +80,7 @@ std::vector<ZoomSpan> trimAutoSpansAfterViewportExit(std::vector<ZoomSpan> spans
             continue;
         double holdEnd = std::max(span.startTime + config.minimumSpanDuration, last.timestamp + config.autoSpanViewportExitMinimumHold);
         double newEnd = std::min(std::max(*exitStart, holdEnd), span.endTime);
-        if (span.endTime - endTolerance > newEnd)
+        if (span.endTime - timeTolerance > newEnd)
             span.endTime = newEnd;
     }
     return spans;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace automationContractRegistryTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -90,4 +92,6 @@ TEST(AutomationContractRegistry, ConcurrentFirstReadsSeeOneValue)
         EXPECT_EQ(seen[index], seen[0]);
         EXPECT_EQ(tables[index], tables[0]);
     }
+}
+
 }

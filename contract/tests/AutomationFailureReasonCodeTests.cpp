@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace automationFailureReasonCodeTests {
+
 using namespace kestrovane;
 
 TEST(AutomationFailureReasonCode, ElevenSnakeCaseCodesInOrder)
@@ -27,4 +29,6 @@ TEST(AutomationFailureReasonCode, ReadsOnlyExactRawValues)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind(), CodingError::Kind::dataCorrupted);
     EXPECT_EQ(failure->codingPath(), (CodingPath { "code" }));
+}
+
 }

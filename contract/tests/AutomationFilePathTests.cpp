@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace automationFilePathTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 using Purpose = AutomationFilePathPurpose;
@@ -118,4 +120,6 @@ TEST(AutomationFilePath, AliasTableIsOrderedData)
     EXPECT_EQ(aliases[0].aliasPrefix, "/var");
     EXPECT_EQ(aliases[1].realPrefix, "/private/tmp");
     EXPECT_EQ(aliases[1].aliasPrefix, "/tmp");
+}
+
 }

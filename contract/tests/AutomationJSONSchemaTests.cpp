@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace automationJSONSchemaTests {
+
 using namespace kestrovane;
 using Value = AutomationJSONValue;
 
@@ -33,4 +35,6 @@ TEST(AutomationJSONSchema, WritesAKeyOnlyForAPresentArgument)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(testCase.built, Value::parse(testCase.expected)) << testCase.built.serialized();
     }
+}
+
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+namespace automationJSONValueTests {
+
 using namespace kestrovane;
 using Value = AutomationJSONValue;
 
@@ -161,4 +163,6 @@ TEST(AutomationJSONValue, ACopyIsIndependentOfItsOriginal)
     (*copy.object())["extra"] = true;
     EXPECT_EQ(original, (Value::Object { { "list", Value::Array { 1 } } }));
     EXPECT_NE(copy, original);
+}
+
 }

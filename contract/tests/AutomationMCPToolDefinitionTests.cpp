@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace automationMCPToolDefinitionTests {
+
 using namespace kestrovane;
 using Value = AutomationJSONValue;
 
@@ -87,4 +89,6 @@ TEST(AutomationMCPToolDefinition, RefusesIncompleteOrForeignRecords)
         { "schema with a non-finite number", [](auto& json) { json["outputSchema"]["maximum"] = std::numeric_limits<double>::infinity(); }, CodingError::Kind::dataCorrupted, { "tool", "outputSchema", "maximum" } },
     },
         [](const nlohmann::json& json) { AutomationMCPToolDefinition::fromJson(json, { "tool" }); });
+}
+
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace automationMCPToolSchemasTests {
+
 using namespace kestrovane;
 using Value = AutomationJSONValue;
 namespace Schemas = AutomationMCPToolSchemas;
@@ -325,4 +327,6 @@ TEST(AutomationMCPToolSchemas, SharedMembersAreBuiltOnceAndStayUnchanged)
     (*copy.object())["maxLength"] = 1;
     EXPECT_EQ(at(Schemas::projectID(), { "maxLength" }), Value(36));
     EXPECT_EQ(Schemas::captureTarget(), Schemas::captureTarget());
+}
+
 }

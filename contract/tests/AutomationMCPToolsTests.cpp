@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+namespace automationMCPToolsTests {
+
 using namespace kestrovane;
 using Tool = AutomationMCPToolName;
 using Schema = ContractSchemaValidator::Schema;
@@ -409,4 +411,6 @@ TEST(ContractSchemaValidator, NamesTheToolAndTheFailingPath)
     auto nul = ContractSchemaValidator::violation(Tool::openProject, validation, call(R"({"path":"/a\u0000b"})"));
     ASSERT_TRUE(nul);
     EXPECT_NE(nul->find("$.path"), std::string::npos) << *nul;
+}
+
 }

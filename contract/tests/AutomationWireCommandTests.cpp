@@ -7,6 +7,8 @@
 #include <functional>
 #include <set>
 
+namespace automationWireCommandTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -172,4 +174,6 @@ TEST(AutomationWireCommandMetadata, EnumerationsCodeAsTheirCaseNames)
     EXPECT_EQ(enumFromRawValue<AutomationMutationKind>("ReadOnly"), std::nullopt);
     EXPECT_EQ(decodeEnum<AutomationJobBinding>(nlohmann::json("requiredAndProduces"), {}),
         AutomationJobBinding::requiredAndProduces);
+}
+
 }

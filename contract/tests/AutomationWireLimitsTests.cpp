@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace automationWireLimitsTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -38,4 +40,6 @@ TEST(AutomationWireLimits, PathLimitCountsScalarsNotBytes)
     EXPECT_FALSE(withinPathLimit(atLimit + "\xC3\xA9"));
     EXPECT_TRUE(withinPathLimit(repeated("\xF0\x9F\x98\x80", 1024)));
     EXPECT_FALSE(withinPathLimit(repeated(std::string_view("\0", 1), 1025)));
+}
+
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace corpusReplayTests {
+
 // The entry point of the fuzz target this program is built with.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -45,4 +47,6 @@ TEST(FuzzCorpus, EverySeedRunsThroughTheTarget)
         std::vector<std::uint8_t> input(bytes.begin(), bytes.end());
         EXPECT_EQ(LLVMFuzzerTestOneInput(input.data(), input.size()), 0);
     }
+}
+
 }

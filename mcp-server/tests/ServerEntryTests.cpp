@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace serverEntryTests {
+
 using namespace kestrovane::mcpserver;
 using nlohmann::json;
 
@@ -106,4 +108,6 @@ TEST(ServerEntry, InputEndingInsideALineFails)
     const auto ending = run.finish();
     EXPECT_EQ(ending.status, 1);
     EXPECT_EQ(ending.standardError, prefix + "MCP input message is not newline-delimited\n");
+}
+
 }

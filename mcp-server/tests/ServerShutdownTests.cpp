@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace serverShutdownTests {
+
 using namespace kestrovane::mcpserver;
 using nlohmann::json;
 
@@ -84,4 +86,6 @@ TEST(ServerShutdown, ABrokenOutputPipeEndsThroughTheWriteError)
     EXPECT_TRUE(ending.standardError.starts_with("kestrovane-mcp-server: ")) << ending.standardError;
     EXPECT_NE(ending.standardError.find("Broken pipe"), std::string::npos) << ending.standardError;
     EXPECT_EQ(std::count(ending.standardError.begin(), ending.standardError.end(), '\n'), 1) << ending.standardError;
+}
+
 }

@@ -21,7 +21,7 @@ using Value = AutomationJSONValue;
 using Fields = KestrovaneToolRequestMapper::Fields;
 using enum AutomationWireCommand;
 
-[[noreturn]] void fail(std::string message)
+[[noreturn]] void refuseArguments(std::string message)
 {
     throw KestrovaneBridgeError(KestrovaneBridgeError::Code::invalidArguments, std::move(message));
 }
@@ -66,7 +66,7 @@ const Value& KestrovaneToolRequestMapper::required(std::string_view key, const F
 {
     auto member = arguments.find(std::string(key));
     if (member == arguments.end())
-        fail("Missing required field: " + std::string(key) + ".");
+        refuseArguments("Missing required field: " + std::string(key) + ".");
     return member->second;
 }
 
@@ -74,7 +74,7 @@ const std::string& KestrovaneToolRequestMapper::requiredString(std::string_view 
 {
     const std::string* text = required(key, arguments).string();
     if (!text || text->empty())
-        fail(std::string(key) + " must be a non-empty string.");
+        refuseArguments(std::string(key) + " must be a non-empty string.");
     return *text;
 }
 
@@ -84,7 +84,7 @@ std::optional<std::string> KestrovaneToolRequestMapper::optionalString(std::stri
     if (member == arguments.end())
         return std::nullopt;
     if (!member->second.string())
-        fail(std::string(key) + " must be a string.");
+        refuseArguments(std::string(key) + " must be a string.");
     return *member->second.string();
 }
 
@@ -94,7 +94,7 @@ std::optional<std::string> KestrovaneToolRequestMapper::optionalPath(std::string
     if (!path)
         return std::nullopt;
     if (trimmedWhitespaceAndNewlines(*path).empty())
-        fail(std::string(key) + " must not be empty or whitespace.");
+        refuseArguments(std::string(key) + " must not be empty or whitespace.");
     // Checked and returned untrimmed: the spaces at either end are part of the name asked for.
     requireNoControlCharacters(*path, key);
     return path;
@@ -118,7 +118,7 @@ std::string KestrovaneToolRequestMapper::normalizedPath(std::string_view path, A
     std::string normalized = AutomationFilePath::normalized(path, m_currentDirectory, m_homeDirectory, purpose);
     const std::size_t scalars = UnicodeScalars::count(normalized).value_or(normalized.size());
     if (scalars > AutomationWireLimits::maximumFilePathUnicodeScalars) {
-        fail("The normalized path exceeds Kestrovane's " + std::to_string(AutomationWireLimits::maximumFilePathUnicodeScalars)
+        refuseArguments("The normalized path exceeds Kestrovane's " + std::to_string(AutomationWireLimits::maximumFilePathUnicodeScalars)
             + "-character limit.");
     }
     return normalized;
@@ -147,7 +147,7 @@ void KestrovaneToolRequestMapper::validateControlCharacters(const KestrovaneTool
         const std::string& text = *member->second.string();
         // Caption text is shown on screen, where even the C1 controls draw as garbage.
         if (request.command == editCaptions && anyScalar(text, isControlScalar))
-            fail("caption text must not contain control characters.");
+            refuseArguments("caption text must not contain control characters.");
         requireNoControlCharacters(text, key);
     }
 }
@@ -167,7 +167,7 @@ void KestrovaneToolRequestMapper::validateBindings(const KestrovaneToolRequest& 
 void KestrovaneToolRequestMapper::validateUUID(std::string_view key, const Fields& payload)
 {
     if (!Uuid::fromString(requiredString(key, payload)))
-        fail(std::string(key) + " must be a UUID " + std::string(uuidOrigin(key)) + ".");
+        refuseArguments(std::string(key) + " must be a UUID " + std::string(uuidOrigin(key)) + ".");
 }
 
 void KestrovaneToolRequestMapper::validateWireSize(const KestrovaneToolRequest& request)
@@ -176,10 +176,10 @@ void KestrovaneToolRequestMapper::validateWireSize(const KestrovaneToolRequest& 
     try {
         encoded = KestrovaneJSON::compactData(request.payload);
     } catch (const CodingError&) {
-        fail("The Kestrovane request could not be encoded as JSON.");
+        refuseArguments("The Kestrovane request could not be encoded as JSON.");
     }
     if (encoded.empty() || encoded.size() > AutomationWireLimits::maximumRequestBytes || encoded.find('\n') != std::string::npos) {
-        fail("The mapped Kestrovane request exceeds the " + std::to_string(AutomationWireLimits::maximumRequestBytes)
+        refuseArguments("The mapped Kestrovane request exceeds the " + std::to_string(AutomationWireLimits::maximumRequestBytes)
             + "-byte local Automation limit. Shorten text or the file path.");
     }
 }

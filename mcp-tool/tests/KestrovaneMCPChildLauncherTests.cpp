@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneMCPChildLauncherTests {
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneMCPChildProcessTests {
 namespace {
 
 // A shell script leading a process group of its own, as the MCP child does, with a pipe on its

@@ -12,7 +12,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneMCPDefaultBuildTests {
 namespace {
 
 namespace fs = std::filesystem;

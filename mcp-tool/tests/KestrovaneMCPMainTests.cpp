@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneMCPMainTests {
 namespace {
 
 using test::StandInApplicationRun;

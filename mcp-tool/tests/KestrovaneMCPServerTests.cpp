@@ -12,7 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneMCPServerTests {
 namespace {
 
 using nlohmann::json;

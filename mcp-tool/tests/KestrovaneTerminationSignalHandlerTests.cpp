@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneTerminationSignalHandlerTests {
 namespace {
 
 using kestrovane::test::runInChild;

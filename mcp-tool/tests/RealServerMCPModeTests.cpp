@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::realServerMCPModeTests {
 namespace {
 
 using nlohmann::json;

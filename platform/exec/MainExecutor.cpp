@@ -33,7 +33,7 @@ struct MainExecutor::Scheduled::State {
 
 namespace {
 
-const Log& logger()
+const Log& mainExecutorLog()
 {
     static const Log log("MainExecutor");
     return log;
@@ -185,7 +185,7 @@ bool MainExecutor::runOne()
     } catch (const std::exception& error) {
         // A task must handle its own failures; one that escapes is a defect, but it must not take
         // the loop, and every later task with it, down.
-        logger().fault("A main-thread task failed", { publicField("error", error.what()) });
+        mainExecutorLog().fault("A main-thread task failed", { publicField("error", error.what()) });
     }
     return true;
 }

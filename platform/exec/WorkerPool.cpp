@@ -12,7 +12,7 @@ namespace kestrovane {
 
 namespace {
 
-const Log& logger()
+const Log& workerPoolLog()
 {
     static const Log log("WorkerPool");
     return log;
@@ -97,9 +97,9 @@ void WorkerPool::work(std::stop_token stop)
         } catch (const std::exception& error) {
             // A task must handle its own failures; one that escapes must not end the thread, nor the
             // process, whatever it throws.
-            logger().fault("A background task failed", { publicField("error", error.what()) });
+            workerPoolLog().fault("A background task failed", { publicField("error", error.what()) });
         } catch (...) {
-            logger().fault("A background task failed", { publicField("error", "an exception of a type not derived from std::exception") });
+            workerPoolLog().fault("A background task failed", { publicField("error", "an exception of a type not derived from std::exception") });
         }
     }
 }

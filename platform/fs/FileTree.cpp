@@ -1,6 +1,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include "platform/fs/PosixError.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -30,8 +31,6 @@ public:
 private:
     DIR* m_stream;
 };
-
-constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 }
 

@@ -7,6 +7,9 @@ struct Size {
     double width = 0;
     double height = 0;
 
+    // Both sides positive; false for NaN sides too.
+    bool hasArea() const { return width > 0 && height > 0; }
+
     bool operator==(const Size&) const = default;
 };
 

@@ -19,7 +19,6 @@ namespace kestrovane {
 
 namespace {
 
-constexpr int channelCount = 4;
 constexpr std::size_t streamedTargetBytes = 16 << 20;
 // Weights are fixed-point fractions of 256, so two weighted bytes fit 16 bits and four fit 32.
 constexpr int unit = 256;
@@ -48,10 +47,10 @@ Tap tapAt(double position, int first, int last)
 // [first left, first right | second left, second right].
 __attribute__((target("avx2"))) __m256i weighedPairs(const uchar* line, const int* columns, const std::uint16_t* pairWeights, std::size_t at)
 {
-    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[at]) * channelCount));
-    const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[at + 1]) * channelCount));
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[at]) * imageChannelCount));
+    const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[at + 1]) * imageChannelCount));
     const __m256i pixels = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(first, second));
-    return _mm256_mullo_epi16(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWeights + at * 2 * channelCount)));
+    return _mm256_mullo_epi16(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairWeights + at * 2 * imageChannelCount)));
 }
 
 // Four target columns at a time, for processors with AVX2, the halves of each weighed pair added. How
@@ -65,7 +64,7 @@ __attribute__((target("avx2"))) std::size_t interpolateFourAtATime(const uchar* 
         const __m256i cd = weighedPairs(line, columns, pairWeights, index + 2);
         // The sums lie as A, C | B, D.
         const __m256i sums = _mm256_add_epi16(_mm256_unpacklo_epi64(ab, cd), _mm256_unpackhi_epi64(ab, cd));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(into + index * channelCount), _mm256_permute4x64_epi64(sums, 0xd8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(into + index * imageChannelCount), _mm256_permute4x64_epi64(sums, 0xd8));
     }
     return index;
 }
@@ -86,18 +85,18 @@ void interpolateRow(const uchar* line, const BilinearScalingBuffers& buffers, st
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; index < paired; ++index) {
-        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[index]) * channelCount)), zero);
-        const __m128i products = _mm_mullo_epi16(pair, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeights + index * 2 * channelCount)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(into + index * channelCount), _mm_add_epi16(products, _mm_srli_si128(products, 8)));
+        const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + std::size_t(columns[index]) * imageChannelCount)), zero);
+        const __m128i products = _mm_mullo_epi16(pair, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeights + index * 2 * imageChannelCount)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(into + index * imageChannelCount), _mm_add_epi16(products, _mm_srli_si128(products, 8)));
     }
 #endif
     for (; index < count; ++index) {
         const int column = columns[index];
-        const int weight = pairWeights[index * 2 * channelCount + channelCount];
-        const uchar* left = line + std::size_t(column) * channelCount;
-        const uchar* right = line + std::size_t(std::min(column + 1, lastColumn)) * channelCount;
-        std::uint16_t* out = into + index * channelCount;
-        for (int channel = 0; channel < channelCount; ++channel)
+        const int weight = pairWeights[index * 2 * imageChannelCount + imageChannelCount];
+        const uchar* left = line + std::size_t(column) * imageChannelCount;
+        const uchar* right = line + std::size_t(std::min(column + 1, lastColumn)) * imageChannelCount;
+        std::uint16_t* out = into + index * imageChannelCount;
+        for (int channel = 0; channel < imageChannelCount; ++channel)
             out[channel] = static_cast<std::uint16_t>(left[channel] * (unit - weight) + right[channel] * weight);
     }
 }
@@ -208,16 +207,16 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
     try {
         const std::size_t width = std::size_t(into.width());
         buffers.columns.resize(width);
-        buffers.pairWeights.resize(width * 2 * channelCount);
-        buffers.upper.resize(width * channelCount);
-        buffers.lower.resize(width * channelCount);
+        buffers.pairWeights.resize(width * 2 * imageChannelCount);
+        buffers.upper.resize(width * imageChannelCount);
+        buffers.lower.resize(width * imageChannelCount);
         std::size_t paired = 0;
         for (std::size_t index = 0; index < width; ++index) {
             const Tap tap = tapAt((into.left() + double(index) + 0.5 - offsetX) / scale, from.left(), from.right());
             buffers.columns[index] = tap.index;
-            std::uint16_t* weights = &buffers.pairWeights[index * 2 * channelCount];
-            std::fill(weights, weights + channelCount, static_cast<std::uint16_t>(unit - tap.weight));
-            std::fill(weights + channelCount, weights + 2 * channelCount, static_cast<std::uint16_t>(tap.weight));
+            std::uint16_t* weights = &buffers.pairWeights[index * 2 * imageChannelCount];
+            std::fill(weights, weights + imageChannelCount, static_cast<std::uint16_t>(unit - tap.weight));
+            std::fill(weights + imageChannelCount, weights + 2 * imageChannelCount, static_cast<std::uint16_t>(tap.weight));
             // The columns only grow, so those with a right neighbour on the line come first.
             if (tap.index < from.right())
                 paired = index + 1;
@@ -225,7 +224,7 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
         // A target larger than the caches could hold is written past them: it is not read again before
         // it is written whole, and fetching its lines first would double what goes through memory. A
         // smaller one stays in the caches for whoever draws over it next.
-        const bool streamed = width * std::size_t(into.height()) * channelCount > streamedTargetBytes;
+        const bool streamed = width * std::size_t(into.height()) * imageChannelCount > streamedTargetBytes;
         // The two interpolated source rows are kept while consecutive target rows fall between them.
         int upperRow = -1;
         int lowerRow = -1;
@@ -244,10 +243,10 @@ bool bilinearScaledInto(const QImage& source, const QRect& sourceArea, double sc
                 interpolateRow(source.constScanLine(next), buffers, paired, from.right(), buffers.lower.data());
                 lowerRow = next;
             }
-            uchar* line = target.scanLine(row) + std::size_t(into.left()) * channelCount;
+            uchar* line = target.scanLine(row) + std::size_t(into.left()) * imageChannelCount;
             const RowMix mix { buffers.upper.data(), buffers.lower.data(), static_cast<std::uint16_t>(std::min(unit * unit - tap.weight * unit, 65535)),
                 static_cast<std::uint16_t>(tap.weight * unit) };
-            mixRows(mix, line, width * channelCount, streamed);
+            mixRows(mix, line, width * imageChannelCount, streamed);
         }
 #if defined(__SSE2__)
         // The streamed stores are seen by every reader of the target before this returns.

@@ -22,7 +22,7 @@ namespace kestrovane::BoundedImageDecoder {
 
 namespace {
 
-const Log& log()
+const Log& boundedImageDecoderLog()
 {
     static const Log instance("BoundedImageDecoder");
     return instance;
@@ -30,7 +30,7 @@ const Log& log()
 
 void refuse(const std::filesystem::path& file, const char* reason)
 {
-    log().error("Picture not decoded", { publicField("reason", reason), privateField("path", file.string()) });
+    boundedImageDecoderLog().error("Picture not decoded", { publicField("reason", reason), privateField("path", file.string()) });
 }
 
 // Streaming reads no more than the rows in flight, so the file's length does not bound memory.

@@ -21,8 +21,6 @@ namespace kestrovane {
 
 namespace {
 
-constexpr int channelCount = 4;
-
 // A column sum of up to 257 bytes fits 16 bits, so a band of that many rows sums in narrow lanes.
 constexpr int narrowBandRows = 257;
 
@@ -71,7 +69,7 @@ void storeMean(const Lane* sums, int columns, std::uint32_t pixels, double recip
         const __m128i zero = _mm_setzero_si128();
         __m128i sum = _mm_set1_epi32(static_cast<int>(half));
         for (int column = 0; column < columns; ++column) {
-            const Lane* at = sums + std::size_t(column) * channelCount;
+            const Lane* at = sums + std::size_t(column) * imageChannelCount;
             if constexpr (std::is_same_v<Lane, std::uint16_t>)
                 sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero));
             else
@@ -82,15 +80,15 @@ void storeMean(const Lane* sums, int columns, std::uint32_t pixels, double recip
         auto quotients = [&](__m128i two) { return _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(two), offset), scale)); };
         const __m128i means = _mm_unpacklo_epi64(quotients(sum), quotients(_mm_srli_si128(sum, 8)));
         const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(means, zero), zero));
-        std::memcpy(pixel, &bytes, channelCount);
+        std::memcpy(pixel, &bytes, imageChannelCount);
         return;
     }
 #endif
-    std::uint64_t sum[channelCount] = {};
+    std::uint64_t sum[imageChannelCount] = {};
     for (int column = 0; column < columns; ++column)
-        for (int channel = 0; channel < channelCount; ++channel)
-            sum[channel] += sums[std::size_t(column) * channelCount + channel];
-    for (int channel = 0; channel < channelCount; ++channel)
+        for (int channel = 0; channel < imageChannelCount; ++channel)
+            sum[channel] += sums[std::size_t(column) * imageChannelCount + channel];
+    for (int channel = 0; channel < imageChannelCount; ++channel)
         pixel[channel] = static_cast<uchar>((double(sum[channel] + half) + 0.5) * reciprocal);
 }
 
@@ -102,7 +100,7 @@ template<typename Lane>
 void reduceBand(const QImage& source, int firstRow, int rowCount, int factor, uchar* targetLine, std::vector<Lane>& columns)
 {
     const int width = source.width();
-    const std::size_t count = std::size_t(width) * channelCount;
+    const std::size_t count = std::size_t(width) * imageChannelCount;
     const int targetWidth = (width + factor - 1) / factor;
     columns.resize(count);
     Lane* sums = columns.data();
@@ -146,8 +144,8 @@ void reduceBand(const QImage& source, int firstRow, int rowCount, int factor, uc
         const int begin = block * factor;
         const int end = std::min(width, begin + factor);
         const std::uint32_t pixels = std::uint32_t(rowCount) * std::uint32_t(end - begin);
-        storeMean(sums + std::size_t(begin) * channelCount, end - begin, pixels, pixels == wholeBlock ? wholeReciprocal : 1.0 / pixels,
-            targetLine + std::size_t(block) * channelCount);
+        storeMean(sums + std::size_t(begin) * imageChannelCount, end - begin, pixels, pixels == wholeBlock ? wholeReciprocal : 1.0 / pixels,
+            targetLine + std::size_t(block) * imageChannelCount);
     }
 }
 

@@ -18,7 +18,6 @@ namespace kestrovane {
 
 namespace {
 
-constexpr int channelCount = 4;
 constexpr double maximumSigma = 1e9;
 
 // The weights of one side of a symmetric kernel, normalised over the whole (infinitely extended)
@@ -65,35 +64,35 @@ KV_AVX2_CLONES void blurRows(const QImage& image, const GaussianKernel& kernel, 
 {
     const int width = image.width();
     const int reach = kernel.reach();
-    const std::size_t rowFloats = std::size_t(width) * channelCount;
+    const std::size_t rowFloats = std::size_t(width) * imageChannelCount;
     // One row extended by its edge pixels on both sides.
-    padded.resize((std::size_t(width) + 2 * reach) * channelCount);
+    padded.resize((std::size_t(width) + 2 * reach) * imageChannelCount);
     for (int y = firstRow; y < endRow; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = -reach; x < width + reach; ++x) {
             QRgb pixel = line[std::clamp(x, 0, width - 1)];
-            float* target = &padded[std::size_t(x + reach) * channelCount];
+            float* target = &padded[std::size_t(x + reach) * imageChannelCount];
             target[0] = qRed(pixel);
             target[1] = qGreen(pixel);
             target[2] = qBlue(pixel);
             target[3] = qAlpha(pixel);
         }
         float* out = &result[rowFloats * y];
-        const float* centre = &padded[std::size_t(reach) * channelCount];
+        const float* centre = &padded[std::size_t(reach) * imageChannelCount];
         for (std::size_t index = 0; index < rowFloats; ++index)
             out[index] = kernel.weights[0] * centre[index];
         for (int offset = 1; offset <= reach; ++offset) {
             const float weight = kernel.weights[offset];
-            const float* before = centre - std::ptrdiff_t(offset) * channelCount;
-            const float* after = centre + std::ptrdiff_t(offset) * channelCount;
+            const float* before = centre - std::ptrdiff_t(offset) * imageChannelCount;
+            const float* after = centre + std::ptrdiff_t(offset) * imageChannelCount;
             for (std::size_t index = 0; index < rowFloats; ++index)
                 out[index] += weight * (before[index] + after[index]);
         }
         if (kernel.tailWeight > 0) {
-            const float* first = &padded[std::size_t(reach) * channelCount];
-            const float* last = &padded[std::size_t(reach + width - 1) * channelCount];
+            const float* first = &padded[std::size_t(reach) * imageChannelCount];
+            const float* last = &padded[std::size_t(reach + width - 1) * imageChannelCount];
             for (std::size_t index = 0; index < rowFloats; ++index)
-                out[index] += kernel.tailWeight * (first[index % channelCount] + last[index % channelCount]);
+                out[index] += kernel.tailWeight * (first[index % imageChannelCount] + last[index % imageChannelCount]);
         }
     }
 }
@@ -125,7 +124,7 @@ KV_AVX2_CLONES void blurColumns(const std::vector<float>& rows, const GaussianKe
     const int width = output.width;
     const int height = output.height;
     const int reach = kernel.reach();
-    const std::size_t rowFloats = std::size_t(width) * channelCount;
+    const std::size_t rowFloats = std::size_t(width) * imageChannelCount;
     auto row = [&](int y) { return &rows[rowFloats * std::clamp(y, 0, height - 1)]; };
     sum.resize(rowFloats);
     for (int y = firstRow; y < endRow; ++y) {
@@ -147,7 +146,7 @@ KV_AVX2_CLONES void blurColumns(const std::vector<float>& rows, const GaussianKe
         }
         auto* line = reinterpret_cast<QRgb*>(output.bits + std::ptrdiff_t(y) * output.bytesPerLine);
         for (int x = 0; x < width; ++x)
-            line[x] = packPremultiplied(&sum[std::size_t(x) * channelCount]);
+            line[x] = packPremultiplied(&sum[std::size_t(x) * imageChannelCount]);
     }
 }
 
@@ -182,7 +181,7 @@ bool gaussianBlurInPlace(QImage& image, double sigma, GaussianBlurBuffers& buffe
     sigma = std::min(sigma, maximumSigma);
     try {
         // The rows are read into floats before any pixel is written, so the image may be its own target.
-        buffers.rows.resize(std::size_t(image.width()) * channelCount * std::size_t(image.height()));
+        buffers.rows.resize(std::size_t(image.width()) * imageChannelCount * std::size_t(image.height()));
         blurRows(image, makeGaussianKernel(sigma, image.width()), buffers.rows, buffers.line, 0, image.height());
         image.detach();
         if (image.isNull())
@@ -215,7 +214,7 @@ QImage gaussianBlurred(const QImage& image, double sigma, unsigned threads)
     try {
         const GaussianKernel rowKernel = makeGaussianKernel(sigma, blurred.width());
         const GaussianKernel columnKernel = makeGaussianKernel(sigma, blurred.height());
-        std::vector<float> rows(std::size_t(blurred.width()) * channelCount * std::size_t(blurred.height()));
+        std::vector<float> rows(std::size_t(blurred.width()) * imageChannelCount * std::size_t(blurred.height()));
         std::mutex failureLock;
         bool failed = false;
         // Each band keeps its own line; memory running out in one fails the whole blur.

@@ -27,7 +27,7 @@ constexpr std::uint64_t bytesPerConvertedPixel = 4;
 // How much the buffer grows when a file turns out longer than its size said.
 constexpr std::size_t growthStep = 64 * 1024;
 
-const Log& log()
+const Log& imageFileReaderLog()
 {
     static const Log instance("ImageFileReader");
     return instance;
@@ -35,12 +35,12 @@ const Log& log()
 
 void refuse(const std::filesystem::path& file, const char* reason)
 {
-    log().error("Picture not read", { publicField("reason", reason), privateField("path", file.string()) });
+    imageFileReaderLog().error("Picture not read", { publicField("reason", reason), privateField("path", file.string()) });
 }
 
 void refuse(const std::filesystem::path& file, const char* reason, LogField detail)
 {
-    log().error("Picture not read",
+    imageFileReaderLog().error("Picture not read",
         { publicField("reason", reason), privateField("path", file.string()), std::move(detail) });
 }
 

@@ -12,7 +12,6 @@ namespace kestrovane {
 
 namespace {
 
-constexpr int channelCount = 4;
 constexpr double lobes = 3;
 
 double lanczos(double x)
@@ -83,7 +82,7 @@ AxisTaps makeAxisTaps(int sourceLength, int targetLength, double scale)
 // Holds each channel of the filtered value within the range of the central taps, `stride` floats apart.
 void holdWithinCore(float* sum, const float* core, int count, std::size_t stride)
 {
-    for (int c = 0; c < channelCount; ++c) {
+    for (int c = 0; c < imageChannelCount; ++c) {
         float low = core[c];
         float high = core[c];
         for (int k = 1; k < count; ++k) {
@@ -112,29 +111,29 @@ QImage lanczosScaled(const QImage& input, double scale, int width, int height)
         const AxisTaps columns = makeAxisTaps(source.width(), width, scale);
         const AxisTaps rows = makeAxisTaps(source.height(), height, scale);
         // Horizontal pass over every source row into floats, then the vertical pass into the target.
-        std::vector<float> horizontal(std::size_t(width) * source.height() * channelCount);
-        std::vector<float> unpacked(std::size_t(source.width()) * channelCount);
+        std::vector<float> horizontal(std::size_t(width) * source.height() * imageChannelCount);
+        std::vector<float> unpacked(std::size_t(source.width()) * imageChannelCount);
         for (int y = 0; y < source.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
             for (int x = 0; x < source.width(); ++x) {
-                float* channels = &unpacked[std::size_t(x) * channelCount];
+                float* channels = &unpacked[std::size_t(x) * imageChannelCount];
                 channels[0] = qRed(line[x]);
                 channels[1] = qGreen(line[x]);
                 channels[2] = qBlue(line[x]);
                 channels[3] = qAlpha(line[x]);
             }
-            float* out = &horizontal[std::size_t(y) * width * channelCount];
+            float* out = &horizontal[std::size_t(y) * width * imageChannelCount];
             for (int x = 0; x < width; ++x) {
                 const float* weights = &columns.weights[std::size_t(x) * columns.span];
-                float sum[channelCount] = {};
+                float sum[imageChannelCount] = {};
                 for (int k = 0; k < columns.count[x]; ++k) {
-                    const float* in = &unpacked[std::size_t(columns.first[x] + k) * channelCount];
-                    for (int c = 0; c < channelCount; ++c)
+                    const float* in = &unpacked[std::size_t(columns.first[x] + k) * imageChannelCount];
+                    for (int c = 0; c < imageChannelCount; ++c)
                         sum[c] += weights[k] * in[c];
                 }
-                const float* core = &unpacked[std::size_t(columns.first[x] + columns.coreFirst[x]) * channelCount];
-                holdWithinCore(sum, core, columns.coreCount[x], channelCount);
-                std::copy(sum, sum + channelCount, out + std::size_t(x) * channelCount);
+                const float* core = &unpacked[std::size_t(columns.first[x] + columns.coreFirst[x]) * imageChannelCount];
+                holdWithinCore(sum, core, columns.coreCount[x], imageChannelCount);
+                std::copy(sum, sum + imageChannelCount, out + std::size_t(x) * imageChannelCount);
             }
         }
         QImage result(width, height, imagePixelFormat);
@@ -148,14 +147,14 @@ QImage lanczosScaled(const QImage& input, double scale, int width, int height)
                     line[x] = 0;
                     continue;
                 }
-                float sum[channelCount] = {};
+                float sum[imageChannelCount] = {};
                 for (int k = 0; k < rows.count[y]; ++k) {
-                    const float* in = &horizontal[(std::size_t(rows.first[y] + k) * width + x) * channelCount];
-                    for (int c = 0; c < channelCount; ++c)
+                    const float* in = &horizontal[(std::size_t(rows.first[y] + k) * width + x) * imageChannelCount];
+                    for (int c = 0; c < imageChannelCount; ++c)
                         sum[c] += weights[k] * in[c];
                 }
-                const float* core = &horizontal[(std::size_t(rows.first[y] + rows.coreFirst[y]) * width + x) * channelCount];
-                holdWithinCore(sum, core, rows.coreCount[y], std::size_t(width) * channelCount);
+                const float* core = &horizontal[(std::size_t(rows.first[y] + rows.coreFirst[y]) * width + x) * imageChannelCount];
+                holdWithinCore(sum, core, rows.coreCount[y], std::size_t(width) * imageChannelCount);
                 // Lanczos lobes overshoot; premultiplied colour may never exceed its alpha.
                 const quint8 alpha = toByte(sum[3], 255);
                 line[x] = qRgba(toByte(sum[0], alpha), toByte(sum[1], alpha), toByte(sum[2], alpha), alpha);

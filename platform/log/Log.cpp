@@ -11,13 +11,13 @@ namespace kestrovane {
 
 namespace {
 
-std::mutex& sinkMutex()
+std::mutex& logSinkMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-LogSink& installedSink()
+LogSink& installedLogSink()
 {
     static LogSink sink;
     return sink;
@@ -124,23 +124,23 @@ void Log::write(LogLevel level, std::string_view message, std::initializer_list<
     for (const auto& field : fields)
         record.fields.emplace_back(field.name, field.isPrivate ? std::string(redactedLogValue) : field.value);
 
-    std::lock_guard lock(sinkMutex());
-    if (installedSink())
-        installedSink()(record);
+    std::lock_guard lock(logSinkMutex());
+    if (installedLogSink())
+        installedLogSink()(record);
     else
         writeToSystem(record);
 }
 
 ScopedLogCapture::ScopedLogCapture(LogSink sink)
 {
-    std::lock_guard lock(sinkMutex());
-    m_previous = std::exchange(installedSink(), std::move(sink));
+    std::lock_guard lock(logSinkMutex());
+    m_previous = std::exchange(installedLogSink(), std::move(sink));
 }
 
 ScopedLogCapture::~ScopedLogCapture()
 {
-    std::lock_guard lock(sinkMutex());
-    installedSink() = std::move(m_previous);
+    std::lock_guard lock(logSinkMutex());
+    installedLogSink() = std::move(m_previous);
 }
 
 }

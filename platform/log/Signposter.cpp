@@ -14,13 +14,13 @@ namespace {
 
 std::atomic<std::uint64_t> nextSignpostID { 1 };
 
-std::mutex& sinkMutex()
+std::mutex& signpostSinkMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-SignpostSink& installedSink()
+SignpostSink& installedSignpostSink()
 {
     static SignpostSink sink;
     return sink;
@@ -107,9 +107,9 @@ void Signposter::emit(SignpostEvent::Phase phase, std::string_view name, std::ui
         return;
     const SignpostEvent event { phase, Log::defaultSubsystem, m_category, name, id, monotonicNow() };
     {
-        std::lock_guard lock(sinkMutex());
-        if (installedSink()) {
-            installedSink()(event);
+        std::lock_guard lock(signpostSinkMutex());
+        if (installedSignpostSink()) {
+            installedSignpostSink()(event);
             return;
         }
     }
@@ -128,16 +128,16 @@ Signposter& PerformanceSignposts::signposter()
 
 ScopedSignpostCapture::ScopedSignpostCapture(SignpostSink sink)
 {
-    std::lock_guard lock(sinkMutex());
-    m_previous = std::exchange(installedSink(), std::move(sink));
-    capturing.store(static_cast<bool>(installedSink()), std::memory_order_release);
+    std::lock_guard lock(signpostSinkMutex());
+    m_previous = std::exchange(installedSignpostSink(), std::move(sink));
+    capturing.store(static_cast<bool>(installedSignpostSink()), std::memory_order_release);
 }
 
 ScopedSignpostCapture::~ScopedSignpostCapture()
 {
-    std::lock_guard lock(sinkMutex());
-    installedSink() = std::move(m_previous);
-    capturing.store(static_cast<bool>(installedSink()), std::memory_order_release);
+    std::lock_guard lock(signpostSinkMutex());
+    installedSignpostSink() = std::move(m_previous);
+    capturing.store(static_cast<bool>(installedSignpostSink()), std::memory_order_release);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "platform/media/DescriptorOutput.h"
 #include "platform/media/FormatProbe.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/FFmpegHandles.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -262,10 +263,6 @@ private:
     std::int64_t m_start = 0, m_end = 0, m_at = 0;
     std::int64_t m_position = 0;
     std::int64_t m_lastDts = AV_NOPTS_VALUE;
-};
-
-struct OutputContextFreer {
-    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
 };
 
 }

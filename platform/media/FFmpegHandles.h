@@ -17,6 +17,10 @@ namespace kestrovane {
 struct FormatContextCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
+// An output context that was allocated, not opened, goes with avformat_free_context.
+struct OutputContextFreer {
+    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
+};
 struct CodecContextFreer {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };

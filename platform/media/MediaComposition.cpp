@@ -6,23 +6,14 @@
 
 namespace kestrovane {
 
-namespace {
-
-bool before(const MediaTime& left, const MediaTime& right)
-{
-    return MediaTime::compare(left, right) < 0;
-}
-
-}
-
 void CompositionTrack::insertTimeRange(const MediaTimeRange& sourceRange, MediaTime at)
 {
     for (auto& segment : segments) {
-        if (!before(segment.target.start, at))
+        if (!MediaTime::isBefore(segment.target.start, at))
             segment.target.start = segment.target.start + sourceRange.duration;
     }
     CompositionSegment inserted { sourceRange, { at, sourceRange.duration } };
-    auto position = std::find_if(segments.begin(), segments.end(), [&](const auto& segment) { return before(at, segment.target.start); });
+    auto position = std::find_if(segments.begin(), segments.end(), [&](const auto& segment) { return MediaTime::isBefore(at, segment.target.start); });
     segments.insert(position, inserted);
 }
 
@@ -37,15 +28,15 @@ void MediaComposition::scaleTimeRange(const MediaTimeRange& range, MediaTime dur
     const MediaTime shift = duration - range.duration;
     for (auto& track : tracks) {
         for (auto& segment : track.segments) {
-            const bool startsInside = !before(segment.target.start, range.start) && before(segment.target.start, range.end());
+            const bool startsInside = !MediaTime::isBefore(segment.target.start, range.start) && MediaTime::isBefore(segment.target.start, range.end());
             if (startsInside) {
-                if (before(range.end(), segment.target.end()))
+                if (MediaTime::isBefore(range.end(), segment.target.end()))
                     throw MediaError(MediaError::Code::invalidTime, "a scaled range cuts through a segment");
                 segment.target.start = range.start + (segment.target.start - range.start).multipliedByFloat64(factor);
                 segment.target.duration = segment.target.duration.multipliedByFloat64(factor);
-            } else if (!before(segment.target.start, range.end())) {
+            } else if (!MediaTime::isBefore(segment.target.start, range.end())) {
                 segment.target.start = segment.target.start + shift;
-            } else if (before(range.start, segment.target.end())) {
+            } else if (MediaTime::isBefore(range.start, segment.target.end())) {
                 throw MediaError(MediaError::Code::invalidTime, "a scaled range cuts through a segment");
             }
         }
@@ -56,7 +47,7 @@ MediaTime MediaComposition::duration() const
 {
     MediaTime longest = MediaTime::zero();
     for (const auto& track : tracks)
-        longest = before(longest, track.end()) ? track.end() : longest;
+        longest = MediaTime::isBefore(longest, track.end()) ? track.end() : longest;
     return longest;
 }
 

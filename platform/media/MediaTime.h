@@ -58,6 +58,7 @@ struct MediaTime {
     // Numbers by instant across time scales; then −infinity below every number, +infinity above them,
     // indefinite above +infinity and invalid above everything, each equal to itself.
     static int compare(const MediaTime&, const MediaTime&);
+    static bool isBefore(const MediaTime& left, const MediaTime& right) { return compare(left, right) < 0; }
 
     bool operator==(const MediaTime&) const = default;
 };

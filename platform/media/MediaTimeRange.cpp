@@ -2,15 +2,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-bool before(const MediaTime& left, const MediaTime& right)
-{
-    return MediaTime::compare(left, right) < 0;
-}
-
-}
-
 bool MediaTimeRange::isValid() const
 {
     return start.isValid() && duration.isValid() && duration.epoch == 0 && duration.value >= 0;
@@ -18,16 +9,16 @@ bool MediaTimeRange::isValid() const
 
 bool MediaTimeRange::isNumeric() const
 {
-    return start.isNumeric() && duration.isNumeric() && !before(duration, MediaTime::zero());
+    return start.isNumeric() && duration.isNumeric() && !MediaTime::isBefore(duration, MediaTime::zero());
 }
 
 MediaTimeRange MediaTimeRange::intersection(const MediaTimeRange& other) const
 {
     if (!isValid() || !other.isValid())
         return invalid();
-    const MediaTime first = before(start, other.start) ? other.start : start;
-    const MediaTime lastEnd = before(end(), other.end()) ? end() : other.end();
-    if (!before(first, lastEnd))
+    const MediaTime first = MediaTime::isBefore(start, other.start) ? other.start : start;
+    const MediaTime lastEnd = MediaTime::isBefore(end(), other.end()) ? end() : other.end();
+    if (!MediaTime::isBefore(first, lastEnd))
         return { first, MediaTime::make(0, first.timeScale > 0 ? first.timeScale : 600) };
     return { first, lastEnd - first };
 }

@@ -16,10 +16,6 @@ namespace kestrovane {
 
 namespace {
 
-struct OutputContextFreer {
-    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
-};
-
 // Copies every kept packet of the input's sampled tracks into `output`, then completes it.
 int copyUpToEnd(AVFormatContext& input, int outputFile, const char* muxer, MediaTime end)
 {

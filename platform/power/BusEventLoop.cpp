@@ -17,7 +17,7 @@ namespace kestrovane {
 
 namespace {
 
-const Log& log()
+const Log& busEventLoopLog()
 {
     static const Log instance("BusEventLoop");
     return instance;
@@ -102,7 +102,7 @@ void BusEventLoop::run()
                 continue;
             if (processed < 0) {
                 // A closed connection delivers nothing more; the loop still answers its owner's posts and stop.
-                log().error("Bus connection failed: %s", { publicField("error", std::string(std::strerror(-processed))) });
+                busEventLoopLog().error("Bus connection failed: %s", { publicField("error", std::string(std::strerror(-processed))) });
                 broken = true;
             }
         }

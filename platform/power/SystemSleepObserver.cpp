@@ -20,7 +20,7 @@ namespace {
 constexpr const char* managerPath = "/org/freedesktop/login1";
 constexpr const char* managerInterface = "org.freedesktop.login1.Manager";
 
-const Log& log()
+const Log& systemSleepLog()
 {
     static const Log instance("SystemSleep");
     return instance;
@@ -160,11 +160,11 @@ int inhibitorReplied(sd_bus_message* reply, void* userdata, sd_bus_error*)
     auto& state = *static_cast<State*>(userdata);
     if (sd_bus_message_is_method_error(reply, nullptr)) {
         const sd_bus_error* error = sd_bus_message_get_error(reply);
-        log().error("The sleep delay could not be taken again: %s", { publicField("error", std::string(error && error->message ? error->message : "unknown")) });
+        systemSleepLog().error("The sleep delay could not be taken again: %s", { publicField("error", std::string(error && error->message ? error->message : "unknown")) });
     } else if (const int descriptor = inhibitorFrom(reply); descriptor >= 0) {
         state.adoptInhibitor(descriptor);
     } else {
-        log().error("The sleep delay came back without a descriptor");
+        systemSleepLog().error("The sleep delay came back without a descriptor");
     }
     announceWake(state);
     return 0;
@@ -192,7 +192,7 @@ int prepareForSleepArrived(sd_bus_message* message, void* userdata, sd_bus_error
     const int result = sd_bus_call_method_async(sd_bus_message_get_bus(message), nullptr, SystemSleepObserver::loginManagerName, managerPath,
         managerInterface, "Inhibit", inhibitorReplied, &state, "ssss", "sleep", inhibitorWho, inhibitorWhy, "delay");
     if (result < 0) {
-        log().error("The sleep delay could not be asked for again: %s", { publicField("error", std::string(std::strerror(-result))) });
+        systemSleepLog().error("The sleep delay could not be asked for again: %s", { publicField("error", std::string(std::strerror(-result))) });
         announceWake(state);
     }
     return 0;

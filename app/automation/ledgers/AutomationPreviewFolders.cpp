@@ -3,6 +3,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/fs/PrivateDirectory.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +17,6 @@
 namespace kestrovane::AutomationPreviewRenderer {
 
 namespace {
-
-constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool isPreviewName(const std::string& name)
 {

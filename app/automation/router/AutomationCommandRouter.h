@@ -109,6 +109,8 @@ std::string failedCommandReply(AutomationWireCommand, const std::exception_ptr&)
 std::string succeededCommandReply(AutomationWireCommand, std::string reply, std::string_view values = {});
 // The reply of a command whose handling this build does not have.
 std::string notAvailableReply(AutomationWireCommand);
+// Whether the command changes what the app holds (anything but a read-only command).
+bool isMutating(AutomationWireCommand);
 
 // The screenshot family's builder: the complete reply of shot, project.text and the four
 // screenshot edits, and nothing for any other command. Argument refusals call no handler.

@@ -10,11 +10,6 @@ namespace {
 
 using Preflight = AutomationRequestHandling::ConsentPreflight;
 
-bool isMutating(AutomationWireCommand command)
-{
-    return metadata(command).mutation != AutomationMutationKind::readOnly;
-}
-
 std::optional<std::string> rawPath(AutomationWireCommand command, const nlohmann::json& object)
 {
     return command == AutomationWireCommand::captionsExport ? captionExportRawPath(object) : identifier(object, "path");

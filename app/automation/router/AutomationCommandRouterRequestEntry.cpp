@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view busyError = "Kestrovane is handling another automation command";
 
-bool isMutating(AutomationWireCommand command)
-{
-    return metadata(command).mutation != AutomationMutationKind::readOnly;
-}
-
 }
 
 AutomationCommandRouterRequestEntry::AutomationCommandRouterRequestEntry(Services services)
@@ -66,7 +61,7 @@ void AutomationCommandRouterRequestEntry::handle(std::string line, SharedRecover
         }
     }
     std::optional<Tracked> tracked;
-    if (isMutating(command)) {
+    if (AutomationCommandRouter::isMutating(command)) {
         auto claimed = claim(command, object, scope);
         if (auto* reply = std::get_if<std::string>(&claimed))
             return completion(std::move(*reply));
@@ -153,6 +148,11 @@ void AutomationCommandRouterRequestEntry::finish(const Ledger::Scope& scope, con
     }
     m_isHandlingCommand = false;
     completion(std::move(reply));
+}
+
+bool AutomationCommandRouter::isMutating(AutomationWireCommand command)
+{
+    return metadata(command).mutation != AutomationMutationKind::readOnly;
 }
 
 }

@@ -13,7 +13,6 @@ namespace kestrovane::AutomationCommandRouter {
 
 namespace {
 
-using enum AutomationWireCommand;
 namespace Limits = AutomationWireLimits;
 
 bool isOneOf(AutomationWireCommand command, std::initializer_list<AutomationWireCommand> commands)
@@ -36,6 +35,7 @@ std::optional<std::string> trimmedNonEmpty(const std::string& text)
 // The path as its command reads it: captions.export keeps its raw text, the others trim it.
 std::optional<std::string> commandPath(AutomationWireCommand command, const nlohmann::json& object)
 {
+    using enum AutomationWireCommand;
     if (command == captionsExport)
         return captionExportRawPath(object);
     if (!isOneOf(command, { projectOpen, projectSave, exportStart }))
@@ -73,6 +73,7 @@ std::optional<std::string> fieldFailure(const nlohmann::json& object, std::strin
 
 std::optional<std::string> pathFailure(AutomationWireCommand command, const nlohmann::json& object)
 {
+    using enum AutomationWireCommand;
     if (const auto* path = stringMember(object, "path")) {
         if (auto control = controlCharacterFailure(*path, "path"))
             return control;
@@ -105,6 +106,7 @@ std::optional<std::string> controlCharacterFailure(std::string_view value, std::
 
 std::optional<std::string> wireLimitFailure(AutomationWireCommand command, const nlohmann::json& object)
 {
+    using enum AutomationWireCommand;
     if (isOneOf(command, { projectOpen, projectSave, exportStart, captionsExport })) {
         if (auto failure = pathFailure(command, object))
             return failure;
@@ -134,6 +136,7 @@ std::optional<std::string> wireLimitFailure(AutomationWireCommand command, const
 
 AutomationOperationLedger::RecoveryIdentity recoveryIdentity(AutomationWireCommand command, const nlohmann::json& object)
 {
+    using enum AutomationWireCommand;
     const auto canonicalID = [&](std::string_view key) -> std::optional<std::string> {
         const auto text = identifier(object, key);
         const auto id = text ? Uuid::fromString(*text) : std::nullopt;
@@ -147,6 +150,7 @@ AutomationOperationLedger::RecoveryIdentity recoveryIdentity(AutomationWireComma
 
 std::string normalizedRecoveryPath(std::string_view path, AutomationWireCommand command)
 {
+    using enum AutomationWireCommand;
     const auto purpose = command == projectOpen ? AutomationFilePathPurpose::existingInput
         : command == projectSave                ? AutomationFilePathPurpose::projectSave
                                                 : AutomationFilePathPurpose::general;

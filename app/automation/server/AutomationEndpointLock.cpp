@@ -9,7 +9,6 @@ namespace kestrovane {
 
 namespace {
 
-using Result = AutomationEndpointLock::AcquisitionResult;
 
 bool isSafeLockFile(const FileStatus& status, std::uint32_t expectedOwnerUID)
 {
@@ -29,57 +28,57 @@ bool pathStillNamesLockedFile(const std::string& path, const FileStatus& locked,
 
 }
 
-Result Result::acquired(std::shared_ptr<AutomationEndpointLock> lock)
+AutomationEndpointLock::AcquisitionResult AutomationEndpointLock::AcquisitionResult::acquired(std::shared_ptr<AutomationEndpointLock> lock)
 {
     return { .kind = Kind::acquired, .lock = std::move(lock) };
 }
 
-Result Result::occupied()
+AutomationEndpointLock::AcquisitionResult AutomationEndpointLock::AcquisitionResult::occupied()
 {
     return { .kind = Kind::occupied };
 }
 
-Result Result::unsafe()
+AutomationEndpointLock::AcquisitionResult AutomationEndpointLock::AcquisitionResult::unsafe()
 {
     return { .kind = Kind::unsafe };
 }
 
-Result Result::lockFailed(int errorNumber)
+AutomationEndpointLock::AcquisitionResult AutomationEndpointLock::AcquisitionResult::lockFailed(int errorNumber)
 {
     return { .kind = Kind::lockFailed, .errorNumber = errorNumber };
 }
 
-Result AutomationEndpointLock::acquire(const std::filesystem::path& lockFile, std::uint32_t expectedOwnerUID, FileSystem& fileSystem)
+AutomationEndpointLock::AcquisitionResult AutomationEndpointLock::acquire(const std::filesystem::path& lockFile, std::uint32_t expectedOwnerUID, FileSystem& fileSystem)
 {
     const std::string& path = lockFile.native();
     FileDescriptor descriptor;
     try {
         descriptor = fileSystem.openAt(AT_FDCWD, path, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CREAT | O_CLOEXEC, 0600);
     } catch (const PosixError& error) {
-        return error.errorNumber() == ELOOP ? Result::unsafe() : Result::lockFailed(error.errorNumber());
+        return error.errorNumber() == ELOOP ? AutomationEndpointLock::AcquisitionResult::unsafe() : AutomationEndpointLock::AcquisitionResult::lockFailed(error.errorNumber());
     }
     FileStatus opened;
     try {
         opened = fileSystem.status(descriptor.get());
     } catch (const PosixError& error) {
-        return Result::lockFailed(error.errorNumber());
+        return AutomationEndpointLock::AcquisitionResult::lockFailed(error.errorNumber());
     }
     if (!isSafeLockFile(opened, expectedOwnerUID))
-        return Result::unsafe();
+        return AutomationEndpointLock::AcquisitionResult::unsafe();
     if (int error = errorNumberOf([&] { fileSystem.changeMode(descriptor.get(), 0600); }))
-        return Result::lockFailed(error);
+        return AutomationEndpointLock::AcquisitionResult::lockFailed(error);
     bool locked = false;
     if (int error = errorNumberOf([&] { locked = fileSystem.lock(descriptor.get(), LOCK_EX | LOCK_NB); }))
-        return Result::lockFailed(error);
+        return AutomationEndpointLock::AcquisitionResult::lockFailed(error);
     if (!locked)
-        return Result::occupied();
+        return AutomationEndpointLock::AcquisitionResult::occupied();
     auto lock = std::make_shared<AutomationEndpointLock>(std::move(descriptor));
     if (!pathStillNamesLockedFile(path, opened, expectedOwnerUID, fileSystem)) {
         // Swapped after it was opened: whoever locks the file now at the path must not find ours held.
         lock->release();
-        return Result::unsafe();
+        return AutomationEndpointLock::AcquisitionResult::unsafe();
     }
-    return Result::acquired(std::move(lock));
+    return AutomationEndpointLock::AcquisitionResult::acquired(std::move(lock));
 }
 
 AutomationEndpointLock::AutomationEndpointLock(FileDescriptor descriptor)

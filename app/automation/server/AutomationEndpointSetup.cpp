@@ -13,7 +13,6 @@ namespace kestrovane {
 
 using namespace AutomationSocketIO;
 using Failure = AutomationServerRuntimeFailure;
-using Result = AutomationEndpointSetup::Result;
 
 // The state of one attempt: what it holds and has made so far, so that every way out gives back
 // exactly that and nothing else.
@@ -26,43 +25,43 @@ struct AutomationEndpointSetup::Attempt {
     FileDescriptor socket;
     EndpointIdentity identity;
 
-    std::optional<Result> prepareFolder();
-    std::optional<Result> takeLock();
-    std::optional<Result> freeEndpointPath();
-    std::optional<Result> listenStaged();
-    std::optional<Result> secureAndListen();
-    std::optional<Result> publish();
-    Result goLive();
+    std::optional<AutomationEndpointSetup::Result> prepareFolder();
+    std::optional<AutomationEndpointSetup::Result> takeLock();
+    std::optional<AutomationEndpointSetup::Result> freeEndpointPath();
+    std::optional<AutomationEndpointSetup::Result> listenStaged();
+    std::optional<AutomationEndpointSetup::Result> secureAndListen();
+    std::optional<AutomationEndpointSetup::Result> publish();
+    AutomationEndpointSetup::Result goLive();
 
-    Result fail(Failure failure, std::string_view line, std::initializer_list<LogField> fields = {})
+    AutomationEndpointSetup::Result fail(Failure failure, std::string_view line, std::initializer_list<LogField> fields = {})
     {
         automationServerLog().error(line, fields);
         return failWithoutLine(failure);
     }
 
-    Result failWithoutLine(Failure failure)
+    AutomationEndpointSetup::Result failWithoutLine(Failure failure)
     {
         giveBack();
-        Result result;
-        result.kind = Result::Kind::failed;
+        AutomationEndpointSetup::Result result;
+        result.kind = AutomationEndpointSetup::Result::Kind::failed;
         result.failure = failure;
         return result;
     }
 
-    Result wait(WaitReason reason)
+    AutomationEndpointSetup::Result wait(WaitReason reason)
     {
         socket.reset();
-        Result result;
-        result.kind = Result::Kind::waiting;
+        AutomationEndpointSetup::Result result;
+        result.kind = AutomationEndpointSetup::Result::Kind::waiting;
         result.waitReason = reason;
         result.lock = std::move(lock);
         return result;
     }
 
-    Result abandon()
+    AutomationEndpointSetup::Result abandon()
     {
         giveBack();
-        return Result {};
+        return AutomationEndpointSetup::Result {};
     }
 
     // The socket is closed before the lock goes, so that nobody else takes the endpoint over while
@@ -78,7 +77,7 @@ struct AutomationEndpointSetup::Attempt {
     void removeStaged() { removeOwnedEndpoint(staged, identity, setup.m_fileSystem); }
 };
 
-std::optional<Result> AutomationEndpointSetup::Attempt::prepareFolder()
+std::optional<AutomationEndpointSetup::Result> AutomationEndpointSetup::Attempt::prepareFolder()
 {
     folder = setup.m_location.supportDirectory();
     auto prepared = prepareSupportDirectory(folder, setup.m_ownerUID, {}, setup.m_fileSystem);
@@ -98,7 +97,7 @@ std::optional<Result> AutomationEndpointSetup::Attempt::prepareFolder()
     return std::nullopt;
 }
 
-std::optional<Result> AutomationEndpointSetup::Attempt::takeLock()
+std::optional<AutomationEndpointSetup::Result> AutomationEndpointSetup::Attempt::takeLock()
 {
     if (lock && lock->isHeld())
         return std::nullopt;
@@ -118,7 +117,7 @@ std::optional<Result> AutomationEndpointSetup::Attempt::takeLock()
     return fail(Failure::lockUnavailable, "[auto] endpoint lock failed", { publicField("errno", acquisition.errorNumber) });
 }
 
-std::optional<Result> AutomationEndpointSetup::Attempt::freeEndpointPath()
+std::optional<AutomationEndpointSetup::Result> AutomationEndpointSetup::Attempt::freeEndpointPath()
 {
     const auto& hooks = setup.m_hooks;
     auto preparation = prepareEndpoint(endpoint, hooks.beforeQuarantine,
@@ -138,7 +137,7 @@ std::optional<Result> AutomationEndpointSetup::Attempt::freeEndpointPath()
     return fail(Failure::endpointInspectionFailed, "[auto] endpoint check failed", { publicField("errno", preparation.errorNumber) });
 }
 
-std::optional<Result> AutomationEndpointSetup::Attempt::listenStaged()
+std::optional<AutomationEndpointSetup::Result> AutomationEndpointSetup::Attempt::listenStaged()
 {
     if (!unixSocketAddress(endpoint))
         return fail(Failure::socketPathTooLong, "[auto] socket path too long");
@@ -164,7 +163,7 @@ std::optional<Result> AutomationEndpointSetup::Attempt::listenStaged()
     return secureAndListen();
 }
 
-std::optional<Result> AutomationEndpointSetup::Attempt::secureAndListen()
+std::optional<AutomationEndpointSetup::Result> AutomationEndpointSetup::Attempt::secureAndListen()
 {
     if (!secureStagedEndpoint(staged, identity, setup.m_fileSystem)) {
         removeStaged();
@@ -178,7 +177,7 @@ std::optional<Result> AutomationEndpointSetup::Attempt::secureAndListen()
     return std::nullopt;
 }
 
-std::optional<Result> AutomationEndpointSetup::Attempt::publish()
+std::optional<AutomationEndpointSetup::Result> AutomationEndpointSetup::Attempt::publish()
 {
     if (setup.m_hooks.stillWanted && !setup.m_hooks.stillWanted()) {
         removeStaged();
@@ -200,7 +199,7 @@ std::optional<Result> AutomationEndpointSetup::Attempt::publish()
     return fail(Failure::socketBindingFailed, "[auto] endpoint publication failed", { publicField("errno", error) });
 }
 
-Result AutomationEndpointSetup::Attempt::goLive()
+AutomationEndpointSetup::Result AutomationEndpointSetup::Attempt::goLive()
 {
     // A file with another identity at the endpoint path is someone else's and stays.
     if (!pathState(endpoint, setup.m_fileSystem).isSocketWith(identity))
@@ -209,8 +208,8 @@ Result AutomationEndpointSetup::Attempt::goLive()
         removeOwnedEndpoint(endpoint, identity, setup.m_fileSystem);
         return abandon();
     }
-    Result result;
-    result.kind = Result::Kind::listening;
+    AutomationEndpointSetup::Result result;
+    result.kind = AutomationEndpointSetup::Result::Kind::listening;
     result.descriptor = std::move(socket);
     result.endpointPath = endpoint;
     result.identity = identity;
@@ -243,7 +242,7 @@ std::uint32_t AutomationEndpointSetup::currentUserID()
     return ::getuid();
 }
 
-Result AutomationEndpointSetup::run(std::shared_ptr<AutomationEndpointLock> heldLock) const
+AutomationEndpointSetup::Result AutomationEndpointSetup::run(std::shared_ptr<AutomationEndpointLock> heldLock) const
 {
     Attempt attempt { .setup = *this, .lock = std::move(heldLock) };
     for (auto step : { &Attempt::prepareFolder, &Attempt::takeLock, &Attempt::freeEndpointPath, &Attempt::listenStaged, &Attempt::publish }) {

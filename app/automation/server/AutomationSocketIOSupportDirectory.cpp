@@ -9,7 +9,6 @@ namespace kestrovane::AutomationSocketIO {
 
 namespace {
 
-using Result = SupportDirectoryPreparationResult;
 
 bool sameObject(const FileStatus& first, const FileStatus& second)
 {
@@ -18,21 +17,21 @@ bool sameObject(const FileStatus& first, const FileStatus& second)
 
 // The folder's entry, created with mode 0700 when it is missing (another creator racing us is fine:
 // its folder is checked like any other).
-std::variant<FileStatus, Result> entryCreatingIfMissing(const std::string& path, FileSystem& fileSystem)
+std::variant<FileStatus, SupportDirectoryPreparationResult> entryCreatingIfMissing(const std::string& path, FileSystem& fileSystem)
 {
     try {
         if (auto status = fileSystem.statusAtIfPresent(AT_FDCWD, path))
             return *status;
         if (int error = errorNumberOf([&] { fileSystem.makeDirectoryAt(AT_FDCWD, path, 0700); }); error && error != EEXIST)
-            return Result::preparationFailed(error);
+            return SupportDirectoryPreparationResult::preparationFailed(error);
         return fileSystem.statusAt(AT_FDCWD, path);
     } catch (const PosixError& error) {
-        return Result::preparationFailed(error.errorNumber());
+        return SupportDirectoryPreparationResult::preparationFailed(error.errorNumber());
     }
 }
 
 // The final check: the path must still name the folder that was changed, now private to its owner.
-Result finalCheck(const std::string& path, const FileStatus& opened, std::uint32_t expectedOwnerUID, FileSystem& fileSystem)
+SupportDirectoryPreparationResult finalCheck(const std::string& path, const FileStatus& opened, std::uint32_t expectedOwnerUID, FileSystem& fileSystem)
 {
     std::optional<FileStatus> status;
     try {
@@ -41,8 +40,8 @@ Result finalCheck(const std::string& path, const FileStatus& opened, std::uint32
     }
     if (status && status->isDirectory() && status->owner == expectedOwnerUID && sameObject(*status, opened)
         && (status->mode & 0777) == 0700)
-        return Result::prepared();
-    return Result::unsafe();
+        return SupportDirectoryPreparationResult::prepared();
+    return SupportDirectoryPreparationResult::unsafe();
 }
 
 }
@@ -52,35 +51,35 @@ SupportDirectoryPreparationResult prepareSupportDirectory(const std::filesystem:
 {
     const std::string& path = folder.native();
     auto entry = entryCreatingIfMissing(path, fileSystem);
-    if (auto* failed = std::get_if<Result>(&entry))
+    if (auto* failed = std::get_if<SupportDirectoryPreparationResult>(&entry))
         return *failed;
     const auto& found = std::get<FileStatus>(entry);
     // A link to a folder is refused here: its target may be anyone's.
     if (!found.isDirectory())
-        return Result::unsafe();
+        return SupportDirectoryPreparationResult::unsafe();
     if (found.owner != expectedOwnerUID)
-        return Result::wrongOwner(found.owner);
+        return SupportDirectoryPreparationResult::wrongOwner(found.owner);
 
     FileDescriptor directory;
     try {
         directory = fileSystem.openAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
     } catch (const PosixError& error) {
-        return error.errorNumber() == ELOOP ? Result::unsafe() : Result::preparationFailed(error.errorNumber());
+        return error.errorNumber() == ELOOP ? SupportDirectoryPreparationResult::unsafe() : SupportDirectoryPreparationResult::preparationFailed(error.errorNumber());
     }
     FileStatus opened;
     try {
         opened = fileSystem.status(directory.get());
     } catch (const PosixError& error) {
-        return Result::preparationFailed(error.errorNumber());
+        return SupportDirectoryPreparationResult::preparationFailed(error.errorNumber());
     }
     if (!opened.isDirectory() || !sameObject(opened, found))
-        return Result::unsafe();
+        return SupportDirectoryPreparationResult::unsafe();
     if (opened.owner != expectedOwnerUID)
-        return Result::wrongOwner(opened.owner);
+        return SupportDirectoryPreparationResult::wrongOwner(opened.owner);
     // Always, even when the mode is already right: the change through the descriptor is what makes
     // the final check meaningful.
     if (int error = errorNumberOf([&] { fileSystem.changeMode(directory.get(), 0700); }))
-        return Result::preparationFailed(error);
+        return SupportDirectoryPreparationResult::preparationFailed(error);
     if (afterPermissionChange)
         afterPermissionChange();
     return finalCheck(path, opened, expectedOwnerUID, fileSystem);

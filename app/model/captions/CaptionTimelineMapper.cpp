@@ -43,7 +43,7 @@ bool clipIsValid(const Clip& clip, double displayStart)
     return std::isfinite(duration) && duration > 0 && std::isfinite(displayStart + duration);
 }
 
-struct Piece {
+struct MappedPiece {
     TranscriptTimeRange audio;
     TranscriptTimeRange display;
     std::vector<Uuid> clipIDs;
@@ -65,12 +65,12 @@ std::pair<std::size_t, std::size_t> overlappingSpans(const CaptionTimelineMapper
     return { static_cast<std::size_t>(first - spans.begin()), static_cast<std::size_t>(last - spans.begin()) };
 }
 
-std::vector<Piece> collectPieces(const TranscriptCaption& caption, const std::vector<ClipTimelineMap::Entry>& layout, const CaptionTimelineMapper::Spans& spans)
+std::vector<MappedPiece> collectPieces(const TranscriptCaption& caption, const std::vector<ClipTimelineMap::Entry>& layout, const CaptionTimelineMapper::Spans& spans)
 {
     using CaptionTimelineMapper::interpolated;
     const auto& range = caption.audioRange;
     auto [firstSpan, endSpan] = overlappingSpans(spans, range.start(), range.end());
-    std::vector<Piece> pieces;
+    std::vector<MappedPiece> pieces;
     for (const auto& entry : layout) {
         const Clip& clip = entry.clip;
         for (std::size_t index = firstSpan; index < endSpan; ++index) {
@@ -109,17 +109,17 @@ std::vector<Piece> collectPieces(const TranscriptCaption& caption, const std::ve
     return pieces;
 }
 
-std::vector<Piece> mergedPieces(std::vector<Piece> pieces)
+std::vector<MappedPiece> mergedPieces(std::vector<MappedPiece> pieces)
 {
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& left, const Piece& right) {
+    std::stable_sort(pieces.begin(), pieces.end(), [](const MappedPiece& left, const MappedPiece& right) {
         if (left.display.start() != right.display.start())
             return left.display.start() < right.display.start();
         return left.display.end() < right.display.end();
     });
-    std::vector<Piece> merged;
+    std::vector<MappedPiece> merged;
     for (auto& piece : pieces) {
         if (!merged.empty()) {
-            Piece& last = merged.back();
+            MappedPiece& last = merged.back();
             bool continuesAudio = piece.audio.start() >= last.audio.end() && piece.audio.start() - last.audio.end() <= sliver;
             bool continuesDisplay = piece.display.start() >= last.display.end() && piece.display.start() - last.display.end() <= sliver;
             if (continuesAudio && continuesDisplay) {
@@ -207,7 +207,7 @@ std::vector<TranscriptCaptionCue> CaptionTimelineMapper::cues(const std::vector<
         auto pieces = mergedPieces(collectPieces(caption, layout, spans));
         std::unique_ptr<CaptionTextProjection> projection;
         for (std::size_t pieceIndex = 0; pieceIndex < pieces.size(); ++pieceIndex) {
-            Piece& piece = pieces[pieceIndex];
+            MappedPiece& piece = pieces[pieceIndex];
             bool whole = std::fabs(piece.audio.start() - caption.audioRange.start()) <= sliver && std::fabs(piece.audio.end() - caption.audioRange.end()) <= sliver;
             TranscriptCaptionCue::SplitBasis basis = TranscriptCaptionCue::SplitBasis::complete;
             std::string text;

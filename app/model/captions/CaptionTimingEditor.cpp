@@ -18,12 +18,12 @@ CaptionTimingEditingError::CaptionTimingEditingError(Kind kind)
 
 namespace {
 
-using Kind = CaptionTimingEditingError::Kind;
+using EditingKind = CaptionTimingEditingError::Kind;
 using Spans = CaptionTimelineMapper::Spans;
 using CaptionTimingEditor::Piece;
 using CaptionTimingEditor::Run;
 
-[[noreturn]] void fail(Kind kind)
+[[noreturn]] void fail(EditingKind kind)
 {
     throw CaptionTimingEditingError(kind);
 }
@@ -31,7 +31,7 @@ using CaptionTimingEditor::Run;
 TranscriptTimeRange range(double start, double end)
 {
     if (!TranscriptTimeRange::isValid(start, end) || !std::isfinite(end - start))
-        fail(Kind::invalidInput);
+        fail(EditingKind::invalidInput);
     return TranscriptTimeRange(start, end);
 }
 
@@ -40,7 +40,7 @@ double affine(double t, const TranscriptTimeRange& from, const TranscriptTimeRan
 {
     double result = CaptionTimelineMapper::interpolated(t, from.start(), from.end(), to.start(), to.end());
     if (!std::isfinite(result) || result < to.start() || result > to.end())
-        fail(Kind::invalidInput);
+        fail(EditingKind::invalidInput);
     return result;
 }
 
@@ -56,16 +56,16 @@ std::vector<Run> mappingRuns(const Spans& spans, const std::vector<Clip>& clips)
     std::size_t pairs = 0;
     for (const Clip& clip : clips) {
         if (!std::isfinite(displayStart))
-            fail(Kind::invalidInput);
+            fail(EditingKind::invalidInput);
         double speed = clip.effectiveSpeed();
         double displayEnd = (clip.sourceEnd - clip.sourceStart) / speed + displayStart;
         if (!std::isfinite(displayEnd) || !(displayEnd > displayStart))
-            fail(Kind::invalidInput);
+            fail(EditingKind::invalidInput);
         auto span = std::upper_bound(spans.begin(), spans.end(), clip.sourceStart,
             [](double time, const TranscriptAudioMap::Span& candidate) { return time < candidate.sourceRange.end(); });
         for (; span != spans.end() && span->sourceRange.start() < clip.sourceEnd; ++span) {
             if (++pairs > CaptionTimingEditor::maximumClipSpanPairs)
-                fail(Kind::tooComplex);
+                fail(EditingKind::tooComplex);
             double lo = std::max(clip.sourceStart, span->sourceRange.start());
             double hi = std::min(span->sourceRange.end(), clip.sourceEnd);
             TranscriptTimeRange source = range(lo, hi);
@@ -97,11 +97,11 @@ std::size_t spansOverlapping(const Spans& spans, const TranscriptTimeRange& audi
 const TranscriptCaption& currentCaption(const TranscriptCaptionCue& cue, const TranscriptDocument& document)
 {
     if (cue.id.recognitionID != document.recognition().id())
-        fail(Kind::staleCue);
+        fail(EditingKind::staleCue);
     const auto& captions = document.captions();
     auto found = std::find_if(captions.begin(), captions.end(), [&](const TranscriptCaption& caption) { return caption.id == cue.captionID; });
     if (found == captions.end())
-        fail(Kind::staleCue);
+        fail(EditingKind::staleCue);
     return *found;
 }
 
@@ -111,12 +111,12 @@ void requireSameCue(const TranscriptCaptionCue& cue, const TranscriptCaption& ca
     try {
         cues = CaptionTimelineMapper::cues({ caption }, document.recognition().id(), document.recognition().audioMap(), clips, NaturalLanguageTextBoundaryProvider {});
     } catch (const Error&) {
-        fail(Kind::invalidInput);
+        fail(EditingKind::invalidInput);
     }
     if (cues.size() >= 2)
-        fail(Kind::ambiguousSegment);
+        fail(EditingKind::ambiguousSegment);
     if (cues.empty() || !(cues.front() == cue))
-        fail(Kind::staleCue);
+        fail(EditingKind::staleCue);
 }
 
 // The display time of an audio time within the run, through the first piece holding it.
@@ -143,16 +143,16 @@ std::optional<double> audioTimeOf(double displayTime, const Run& run)
 CaptionTimingEditor::Context CaptionTimingEditor::context(const TranscriptCaptionCue& cue, const TranscriptDocument& document, const std::vector<Clip>& clips)
 {
     if (cue.splitBasis != TranscriptCaptionCue::SplitBasis::complete)
-        fail(Kind::partialPhrase);
+        fail(EditingKind::partialPhrase);
     if (clips.size() > maximumClipCount)
-        fail(Kind::tooComplex);
+        fail(EditingKind::tooComplex);
     const TranscriptCaption& caption = currentCaption(cue, document);
     const Spans& spans = document.recognition().audioMap().spans();
     std::size_t overlapping = spansOverlapping(spans, caption.audioRange);
     if (overlapping > 0) {
         std::size_t allowedClips = overlapping > maximumMappingWork ? 0 : maximumMappingWork / overlapping;
         if (clips.size() > allowedClips)
-            fail(Kind::tooComplex);
+            fail(EditingKind::tooComplex);
     }
     requireSameCue(cue, caption, document, clips);
 
@@ -167,11 +167,11 @@ CaptionTimingEditor::Context CaptionTimingEditor::context(const TranscriptCaptio
         if (!holdsCue)
             continue;
         if (kept)
-            fail(Kind::discontinuousMapping);
+            fail(EditingKind::discontinuousMapping);
         kept = index;
     }
     if (!kept)
-        fail(Kind::discontinuousMapping);
+        fail(EditingKind::discontinuousMapping);
 
     const Run& run = runs[*kept];
     double lower = run.pieces.front().audio.start();
@@ -189,15 +189,15 @@ CaptionTimingEditor::Context CaptionTimingEditor::context(const TranscriptCaptio
         else if (audio.end() <= otherStart)
             upper = otherStart;
         else
-            fail(Kind::ambiguousSegment);
+            fail(EditingKind::ambiguousSegment);
     }
     auto boundsStart = displayTimeOf(lower, run);
     auto boundsEnd = displayTimeOf(upper, run);
     if (!boundsStart || !boundsEnd)
-        fail(Kind::discontinuousMapping);
+        fail(EditingKind::discontinuousMapping);
     TranscriptTimeRange bounds = range(*boundsStart, *boundsEnd);
     if (!(bounds.start() <= cue.displayRange.start() && cue.displayRange.end() <= bounds.end()))
-        fail(Kind::discontinuousMapping);
+        fail(EditingKind::discontinuousMapping);
     return { run, bounds, audio };
 }
 
@@ -206,20 +206,20 @@ TranscriptTimeRange CaptionTimingEditor::audioRange(const TranscriptCaptionCue& 
 {
     Context found = context(cue, document, clips);
     if (displayStart < found.bounds.start() || displayEnd > found.bounds.end())
-        fail(Kind::outOfBounds);
+        fail(EditingKind::outOfBounds);
     auto edge = [&](double wanted, double shown, double stored) {
         if (wanted == shown)
             return stored;
         auto audio = audioTimeOf(wanted, found.run);
         if (!audio)
-            fail(Kind::discontinuousMapping);
+            fail(EditingKind::discontinuousMapping);
         return *audio;
     };
     double start = edge(displayStart, cue.displayRange.start(), found.currentAudioRange.start());
     double end = edge(displayEnd, cue.displayRange.end(), found.currentAudioRange.end());
     TranscriptTimeRange result = range(start, end);
     if (!document.recognition().audioMap().covers(result))
-        fail(Kind::discontinuousMapping);
+        fail(EditingKind::discontinuousMapping);
     return result;
 }
 

@@ -10,38 +10,38 @@ namespace kestrovane {
 
 namespace {
 
-using Kind = TranscriptionEngineFailure::Kind;
+using EngineFailureKind = TranscriptionEngineFailure::Kind;
 
 }
 
 void LocalTranscriptionRequest::validate() const
 {
     if (std::find(supportedLanguages.begin(), supportedLanguages.end(), language) == supportedLanguages.end())
-        throw TranscriptionEngineFailure(Kind::invalidLanguage);
+        throw TranscriptionEngineFailure(EngineFailureKind::invalidLanguage);
     try {
         TranscriptionVocabulary::validate(vocabulary);
     } catch (const TranscriptionVocabulary::Issue&) {
-        throw TranscriptionEngineFailure(Kind::invalidVocabulary);
+        throw TranscriptionEngineFailure(EngineFailureKind::invalidVocabulary);
     }
     const auto& spans = audioMap.spans();
     if (!audioURL.localFilePath() || spans.empty() || spans.front().audioRange.start() != 0)
-        throw TranscriptionEngineFailure(Kind::invalidAudio);
+        throw TranscriptionEngineFailure(EngineFailureKind::invalidAudio);
     double end = spans.back().audioRange.end();
     if (!(end <= longestAudio))
-        throw TranscriptionEngineFailure(Kind::invalidAudio);
+        throw TranscriptionEngineFailure(EngineFailureKind::invalidAudio);
     if (!audioMap.covers(TranscriptTimeRange(0, end)))
-        throw TranscriptionEngineFailure(Kind::invalidAudio);
+        throw TranscriptionEngineFailure(EngineFailureKind::invalidAudio);
 }
 
 void LocalTranscriptionRequest::validateAudioLength(std::int64_t frameCount) const
 {
     const auto& spans = audioMap.spans();
     if (spans.empty())
-        throw TranscriptionEngineFailure(Kind::invalidAudio);
+        throw TranscriptionEngineFailure(EngineFailureKind::invalidAudio);
     double expectedEnd = spans.back().audioRange.end();
     double difference = std::fabs(static_cast<double>(frameCount) / framesPerSecond - expectedEnd);
     if (!(difference <= lengthTolerance))
-        throw TranscriptionEngineFailure(Kind::invalidAudio);
+        throw TranscriptionEngineFailure(EngineFailureKind::invalidAudio);
 }
 
 }

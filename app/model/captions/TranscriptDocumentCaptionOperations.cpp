@@ -13,7 +13,7 @@ namespace kestrovane {
 
 namespace {
 
-using Kind = CaptionOperationError::Kind;
+using OperationKind = CaptionOperationError::Kind;
 
 // Lengths may fall short of a minimum by less than a nanosecond.
 bool lastsAtLeast(double length, double minimum)
@@ -23,7 +23,7 @@ bool lastsAtLeast(double length, double minimum)
 
 // Runs a step built on the lower layers; any failure of theirs becomes the one case the edit reports.
 template<typename Body>
-auto reportingFailuresAs(Kind kind, Body&& body)
+auto reportingFailuresAs(OperationKind kind, Body&& body)
 {
     try {
         return body();
@@ -38,7 +38,7 @@ std::size_t TranscriptDocument::captionIndex(const Uuid& id) const
 {
     auto found = std::find_if(m_captions.begin(), m_captions.end(), [&](const TranscriptCaption& caption) { return caption.id == id; });
     if (found == m_captions.end())
-        throw CaptionOperationError(Kind::unknownCaption);
+        throw CaptionOperationError(OperationKind::unknownCaption);
     return static_cast<std::size_t>(found - m_captions.begin());
 }
 
@@ -50,12 +50,12 @@ Uuid TranscriptDocument::splitCaption(const Uuid& id, CaptionTextOffset offset, 
     auto count = static_cast<std::int64_t>(boundaries.size() - 1);
     std::int64_t cut = offset.graphemeOffset;
     if (cut < 1 || cut > count - 1)
-        throw CaptionOperationError(Kind::invalidTextOffset);
+        throw CaptionOperationError(OperationKind::invalidTextOffset);
     std::size_t cutByte = boundaries[static_cast<std::size_t>(cut)];
     std::string firstText = caption.text.substr(0, cutByte);
     std::string secondText = caption.text.substr(cutByte);
     if (isBlankText(firstText) || isBlankText(secondText))
-        throw CaptionOperationError(Kind::blankText);
+        throw CaptionOperationError(OperationKind::blankText);
 
     double start = caption.audioRange.start();
     double end = caption.audioRange.end();
@@ -63,9 +63,9 @@ Uuid TranscriptDocument::splitCaption(const Uuid& id, CaptionTextOffset offset, 
     if (audioTime) {
         time = *audioTime;
         if (!std::isfinite(time) || !(start < time && time < end))
-            throw CaptionOperationError(Kind::invalidTime);
+            throw CaptionOperationError(OperationKind::invalidTime);
         if (!lastsAtLeast(time - start, minimumSplitPartDuration) || !lastsAtLeast(end - time, minimumSplitPartDuration))
-            throw CaptionOperationError(Kind::captionTooShort);
+            throw CaptionOperationError(OperationKind::captionTooShort);
     } else {
         time = (static_cast<double>(cut) * (end - start)) / static_cast<double>(count) + start;
     }
@@ -82,9 +82,9 @@ Uuid TranscriptDocument::splitCaption(const Uuid& id, CaptionTextOffset offset, 
         }
     }
     if (!std::isfinite(time) || !lastsAtLeast(time - start, minimumSplitPartDuration) || !lastsAtLeast(end - time, minimumSplitPartDuration))
-        throw CaptionOperationError(Kind::captionTooShort);
+        throw CaptionOperationError(OperationKind::captionTooShort);
 
-    reportingFailuresAs(Kind::invalidCaption, [&] {
+    reportingFailuresAs(OperationKind::invalidCaption, [&] {
         TranscriptCaption first { caption.id, TranscriptTimeRange(start, time), std::move(firstText), std::move(firstWords) };
         TranscriptCaption second { secondID, TranscriptTimeRange(time, end), std::move(secondText), std::move(secondWords) };
         first.validate();
@@ -101,15 +101,15 @@ Uuid TranscriptDocument::mergeCaptionWithNext(const Uuid& id)
 {
     std::size_t index = captionIndex(id);
     if (index + 1 >= m_captions.size())
-        throw CaptionOperationError(Kind::noNextCaption);
+        throw CaptionOperationError(OperationKind::noNextCaption);
     const TranscriptCaption& first = m_captions[index];
     const TranscriptCaption& second = m_captions[index + 1];
     std::string separator = CaptionTextRules::captionJoinSeparator(first.text, second.text);
     std::string text = first.text + separator + second.text;
     if (isBlankText(text))
-        throw CaptionOperationError(Kind::blankText);
+        throw CaptionOperationError(OperationKind::blankText);
 
-    reportingFailuresAs(Kind::cannotMerge, [&] {
+    reportingFailuresAs(OperationKind::cannotMerge, [&] {
         std::optional<std::vector<TranscriptWord>> words;
         if (first.words && second.words) {
             words = *first.words;
@@ -136,7 +136,7 @@ Uuid TranscriptDocument::mergeCaptionWithNext(const Uuid& id)
 std::optional<Uuid> TranscriptDocument::deleteCaption(const Uuid& id)
 {
     std::size_t index = captionIndex(id);
-    reportingFailuresAs(Kind::invalidCaption, [&] {
+    reportingFailuresAs(OperationKind::invalidCaption, [&] {
         auto captions = m_captions;
         captions.erase(captions.begin() + static_cast<std::ptrdiff_t>(index));
         replaceCaptions(std::move(captions));
@@ -149,14 +149,14 @@ std::optional<Uuid> TranscriptDocument::deleteCaption(const Uuid& id)
 Uuid TranscriptDocument::addCaption(std::string text, const TranscriptTimeRange& audioRange, const Uuid& id)
 {
     if (isBlankText(text))
-        throw CaptionOperationError(Kind::blankText);
+        throw CaptionOperationError(OperationKind::blankText);
     if (!lastsAtLeast(audioRange.duration(), minimumAddedCaptionDuration))
-        throw CaptionOperationError(Kind::captionTooShort);
+        throw CaptionOperationError(OperationKind::captionTooShort);
     if (text.size() > TranscriptText::maximumTextBytes)
-        throw CaptionOperationError(Kind::invalidCaption);
+        throw CaptionOperationError(OperationKind::invalidCaption);
     auto position = std::find_if(m_captions.begin(), m_captions.end(),
         [&](const TranscriptCaption& caption) { return caption.audioRange.start() > audioRange.start(); });
-    reportingFailuresAs(Kind::invalidCaption, [&] {
+    reportingFailuresAs(OperationKind::invalidCaption, [&] {
         auto captions = m_captions;
         captions.insert(captions.begin() + (position - m_captions.begin()), TranscriptCaption { id, audioRange, std::move(text), std::nullopt });
         replaceCaptions(std::move(captions));

@@ -12,7 +12,7 @@ namespace kestrovane {
 
 namespace {
 
-[[noreturn]] void failRecognition()
+[[noreturn]] void failCandidateRecognition()
 {
     throw TranscriptError(TranscriptError::Kind::invalidRecognition);
 }
@@ -43,16 +43,16 @@ TranscriptRecognitionCandidate::TranscriptRecognitionCandidate(TranscriptRecogni
     for (const auto& caption : m_captions)
         totalBytes += caption.text.size();
     if (totalBytes > TranscriptText::maximumStoredTextBytes)
-        failRecognition();
+        failCandidateRecognition();
     const auto& segments = m_recognition.segments();
     if (m_captions.size() != segments.size())
-        failRecognition();
+        failCandidateRecognition();
     for (std::size_t index = 0; index < segments.size(); ++index) {
         const auto& caption = m_captions[index];
         const auto& segment = segments[index];
         if (caption.id != segment.id || !TranscriptText::equal(caption.text, segment.text)
             || caption.audioRange.start() != segment.audioRange.start() || caption.audioRange.end() != segment.audioRange.end())
-            failRecognition();
+            failCandidateRecognition();
     }
 }
 
@@ -67,7 +67,7 @@ TranscriptRecognitionCandidate TranscriptRecognitionCandidate::decode(const nloh
     auto recognition = reader.decode("recognition", TranscriptRecognition::decode);
     const nlohmann::json& captions = reader.required("captions");
     if (requireArray(captions, reader.pathFor("captions")) > TranscriptCaption::maximumCaptionCount)
-        failRecognition();
+        failCandidateRecognition();
     return TranscriptRecognitionCandidate(std::move(recognition), readArray(captions, reader.pathFor("captions"), TranscriptCaption::decode));
 }
 

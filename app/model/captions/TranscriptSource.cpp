@@ -17,11 +17,6 @@ namespace {
     throw TranscriptError(TranscriptError::Kind::invalidSource);
 }
 
-bool isLowerHexDigest(const std::string& text)
-{
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 std::int32_t decodeTrackID(const nlohmann::json& value, const CodingPath& path)
 {
     return readInt32(value, path);
@@ -79,6 +74,11 @@ nlohmann::json TranscriptSource::encode(const TranscriptSource& source, const Co
     if (source.m_mediaSHA256)
         writer.writeString("mediaSHA256", *source.m_mediaSHA256);
     return object;
+}
+
+bool isLowerHexDigest(const std::string& text)
+{
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }

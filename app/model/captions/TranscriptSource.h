@@ -54,4 +54,7 @@ struct EnumRawValues<TranscriptSource::Role> {
     };
 };
 
+// A SHA-256 digest written as 64 lower-case hexadecimal digits, as sources and models name theirs.
+bool isLowerHexDigest(const std::string&);
+
 }

@@ -1,5 +1,6 @@
 #include "app/model/captions/TranscriptionModelRegistry.h"
 
+#include "app/model/captions/TranscriptSource.h"
 #include "platform/json/JsonNumbers.h"
 #include "platform/json/KeyedReader.h"
 #include "platform/json/KeyedWriter.h"
@@ -26,11 +27,6 @@ constexpr std::size_t maximumBookmarkBytes = 65536;
 bool sizeWithin(const std::string& text, std::size_t minimum, std::size_t maximum)
 {
     return text.size() >= minimum && text.size() <= maximum;
-}
-
-bool isLowerHexDigest(const std::string& text)
-{
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A downloaded model's file is its id followed by ".bin" in the managed folder, so the id must be one

@@ -9,11 +9,6 @@ namespace {
 
 using Style = DeviceFrameStyle;
 
-bool hasArea(Size size)
-{
-    return size.width > 0 && size.height > 0;
-}
-
 // The landscape metrics of a portrait phone or tablet: the opening turned a quarter.
 DeviceFrameMetrics turned(const DeviceFrameMetrics& portrait)
 {
@@ -31,7 +26,7 @@ DeviceFrameMetrics portraitMetrics(Size frame, Rect screen, double screenRadius,
 
 std::optional<DeviceFrameMetrics> windowMetrics(Size content, double titleBarHeight)
 {
-    if (!hasArea(content))
+    if (!content.hasArea())
         return std::nullopt;
     double screenHeight = 1000 * content.height / content.width;
     return DeviceFrameMetrics { { 1000, screenHeight + titleBarHeight }, { 0, titleBarHeight, 1000, screenHeight }, 14,
@@ -101,7 +96,7 @@ std::optional<DeviceFrameMetrics> deviceFrameMetrics(DeviceFrameStyle style, Siz
 std::optional<Size> nativeFrameSize(DeviceFrameStyle style, Size content, DeviceFrameOrientation orientation)
 {
     auto metrics = deviceFrameMetrics(style, content, orientation);
-    if (!metrics || !hasArea(metrics->screenRect.size()))
+    if (!metrics || !metrics->screenRect.size().hasArea())
         return std::nullopt;
     double scale = std::max(content.width / metrics->screenRect.width, content.height / metrics->screenRect.height);
     if (!std::isfinite(scale) || !(scale > 0))
@@ -111,7 +106,7 @@ std::optional<Size> nativeFrameSize(DeviceFrameStyle style, Size content, Device
 
 Rect DeviceFrameLayout::contentFitRect(Size content, const Rect& rect)
 {
-    if (!hasArea(content) || !hasArea(rect.size()))
+    if (!content.hasArea() || !rect.size().hasArea())
         return rect;
     return centred(content, std::min(rect.height / content.height, rect.width / content.width), rect);
 }
@@ -123,7 +118,7 @@ DeviceFrameOffsetAvailability DeviceFrameLayout::contentOffsetAvailability(Devic
         return {};
     const Rect& screen = metrics->screenRect;
     Rect filled = screen;
-    if (hasArea(content) && hasArea(screen.size()))
+    if (content.hasArea() && screen.size().hasArea())
         filled = centred(content, std::max(screen.width / content.width, screen.height / content.height), screen);
     double tolerance = std::max(std::max(screen.width, screen.height) * 1e-9, 1e-4);
     return { filled.width - screen.width > tolerance, filled.height - screen.height > tolerance };

@@ -10,11 +10,6 @@ namespace kestrovane {
 
 namespace {
 
-bool hasArea(Size size)
-{
-    return size.width > 0 && size.height > 0;
-}
-
 double clampedOffset(double offset)
 {
     return std::isnan(offset) ? -1 : std::clamp(offset, -1.0, 1.0);
@@ -38,7 +33,7 @@ DeviceFrameSourceGeometry::Placement DeviceFrameSourceGeometry::fillPlacement(co
         effective.height *= normalizedVisibleRect->height;
     }
     Rect placed = screen;
-    if (hasArea(effective) && hasArea(screen.size())) {
+    if (effective.hasArea() && screen.size().hasArea()) {
         double scale = std::max(screen.width / effective.width, screen.height / effective.height);
         Size size { effective.width * scale, effective.height * scale };
         double overflowX = std::max((size.width - screen.width) / 2, 0.0);
@@ -47,7 +42,7 @@ DeviceFrameSourceGeometry::Placement DeviceFrameSourceGeometry::fillPlacement(co
             screen.midY() - size.height / 2 - overflowY * clampedOffset(offsetY), size.width, size.height };
     }
     const auto& visible = normalizedVisibleRect;
-    if (!visible || !hasArea(visible->size()))
+    if (!visible || !visible->size().hasArea())
         return { placed, placed, false };
     Size whole { placed.width / visible->width, placed.height / visible->height };
     Rect picture { placed.x - visible->x * whole.width, placed.y - visible->y * whole.height, whole.width, whole.height };

@@ -18,7 +18,7 @@ namespace {
 constexpr double dragActivationDistance = 6;
 constexpr double dragBlendSeconds = 0.1;
 constexpr double releaseHoldSeconds = 0.7;
-constexpr double releaseFadeSeconds = 0.15;
+constexpr double dragReleaseFadeSeconds = 0.15;
 constexpr double profileStep = 1.0 / 240;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -112,7 +112,7 @@ double CursorRecording::dragReleaseTimeGate(double time, double release, double 
     const double holdEnd = std::min(nextStart, release + releaseHoldSeconds);
     if (time <= holdEnd)
         return 1;
-    const double fadeEnd = std::min(nextStart, release + releaseHoldSeconds + releaseFadeSeconds);
+    const double fadeEnd = std::min(nextStart, release + releaseHoldSeconds + dragReleaseFadeSeconds);
     if (time >= fadeEnd)
         return 0;
     return 1 - smoothstep(clamp01((time - holdEnd) / std::max(fadeEnd - holdEnd, 1e-9)));
@@ -178,7 +178,7 @@ std::optional<Point> CursorRecording::dragAlignedDisplayPosition(double time, Po
             const double blend = dragBlend(time, activation);
             return Point { smoothed.x + blend * (real->x - smoothed.x), smoothed.y + blend * (real->y - smoothed.y) };
         }
-        if (segment.releaseTime && time > release && time < std::min(nextStart, release + releaseHoldSeconds + releaseFadeSeconds))
+        if (segment.releaseTime && time > release && time < std::min(nextStart, release + releaseHoldSeconds + dragReleaseFadeSeconds))
             return releaseAlignedPosition(segment, time, smoothed, nextStart);
     }
     return std::nullopt;

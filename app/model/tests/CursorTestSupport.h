@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/recording/CursorSample.h"
+#include "platform/geometry/Size.h"
 
 #include <ostream>
 #include <vector>
@@ -21,6 +22,9 @@ inline void PrintTo(const CursorPosition& position, std::ostream* stream)
 }
 
 namespace kestrovane::test {
+
+// The motion reference size of the recordings the cursor tests make.
+inline constexpr Size referenceSize { 1000, 1000 };
 
 inline CursorSample sampleAt(double timestamp, double x, double y, bool isPressed = false)
 {

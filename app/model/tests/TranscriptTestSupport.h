@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/model/captions/CaptionOperationError.h"
 #include "app/model/captions/TranscriptDocument.h"
 #include "app/model/captions/TranscriptError.h"
+#include "services/transcription/contract/TranscriptionEngineFailure.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,6 +77,27 @@ inline TranscriptDocument helloWorldDocument()
 inline TranscriptCaption captionOf(const TranscriptSegment& segment)
 {
     return { segment.id, segment.audioRange, segment.text, std::nullopt };
+}
+
+inline std::optional<CaptionOperationError::Kind> operationFailure(const std::function<void()>& body)
+{
+    return failureKind<CaptionOperationError>(body);
+}
+
+inline std::optional<TranscriptionEngineFailure::Kind> engineFailure(const std::function<void()>& body)
+{
+    return failureKind<TranscriptionEngineFailure>(body);
+}
+
+inline TranscriptWord testWord(std::string text, double start, double end)
+{
+    return TranscriptWord::make(std::move(text), timeRange(start, end));
+}
+
+// A caption without word timings.
+inline TranscriptCaption plainCaption(std::string text, double start, double end)
+{
+    return { Uuid::random(), timeRange(start, end), std::move(text), std::nullopt };
 }
 
 }

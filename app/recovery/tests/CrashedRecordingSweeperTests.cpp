@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::crashedRecordingSweeperTests {
 namespace {
 
 using Sweeper = CrashedRecordingSweeper;
 using Outcome = Sweeper::SweepOutcome;
-using Payload = RecordingSessionJournal::Payload;
 
 const std::string inspectLine = "Could not inspect crash-orphaned recording %{private}s; retaining it for retry: %{private}s";
 const std::string nothingLine = "Orphaned recording journal had no rescuable files (missing=%ld empty=%ld deferred=%ld)";
@@ -73,18 +72,18 @@ struct SweeperFixture : test::RescueStoreFixture {
     }
 
     // A session of another launch over the files, stored as the journal would hold it.
-    Payload orphanedSession(const std::vector<std::filesystem::path>& files)
+    RecordingSessionJournal::Payload orphanedSession(const std::vector<std::filesystem::path>& files)
     {
-        Payload payload { Uuid::random(), 757'382'400, 757'382'460, {}, "1.0", "100" };
+        RecordingSessionJournal::Payload payload { Uuid::random(), 757'382'400, 757'382'460, {}, "1.0", "100" };
         for (const auto& file : files)
             payload.segmentPaths.push_back(file.string());
         storeSession(payload);
         return payload;
     }
 
-    void storeSession(const Payload& payload) { journal().overwriteIfMatching(payload); }
+    void storeSession(const RecordingSessionJournal::Payload& payload) { journal().overwriteIfMatching(payload); }
 
-    std::optional<Outcome> sweep(std::optional<Payload> payload, std::vector<std::string> retrySources = {},
+    std::optional<Outcome> sweep(std::optional<RecordingSessionJournal::Payload> payload, std::vector<std::string> retrySources = {},
         std::set<std::string> draftOwned = {})
     {
         return sweeper().sweepOrphanedRecordings(std::move(payload), std::move(retrySources), std::move(draftOwned), now).get();

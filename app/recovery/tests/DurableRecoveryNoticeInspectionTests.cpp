@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+namespace durableRecoveryNoticeInspectionTests {
+
 using namespace kestrovane;
-using PathState = DurableRecoveryNotice::PathState;
 
 namespace {
 
@@ -17,7 +18,7 @@ struct InspectionFixture {
     test::TemporaryDirectory folder;
     test::CallHookFileSystem fileSystem;
 
-    PathState::State inspect(const std::filesystem::path& path) { return DurableRecoveryNoticeInspection::inspect(path, fileSystem); }
+    DurableRecoveryNotice::PathState::State inspect(const std::filesystem::path& path) { return DurableRecoveryNoticeInspection::inspect(path, fileSystem); }
 
     std::filesystem::path package(const std::string& name)
     {
@@ -27,9 +28,9 @@ struct InspectionFixture {
     }
 };
 
-bool isUninspectable(const PathState::State& state)
+bool isUninspectable(const DurableRecoveryNotice::PathState::State& state)
 {
-    return std::holds_alternative<PathState::Uninspectable>(state);
+    return std::holds_alternative<DurableRecoveryNotice::PathState::Uninspectable>(state);
 }
 
 }
@@ -41,14 +42,14 @@ TEST(DurableRecoveryNoticeInspection, ClassifiesByFileTypeWithoutFollowingLinks)
     const auto package = fixture.package("Edit.kestrovane");
 
     const auto regular = fixture.inspect(file);
-    ASSERT_TRUE(std::holds_alternative<PathState::Regular>(regular));
-    EXPECT_EQ(std::get<PathState::Regular>(regular).version, *RegularCommitFileVersion::capture(file, false));
-    EXPECT_FALSE(std::get<PathState::Regular>(regular).version.contentProof);
+    ASSERT_TRUE(std::holds_alternative<DurableRecoveryNotice::PathState::Regular>(regular));
+    EXPECT_EQ(std::get<DurableRecoveryNotice::PathState::Regular>(regular).version, *RegularCommitFileVersion::capture(file, false));
+    EXPECT_FALSE(std::get<DurableRecoveryNotice::PathState::Regular>(regular).version.contentProof);
 
     const auto project = fixture.inspect(package);
-    ASSERT_TRUE(std::holds_alternative<PathState::Project>(project));
-    EXPECT_EQ(std::get<PathState::Project>(project).packageVersion, ProjectBundleDurableVersionCapture::capture(package));
-    EXPECT_EQ(std::get<PathState::Project>(project).version.identity, std::get<PathState::Project>(project).packageVersion.rootIdentity);
+    ASSERT_TRUE(std::holds_alternative<DurableRecoveryNotice::PathState::Project>(project));
+    EXPECT_EQ(std::get<DurableRecoveryNotice::PathState::Project>(project).packageVersion, ProjectBundleDurableVersionCapture::capture(package));
+    EXPECT_EQ(std::get<DurableRecoveryNotice::PathState::Project>(project).version.identity, std::get<DurableRecoveryNotice::PathState::Project>(project).packageVersion.rootIdentity);
 
     std::filesystem::create_symlink(file, fixture.folder / "to-file");
     std::filesystem::create_symlink(package, fixture.folder / "to-package");
@@ -60,7 +61,7 @@ TEST(DurableRecoveryNoticeInspection, ClassifiesByFileTypeWithoutFollowingLinks)
     }
 
     std::filesystem::remove(file);
-    EXPECT_TRUE(std::holds_alternative<PathState::Missing>(fixture.inspect(file)));
+    EXPECT_TRUE(std::holds_alternative<DurableRecoveryNotice::PathState::Missing>(fixture.inspect(file)));
 }
 
 TEST(DurableRecoveryNoticeInspection, AStatusThatCannotBeReadIsUninspectableAndAbsenceIsMissing)
@@ -74,7 +75,7 @@ TEST(DurableRecoveryNoticeInspection, AStatusThatCannotBeReadIsUninspectableAndA
     }
     InspectionFixture fixture;
     fixture.fileSystem.fail(FileCall::status, ENOENT, 1, "movie.mp4");
-    EXPECT_TRUE(std::holds_alternative<PathState::Missing>(fixture.inspect(fixture.folder.write("movie.mp4", "movie"))));
+    EXPECT_TRUE(std::holds_alternative<DurableRecoveryNotice::PathState::Missing>(fixture.inspect(fixture.folder.write("movie.mp4", "movie"))));
 }
 
 TEST(DurableRecoveryNoticeInspection, AFolderReplacedOrChangedWhileReadIsUninspectable)
@@ -99,6 +100,8 @@ TEST(DurableRecoveryNoticeInspection, AFolderReplacedOrChangedWhileReadIsUninspe
             fixture.fileSystem.once(FileCall::status, package.string(), [&] { std::filesystem::permissions(package, std::filesystem::perms::owner_all); });
         });
         EXPECT_TRUE(isUninspectable(fixture.inspect(package)));
-        EXPECT_TRUE(std::holds_alternative<PathState::Project>(fixture.inspect(package)));
+        EXPECT_TRUE(std::holds_alternative<DurableRecoveryNotice::PathState::Project>(fixture.inspect(package)));
     }
+}
+
 }

@@ -5,18 +5,19 @@
 
 #include <nlohmann/json.hpp>
 
+namespace durableRecoveryNoticeJournalTests {
+
 using namespace kestrovane;
-using Journal = DurableRecoveryNoticeJournal;
 using PathList = std::vector<std::string>;
 
 namespace {
 
 struct NoticeJournalFixture : test::JournalFixture {
-    std::filesystem::path file = storageRoot() / Journal::defaultFilename;
-    Journal journal { file, &lease };
+    std::filesystem::path file = storageRoot() / DurableRecoveryNoticeJournal::defaultFilename;
+    DurableRecoveryNoticeJournal journal { file, &lease };
 
-    std::vector<std::uint8_t> fingerprint(std::size_t bytes = Journal::fingerprintBytes) const { return std::vector<std::uint8_t>(bytes, 7); }
-    static void passes(const Journal::Payload&) { }
+    std::vector<std::uint8_t> fingerprint(std::size_t bytes = DurableRecoveryNoticeJournal::fingerprintBytes) const { return std::vector<std::uint8_t>(bytes, 7); }
+    static void passes(const DurableRecoveryNoticeJournal::Payload&) { }
 
     void store(const nlohmann::json& contents) const
     {
@@ -25,11 +26,11 @@ struct NoticeJournalFixture : test::JournalFixture {
         std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 
-    std::optional<Journal::Failure> failureOf(const std::function<void()>& action) const
+    std::optional<DurableRecoveryNoticeJournal::Failure> failureOf(const std::function<void()>& action) const
     {
         try {
             action();
-        } catch (const Journal::Failure& failure) {
+        } catch (const DurableRecoveryNoticeJournal::Failure& failure) {
             return failure;
         }
         return std::nullopt;
@@ -46,7 +47,7 @@ nlohmann::json storedFile(const nlohmann::json& section, const nlohmann::json& r
 TEST(DurableRecoveryNoticeJournal, AMissingFileReadsAsTheEmptyPayloadAndIsNotCreated)
 {
     NoticeJournalFixture fixture;
-    EXPECT_EQ(fixture.journal.payload(), Journal::Payload::empty());
+    EXPECT_EQ(fixture.journal.payload(), DurableRecoveryNoticeJournal::Payload::empty());
     EXPECT_FALSE(fixture.journal.payload().reportedRecoveries);
     fixture.journal.report({}, 10);
     EXPECT_FALSE(std::filesystem::exists(fixture.file));
@@ -114,7 +115,7 @@ TEST(DurableRecoveryNoticeJournal, InvalidInputAndInvalidStoredFilesFailAndLeave
             before = test::readFile(fixture.file);
             EXPECT_ANY_THROW(fixture.journal.payload());
         }
-        EXPECT_EQ(fixture.failureOf([&] { testCase.action(fixture); }), Journal::Failure::unreadable(fixture.journal.storageURL()));
+        EXPECT_EQ(fixture.failureOf([&] { testCase.action(fixture); }), DurableRecoveryNoticeJournal::Failure::unreadable(fixture.journal.storageURL()));
         if (before)
             EXPECT_EQ(test::readFile(fixture.file), *before);
         else
@@ -128,7 +129,7 @@ TEST(DurableRecoveryNoticeJournal, AValidStoredFileIsReadAsWritten)
     fixture.store(storedFile({ { "version", 1 },
         { "acknowledgements", { { { "noticeID", "n1" }, { "fingerprint", std::string(43, 'A') + "=" }, { "acknowledgedAt", 5.5 } } } } }));
     const auto payload = fixture.journal.payload();
-    EXPECT_EQ(payload.acknowledgements, (std::vector<Journal::Acknowledgement> { { "n1", std::vector<std::uint8_t>(32, 0), 5.5 } }));
+    EXPECT_EQ(payload.acknowledgements, (std::vector<DurableRecoveryNoticeJournal::Acknowledgement> { { "n1", std::vector<std::uint8_t>(32, 0), 5.5 } }));
     EXPECT_FALSE(payload.reportedRecoveries);
 }
 
@@ -137,21 +138,21 @@ TEST(DurableRecoveryNoticeJournal, AcknowledgingTwiceKeepsOneEntryLastAndAFailin
     NoticeJournalFixture fixture;
     fixture.journal.acknowledge("first", fixture.fingerprint(), 1, NoticeJournalFixture::passes);
     fixture.journal.acknowledge("second", fixture.fingerprint(), 2, NoticeJournalFixture::passes);
-    std::optional<Journal::Payload> seen;
-    fixture.journal.acknowledge("first", fixture.fingerprint(), 3, [&](const Journal::Payload& payload) { seen = payload; });
+    std::optional<DurableRecoveryNoticeJournal::Payload> seen;
+    fixture.journal.acknowledge("first", fixture.fingerprint(), 3, [&](const DurableRecoveryNoticeJournal::Payload& payload) { seen = payload; });
 
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->acknowledgements.size(), 2u);
     const auto payload = fixture.journal.payload();
     ASSERT_EQ(payload.acknowledgements.size(), 2u);
     EXPECT_EQ(payload.acknowledgements[0].noticeID, "second");
-    EXPECT_EQ(payload.acknowledgements[1], (Journal::Acknowledgement { "first", fixture.fingerprint(), 3 }));
+    EXPECT_EQ(payload.acknowledgements[1], (DurableRecoveryNoticeJournal::Acknowledgement { "first", fixture.fingerprint(), 3 }));
 
     const auto before = test::readFile(fixture.file);
     struct CheckFailed : std::runtime_error {
         CheckFailed() : std::runtime_error("changed") { }
     };
-    EXPECT_THROW(fixture.journal.acknowledge("third", fixture.fingerprint(), 4, [](const Journal::Payload&) { throw CheckFailed(); }), CheckFailed);
+    EXPECT_THROW(fixture.journal.acknowledge("third", fixture.fingerprint(), 4, [](const DurableRecoveryNoticeJournal::Payload&) { throw CheckFailed(); }), CheckFailed);
     EXPECT_EQ(test::readFile(fixture.file), before);
 }
 
@@ -159,11 +160,13 @@ TEST(DurableRecoveryNoticeJournal, ARefusedLeaseFailsEveryOperationButAnEmptyRep
 {
     NoticeJournalFixture fixture;
     SharedRecoveryProcessLease idle(fixture.folder / "elsewhere", SharedRecoveryProcessLease::sharedLockFilename);
-    Journal refused(fixture.file, &idle);
+    DurableRecoveryNoticeJournal refused(fixture.file, &idle);
     EXPECT_ANY_THROW(refused.payload());
-    EXPECT_EQ(fixture.failureOf([&] { refused.report({ "/a" }, 1); }), Journal::Failure::unreadable(refused.storageURL()));
+    EXPECT_EQ(fixture.failureOf([&] { refused.report({ "/a" }, 1); }), DurableRecoveryNoticeJournal::Failure::unreadable(refused.storageURL()));
     EXPECT_EQ(fixture.failureOf([&] { refused.acknowledge("n", fixture.fingerprint(), 1, NoticeJournalFixture::passes); }),
-        Journal::Failure::unreadable(refused.storageURL()));
+        DurableRecoveryNoticeJournal::Failure::unreadable(refused.storageURL()));
     EXPECT_NO_THROW(refused.report({}, 1));
     EXPECT_FALSE(std::filesystem::exists(fixture.file));
+}
+
 }

@@ -5,10 +5,11 @@
 
 #include <cerrno>
 
+namespace durableRecoveryNoticeServiceTests {
+
 using namespace kestrovane;
 using Service = DurableRecoveryNoticeService;
-using Notice = DurableRecoveryNotice;
-using Availability = Notice::Artifact::Availability;
+using Availability = DurableRecoveryNotice::Artifact::Availability;
 using Phase = DurableTemporaryRecord::Phase;
 using Operation = DurableTemporaryRecord::Operation;
 using PathList = std::vector<std::string>;
@@ -52,20 +53,20 @@ TEST(DurableRecoveryNoticeService, RecordsAreListedWhenPreservedOrNamedAtStartup
     const auto notices = fixture.notices({ named.id });
     ASSERT_EQ(fixture.ids(notices), (PathList { named.id.string(), preserved.id.string() }));
     const auto& notice = notices[1];
-    EXPECT_EQ(notice.kind, Notice::Kind::export_);
+    EXPECT_EQ(notice.kind, DurableRecoveryNotice::Kind::export_);
     EXPECT_EQ(notice.createdAt, 100);
     EXPECT_EQ(notice.destinationURL, std::filesystem::path(preserved.destinationPath));
     ASSERT_TRUE(notice.snapshot.record);
     EXPECT_EQ(notice.snapshot.record->updatedAt, 100);
     EXPECT_EQ(notice.artifacts,
-        (std::vector<Notice::Artifact> { { *preserved.recoveryPath, Availability::available }, { preserved.temporaryPath, Availability::available },
+        (std::vector<DurableRecoveryNotice::Artifact> { { *preserved.recoveryPath, Availability::available }, { preserved.temporaryPath, Availability::available },
             { preserved.destinationPath, Availability::missing } }));
     EXPECT_TRUE(notice.canAcknowledge);
     EXPECT_FALSE(notice.isReviewed);
 
     const auto withBuilding = fixture.notices({ building.id });
     ASSERT_TRUE(fixture.find(withBuilding, building.id.string()));
-    EXPECT_EQ(fixture.find(withBuilding, building.id.string())->kind, Notice::Kind::project);
+    EXPECT_EQ(fixture.find(withBuilding, building.id.string())->kind, DurableRecoveryNotice::Kind::project);
 }
 
 TEST(DurableRecoveryNoticeService, LegacyPathsListOnlyWhenNothingElseOwnsThemAndTheyStillExist)
@@ -83,17 +84,17 @@ TEST(DurableRecoveryNoticeService, LegacyPathsListOnlyWhenNothingElseOwnsThemAnd
     fixture.fileSystem.fail(FileCall::status, EACCES, -1, "locked/");
 
     const auto notices = fixture.notices({}, { *listed.recoveryPath, unlisted.temporaryPath, reported, loose, loose, gone, locked });
-    const auto legacy = std::count_if(notices.begin(), notices.end(), [](const Notice& notice) { return notice.id.starts_with("legacy-"); });
+    const auto legacy = std::count_if(notices.begin(), notices.end(), [](const DurableRecoveryNotice& notice) { return notice.id.starts_with("legacy-"); });
     EXPECT_EQ(legacy, 2);
     const auto looseNotice = fixture.find(notices, legacyID(loose));
     ASSERT_TRUE(looseNotice);
-    EXPECT_EQ(looseNotice->kind, Notice::Kind::legacy);
+    EXPECT_EQ(looseNotice->kind, DurableRecoveryNotice::Kind::legacy);
     EXPECT_FALSE(looseNotice->createdAt);
     EXPECT_FALSE(looseNotice->destinationURL);
     EXPECT_TRUE(looseNotice->canAcknowledge);
     const auto lockedNotice = fixture.find(notices, legacyID(locked));
     ASSERT_TRUE(lockedNotice);
-    EXPECT_EQ(lockedNotice->artifacts, (std::vector<Notice::Artifact> { { locked, Availability::uninspectable } }));
+    EXPECT_EQ(lockedNotice->artifacts, (std::vector<DurableRecoveryNotice::Artifact> { { locked, Availability::uninspectable } }));
     EXPECT_FALSE(lockedNotice->canAcknowledge);
     EXPECT_FALSE(lockedNotice->isReviewed);
     EXPECT_EQ(serviceFailureOf([&] { fixture.service.acknowledge(*lockedNotice, 10); }), Service::Failure::Kind::inspectionFailed);
@@ -102,7 +103,7 @@ TEST(DurableRecoveryNoticeService, LegacyPathsListOnlyWhenNothingElseOwnsThemAnd
     const auto reportedNotice = fixture.find(notices, "reported-" + recoveries[0].id.string());
     ASSERT_TRUE(reportedNotice);
     EXPECT_EQ(reportedNotice->createdAt, 50);
-    EXPECT_EQ(reportedNotice->kind, Notice::Kind::legacy);
+    EXPECT_EQ(reportedNotice->kind, DurableRecoveryNotice::Kind::legacy);
 }
 
 TEST(DurableRecoveryNoticeService, UnreviewedNewerFirstThenUndatedThenReviewed)
@@ -244,4 +245,6 @@ TEST(DurableRecoveryNoticeService, UnreadableJournalsAreReportedWithTheirLocatio
             EXPECT_EQ(failure.url(), fixture.acknowledgements.storageURL());
         }
     }
+}
+
 }

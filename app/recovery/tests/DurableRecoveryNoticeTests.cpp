@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace durableRecoveryNoticeTests {
+
 using namespace kestrovane;
-using Notice = DurableRecoveryNotice;
-using PathState = Notice::PathState;
 
 namespace {
 
@@ -26,9 +26,9 @@ struct SnapshotFixture {
     std::filesystem::path kept = folder.write("kept.mov", "movie");
     std::filesystem::path other = folder.write("other.mov", "other");
 
-    Notice::Snapshot snapshot(const std::vector<std::filesystem::path>& paths)
+    DurableRecoveryNotice::Snapshot snapshot(const std::vector<std::filesystem::path>& paths)
     {
-        Notice::Snapshot snapshot { "legacy-test", Notice::Kind::legacy, std::nullopt, {}, std::nullopt };
+        DurableRecoveryNotice::Snapshot snapshot { "legacy-test", DurableRecoveryNotice::Kind::legacy, std::nullopt, {}, std::nullopt };
         for (const auto& path : paths)
             snapshot.paths.push_back({ path.string(), DurableRecoveryNoticeInspection::inspect(path, fileSystem) });
         return snapshot;
@@ -111,7 +111,7 @@ TEST(DurableRecoveryNotice, MetadataChangesBreakEqualityButKeepTheFingerprintWhi
         SCOPED_TRACE(item.name);
         SnapshotFixture fixture;
         const auto before = fixture.snapshot({ fixture.kept, fixture.other });
-        ASSERT_TRUE(std::holds_alternative<PathState::Regular>(before.paths[0].state));
+        ASSERT_TRUE(std::holds_alternative<DurableRecoveryNotice::PathState::Regular>(before.paths[0].state));
         item.change(fixture);
         const auto after = fixture.snapshot({ fixture.kept, fixture.other });
         EXPECT_NE(before, after);
@@ -132,12 +132,12 @@ TEST(DurableRecoveryNotice, TheSamePathsInAnotherOrderBreakEqualityAndFingerprin
 
 TEST(DurableRecoveryNotice, InspectabilityNeedsAPathAndNoUninspectableOne)
 {
-    const PathState regular { "/a", PathState::Regular { sampleVersion() } };
-    const PathState missing { "/b", PathState::Missing {} };
-    const PathState uninspectable { "/c", PathState::Uninspectable {} };
+    const DurableRecoveryNotice::PathState regular { "/a", DurableRecoveryNotice::PathState::Regular { sampleVersion() } };
+    const DurableRecoveryNotice::PathState missing { "/b", DurableRecoveryNotice::PathState::Missing {} };
+    const DurableRecoveryNotice::PathState uninspectable { "/c", DurableRecoveryNotice::PathState::Uninspectable {} };
     struct Case {
         const char* name;
-        std::vector<PathState> paths;
+        std::vector<DurableRecoveryNotice::PathState> paths;
         bool inspectable;
     };
     const std::vector<Case> cases = {
@@ -148,7 +148,7 @@ TEST(DurableRecoveryNotice, InspectabilityNeedsAPathAndNoUninspectableOne)
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        const Notice::Snapshot snapshot { "id", Notice::Kind::legacy, std::nullopt, item.paths, std::nullopt };
+        const DurableRecoveryNotice::Snapshot snapshot { "id", DurableRecoveryNotice::Kind::legacy, std::nullopt, item.paths, std::nullopt };
         EXPECT_EQ(snapshot.isInspectable(), item.inspectable);
         EXPECT_EQ(snapshot.fingerprint().size(), 32u);
     }
@@ -157,9 +157,9 @@ TEST(DurableRecoveryNotice, InspectabilityNeedsAPathAndNoUninspectableOne)
 // Stored acknowledgements hold these bytes: a change here makes every reviewed notice unreviewed.
 TEST(DurableRecoveryNotice, TheFingerprintIsTheDigestOfTheCompactSortedPayload)
 {
-    const Notice::Snapshot snapshot { "reported-00000000-0000-4000-8000-00000000000A", Notice::Kind::legacy, std::nullopt,
-        { { "/kept/a.mov", PathState::Regular { sampleVersion() } }, { "/kept/b.kestrovane", PathState::Project { sampleVersion(), samplePackage() } },
-            { "/kept/c", PathState::Missing {} } },
+    const DurableRecoveryNotice::Snapshot snapshot { "reported-00000000-0000-4000-8000-00000000000A", DurableRecoveryNotice::Kind::legacy, std::nullopt,
+        { { "/kept/a.mov", DurableRecoveryNotice::PathState::Regular { sampleVersion() } }, { "/kept/b.kestrovane", DurableRecoveryNotice::PathState::Project { sampleVersion(), samplePackage() } },
+            { "/kept/c", DurableRecoveryNotice::PathState::Missing {} } },
         DurableRecoveryNoticeJournal::ReportedRecovery { *Uuid::fromString("00000000-0000-4000-8000-00000000000a"), 1.25, { "/kept/a.mov", "/kept/b.kestrovane", "/kept/c" } } };
     const std::string content = R"({"birthNanoseconds":8,"birthSeconds":7,"group":20,"identity":{"device":1,"fileType":32768,"generation":0,"inode":2},)"
                                 R"("linkCount":1,"mode":33188,"modificationNanoseconds":10,"modificationSeconds":9,"owner":501,"size":5})";
@@ -182,33 +182,33 @@ TEST(DurableRecoveryNotice, SnapshotsReadBackWhatTheyWrite)
     record.destinationPath = "/out/movie.mp4";
     record.createdAt = 3.5;
     record.updatedAt = 3.5;
-    const Notice::Snapshot full { record.id.string(), Notice::Kind::export_, record,
-        { { "/out/.tmp", PathState::Regular { sampleVersion() } }, { "/out/p", PathState::Project { sampleVersion(), samplePackage() } },
-            { "/out/movie.mp4", PathState::Missing {} }, { "/out/link", PathState::Uninspectable {} } },
+    const DurableRecoveryNotice::Snapshot full { record.id.string(), DurableRecoveryNotice::Kind::export_, record,
+        { { "/out/.tmp", DurableRecoveryNotice::PathState::Regular { sampleVersion() } }, { "/out/p", DurableRecoveryNotice::PathState::Project { sampleVersion(), samplePackage() } },
+            { "/out/movie.mp4", DurableRecoveryNotice::PathState::Missing {} }, { "/out/link", DurableRecoveryNotice::PathState::Uninspectable {} } },
         DurableRecoveryNoticeJournal::ReportedRecovery { Uuid::random(), 2, { "/out/.tmp" } } };
-    EXPECT_EQ(Notice::Snapshot::decode(Notice::Snapshot::encode(full)), full);
+    EXPECT_EQ(DurableRecoveryNotice::Snapshot::decode(DurableRecoveryNotice::Snapshot::encode(full)), full);
 
-    const Notice::Snapshot bare { "legacy-x", Notice::Kind::legacy, std::nullopt, {}, std::nullopt };
-    const auto coded = Notice::Snapshot::encode(bare);
+    const DurableRecoveryNotice::Snapshot bare { "legacy-x", DurableRecoveryNotice::Kind::legacy, std::nullopt, {}, std::nullopt };
+    const auto coded = DurableRecoveryNotice::Snapshot::encode(bare);
     EXPECT_FALSE(coded.contains("record"));
     EXPECT_FALSE(coded.contains("reportedRecovery"));
     EXPECT_EQ(coded.at("kind"), "legacy");
-    EXPECT_EQ(Notice::Snapshot::decode(coded), bare);
+    EXPECT_EQ(DurableRecoveryNotice::Snapshot::decode(coded), bare);
     auto withNulls = coded;
     withNulls["record"] = nullptr;
     withNulls["reportedRecovery"] = nullptr;
-    EXPECT_EQ(Notice::Snapshot::decode(withNulls), bare);
+    EXPECT_EQ(DurableRecoveryNotice::Snapshot::decode(withNulls), bare);
 
-    EXPECT_EQ(PathState::encodeState(PathState::Missing {}), nlohmann::json::parse(R"({"missing":{}})"));
-    const auto regular = PathState::encodeState(PathState::Regular { sampleVersion() });
+    EXPECT_EQ(DurableRecoveryNotice::PathState::encodeState(DurableRecoveryNotice::PathState::Missing {}), nlohmann::json::parse(R"({"missing":{}})"));
+    const auto regular = DurableRecoveryNotice::PathState::encodeState(DurableRecoveryNotice::PathState::Regular { sampleVersion() });
     EXPECT_EQ(regular.at("regular").at("_0"), RegularCommitFileVersion::encode(sampleVersion()));
-    const auto project = PathState::encodeState(PathState::Project { sampleVersion(), samplePackage() });
+    const auto project = DurableRecoveryNotice::PathState::encodeState(DurableRecoveryNotice::PathState::Project { sampleVersion(), samplePackage() });
     EXPECT_EQ(project.at("project").at("_1"), ProjectBundleDurableVersion::encode(samplePackage()));
 }
 
 TEST(DurableRecoveryNotice, MalformedCodedSnapshotsFailAsAWhole)
 {
-    const auto good = Notice::Snapshot::encode({ "legacy-x", Notice::Kind::legacy, std::nullopt, { { "/a", PathState::Missing {} } }, std::nullopt });
+    const auto good = DurableRecoveryNotice::Snapshot::encode({ "legacy-x", DurableRecoveryNotice::Kind::legacy, std::nullopt, { { "/a", DurableRecoveryNotice::PathState::Missing {} } }, std::nullopt });
     struct Case {
         const char* name;
         std::function<void(nlohmann::json&)> spoil;
@@ -229,7 +229,7 @@ TEST(DurableRecoveryNotice, MalformedCodedSnapshotsFailAsAWhole)
         auto json = good;
         item.spoil(json);
         try {
-            Notice::Snapshot::decode(json);
+            DurableRecoveryNotice::Snapshot::decode(json);
             ADD_FAILURE() << "decoded";
         } catch (const CodingError& error) {
             if (item.description) {
@@ -240,5 +240,7 @@ TEST(DurableRecoveryNotice, MalformedCodedSnapshotsFailAsAWhole)
     }
     auto unrelated = good;
     unrelated["paths"][0]["state"]["other"] = 1;
-    EXPECT_EQ(Notice::Snapshot::decode(unrelated).paths[0].state, PathState::State(PathState::Missing {}));
+    EXPECT_EQ(DurableRecoveryNotice::Snapshot::decode(unrelated).paths[0].state, DurableRecoveryNotice::PathState::State(DurableRecoveryNotice::PathState::Missing {}));
+}
+
 }

@@ -13,7 +13,7 @@
 #include <future>
 #include <mutex>
 
-namespace kestrovane {
+namespace kestrovane::editDraftAutosaverEnvironmentTests {
 namespace {
 
 TEST(EditDraftAutosaverEnvironmentTest, TheLiveEnvironmentIsNeverInert)

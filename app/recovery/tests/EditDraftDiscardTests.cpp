@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::editDraftDiscardTests {
 namespace {
 
 class EditDraftDiscardTest : public ::testing::Test {

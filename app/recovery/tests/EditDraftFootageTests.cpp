@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::editDraftFootageTests {
 namespace {
 
 class EditDraftFootageTest : public ::testing::Test {

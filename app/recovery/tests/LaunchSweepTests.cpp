@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace launchSweepTests {
+
 using namespace kestrovane;
 using PathVector = std::vector<std::filesystem::path>;
 using std::chrono::hours;
@@ -190,4 +192,6 @@ TEST(LaunchSweep, AFailingCleanUpIsLoggedAndTheLaunchGoesOn)
     EXPECT_EQ(fixture.errorMessages(),
         std::vector<std::string> { "CrashedRecordingSweeper: Temporary recording cleanup failed after launch recovery: %{public}s" });
     EXPECT_EQ(fixture.lease.state().phase, SharedRecoveryProcessLease::Phase::ready);
+}
+
 }

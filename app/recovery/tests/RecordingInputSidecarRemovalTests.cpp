@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-namespace kestrovane {
+namespace kestrovane::recordingInputSidecarRemovalTests {
 namespace {
 
 std::set<std::string> namesIn(const std::filesystem::path& folder)

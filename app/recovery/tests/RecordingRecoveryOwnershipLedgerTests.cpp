@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::recordingRecoveryOwnershipLedgerTests {
 namespace {
 
 using Ledger = RecordingRecoveryOwnershipLedger;
@@ -298,7 +298,7 @@ TEST(RecordingRecoveryOwnershipLedger, WithoutMutationOwnershipOfTheLeaseNothing
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::recordingRecoveryOwnershipLedgerTests {
 namespace {
 
 using Ledger = RecordingRecoveryOwnershipLedger;
@@ -501,7 +501,7 @@ TEST(RecordingRecoveryOwnershipLedger, PruningWithNothingStaleWritesNothing)
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::recordingRecoveryOwnershipLedgerTests {
 namespace {
 
 TEST(RecordingRecoveryOwnershipLedger, NormalizedPathFoldsOnlyThePrivatePrefixes)

@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::recordingRescueNoticeJournalTests {
 namespace {
 
-using Journal = RecordingRescueNoticeJournal;
-using JournalError = Journal::JournalError;
+using JournalError = RecordingRescueNoticeJournal::JournalError;
 
 // "é" precomposed and decomposed.
 const std::string composedName = "caf\xC3\xA9.mov";
@@ -38,12 +37,12 @@ std::optional<JournalError> errorOf(const std::function<void()>& operation)
 }
 
 struct NoticeJournalFixture : test::JournalFixture {
-    std::filesystem::path journalURL = storageRoot() / Journal::defaultFilename;
+    std::filesystem::path journalURL = storageRoot() / RecordingRescueNoticeJournal::defaultFilename;
     std::filesystem::path rescued = storageRoot() / "Rescued";
 
     NoticeJournalFixture() { std::filesystem::create_directories(rescued); }
 
-    Journal journal() { return Journal(journalURL, &lease); }
+    RecordingRescueNoticeJournal journal() { return RecordingRescueNoticeJournal(journalURL, &lease); }
     JournalError corrupt() const { return JournalError::unreadableOrCorrupt(journalURL); }
 
     std::filesystem::path rescueFolder(const std::string& name)
@@ -54,9 +53,9 @@ struct NoticeJournalFixture : test::JournalFixture {
     }
     std::string sourcePath(const std::string& name) const { return (folder / "sources" / name).string(); }
 
-    Journal::Record prepare(const std::string& folderName, std::vector<std::string> names = { "a.mov", "b.mov" }, double createdAt = 100)
+    RecordingRescueNoticeJournal::Record prepare(const std::string& folderName, std::vector<std::string> names = { "a.mov", "b.mov" }, double createdAt = 100)
     {
-        std::vector<Journal::PlannedEntry> entries;
+        std::vector<RecordingRescueNoticeJournal::PlannedEntry> entries;
         for (const auto& name : names)
             entries.push_back({ sourcePath(name), name });
         return journal().prepare(rescueFolder(folderName), entries, "crash", createdAt, "1.2", "42");
@@ -89,7 +88,7 @@ TEST(RecordingRescueNoticeJournal, AMissingFileReadsEmptyAndOnlyAFolderAcknowled
 
     auto records = journal.records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0], (Journal::Record { records[0].id, 250.5, "unknown", std::filesystem::canonical(folder).string(), {}, "unknown", "unknown", {}, 250.5 }));
+    EXPECT_EQ(records[0], (RecordingRescueNoticeJournal::Record { records[0].id, 250.5, "unknown", std::filesystem::canonical(folder).string(), {}, "unknown", "unknown", {}, 250.5 }));
     auto content = fixture.fileContent();
     EXPECT_EQ(content["records"], nlohmann::json::array());
     EXPECT_EQ(content["recordingRescueNotices"]["version"], 1);
@@ -116,7 +115,7 @@ TEST(RecordingRescueNoticeJournal, ARescueIsPreparedCommittedAndAcknowledgedThro
     EXPECT_EQ(committed.rescuedFilenames, (std::vector<std::string> { "a.mov", "b.mov", decomposedName }));
 
     // A fresh value on the same file reads what the other one wrote.
-    Journal reopened(fixture.journalURL, &fixture.lease);
+    RecordingRescueNoticeJournal reopened(fixture.journalURL, &fixture.lease);
     auto records = reopened.records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0], committed);
@@ -156,7 +155,7 @@ TEST(RecordingRescueNoticeJournal, CommittingChecksTheNamesAgainstThePlan)
         if (!testCase.stored) {
             EXPECT_EQ(error, fixture.corrupt());
             EXPECT_EQ(test::readFile(fixture.journalURL), before);
-            EXPECT_EQ(fixture.journal().records(), std::vector<Journal::Record> { prepared });
+            EXPECT_EQ(fixture.journal().records(), std::vector<RecordingRescueNoticeJournal::Record> { prepared });
             continue;
         }
         EXPECT_EQ(error, std::nullopt);
@@ -174,7 +173,7 @@ TEST(RecordingRescueNoticeJournal, OneRecordPerFolderOrderedByCreationThenByIden
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0], again);
 
-    std::vector<Journal::Record> sameTime;
+    std::vector<RecordingRescueNoticeJournal::Record> sameTime;
     for (const auto* name : { "g", "h", "i", "j", "k" })
         sameTime.push_back(fixture.prepare(name, { "a.mov" }, 70));
     fixture.prepare("late", { "a.mov" }, 90);
@@ -193,12 +192,12 @@ TEST(RecordingRescueNoticeJournal, APreparationThatBreaksTheRulesWritesNothing)
 {
     struct Case {
         const char* name;
-        std::vector<Journal::PlannedEntry> entries;
+        std::vector<RecordingRescueNoticeJournal::PlannedEntry> entries;
         double createdAt;
         std::string context;
     };
-    std::vector<Journal::PlannedEntry> tooMany;
-    for (std::size_t index = 0; index <= Journal::maximumEntriesPerRecord; ++index)
+    std::vector<RecordingRescueNoticeJournal::PlannedEntry> tooMany;
+    for (std::size_t index = 0; index <= RecordingRescueNoticeJournal::maximumEntriesPerRecord; ++index)
         tooMany.push_back({ "/x/" + std::to_string(index), std::to_string(index) });
     std::vector<Case> cases {
         { "more than 100,000 planned entries", tooMany, 1, "crash" },
@@ -222,7 +221,7 @@ TEST(RecordingRescueNoticeJournal, APreparationThatBreaksTheRulesWritesNothing)
             fixture.corrupt());
 
         EXPECT_EQ(test::readFile(fixture.journalURL), before);
-        EXPECT_EQ(fixture.journal().records(), std::vector<Journal::Record> { kept });
+        EXPECT_EQ(fixture.journal().records(), std::vector<RecordingRescueNoticeJournal::Record> { kept });
     }
 }
 
@@ -296,7 +295,7 @@ TEST(RecordingRescueNoticeJournal, WithoutMutationOwnershipOfTheLeaseNothingIsRe
     auto prepared = fixture.prepare("f");
     auto before = test::readFile(fixture.journalURL);
     SharedRecoveryProcessLease idle(fixture.storageRoot(), SharedRecoveryProcessLease::sharedLockFilename);
-    Journal journal(fixture.journalURL, &idle);
+    RecordingRescueNoticeJournal journal(fixture.journalURL, &idle);
 
     EXPECT_EQ(errorOf([&] { journal.records(); }), fixture.corrupt());
     EXPECT_EQ(errorOf([&] { journal.prepare(fixture.rescueFolder("g"), {}, "crash", 1, "1", "1"); }), fixture.corrupt());

@@ -10,11 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::recordingRescueNoticesTests {
 namespace {
-
-using Store = RecordingRescueStore;
-using Journal = RecordingRescueNoticeJournal;
 
 struct NoticesFixture : test::RescueStoreFixture {
     // A rescue folder under the root holding the files named (each with a little content).
@@ -26,7 +23,7 @@ struct NoticesFixture : test::RescueStoreFixture {
             test::writeFile(url / file, "x");
         return url;
     }
-    Journal::Record prepare(const std::filesystem::path& folder, double createdAt, const std::string& context = "journal-context")
+    RecordingRescueNoticeJournal::Record prepare(const std::filesystem::path& folder, double createdAt, const std::string& context = "journal-context")
     {
         return store().noticeJournal().prepare(folder, { { (sources / "a.mov").string(), "a.mov" } }, context, createdAt, "9.9", "99");
     }
@@ -40,7 +37,7 @@ struct NoticesFixture : test::RescueStoreFixture {
         DefaultsArray array;
         for (const auto& folder : folders)
             array.push_back(DefaultsValue(folder.string()));
-        defaults->set(Store::pendingDirectoryPathsKey, array);
+        defaults->set(RecordingRescueStore::pendingDirectoryPathsKey, array);
     }
 };
 
@@ -123,7 +120,7 @@ TEST(RecordingRescueNotices, AFolderInTheJournalAndTheDefaultsIsOfferedOnceWithT
     auto folder = fixture.folderWith("20240101-000005", { "a.mov" });
     auto later = fixture.folderWith("20240101-000006", { "b.mov" });
     fixture.prepare(folder, 100);
-    fixture.defaults->set(Store::legacyPendingDirectoryPathKey, folder.string());
+    fixture.defaults->set(RecordingRescueStore::legacyPendingDirectoryPathKey, folder.string());
     fixture.setLegacyArray({ folder, later });
     auto store = fixture.store();
     auto notice = store.peekPendingNotice();
@@ -134,8 +131,8 @@ TEST(RecordingRescueNotices, AFolderInTheJournalAndTheDefaultsIsOfferedOnceWithT
     EXPECT_EQ(store.peekPendingNotice(), notice) << "a peek changes nothing";
 
     store.acknowledgePendingNotice(*notice, fixture.now);
-    EXPECT_FALSE(fixture.defaults->value(Store::legacyPendingDirectoryPathKey));
-    auto array = fixture.defaults->arrayValue(Store::pendingDirectoryPathsKey);
+    EXPECT_FALSE(fixture.defaults->value(RecordingRescueStore::legacyPendingDirectoryPathKey));
+    auto array = fixture.defaults->arrayValue(RecordingRescueStore::pendingDirectoryPathsKey);
     ASSERT_TRUE(array);
     EXPECT_EQ(*array, (DefaultsArray { DefaultsValue(later.string()) }));
     EXPECT_EQ(fixture.peekedFolderName(), "20240101-000006");
@@ -179,7 +176,7 @@ TEST(RecordingRescueNotices, ARescueLeavesANoticeThatAnAcknowledgementEnds)
     EXPECT_EQ(store.peekPendingNotice(), notice);
     store.acknowledgePendingNotice(*notice, fixture.now);
     EXPECT_FALSE(store.peekPendingNotice());
-    EXPECT_FALSE(fixture.defaults->value(Store::pendingDirectoryPathsKey));
+    EXPECT_FALSE(fixture.defaults->value(RecordingRescueStore::pendingDirectoryPathsKey));
 }
 
 TEST(RecordingRescueNotices, UnreadableNoticeRecordsGiveTheMetadataUnavailableErrorNamingBothPaths)
@@ -232,18 +229,18 @@ TEST(RecordingRescueNotices, AFailedAcknowledgementLeavesTheDefaultsList)
     ASSERT_TRUE(notice);
     test::writeFile(store.noticeJournal().storageURL(), "{not json");
     EXPECT_THROW(store.acknowledgePendingNotice(*notice, fixture.now), RecordingRescueNoticeMetadataUnavailableError);
-    EXPECT_EQ(fixture.defaults->arrayValue(Store::pendingDirectoryPathsKey), (DefaultsArray { DefaultsValue(folder.string()) }));
+    EXPECT_EQ(fixture.defaults->arrayValue(RecordingRescueStore::pendingDirectoryPathsKey), (DefaultsArray { DefaultsValue(folder.string()) }));
 }
 
 TEST(RecordingRescueNotices, ARescueFoldsTheSingleOlderKeyIntoTheList)
 {
     NoticesFixture fixture;
     auto old = fixture.folderWith("20200101-000000", { "old.mov" });
-    fixture.defaults->set(Store::legacyPendingDirectoryPathKey, old.string());
+    fixture.defaults->set(RecordingRescueStore::legacyPendingDirectoryPathKey, old.string());
     auto notice = fixture.store().rescue({ fixture.file("Recording_A.mov") }, "test", fixture.now, false);
     ASSERT_TRUE(notice);
-    EXPECT_FALSE(fixture.defaults->value(Store::legacyPendingDirectoryPathKey));
-    EXPECT_EQ(fixture.defaults->arrayValue(Store::pendingDirectoryPathsKey),
+    EXPECT_FALSE(fixture.defaults->value(RecordingRescueStore::legacyPendingDirectoryPathKey));
+    EXPECT_EQ(fixture.defaults->arrayValue(RecordingRescueStore::pendingDirectoryPathsKey),
         (DefaultsArray { DefaultsValue(old.string()), DefaultsValue(notice->directoryURL.string()) }));
 }
 

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::recordingRescueSecureMoverTests {
 namespace {
 
 namespace Mover = RecordingRescueSecureMover;

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::recordingRescueStoreTests {
 namespace {
 
-using Store = RecordingRescueStore;
 using test::RescueStoreFixture;
 
 const std::string rescuedLine = "Rescued %{public}ld recording segment(s) to %{private}s (context=%{public}s)";
@@ -31,7 +30,7 @@ TEST(RecordingRescueStore, ARescueMovesMoviesWithTheirSidecarsWritesTheManifestA
     // The movie and its sidecar both named: each moves once.
     auto notice = store.rescue({ movie, sidecar }, "launch-crash-orphan", fixture.now, false);
     ASSERT_TRUE(notice);
-    const auto base = Store::rescueFolderBaseName(fixture.now);
+    const auto base = RecordingRescueStore::rescueFolderBaseName(fixture.now);
     EXPECT_EQ(notice->directoryURL, fixture.root / base);
     EXPECT_EQ(RescueStoreFixture::entries(notice->directoryURL),
         (std::vector<std::string> { "Recording_A.input.jsonl", "Recording_A.mov", "manifest.json" }));
@@ -42,8 +41,8 @@ TEST(RecordingRescueStore, ARescueMovesMoviesWithTheirSidecarsWritesTheManifestA
     EXPECT_EQ(RecordingRescueManifest::decode(test::readFile(notice->directoryURL / "manifest.json")), notice->manifest);
     EXPECT_TRUE(fixture.protectedPaths().empty());
     EXPECT_EQ(fixture.messages(), (std::vector<std::string> { rescuedLine }));
-    ASSERT_TRUE(fixture.defaults->arrayValue(Store::pendingDirectoryPathsKey));
-    EXPECT_EQ(fixture.defaults->arrayValue(Store::pendingDirectoryPathsKey)->size(), 1u);
+    ASSERT_TRUE(fixture.defaults->arrayValue(RecordingRescueStore::pendingDirectoryPathsKey));
+    EXPECT_EQ(fixture.defaults->arrayValue(RecordingRescueStore::pendingDirectoryPathsKey)->size(), 1u);
     const auto records = store.noticeJournal().records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].rescuedFilenames, notice->manifest.rescuedFiles);
@@ -53,7 +52,7 @@ TEST(RecordingRescueStore, ARescueMovesMoviesWithTheirSidecarsWritesTheManifestA
 TEST(RecordingRescueStore, PlannedNamesStayDistinctAndKeepEachSidecarWithItsMovie)
 {
     const std::filesystem::path folder = "/r/new";
-    auto planned = Store::makePlannedEntries({ "/a/Recording_X.mov", "/a/Recording_X.input.jsonl", "/b/Recording_X.mov",
+    auto planned = RecordingRescueStore::makePlannedEntries({ "/a/Recording_X.mov", "/a/Recording_X.input.jsonl", "/b/Recording_X.mov",
                                                  "/b/Recording_X.input.jsonl", "/c/Recording_X.input.jsonl", "/d/notes", "/e/notes" },
         folder);
     std::vector<std::string> names;
@@ -68,7 +67,7 @@ TEST(RecordingRescueStore, FoldersMadeWithinOneSecondDoNotCollide)
 {
     RescueStoreFixture fixture;
     auto store = fixture.store();
-    const auto base = Store::rescueFolderBaseName(fixture.now);
+    const auto base = RecordingRescueStore::rescueFolderBaseName(fixture.now);
     auto first = store.rescue({ fixture.file("one/Recording_X.mov") }, "test", fixture.now, false);
     auto second = store.rescue({ fixture.file("two/Recording_X.mov") }, "test", fixture.now + std::chrono::milliseconds(400), false);
     std::filesystem::create_directory(fixture.root / (base + "_3"));
@@ -91,7 +90,7 @@ TEST(RecordingRescueStore, AnEmptyListOrAbsentFilesWriteNothingAnywhere)
     EXPECT_FALSE(std::filesystem::exists(fixture.root));
     EXPECT_FALSE(std::filesystem::exists(store.ownershipLedger().storageURL()));
     EXPECT_FALSE(std::filesystem::exists(store.noticeJournal().storageURL()));
-    EXPECT_FALSE(fixture.defaults->value(Store::pendingDirectoryPathsKey));
+    EXPECT_FALSE(fixture.defaults->value(RecordingRescueStore::pendingDirectoryPathsKey));
     EXPECT_TRUE(fixture.lines.empty());
 }
 
@@ -134,7 +133,7 @@ TEST(RecordingRescueStore, WhenEveryMoveFailsTheRecordIsAcknowledgedTheEmptyFold
     auto store = fixture.store();
     EXPECT_FALSE(store.rescue({ movie }, "test", fixture.now, false));
     EXPECT_TRUE(std::filesystem::exists(movie) && std::filesystem::exists(sidecar));
-    const auto base = Store::rescueFolderBaseName(fixture.now);
+    const auto base = RecordingRescueStore::rescueFolderBaseName(fixture.now);
     EXPECT_EQ(fixture.folderNames(), (std::vector<std::string> { base }));
     EXPECT_TRUE(RescueStoreFixture::entries(fixture.root / base).empty());
     const auto records = store.noticeJournal().records();
@@ -187,7 +186,7 @@ TEST(RecordingRescueStore, AFailureBetweenPrepareAndCommitLeavesAFolderTheNextPe
     EXPECT_THROW(store.rescue({ first, second }, "crash-test", fixture.now, false), RecordingRescueSecureMover::MoveError);
     auto notice = store.peekPendingNotice();
     ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->directoryURL, fixture.root / Store::rescueFolderBaseName(fixture.now));
+    EXPECT_EQ(notice->directoryURL, fixture.root / RecordingRescueStore::rescueFolderBaseName(fixture.now));
     EXPECT_EQ(notice->manifest.rescuedFiles, (std::vector<std::string> { "Recording_A.mov", "Recording_B.mov" }));
     EXPECT_EQ(notice->manifest.context, "crash-test");
     EXPECT_EQ(notice->manifest.createdAt, fixture.now);
@@ -216,18 +215,18 @@ TEST(RecordingRescueStore, TheRootIsCheckedAndMissingFilesAreTold)
     std::filesystem::remove(fixture.root);
     test::writeFile(fixture.root, "not a folder");
     EXPECT_EQ(test::fileErrorOf([&] { store.rescueDirectoryRoot(false); }), FileError::Code::fileReadCorruptFile);
-    EXPECT_TRUE(Store::isMissingFileError(PosixError(ENOENT, "open")));
-    EXPECT_TRUE(Store::isMissingFileError(FileError(FileError::Code::fileReadNoSuchFile)));
-    EXPECT_FALSE(Store::isMissingFileError(PosixError(EACCES, "open")));
-    EXPECT_EQ(test::fileErrorOf([&] { Store::syncRegularFile(fixture.root, 3, fixture.fileSystem); }), FileError::Code::fileReadCorruptFile);
-    EXPECT_NO_THROW(Store::syncRegularFile(fixture.root, std::nullopt, fixture.fileSystem));
-    EXPECT_ANY_THROW(Store::syncDirectory(fixture.root, fixture.fileSystem));
+    EXPECT_TRUE(RecordingRescueStore::isMissingFileError(PosixError(ENOENT, "open")));
+    EXPECT_TRUE(RecordingRescueStore::isMissingFileError(FileError(FileError::Code::fileReadNoSuchFile)));
+    EXPECT_FALSE(RecordingRescueStore::isMissingFileError(PosixError(EACCES, "open")));
+    EXPECT_EQ(test::fileErrorOf([&] { RecordingRescueStore::syncRegularFile(fixture.root, 3, fixture.fileSystem); }), FileError::Code::fileReadCorruptFile);
+    EXPECT_NO_THROW(RecordingRescueStore::syncRegularFile(fixture.root, std::nullopt, fixture.fileSystem));
+    EXPECT_ANY_THROW(RecordingRescueStore::syncDirectory(fixture.root, fixture.fileSystem));
 }
 
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::recordingRescueStoreTests {
 namespace {
 
 // A corrupt ledger or notice journal is refused with its typed error, repaired never, and no file moves.

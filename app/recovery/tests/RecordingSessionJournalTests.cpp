@@ -13,17 +13,14 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::recordingSessionJournalTests {
 namespace {
 
-using Journal = RecordingSessionJournal;
-using Payload = Journal::Payload;
-
 struct SessionFixture : test::JournalFixture {
-    std::filesystem::path journalFile = storageRoot() / Journal::defaultFilename;
+    std::filesystem::path journalFile = storageRoot() / RecordingSessionJournal::defaultFilename;
     ApplicationBundleInfo bundle { "2.4.1", "2041" };
 
-    Journal journal() { return Journal(journalFile, &lease, bundle); }
+    RecordingSessionJournal journal() { return RecordingSessionJournal(journalFile, &lease, bundle); }
 
     nlohmann::json fileContent() const { return nlohmann::json::parse(test::readFile(journalFile)); }
 
@@ -49,7 +46,7 @@ nlohmann::json sessionJson(const std::string& token, std::vector<std::string> pa
 
 const std::string otherToken = "0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0";
 
-Payload payloadWithToken(const std::string& token, std::vector<std::string> paths)
+RecordingSessionJournal::Payload payloadWithToken(const std::string& token, std::vector<std::string> paths)
 {
     return { *Uuid::fromString(token), 10, 20, std::move(paths), "1.0", "100" };
 }
@@ -70,7 +67,7 @@ TEST(RecordingSessionJournal, UpdateWritesTheEnvelopeWithTheSessionUnderThisLaun
     auto session = content["activeRecordingSession"];
     EXPECT_EQ(session.size(), 6u);
     auto token = session["launchToken"].get<std::string>();
-    EXPECT_EQ(token, Journal::currentLaunchToken().string());
+    EXPECT_EQ(token, RecordingSessionJournal::currentLaunchToken().string());
     EXPECT_EQ(token.size(), 36u);
     EXPECT_TRUE(std::ranges::none_of(token, [](char c) { return c >= 'a' && c <= 'z'; }));
     EXPECT_EQ(session["startedAt"].get<double>(), 757'382'400.25);
@@ -106,7 +103,7 @@ TEST(RecordingSessionJournal, StartedAtStaysWithinALaunchAndRestartsOverAnotherL
     auto replaced = fixture.journal().load();
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->startedAt, 300);
-    EXPECT_EQ(replaced->launchToken, Journal::currentLaunchToken());
+    EXPECT_EQ(replaced->launchToken, RecordingSessionJournal::currentLaunchToken());
     EXPECT_EQ(replaced->segmentPaths, (std::vector<std::string> { "/rec/c.mov" }));
 }
 
@@ -121,7 +118,7 @@ TEST(RecordingSessionJournal, AnEmptyUpdateOrAClearRemovesAnyValidSession)
         else
             fixture.journal().update({}, 10);
         EXPECT_FALSE(fixture.fileContent().contains("activeRecordingSession"));
-        EXPECT_EQ(fixture.journal().loadOutcome(), Journal::LoadOutcome(Journal::Absent {}));
+        EXPECT_EQ(fixture.journal().loadOutcome(), RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::Absent {}));
     }
 }
 
@@ -169,8 +166,8 @@ TEST(RecordingSessionJournal, StoredContentThatFailsValidationIsCorruptAndNeverR
         auto before = test::readFile(fixture.journalFile);
         auto journal = fixture.journal();
 
-        EXPECT_EQ(journal.loadOutcome(), Journal::LoadOutcome(Journal::UnreadableOrCorrupt { fixture.journalFile }));
-        EXPECT_THROW(journal.load(), Journal::JournalError);
+        EXPECT_EQ(journal.loadOutcome(), RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::UnreadableOrCorrupt { fixture.journalFile }));
+        EXPECT_THROW(journal.load(), RecordingSessionJournal::JournalError);
         EXPECT_THROW(journal.update({ "/rec/new.mov" }, 1), Error);
         EXPECT_THROW(journal.clear(), Error);
         EXPECT_THROW(journal.clearIfMatching(payloadWithToken(otherToken, { "/rec/a.mov" })), Error);
@@ -182,7 +179,7 @@ TEST(RecordingSessionJournal, LimitsAtTheirEdgeAreStillValid)
 {
     SessionFixture fixture;
     fixture.writeSession(sessionJson(otherToken, { "/" + std::string(4095, 'a') }));
-    EXPECT_TRUE(std::holds_alternative<Journal::Valid>(fixture.journal().loadOutcome()));
+    EXPECT_TRUE(std::holds_alternative<RecordingSessionJournal::Valid>(fixture.journal().loadOutcome()));
 }
 
 TEST(RecordingSessionJournal, TwoURLsThatStandardizeAlikeThrowBeforeTheFileIsTouched)
@@ -190,7 +187,7 @@ TEST(RecordingSessionJournal, TwoURLsThatStandardizeAlikeThrowBeforeTheFileIsTou
     SessionFixture fixture;
     fixture.writeSession(sessionJson(otherToken, { "/rec/a.mov" }));
     auto before = test::readFile(fixture.journalFile);
-    EXPECT_THROW(fixture.journal().update({ "/rec/x.mov", "/rec/./sub/../x.mov" }, 1), Journal::JournalError);
+    EXPECT_THROW(fixture.journal().update({ "/rec/x.mov", "/rec/./sub/../x.mov" }, 1), RecordingSessionJournal::JournalError);
     EXPECT_EQ(test::readFile(fixture.journalFile), before);
 }
 
@@ -219,10 +216,10 @@ TEST(RecordingSessionJournal, MatchingOperationsCompareOnlyLaunchTokens)
             if (overwrite) {
                 EXPECT_EQ(fixture.journal().overwriteIfMatching(narrowed), testCase.expectOverwritten);
                 EXPECT_EQ(fixture.journal().loadOutcome(),
-                    testCase.expectOverwritten ? Journal::LoadOutcome(Journal::Valid { narrowed }) : before);
+                    testCase.expectOverwritten ? RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::Valid { narrowed }) : before);
             } else {
                 EXPECT_EQ(fixture.journal().clearIfMatching(narrowed), testCase.expectCleared);
-                EXPECT_EQ(fixture.journal().loadOutcome(), testCase.expectCleared ? Journal::LoadOutcome(Journal::Absent {}) : before);
+                EXPECT_EQ(fixture.journal().loadOutcome(), testCase.expectCleared ? RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::Absent {}) : before);
             }
         }
     }
@@ -231,7 +228,7 @@ TEST(RecordingSessionJournal, MatchingOperationsCompareOnlyLaunchTokens)
 TEST(RecordingSessionJournal, AnInvalidOverwriteIsRefused)
 {
     SessionFixture fixture;
-    EXPECT_THROW(fixture.journal().overwriteIfMatching(payloadWithToken(otherToken, { "relative.mov" })), Journal::JournalError);
+    EXPECT_THROW(fixture.journal().overwriteIfMatching(payloadWithToken(otherToken, { "relative.mov" })), RecordingSessionJournal::JournalError);
     EXPECT_FALSE(std::filesystem::exists(fixture.journalFile) && fixture.fileContent().contains("activeRecordingSession"));
 }
 
@@ -239,22 +236,22 @@ TEST(RecordingSessionJournal, OrphanedOutcomeHidesThisLaunchsSession)
 {
     SessionFixture fixture;
     fixture.journal().update({ "/rec/a.mov" }, 1);
-    EXPECT_EQ(fixture.journal().loadOrphanedOutcome(), Journal::LoadOutcome(Journal::Absent {}));
-    EXPECT_TRUE(std::holds_alternative<Journal::Valid>(fixture.journal().loadOutcome()));
+    EXPECT_EQ(fixture.journal().loadOrphanedOutcome(), RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::Absent {}));
+    EXPECT_TRUE(std::holds_alternative<RecordingSessionJournal::Valid>(fixture.journal().loadOutcome()));
 
     fixture.writeSession(sessionJson(otherToken, { "/rec/a.mov" }));
     auto orphaned = fixture.journal().loadOrphanedOutcome();
-    ASSERT_TRUE(std::holds_alternative<Journal::Valid>(orphaned));
-    EXPECT_EQ(std::get<Journal::Valid>(orphaned).payload.launchToken.string(), otherToken);
+    ASSERT_TRUE(std::holds_alternative<RecordingSessionJournal::Valid>(orphaned));
+    EXPECT_EQ(std::get<RecordingSessionJournal::Valid>(orphaned).payload.launchToken.string(), otherToken);
 }
 
 TEST(RecordingSessionJournal, WithoutLeaseOwnershipReadsAreCorruptAndWritesThrowTheLeaseError)
 {
     test::RecoveryStorageFixture fixture;
     SharedRecoveryProcessLease idleLease(fixture.storageRoot(), SharedRecoveryProcessLease::sharedLockFilename);
-    Journal journal(fixture.storageRoot() / Journal::defaultFilename, &idleLease);
-    EXPECT_EQ(journal.loadOutcome(), Journal::LoadOutcome(Journal::UnreadableOrCorrupt { journal.storageURL() }));
-    EXPECT_EQ(journal.loadOrphanedOutcome(), Journal::LoadOutcome(Journal::UnreadableOrCorrupt { journal.storageURL() }));
+    RecordingSessionJournal journal(fixture.storageRoot() / RecordingSessionJournal::defaultFilename, &idleLease);
+    EXPECT_EQ(journal.loadOutcome(), RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::UnreadableOrCorrupt { journal.storageURL() }));
+    EXPECT_EQ(journal.loadOrphanedOutcome(), RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::UnreadableOrCorrupt { journal.storageURL() }));
     EXPECT_THROW(journal.update({ "/rec/a.mov" }, 1), SharedRecoveryProcessLease::LeaseError);
     EXPECT_FALSE(std::filesystem::exists(journal.storageURL()));
 }
@@ -274,7 +271,7 @@ TEST(RecordingSessionJournal, PendingSourcesOfARecordedSessionGoToTheLedger)
         (std::vector<std::filesystem::path> { "/rec/a.mov", "/rec/b.mov" }));
 
     fixture.writeSession(sessionJson(otherToken, { "rel.mov" }));
-    EXPECT_THROW(fixture.journal().preservePendingSourcesBeforeNewSession(rescueStore), Journal::JournalError);
+    EXPECT_THROW(fixture.journal().preservePendingSourcesBeforeNewSession(rescueStore), RecordingSessionJournal::JournalError);
 }
 
 }

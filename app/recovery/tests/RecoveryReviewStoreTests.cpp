@@ -11,8 +11,9 @@
 #include <cerrno>
 #include <deque>
 
+namespace recoveryReviewStoreTests {
+
 using namespace kestrovane;
-using Store = RecoveryReviewStore;
 using Phase = DurableTemporaryRecord::Phase;
 using PathList = std::vector<std::string>;
 
@@ -24,7 +25,7 @@ struct StoreFixture : test::NoticeServiceFixture {
     ManualClock clock;
     MainExecutor executor { clock };
     std::deque<std::function<void()>> jobs;
-    std::shared_ptr<Store> store = Store::make(service, executor, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+    std::shared_ptr<RecoveryReviewStore> store = RecoveryReviewStore::make(service, executor, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
 
     // Runs the oldest (or newest) waiting job, then what it posted to the main thread.
     void runJob(bool newest = false)
@@ -113,7 +114,7 @@ TEST(RecoveryReviewStore, AFailedLoadKeepsTheListAndShowsTheGeneralText)
     fixture.settle();
     EXPECT_TRUE(done);
     EXPECT_EQ(fixture.items().size(), 1u);
-    EXPECT_EQ(fixture.message(), Store::genericFailureText);
+    EXPECT_EQ(fixture.message(), RecoveryReviewStore::genericFailureText);
     EXPECT_FALSE(fixture.store->isRefreshing().get());
 }
 
@@ -151,12 +152,12 @@ TEST(RecoveryReviewStore, AFailedAcknowledgementShowsItsOwnTextAndReloads)
     };
     const std::vector<Case> cases = {
         { "file changed", [](StoreFixture&, const DurableTemporaryRecord& record) { test::writeFile(record.temporaryPath, "other bytes"); },
-            Store::changedSinceShownText },
+            RecoveryReviewStore::changedSinceShownText },
         { "file cannot be checked",
             [](StoreFixture& fixture, const DurableTemporaryRecord&) { fixture.fileSystem.fail(FileCall::status, EIO, -1, ".tmp"); },
-            Store::inspectionFailedText },
+            RecoveryReviewStore::inspectionFailedText },
         { "acknowledgements unreadable", [](StoreFixture& fixture, const DurableTemporaryRecord&) { fixture.corrupt(fixture.acknowledgements.storageURL()); },
-            Store::genericFailureText },
+            RecoveryReviewStore::genericFailureText },
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -237,7 +238,7 @@ TEST(RecoveryReviewStore, AStartupLoadALaterLoadReplacedReturnsNoFailure)
     EXPECT_FALSE(fixture.message());
     EXPECT_TRUE(fixture.store->isRefreshing().get());
     fixture.settle();
-    EXPECT_EQ(fixture.message(), Store::genericFailureText);
+    EXPECT_EQ(fixture.message(), RecoveryReviewStore::genericFailureText);
     EXPECT_FALSE(fixture.store->isRefreshing().get());
 }
 
@@ -283,7 +284,7 @@ TEST(RecoveryReviewStore, AnUnreadableAcknowledgementJournalAtStartupIsReturnedN
     EXPECT_EQ(returned, fixture.acknowledgements.storageURL());
     EXPECT_FALSE(failure);
     EXPECT_TRUE(fixture.items().empty());
-    EXPECT_EQ(fixture.message(), Store::genericFailureText);
+    EXPECT_EQ(fixture.message(), RecoveryReviewStore::genericFailureText);
 }
 
 TEST(RecoveryReviewStore, IncludedPathsListTheirRecordsAndReportTheRest)
@@ -310,7 +311,7 @@ TEST(RecoveryReviewStore, PathsThatCouldNotBeReportedStayListedInThisProcess)
     fixture.corrupt(fixture.acknowledgements.storageURL());
     fixture.store->includeRecoveryPaths({ loose, loose });
     fixture.settle();
-    EXPECT_EQ(fixture.message(), Store::genericFailureText);
+    EXPECT_EQ(fixture.message(), RecoveryReviewStore::genericFailureText);
     EXPECT_TRUE(fixture.items().empty());
 
     std::filesystem::remove(fixture.acknowledgements.storageURL());
@@ -330,7 +331,7 @@ TEST(RecoveryReviewStore, AnExportThatKeptFilesIsIncludedOnlyFromTheJournalTheSe
     const auto stray = fixture.kept("stray.mov");
 
     fixture.store->includeCurrentExportRecovery(building.destinationPath, { stray }, fixture.folder / "elsewhere.json");
-    EXPECT_EQ(fixture.message(), Store::genericFailureText);
+    EXPECT_EQ(fixture.message(), RecoveryReviewStore::genericFailureText);
     fixture.executor.runUntilIdle();
     EXPECT_TRUE(fixture.jobs.empty());
 
@@ -365,13 +366,13 @@ TEST(ExportRecoveryReview, WithoutAStoreTheApplicationsStoreIsUsedWhileOneIsSet)
     const auto failure = ExportError::outputRecoveryRequired({ fixture.kept("loose.mov") }, std::nullopt);
     EXPECT_FALSE(ExportRecoveryReview::includeFailure(failure));
 
-    Store::setApplicationStore(fixture.store);
+    RecoveryReviewStore::setApplicationStore(fixture.store);
     const auto task = ExportRecoveryReview::includeFailure(failure);
-    Store::setApplicationStore({});
+    RecoveryReviewStore::setApplicationStore({});
     ASSERT_TRUE(task);
     fixture.settle();
     EXPECT_EQ(fixture.items().size(), 1u);
-    EXPECT_FALSE(Store::applicationStore());
+    EXPECT_FALSE(RecoveryReviewStore::applicationStore());
 }
 
 TEST(RecoveryReviewStore, ResultsForAStoreThatIsGoneAreDropped)
@@ -379,11 +380,13 @@ TEST(RecoveryReviewStore, ResultsForAStoreThatIsGoneAreDropped)
     StoreFixture fixture;
     fixture.storeRecord(fixture.record("movie.mp4", 100));
     fixture.store->refresh();
-    std::weak_ptr<Store> weak = fixture.store;
+    std::weak_ptr<RecoveryReviewStore> weak = fixture.store;
     fixture.store.reset();
     // The waiting load holds copies of what it needs, not the store, and its result goes nowhere.
     EXPECT_TRUE(weak.expired());
     ASSERT_EQ(fixture.jobs.size(), 1u);
     fixture.settle();
     EXPECT_TRUE(fixture.jobs.empty());
+}
+
 }

@@ -23,6 +23,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace sharedRecoveryStartupAfterCrashTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using Path = std::filesystem::path;
@@ -304,4 +306,6 @@ TEST(SharedRecoveryStartupAfterCrash, APackageSaveKilledAtAnyMomentLeavesTheOldO
         saved = now;
     }
     EXPECT_GE(crashed, runs - 1);
+}
+
 }

@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+namespace sharedRecoveryStartupEditDraftsTests {
+
 using namespace kestrovane;
 using Lease = SharedRecoveryProcessLease;
 
@@ -81,4 +83,6 @@ TEST_F(PrepareEditDraftsTest, FailuresAreLoggedAndTheRestGoesOn)
     }
     EXPECT_TRUE(std::filesystem::exists(draftsFolder() / kept.draftID.string() / "draft.json"));
     EXPECT_TRUE(preparation.draftOwnedPaths.contains("/t/kept.mov"));
+}
+
 }

@@ -13,8 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sharedRecoveryStartupMaintenanceTests {
+
 using namespace kestrovane;
-using Journal = DurableTemporaryJournal;
 using Record = DurableTemporaryRecord;
 using PathList = std::vector<std::string>;
 
@@ -24,7 +25,7 @@ namespace {
 struct MaintenanceFixture : test::JournalFixture {
     std::filesystem::path outputs = std::filesystem::canonical(folder.path()) / "outputs";
     UserDefaults defaults { folder / "defaults.json" };
-    std::unique_ptr<Journal> durableJournal = journal();
+    std::unique_ptr<DurableTemporaryJournal> durableJournal = journal();
     test::TemporaryPreferences preferences;
     EditDraftStore drafts { storageRoot() / "Drafts", EditDraftLimits::production(), &lease, preferences.defaults };
     SharedRecoveryStartupMaintenance::RecordingRecovery recordings = test::recordingRecoveryOn(lease,
@@ -116,7 +117,7 @@ TEST(SharedRecoveryStartupMaintenance, WithoutMutationOwnershipTheLeaseErrorIsTh
     auto pendingPath = (fixture.outputs / ".kestrovane-durable-kept.tmp.mov").string();
     fixture.setPending({ pendingPath });
     SharedRecoveryProcessLease idle(fixture.folder / "elsewhere", SharedRecoveryProcessLease::sharedLockFilename);
-    Journal unowned(fixture.journalFile(), Journal::StoragePurpose::projectRecovery, &idle);
+    DurableTemporaryJournal unowned(fixture.journalFile(), DurableTemporaryJournal::StoragePurpose::projectRecovery, &idle);
 
     EXPECT_THROW(SharedRecoveryStartupMaintenance::run(unowned, fixture.drafts, fixture.recordings, fixture.defaults, Iso8601::now()),
         SharedRecoveryProcessLease::LeaseError);
@@ -168,4 +169,6 @@ TEST(SharedRecoveryStartupMaintenance, TemporaryNamesOurEarlierWritersLeftGoAndA
         EXPECT_EQ(std::filesystem::exists(testCase.path), !testCase.removed);
     }
     EXPECT_TRUE(second.leftoverTemporaryPaths.empty());
+}
+
 }

@@ -26,10 +26,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::temporaryRecordingCleanupTests {
 namespace {
 
-using Store = TemporaryRecordingStore;
 using namespace std::chrono_literals;
 
 const Iso8601::Instant now = *Iso8601::instant("2026-03-05T14:07:09Z", Iso8601::Fraction::none);
@@ -40,10 +39,10 @@ struct CleanupFixture : test::JournalFixture {
     std::filesystem::path sessionFile = storageRoot() / RecordingSessionJournal::defaultFilename;
     std::filesystem::path ledgerFile = storageRoot() / RecordingRecoveryOwnershipLedger::defaultFilename;
 
-    Store store(std::int64_t maxTotalBytes = 0, SharedRecoveryProcessLease* storeLease = nullptr, int retentionDays = 30)
+    TemporaryRecordingStore store(std::int64_t maxTotalBytes = 0, SharedRecoveryProcessLease* storeLease = nullptr, int retentionDays = 30)
     {
         auto* chosen = storeLease ? storeLease : &lease;
-        return Store(std::nullopt, retentionDays, maxTotalBytes,
+        return TemporaryRecordingStore(std::nullopt, retentionDays, maxTotalBytes,
             RecordingRescueStore(RecordingRecoveryOwnershipLedger(ledgerFile, defaults, chosen)), RecordingSessionJournal(sessionFile, chosen),
             std::make_shared<const EditDraftStore>(storageRoot() / "Drafts", EditDraftLimits::production(), chosen, defaults), chosen);
     }
@@ -99,7 +98,7 @@ TEST(TemporaryRecordingCleanup, NewNamesCarryPrefixUTCStampAndUUIDAndWaitForTheR
 
     test::RecoveryStorageFixture idleFixture;
     SharedRecoveryProcessLease idle(idleFixture.storageRoot(), SharedRecoveryProcessLease::sharedLockFilename);
-    Store refused(std::nullopt, &idle);
+    TemporaryRecordingStore refused(std::nullopt, &idle);
     EXPECT_THROW(refused.makeTemporaryRecordingURL("Recording", now), SharedRecoveryProcessLease::LeaseError);
     EXPECT_FALSE(std::filesystem::exists(refused.recordingsDirectoryURL(false).parent_path()));
 }
@@ -108,11 +107,11 @@ TEST(TemporaryRecordingCleanup, ATakenNameGetsTheNextNumberOnTheBase)
 {
     test::TemporaryDirectory folder;
     auto base = "Recording_2026-03-05T14-07-09Z_0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0";
-    EXPECT_EQ(Store::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + ".mov"));
+    EXPECT_EQ(TemporaryRecordingStore::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + ".mov"));
     folder.write(std::string(base) + ".mov", "");
-    EXPECT_EQ(Store::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + "_2.mov"));
+    EXPECT_EQ(TemporaryRecordingStore::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + "_2.mov"));
     std::filesystem::create_symlink(folder / "nowhere", folder / (std::string(base) + "_2.mov"));
-    EXPECT_EQ(Store::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + "_3.mov"));
+    EXPECT_EQ(TemporaryRecordingStore::firstFreeRecordingURL(folder.path(), base), folder / (std::string(base) + "_3.mov"));
 }
 
 TEST(TemporaryRecordingCleanup, DraftsAndTheLedgerProtectRecordingsAndDraftsTheirSidecars)
@@ -168,8 +167,8 @@ TEST(TemporaryRecordingCleanup, ACacheFolderThatIsALinkIsRefused)
 TEST(TemporaryRecordingCleanup, OnlyRecordingsCountAndAMissingFolderStaysMissing)
 {
     CleanupFixture fixture;
-    EXPECT_EQ(fixture.store().usage(), (Store::Usage { 0, 0 }));
-    EXPECT_EQ(fixture.store().cleanupExpiredAndOversizedRecordings(now, {}), Store::CleanupResult {});
+    EXPECT_EQ(fixture.store().usage(), (TemporaryRecordingStore::Usage { 0, 0 }));
+    EXPECT_EQ(fixture.store().cleanupExpiredAndOversizedRecordings(now, {}), TemporaryRecordingStore::CleanupResult {});
     EXPECT_FALSE(std::filesystem::exists(fixture.recordings()));
 
     fixture.put("a.mov", 10, now);
@@ -181,7 +180,7 @@ TEST(TemporaryRecordingCleanup, OnlyRecordingsCountAndAMissingFolderStaysMissing
     fixture.put("notes.txt", 1, now);
     std::filesystem::create_directory(fixture.recordings() / "folder.mov");
     std::filesystem::create_symlink(fixture.recordings() / "a.mov", fixture.recordings() / "link.mov");
-    EXPECT_EQ(fixture.store().usage(), (Store::Usage { 3, 37 }));
+    EXPECT_EQ(fixture.store().usage(), (TemporaryRecordingStore::Usage { 3, 37 }));
 }
 
 TEST(TemporaryRecordingCleanup, TheAgePassRemovesOnlyUnprotectedUnheldRecordingsOlderThanTheCutOff)
@@ -200,7 +199,7 @@ TEST(TemporaryRecordingCleanup, TheAgePassRemovesOnlyUnprotectedUnheldRecordings
     auto result = fixture.store().cleanupExpiredAndOversizedRecordings(now, { excluded });
     TemporaryRecordingOwnershipRegistry::release(held);
 
-    EXPECT_EQ(result, (Store::CleanupResult { 1, 2, { 4, 29 } }));
+    EXPECT_EQ(result, (TemporaryRecordingStore::CleanupResult { 1, 2, { 4, 29 } }));
     EXPECT_EQ(fixture.names(), (std::set<std::string> { "atCutoff.mov", "held.mov", "excluded.mov", "journaled.mov" }));
 }
 
@@ -286,7 +285,7 @@ TEST(TemporaryRecordingCleanup, UnreadableJournalsStopEveryRemovalWithOneErrorNa
         try {
             operation();
             ADD_FAILURE() << "no error";
-        } catch (const Store::ProtectionError& error) {
+        } catch (const TemporaryRecordingStore::ProtectionError& error) {
             EXPECT_EQ(error.unreadableOrCorruptLedgers(), expected);
         }
         EXPECT_EQ(fixture.names(), before);
@@ -294,7 +293,7 @@ TEST(TemporaryRecordingCleanup, UnreadableJournalsStopEveryRemovalWithOneErrorNa
     EXPECT_FALSE(trashCalled);
 
     std::vector<std::filesystem::path> reported;
-    Store::performScheduledCleanup(store, {}, [&](const std::vector<std::filesystem::path>& urls) { reported = urls; });
+    TemporaryRecordingStore::performScheduledCleanup(store, {}, [&](const std::vector<std::filesystem::path>& urls) { reported = urls; });
     EXPECT_EQ(reported, expected);
     EXPECT_EQ(fixture.names(), before);
 }
@@ -316,7 +315,7 @@ TEST(TemporaryRecordingCleanup, AScheduledCleanUpPostsUnreadableJournalsOnTheMai
         posted = std::any_cast<RecordingCleanupProtectionFailure>(object);
         onMain = executor.isCurrent();
     });
-    Store::scheduleCleanup({}, pool, center, [&] { return fixture.store(); });
+    TemporaryRecordingStore::scheduleCleanup({}, pool, center, [&] { return fixture.store(); });
     ASSERT_TRUE(executor.runUntil([&] { return posted.has_value(); }, 60));
     EXPECT_EQ(posted->journalURLs, expected);
     EXPECT_TRUE(onMain);
@@ -329,7 +328,7 @@ TEST(TemporaryRecordingCleanup, AScheduledCleanUpPostsUnreadableJournalsOnTheMai
             lines.push_back(record);
     });
     bool handlerCalled = false;
-    Store::performScheduledCleanup(fixture.store(0, &idle), {}, [&](const auto&) { handlerCalled = true; });
+    TemporaryRecordingStore::performScheduledCleanup(fixture.store(0, &idle), {}, [&](const auto&) { handlerCalled = true; });
     EXPECT_FALSE(handlerCalled);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "Scheduled temporary recording cleanup failed without deleting protected recordings: %{private}s");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::temporaryRecordingStoreTests {
 namespace {
 
 TEST(TemporaryRecordingStoreTest, TheDefaultFolderLivesInTheCacheFolder)

@@ -18,7 +18,7 @@ constexpr double veilAlpha = 0.52;
 constexpr double minimumMagnification = 1.25;
 constexpr double maximumMagnification = 4;
 
-const Log& rendererLog()
+const Log& annotationRendererLog()
 {
     static const Log log("AnnotationRenderer");
     return log;
@@ -29,11 +29,11 @@ const Log& rendererLog()
 std::optional<QSize> wholePixelSize(QSizeF size)
 {
     if (!std::isfinite(size.width()) || !std::isfinite(size.height())) {
-        rendererLog().debug("Refused a render size that is not finite");
+        annotationRendererLog().debug("Refused a render size that is not finite");
         return std::nullopt;
     }
     if (size.width() > AnnotationRenderer::maximumRenderSide || size.height() > AnnotationRenderer::maximumRenderSide) {
-        rendererLog().debug("Refused an oversized render size");
+        annotationRendererLog().debug("Refused an oversized render size");
         return std::nullopt;
     }
     return QSize(std::max(0, static_cast<int>(size.width())), std::max(0, static_cast<int>(size.height())));
@@ -101,7 +101,7 @@ AnnotationLayer AnnotationRenderer::renderCI(const std::vector<Annotation>& anno
     };
     AnnotationLayer transparent { transparentSize(renderSize), {}, {} };
     if (!isFiniteRect(contentRect)) {
-        rendererLog().debug("Refused a content rectangle that is not finite");
+        annotationRendererLog().debug("Refused a content rectangle that is not finite");
         return transparent;
     }
     QRectF drawnArea;
@@ -133,7 +133,7 @@ std::optional<AnnotationLayer> AnnotationRenderer::renderEffectsCI(const std::ve
         return std::nullopt;
     AnnotationLayer transparent { transparentSize(renderSize), {}, {} };
     if (!isFiniteRect(contentRect)) {
-        rendererLog().debug("Refused a content rectangle that is not finite");
+        annotationRendererLog().debug("Refused a content rectangle that is not finite");
         return transparent;
     }
     // A highlight or lens that is not finite draws nothing: no veil for it, no area, no pixels.

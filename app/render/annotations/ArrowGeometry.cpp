@@ -12,11 +12,6 @@ namespace {
 
 constexpr double sharpCornerRadius = 0.01;
 
-double distance(QPointF from, QPointF to)
-{
-    return std::hypot(to.x() - from.x(), to.y() - from.y());
-}
-
 QPointF towards(QPointF from, QPointF to, double length)
 {
     double span = distance(from, to);

@@ -13,11 +13,6 @@ constexpr double minimumTimeStep = 1.0 / 120;
 constexpr double slowWeight = 0.14;
 constexpr double weightRange = 0.16;
 
-double distance(QPointF from, QPointF to)
-{
-    return std::hypot(to.x() - from.x(), to.y() - from.y());
-}
-
 double squaredDistance(QPointF from, QPointF to)
 {
     QPointF delta = to - from;

@@ -20,7 +20,7 @@ namespace {
 constexpr double fadeLength = 0.18;
 constexpr double strokeCutOff = 0.001;
 
-const Log& rendererLog()
+const Log& videoAnnotationRendererLog()
 {
     static const Log log("VideoAnnotationRenderer");
     return log;
@@ -132,12 +132,12 @@ std::optional<AnnotationLayer> VideoAnnotationRenderer::render(const std::vector
     }
     if (!isFiniteRect(contentRect) || !isFiniteRect(viewport) || !std::isfinite(renderSize.width()) || !std::isfinite(renderSize.height())
         || renderSize.width() > AnnotationRenderer::maximumRenderSide || renderSize.height() > AnnotationRenderer::maximumRenderSide) {
-        rendererLog().debug("Refused to render annotations into a rectangle or size that is not finite");
+        videoAnnotationRendererLog().debug("Refused to render annotations into a rectangle or size that is not finite");
         return std::nullopt;
     }
     QRectF source = sourceRect(contentRect, crop, true);
     if (!isFiniteRect(source)) {
-        rendererLog().debug("Refused to render annotations under a crop that is not finite");
+        videoAnnotationRendererLog().debug("Refused to render annotations under a crop that is not finite");
         return std::nullopt;
     }
     QTransform zoomMap = VideoAnnotationRenderer::zoomMap(zoom, viewport);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::blurBackgroundPolicyTests {
 namespace {
 
 constexpr std::uint64_t gib = 1024ull * 1024 * 1024;

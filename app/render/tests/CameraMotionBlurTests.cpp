@@ -6,7 +6,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::cameraMotionBlurTests {
 namespace {
 
 // A transparent frame with one opaque white pixel, placed at (100, 50) in the plane.

@@ -2,16 +2,17 @@
 #include "app/render/CaptionRenderer.h"
 
 #include "app/model/tracks/CaptionOutputError.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 
-namespace kestrovane {
+namespace kestrovane::captionRendererTests {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 const CaptionAppearance dark;
 
 std::optional<CaptionRenderer::Layout> layoutOf(const std::string& text, Size canvas, std::optional<double> keystrokeScale = std::nullopt,
@@ -70,7 +71,7 @@ TEST(CaptionRenderer, WorksOnTheCanonicalCanvasOfAPortraitFrame)
 
 TEST(CaptionRenderer, ClearsTheKeystrokeOverlay)
 {
-    const std::pair<std::optional<double>, double> cases[] = { { std::nullopt, 70.2 }, { 0.2, 121.5 }, { 1, 151.2 }, { nan, 151.2 }, { 3, 210.6 } };
+    const std::pair<std::optional<double>, double> cases[] = { { std::nullopt, 70.2 }, { 0.2, 121.5 }, { 1, 151.2 }, { notANumber, 151.2 }, { 3, 210.6 } };
     for (auto [scale, margin] : cases) {
         SCOPED_TRACE(scale.value_or(-1));
         auto layout = layoutOf("Hi", { 1920, 1080 }, scale);
@@ -84,7 +85,7 @@ TEST(CaptionRenderer, GivesNoLayoutForBlankTextUnusableCanvasesOrTooMuchText)
     EXPECT_FALSE(layoutOf(" \n\t ", { 1920, 1080 }));
     EXPECT_FALSE(layoutOf("", { 1920, 1080 }));
     EXPECT_FALSE(layoutOf("Hi", { 0, 1080 }));
-    EXPECT_FALSE(layoutOf("Hi", { 1920, nan }));
+    EXPECT_FALSE(layoutOf("Hi", { 1920, notANumber }));
     EXPECT_FALSE(layoutOf("Hi", { std::numeric_limits<double>::infinity(), 1080 }));
     EXPECT_FALSE(layoutOf(words(3000), { 1920, 1080 }));
     // Text lays out untrimmed once it is not blank.
@@ -168,7 +169,7 @@ TEST(CaptionRenderer, RefusesBitmapsBeyondTheCapAndBadPixelScales)
 {
     EXPECT_FALSE(CaptionRenderer::render("Hello", { 1920, 1080 }, 200, std::nullopt, std::nullopt, dark));
     EXPECT_FALSE(CaptionRenderer::render("Hello", { 1920, 1080 }, 0, std::nullopt, std::nullopt, dark));
-    EXPECT_FALSE(CaptionRenderer::render("Hello", { 1920, 1080 }, nan, std::nullopt, std::nullopt, dark));
+    EXPECT_FALSE(CaptionRenderer::render("Hello", { 1920, 1080 }, notANumber, std::nullopt, std::nullopt, dark));
     auto doubled = CaptionRenderer::render("Hello", { 1920, 1080 }, 2, std::nullopt, std::nullopt, dark);
     auto single = CaptionRenderer::render("Hello", { 1920, 1080 }, 1, std::nullopt, std::nullopt, dark);
     ASSERT_TRUE(doubled && single);
@@ -224,7 +225,7 @@ TEST(CaptionRasterCache, RendersEachKeyOnceAndAgainWhenItChanges)
     EXPECT_EQ(renders, 5);
 
     CaptionRasterCache::Key withNaN = key;
-    withNaN.scale = nan;
+    withNaN.scale = notANumber;
     cache.raster(withNaN);
     cache.raster(withNaN);
     EXPECT_EQ(renders, 7);

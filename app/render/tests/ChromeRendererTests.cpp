@@ -1,13 +1,14 @@
 #include "app/render/DeviceFrameBrowserChromeRenderer.h"
 #include "app/render/DeviceFrameDesktopChromeRenderer.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::chromeRendererTests {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 using Renderer = std::optional<QImage> (*)(Size, double, bool);
 const std::pair<const char*, Renderer> renderers[] = { { "browser", DeviceFrameBrowserChromeRenderer::render },
@@ -31,11 +32,11 @@ TEST(ChromeRenderers, RefuseSidesOfEightPixelsOrLessAndBadScales)
         EXPECT_EQ(small->size(), QSize(9, 9));
         EXPECT_FALSE(render({ 8, 100 }, 0.008, false));
         EXPECT_FALSE(render({ 100, 8.4 }, 0.1, false));
-        EXPECT_FALSE(render({ nan, 100 }, 0.1, false));
+        EXPECT_FALSE(render({ notANumber, 100 }, 0.1, false));
         EXPECT_FALSE(render({ 100, std::numeric_limits<double>::infinity() }, 0.1, false));
         EXPECT_FALSE(render({ 1e15, 100 }, 0.1, false));
         EXPECT_FALSE(render({ 100, 100 }, 0, false));
-        EXPECT_FALSE(render({ 100, 100 }, nan, false));
+        EXPECT_FALSE(render({ 100, 100 }, notANumber, false));
     }
 }
 

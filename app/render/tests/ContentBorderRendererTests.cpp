@@ -1,12 +1,13 @@
 #include "app/render/ContentBorderRenderer.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::contentBorderRendererTests {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 ContentBorderLayer layer(ContentBorderLayer::Drawing drawing, double outset, double lineWidth, RGBAColor color, bool flush = false,
     double radiusOffset = 0)
@@ -37,7 +38,7 @@ TEST(ContentBorderRenderer, RoundsTheCanvasUpAndRefusesUnusableSizes)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->extent(), (Rect { 0, 0, 1920, 1080 }));
     EXPECT_FALSE(ContentBorderRenderer::makeImage({}, { 100, 100, 200, 100 }, { 1920, 1080 }, 0));
-    for (Size size : { Size { 0, 1080 }, Size { 1920, -1 }, Size { nan, 1080 }, Size { 1920, std::numeric_limits<double>::infinity() },
+    for (Size size : { Size { 0, 1080 }, Size { 1920, -1 }, Size { notANumber, 1080 }, Size { 1920, std::numeric_limits<double>::infinity() },
              Size { 1e12, 10 } }) {
         SCOPED_TRACE(size.width);
         EXPECT_FALSE(ContentBorderRenderer::makeImage(layers, { 100, 100, 200, 100 }, size, 0));
@@ -88,7 +89,7 @@ TEST(ContentBorderRenderer, SkipsLayersThatResolveToNothingAndClampsColours)
     const std::vector layers = {
         layer(ContentBorderLayer::Drawing::fill, -200, 0, blue),   // outset past the content: empty
         layer(ContentBorderLayer::Drawing::stroke, 0, 0, blue),    // no line width
-        layer(ContentBorderLayer::Drawing::fill, 10, 0, RGBAColor { 1.5, nan, -1, nan }),
+        layer(ContentBorderLayer::Drawing::fill, 10, 0, RGBAColor { 1.5, notANumber, -1, notANumber }),
     };
     auto image = ContentBorderRenderer::makeImage(layers, { 100, 100, 200, 100 }, { 400, 300 }, 0);
     ASSERT_TRUE(image);

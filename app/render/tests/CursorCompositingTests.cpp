@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::cursorCompositingTests {
 namespace {
 
 using ExportFrameCompositor::FrameRenderResources;

@@ -6,6 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -14,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::cursorRendererTests {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using test::notANumber;
+using test::infinity;
 
 struct Call {
     CursorStyle style = CursorStyle::defaultArrow;
@@ -52,7 +53,7 @@ TEST(CursorRenderer, NormalisesScalesAndSupersamplesIntoItsCacheKeys)
         Call sameAs;
     };
     const Case cases[] = {
-        { "NaN scale is 0.5 at supersample 2", { S::defaultArrow, nan }, { S::defaultArrow, 0.5, 2 } },
+        { "NaN scale is 0.5 at supersample 2", { S::defaultArrow, notANumber }, { S::defaultArrow, 0.5, 2 } },
         { "infinite scale is 0.5 at supersample 2", { S::defaultArrow, infinity }, { S::defaultArrow, 0.5, 2 } },
         { "zero scale is 0.05", { S::defaultArrow, 0 }, { S::defaultArrow, 0.05, 2 } },
         { "negative scale is 0.05", { S::defaultArrow, -3 }, { S::defaultArrow, 0.05, 2 } },
@@ -69,7 +70,7 @@ TEST(CursorRenderer, NormalisesScalesAndSupersamplesIntoItsCacheKeys)
     }
     EXPECT_FALSE(sharesCachedPicture({ S::defaultArrow, 1 }, { S::defaultArrow, 1.006 }));
     EXPECT_FALSE(sharesCachedPicture({ S::defaultArrow, 1 }, { S::crosshair, 1 }));
-    EXPECT_NEAR(visibleHeight(Call { S::defaultArrow, nan }.raster().image), 17, 1);
+    EXPECT_NEAR(visibleHeight(Call { S::defaultArrow, notANumber }.raster().image), 17, 1);
 }
 
 TEST(CursorRenderer, DrawsTheVisibleCursorAtItsBaseHeight)
@@ -139,14 +140,14 @@ TEST(CursorRenderer, SizeRules)
     EXPECT_DOUBLE_EQ(CursorRenderer::scaledOverlayScale(small, 1, 540), 0.75);
     EXPECT_DOUBLE_EQ(CursorRenderer::scaledOverlayScale(withDisplay, 1, 720), 0.5);
     EXPECT_DOUBLE_EQ(CursorRenderer::scaledOverlayScale(sizeless, 8, 360), 2);
-    EXPECT_DOUBLE_EQ(CursorRenderer::scaledOverlayScale(tall, 1, nan), 0);
+    EXPECT_DOUBLE_EQ(CursorRenderer::scaledOverlayScale(tall, 1, notANumber), 0);
     EXPECT_DOUBLE_EQ(CursorRenderer::scaledOverlayScale(tall, 1, -5), 0);
 
     EXPECT_DOUBLE_EQ(CursorRenderer::minimumVisibleHeight(CursorStyle::circle, 50, 1), 12);
     EXPECT_DOUBLE_EQ(CursorRenderer::minimumVisibleHeight(CursorStyle::defaultArrow, 1080, 1), 20);
     EXPECT_DOUBLE_EQ(CursorRenderer::minimumVisibleHeight(CursorStyle::defaultArrow, 20, 4), 12);
     EXPECT_DOUBLE_EQ(CursorRenderer::minimumVisibleHeight(CursorStyle::circle, 0, 1), 0);
-    EXPECT_DOUBLE_EQ(CursorRenderer::minimumVisibleHeight(CursorStyle::circle, nan, 1), 0);
+    EXPECT_DOUBLE_EQ(CursorRenderer::minimumVisibleHeight(CursorStyle::circle, notANumber, 1), 0);
 }
 
 TEST(CursorMasterAssetBuilder, MissingOrBrokenArtworkGivesTheTransparentFallback)

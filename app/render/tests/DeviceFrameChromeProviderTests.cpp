@@ -4,17 +4,18 @@
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::deviceFrameChromeProviderTests {
 namespace {
 
 using Style = DeviceFrameStyle;
 using Colorway = DeviceFrameColorway;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 const Style allStyles[] = { Style::none, Style::macBook, Style::macBookFlat, Style::iPad, Style::iPadFlat, Style::iPhone, Style::iPhoneFlat,
     Style::browserLight, Style::browserDark, Style::desktopLight, Style::desktopDark };
@@ -23,10 +24,10 @@ TEST(DeviceFrameChromeProvider, RefusesUnusableSizesForEveryStyle)
 {
     for (Style style : allStyles) {
         SCOPED_TRACE(static_cast<int>(style));
-        for (Size size : { Size { 8, 500 }, Size { 500, 8 }, Size { -20, 500 }, Size { nan, 500 }, Size { 500, std::numeric_limits<double>::infinity() } })
+        for (Size size : { Size { 8, 500 }, Size { 500, 8 }, Size { -20, 500 }, Size { notANumber, 500 }, Size { 500, std::numeric_limits<double>::infinity() } })
             EXPECT_FALSE(DeviceFrameChromeProvider::chromeImage(style, Colorway::standard, size));
         // A preview enlarges artwork before it is drawn, so only sizes it cannot enlarge stay refused.
-        for (Size size : { Size { nan, 500 }, Size { 500, std::numeric_limits<double>::infinity() }, Size { 0, 500 } })
+        for (Size size : { Size { notANumber, 500 }, Size { 500, std::numeric_limits<double>::infinity() }, Size { 0, 500 } })
             EXPECT_FALSE(DeviceFrameChromeProvider::previewChromeImage(style, Colorway::standard, size));
     }
     EXPECT_FALSE(DeviceFrameChromeProvider::chromeImage(Style::none, Colorway::standard, { 1000, 700 }));

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::deviceFrameLayoutTests {
 namespace {
 
 using ExportFrameCompositor::makePreviewLayoutResources;

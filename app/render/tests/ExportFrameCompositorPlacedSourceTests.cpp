@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::exportFrameCompositorPlacedSourceTests {
 namespace {
 
 using ExportFrameCompositor::FrameRenderResources;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace kestrovane {
+namespace kestrovane::exportFrameCompositorTests {
 namespace {
 
 using ExportFrameCompositor::FrameRenderResources;
@@ -175,7 +175,7 @@ TEST(ExportFrameCompositorTests, TheCallersBufferKeepsItsSize)
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::exportFrameCompositorTests {
 namespace {
 
 Project browserProject(DeviceFrameTilt tilt)
@@ -255,7 +255,7 @@ TEST(ExportFrameCompositorTests, ATiltWarpsTheScreenAssemblyAndLeavesTheBackgrou
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::exportFrameCompositorTests {
 namespace {
 
 TEST(ExportFrameCompositorTests, AnnotationsNeedADisplayTime)
@@ -293,7 +293,7 @@ TEST(ExportFrameCompositorTests, AnnotationsNeedADisplayTime)
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::exportFrameCompositorTests {
 namespace {
 
 TEST(ExportFrameCompositorTests, UnusableSizesAndSettingsComposeWithoutFailing)
@@ -436,7 +436,7 @@ TEST(ExportFrameCompositorTests, ConsecutiveFramesShowingOneCaptionRasteriseItOn
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::exportFrameCompositorTests {
 namespace {
 
 // A 64 × 32 picture whose every pixel differs from its neighbours, so a mosaic, a crop or a blur shows.
@@ -637,7 +637,7 @@ TEST(ExportFrameCompositorTests, AFrozenBackgroundFlattenedWithTheShadowAndBorde
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::exportFrameCompositorTests {
 namespace {
 
 TEST(ExportFrameCompositorTests, ALayersOccupiedTilesDrawExactlyTheLayer)
@@ -678,7 +678,7 @@ TEST(ExportFrameCompositorTests, ALayersOccupiedTilesDrawExactlyTheLayer)
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::exportFrameCompositorTests {
 namespace {
 
 // A 64 × 32 frame of varied colours, opaque or with an alpha that changes over it.

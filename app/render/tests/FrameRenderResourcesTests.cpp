@@ -1,6 +1,7 @@
 #include "app/render/ExportFrameCompositor.h"
 
 #include "app/render/tests/RenderTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <atomic>
 #include <barrier>
@@ -8,7 +9,7 @@
 #include <limits>
 #include <thread>
 
-namespace kestrovane {
+namespace kestrovane::frameRenderResourcesTests {
 namespace {
 
 using ExportFrameCompositor::makeFrameRenderResources;
@@ -16,8 +17,8 @@ using ExportFrameCompositor::makePreviewBackgroundResources;
 using ExportFrameCompositor::makePreviewLayoutResources;
 using test::pixelAt;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using test::notANumber;
+using test::infinity;
 
 class FixedMachine final : public MachineResources {
 public:
@@ -44,7 +45,7 @@ TEST(FrameRenderResourcesTests, CardScalesAboutTheCanvasCentreWithTheClampedCanv
         { 1.7, { 0, 0, 200, 100 } },
         { 1, { 0, 0, 200, 100 } },
         { 0.2, { 50, 25, 100, 50 } },
-        { nan, { 50, 25, 100, 50 } },
+        { notANumber, { 50, 25, 100, 50 } },
         { 0.75, { 25, 12.5, 150, 75 } },
     };
     for (const Case& test : cases) {
@@ -189,7 +190,7 @@ TEST(FrameRenderResourcesTests, BlurModeFollowsTheRadiusAndTheMachine)
         { CanvasBackgroundMode::image, 48, false, 48, BlurBackgroundExportMode::followStandard },
         { CanvasBackgroundMode::image, 60, false, 60, BlurBackgroundExportMode::followReduced },
         { CanvasBackgroundMode::image, 500, false, 120, BlurBackgroundExportMode::followReduced },
-        { CanvasBackgroundMode::image, nan, false, 0, BlurBackgroundExportMode::followReduced },
+        { CanvasBackgroundMode::image, notANumber, false, 0, BlurBackgroundExportMode::followReduced },
         { CanvasBackgroundMode::image, -5, false, 0, BlurBackgroundExportMode::followStandard },
         { CanvasBackgroundMode::gradient, 30, false, std::nullopt, BlurBackgroundExportMode::followStandard },
     };
@@ -216,7 +217,7 @@ TEST(FrameRenderResourcesTests, ResourcesCopyTheProjectsOverlayAndZoomInputs)
         double scale;
         double stored;
     };
-    for (const Case& test : { Case { 3, 2 }, Case { 0.1, 0.5 }, Case { infinity, 1 }, Case { nan, 1 }, Case { 1.25, 1.25 } }) {
+    for (const Case& test : { Case { 3, 2 }, Case { 0.1, 0.5 }, Case { infinity, 1 }, Case { notANumber, 1 }, Case { 1.25, 1.25 } }) {
         SCOPED_TRACE(test.scale);
         Project project = test::plainProject();
         project.keystrokeOverlayScale = test.scale;

@@ -2,15 +2,16 @@
 #include "app/render/KeystrokeOverlayRenderer.h"
 
 #include "app/render/tests/RenderTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::keystrokeOverlayTests {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 constexpr std::uint32_t command = 0x100;
 constexpr std::uint32_t shift = 0x200;
 
@@ -57,13 +58,13 @@ TEST(KeystrokeOverlayTests, OverlayScaleIsHeldWithinHalfToDouble)
         double scale;
         double chipHeight;
     };
-    for (const Case& test : { Case { 5, 118.8 }, Case { 0.1, 29.7 }, Case { nan, 59.4 }, Case { 1.5, 89.1 } }) {
+    for (const Case& test : { Case { 5, 118.8 }, Case { 0.1, 29.7 }, Case { notANumber, 59.4 }, Case { 1.5, 89.1 } }) {
         SCOPED_TRACE(test.scale);
         EXPECT_NEAR(KeystrokeOverlayRenderer::metrics({ "K" }, 1080, test.scale).chipHeight, test.chipHeight, 1e-9);
     }
     // A reference height of 1 or less, or not a number, gives the unit base.
-    EXPECT_DOUBLE_EQ(KeystrokeOverlayRenderer::metrics({ "K" }, nan, 1).bottomMargin, 0.055);
-    EXPECT_DOUBLE_EQ(KeystrokeOverlayRenderer::metrics({ "K" }, nan, 1).chipHeight, 1);
+    EXPECT_DOUBLE_EQ(KeystrokeOverlayRenderer::metrics({ "K" }, notANumber, 1).bottomMargin, 0.055);
+    EXPECT_DOUBLE_EQ(KeystrokeOverlayRenderer::metrics({ "K" }, notANumber, 1).chipHeight, 1);
 }
 
 TEST(KeystrokeOverlayTests, PlannerFadesInPopsAndFadesOut)
@@ -85,7 +86,7 @@ TEST(KeystrokeOverlayTests, PlannerFadesInPopsAndFadesOut)
     EXPECT_NEAR(last->opacity, 0, 1e-9);
     EXPECT_FALSE(KeystrokeDisplayPlanner::state({ event(0, "K") }, 1.951));
     EXPECT_FALSE(KeystrokeDisplayPlanner::state(events, 9.99));
-    EXPECT_FALSE(KeystrokeDisplayPlanner::state(events, nan));
+    EXPECT_FALSE(KeystrokeDisplayPlanner::state(events, notANumber));
     EXPECT_FALSE(KeystrokeDisplayPlanner::state({ event(0, "", 0) }, 0.5));
 }
 
@@ -144,17 +145,17 @@ TEST(KeystrokeOverlayTests, PopGrowsAboutTheRowsCentre)
     EXPECT_NEAR(centre.x, 60, 1e-9);
     EXPECT_NEAR(centre.y, 40, 1e-9);
     EXPECT_NEAR(pop.apply({ 0, 0 }).x, 60 - 0.82 * 50, 1e-9);
-    EXPECT_EQ(KeystrokeOverlayRenderer::popTransform(nan, { 10, 20 }, { 100, 40 }), plain);
+    EXPECT_EQ(KeystrokeOverlayRenderer::popTransform(notANumber, { 10, 20 }, { 100, 40 }), plain);
 }
 
 TEST(KeystrokeOverlayTests, RenderedRowsShowOnlyWhatCanBeSeen)
 {
     EXPECT_FALSE(KeystrokeOverlayRenderer::renderCG({ "" }, 1, 1080, 1, 1));
     EXPECT_FALSE(KeystrokeOverlayRenderer::renderCG({ "K" }, 0, 1080, 1, 1));
-    EXPECT_FALSE(KeystrokeOverlayRenderer::renderCG({ "K" }, nan, 1080, 1, 1));
+    EXPECT_FALSE(KeystrokeOverlayRenderer::renderCG({ "K" }, notANumber, 1080, 1, 1));
     EXPECT_FALSE(KeystrokeOverlayRenderer::renderCG({ "K" }, 1, 1e6, 1, 1));
     auto doubled = KeystrokeOverlayRenderer::renderCG({ "K" }, 1, 100, 2, 1);
-    auto single = KeystrokeOverlayRenderer::renderCG({ "K" }, 1, 100, nan, 1);
+    auto single = KeystrokeOverlayRenderer::renderCG({ "K" }, 1, 100, notANumber, 1);
     ASSERT_TRUE(doubled && single);
     // A pixel scale that is not a number counts as 1; the bitmap holds the row and its shadow margin.
     auto m = KeystrokeOverlayRenderer::metrics({ "K" }, 100, 1);

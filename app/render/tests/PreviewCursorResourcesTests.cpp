@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::previewCursorResourcesTests {
 namespace {
 
 CursorSample sample(double time, bool pressed)

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace kestrovane {
+namespace kestrovane::videoExportImagesTests {
 namespace {
 
 using test::filledImage;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace wholesaleCacheTests {
+
 using namespace kestrovane;
 
 TEST(WholesaleCache, EmptiesItselfWholeWhenItHoldsOneEntryTooMany)
@@ -35,4 +37,6 @@ TEST(WholesaleCache, EmptiesItselfWhenTheCostPassesItsLimit)
     EXPECT_EQ(cache.count(), 2u);
     cache.insert(3, 3, 1);
     EXPECT_EQ(cache.count(), 0u);
+}
+
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace oCRServiceClientTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 
@@ -64,4 +66,6 @@ TEST(OCRServiceClient, ATrippedBreakerPausesUntilItsTimeAndKeepsAPastTimeUntilCl
 
     client.closeCircuitBreaker();
     EXPECT_FALSE(client.disabledUntil());
+}
+
 }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace screenshotTextRecognizerTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -169,4 +171,6 @@ TEST_F(ScreenshotTextRecognizerTest, AStoppedRunCompletesOnceAsCancelled)
     auto error = onlyError(recognizer, stop.get_token());
     ASSERT_TRUE(error);
     EXPECT_EQ(kindOf(error), ScreenshotTextRecognitionError::Kind::cancelled);
+}
+
 }

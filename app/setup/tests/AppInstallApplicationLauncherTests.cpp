@@ -16,6 +16,8 @@
 #include "app/setup/tests/FileUrlOfPath.h"
 #include "tests/support/TemporaryDirectory.h"
 
+namespace appInstallApplicationLauncherTests {
+
 using namespace kestrovane;
 using kestrovane::test::url;
 
@@ -295,4 +297,6 @@ TEST(AppInstallApplicationLauncher, StoppingAnEndedOrAStubbornReceiver)
     fixture.executor.runUntilIdle();
     EXPECT_EQ(stopped, false);
     EXPECT_FALSE(stubborn.isTerminated());
+}
+
 }

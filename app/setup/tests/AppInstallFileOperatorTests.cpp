@@ -17,6 +17,8 @@
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TmpfsVolumeRun.h"
 
+namespace appInstallFileOperatorTests {
+
 using namespace kestrovane;
 using kestrovane::test::url;
 
@@ -373,4 +375,6 @@ TEST(AppInstallFileOperator, InstallFromADistributionImage)
         { "left", "1" },
     };
     EXPECT_EQ(run.observations, expected);
+}
+
 }

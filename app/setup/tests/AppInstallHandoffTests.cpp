@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace appInstallHandoffTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 
@@ -223,4 +225,6 @@ TEST(AppInstallHandoff, AFailedPreparationLeavesNoFolder)
     missing.set("XDG_RUNTIME_DIR", (runtime.runtime / "missing").string());
     EXPECT_THROW(record.prepareReceipt(), PosixError);
     EXPECT_FALSE(fs::exists(runtime.runtime / "missing"));
+}
+
 }

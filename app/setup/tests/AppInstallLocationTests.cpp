@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace appInstallLocationTests {
+
 using namespace kestrovane;
 using namespace kestrovane::AppInstallLocation;
 
@@ -185,6 +187,8 @@ TEST(AppInstallLocation, FixtureRootsReplaceTheSystemRoot)
     EXPECT_EQ(classify(sourceAt("/opt/Kestrovane.app"), roots), Classification::otherLocation);
     EXPECT_EQ(destination(sourceAt("/media/Kestrovane.app", VolumeEvidence::verifiedDiskImage), roots),
         Destination::at(Kind::available, file("/srv/fixture/system/Kestrovane.app")));
+}
+
 }
 
 }

@@ -12,6 +12,8 @@
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TmpfsVolumeRun.h"
 
+namespace appInstallProbeTests {
+
 using namespace kestrovane;
 using kestrovane::test::url;
 using namespace kestrovane::AppInstallLocation;
@@ -240,6 +242,8 @@ TEST(AppInstallProbe, AReadOnlyLoopImageIsADiskImageAndADistributionImageOnlyWit
         { "tmpfs.image", "no" },
     };
     EXPECT_EQ(run.observations, expected);
+}
+
 }
 
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 
+namespace appInstallPromptPolicyTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -159,6 +161,8 @@ TEST(AppInstallPromptPolicy, TheLastSequenceIsNeverHandedOut)
     const Policy exhausted = policy;
     EXPECT_FALSE(policy.beginManualUpdate());
     EXPECT_EQ(policy, exhausted);
+}
+
 }
 
 }

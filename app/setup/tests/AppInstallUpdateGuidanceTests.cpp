@@ -8,6 +8,8 @@
 
 #include "tests/support/TemporaryDirectory.h"
 
+namespace appInstallUpdateGuidanceTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -212,6 +214,8 @@ TEST(AppInstallUpdateGuidance, AnExportLeaseOfTheSharedRegistryDelaysTheGuidance
     registry.withState([&](auto& state) { return state.release(*lease); });
     world.pass(Guidance::idleCheckSeconds);
     EXPECT_EQ(world.presented.size(), 1u);
+}
+
 }
 
 }

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace kestrovane {
+namespace kestrovane::appDelegateTerminationTests {
 namespace {
 
 using Reply = AppDelegate::TerminateReply;

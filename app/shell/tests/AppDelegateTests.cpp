@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace kestrovane {
+namespace kestrovane::appDelegateTests {
 namespace {
 
 using Channel = DistributionConfiguration::Channel;

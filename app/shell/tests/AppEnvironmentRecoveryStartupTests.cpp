@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace kestrovane {
+namespace kestrovane::appEnvironmentRecoveryStartupTests {
 namespace {
 
 using Phase = SharedRecoveryProcessLease::Phase;

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+namespace appEnvironmentTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -109,4 +111,6 @@ TEST(AppEnvironment, TheInstalledRecordingRescueMovesADiscardedDraftsRecordingIn
     EXPECT_TRUE(std::filesystem::exists(notice->directoryURL / "manifest.json"));
     EXPECT_FALSE(std::filesystem::exists(recording));
     EXPECT_EQ(notice->manifest.context, "edit-draft-discard");
+}
+
 }

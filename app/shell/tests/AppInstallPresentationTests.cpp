@@ -13,6 +13,8 @@
 
 #include "tests/support/TemporaryDirectory.h"
 
+namespace appInstallPresentationTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -132,6 +134,8 @@ TEST_F(AppInstallPresentationTest, PresentAnswersTheButtonThatEndedTheModalRun)
         EXPECT_EQ(depthWhileShown, 1);
         EXPECT_EQ(scope.depth(), 0);
     }
+}
+
 }
 
 }

@@ -19,7 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace kestrovane {
+namespace kestrovane::appStateAutomationDiscoveryLiveTests {
 namespace {
 
 using Targets = AutomationRecordingTargets;

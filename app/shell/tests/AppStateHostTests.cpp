@@ -38,7 +38,7 @@
 
 #include "app/shell/tests/X11TestClient.h"
 
-namespace kestrovane {
+namespace kestrovane::appStateHostTests {
 namespace {
 
 using Action = HotkeyManager::Action;
@@ -292,7 +292,7 @@ TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndN
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::appStateHostTests {
 namespace {
 
 TEST_F(AppStateHostTest, TheMainWindowIsShownAndHiddenAsTheHomeToolbar)
@@ -319,7 +319,7 @@ TEST_F(AppStateHostTest, TheMainWindowIsShownAndHiddenAsTheHomeToolbar)
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::appStateHostTests {
 namespace {
 
 TEST_F(AppStateHostTest, AHiddenToolbarIsSetUpFramelessOnTopAndOnEveryWorkspace)

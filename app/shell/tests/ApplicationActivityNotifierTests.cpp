@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::applicationActivityNotifierTests {
 namespace {
 
 TEST(ApplicationActivityNotifier, TheApplicationTurningActiveIsPostedWithNoObject)

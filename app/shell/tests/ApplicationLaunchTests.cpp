@@ -21,7 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-namespace kestrovane {
+namespace kestrovane::applicationLaunchTests {
 namespace {
 
 // The viewable top-level window of the given title, if one is on the screen.

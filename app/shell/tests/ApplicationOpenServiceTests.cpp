@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 
+namespace applicationOpenServiceTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -180,4 +182,6 @@ TEST_F(ApplicationOpenServiceTest, TheDelegatesHandlerServesWhileItsTokenLives)
     auto otherBus = connect("other");
     ApplicationOpenService other(otherBus, applicationID);
     EXPECT_TRUE(other.claim());
+}
+
 }

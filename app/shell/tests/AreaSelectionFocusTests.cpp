@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::areaSelectionFocusTests {
 namespace {
 
 class AreaSelectionFocusTest : public ::testing::Test {

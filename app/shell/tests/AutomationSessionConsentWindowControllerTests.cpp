@@ -17,7 +17,7 @@
 // After gtest: Xlib's macros would break its headers.
 #include "app/shell/tests/X11TestClient.h"
 
-namespace kestrovane {
+namespace kestrovane::automationSessionConsentWindowControllerTests {
 namespace {
 
 using Controller = AutomationSessionConsentWindowController;

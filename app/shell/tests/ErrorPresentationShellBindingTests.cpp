@@ -12,6 +12,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace errorPresentationShellBindingTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -87,4 +89,6 @@ TEST_F(ErrorPresentationShellBindingTest, AWindowAlreadyOnScreenStartsThePresent
     EXPECT_TRUE(binding.isStarted());
     executor.runUntilIdle();
     EXPECT_EQ(alerts.errors, std::vector<std::string> { "Disk full." });
+}
+
 }

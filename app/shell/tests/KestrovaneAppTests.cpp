@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+namespace kestrovaneAppTests {
+
 using namespace kestrovane;
 
 TEST(KestrovaneAppDocuments, AreTheFileArgumentsWithRelativePathsMadeAbsolute)
@@ -68,4 +70,6 @@ TEST(KestrovaneAppServices, OpenedFilesCountAsMediaByTheStatesTests)
     }
     // No service, no handler to install: documents come from the command line only.
     EXPECT_FALSE(services.installOpenDocumentsHandler);
+}
+
 }

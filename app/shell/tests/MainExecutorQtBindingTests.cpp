@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <thread>
 
-namespace kestrovane {
+namespace kestrovane::mainExecutorQtBindingTests {
 namespace {
 
 // Spins the Qt loop until the condition holds or ten seconds pass.

@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::mainWindowHomeControllerTests {
 
 TEST(MainWindowHomeController, TheMainWindowIsTheToolbarWindowShownAndHiddenThroughIt)
 {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+namespace mainWindowTests {
+
 TEST(MainWindow, OpensWithTheApplicationTitle)
 {
     int argc = 1;
@@ -13,4 +15,6 @@ TEST(MainWindow, OpensWithTheApplicationTitle)
     window.show();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), "Kestrovane");
+}
+
 }

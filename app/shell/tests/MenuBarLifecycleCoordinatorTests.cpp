@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::menuBarLifecycleCoordinatorTests {
 namespace {
 
 class RecordingStatusItem final : public MenuBarStatusItemControlling {

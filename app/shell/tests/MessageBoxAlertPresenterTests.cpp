@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace messageBoxAlertPresenterTests {
+
 using namespace kestrovane;
 using Choice = AppAlertPresenter::Choice;
 
@@ -355,4 +357,6 @@ TEST_F(MessageBoxAlertPresenterTest, ANoticeOnAWindowIsASheetThatCompletesOnceWh
         host.reset();
         EXPECT_EQ(completions, 1);
     }
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace openFileLimitTests {
+
 using namespace kestrovane;
 
 TEST(OpenFileLimit, RaisesALoweredSoftLimitToTheHardLimit)
@@ -20,4 +22,6 @@ TEST(OpenFileLimit, RaisesALoweredSoftLimitToTheHardLimit)
     EXPECT_EQ(after.rlim_cur, original.rlim_max);
     EXPECT_EQ(result, original.rlim_max);
     ::setrlimit(RLIMIT_NOFILE, &original);
+}
+
 }

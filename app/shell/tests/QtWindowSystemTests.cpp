@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::qtWindowSystemTests {
 namespace {
 
 class QtWindowSystemTest : public ::testing::Test {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace screenCapturePreflightTests {
+
 using namespace kestrovane;
 
 TEST(ScreenCapturePreflight, AnXDisplayWithItsExtensionsAllowsCaptureAndAWaylandSessionOrNoDisplayDoesNot)
@@ -27,4 +29,6 @@ TEST(ScreenCapturePreflight, AnXDisplayWithItsExtensionsAllowsCaptureAndAWayland
         noDisplay.unset("DISPLAY").unset("XDG_SESSION_TYPE");
         EXPECT_FALSE(screenCaptureAllowedWithoutPrompt());
     }
+}
+
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::screenChangeNotifierTests {
 namespace {
 
 struct ScreenChangeNotifierTest : ::testing::Test {

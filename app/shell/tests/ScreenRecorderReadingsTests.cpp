@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace screenRecorderReadingsTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -59,4 +61,6 @@ TEST(ScreenRecorderReadings, TheStopReasonsAndTheRecorderErrorCodesTheStateRelie
     EXPECT_FALSE(RecorderCompletionControl::isNotRecordingError(std::make_exception_ptr(RecordingError::recordingFailed("x"))));
     EXPECT_EQ(RecordingError::recordingFailed("x").code(), RecorderCompletionControl::recordingFailedErrorCode);
     EXPECT_FALSE(RecorderCompletionControl::isNotRecordingError(nullptr));
+}
+
 }

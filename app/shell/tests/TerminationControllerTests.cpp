@@ -7,7 +7,7 @@
 #include <csignal>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::terminationControllerTests {
 namespace {
 
 using Reply = AppDelegate::TerminateReply;

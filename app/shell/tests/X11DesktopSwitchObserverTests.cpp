@@ -12,6 +12,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+namespace x11DesktopSwitchObserverTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -74,4 +76,6 @@ TEST(X11DesktopSwitchObserver, WithoutAnXDisplayNothingIsObserved)
     X11DesktopSwitchObserver observer([&] { ++switches; });
     EXPECT_FALSE(observer.isAvailable());
     EXPECT_EQ(switches, 0);
+}
+
 }

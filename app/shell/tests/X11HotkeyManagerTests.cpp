@@ -15,6 +15,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace x11HotkeyManagerTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -151,4 +153,6 @@ TEST_F(X11HotkeyManagerTest, WaitingForTheTriggerKeyPollsUntilItIsUpOrTheTimeIsO
     EXPECT_EQ(answers, (std::vector { true, true, false }));
     press(other, { XK_4 }, false);
     XCloseDisplay(other);
+}
+
 }

@@ -15,7 +15,7 @@
 // After gtest: Xlib's macros would break its headers.
 #include "app/shell/tests/X11TestClient.h"
 
-namespace kestrovane {
+namespace kestrovane::x11WindowPresentationTests {
 namespace {
 
 // One of the application's windows as the toolkit reports it, over a real X window.

@@ -12,7 +12,7 @@
 // After gtest: Xlib's macros would break its headers.
 #include "app/shell/tests/X11TestClient.h"
 
-namespace kestrovane {
+namespace kestrovane::x11WindowStackTests {
 namespace {
 
 struct X11WindowStackTest : ::testing::Test {

@@ -7,6 +7,7 @@
 #include "platform/json/JsonParsing.h"
 #include "platform/json/JsonScalars.h"
 #include "platform/json/KeyedReader.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -17,7 +18,6 @@ namespace kestrovane {
 
 namespace {
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t privateFileMode = 0600;
 
@@ -47,7 +47,7 @@ void EditDraftStore::prepareDirectory(const std::filesystem::path& folder, bool 
     if (status && !status->isDirectory())
         throw StoreError::invalidDirectory();
 
-    auto descriptor = status ? fileSystem.openAt(AT_FDCWD, folder.string(), folderFlags)
+    auto descriptor = status ? fileSystem.openAt(AT_FDCWD, folder.string(), folderOpenFlags)
                              : fileSystem.openOrCreateDirectories(folder, privateFolderMode);
     fileSystem.changeMode(descriptor.get(), privateFolderMode);
     if (excludedFromBackup)
@@ -187,7 +187,7 @@ void EditDraftStore::writeProtection(const Protection& protection, const std::fi
 void EditDraftStore::removeScreenshotImages(const std::filesystem::path& directory, const std::optional<std::string>& keeping) const
 {
     try {
-        auto folder = m_fileSystem->openAt(AT_FDCWD, directory.string(), folderFlags);
+        auto folder = m_fileSystem->openAt(AT_FDCWD, directory.string(), folderOpenFlags);
         for (const auto& entry : m_fileSystem->listDirectory(folder.get())) {
             if (!isScreenshotImageName(entry.name) || entry.name == keeping)
                 continue;

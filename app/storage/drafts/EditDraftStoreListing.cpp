@@ -8,6 +8,7 @@
 #include "platform/fs/PosixError.h"
 #include "platform/fs/Url.h"
 #include "platform/log/Log.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,8 +22,6 @@ namespace kestrovane {
 namespace {
 
 using Candidate = EditDraftPrunePlanner::Candidate;
-
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Earlier than any date a file can carry.
 constexpr Iso8601::Instant distantPast = Iso8601::Instant::min();
@@ -94,7 +93,7 @@ EditDraftStore::Entry EditDraftStore::entry(const Uuid& draftID, const std::file
     bool hasQuarantinedEnvelope = false;
     std::optional<FileStatus> folderStatus;
     try {
-        auto folder = m_fileSystem->openAt(AT_FDCWD, directory.string(), folderFlags);
+        auto folder = m_fileSystem->openAt(AT_FDCWD, directory.string(), folderOpenFlags);
         folderStatus = m_fileSystem->status(folder.get());
         for (const auto& listed : m_fileSystem->listDirectory(folder.get())) {
             if (isInterruptedWrite(listed.name))
@@ -189,7 +188,7 @@ std::vector<Uuid> EditDraftStore::quarantineCorruptDrafts(Iso8601::Instant now, 
 void EditDraftStore::removeInterruptedWrites(const std::filesystem::path& directory) const
 {
     try {
-        auto folder = m_fileSystem->openAt(AT_FDCWD, directory.string(), folderFlags);
+        auto folder = m_fileSystem->openAt(AT_FDCWD, directory.string(), folderOpenFlags);
         for (const auto& listed : m_fileSystem->listDirectory(folder.get())) {
             if (!isInterruptedWrite(listed.name))
                 continue;

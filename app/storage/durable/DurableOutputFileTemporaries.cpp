@@ -11,6 +11,7 @@
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
 #include "platform/uuid/Uuid.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int attemptsForTemporaryName = 100;
 
-const Log& outputLog()
+const Log& durableOutputFileTemporariesLog()
 {
     static const Log log("DurableOutputFile");
     return log;
@@ -60,8 +61,6 @@ std::filesystem::path anchorFolder(const std::filesystem::path& destination, Fil
     return Paths::temporaryDirectory();
 }
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 bool hasReplacementDirectoryName(const std::filesystem::path& folder)
 {
     return folder.filename().string().starts_with(replacementDirectoryPrefix);
@@ -92,7 +91,7 @@ bool isOwnedReplacementDirectory(int folder, FileSystem& fileSystem)
 bool ownsFolder(const std::filesystem::path& folder, FileSystem& fileSystem)
 {
     try {
-        auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), folderFlags);
+        auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), folderOpenFlags);
         return descriptor && isOwnedReplacementDirectory(descriptor->get(), fileSystem);
     } catch (const std::exception&) {
         return false;
@@ -116,7 +115,7 @@ bool makeMarkedFolder(const std::filesystem::path& folder, FileSystem& fileSyste
         throw;
     }
     try {
-        auto descriptor = fileSystem.openAt(AT_FDCWD, folder.string(), folderFlags);
+        auto descriptor = fileSystem.openAt(AT_FDCWD, folder.string(), folderOpenFlags);
         // The umask may have taken bits away; the mode is part of what later proves the folder ours.
         fileSystem.changeMode(descriptor.get(), 0700);
         writeMarker(descriptor.get(), fileSystem);
@@ -124,7 +123,7 @@ bool makeMarkedFolder(const std::filesystem::path& folder, FileSystem& fileSyste
         try {
             fileSystem.removeTreeNoFollow(AT_FDCWD, folder.string());
         } catch (const std::exception& error) {
-            outputLog().error("Could not remove a replacement folder whose marker could not be written",
+            durableOutputFileTemporariesLog().error("Could not remove a replacement folder whose marker could not be written",
                 { privateField("folder", folder.string()), privateField("error", error.what()) });
         }
         throw;
@@ -139,7 +138,7 @@ void withdrawRegistration(const std::filesystem::path& temporary, UserDefaults& 
     try {
         unregisterPendingTemporaryFile(temporary, defaults);
     } catch (const std::exception& error) {
-        outputLog().error("Could not withdraw a pending temporary that was never made",
+        durableOutputFileTemporariesLog().error("Could not withdraw a pending temporary that was never made",
             { privateField("file", temporary.filename().string()), privateField("error", error.what()) });
     }
 }
@@ -178,7 +177,7 @@ bool permitsRecoveryMutation(UserDefaults& defaults, SharedRecoveryProcessLease*
         lease->requireMutationOwnership();
         return true;
     } catch (const SharedRecoveryProcessLease::LeaseError&) {
-        outputLog().error("Rejected durable recovery mutation without the shared process lease");
+        durableOutputFileTemporariesLog().error("Rejected durable recovery mutation without the shared process lease");
         return false;
     }
 }
@@ -290,7 +289,7 @@ bool removeTemporaryFile(const std::filesystem::path& temporaryURL, FileSystem& 
         fileSystem.removeTreeNoFollow(parent.get(), temporaryURL.filename().string());
     } catch (const std::exception& error) {
         if (!isMissingFileError(error)) {
-            outputLog().error("Could not remove durable temporary output; keeping it registered for the next launch",
+            durableOutputFileTemporariesLog().error("Could not remove durable temporary output; keeping it registered for the next launch",
                 { privateField("file", temporaryURL.filename().string()), privateField("error", error.what()) });
             return false;
         }
@@ -310,7 +309,7 @@ bool removeOwnedReplacementDirectoryIfEmpty(const std::filesystem::path& contain
     try {
         auto parent = fileSystem.openAt(AT_FDCWD, folder.parent_path().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         auto name = folder.filename().string();
-        auto descriptor = fileSystem.openAtIfPresent(parent.get(), name, folderFlags);
+        auto descriptor = fileSystem.openAtIfPresent(parent.get(), name, folderOpenFlags);
         if (!descriptor)
             return true;
         if (!isOwnedReplacementDirectory(descriptor->get(), fileSystem))
@@ -340,7 +339,7 @@ std::optional<std::vector<std::filesystem::path>> removeSettledReplacementDirect
         return std::nullopt;
     std::vector<std::filesystem::path> remaining;
     try {
-        auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), folderFlags);
+        auto descriptor = fileSystem.openAtIfPresent(AT_FDCWD, folder.string(), folderOpenFlags);
         if (!descriptor)
             return std::nullopt;
         // A probe that was interrupted in this folder left its scratch folders; nothing else that is
@@ -354,7 +353,7 @@ std::optional<std::vector<std::filesystem::path>> removeSettledReplacementDirect
                 remaining.push_back(folder / entry.name);
         }
     } catch (const std::exception& error) {
-        outputLog().error("Could not inspect a settled replacement folder; keeping it",
+        durableOutputFileTemporariesLog().error("Could not inspect a settled replacement folder; keeping it",
             { privateField("folder", folder.string()), privateField("error", error.what()) });
         return std::vector<std::filesystem::path> {};
     }

@@ -15,7 +15,7 @@ namespace kestrovane::DurableOutputFile {
 
 namespace {
 
-const Log& outputLog()
+const Log& durableOutputFileUniqueCommitLog()
 {
     static const Log log("DurableOutputFile");
     return log;
@@ -132,7 +132,7 @@ void makeUserOutputVisible(const std::filesystem::path& url)
     auto name = url.filename().string();
     if (!name.starts_with("."))
         return;
-    outputLog().error("Could not clear hidden metadata from completed output",
+    durableOutputFileUniqueCommitLog().error("Could not clear hidden metadata from completed output",
         { privateField("file", name), privateField("error", "The name begins with a dot, which hides it on this system.") });
 }
 
@@ -156,7 +156,7 @@ std::optional<std::filesystem::path> restoreOriginalItemAfterFailedReplacementIf
         auto to = openFolder(outputURL.parent_path(), fileSystem);
         fileSystem.moveNoReplace(from.get(), location.filename().string(), to.get(), outputURL.filename().string());
     } catch (const std::exception& moveError) {
-        outputLog().error("Could not restore original output after failed replacement. Recovery item remains",
+        durableOutputFileUniqueCommitLog().error("Could not restore original output after failed replacement. Recovery item remains",
             { privateField("location", location.string()), privateField("error", moveError.what()) });
         return location;
     }

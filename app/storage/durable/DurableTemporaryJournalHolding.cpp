@@ -5,6 +5,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PosixError.h"
 #include "platform/uuid/Uuid.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 namespace kestrovane {
 
 namespace {
-
-constexpr int sweepFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
 [[noreturn]] void refuse(const char* detail)
 {
@@ -49,7 +48,7 @@ bool DurableTemporaryJournal::cleanupClaimPathIsStructurallyValid(const std::fil
 
 FileDescriptor DurableTemporaryJournal::openSweepDirectory(const std::filesystem::path& url, FileSystem& fileSystem)
 {
-    return fileSystem.openAt(AT_FDCWD, DurableTemporaryJournal::standardizedPath(url), sweepFolderFlags);
+    return fileSystem.openAt(AT_FDCWD, DurableTemporaryJournal::standardizedPath(url), folderOpenFlags);
 }
 
 bool DurableTemporaryJournal::isSecureHoldingDirectory(const FileStatus& opened, const FileStatus& named)

@@ -4,6 +4,7 @@
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/log/Log.h"
+#include "app/storage/durable/PathListAppend.h"
 
 #include <algorithm>
 
@@ -29,12 +30,6 @@ bool identityMatches(const OptionalVersion& version, const std::optional<Durable
     if (!version || !identity)
         return !version && !identity;
     return version->identity == *identity;
-}
-
-void appendOnce(std::vector<std::string>& list, const std::string& path)
-{
-    if (std::find(list.begin(), list.end(), path) == list.end())
-        list.push_back(path);
 }
 
 [[noreturn]] void failWriteUnknown(const char* detail)

@@ -1,6 +1,7 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 
 #include "platform/fs/FileSystem.h"
+#include "app/storage/durable/PathListAppend.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -17,12 +18,6 @@ bool mayHoldData(const std::string& path, FileSystem& fileSystem)
     } catch (const std::exception&) {
         return true;
     }
-}
-
-void appendOnce(std::vector<std::string>& list, const std::string& path)
-{
-    if (std::find(list.begin(), list.end(), path) == list.end())
-        list.push_back(path);
 }
 
 }

@@ -12,6 +12,7 @@
 #include "platform/json/JsonParsing.h"
 #include "platform/paths/Paths.h"
 #include "platform/uuid/Uuid.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,8 +23,6 @@ namespace kestrovane {
 namespace {
 
 using Code = FileError::Code;
-
-constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 [[noreturn]] void refuse(Code code, const std::string& detail)
 {

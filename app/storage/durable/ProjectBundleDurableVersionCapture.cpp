@@ -11,6 +11,7 @@
 #include "platform/fs/PosixError.h"
 #include "platform/text/TextOrder.h"
 #include "platform/text/UnicodeScalars.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -25,7 +26,6 @@ namespace {
 
 namespace Policy = ProjectBundleContentSignaturePolicy;
 
-constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 constexpr int fileOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 constexpr std::uint32_t bookkeepingFlags = FileFlags::tracked | FileFlags::hidden;
 
@@ -110,7 +110,7 @@ private:
         if (!entry)
             refuse();
         if (S_ISDIR(entry->mode)) {
-            auto child = m_fileSystem.openAt(directory, name, directoryOpenFlags);
+            auto child = m_fileSystem.openAt(directory, name, folderOpenFlags);
             auto opened = m_fileSystem.status(child.get());
             if (opened != *entry)
                 refuse();
@@ -225,7 +225,7 @@ StoredBytes digestStableContents(int file, const FileStatus& expected, bool requ
 
 ProjectBundleDurableVersion capture(const std::filesystem::path& package, FileSystem& fileSystem)
 {
-    auto root = fileSystem.openAt(AT_FDCWD, package.native(), directoryOpenFlags);
+    auto root = fileSystem.openAt(AT_FDCWD, package.native(), folderOpenFlags);
     auto rootStatus = fileSystem.status(root.get());
     if (!rootStatus.isDirectory())
         refuse();

@@ -15,7 +15,7 @@ namespace kestrovane {
 namespace {
 
 using Version = RegularCommitFileVersion;
-using Phase = DurableFileReadbackError::Phase;
+using ReadbackPhase = DurableFileReadbackError::Phase;
 
 const Log& versionLog()
 {
@@ -99,8 +99,8 @@ Version Version::captureOnce(int fd, bool readsContent, FileSystem& fileSystem)
     auto second = from(fileSystem.status(fd), std::move(metadata), std::move(proof));
     if (first.matchesStatExactly(second))
         return second;
-    second.logStatChange(first, rawValue(Phase::metadataRead));
-    std::rethrow_exception(second.readbackFailure(first, Phase::metadataRead));
+    second.logStatChange(first, rawValue(ReadbackPhase::metadataRead));
+    std::rethrow_exception(second.readbackFailure(first, ReadbackPhase::metadataRead));
 }
 
 Version Version::capture(int fd, FileSystem& fileSystem)
@@ -139,16 +139,16 @@ std::optional<Version> Version::capture(const std::filesystem::path& path, bool 
 void Version::requireStableReadback(const Version& initial, const Version& final) const
 {
     if (!matchesStatExactly(initial)) {
-        logStatChange(initial, rawValue(Phase::openRead));
-        std::rethrow_exception(readbackFailure(initial, Phase::openRead));
+        logStatChange(initial, rawValue(ReadbackPhase::openRead));
+        std::rethrow_exception(readbackFailure(initial, ReadbackPhase::openRead));
     }
     if (!final.matchesStatExactly(*this)) {
-        final.logStatChange(*this, rawValue(Phase::pathReadback));
-        std::rethrow_exception(final.readbackFailure(*this, Phase::pathReadback));
+        final.logStatChange(*this, rawValue(ReadbackPhase::pathReadback));
+        std::rethrow_exception(final.readbackFailure(*this, ReadbackPhase::pathReadback));
     }
 }
 
-std::exception_ptr Version::readbackFailure(const Version& from, Phase phase) const
+std::exception_ptr Version::readbackFailure(const Version& from, ReadbackPhase phase) const
 {
     bool bothHaveBirth = birthSeconds && birthNanoseconds && from.birthSeconds && from.birthNanoseconds;
     bool onlyMetadataMoved = bothHaveBirth && ContentFingerprint(*this) == ContentFingerprint(from);

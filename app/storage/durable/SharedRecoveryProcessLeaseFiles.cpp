@@ -6,6 +6,7 @@
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +15,6 @@
 namespace kestrovane {
 
 namespace {
-
-constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 using LeaseError = SharedRecoveryProcessLease::LeaseError;
 

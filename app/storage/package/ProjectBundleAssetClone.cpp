@@ -7,6 +7,7 @@
 #include "platform/fs/FileError.h"
 #include "platform/fs/PathExtension.h"
 #include "platform/fs/PosixError.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,14 +19,8 @@ namespace {
 namespace IO = ProjectBundleDescriptorIO;
 using Snapshot = ProjectBundleDescriptorSnapshot;
 
-constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr int maximumNameAttempts = 10'000;
 constexpr std::size_t maximumAttributeListBytes = 1'048'576;
-
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
 
 // What makes a clone pointless or unsafe to try; the caller copies the bytes instead.
 bool isEligible(const Snapshot& source, const Snapshot& expected, const Snapshot& parent, int sourceDescriptor, int parentDescriptor,
@@ -58,7 +53,7 @@ void normalizeMetadata(int clone, FileSystem& fileSystem)
     fileSystem.changeMode(clone, 0600);
     fileSystem.removeAccessAcl(clone);
     if (fileSystem.extendedAttributeListSize(clone) > maximumAttributeListBytes)
-        refuse();
+        refuseSaveDestination();
     for (const auto& name : fileSystem.extendedAttributeNames(clone)) {
         if (isSystemAttribute(name))
             continue;
@@ -71,7 +66,7 @@ void normalizeMetadata(int clone, FileSystem& fileSystem)
     }
     for (const auto& name : fileSystem.extendedAttributeNames(clone)) {
         if (!isSystemAttribute(name))
-            refuse();
+            refuseSaveDestination();
     }
 }
 
@@ -94,19 +89,19 @@ std::optional<Url> finishClone(CloneSite& site, FileSystem& fileSystem)
 {
     auto created = IO::snapshot(site.clone.get(), fileSystem);
     if (IO::entrySnapshot(site.name, site.parent, fileSystem) != created || created.sameIdentity(site.initialSource))
-        refuse();
+        refuseSaveDestination();
     auto url = site.parentURL.appendingPathComponent(site.name);
     if (IO::entrySnapshot(site.name, site.parent, fileSystem) != created)
-        refuse();
+        refuseSaveDestination();
     try {
         normalizeMetadata(site.clone.get(), fileSystem);
     } catch (const PosixError& error) {
         if (!isRefusedNormalization(error.errorNumber()))
             throw;
         if (IO::snapshot(site.source, fileSystem) != site.initialSource)
-            refuse();
+            refuseSaveDestination();
         if (!IO::entrySnapshot(site.name, site.parent, fileSystem).sameIdentity(created))
-            refuse();
+            refuseSaveDestination();
         removeClone(site, fileSystem);
         return std::nullopt;
     }
@@ -114,16 +109,16 @@ std::optional<Url> finishClone(CloneSite& site, FileSystem& fileSystem)
     bool hasACL = ProjectBundleSecureFileAccess::descriptorHasExtendedACL(site.clone.get(), fileSystem);
     if (!secure.isRegularFile() || secure.owner != ::getuid() || secure.linkCount != 1 || (secure.permissions() & 0022) != 0 || hasACL
         || secure.size != site.initialSource.size)
-        refuse();
+        refuseSaveDestination();
     if (IO::snapshot(site.source, fileSystem) != site.initialSource)
-        refuse();
+        refuseSaveDestination();
     auto cloneSnapshot = IO::snapshot(site.clone.get(), fileSystem);
     fileSystem.sync(site.clone.get());
     if (IO::entrySnapshot(site.name, site.parent, fileSystem) != cloneSnapshot)
-        refuse();
+        refuseSaveDestination();
     fileSystem.sync(site.parent);
     if (IO::snapshot(site.source, fileSystem) != site.initialSource || IO::entrySnapshot(site.name, site.parent, fileSystem) != cloneSnapshot)
-        refuse();
+        refuseSaveDestination();
     site.clone.reset();
     return url;
 }
@@ -152,14 +147,14 @@ std::optional<Url> copyIfSupported(int source, const ProjectBundleDescriptorSnap
         return std::nullopt;
     fileSystem.sync(source);
     if (IO::snapshot(source, fileSystem) != initialSource)
-        refuse();
+        refuseSaveDestination();
 
     for (int attempt = 0; attempt < maximumNameAttempts; ++attempt) {
         auto name = candidateName(preferred, attempt);
         IO::requireSafeEntryName(name);
         CloneSite site { source, initialSource, parent.descriptor.get(), parentURL, name, {} };
         try {
-            site.clone = fileSystem.openAt(site.parent, name, createFlags, 0600);
+            site.clone = fileSystem.openAt(site.parent, name, exclusiveCreateFlags, 0600);
         } catch (const PosixError& error) {
             if (error.errorNumber() == EEXIST)
                 continue;

@@ -12,15 +12,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
-
-}
-
 ProjectBundleAssetReadLease::ProjectBundleAssetReadLease(Url sourceURL, ProjectBundleDescriptorSnapshot snapshot, FileDescriptor descriptor)
     : m_sourceURL(std::move(sourceURL))
     , m_snapshot(snapshot)
@@ -44,7 +35,7 @@ Url ProjectBundleAssetReadLease::withDescriptor(const std::function<Url(int)>& b
 {
     std::lock_guard lock(m_mutex);
     if (!m_descriptor.isOpen())
-        refuse();
+        refuseSaveDestination();
     return body(m_descriptor.get());
 }
 
@@ -55,7 +46,7 @@ namespace {
 void requireHeldVersion(const ProjectBundleAssetReadLease& lease, int descriptor, FileSystem& fileSystem)
 {
     if (!lease.snapshot().sameHeldVersion(snapshot(descriptor, fileSystem)))
-        refuse();
+        refuseSaveDestination();
 }
 
 Url copyBytesOfLease(int descriptor, const ProjectBundleDescriptorSnapshot& held, const Url& destination, FileSystem& fileSystem)
@@ -68,9 +59,9 @@ Url copyBytesOfLease(int descriptor, const ProjectBundleDescriptorSnapshot& held
         fileSystem.sync(created.descriptor.get());
         auto copy = snapshot(created.descriptor.get(), fileSystem);
         if (!copy.isRegularFile() || copy.size != held.size)
-            refuse();
+            refuseSaveDestination();
         if (entrySnapshot(created.name, parent.descriptor.get(), fileSystem) != copy)
-            refuse();
+            refuseSaveDestination();
         fileSystem.sync(parent.descriptor.get());
     } catch (...) {
         ProjectBundleSecureFileAccess::removeCreatedEntry(created.name, parent.descriptor.get(), created.descriptor.get(), fileSystem);
@@ -86,26 +77,26 @@ std::shared_ptr<ProjectBundleAssetReadLease> leaseProvenancedAsset(const Url& ur
 {
     auto asset = provenance.asset(url);
     if (!asset)
-        refuse();
+        refuseSaveDestination();
     std::filesystem::path bundlePath = provenance.bundleURL.path();
     auto bundle = openRootDirectory(bundlePath, fileSystem);
     if (!provenance.rootSnapshot.sameExceptSystemBookkeeping(bundle.snapshot))
-        refuse();
+        refuseSaveDestination();
     auto directory = openDirectoryEntry(asset->directoryName, bundle.descriptor.get(), fileSystem);
     auto recordedDirectory = provenance.directorySnapshots.find(asset->directoryName);
     if (recordedDirectory == provenance.directorySnapshots.end() || recordedDirectory->second != directory.snapshot)
-        refuse();
+        refuseSaveDestination();
     auto file = openRegularEntry(asset->fileName, directory.descriptor.get(), fileSystem);
     if (file.snapshot != asset->snapshot
         && !ProjectBundleAssetContentVersion::permitsMetadataRefresh(*asset, file.descriptor.get(), file.snapshot, fileSystem))
-        refuse();
+        refuseSaveDestination();
     if (entrySnapshot(asset->fileName, directory.descriptor.get(), fileSystem) != file.snapshot)
-        refuse();
+        refuseSaveDestination();
     if (snapshot(directory.descriptor.get(), fileSystem) != recordedDirectory->second)
-        refuse();
+        refuseSaveDestination();
     if (!provenance.rootSnapshot.sameExceptSystemBookkeeping(snapshot(bundle.descriptor.get(), fileSystem))
         || !provenance.rootSnapshot.sameExceptSystemBookkeeping(pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem)))
-        refuse();
+        refuseSaveDestination();
     return std::make_shared<ProjectBundleAssetReadLease>(url.standardizedFileUrl(), file.snapshot, std::move(file.descriptor));
 }
 

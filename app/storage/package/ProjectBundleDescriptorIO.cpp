@@ -6,24 +6,33 @@
 #include "platform/fs/FileError.h"
 #include "platform/fs/PathExtension.h"
 #include "platform/fs/PosixError.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
+namespace kestrovane {
+
+void refuseSaveDestination()
+{
+    throw ProjectBundleError::invalidSaveDestination();
+}
+
+void requireSameSnapshot(const ProjectBundleDescriptorSnapshot& left, const ProjectBundleDescriptorSnapshot& right)
+{
+    if (left != right)
+        refuseSaveDestination();
+}
+
+}
+
 namespace kestrovane::ProjectBundleDescriptorIO {
 
 namespace {
 
-constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 constexpr int regularOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr int maximumNameAttempts = 10'000;
-
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
 
 OpenedEntry openEntry(const std::string& name, int parent, int flags, std::uint32_t requiredType, FileSystem& fileSystem)
 {
@@ -31,9 +40,9 @@ OpenedEntry openEntry(const std::string& name, int parent, int flags, std::uint3
     auto descriptor = fileSystem.openAt(parent, name, flags);
     auto opened = snapshot(descriptor.get(), fileSystem);
     if (opened.fileType() != requiredType)
-        refuse();
+        refuseSaveDestination();
     if (entrySnapshot(name, parent, fileSystem) != opened)
-        refuse();
+        refuseSaveDestination();
     return { std::move(descriptor), opened };
 }
 
@@ -75,18 +84,18 @@ void requireSafeEntryName(std::string_view name)
 OpenedEntry openRootDirectory(const std::filesystem::path& path, FileSystem& fileSystem)
 {
     ProjectBundleEntryName::requireNoNulByte(path.native());
-    auto descriptor = fileSystem.openAt(AT_FDCWD, path.native(), directoryOpenFlags);
+    auto descriptor = fileSystem.openAt(AT_FDCWD, path.native(), folderOpenFlags);
     auto opened = snapshot(descriptor.get(), fileSystem);
     if (!opened.isDirectory())
-        refuse();
+        refuseSaveDestination();
     if (!opened.sameExceptSystemBookkeeping(pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
-        refuse();
+        refuseSaveDestination();
     return { std::move(descriptor), opened };
 }
 
 OpenedEntry openDirectoryEntry(const std::string& name, int parent, FileSystem& fileSystem)
 {
-    return openEntry(name, parent, directoryOpenFlags, S_IFDIR, fileSystem);
+    return openEntry(name, parent, folderOpenFlags, S_IFDIR, fileSystem);
 }
 
 OpenedEntry openRegularEntry(const std::string& name, int parent, FileSystem& fileSystem)
@@ -108,12 +117,12 @@ std::string readStableData(int descriptor, const ProjectBundleDescriptorSnapshot
     try {
         beyond = fileSystem.readAt(descriptor, std::span<char>(&probe, 1), static_cast<off_t>(expected.size));
     } catch (const PosixError&) {
-        refuse();
+        refuseSaveDestination();
     }
     if (beyond != 0)
-        refuse();
+        refuseSaveDestination();
     if (snapshot(descriptor, fileSystem) != expected)
-        refuse();
+        refuseSaveDestination();
     return bytes;
 }
 
@@ -124,7 +133,7 @@ CreatedEntry createUniqueRegularEntry(const std::string& preferredName, int dire
         requireSafeEntryName(candidate);
         std::optional<FileDescriptor> descriptor;
         try {
-            descriptor = fileSystem.openAt(directory, candidate, createFlags, 0600);
+            descriptor = fileSystem.openAt(directory, candidate, exclusiveCreateFlags, 0600);
         } catch (const PosixError& error) {
             if (error.errorNumber() == EEXIST)
                 continue;

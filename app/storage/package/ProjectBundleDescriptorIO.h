@@ -24,6 +24,11 @@ namespace kestrovane {
 // A failing system call throws PosixError; a failed check throws
 // ProjectBundleError::invalidSaveDestination. An operation that succeeds hands its descriptors to the
 // caller; one that fails closes what it opened; none closes a descriptor it was given.
+// Every failed check of a save destination throws the one error the user is shown.
+[[noreturn]] void refuseSaveDestination();
+// Refuses unless two snapshots of one entry agree.
+void requireSameSnapshot(const ProjectBundleDescriptorSnapshot&, const ProjectBundleDescriptorSnapshot&);
+
 namespace ProjectBundleDescriptorIO {
 
 inline constexpr std::size_t copyBufferSize = 262'144;

@@ -3,6 +3,7 @@
 #include "app/model/project/ProjectBundleError.h"
 #include "app/storage/package/ProjectBundleDescriptorIO.h"
 #include "platform/text/UnicodeScalars.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -13,27 +14,15 @@ namespace {
 
 namespace IO = ProjectBundleDescriptorIO;
 
-constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 constexpr const char* managedDirectories[] = { IO::mediaDirectoryName, IO::backgroundsDirectoryName };
-
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
-
-void requireUnchanged(const ProjectBundleDescriptorSnapshot& now, const ProjectBundleDescriptorSnapshot& opened)
-{
-    if (now != opened)
-        refuse();
-}
 
 // The file's descriptor and its name must both still be the entry that was opened.
 void syncEntry(const std::string& name, int parent, FileSystem& fileSystem)
 {
     auto file = IO::openRegularEntry(name, parent, fileSystem);
     fileSystem.sync(file.descriptor.get());
-    requireUnchanged(IO::snapshot(file.descriptor.get(), fileSystem), file.snapshot);
-    requireUnchanged(IO::entrySnapshot(name, parent, fileSystem), file.snapshot);
+    requireSameSnapshot(IO::snapshot(file.descriptor.get(), fileSystem), file.snapshot);
+    requireSameSnapshot(IO::entrySnapshot(name, parent, fileSystem), file.snapshot);
 }
 
 // Flushes the folder's files in name order and then the folder; answers how many names it listed.
@@ -45,8 +34,8 @@ std::int64_t syncManagedDirectory(const std::string& name, int root, std::int64_
     for (const auto& fileName : names)
         syncEntry(fileName, directory.descriptor.get(), fileSystem);
     fileSystem.sync(directory.descriptor.get());
-    requireUnchanged(IO::snapshot(directory.descriptor.get(), fileSystem), directory.snapshot);
-    requireUnchanged(IO::entrySnapshot(name, root, fileSystem), directory.snapshot);
+    requireSameSnapshot(IO::snapshot(directory.descriptor.get(), fileSystem), directory.snapshot);
+    requireSameSnapshot(IO::entrySnapshot(name, root, fileSystem), directory.snapshot);
     return static_cast<std::int64_t>(names.size());
 }
 
@@ -55,16 +44,16 @@ std::int64_t syncManagedDirectory(const std::string& name, int root, std::int64_
 std::vector<std::string> boundedEntryNames(int directory, std::int64_t remainingBudget, FileSystem& fileSystem)
 {
     if (remainingBudget < 0)
-        refuse();
-    auto own = fileSystem.openAt(directory, ".", directoryOpenFlags);
+        refuseSaveDestination();
+    auto own = fileSystem.openAt(directory, ".", folderOpenFlags);
     auto entries = fileSystem.listDirectory(own.get(), static_cast<std::size_t>(remainingBudget));
     if (entries.size() > static_cast<std::size_t>(remainingBudget))
-        refuse();
+        refuseSaveDestination();
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (auto& entry : entries) {
         if (!UnicodeScalars::isValidUtf8(entry.name))
-            refuse();
+            refuseSaveDestination();
         names.push_back(std::move(entry.name));
     }
     return names;
@@ -75,7 +64,7 @@ void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::File
     std::filesystem::path bundlePath = bundleURL.path();
     auto root = IO::openRootDirectory(bundlePath, fileSystem);
     if (ProjectBundleIO::FileIdentity::of(root.snapshot) != expectedRootIdentity)
-        refuse();
+        refuseSaveDestination();
     int rootDescriptor = root.descriptor.get();
 
     syncEntry(IO::projectFileName, rootDescriptor, fileSystem);
@@ -86,9 +75,9 @@ void synchronizeCompleteBundle(const Url& bundleURL, const ProjectBundleIO::File
     fileSystem.sync(rootDescriptor);
     // The system may move the root's change time and bookkeeping flags by itself meanwhile.
     if (!IO::snapshot(rootDescriptor, fileSystem).sameExceptSystemBookkeeping(root.snapshot))
-        refuse();
+        refuseSaveDestination();
     if (!IO::pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem).sameExceptSystemBookkeeping(root.snapshot))
-        refuse();
+        refuseSaveDestination();
 }
 
 }

@@ -11,6 +11,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/PosixError.h"
 #include "platform/image/ImageEncoding.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
 
@@ -20,12 +21,11 @@ namespace {
 
 namespace Output = DurableOutputFile;
 
-constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 // The temporary is made here, not by the encoder, so that it is private whatever the umask.
 void writePrivateFile(const std::filesystem::path& path, const std::string& bytes, FileSystem& fileSystem)
 {
-    auto file = fileSystem.openAt(AT_FDCWD, path.native(), createFlags, 0600);
+    auto file = fileSystem.openAt(AT_FDCWD, path.native(), exclusiveCreateFlags, 0600);
     fileSystem.changeMode(file.get(), 0600);
     fileSystem.write(file.get(), bytes);
     fileSystem.sync(file.get());

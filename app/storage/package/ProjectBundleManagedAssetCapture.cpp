@@ -23,12 +23,6 @@ constexpr const char* managedDirectoryNames[] = { mediaDirectoryName, background
     throw ProjectBundleError::missingMedia(fileName);
 }
 
-void requireEqual(const ProjectBundleDescriptorSnapshot& left, const ProjectBundleDescriptorSnapshot& right)
-{
-    if (left != right)
-        throw ProjectBundleError::invalidSaveDestination();
-}
-
 OpenedEntry openAsset(const std::string& fileName, int directory, const Url& bundleURL, const std::string& directoryName,
     FileSystem& fileSystem)
 {
@@ -45,8 +39,8 @@ OpenedEntry openAsset(const std::string& fileName, int directory, const Url& bun
 void requireDirectoryUnchanged(const OpenedEntry& directory, const std::string& name, int bundle,
     const ProjectBundleDescriptorSnapshot& recorded, FileSystem& fileSystem)
 {
-    requireEqual(snapshot(directory.descriptor.get(), fileSystem), recorded);
-    requireEqual(entrySnapshot(name, bundle, fileSystem), recorded);
+    requireSameSnapshot(snapshot(directory.descriptor.get(), fileSystem), recorded);
+    requireSameSnapshot(entrySnapshot(name, bundle, fileSystem), recorded);
 }
 
 std::vector<std::string> sortedNames(const ReferenceSet& references, const std::string& directoryName)
@@ -103,11 +97,11 @@ void validateCapturedManagedAssets(const CapturedPackage& captured, int bundle, 
         }
         try {
             auto directory = openDirectoryEntry(directoryName, bundle, fileSystem);
-            requireEqual(directory.snapshot, recorded);
+            requireSameSnapshot(directory.snapshot, recorded);
             for (const auto* asset : assets) {
                 auto opened = openAsset(asset->fileName, directory.descriptor.get(), bundleURL, directoryName, fileSystem);
-                requireEqual(opened.snapshot, asset->snapshot);
-                requireEqual(snapshot(opened.descriptor.get(), fileSystem), asset->snapshot);
+                requireSameSnapshot(opened.snapshot, asset->snapshot);
+                requireSameSnapshot(snapshot(opened.descriptor.get(), fileSystem), asset->snapshot);
             }
             requireDirectoryUnchanged(directory, directoryName, bundle, recorded, fileSystem);
         } catch (const PosixError& error) {

@@ -7,12 +7,6 @@ namespace kestrovane::ProjectBundleDescriptorIO {
 
 namespace {
 
-void requireEqual(const ProjectBundleDescriptorSnapshot& left, const ProjectBundleDescriptorSnapshot& right)
-{
-    if (left != right)
-        throw ProjectBundleError::invalidSaveDestination();
-}
-
 void requireRootMatches(const ProjectBundleDescriptorSnapshot& recorded, const ProjectBundleDescriptorSnapshot& current)
 {
     if (!recorded.sameExceptSystemBookkeeping(current))
@@ -33,7 +27,7 @@ ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep&
     if (project.snapshot.size > maximumProjectFileBytes)
         throw FileError(FileError::Code::fileReadTooLarge);
     auto bytes = readStableData(project.descriptor.get(), project.snapshot, fileSystem);
-    requireEqual(entrySnapshot(projectFileName, root.descriptor.get(), fileSystem), project.snapshot);
+    requireSameSnapshot(entrySnapshot(projectFileName, root.descriptor.get(), fileSystem), project.snapshot);
 
     auto references = decode(bytes);
     if (references.size() > maximumManagedReferences)
@@ -41,8 +35,8 @@ ProjectBundleSourceProvenance readBundle(const Url& bundleURL, const DecodeStep&
     auto captured = captureManagedDirectories(root.descriptor.get(), standardized, references, fileSystem);
     validateCapturedManagedAssets(captured, root.descriptor.get(), standardized, fileSystem);
 
-    requireEqual(snapshot(project.descriptor.get(), fileSystem), project.snapshot);
-    requireEqual(entrySnapshot(projectFileName, root.descriptor.get(), fileSystem), project.snapshot);
+    requireSameSnapshot(snapshot(project.descriptor.get(), fileSystem), project.snapshot);
+    requireSameSnapshot(entrySnapshot(projectFileName, root.descriptor.get(), fileSystem), project.snapshot);
     requireRootMatches(root.snapshot, snapshot(root.descriptor.get(), fileSystem));
     requireRootMatches(root.snapshot, pathSnapshotWithoutFollowingSymlink(bundlePath, fileSystem));
 

@@ -16,11 +16,6 @@ namespace {
 
 using Metadata = ProjectBundleRootMetadata;
 
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
-
 [[noreturn]] void overBudget(const char* step)
 {
     throw PosixError(EFBIG, step);
@@ -31,9 +26,9 @@ void requireRootMatches(int descriptor, const std::filesystem::path& path, const
     FileSystem& fileSystem)
 {
     if (!expected.sameExceptSystemBookkeeping(ProjectBundleDescriptorIO::snapshot(descriptor, fileSystem)))
-        refuse();
+        refuseSaveDestination();
     if (!expected.sameExceptSystemBookkeeping(ProjectBundleDescriptorIO::pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
-        refuse();
+        refuseSaveDestination();
 }
 
 std::vector<std::string> carriedNames(int descriptor, FileSystem& fileSystem)
@@ -95,7 +90,7 @@ Metadata Metadata::capture(const Url& url, const ProjectBundleIO::FileIdentity& 
     // Such a root could be neither replaced nor moved aside by the commit.
     bool locked = (opened.flags & (FileFlags::immutable | FileFlags::appendOnly)) != 0;
     if (ProjectBundleIO::FileIdentity::of(opened) != expectedIdentity || locked)
-        refuse();
+        refuseSaveDestination();
     std::uint64_t used = 0;
     auto attributes = captureAttributes(root.descriptor.get(), used, fileSystem);
     auto accessACL = captureAccessACL(root.descriptor.get(), used, fileSystem);
@@ -110,12 +105,12 @@ void Metadata::requireSourceUnchanged(FileSystem& fileSystem) const
     std::filesystem::path path = sourceURL.path();
     auto root = ProjectBundleDescriptorIO::openRootDirectory(path, fileSystem);
     if (!sourceSnapshot.sameExceptSystemBookkeeping(root.snapshot))
-        refuse();
+        refuseSaveDestination();
     if (ProjectBundleRootBookkeeping::metadataVersion(root.descriptor.get(), false, fileSystem) != metadataVersion)
-        refuse();
+        refuseSaveDestination();
     // The metadata version covers the access ACL; the default ACL is compared on its own.
     if (fileSystem.defaultAccessList(root.descriptor.get(), carriedBytesBudget) != serializedDefaultACL)
-        refuse();
+        refuseSaveDestination();
     requireRootMatches(root.descriptor.get(), path, sourceSnapshot, fileSystem);
 }
 
@@ -127,7 +122,7 @@ void Metadata::apply(const Url& url, const ProjectBundleIO::FileIdentity& expect
     int fd = root.descriptor.get();
     const auto& created = root.snapshot;
     if (ProjectBundleIO::FileIdentity::of(created) != expectedDestinationIdentity || created.owner != ::geteuid())
-        refuse();
+        refuseSaveDestination();
 
     auto group = ProjectBundleRootOwnershipPolicy::installedGroup(sourceSnapshot.group, created.group);
     if (group != created.group)
@@ -151,13 +146,13 @@ void Metadata::apply(const Url& url, const ProjectBundleIO::FileIdentity& expect
     bool noDumpMatches = !noDumpCarried || ((now.flags & FileFlags::noDump) != 0) == sourceNoDump;
     if (!now.sameIdentity(created) || now.owner != created.owner || now.group != group
         || now.permissions() != sourceSnapshot.permissions() || !noDumpMatches)
-        refuse();
+        refuseSaveDestination();
     if (ProjectBundleRootBookkeeping::metadataVersion(fd, false, fileSystem) != metadataVersion)
-        refuse();
+        refuseSaveDestination();
     if (fileSystem.defaultAccessList(fd, carriedBytesBudget) != serializedDefaultACL)
-        refuse();
+        refuseSaveDestination();
     if (!now.sameExceptSystemBookkeeping(ProjectBundleDescriptorIO::pathSnapshotWithoutFollowingSymlink(path, fileSystem)))
-        refuse();
+        refuseSaveDestination();
     requireSourceUnchanged(fileSystem);
 }
 

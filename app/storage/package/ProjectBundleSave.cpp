@@ -19,6 +19,7 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/fs/FileError.h"
 #include "platform/log/Log.h"
+#include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
 #include <future>
@@ -31,14 +32,7 @@ namespace {
 namespace IO = ProjectBundleDescriptorIO;
 namespace Output = DurableOutputFile;
 
-constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
-constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t directoryMode = 0755;
-
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
 
 std::filesystem::path pathOf(const Url& url)
 {
@@ -53,7 +47,7 @@ Url canonicalDestination(const std::optional<PreparedSaveDestination>& prepared,
         return canonicalDestinationURL(to);
     const auto& canonical = prepared->canonicalURL;
     if (canonicalDestinationURL(prepared->requestedURL) != canonical || canonicalDestinationURL(canonical) != canonical)
-        refuse();
+        refuseSaveDestination();
     return canonical;
 }
 
@@ -65,14 +59,14 @@ SaveDestinationSnapshot destinationSnapshot(const Url& destination, const std::o
     if (prepared) {
         auto now = saveDestinationSnapshot(destination, false, fileSystem);
         if (now != prepared->enqueueSnapshot && (!predecessor || now != *predecessor))
-            refuse();
+            refuseSaveDestination();
         return now;
     }
     std::optional<SaveDestinationSnapshot> validated;
     auto invoke = onMainThread ? onMainThread : mainExecutorInvoker(MainExecutor::shared());
     invoke([&] { validated = validatedSaveDestinationSnapshot(destination, std::nullopt, fileSystem); });
     if (!validated)
-        refuse();
+        refuseSaveDestination();
     return *validated;
 }
 
@@ -80,7 +74,7 @@ SaveDestinationSnapshot destinationSnapshot(const Url& destination, const std::o
 // inside would then carry an ACL and fail the private-file checks. Both lists go, right away.
 void removeInheritedAcls(const std::filesystem::path& folder, FileSystem& fileSystem)
 {
-    auto descriptor = fileSystem.openAt(AT_FDCWD, folder.native(), directoryOpenFlags);
+    auto descriptor = fileSystem.openAt(AT_FDCWD, folder.native(), folderOpenFlags);
     fileSystem.removeInheritedAcls(descriptor.get());
 }
 
@@ -93,7 +87,7 @@ void makeDirectory(const std::filesystem::path& folder, FileSystem& fileSystem)
 // A private file that must not exist yet, whatever the umask.
 void writeNewPrivateFile(const std::filesystem::path& path, const std::string& bytes, FileSystem& fileSystem)
 {
-    auto file = fileSystem.openAt(AT_FDCWD, path.native(), createFlags, 0600);
+    auto file = fileSystem.openAt(AT_FDCWD, path.native(), exclusiveCreateFlags, 0600);
     fileSystem.changeMode(file.get(), 0600);
     fileSystem.write(file.get(), bytes);
 }
@@ -102,7 +96,7 @@ FileIdentity directoryIdentityAt(const std::filesystem::path& path, FileSystem& 
 {
     auto status = fileSystem.statusAtIfPresent(AT_FDCWD, path.native());
     if (!status || !status->isDirectory())
-        refuse();
+        refuseSaveDestination();
     return FileIdentity::of(*status);
 }
 
@@ -219,7 +213,7 @@ BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDoc
     ProjectBundleSecureFileAccess::validateManagedLayout(temporaryURL, IO::projectFileName,
         { IO::mediaDirectoryName, IO::backgroundsDirectoryName }, true, true, fileSystem);
     if (directoryIdentityAt(path, fileSystem) != rootIdentity)
-        refuse();
+        refuseSaveDestination();
 
     if (rootMetadata)
         rootMetadata->apply(temporaryURL, rootIdentity, fileSystem);
@@ -231,7 +225,7 @@ BuiltPackage buildTemporaryPackage(TemporaryPackage& temporary, const ProjectDoc
     securelyLoadProjectDocument(temporaryURL, bytes, proofReadPreferences(), fileSystem);
     auto fingerprintB = bundleManifestFingerprint(temporaryURL, true, !existing, fileSystem);
     if (fingerprintA != fingerprintB)
-        refuse();
+        refuseSaveDestination();
     built.fingerprint = std::move(fingerprintB);
     return built;
 }

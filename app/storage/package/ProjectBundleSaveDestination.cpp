@@ -17,11 +17,6 @@ namespace kestrovane::ProjectBundleIO {
 
 namespace {
 
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
-
 const std::vector<std::string>& managedDirectoryNames()
 {
     static const std::vector<std::string> names { ProjectBundleDescriptorIO::mediaDirectoryName,
@@ -46,7 +41,7 @@ void requireSameDirectory(const Url& url, const FileIdentity& expected, FileSyst
 {
     auto now = fileInfoWithoutFollowingSymlinks(url, fileSystem);
     if (!now || !now->isDirectory() || FileIdentity::of(*now) != expected)
-        refuse();
+        refuseSaveDestination();
 }
 
 }
@@ -107,7 +102,7 @@ std::optional<FileIdentity> entryIdentity(const std::string& name, int directory
     if (!status)
         return std::nullopt;
     if (!status->isDirectory())
-        refuse();
+        refuseSaveDestination();
     return FileIdentity::of(*status);
 }
 
@@ -137,7 +132,7 @@ SaveDestinationSnapshot saveDestinationSnapshot(const Url& destination, bool req
     auto parent = parentURL(destination);
     auto parentBefore = fileInfoWithoutFollowingSymlinks(parent, fileSystem);
     if (!parentBefore || !parentBefore->isDirectory())
-        refuse();
+        refuseSaveDestination();
     auto parentIdentity = FileIdentity::of(*parentBefore);
     auto before = fileInfoWithoutFollowingSymlinks(destination, fileSystem);
     if (!before) {
@@ -145,14 +140,14 @@ SaveDestinationSnapshot saveDestinationSnapshot(const Url& destination, bool req
         return { parentIdentity, std::nullopt, std::nullopt };
     }
     if (!before->isDirectory())
-        refuse();
+        refuseSaveDestination();
     auto signature = metadataSignature(*before);
     ProjectBundleSecureFileAccess::validateManagedLayout(destination, ProjectBundleDescriptorIO::projectFileName, managedDirectoryNames(),
         false, requireAppOwnedFiles, fileSystem);
     auto fingerprint = bundleManifestFingerprint(destination, requireAppOwnedFiles, false, fileSystem);
     auto after = fileInfoWithoutFollowingSymlinks(destination, fileSystem);
     if (!after || !after->isDirectory() || FileIdentity::of(*after) != FileIdentity::of(*before) || metadataSignature(*after) != signature)
-        refuse();
+        refuseSaveDestination();
     requireSameDirectory(parent, parentIdentity, fileSystem);
     return { parentIdentity, FileIdentity::of(*before), std::move(fingerprint) };
 }

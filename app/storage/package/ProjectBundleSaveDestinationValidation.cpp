@@ -5,17 +5,13 @@
 #include "app/storage/durable/DurableTemporaryIdentity.h"
 #include "app/storage/durable/ProjectBundleDurableVersion.h"
 #include "app/storage/package/ProjectBundleIO.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
 
 #include <sys/stat.h>
 
 namespace kestrovane::ProjectBundleIO {
 
 namespace {
-
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
 
 // Whether the path names a directory, following links as the file manager's existence test does.
 bool isExistingDirectory(const std::string& path)
@@ -40,9 +36,9 @@ auto mappingErrors(Step&& step) -> decltype(step())
     } catch (const ProjectBundleError& error) {
         if (error.kind() == ProjectBundleError::Kind::unsupportedTopLevelEntry)
             throw;
-        refuse();
+        refuseSaveDestination();
     } catch (...) {
-        refuse();
+        refuseSaveDestination();
     }
 }
 
@@ -53,7 +49,7 @@ SaveDestinationSnapshot validatedSaveDestinationSnapshot(const Url& url, const s
 {
     auto candidate = canonicalDestinationURL(url);
     if (!hasProjectPackageExtension(candidate) || !isExistingDirectory(parentPath(candidate)))
-        refuse();
+        refuseSaveDestination();
     auto snapshot = mappingErrors([&] { return saveDestinationSnapshot(candidate, false, fileSystem); });
     if (!snapshot.identity)
         return snapshot;
@@ -67,10 +63,10 @@ SaveDestinationSnapshot validatedSaveDestinationSnapshot(const Url& url, const s
     try {
         second = saveDestinationSnapshot(candidate, false, fileSystem);
     } catch (...) {
-        refuse();
+        refuseSaveDestination();
     }
     if (*second != snapshot)
-        refuse();
+        refuseSaveDestination();
     return *second;
 }
 
@@ -92,7 +88,7 @@ SaveDestinationSnapshot verifiedInstalledDestinationSnapshot(const Url& installe
 {
     auto snapshot = describeInstalled ? describeInstalled(installedURL) : saveDestinationSnapshot(installedURL, true, fileSystem);
     if (!snapshot.identity)
-        refuse();
+        refuseSaveDestination();
     if (snapshot.manifestFingerprint == expectedManifestFingerprint)
         return snapshot;
     // A package created at a new location may have been given an access grant by the system; a
@@ -101,7 +97,7 @@ SaveDestinationSnapshot verifiedInstalledDestinationSnapshot(const Url& installe
         && bundleManifestFingerprint(installedURL, true, true, fileSystem) == expectedManifestFingerprint
         && saveDestinationSnapshot(installedURL, true, fileSystem) == snapshot)
         return snapshot;
-    refuse();
+    refuseSaveDestination();
 }
 
 DisplacedRecoveryVerification verifyDisplacedRecoveryForCleanup(const Url& location, const SaveDestinationSnapshot& matching,

@@ -10,6 +10,8 @@
 #include "platform/json/ParsedJsonDocument.h"
 #include "platform/text/UnicodeScalars.h"
 #include "platform/uuid/Uuid.h"
+#include "platform/fs/OpenFlags.h"
+#include "app/storage/package/ProjectBundleDescriptorIO.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -20,28 +22,21 @@ namespace kestrovane::ProjectBundleSecureFileAccess {
 
 namespace {
 
-constexpr int directoryOpenFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 constexpr int regularOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr int maximumNameAttempts = 10'000;
 constexpr const char* quarantinePrefix = ".kestrovane-partial-";
-
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
 
 void requireSameIdentity(const std::optional<Snapshot>& entry, const Snapshot& opened)
 {
     if (!entry || !entry->sameIdentity(opened))
-        refuse();
+        refuseSaveDestination();
 }
 
 // Names for a new entry: one component, and nothing the system would read as a shorter name.
 void requireCreatableName(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
-        refuse();
+        refuseSaveDestination();
 }
 
 bool isAppOwned(const Snapshot& snapshot, bool hasExtendedACL)
@@ -57,7 +52,7 @@ void copyPreservedItem(const std::string& name, int sourceRoot, int destinationR
     auto source = openRegularEntry(name, sourceRoot, ProjectBundleRegularFileValidation::anyRegularFile, fileSystem);
     const auto& opened = source.snapshot;
     if (opened.size < 0 || total < 0 || maximumPreservedBytes - total < opened.size)
-        refuse();
+        refuseSaveDestination();
     auto copy = createExclusiveRegularEntry(name, destinationRoot, fileSystem);
     total += opened.size;
     auto cleanupIdentity = DurableTemporaryIdentity::of(snapshot(copy.get(), fileSystem));
@@ -66,11 +61,11 @@ void copyPreservedItem(const std::string& name, int sourceRoot, int destinationR
         fileSystem.sync(copy.get());
         auto sourceAfter = snapshot(source.descriptor.get(), fileSystem);
         if (!sourceAfter.isRegularFile() || !sourceAfter.sameOwnerLinksPermissionsSizeAndTimes(opened))
-            refuse();
+            refuseSaveDestination();
         requireSameIdentity(entrySnapshot(name, sourceRoot, fileSystem), sourceAfter);
         auto copied = snapshot(copy.get(), fileSystem);
         if (!isAppOwned(copied, descriptorHasExtendedACL(copy.get(), fileSystem)) || copied.size != sourceAfter.size)
-            refuse();
+            refuseSaveDestination();
         requireSameIdentity(entrySnapshot(name, destinationRoot, fileSystem), copied);
     } catch (...) {
         copy.reset();
@@ -120,13 +115,13 @@ std::optional<Snapshot> entrySnapshot(const std::string& name, int directory, Fi
 FileDescriptor openVerifiedDirectory(const std::filesystem::path& path, FileSystem& fileSystem)
 {
     ProjectBundleEntryName::requireNoNulByte(path.native());
-    auto descriptor = fileSystem.openAt(AT_FDCWD, path.native(), directoryOpenFlags);
+    auto descriptor = fileSystem.openAt(AT_FDCWD, path.native(), folderOpenFlags);
     auto opened = snapshot(descriptor.get(), fileSystem);
     if (!opened.isDirectory())
-        refuse();
+        refuseSaveDestination();
     auto identity = DurableTemporaryIdentity::capture(path, fileSystem);
     if (!identity || *identity != DurableTemporaryIdentity::of(opened))
-        refuse();
+        refuseSaveDestination();
     return descriptor;
 }
 
@@ -140,12 +135,12 @@ void requireRegularFile(const Snapshot& snapshot, int descriptor, ProjectBundleR
 {
     if (validation == ProjectBundleRegularFileValidation::anyRegularFile) {
         if (!snapshot.isRegularFile())
-            refuse();
+            refuseSaveDestination();
         return;
     }
     bool hasACL = descriptorHasExtendedACL(descriptor, fileSystem);
     if (!isAppOwned(snapshot, hasACL))
-        refuse();
+        refuseSaveDestination();
 }
 
 OpenedFile openRegularEntry(const std::string& name, int directory, ProjectBundleRegularFileValidation validation,
@@ -162,10 +157,10 @@ OpenedFile openRegularEntry(const std::string& name, int directory, ProjectBundl
 FileDescriptor openDirectoryEntry(const std::string& name, int directory, FileSystem& fileSystem)
 {
     ProjectBundleEntryName::requireNoNulByte(name);
-    auto descriptor = fileSystem.openAt(directory, name, directoryOpenFlags);
+    auto descriptor = fileSystem.openAt(directory, name, folderOpenFlags);
     auto opened = snapshot(descriptor.get(), fileSystem);
     if (!opened.isDirectory())
-        refuse();
+        refuseSaveDestination();
     requireSameIdentity(entrySnapshot(name, directory, fileSystem), opened);
     return descriptor;
 }
@@ -173,10 +168,10 @@ FileDescriptor openDirectoryEntry(const std::string& name, int directory, FileSy
 std::vector<std::string> directoryEntryNames(int directory, FileSystem& fileSystem)
 {
     // A descriptor of its own, so that the caller's descriptor and its offset stay as they were.
-    auto own = fileSystem.openAt(directory, ".", directoryOpenFlags);
+    auto own = fileSystem.openAt(directory, ".", folderOpenFlags);
     auto entries = fileSystem.listDirectory(own.get(), maximumDirectoryEntries);
     if (entries.size() > maximumDirectoryEntries)
-        refuse();
+        refuseSaveDestination();
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (const auto& entry : entries)
@@ -201,19 +196,19 @@ std::string readStableData(int descriptor, const Snapshot& expected, FileSystem&
     try {
         beyond = fileSystem.read(descriptor, std::span<char>(&probe, 1));
     } catch (const PosixError&) {
-        refuse();
+        refuseSaveDestination();
     }
     if (beyond != 0)
-        refuse();
+        refuseSaveDestination();
     if (!snapshot(descriptor, fileSystem).sameOwnerLinksPermissionsSizeAndTimes(expected))
-        refuse();
+        refuseSaveDestination();
     return bytes;
 }
 
 FileDescriptor createExclusiveRegularEntry(const std::string& name, int directory, FileSystem& fileSystem)
 {
     requireCreatableName(name);
-    auto descriptor = fileSystem.openAt(directory, name, createFlags, 0600);
+    auto descriptor = fileSystem.openAt(directory, name, exclusiveCreateFlags, 0600);
     auto created = snapshot(descriptor.get(), fileSystem);
     try {
         // The umask may have taken bits from the requested mode; the result must not depend on it.
@@ -221,7 +216,7 @@ FileDescriptor createExclusiveRegularEntry(const std::string& name, int director
         created = snapshot(descriptor.get(), fileSystem);
         bool hasACL = descriptorHasExtendedACL(descriptor.get(), fileSystem);
         if (!isAppOwned(created, hasACL))
-            refuse();
+            refuseSaveDestination();
     } catch (...) {
         descriptor.reset();
         unlinkEntryIfIdentityMatches(name, directory, DurableTemporaryIdentity::of(created), fileSystem);
@@ -304,12 +299,12 @@ Url copyStableRegularFile(const Url& from, const Url& to, FileSystem& fileSystem
         fileSystem.sync(created.descriptor.get());
         auto sourceAfter = snapshot(opened.descriptor.get(), fileSystem);
         if (!sourceAfter.isRegularFile() || !sourceAfter.sameOwnerLinksPermissionsSizeAndTimes(opened.snapshot))
-            refuse();
+            refuseSaveDestination();
         requireSameIdentity(entrySnapshot(source.name, sourceFolder.get(), fileSystem), sourceAfter);
         auto copy = snapshot(created.descriptor.get(), fileSystem);
         bool hasACL = descriptorHasExtendedACL(created.descriptor.get(), fileSystem);
         if (!isAppOwned(copy, hasACL) || copy.size != sourceAfter.size)
-            refuse();
+            refuseSaveDestination();
         requireSameIdentity(entrySnapshot(created.name, destinationFolder.get(), fileSystem), copy);
         fileSystem.sync(destinationFolder.get());
     } catch (...) {
@@ -330,7 +325,7 @@ void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBun
     auto sourceBefore = snapshot(sourceRoot.get(), fileSystem);
     // The package must be the one recorded before anything is opened at the destination.
     if (!sourceBefore.isDirectory() || ProjectBundleIO::FileIdentity::of(sourceBefore) != expectedBundleIdentity)
-        refuse();
+        refuseSaveDestination();
     auto destinationRoot = openVerifiedDirectory(destinationPath, fileSystem);
     auto destinationBefore = snapshot(destinationRoot.get(), fileSystem);
 
@@ -347,13 +342,13 @@ void copyPreservedTopLevelItems(const Url& from, const Url& to, const ProjectBun
     }
 
     if (!snapshot(sourceRoot.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(sourceBefore))
-        refuse();
+        refuseSaveDestination();
     auto sourceIdentity = DurableTemporaryIdentity::capture(sourcePath, fileSystem);
     if (!sourceIdentity || *sourceIdentity != DurableTemporaryIdentity::of(sourceBefore))
-        refuse();
+        refuseSaveDestination();
     auto destinationIdentity = DurableTemporaryIdentity::capture(destinationPath, fileSystem);
     if (!destinationIdentity || *destinationIdentity != DurableTemporaryIdentity::of(destinationBefore))
-        refuse();
+        refuseSaveDestination();
     fileSystem.sync(destinationRoot.get());
 }
 

@@ -18,11 +18,6 @@ namespace {
 constexpr std::string_view manifestHeaderTag = "kestrovane-package-manifest-v1";
 static_assert(manifestHeaderTag.size() == 30);
 
-[[noreturn]] void refuse()
-{
-    throw ProjectBundleError::invalidSaveDestination();
-}
-
 ProjectBundleRegularFileValidation validationFor(bool requireAppOwnedFiles)
 {
     return requireAppOwnedFiles ? ProjectBundleRegularFileValidation::appOwned : ProjectBundleRegularFileValidation::anyRegularFile;
@@ -32,7 +27,7 @@ void requireSameIdentity(const std::string& name, int directory, const Snapshot&
 {
     auto entry = entrySnapshot(name, directory, fileSystem);
     if (!entry || !entry->sameIdentity(expected))
-        refuse();
+        refuseSaveDestination();
 }
 
 std::vector<std::string> sortedEntryNames(int directory, FileSystem& fileSystem)
@@ -48,7 +43,7 @@ std::optional<Snapshot> managedDirectorySnapshot(const std::string& name, int ro
 {
     auto entry = entrySnapshot(name, root, fileSystem);
     if (entry && !entry->isDirectory())
-        refuse();
+        refuseSaveDestination();
     return entry;
 }
 
@@ -56,10 +51,10 @@ std::optional<Snapshot> managedDirectorySnapshot(const std::string& name, int ro
 void requireRootUnchanged(const std::filesystem::path& path, int root, const Snapshot& before, FileSystem& fileSystem)
 {
     if (!before.sameOwnerLinksPermissionsSizeAndModification(snapshot(root, fileSystem)))
-        refuse();
+        refuseSaveDestination();
     auto identity = DurableTemporaryIdentity::capture(path, fileSystem);
     if (!identity || *identity != DurableTemporaryIdentity::of(before))
-        refuse();
+        refuseSaveDestination();
 }
 
 void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFileValidation validation, std::string& manifest,
@@ -74,7 +69,7 @@ void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFi
     auto after = snapshot(project.descriptor.get(), fileSystem);
     requireRegularFile(after, project.descriptor.get(), validation, fileSystem);
     if (!after.sameOwnerLinksPermissionsSizeAndTimes(project.snapshot))
-        refuse();
+        refuseSaveDestination();
     requireSameIdentity(name, root, project.snapshot, fileSystem);
     appendManifestLine(name + ":" + manifestSignature(project.snapshot), manifest);
     manifest += content;
@@ -106,14 +101,14 @@ void appendManagedDirectory(int root, const std::string& name, ProjectBundleRegu
     auto directory = openDirectoryEntry(name, root, fileSystem);
     auto opened = snapshot(directory.get(), fileSystem);
     if (!opened.sameOwnerLinksPermissionsSizeAndTimes(*entry))
-        refuse();
+        refuseSaveDestination();
     appendManifestLine("dir:" + name + ":" + manifestSignature(opened), manifest);
     for (const auto& assetName : sortedEntryNames(directory.get(), fileSystem)) {
         auto asset = openRegularEntry(assetName, directory.get(), validation, fileSystem);
         appendManifestLine("asset:" + name + "/" + assetName + ":" + manifestSignature(asset.snapshot), manifest);
     }
     if (!snapshot(directory.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(opened))
-        refuse();
+        refuseSaveDestination();
     requireSameIdentity(name, root, opened, fileSystem);
 }
 
@@ -149,7 +144,7 @@ StoredBytes manifestFingerprint(const Url& rootURL, const std::string& projectJS
 
     requireRootUnchanged(path, root.get(), rootBefore, fileSystem);
     if (ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem) != metadataBefore)
-        refuse();
+        refuseSaveDestination();
     auto digest = Sha256::hash(manifest);
     return StoredBytes(digest.begin(), digest.end());
 }
@@ -166,7 +161,7 @@ void validateManagedLayout(const Url& rootURL, const std::string& projectJSONNam
         auto entry = managedDirectorySnapshot(name, root.get(), fileSystem);
         if (!entry) {
             if (requireManagedDirectories)
-                refuse();
+                refuseSaveDestination();
             continue;
         }
         auto directory = openDirectoryEntry(name, root.get(), fileSystem);
@@ -174,7 +169,7 @@ void validateManagedLayout(const Url& rootURL, const std::string& projectJSONNam
         for (const auto& assetName : directoryEntryNames(directory.get(), fileSystem))
             (void)openRegularEntry(assetName, directory.get(), validation, fileSystem);
         if (!snapshot(directory.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(opened))
-            refuse();
+            refuseSaveDestination();
     }
     requireRootUnchanged(path, root.get(), rootBefore, fileSystem);
 }

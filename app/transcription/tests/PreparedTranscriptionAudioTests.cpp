@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+namespace preparedTranscriptionAudioTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -64,4 +66,6 @@ TEST(PreparedTranscriptionAudioTests, AFolderThatIsAlreadyGoneIsNoFailure)
     std::filesystem::remove_all(prepared->directory());
     prepared->cleanup();
     EXPECT_TRUE(prepared->isCleaned());
+}
+
 }

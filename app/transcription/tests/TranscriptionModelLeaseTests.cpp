@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace transcriptionModelLeaseTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -37,4 +39,6 @@ TEST(TranscriptionModelLeaseTests, ALeaseNobodyReleasedLetsItsModelGoWhenItEnds)
     std::atomic<int> releases = 0;
     countingLease(releases).reset();
     EXPECT_EQ(releases, 1);
+}
+
 }

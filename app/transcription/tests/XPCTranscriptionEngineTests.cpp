@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace xPCTranscriptionEngineTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -106,4 +108,6 @@ TEST(XPCTranscriptionEngineTests, ServesOneRequest)
     EXPECT_EQ(failureKind<TranscriptionEngineFailure>([&] { subject.engine.transcribe(request(), inputFor(request()), {}); }),
         TranscriptionEngineFailure::Kind::alreadyUsed);
     EXPECT_EQ(subject.service->jobs.size(), 1u);
+}
+
 }

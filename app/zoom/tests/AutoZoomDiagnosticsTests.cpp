@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace autoZoomDiagnosticsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
@@ -13,7 +15,7 @@ using test::sampleAt;
 
 namespace {
 
-const Config config = Config::builtIn(2, 0.5);
+using test::builtInConfig;
 
 DiagnosticsStageSpans allStages(const std::vector<ZoomSpan>& spans)
 {
@@ -22,7 +24,7 @@ DiagnosticsStageSpans allStages(const std::vector<ZoomSpan>& spans)
 
 TEST(DiagnosticsTest, NoClicksGiveTheEmptyRecord)
 {
-    EXPECT_EQ(buildDiagnostics({}, {}, {}, std::nullopt, {}, 5, config), AutoZoomDiagnostics::empty());
+    EXPECT_EQ(buildDiagnostics({}, {}, {}, std::nullopt, {}, 5, builtInConfig), AutoZoomDiagnostics::empty());
 }
 
 TEST(DiagnosticsTest, WithoutCandidatesEveryClickIsATransitClick)
@@ -30,7 +32,7 @@ TEST(DiagnosticsTest, WithoutCandidatesEveryClickIsATransitClick)
     std::vector<Click> clicks { { 1, 0.2, 0.5, 1 }, { 2, 0.8, 0.5, 2 } };
     std::vector<CursorSample> samples { sampleAt(0, 0.2, 0.5), sampleAt(1, 0.2, 0.5, true), sampleAt(2, 0.8, 0.5, true), sampleAt(5, 0.8, 0.5) };
 
-    auto diagnostics = buildDiagnostics(clicks, {}, {}, std::nullopt, samples, 5, config);
+    auto diagnostics = buildDiagnostics(clicks, {}, {}, std::nullopt, samples, 5, builtInConfig);
 
     ASSERT_EQ(diagnostics.clickFates.size(), 2u);
     for (const auto& fate : diagnostics.clickFates)
@@ -49,7 +51,7 @@ TEST(DiagnosticsTest, ClickFatesFollowTheFirstRuleThatApplies)
     std::vector<std::vector<Click>> dropped { { clicks[3] } };
     std::vector<CursorSample> samples { sampleAt(0, 0.5, 0.5), sampleAt(15, 0.5, 0.5) };
 
-    auto diagnostics = buildDiagnostics(clicks, clicks, dropped, stages, samples, 13, config);
+    auto diagnostics = buildDiagnostics(clicks, clicks, dropped, stages, samples, 13, builtInConfig);
 
     ASSERT_EQ(diagnostics.clickFates.size(), 4u);
     EXPECT_EQ(diagnostics.clickFates[0].outcome, AutoZoomClickFate::Outcome { AutoZoomClickFate::Zoomed { 0 } });
@@ -58,7 +60,7 @@ TEST(DiagnosticsTest, ClickFatesFollowTheFirstRuleThatApplies)
     // min(12 + 2, 13) − max(12 − 0.8, 0)
     auto dropped12 = std::get<AutoZoomClickFate::DroppedShortGroup>(diagnostics.clickFates[3].outcome);
     EXPECT_NEAR(dropped12.spanDuration, 1.8, 1e-12);
-    EXPECT_EQ(dropped12.requiredDuration, config.minimumSpanDuration);
+    EXPECT_EQ(dropped12.requiredDuration, builtInConfig.minimumSpanDuration);
     ASSERT_EQ(diagnostics.stageCounts.size(), 8u);
     EXPECT_EQ(diagnostics.stageCounts.back(), (AutoZoomStageCount { "final", 2 }));
     EXPECT_EQ(diagnostics.stageCounts[5].stage, "after short+wide filter");
@@ -80,7 +82,7 @@ TEST(DiagnosticsTest, ClicksLostAfterNormalizationNameTheStageThatLostThem)
     };
     std::vector<CursorSample> samples { sampleAt(0, 0.5, 0.5), sampleAt(40, 0.5, 0.5) };
 
-    auto fates = buildDiagnostics(clicks, clicks, {}, stages, samples, 40, config, services).clickFates;
+    auto fates = buildDiagnostics(clicks, clicks, {}, stages, samples, 40, builtInConfig, services).clickFates;
 
     using Outcome = AutoZoomClickFate::Outcome;
     ASSERT_EQ(fates.size(), 4u);
@@ -88,7 +90,7 @@ TEST(DiagnosticsTest, ClicksLostAfterNormalizationNameTheStageThatLostThem)
     // 7 s after the first span, 8 s before the third.
     EXPECT_EQ(fates[1].outcome, Outcome { AutoZoomClickFate::TrimmedByViewportExit { 7 } });
     EXPECT_EQ(fates[2].outcome, Outcome { AutoZoomClickFate::DroppedShortWideSpan {} });
-    EXPECT_EQ(fates[3].outcome, (Outcome { AutoZoomClickFate::DroppedVisibleHold { 5, 0.8, config.minimumVisibleHoldDuration } }));
+    EXPECT_EQ(fates[3].outcome, (Outcome { AutoZoomClickFate::DroppedVisibleHold { 5, 0.8, builtInConfig.minimumVisibleHoldDuration } }));
     // The span's cost is measured where it stood after the short-and-wide filter.
     EXPECT_EQ(costRequests, (std::vector<std::pair<std::size_t, std::size_t>> { { 1, 2 } }));
 }
@@ -98,7 +100,7 @@ TEST(DiagnosticsTest, OverlappingSpansGiveNoGapAndDoNotStayZoomed)
     std::vector<Click> clicks { { 2, 0.5, 0.5, 1 } };
     std::vector<ZoomSpan> finalSpans { clickSpan(1, 6, { { 2, 0.5, 0.5 } }), clickSpan(5, 8, { { 6, 0.5, 0.5 } }) };
 
-    auto diagnostics = buildDiagnostics(clicks, clicks, {}, allStages(finalSpans), {}, 10, config);
+    auto diagnostics = buildDiagnostics(clicks, clicks, {}, allStages(finalSpans), {}, 10, builtInConfig);
 
     ASSERT_EQ(diagnostics.transitions.size(), 1u);
     EXPECT_EQ(diagnostics.transitions[0].gapSeconds, 0);
@@ -119,7 +121,7 @@ TEST(DiagnosticsTest, EffectiveTimingsFollowPathsInstantSpansAndUnconnectedNeigh
     std::vector<ZoomSpan> finalSpans { followSpan(0, 5, 0.5), followSpan(10, 15, 0.9), instant, farNeighbour, followSpan(29, 33, 0.5) };
     std::vector<Click> clicks { { 1, 0.5, 0.5, 1 } };
 
-    auto timings = buildDiagnostics(clicks, clicks, {}, allStages(finalSpans), {}, 40, config).effectiveTimings;
+    auto timings = buildDiagnostics(clicks, clicks, {}, allStages(finalSpans), {}, 40, builtInConfig).effectiveTimings;
 
     ASSERT_EQ(timings.size(), 5u);
     EXPECT_DOUBLE_EQ(timings[0].effectiveEntryDuration, 1.15);
@@ -163,7 +165,7 @@ TEST(DiagnosticsTest, TransitionsStayZoomedOnlyAcrossShortGapsBetweenNearFoci)
         std::vector<ZoomSpan> finalSpans { clickSpan(0, 3, { { 1, 0.2, 0.5 } }), second };
         std::vector<Click> clicks { { 1, 0.2, 0.5, 1 } };
 
-        auto diagnostics = buildDiagnostics(clicks, clicks, {}, allStages(finalSpans), {}, 10, config);
+        auto diagnostics = buildDiagnostics(clicks, clicks, {}, allStages(finalSpans), {}, 10, builtInConfig);
 
         ASSERT_EQ(diagnostics.transitions.size(), 1u);
         EXPECT_EQ(diagnostics.transitions[0].fromSpanIndex, 0);
@@ -177,6 +179,8 @@ TEST(DiagnosticsTest, TransitionsStayZoomedOnlyAcrossShortGapsBetweenNearFoci)
             EXPECT_NEAR(diagnostics.effectiveTimings[1].effectiveEntryDuration, testCase.secondEntry, 1e-12);
         }
     }
+}
+
 }
 
 }

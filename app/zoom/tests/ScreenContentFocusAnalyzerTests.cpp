@@ -13,7 +13,7 @@
 #include <functional>
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::screenContentFocusAnalyzerTests {
 namespace {
 
 using Analyzer = ScreenContentFocusAnalyzer;

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace kestrovane {
+namespace kestrovane::screenContentFrameTests {
 namespace {
 
 using Analyzer = ScreenContentFocusAnalyzer;

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::screenContentScoringTests {
 namespace {
 
 using Analyzer = ScreenContentFocusAnalyzer;

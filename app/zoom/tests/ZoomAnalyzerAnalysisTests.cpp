@@ -9,6 +9,8 @@
 #include <cmath>
 #include <random>
 
+namespace zoomAnalyzerAnalysisTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::sampleAt;
@@ -347,4 +349,6 @@ TEST(AnalysisEntryTest, MalformedSpansAreTakenOutAndCounted)
     EXPECT_EQ(dropMalformedSpans(spans), cases.size() - kept.size());
     EXPECT_EQ(timesOf(spans), kept);
     EXPECT_EQ(dropMalformedSpans(spans), 0u);
+}
+
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerCameraServicesTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
@@ -129,6 +131,8 @@ TEST(CameraStepTest, APlanStampsTheSourceThroughItsSetter)
     EXPECT_FALSE(planned.unknownRawValues.contains("cameraPlanSource"));
     // Absent stays absent, so the unread value is still written back.
     EXPECT_EQ(unplanned, unread);
+}
+
 }
 
 }

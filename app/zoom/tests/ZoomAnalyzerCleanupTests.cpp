@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerCleanupTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
@@ -11,7 +13,7 @@ using test::sampleAt;
 
 namespace {
 
-const Config config = Config::builtIn(2, 0.5);
+using test::builtInConfig;
 
 std::vector<double> startsOf(const std::vector<ZoomSpan>& spans)
 {
@@ -34,12 +36,12 @@ TEST(IsolatedSpanTest, IsOffForFewerThanTwoSpansOrWithoutItsLimits)
     std::vector<CursorSample> samples { sampleAt(0, 0.5, 0.5), sampleAt(30, 0.5, 0.5) };
     for (auto change : { +[](Config& c) { c.isolatedShotMaxDuration = 0; }, +[](Config& c) { c.isolatedShotNeighborDistance = -1; },
              +[](Config& c) { c.minimumVisibleHoldDuration = 0; } }) {
-        Config off = config;
+        Config off = builtInConfig;
         change(off);
         EXPECT_EQ(dropShortIsolatedAutoSpans(spans, samples, off), spans);
     }
     std::vector<ZoomSpan> one { spans.front() };
-    EXPECT_EQ(dropShortIsolatedAutoSpans(one, samples, config), one);
+    EXPECT_EQ(dropShortIsolatedAutoSpans(one, samples, builtInConfig), one);
 }
 
 TEST(IsolatedSpanTest, ABriefLoneClickWhoseViewThePointerLeavesIsDropped)
@@ -53,8 +55,8 @@ TEST(IsolatedSpanTest, ABriefLoneClickWhoseViewThePointerLeavesIsDropped)
     appendClick(stays, 10, 0.1, 0.1, 0.12, 0.1, 19.9);
     appendClick(stays, 20, 0.9, 0.9, 0.88, 0.9, 30);
 
-    EXPECT_TRUE(dropShortIsolatedAutoSpans(spans, leaves, config).empty());
-    EXPECT_EQ(dropShortIsolatedAutoSpans(spans, stays, config), spans);
+    EXPECT_TRUE(dropShortIsolatedAutoSpans(spans, leaves, builtInConfig).empty());
+    EXPECT_EQ(dropShortIsolatedAutoSpans(spans, stays, builtInConfig), spans);
 }
 
 TEST(IsolatedSpanTest, NearNeighboursSecondPressesAndManualSpansKeepASpan)
@@ -70,12 +72,12 @@ TEST(IsolatedSpanTest, NearNeighboursSecondPressesAndManualSpansKeepASpan)
     ZoomSpan manual = farSpan;
     manual.mode = ZoomMode::manual;
 
-    auto withSecondPress = dropShortIsolatedAutoSpans({ twoPresses, farSpan }, samples, config);
+    auto withSecondPress = dropShortIsolatedAutoSpans({ twoPresses, farSpan }, samples, builtInConfig);
     ASSERT_EQ(withSecondPress.size(), 1u);
     EXPECT_EQ(withSecondPress.front(), twoPresses);
-    EXPECT_EQ(dropShortIsolatedAutoSpans({ onePress, nearSpan }, samples, config).size(), 2u);
+    EXPECT_EQ(dropShortIsolatedAutoSpans({ onePress, nearSpan }, samples, builtInConfig).size(), 2u);
     // A manual span is no neighbour, and stays itself.
-    auto besideManual = dropShortIsolatedAutoSpans({ manual, onePress }, samples, config);
+    auto besideManual = dropShortIsolatedAutoSpans({ manual, onePress }, samples, builtInConfig);
     EXPECT_EQ(besideManual, (std::vector<ZoomSpan> { onePress, manual }));
 }
 
@@ -87,14 +89,14 @@ TEST(OverlapTest, NearOverlappingSpansMergeAndTouchingCounts)
     ZoomSpan apart = clickSpan(5.01, 8, { { 6, 0.55, 0.5 } });
     std::vector<CursorSample> samples { sampleAt(0, 0.5, 0.5), sampleAt(9, 0.5, 0.5) };
 
-    auto merged = mergeOverlapping({ second, first }, samples, config);
+    auto merged = mergeOverlapping({ second, first }, samples, builtInConfig);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].id, first.id);
     EXPECT_EQ(merged[0].startTime, 0);
     EXPECT_EQ(merged[0].endTime, 8);
     EXPECT_EQ(merged[0].zoomLevel, 2);
     EXPECT_EQ(merged[0].clickTargets, (std::optional<std::vector<ClickTarget>> { { { 1, 0.5, 0.5 }, { 6, 0.55, 0.5 } } }));
-    EXPECT_EQ(mergeOverlapping({ first, apart }, samples, config), (std::vector<ZoomSpan> { first, apart }));
+    EXPECT_EQ(mergeOverlapping({ first, apart }, samples, builtInConfig), (std::vector<ZoomSpan> { first, apart }));
 }
 
 TEST(OverlapTest, FarOverlappingSpansAreSeparatedAndTooShortOnesGo)
@@ -118,7 +120,7 @@ TEST(OverlapTest, FarOverlappingSpansAreSeparatedAndTooShortOnesGo)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto result = mergeOverlapping(testCase.spans, samples, config);
+        auto result = mergeOverlapping(testCase.spans, samples, builtInConfig);
         ASSERT_EQ(result.size(), testCase.expected.size());
         for (std::size_t index = 0; index < result.size(); ++index) {
             EXPECT_NEAR(result[index].startTime, testCase.expected[index].first, 1e-12);
@@ -135,7 +137,7 @@ TEST(OverlapTest, NearSpansThePointerLeftBetweenAreSeparated)
     appendClick(samples, 1, 0.5, 0.5, 0.95, 0.05, 4.4);
     appendClick(samples, 4.5, 0.55, 0.5, 0.55, 0.5, 10);
 
-    auto result = mergeOverlapping({ first, second }, samples, config);
+    auto result = mergeOverlapping({ first, second }, samples, builtInConfig);
 
     ASSERT_EQ(result.size(), 2u);
     EXPECT_NEAR(result[0].endTime, 4.45, 1e-12);
@@ -166,11 +168,13 @@ TEST(ShortWideSpanTest, DropsShortAutomaticSpansWithAnAlmostWholeFrameShot)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto result = dropShortWideAutoSpans({ testCase.span }, 10.5, config);
+        auto result = dropShortWideAutoSpans({ testCase.span }, 10.5, builtInConfig);
         EXPECT_EQ(result.size(), testCase.kept ? 1u : 0u);
     }
-    EXPECT_EQ(startsOf(dropShortWideAutoSpans({ autoSpan(5, 6), withRegion(autoSpan(0, 1), 0.9), autoSpan(1, 2) }, 20, config)),
+    EXPECT_EQ(startsOf(dropShortWideAutoSpans({ autoSpan(5, 6), withRegion(autoSpan(0, 1), 0.9), autoSpan(1, 2) }, 20, builtInConfig)),
         (std::vector<double> { 5, 1 }));
+}
+
 }
 
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+namespace zoomAnalyzerConfigTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -84,6 +86,8 @@ TEST_F(RuntimeConfigTest, FarPanRetreatStaysOffWhateverIsStored)
     m_defaults.set("FarPanRetreatEnabled", true);
     m_defaults.set("CalmWideShotZoomEnabled", true);
     EXPECT_FALSE(configured().farPanRetreatEnabled);
+}
+
 }
 
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerFocusRegionTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::expectRegionNear;
@@ -11,7 +13,7 @@ using test::notANumber;
 
 namespace {
 
-const Config config = Config::builtIn(2, 0.5);
+using test::builtInConfig;
 
 void expectRegionsNear(const std::vector<FocusRegion>& actual, const std::vector<FocusRegion>& expected)
 {
@@ -35,7 +37,7 @@ TEST(FocusRegionClampTest, HoldsSizeWithinLimitsAndTheBoxInsideTheFrame)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        expectRegionNear(clampedRegion(testCase.input, config), testCase.expected);
+        expectRegionNear(clampedRegion(testCase.input, builtInConfig), testCase.expected);
     }
 }
 
@@ -59,7 +61,7 @@ TEST(FocusRegionCondenseTest, JoinsNearOrLargelyOverlappingRegionsWithTheLaterTi
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        expectRegionsNear(condensedFocusRegions(testCase.input, config), testCase.expected);
+        expectRegionsNear(condensedFocusRegions(testCase.input, builtInConfig), testCase.expected);
     }
 }
 
@@ -84,7 +86,7 @@ TEST(ShotRegionTest, GathersRegionsIntoShotsAndWidensThemForContext)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        expectRegionsNear(shotRegions(testCase.input, config), testCase.expected);
+        expectRegionsNear(shotRegions(testCase.input, builtInConfig), testCase.expected);
     }
 }
 
@@ -92,23 +94,23 @@ TEST(MergedFocusRegionTest, AbsentOrEmptyListsGiveAnAbsentList)
 {
     std::optional<std::vector<FocusRegion>> absent;
     std::optional<std::vector<FocusRegion>> empty = std::vector<FocusRegion> {};
-    EXPECT_FALSE(mergedFocusRegions(absent, absent, config));
-    EXPECT_FALSE(mergedFocusRegions(absent, empty, config));
-    EXPECT_FALSE(mergedFocusRegions(empty, empty, config));
+    EXPECT_FALSE(mergedFocusRegions(absent, absent, builtInConfig));
+    EXPECT_FALSE(mergedFocusRegions(absent, empty, builtInConfig));
+    EXPECT_FALSE(mergedFocusRegions(empty, empty, builtInConfig));
 }
 
 TEST(MergedFocusRegionTest, MergingShotsWidensThemAgain)
 {
     std::vector<FocusRegion> first { { 1, 0.2, 0.2, 0.3, 0.3 } };
     std::vector<FocusRegion> second { { 2, 0.8, 0.8, 0.3, 0.3 } };
-    auto merged = mergedFocusRegions(shotRegions(first, config), shotRegions(second, config), config);
+    auto merged = mergedFocusRegions(shotRegions(first, builtInConfig), shotRegions(second, builtInConfig), builtInConfig);
     ASSERT_TRUE(merged);
     ASSERT_EQ(merged->size(), 2u);
     // 0.3 + 0.17 = 0.47, then + 0.17 again.
     EXPECT_NEAR((*merged)[0].width, 0.64, 1e-9);
     EXPECT_NEAR((*merged)[1].height, 0.64, 1e-9);
     // And never beyond the largest shot.
-    auto wide = mergedFocusRegions(std::vector<FocusRegion> { { 1, 0.5, 0.5, 0.7, 0.7 } }, std::nullopt, config);
+    auto wide = mergedFocusRegions(std::vector<FocusRegion> { { 1, 0.5, 0.5, 0.7, 0.7 } }, std::nullopt, builtInConfig);
     EXPECT_NEAR(wide->front().width, 0.76, 1e-9);
 }
 
@@ -116,7 +118,7 @@ TEST(MergedFocusRegionTest, SortsByTimeKeepingTheFirstListFirstAtEqualTimes)
 {
     std::vector<FocusRegion> first { { 5, 0.2, 0.2, 0.1, 0.1 } };
     std::vector<FocusRegion> second { { 1, 0.8, 0.2, 0.1, 0.1 }, { 5, 0.8, 0.8, 0.1, 0.1 } };
-    auto merged = mergedFocusRegions(first, second, config);
+    auto merged = mergedFocusRegions(first, second, builtInConfig);
     ASSERT_TRUE(merged);
     ASSERT_EQ(merged->size(), 3u);
     EXPECT_NEAR((*merged)[0].centerX, 0.8, 1e-9);
@@ -146,6 +148,8 @@ TEST(FocusRegionGeometryTest, OverlapAndUnion)
     expectRegionNear(joined, { 7, 0.45, 0.5, 0.4, 0.3 });
     EXPECT_TRUE(boxContains(a, { 0.54, 0.64 }));
     EXPECT_FALSE(boxContains(a, { 0.56, 0.5 }));
+}
+
 }
 
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerFollowCoverageTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
@@ -395,6 +397,8 @@ TEST(CameraServicesTest, ProductionBindsEveryOperation)
         && services.orderedCameraKeyframes && services.preparedSpans && services.targetState);
     // The bound planner answers for real: a span without focus regions has no keyframes.
     EXPECT_FALSE(services.cameraKeyframes(autoSpan(0, 2), Config::builtIn(2, 0), nullptr));
+}
+
 }
 
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerFollowStitchingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
@@ -157,6 +159,8 @@ TEST(FollowStitchingTest, MigrationReplansOnlyStaleAutomaticPathsAndThenStitches
     EXPECT_EQ(result[3], authored);
     EXPECT_EQ(result[4], manual);
     EXPECT_EQ(result[5], withoutPath);
+}
+
 }
 
 }

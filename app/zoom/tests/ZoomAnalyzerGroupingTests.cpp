@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerGroupingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::notANumber;
@@ -35,13 +37,13 @@ struct ClickRecording {
         samples.push_back(sampleAt(end, clicks.back().x, clicks.back().y));
     }
 
-    CandidateGrouping grouped(const Config& config, FocusRegionRefiner* refiner = nullptr) const
+    CandidateGrouping grouped(const Config& builtInConfig, FocusRegionRefiner* refiner = nullptr) const
     {
-        return groupedCandidateSpans(candidates, samples, maxTimestamp, config, refiner);
+        return groupedCandidateSpans(candidates, samples, maxTimestamp, builtInConfig, refiner);
     }
 };
 
-const Config config = Config::builtIn(2, 0.5);
+using test::builtInConfig;
 
 TEST(ClickGroupingTest, JoinsByRapidOrNearContinuationWithBoundsIncluded)
 {
@@ -63,7 +65,7 @@ TEST(ClickGroupingTest, JoinsByRapidOrNearContinuationWithBoundsIncluded)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         ClickRecording recording({ { 10.0, 0.3, 0.5 }, testCase.second }, 60);
-        auto grouping = recording.grouped(config);
+        auto grouping = recording.grouped(builtInConfig);
         EXPECT_EQ(grouping.spans.size(), testCase.expectedSpans);
         EXPECT_TRUE(grouping.droppedGroups.empty());
     }
@@ -75,8 +77,8 @@ TEST(ClickGroupingTest, PointerLeavingTheViewForGoodBreaksAGroupOnlyWhenTheExitT
     std::vector<Click> candidates { { 10.0, 0.3, 0.5, 1 }, { 15.0, 0.5, 0.5, 4 } };
     std::vector<CursorSample> samples { sampleAt(0, 0.3, 0.5), sampleAt(10.0, 0.3, 0.5, true), sampleAt(11.0, 0.95, 0.05),
         sampleAt(14.0, 0.95, 0.05), sampleAt(15.0, 0.5, 0.5, true), sampleAt(60, 0.5, 0.5) };
-    EXPECT_EQ(groupedCandidateSpans(candidates, samples, 60, config).spans.size(), 2u);
-    Config withoutExitTest = config;
+    EXPECT_EQ(groupedCandidateSpans(candidates, samples, 60, builtInConfig).spans.size(), 2u);
+    Config withoutExitTest = builtInConfig;
     withoutExitTest.autoSpanViewportExitDuration = 0;
     EXPECT_EQ(groupedCandidateSpans(candidates, samples, 60, withoutExitTest).spans.size(), 1u);
     ClickRecording stillPointer({ { 10.0, 0.3, 0.5 }, { 15.0, 0.5, 0.5 } }, 60);
@@ -105,7 +107,7 @@ TEST(ClickGroupingTest, SpanWindowLeadsTheFirstClickAndTrailsTheLast)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto grouping = ClickRecording(testCase.clicks, testCase.end).grouped(config);
+        auto grouping = ClickRecording(testCase.clicks, testCase.end).grouped(builtInConfig);
         ASSERT_EQ(grouping.spans.size(), 1u);
         EXPECT_NEAR(grouping.spans[0].startTime, testCase.expectedStart, 1e-12);
         EXPECT_NEAR(grouping.spans[0].endTime, testCase.expectedEnd, 1e-12);
@@ -114,7 +116,7 @@ TEST(ClickGroupingTest, SpanWindowLeadsTheFirstClickAndTrailsTheLast)
 
 TEST(ClickGroupingTest, ShortGroupIsDroppedUnlessTheRecordingEndCutIt)
 {
-    Config shortWindows = config;
+    Config shortWindows = builtInConfig;
     shortWindows.zoomInLeadTime = 0;
     shortWindows.zoomOutDelay = 0.5;
     auto dropped = ClickRecording({ { 10.0, 0.5, 0.5 } }, 20.0).grouped(shortWindows);
@@ -129,7 +131,7 @@ TEST(ClickGroupingTest, ShortGroupIsDroppedUnlessTheRecordingEndCutIt)
 
 TEST(ClickGroupingTest, NewSpansAreFreshAutomaticSpansAtTheConfiguredLevel)
 {
-    auto grouping = ClickRecording({ { 10.0, 0.5, 0.5 }, { 30.0, 0.5, 0.5 } }, 60).grouped(config);
+    auto grouping = ClickRecording({ { 10.0, 0.5, 0.5 }, { 30.0, 0.5, 0.5 } }, 60).grouped(builtInConfig);
     ASSERT_EQ(grouping.spans.size(), 2u);
     for (const ZoomSpan& span : grouping.spans) {
         EXPECT_EQ(span.zoomLevel, 2);
@@ -176,7 +178,7 @@ TEST(ClickTargetTest, ChainsOfNearbyTargetsCondense)
 
 TEST(ClickTargetTest, TargetsAreHeldInsideTheFrame)
 {
-    auto grouping = ClickRecording({ { 10.0, 1.2, -0.1 } }, 60).grouped(config);
+    auto grouping = ClickRecording({ { 10.0, 1.2, -0.1 } }, 60).grouped(builtInConfig);
     ASSERT_EQ(grouping.spans.size(), 1u);
     EXPECT_EQ(*grouping.spans[0].clickTargets, (std::vector<ClickTarget> { { 10.0, 1.0, 0.0 } }));
 }
@@ -210,7 +212,7 @@ TEST(FocusRegionGroupingTest, RefinerSeesTheNextClickAndItsAnswerReplacesTheFall
 {
     ScriptedRefiner refiner;
     refiner.answer = FocusRegion { 99.0, 0.6, 0.4, 0.3, 0.2 };
-    auto grouping = ClickRecording({ { 10.0, 0.8, 0.6 }, { 10.5, 1.1, 0.6 }, { 11.0, 0.9, 0.6 } }, 60).grouped(config, &refiner);
+    auto grouping = ClickRecording({ { 10.0, 0.8, 0.6 }, { 10.5, 1.1, 0.6 }, { 11.0, 0.9, 0.6 } }, 60).grouped(builtInConfig, &refiner);
     ASSERT_EQ(refiner.inputs.size(), 3u);
     EXPECT_EQ(refiner.inputs[0].nextClickTimestamp, 10.5);
     EXPECT_EQ(refiner.inputs[1].nextClickTimestamp, 11.0);
@@ -252,7 +254,7 @@ TEST(ClickGroupingTest, DamagedInputNeverCrashesOrLeavesTheFrame)
     std::vector<CursorSample> samples { sampleAt(2, notANumber, notANumber), sampleAt(1.0, 0.5, 0.5, true), sampleAt(notANumber, 0.5, 0.5),
         sampleAt(0.1, 0.4, notANumber, true) };
     for (double maxTimestamp : { 2.0, notANumber, -1.0, test::infinity }) {
-        auto grouping = groupedCandidateSpans(candidates, samples, maxTimestamp, config);
+        auto grouping = groupedCandidateSpans(candidates, samples, maxTimestamp, builtInConfig);
         for (const ZoomSpan& span : grouping.spans) {
             for (const ClickTarget& target : *span.clickTargets) {
                 EXPECT_TRUE(target.x >= 0 && target.x <= 1);
@@ -264,7 +266,9 @@ TEST(ClickGroupingTest, DamagedInputNeverCrashesOrLeavesTheFrame)
             }
         }
     }
-    EXPECT_TRUE(groupedCandidateSpans({}, samples, 2, config).spans.empty());
+    EXPECT_TRUE(groupedCandidateSpans({}, samples, 2, builtInConfig).spans.empty());
+}
+
 }
 
 }

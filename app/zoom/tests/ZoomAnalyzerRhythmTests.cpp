@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerRhythmTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
@@ -12,9 +14,9 @@ using test::sampleAt;
 
 namespace {
 
-const Config config = Config::builtIn(2, 0.5);
+using test::builtInConfig;
 const Config followOn = [] {
-    Config withFollowCamera = config;
+    Config withFollowCamera = builtInConfig;
     withFollowCamera.followCameraEnabled = true;
     return withFollowCamera;
 }();
@@ -55,9 +57,9 @@ struct ScriptedCamera {
             ++keyframeCalls;
             return keyframes;
         };
-        services.editorialBaseKeyframes = [this](const ZoomSpan&, const ZoomSpanCameraPlanner::Config& config, const CursorRecording*) {
+        services.editorialBaseKeyframes = [this](const ZoomSpan&, const ZoomSpanCameraPlanner::Config& builtInConfig, const CursorRecording*) {
             ++baseKeyframeCalls;
-            baseConfig = config;
+            baseConfig = builtInConfig;
             return baseKeyframes;
         };
         return services;
@@ -90,7 +92,7 @@ TEST(SpacingTest, TheTightSpacingServesWhenTheCrowdedOneCannot)
         SCOPED_TRACE(testCase.name);
         std::vector<ClickTarget> clicks { { testCase.previousLastClick, 0.2, 0.2 }, { testCase.nextFirstClick, 0.8, 0.8 } };
         std::vector<ZoomSpan> spans { clickSpan(0, 6, { clicks[0] }), clickSpan(4, 10, { clicks[1] }) };
-        expectTimes(normalizeAutoSpanSpacing(spans, restingPointer(clicks, 12), config), testCase.expected);
+        expectTimes(normalizeAutoSpanSpacing(spans, restingPointer(clicks, 12), builtInConfig), testCase.expected);
     }
 }
 
@@ -106,7 +108,7 @@ TEST(SpacingTest, AContinuationNearbyBecomesOneSpan)
         SCOPED_TRACE(testCase.name);
         std::vector<ClickTarget> clicks { { 2, 0.3, 0.5 }, { 3, testCase.secondX, 0.5 } };
         std::vector<ZoomSpan> spans { clickSpan(1.2, 4, { clicks[0] }), clickSpan(2.2, 5, { clicks[1] }) };
-        auto result = normalizeAutoSpanSpacing(spans, restingPointer(clicks, 8), config);
+        auto result = normalizeAutoSpanSpacing(spans, restingPointer(clicks, 8), builtInConfig);
         EXPECT_EQ(result.size(), testCase.expectedSpans);
         EXPECT_EQ(result.front().id, spans.front().id);
     }
@@ -119,7 +121,7 @@ TEST(SpacingTest, AManualSpanKeepsItsNeighboursApart)
     manual.mode = ZoomMode::manual;
     std::vector<ZoomSpan> spans { clickSpan(1.2, 4, { clicks[0] }), manual, clickSpan(2.8, 5, { clicks[1] }) };
 
-    auto result = normalizeAutoSpanSpacing(spans, restingPointer(clicks, 8), config);
+    auto result = normalizeAutoSpanSpacing(spans, restingPointer(clicks, 8), builtInConfig);
 
     EXPECT_EQ(result, (std::vector<ZoomSpan> { spans[0], manual, spans[2] }));
 }
@@ -178,7 +180,7 @@ TEST(RhythmTest, ATooShortSpanMergesIntoItsNeighbourAndTheMergeIsJudgedAgain)
     std::vector<ZoomSpan> spans { clickSpan(0, 3, { clicks[0] }), clickSpan(3.1, 3.3, { clicks[1] }), clickSpan(3.4, 6, { clicks[2] }) };
     ScriptedCamera camera;
 
-    auto result = stabilizeAutoSpanRhythm(spans, restingPointer(clicks, 8), config, camera.services());
+    auto result = stabilizeAutoSpanRhythm(spans, restingPointer(clicks, 8), builtInConfig, camera.services());
 
     expectTimes(result, { { 0, 3.3 }, { 3.4, 6 } });
     EXPECT_EQ(result[0].id, spans[0].id);
@@ -193,7 +195,7 @@ TEST(RhythmTest, TheBoundaryCostSetsTheRequiredDuration)
     ScriptedCamera camera;
     camera.boundaryCost = 1.6;
     // 0.5 × 1.6 + 0.25 + 0.02 = 1.07 s are needed; the last span grows at its end.
-    auto result = stabilizeAutoSpanRhythm({ clickSpan(0.5, 1.5, clicks) }, restingPointer(clicks, 8), config, camera.services());
+    auto result = stabilizeAutoSpanRhythm({ clickSpan(0.5, 1.5, clicks) }, restingPointer(clicks, 8), builtInConfig, camera.services());
     expectTimes(result, { { 0.5, 1.57 } });
 }
 
@@ -220,7 +222,7 @@ TEST(RhythmTest, TheMergePartnerIsTheCloserFocusThenTheSmallerGap)
         std::vector<ZoomSpan> spans { clickSpan(0, 5 - testCase.previousGap, { { 2, testCase.previousX, 0.5 } }),
             clickSpan(5, 5.5, { { 5.2, 0.5, 0.5 } }), clickSpan(5.5 + testCase.nextGap, 9, { { 7, testCase.nextX, 0.5 } }) };
         std::vector<CursorSample> samples { sampleAt(0, 0.5, 0.5), sampleAt(10, 0.5, 0.5) };
-        EXPECT_EQ(preferredMicroSpanMergeIndex(spans[1], spans, 1, samples, config), testCase.expected);
+        EXPECT_EQ(preferredMicroSpanMergeIndex(spans[1], spans, 1, samples, builtInConfig), testCase.expected);
     }
 }
 
@@ -228,7 +230,7 @@ TEST(EndClampTest, SpansPastTheEndWhoseZoomOutTheEndCutAreClamped)
 {
     std::vector<ZoomSpan> spans { clickSpan(8, 12, { { 10.5, 0.5, 0.5 } }), clickSpan(5, 12, { { 8.5, 0.5, 0.5 } }), autoSpan(9, 12) };
 
-    auto result = clampRecordingEndClippedAutoSpans(spans, 11, config);
+    auto result = clampRecordingEndClippedAutoSpans(spans, 11, builtInConfig);
 
     expectTimes(result, { { 8, 11 }, { 5, 12 }, { 9, 12 } });
 }
@@ -239,14 +241,14 @@ TEST(CalmMergeTest, CloseSpansMergeOnTheRetreatBudgetWithoutThePlanner)
     std::vector<ZoomSpan> spans { clickSpan(0, 2, { clicks[0] }), clickSpan(3.5, 6, { clicks[1] }) };
     ScriptedCamera camera;
 
-    auto stays = mergeAdjacentCalmAutoSpans(spans, restingPointer(clicks, 8), nullptr, config, camera.services());
+    auto stays = mergeAdjacentCalmAutoSpans(spans, restingPointer(clicks, 8), nullptr, builtInConfig, camera.services());
     // The pointer leaves for the far corner between the spans.
     auto leaves = restingPointer(clicks, 8);
     for (auto& sample : leaves) {
         if (sample.timestamp > 1.5 && sample.timestamp < 4.4)
             sample = sampleAt(sample.timestamp, 0.95, 0.05);
     }
-    auto separated = mergeAdjacentCalmAutoSpans(spans, leaves, nullptr, config, camera.services());
+    auto separated = mergeAdjacentCalmAutoSpans(spans, leaves, nullptr, builtInConfig, camera.services());
 
     expectTimes(stays, { { 0, 6 } });
     EXPECT_EQ(camera.keyframeCalls, 0);
@@ -259,7 +261,7 @@ TEST(CalmMergeTest, OneKeyframeForTheJoinedSpanMergesAndTheWideShotRuleNeedsItsS
     std::vector<ClickTarget> clicks { { 1, 0.3, 0.5 }, { 5.6, 0.6, 0.5 } };
     std::vector<ZoomSpan> spans { clickSpan(0, 2, { clicks[0] }), clickSpan(4.6, 7, { clicks[1] }) };
     auto samples = restingPointer(clicks, 8);
-    Config tightGap = config;
+    Config tightGap = builtInConfig;
     tightGap.microSpanMergeGapThreshold = 3;
     Config calmWideShots = tightGap;
     calmWideShots.calmWideShotMinimumZoom = 1.1;
@@ -295,6 +297,8 @@ TEST(CalmMergeTest, OneKeyframeForTheJoinedSpanMergesAndTheWideShotRuleNeedsItsS
             EXPECT_EQ(camera.baseConfig->maximumShotRegionSize, testCase.config.maximumShotRegionSize);
         }
     }
+}
+
 }
 
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerShotCandidateTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::notANumber;
@@ -10,7 +12,7 @@ using test::sampleAt;
 
 namespace {
 
-const Config config = Config::builtIn(2, 0.5);
+using test::builtInConfig;
 
 std::vector<double> timesOf(const std::vector<Click>& clicks)
 {
@@ -37,7 +39,7 @@ struct TwoCornerClicks {
         samples.push_back(sampleAt(maxTimestamp, 0.1, 0.1));
     }
 
-    std::vector<double> candidateTimes(const Config& configuration = config) const
+    std::vector<double> candidateTimes(const Config& configuration = builtInConfig) const
     {
         return timesOf(autoZoomShotCandidateClicks(clicks, samples, maxTimestamp, configuration));
     }
@@ -46,11 +48,11 @@ struct TwoCornerClicks {
 TEST(ShotCandidateTest, FewClicksOrSwitchedOffFilterReturnsTheInput)
 {
     std::vector<Click> single { { 1, 0.1, 0.1, 0 } };
-    EXPECT_EQ(autoZoomShotCandidateClicks(single, {}, 5, config), single);
+    EXPECT_EQ(autoZoomShotCandidateClicks(single, {}, 5, builtInConfig), single);
 
     TwoCornerClicks transit({ sampleAt(2.25, 0.1, 0.1) });
     for (auto field : { &Config::autoSpanTransitClickGapThreshold, &Config::autoSpanTransitClickDistanceThreshold }) {
-        Config switchedOff = config;
+        Config switchedOff = builtInConfig;
         switchedOff.*field = 0;
         EXPECT_EQ(autoZoomShotCandidateClicks(transit.clicks, transit.samples, transit.maxTimestamp, switchedOff), transit.clicks);
     }
@@ -81,7 +83,7 @@ TEST(ShotCandidateTest, TransitClickIsDroppedAndItsNeighbourStaysOnlyAfterADwell
 TEST(ShotCandidateTest, ZeroDwellDurationDropsNothing)
 {
     TwoCornerClicks transit({ sampleAt(2.25, 0.1, 0.1) });
-    Config noDwell = config;
+    Config noDwell = builtInConfig;
     noDwell.autoSpanClickDwellDuration = 0;
     EXPECT_EQ(transit.candidateTimes(noDwell), (std::vector<double> { 1.5, 2.0 }));
 }
@@ -92,7 +94,7 @@ TEST(ShotCandidateTest, ClusterLongerThanTheTransitGapIsKept)
     std::vector<CursorSample> samples { sampleAt(0, 0.1, 0.1, true), sampleAt(1.7, 0.12, 0.1, true), sampleAt(2.2, 0.9, 0.9, true),
         sampleAt(2.3, 0.1, 0.1) };
     // The late click has a rapid far neighbour and no dwell; the long cluster before it stays whole.
-    EXPECT_EQ(timesOf(autoZoomShotCandidateClicks(clicks, samples, 2.3, config)), (std::vector<double> { 0.0, 1.7 }));
+    EXPECT_EQ(timesOf(autoZoomShotCandidateClicks(clicks, samples, 2.3, builtInConfig)), (std::vector<double> { 0.0, 1.7 }));
 }
 
 TEST(ShotCandidateTest, UnzoomedDwellViewIsAFrameSizedBoxAroundTheClick)
@@ -111,7 +113,7 @@ TEST(ShotCandidateTest, UnzoomedDwellViewIsAFrameSizedBoxAroundTheClick)
 
 TEST(ShotCandidateTest, ViewCentreKeepsTheZoomedViewInsideTheFrame)
 {
-    Point center = shotCandidateViewportCenter({ 0.99, 0.10 }, config);
+    Point center = shotCandidateViewportCenter({ 0.99, 0.10 }, builtInConfig);
     EXPECT_NEAR(center.x, 0.735, 1e-12);
     EXPECT_NEAR(center.y, 0.265, 1e-12);
     EXPECT_EQ(shotCandidateViewportCenter({ 1.3, notANumber }, Config::builtIn(1.0, 0)), (Point { 1, 0 }));
@@ -127,24 +129,24 @@ TEST(LocalClickClusterTest, JoinsNearClicksAndClosesOnDistanceGapOrNan)
         { 9, notANumber, 0.5, 4 },
         { 9.5, 0.48, 0.5, 5 },
     };
-    auto clusters = localClickClusters(clicks, config);
+    auto clusters = localClickClusters(clicks, builtInConfig);
     std::vector<std::size_t> sizes;
     for (const auto& cluster : clusters)
         sizes.push_back(cluster.size());
     EXPECT_EQ(sizes, (std::vector<std::size_t> { 2, 1, 1, 1, 1 }));
-    EXPECT_TRUE(localClickClusters({}, config).empty());
+    EXPECT_TRUE(localClickClusters({}, builtInConfig).empty());
 }
 
 TEST(LocalClickClusterTest, RapidFarNeighbourOnEitherSide)
 {
     std::vector<ClickCluster> clusters { { { 0, 0.1, 0.1, 0 } }, { { 1, 0.9, 0.9, 1 } }, { { 5, 0.9, 0.1, 2 } } };
-    EXPECT_TRUE(hasRapidFarNeighbor(clusters, 0, config));
-    EXPECT_TRUE(hasRapidFarNeighbor(clusters, 1, config));
-    EXPECT_FALSE(hasRapidFarNeighbor(clusters, 2, config));
-    EXPECT_FALSE(hasRapidFarNeighbor(clusters, 3, config));
+    EXPECT_TRUE(hasRapidFarNeighbor(clusters, 0, builtInConfig));
+    EXPECT_TRUE(hasRapidFarNeighbor(clusters, 1, builtInConfig));
+    EXPECT_FALSE(hasRapidFarNeighbor(clusters, 2, builtInConfig));
+    EXPECT_FALSE(hasRapidFarNeighbor(clusters, 3, builtInConfig));
     std::vector<ClickCluster> withEmpty { {}, { { 1, 0.9, 0.9, 1 } } };
-    EXPECT_FALSE(hasRapidFarNeighbor(withEmpty, 0, config));
-    EXPECT_FALSE(hasRapidFarNeighbor(withEmpty, 1, config));
+    EXPECT_FALSE(hasRapidFarNeighbor(withEmpty, 0, builtInConfig));
+    EXPECT_FALSE(hasRapidFarNeighbor(withEmpty, 1, builtInConfig));
 }
 
 TEST(ShotCandidateTest, DamagedSamplesNeverCrash)
@@ -153,9 +155,11 @@ TEST(ShotCandidateTest, DamagedSamplesNeverCrash)
     std::vector<CursorSample> samples { sampleAt(3, notANumber, 0.1), sampleAt(1.5, 0.1, 0.1, true), sampleAt(notANumber, 0.9, 0.9),
         sampleAt(2.0, 0.9, 0.9, true), sampleAt(0.5, 0.9, notANumber) };
     for (double maxTimestamp : { 3.0, notANumber, test::infinity, -1.0 }) {
-        auto candidates = autoZoomShotCandidateClicks(clicks, samples, maxTimestamp, config);
+        auto candidates = autoZoomShotCandidateClicks(clicks, samples, maxTimestamp, builtInConfig);
         EXPECT_LE(candidates.size(), clicks.size());
     }
+}
+
 }
 
 }

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace zoomAnalyzerSpanMeasureTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::autoSpan;
@@ -13,7 +15,7 @@ using test::sampleAt;
 
 namespace {
 
-const Config config = Config::builtIn(2, 0.5);
+using test::builtInConfig;
 
 TEST(SpanMeasureTest, ClusterFocusAveragesTheRunOfClicksAtEachEdge)
 {
@@ -124,10 +126,10 @@ TEST(SpanMeasureTest, DwellIsTheLongestStayInAClicksView)
     drags[6] = sampleAt(drags[6].timestamp, 0.05, 0.05, true);
     ZoomSpan span = clickSpan(9, 12, { { 10.0, 0.5, 0.5 } });
 
-    EXPECT_NEAR(inFrameDwellDuration(span, stays, config), 3.4, 1e-9);
-    EXPECT_NEAR(inFrameDwellDuration(span, leaves, config), 0.4, 1e-9);
-    EXPECT_NEAR(inFrameDwellDuration(span, drags, config), 3.4, 1e-9);
-    EXPECT_EQ(inFrameDwellDuration(autoSpan(9, 12), stays, config), std::numeric_limits<double>::max());
+    EXPECT_NEAR(inFrameDwellDuration(span, stays, builtInConfig), 3.4, 1e-9);
+    EXPECT_NEAR(inFrameDwellDuration(span, leaves, builtInConfig), 0.4, 1e-9);
+    EXPECT_NEAR(inFrameDwellDuration(span, drags, builtInConfig), 3.4, 1e-9);
+    EXPECT_EQ(inFrameDwellDuration(autoSpan(9, 12), stays, builtInConfig), std::numeric_limits<double>::max());
 }
 
 TEST(SpanMeasureTest, AnExitSeparatesSpansOnlyWhenThePointerStaysAwayBetweenThem)
@@ -138,13 +140,15 @@ TEST(SpanMeasureTest, AnExitSeparatesSpansOnlyWhenThePointerStaysAwayBetweenThem
     test::appendStill(away, 1.1, 4.9, 0.9, 0.9, 0.1);
     std::vector<CursorSample> stays { sampleAt(1.0, 0.2, 0.2, true) };
     test::appendStill(stays, 1.1, 4.9, 0.22, 0.2, 0.1);
-    Config withoutExitTest = config;
+    Config withoutExitTest = builtInConfig;
     withoutExitTest.autoSpanViewportExitDuration = 0;
 
-    EXPECT_TRUE(exitSeparates(first, second, away, config));
-    EXPECT_FALSE(exitSeparates(first, second, stays, config));
+    EXPECT_TRUE(exitSeparates(first, second, away, builtInConfig));
+    EXPECT_FALSE(exitSeparates(first, second, stays, builtInConfig));
     EXPECT_FALSE(exitSeparates(first, second, away, withoutExitTest));
-    EXPECT_FALSE(exitSeparates(second, first, away, config));
+    EXPECT_FALSE(exitSeparates(second, first, away, builtInConfig));
+}
+
 }
 
 }

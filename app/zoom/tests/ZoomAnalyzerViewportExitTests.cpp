@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomAnalyzerViewportExitTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomAnalyzer;
 using test::appendStill;
@@ -237,6 +239,8 @@ TEST(ViewportTrimTest, KeepsOrderAndOtherSpans)
     EXPECT_EQ(trimmed[0].id, later.id);
     EXPECT_NEAR(trimmed[0].endTime, 8.0, 1e-9);
     EXPECT_EQ(trimmed[1], earlier);
+}
+
 }
 
 }

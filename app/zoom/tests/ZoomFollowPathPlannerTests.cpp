@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 using namespace kestrovane;
-using namespace kestrovane::ZoomFollowPathPlanner;
+// The planner's names are seen by this file only.
+namespace kestrovane::followPathPlannerTests {
+using namespace ZoomFollowPathPlanner;
 using test::infinity;
 
 namespace {
@@ -203,6 +205,8 @@ TEST(FollowPathPlannerTest, DefaultConfigurationIsOneSharedValue)
     EXPECT_EQ(&Config::defaultConfig(), &Config::defaultConfig());
     EXPECT_EQ(Config::defaultConfig(), Config {});
     EXPECT_EQ(Config::defaultConfig().sampleInterval, 1.0 / 60.0);
+}
+
 }
 
 }

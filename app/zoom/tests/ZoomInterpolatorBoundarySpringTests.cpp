@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomInterpolatorBoundarySpringTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomInterpolator;
 using test::infinity;
@@ -150,6 +152,8 @@ TEST(CursorVisibilityTest, OnlyAutomaticSpansWithoutAFollowPathCorrectAtRunTime)
     EXPECT_FALSE(shouldApplyRuntimeCursorVisibility(following));
     following.cameraPlanVersion = 29;
     EXPECT_TRUE(shouldApplyRuntimeCursorVisibility(following));
+}
+
 }
 
 }

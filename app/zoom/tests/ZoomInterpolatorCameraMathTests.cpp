@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomInterpolatorCameraMathTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomInterpolator;
 using test::infinity;
@@ -188,6 +190,8 @@ TEST(CameraPlanTest, FollowPathCountsOnlyUnderTheCurrentPlan)
     EXPECT_TRUE(hasFollowPath(span));
     span.followPathSamples->clear();
     EXPECT_FALSE(hasFollowPath(span));
+}
+
 }
 
 }

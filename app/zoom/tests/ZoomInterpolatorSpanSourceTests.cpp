@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomInterpolatorSpanSourceTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomInterpolator;
 using test::infinity;
@@ -142,6 +144,8 @@ TEST(SpanSourceTest, StaleSpansArePlannedWhilePlayingAndHostileOnesStillGetACame
         hostile.cameraKeyframes.reset();
         EXPECT_EQ(cameraAt(hostile, 5), (CameraState { 2.5, 0.5, 0.5 }));
     }
+}
+
 }
 
 }

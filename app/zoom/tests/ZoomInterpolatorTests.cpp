@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zoomInterpolatorTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomInterpolator;
 using test::infinity;
@@ -236,6 +238,8 @@ TEST(AnalysisCameraServicesTest, TheAnalysisReachesEveryCameraOperation)
     std::vector<ZoomSpan> spans { clickSpan(0, 5, { 0.4, 0.5 }) };
     EXPECT_NEAR(services.estimatedBoundaryCost(0, spans, 0.5), 2.3, 1e-12);
     EXPECT_EQ(services.targetState(2, services.preparedSpans(spans), 0.5, 0, 0, 0.5, nullptr), (CameraState { 2, 0.4, 0.5 }));
+}
+
 }
 
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 using namespace kestrovane;
-using namespace kestrovane::ZoomSpanCameraPlanner;
+// The planner's names are seen by this file only.
+namespace kestrovane::spanCameraPlannerTests {
+using namespace ZoomSpanCameraPlanner;
 using test::infinity;
 
 namespace {
@@ -235,6 +237,8 @@ TEST(StaleFollowPathTest, OnlyGeneratedAutomaticPathsOfAnOlderPlanAreStale)
         EXPECT_EQ(containsStaleFollowPath({ current, testCase.span }), testCase.expected);
     }
     EXPECT_FALSE(containsStaleFollowPath({}));
+}
+
 }
 
 }

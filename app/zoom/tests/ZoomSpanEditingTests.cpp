@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace zoomSpanEditingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::ZoomSpanEditing;
 using test::infinity;
@@ -251,6 +253,8 @@ TEST(ZoomSpanEditingTest, ListHelpers)
     EXPECT_EQ(nearestKeyframe(keyframes, 2.5)->timestamp, 3);
     EXPECT_FALSE(nearestRegion(std::nullopt, 2));
     EXPECT_EQ(rescaled({ { 1, 0, 0, 2 } }, 0, 1.7).front().scale, 1.7);
+}
+
 }
 
 }

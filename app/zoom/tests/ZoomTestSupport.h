@@ -92,6 +92,9 @@ inline void expectRegionNear(const FocusRegion& actual, const FocusRegion& expec
 
 namespace kestrovane::test {
 
+// The analyzer's built-in settings at zoom level 2 and assist 0.5, the case most tests read.
+inline const ZoomAnalyzer::Config builtInConfig = ZoomAnalyzer::Config::builtIn(2, 0.5);
+
 inline bool isFiniteCamera(const ZoomInterpolator::CameraState& camera)
 {
     return std::isfinite(camera.scale) && std::isfinite(camera.centerX) && std::isfinite(camera.centerY);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clientCancellationTests {
+
 using namespace kestrovane::mcpserver;
 using namespace std::chrono_literals;
 using test::callAsync;
@@ -159,4 +161,6 @@ TEST(ClientCancellation, AnAcknowledgementNotReceivedInTimeIsDroppedWithANoticeA
     ASSERT_TRUE(bridge.client->err());
     EXPECT_EQ(bridge.client->err()->text(), R"(bridge returned an unexpected or duplicate response id "2")");
     EXPECT_EQ(bridge.notices->lines().size(), 1u);
+}
+
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace clientDeadlineTests {
+
 using namespace kestrovane::mcpserver;
 using namespace std::chrono_literals;
 using test::callAsync;
@@ -64,4 +66,6 @@ TEST(ClientDeadline, AResponseWaitOfZeroOrLessMeansTheStandardWait)
         bridge.parent->answer(R"({"id":"1","ok":true,"payload":{}})");
         EXPECT_EQ(call.get(), "{}");
     }
+}
+
 }

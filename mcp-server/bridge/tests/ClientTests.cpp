@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clientTests {
+
 using namespace kestrovane::mcpserver;
 using namespace std::chrono_literals;
 using bridge::RemoteError;
@@ -214,4 +216,6 @@ TEST(Client, CloseFailsWaitingCallsClosesTheSocketAndOnlyTheFirstFailureCounts)
     EXPECT_EQ(bridge.client->done().wait_for(0s), std::future_status::ready);
     bridge.client->close();
     EXPECT_TRUE(bridge.client->err()->is(bridge::bridgeClosed));
+}
+
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace envelopeTests {
+
 using namespace kestrovane::mcpserver;
 using namespace kestrovane::mcpserver::bridge;
 
@@ -64,4 +66,6 @@ TEST(RemoteError, ReadsAsCodeAndMessageOrTheMessageAlone)
         "too_many_calls: Kestrovane allows at most eight concurrent MCP calls.");
     EXPECT_EQ(RemoteError("", "The private bridge request was rejected.").text(), "The private bridge request was rejected.");
     EXPECT_EQ(RemoteError("", "").text(), "Kestrovane bridge failed");
+}
+
 }

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace inheritedDescriptorTests {
+
 using namespace kestrovane::mcpserver;
 namespace support = kestrovane::test;
 
@@ -76,4 +78,6 @@ TEST(InheritedDescriptor, AdoptsOnlyAUnixDomainStreamSocketAndAlwaysClosesDescri
         auto end = support::runInChild([&] { adoptOnDescriptorThree(testCase.open(), testCase.failure); });
         EXPECT_TRUE(end.finished()) << "exit " << end.exitCode << ", signal " << end.signal;
     }
+}
+
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace requestIdentifiersTests {
+
 using namespace kestrovane::mcpserver;
 
 TEST(RequestIdentifiers, CountUpFromOne)
@@ -27,4 +29,6 @@ TEST(RequestIdentifiers, StayExhaustedAfterTheLargest64BitValue)
             EXPECT_EQ(error.text(), "Kestrovane bridge request id space exhausted");
         }
     }
+}
+
 }

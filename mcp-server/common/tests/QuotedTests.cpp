@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quotedTests {
+
 namespace common = kestrovane::mcpserver::common;
 
 TEST(Quoted, EscapesWhatCouldHideOrForgeTheTextAndKeepsPrintableUtf8)
@@ -28,4 +30,6 @@ TEST(Quoted, EscapesWhatCouldHideOrForgeTheTextAndKeepsPrintableUtf8)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(common::quoted(testCase.text), testCase.expected);
     }
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverErrorTests {
+
 using namespace kestrovane::mcpserver::common;
 
 namespace {
@@ -51,4 +53,6 @@ TEST(ServerError, IsCaughtAsTheProjectsErrorWithItsTextAsMessage)
 TEST(ServerError, ASystemErrorNamesTheOperationAndTheReason)
 {
     EXPECT_EQ(systemError("send", EPIPE).text(), "send: Broken pipe");
+}
+
 }

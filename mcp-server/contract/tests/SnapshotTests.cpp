@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace snapshotTests {
+
 using namespace kestrovane::mcpserver;
 using contract::parse;
 using Json = nlohmann::ordered_json;
@@ -212,4 +214,6 @@ TEST(Snapshot, RequireJSONEOFAcceptsOnlyTheEndAfterOneValue)
         }
         EXPECT_EQ(error, testCase.error);
     }
+}
+
 }

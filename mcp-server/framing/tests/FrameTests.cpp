@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+namespace frameTests {
+
 using namespace kestrovane::mcpserver;
 using common::ServerError;
 using test::DescriptorStream;
@@ -151,4 +153,6 @@ TEST(Frame, WriteAllContinuesAfterPartialWrites)
     } writer;
     framing::writeAll(writer, "abcd");
     EXPECT_EQ(writer.received, "abcd");
+}
+
 }

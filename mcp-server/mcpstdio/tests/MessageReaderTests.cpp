@@ -9,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace messageReaderTests {
+
 using namespace kestrovane::mcpserver;
 using namespace kestrovane::mcpserver::mcpstdio;
 
@@ -133,4 +135,6 @@ TEST(MessageReader, GivesUpOnTheRestOfALineAfterTheTimeoutAndWhenWoken)
         waker.join();
         EXPECT_EQ(fcntl(pipe.read, F_GETFL), flags);
     }
+}
+
 }

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace standardStreamsTests {
+
 using namespace kestrovane::mcpserver;
 using namespace kestrovane::mcpserver::mcpstdio;
 
@@ -53,4 +55,6 @@ TEST(StandardStreams, OnlyTheDuplicateCarriesTheProtocolAfterIsolation)
         EXPECT_EQ(protocolText, "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n");
         EXPECT_EQ(errorText, shared ? "" : "stray\ndiagnostic\n");
     }
+}
+
 }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace transportLifecycleTests {
+
 using namespace kestrovane::mcpserver;
 using namespace kestrovane::mcpserver::mcpstdio;
 
@@ -120,4 +122,6 @@ TEST(TransportLifecycle, AFailingCloseGivesTheSameResultEveryTime)
         EXPECT_EQ(second->text(), first->text());
         close(pipes.input[0]);
     }
+}
+
 }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace transportTests {
+
 using namespace kestrovane::mcpserver;
 using namespace kestrovane::mcpserver::mcpstdio;
 using protocol::CallToolResult;
@@ -353,4 +355,6 @@ TEST(Transport, WaitingForIdleWaitsForTheCallsInFlight)
     EXPECT_EQ(idle.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     session.endInput();
     EXPECT_EQ(session.outcome(), "");
+}
+
 }

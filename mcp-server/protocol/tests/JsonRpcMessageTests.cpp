@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace jsonRpcMessageTests {
+
 using namespace kestrovane::mcpserver::protocol;
 
 TEST(JsonRpcMessage, DecodesEachKindAndKeepsRawFragments)
@@ -83,4 +85,6 @@ TEST(JsonRpcMessage, EncodesCompactLinesWithVersionAndIdFirst)
         EXPECT_EQ(line.find('\n'), std::string::npos);
         EXPECT_EQ(decodeMessage(line), testCase.message);
     }
+}
+
 }

@@ -9,6 +9,8 @@
 #include <future>
 #include <thread>
 
+namespace mcpServerTests {
+
 using namespace kestrovane::mcpserver;
 using namespace kestrovane::mcpserver::protocol;
 
@@ -282,4 +284,6 @@ TEST(McpServer, RunReportsReadErrorsButNotTheEndOfInput)
         EXPECT_EQ(error.text(), "pipe broke");
     }
     EXPECT_TRUE(failed.closed());
+}
+
 }

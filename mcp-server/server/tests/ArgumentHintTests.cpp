@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace argumentHintTests {
+
 using namespace kestrovane::mcpserver;
 
 namespace {
@@ -60,4 +62,6 @@ TEST(ArgumentHint, ExplainsFailedArgumentsInTheToolsOwnFields)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(server::argumentHint(testCase.schema, testCase.arguments), testCase.hint);
     }
+}
+
 }

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+namespace contractSchemasTests {
+
 using namespace kestrovane;
 using namespace kestrovane::mcpserver;
 
@@ -90,4 +92,6 @@ TEST(ContractSchemas, UseOnlyKeywordsTheValidatorEnforces)
         for (const auto& keyword : found)
             EXPECT_TRUE(understoodKeywords.contains(keyword)) << keyword;
     }
+}
+
 }

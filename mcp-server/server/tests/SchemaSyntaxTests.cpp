@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace schemaSyntaxTests {
+
 using namespace kestrovane::mcpserver;
 
 namespace {
@@ -99,4 +101,6 @@ TEST(SchemaSyntax, ChecksTheTypeKeywordOnItsOwn)
         }
         EXPECT_EQ(error, testCase.error);
     }
+}
+
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace schemaValidatorTests {
+
 using namespace kestrovane::mcpserver;
 using server::compileSchema;
 using server::SchemaValidator;
@@ -110,4 +112,6 @@ TEST(SchemaValidator, ServesManyThreadsAtOnce)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, 0);
+}
+
 }

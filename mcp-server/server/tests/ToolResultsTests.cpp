@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace toolResultsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::mcpserver;
 using protocol::CallToolResult;
@@ -192,4 +194,6 @@ TEST(ToolResults, AnErrorObjectTheOutputSchemaRefusesGoesOutAsTextAlone)
     ASSERT_TRUE(accepted.structuredContent);
     EXPECT_NE(accepted.structuredContent->find(R"("projectId":"p")"), std::string::npos);
     EXPECT_EQ(accepted.content, (std::vector<protocol::ContentBlock> { TextContent { *accepted.structuredContent } }));
+}
+
 }

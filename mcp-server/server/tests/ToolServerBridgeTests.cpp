@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace toolServerBridgeTests {
+
 using namespace kestrovane::mcpserver;
 using namespace std::chrono_literals;
 using protocol::CallToolResult;
@@ -72,4 +74,6 @@ TEST(ToolServerOverTheBridgeClient, ServesCallsThroughTheRealClient)
         EXPECT_NE(result.structuredContent->find("did not return a terminal tool result: Kestrovane bridge closed"), std::string::npos)
             << *result.structuredContent;
     }
+}
+
 }

@@ -11,6 +11,8 @@
 #include <future>
 #include <gtest/gtest.h>
 
+namespace toolServerTests {
+
 using namespace kestrovane::mcpserver;
 using namespace std::chrono_literals;
 using protocol::CallToolResult;
@@ -284,4 +286,6 @@ TEST(ToolServer, WaitingForAConsentRetryTakesTheShorterOfTheIntervalAndTheTimeLe
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_FALSE(server::waitForConsentRetry(stopped.get_token(), Clock::now() + 1h, 1h));
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace topLevelObjectTests {
+
 using namespace kestrovane::mcpserver;
 using namespace kestrovane::mcpserver::server;
 
@@ -48,4 +50,6 @@ TEST(TopLevelObject, RefusesWhatIsNoObject)
     }
     EXPECT_TRUE(topLevelStrings("[\"a\"]").empty());
     EXPECT_EQ(topLevelStrings(R"({"a":"x","b":2,"c":{"d":"y"}})"), (std::map<std::string, std::string> { { "a", "x" } }));
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace compactTests {
+
 using kestrovane::mcpserver::strictjson::compacted;
 
 TEST(Compact, RemovesWhiteSpaceBetweenTokensOnly)
@@ -9,4 +11,6 @@ TEST(Compact, RemovesWhiteSpaceBetweenTokensOnly)
     EXPECT_EQ(compacted(" {\n\t\"b\" : [ 1.50 , 2E3 ],\r\n \"a\": \"x y \\\" }\\\\\" } "),
         "{\"b\":[1.50,2E3],\"a\":\"x y \\\" }\\\\\"}");
     EXPECT_EQ(compacted("{}"), "{}");
+}
+
 }

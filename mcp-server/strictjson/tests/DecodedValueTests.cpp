@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace decodedValueTests {
+
 using namespace kestrovane::mcpserver;
 
 namespace {
@@ -65,4 +67,6 @@ TEST(DecodedValue, ANumberTooLargeForADoubleFailsAsTheLibrarySaysIt)
             EXPECT_EQ(error.text(), expected);
         }
     }
+}
+
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace jsonStringTests {
+
 using kestrovane::mcpserver::strictjson::jsonString;
 
 TEST(JsonString, WritesAStringLiteralThatIsAlwaysValidJson)
@@ -25,4 +27,6 @@ TEST(JsonString, WritesAStringLiteralThatIsAlwaysValidJson)
         EXPECT_EQ(literal, testCase.literal);
         EXPECT_NO_THROW(kestrovane::mcpserver::strictjson::validate(literal));
     }
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tokenReaderTests {
+
 using namespace kestrovane::mcpserver;
 using strictjson::Token;
 using strictjson::TokenReader;
@@ -87,4 +89,6 @@ TEST(TokenReader, AnEndInsideAValueIsTruncationAndAnEndBetweenValuesIsTheEnd)
             EXPECT_TRUE(error.is(*testCase.identity)) << error.text();
         }
     }
+}
+
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+namespace validateTests {
+
 using namespace kestrovane::mcpserver;
 
 namespace {
@@ -82,4 +84,6 @@ TEST(Validate, FixedFailuresAreRecognisedByIdentity)
     } catch (const common::ServerError& error) {
         EXPECT_TRUE(error.is(common::endOfStream));
     }
+}
+
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneBridgeErrorTests {
 namespace {
 
 using Code = KestrovaneBridgeError::Code;

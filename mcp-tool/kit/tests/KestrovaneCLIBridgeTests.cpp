@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneCLIBridgeTests {
 namespace {
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneDirectSocketTransportTests {
 namespace {
 
 namespace fs = std::filesystem;

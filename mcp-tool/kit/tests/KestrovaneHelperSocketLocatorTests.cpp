@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneHelperSocketLocatorTests {
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneJSONTests {
 namespace {
 
 using Code = KestrovaneBridgeError::Code;

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneMCPChildCodeSigningValidatorTests {
 namespace {
 
 namespace fs = std::filesystem;

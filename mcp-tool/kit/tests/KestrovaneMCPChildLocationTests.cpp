@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneMCPChildLocationTests {
 namespace {
 
 namespace fs = std::filesystem;

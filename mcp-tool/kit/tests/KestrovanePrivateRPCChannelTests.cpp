@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovanePrivateRPCChannelTests {
 namespace {
 
 using KestrovanePrivateRPC::ProtocolError;

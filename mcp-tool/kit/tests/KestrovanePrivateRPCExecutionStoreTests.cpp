@@ -9,7 +9,7 @@
 #include <latch>
 #include <thread>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovanePrivateRPCExecutionStoreTests {
 namespace {
 
 using Claim = KestrovanePrivateRPCExecutionStore::Claim;

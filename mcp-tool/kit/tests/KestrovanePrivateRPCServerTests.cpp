@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovanePrivateRPCServerTests {
 namespace {
 
 using KestrovanePrivateRPC::ProtocolError;

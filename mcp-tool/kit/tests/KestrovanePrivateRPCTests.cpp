@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <variant>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovanePrivateRPCTests {
 namespace {
 
 using namespace KestrovanePrivateRPC;

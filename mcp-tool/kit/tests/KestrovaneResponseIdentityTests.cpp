@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneResponseIdentityTests {
 namespace {
 
 using Value = AutomationJSONValue;

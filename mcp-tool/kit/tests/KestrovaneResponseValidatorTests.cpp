@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneResponseValidatorTests {
 namespace {
 
 using Value = AutomationJSONValue;

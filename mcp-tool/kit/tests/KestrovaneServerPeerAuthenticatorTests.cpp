@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneServerPeerAuthenticatorTests {
 namespace {
 
 namespace fs = std::filesystem;

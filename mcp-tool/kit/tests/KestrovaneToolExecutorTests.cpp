@@ -15,7 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace kestrovane::mcp {
+namespace kestrovane::mcp::kestrovaneToolExecutorTests {
 namespace {
 
 using Value = AutomationJSONValue;

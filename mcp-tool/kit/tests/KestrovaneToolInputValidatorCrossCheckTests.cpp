@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestrovaneToolInputValidatorCrossCheckTests {
+
 using namespace kestrovane;
 using namespace kestrovane::mcp;
 using kestrovane::mcp::test::validationSchema;
@@ -153,4 +155,6 @@ TEST(KestrovaneToolInputValidatorCrossCheck, TheWalkerAndTheReferenceValidatorAg
         EXPECT_GT(refused, 0u);
     }
     EXPECT_EQ(toolsCovered, AutomationContractRegistry::tools().size());
+}
+
 }

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace kestrovaneToolInputValidatorTests {
+
 using namespace kestrovane;
 using namespace kestrovane::mcp;
 using kestrovane::mcp::test::validationSchema;
@@ -313,4 +315,6 @@ TEST(KestrovaneToolInputValidator, NulInAnyStringOrMemberNameFailsAtItsPath)
         }
         EXPECT_EQ(message, entry.expected);
     }
+}
+
 }

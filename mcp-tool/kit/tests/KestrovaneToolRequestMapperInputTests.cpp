@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <variant>
 
+namespace kestrovaneToolRequestMapperInputTests {
+
 using namespace kestrovane;
 using namespace kestrovane::mcp;
 using kestrovane::mcp::test::MapperFailure;
@@ -252,4 +254,6 @@ TEST(KestrovaneToolRequestMapperInput, TheProcessMapperResolvesAgainstTheWorking
     const auto mapper = KestrovaneToolRequestMapper::forCurrentProcess();
     const auto path = mappedPath(mapper, Tool::export_, exportStart("clip.mp4"));
     EXPECT_EQ(path, Outcome(std::filesystem::current_path().string() + "/clip.mp4"));
+}
+
 }

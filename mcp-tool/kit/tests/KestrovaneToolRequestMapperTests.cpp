@@ -12,6 +12,8 @@
 #include <set>
 #include <variant>
 
+namespace kestrovaneToolRequestMapperTests {
+
 using namespace kestrovane;
 using namespace kestrovane::mcp;
 using kestrovane::mcp::test::validationSchema;
@@ -430,4 +432,6 @@ TEST(KestrovaneToolRequestMapper, TheEncodedRequestFitsTheRequestLine)
     EXPECT_EQ(payloadBytes(wide, narrow), (std::variant<std::size_t, MapperFailure>(std::size_t { 4096 })));
     EXPECT_EQ(payloadBytes(wide, narrow + 1),
         (std::variant<std::size_t, MapperFailure>(invalid("The mapped Kestrovane request exceeds the 4096-byte local Automation limit. Shorten text or the file path."))));
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestrovaneToolRequestTests {
+
 using namespace kestrovane;
 using namespace kestrovane::mcp;
 
@@ -33,4 +35,6 @@ TEST(KestrovaneToolRequest, EqualityCoversToolCommandPayloadAndFlag)
     flag.includeServerIdentity = false;
     for (const auto* other : { &tool, &command, &payload, &flag })
         EXPECT_NE(request, *other);
+}
+
 }

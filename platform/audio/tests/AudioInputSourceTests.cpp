@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace audioInputSourceTests {
+
 using namespace kestrovane;
 
 TEST(AudioInputSourceTests, ListsInputsButNotTheMonitorsOfOutputs)
@@ -29,4 +31,6 @@ TEST(AudioInputSourceTests, WithoutAServerThereAreNoInputs)
     test::ScopedEnvironment environment;
     environment.set("PULSE_SERVER", "unix:" + (folder / "no-server").string());
     EXPECT_TRUE(listAudioInputSources().empty());
+}
+
 }

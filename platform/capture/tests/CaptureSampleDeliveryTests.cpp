@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+namespace captureSampleDeliveryTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -82,4 +84,6 @@ TEST(CaptureSampleDeliveryTests, GivingUpFromTheHandlerQueueReleasesACloseWaitin
     queue.sync([] { });
     std::lock_guard guard(lock);
     EXPECT_TRUE(handled.empty());
+}
+
 }

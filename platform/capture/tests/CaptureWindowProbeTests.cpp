@@ -12,6 +12,8 @@
 
 #include <limits>
 
+namespace captureWindowProbeTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using nlohmann::json;
@@ -181,4 +183,6 @@ TEST(CaptureWindowProbeTests, TheWindowManagersListGivesDescriptorsFrontToBack)
     const auto scaled = X11ShareableContent::read(false, true, 2).windows;
     EXPECT_EQ(CaptureWindowProbe::capturedWindow(static_cast<std::uint32_t>(editor), scaled)->rect, (Rect { 49, 25, 202, 166 }));
     XCloseDisplay(display);
+}
+
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::cursorReferenceDisplayResolverTests {
 namespace {
 
 using Candidates = std::vector<CursorReferenceDisplayCandidate>;

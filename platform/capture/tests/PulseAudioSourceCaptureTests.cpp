@@ -16,6 +16,8 @@
 #include <mutex>
 #include <numbers>
 
+namespace pulseAudioSourceCaptureTests {
+
 using namespace kestrovane;
 using test::PrivateSoundServer;
 
@@ -176,4 +178,6 @@ TEST_F(PulseAudioSourceCaptureTests, AStreamDeliversTheMicrophoneToItsOutput)
     std::unique_lock guard(lock);
     ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return completions.size() == 2; }));
     EXPECT_FALSE(completions[1]);
+}
+
 }

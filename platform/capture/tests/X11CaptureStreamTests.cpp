@@ -18,6 +18,8 @@
 #include <limits>
 #include <mutex>
 
+namespace x11CaptureStreamTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -533,4 +535,6 @@ TEST_F(X11CaptureStreamTests, ALostDisplayStopsTheStreamInsteadOfEndingTheProces
     other.reset();
     ASSERT_TRUE(recording.waitFor([&] { return !recording.stopErrors.empty(); }));
     EXPECT_EQ(recording.read([&] { return recording.stopErrors; }), (std::vector<std::int64_t> { CaptureStreamError::captureSourceLost }));
+}
+
 }

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <unistd.h>
 
+namespace x11ShareableContentTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -141,4 +143,6 @@ TEST_F(X11ShareableContentTests, TheListOfOneWindowHoldsJustItsEntryWhateverItsS
     XSync(display, False);
     EXPECT_TRUE(X11ShareableContent::windowList(static_cast<std::uint32_t>(editor)).empty());
     EXPECT_TRUE(X11ShareableContent::windowList(0).empty());
+}
+
 }

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace buildTreeManifestTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -80,6 +82,8 @@ TEST(BuildTreeManifest, APublisherOutsideItsFormFailsTheConfiguration)
         EXPECT_NE(status, 0);
         EXPECT_NE(log.find("KV_PUBLISHER_ID must be exactly ten upper-case ASCII letters or digits"), std::string::npos) << log;
     }
+}
+
 }
 
 }

@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace codeIdentityTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 
@@ -222,4 +224,6 @@ TEST(CodeIdentity, TheInstalledBuildNamesItsPrograms)
         EXPECT_EQ(identity->identifier, program);
         EXPECT_EQ(identity->teamIdentifier, KV_PUBLISHER_ID);
     }
+}
+
 }

@@ -14,6 +14,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace installTreeManifestTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 
@@ -181,4 +183,6 @@ TEST(InstallTreeManifest, TheInstalledBuildVerifies)
     EXPECT_NO_THROW(InstallTreeManifest::verify(tree, {}));
     replaceFileContents(tree / "share/kestrovane/bundle-info.json", "{}");
     EXPECT_THROW(InstallTreeManifest::verify(tree, {}), InstallTreeError);
+}
+
 }

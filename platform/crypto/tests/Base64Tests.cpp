@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace base64Tests {
+
 using namespace kestrovane;
 
 TEST(Base64, RoundTripsTheRfcVectors)
@@ -100,4 +102,6 @@ TEST(Base64, DecodesCanonicalPaddingToTheShorterBytes)
         SCOPED_TRACE(text);
         EXPECT_EQ(base64Decode(text), bytes);
     }
+}
+
 }

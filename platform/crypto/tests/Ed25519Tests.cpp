@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ed25519Tests {
+
 using namespace kestrovane;
 
 namespace {
@@ -67,4 +69,6 @@ TEST(Ed25519, RefusesToSignWithAnythingButAPrivateKey)
     auto pair = Ed25519::generateKeyPair();
     EXPECT_THROW(Ed25519::sign(pair.publicKeyPem, bytes("x")), CryptoError);
     EXPECT_THROW(Ed25519::sign("", bytes("x")), CryptoError);
+}
+
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace sha256Tests {
+
 using namespace kestrovane;
 
 TEST(Sha256, MatchesTheStandardVectors)
@@ -43,4 +45,6 @@ TEST(Sha256, FailsClearlyOnAnUnreadableDescriptorAndOnReuse)
     sha.finish();
     EXPECT_THROW(sha.finish(), CryptoError);
     EXPECT_THROW(sha.update("x"), CryptoError);
+}
+
 }

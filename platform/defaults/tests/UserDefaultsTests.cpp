@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace userDefaultsTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -270,4 +272,6 @@ TEST(UserDefaults, AChangeAnnouncedAfterTheSuiteIsGoneReachesNoOne)
     }
     executor.runUntilIdle();
     EXPECT_EQ(changes, 0);
+}
+
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::desktopEntryIndexTests {
 namespace {
 
 namespace fs = std::filesystem;

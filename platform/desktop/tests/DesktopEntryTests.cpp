@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::desktopEntryTests {
 namespace {
 
 TEST(DesktopEntry, ReadsTheDesktopEntryGroup)

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <stop_token>
 
+namespace errorTests {
+
 using kestrovane::Error;
 
 namespace {
@@ -47,4 +49,6 @@ TEST(CancellationError, IsToldApartFromEveryOtherError)
     EXPECT_FALSE(CancellationError::isCancellation(std::make_exception_ptr(kestrovane::Error("storage.full", "The disk is full."))));
     EXPECT_FALSE(CancellationError::isCancellation(std::make_exception_ptr(std::runtime_error("cancelled"))));
     EXPECT_FALSE(CancellationError::isCancellation(nullptr));
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+namespace clockTests {
+
 using namespace kestrovane;
 
 TEST(ClockTests, TheSystemHostClockIsTheMonotonicClock)
@@ -24,4 +26,6 @@ TEST(ClockTests, AManualClockMovesItsHostTimeWithItsOtherTimes)
     clock.advance(2.5);
     EXPECT_EQ(clock.hostNow(), 52.5);
     EXPECT_EQ(clock.continuousNow(), 52.5);
+}
+
 }

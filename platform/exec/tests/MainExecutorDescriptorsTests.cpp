@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <thread>
 
-namespace kestrovane {
+namespace kestrovane::mainExecutorDescriptorsTests {
 namespace {
 
 // Which of the two descriptors is readable within the wait.

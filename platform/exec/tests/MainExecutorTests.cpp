@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::mainExecutorTests {
 namespace {
 
 TEST(MainExecutorTest, PostedTasksRunInOrderIncludingTheOnesTheyPost)

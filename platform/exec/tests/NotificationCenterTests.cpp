@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::notificationCenterTests {
 namespace {
 
 struct Received {

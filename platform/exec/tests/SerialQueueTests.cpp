@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace serialQueueTests {
+
 using namespace kestrovane;
 
 TEST(SerialQueueTests, RunsJobsOneAtATimeInSubmissionOrderOnThePool)
@@ -141,4 +143,6 @@ TEST(SerialQueueTests, AFinishedWatchHasHandedItsCancellationToTheQueueSoThePool
     }
     ::close(pipe[0]);
     ::close(pipe[1]);
+}
+
 }

@@ -1,5 +1,7 @@
 #include "platform/exec/SlicedLoop.h"
 
+#include "tests/support/Patience.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,10 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::slicedLoopTests {
 namespace {
-
-constexpr auto patience = std::chrono::seconds(10);
 
 TEST(SlicedLoopTest, GivesTheOnlyThreadBackAfterEverySliceAndEndsOnce)
 {
@@ -49,10 +49,10 @@ TEST(SlicedLoopTest, GivesTheOnlyThreadBackAfterEverySliceAndEndsOnce)
                 events += failure ? "!" : ".";
                 ended.set_value();
             });
-        ASSERT_EQ(ended.get_future().wait_for(patience), std::future_status::ready);
+        ASSERT_EQ(ended.get_future().wait_for(test::patience), std::future_status::ready);
         std::promise<void> drained;
         pool.submit([&] { drained.set_value(); });
-        ASSERT_EQ(drained.get_future().wait_for(patience), std::future_status::ready);
+        ASSERT_EQ(drained.get_future().wait_for(test::patience), std::future_status::ready);
         EXPECT_EQ(events, test.expected);
     }
 }

@@ -1,6 +1,8 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
 
+#include "tests/support/Patience.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,10 +17,8 @@
 #include <thread>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::workerPoolTests {
 namespace {
-
-constexpr auto patience = std::chrono::seconds(10);
 
 TEST(WorkerPoolTest, TasksRunOnThePoolsOwnThreadsOnly)
 {
@@ -37,7 +37,7 @@ TEST(WorkerPoolTest, TasksRunOnThePoolsOwnThreadsOnly)
                 allDone.set_value();
         });
     }
-    ASSERT_EQ(allDone.get_future().wait_for(patience), std::future_status::ready);
+    ASSERT_EQ(allDone.get_future().wait_for(test::patience), std::future_status::ready);
     EXPECT_LE(threads.size(), 2u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
@@ -75,7 +75,7 @@ TEST(WorkerPoolTest, ShuttingDownStopsRunningTasksAndDropsTheRest)
             sawStop = stop.stop_requested();
         });
         pool.submit([&] { laterRan = true; });
-        ASSERT_EQ(started.get_future().wait_for(patience), std::future_status::ready);
+        ASSERT_EQ(started.get_future().wait_for(test::patience), std::future_status::ready);
     }
     EXPECT_TRUE(sawStop);
     EXPECT_FALSE(laterRan);
@@ -87,7 +87,7 @@ TEST(WorkerPoolTest, AFailingTaskLeavesTheThreadWorking)
     std::promise<void> next;
     pool.submit([] { throw std::runtime_error("broken task"); });
     pool.submit([&] { next.set_value(); });
-    EXPECT_EQ(next.get_future().wait_for(patience), std::future_status::ready);
+    EXPECT_EQ(next.get_future().wait_for(test::patience), std::future_status::ready);
 }
 
 TEST(WorkerPoolTest, ATaskThrowingAnyTypeIsLoggedAndLeavesThePoolWorking)
@@ -121,8 +121,8 @@ TEST(WorkerPoolTest, ATaskThrowingAnyTypeIsLoggedAndLeavesThePoolWorking)
         pool.submit([&] { first.set_value(); });
         pool.submit(testCase.throwing);
         pool.submit([&] { second.set_value(); });
-        ASSERT_EQ(first.get_future().wait_for(patience), std::future_status::ready);
-        ASSERT_EQ(second.get_future().wait_for(patience), std::future_status::ready);
+        ASSERT_EQ(first.get_future().wait_for(test::patience), std::future_status::ready);
+        ASSERT_EQ(second.get_future().wait_for(test::patience), std::future_status::ready);
         std::lock_guard guard(lock);
         EXPECT_EQ(faults, std::vector<std::string>(2, "A background task failed"));
     }
@@ -133,7 +133,7 @@ TEST(WorkerPoolTest, ATaskCanSubmitMoreWork)
     WorkerPool pool(1);
     std::promise<void> inner;
     pool.submit([&] { pool.submit([&] { inner.set_value(); }); });
-    EXPECT_EQ(inner.get_future().wait_for(patience), std::future_status::ready);
+    EXPECT_EQ(inner.get_future().wait_for(test::patience), std::future_status::ready);
 }
 
 TEST(WorkerPoolTest, TheSharedPoolHasBetweenTwoAndFourThreads)

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <fcntl.h>
 
+namespace atomicRenameCapabilityProbeTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -172,4 +174,6 @@ TEST(AtomicRenameCapabilityProbe, OnlyTheProbesOwnNameFormIsAScratchName)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(AtomicRenameCapabilityProbe::isScratchName(testCase.name), testCase.scratch);
     }
+}
+
 }

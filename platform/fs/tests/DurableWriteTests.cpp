@@ -3,20 +3,18 @@
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TmpfsVolumeRun.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+namespace durableWriteTests {
 
 using namespace kestrovane;
 
 namespace {
 
-mode_t modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder)
 {
@@ -127,4 +125,6 @@ TEST(DurableWrite, AFullVolumeReportsTheOutOfSpaceErrorAboutTheFileAndKeepsTheOl
     EXPECT_EQ(seen["errno"], std::to_string(ENOSPC));
     EXPECT_EQ(seen["content"], "old");
     EXPECT_EQ(seen["entries"], "1");
+}
+
 }

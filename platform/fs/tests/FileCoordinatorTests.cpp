@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace fileCoordinatorTests {
+
 using namespace kestrovane;
 using namespace std::chrono_literals;
 
@@ -126,4 +128,6 @@ TEST(FileCoordinatorDeathTest, CoordinatingAnItemAgainFromItsOwnAccessorIsAProgr
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(nested(), "coordinated again");
 #endif
+}
+
 }

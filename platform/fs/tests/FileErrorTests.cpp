@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace fileErrorTests {
+
 using namespace kestrovane;
 
 TEST(FileError, MissingFileErrorsAreRecognisedDirectlyAndThroughTheirUnderlyingError)
@@ -146,4 +148,6 @@ TEST(FileError, OnlyAWriteThatRanOutOfRoomBecomesTheOutOfSpaceErrorAboutTheFile)
             ADD_FAILURE() << "not the out-of-space file error";
         }
     }
+}
+
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <sys/stat.h>
 
+namespace fileSnapshotTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -208,4 +210,6 @@ TEST(FileSnapshot, RealChangesToAFileShowInTheComparisonsTheyShouldFail)
     EXPECT_FALSE(rewritten.sameHeldVersion(linked));
     std::filesystem::remove(folder / "second name");
     EXPECT_TRUE(linked.sameHeldVersion(snapshotAt(folder / "renamed")));
+}
+
 }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fileStatusTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -183,4 +185,6 @@ TEST(FileSystem, ChangingAModeByNameNeverFollowsALink)
 
     FileSystem::real().changeModeAt(AT_FDCWD, target.string(), 0600);
     EXPECT_EQ(FileSystem::real().statusAt(AT_FDCWD, target.string()).permissions(), 0600u);
+}
+
 }

@@ -9,6 +9,8 @@
 #include <sys/acl.h>
 #include <sys/xattr.h>
 
+namespace fileSystemAccessControlTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -194,4 +196,6 @@ TEST(FileSystemAccessControl, TheNoDumpFlagIsSetAndClearedWhereItIsKept)
     EXPECT_FALSE(refusing.setNoDump(descriptor.get(), true));
     refusing.fail(FileCall::inodeFlags, EPERM);
     EXPECT_THROW(refusing.setNoDump(descriptor.get(), true), PosixError);
+}
+
 }

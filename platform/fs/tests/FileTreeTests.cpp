@@ -3,6 +3,7 @@
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+namespace fileTreeTests {
 
 using namespace kestrovane;
 
@@ -20,12 +23,7 @@ FileDescriptor openFolder(const std::filesystem::path& path)
     return FileSystem::real().openAt(AT_FDCWD, path.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-mode_t modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 // Whether two descriptors are open on the same folder.
 bool sameFolder(int descriptor, const std::filesystem::path& path)
@@ -234,4 +232,6 @@ TEST(FileTree, CreatingFoldersBelowAFileOrADanglingLinkFails)
         EXPECT_THROW(FileSystem::real().openOrCreateDirectories(folder / relative, 0700), PosixError);
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
+}
+
 }

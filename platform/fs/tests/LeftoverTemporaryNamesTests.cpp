@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace leftoverTemporaryNamesTests {
+
 using namespace kestrovane;
 using Kind = LeftoverTemporaryNames::Kind;
 
@@ -96,4 +98,6 @@ TEST(LeftoverTemporaryNames, FilesOfThisProcessAreNeverOlderThanIt)
 
     EXPECT_FALSE(endingIn(".tmp", Kind::file).isLeftover(".ours-1.tmp", status, processStartTime()));
     EXPECT_TRUE(endingIn(".tmp", Kind::file).isLeftover(".ours-1.tmp", status, secondsAfterNow(1)));
+}
+
 }

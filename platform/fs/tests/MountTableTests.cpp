@@ -7,6 +7,8 @@
 
 #include "tests/support/TemporaryDirectory.h"
 
+namespace mountTableTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -94,6 +96,8 @@ TEST(MountTable, ALoopBackingFileIsReadFromTheDiskOfAPartition)
     EXPECT_EQ(MountTable::loopBackingFile(259, 0, sysfs.path()), "/home/a/Kestrovane.img");
     EXPECT_FALSE(MountTable::loopBackingFile(7, 4, sysfs.path()));
     EXPECT_FALSE(MountTable::loopBackingFile(8, 1, sysfs.path()));
+}
+
 }
 
 }

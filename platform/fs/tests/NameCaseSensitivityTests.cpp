@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/statfs.h>
 
+namespace nameCaseSensitivityTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -52,4 +54,6 @@ TEST(NameCaseSensitivity, APathThatDoesNotExistHasNoAnswer)
     test::TemporaryDirectory folder;
     EXPECT_EQ(namesAreCaseSensitive(folder / "missing"), std::nullopt);
     EXPECT_EQ(namesAreCaseSensitive(folder / "missing" / "deeper"), std::nullopt);
+}
+
 }

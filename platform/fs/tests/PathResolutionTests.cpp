@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace pathResolutionTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 
@@ -137,4 +139,6 @@ TEST(PathResolution, APathIsWithinABaseOnlyAtAWholeComponent)
         SCOPED_TRACE(std::string(testCase.path) + " in " + testCase.base);
         EXPECT_EQ(isSameOrDescendant(testCase.path, testCase.base), testCase.within);
     }
+}
+
 }

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace temporaryClipboardFolderTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -98,4 +100,6 @@ TEST(TemporaryClipboardFolder, PruningRemovesOldFilesThenTheOldestOverTheCount)
     TemporaryClipboardFolder::prune(FileSystem::real(), opened.descriptor.get(), at(now), 60, 3);
 
     EXPECT_EQ(names(opened.path), (std::vector<std::string> { ".hidden", "new 2", "new 3", "new 4", "sub" }));
+}
+
 }

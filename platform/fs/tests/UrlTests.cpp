@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace urlTests {
+
 using namespace kestrovane;
 
 TEST(Url, AcceptsUriReferencesAndRefusesEverythingElse)
@@ -265,4 +267,6 @@ TEST(Url, DerivedFileUrlsNameNoLocalFileTheirSourceDidNotName)
         EXPECT_EQ(testCase.url.string(), testCase.text);
         EXPECT_EQ(testCase.url.localFilePath(), testCase.localPath);
     }
+}
+
 }

@@ -4,6 +4,7 @@
 #include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TmpfsVolumeRun.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::userTrashTests {
 namespace {
 
 struct TrashFixture {
@@ -32,12 +33,7 @@ std::string infoPathLine(const std::string& info)
     return match[1];
 }
 
-unsigned modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    ::lstat(path.c_str(), &status);
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 TEST(UserTrash, MovesTheItemIntoTheHomeTrashWithAnInfoFile)
 {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace volumeCapacityTests {
+
 using namespace kestrovane;
 
 TEST(VolumeCapacity, AVolumeAnswersWhatIsLeftOnItAsItFills)
@@ -33,4 +35,6 @@ TEST(VolumeCapacity, APathThatDoesNotExistHasNoAnswer)
     auto present = availableCapacityForImportantUsage(folder.path());
     ASSERT_TRUE(present);
     EXPECT_GE(*present, 0);
+}
+
 }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+namespace rectTests {
+
 using namespace kestrovane;
 
 TEST(Rect, StandardizedTurnsNegativeSidesRound)
@@ -101,4 +103,6 @@ TEST(Rect, DescriptionWritesEveryNumberWithAFraction)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rectDescription(c.rect), c.expected);
     }
+}
+
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+namespace transform3DTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -44,4 +46,6 @@ TEST(Transform3D, ConcatAppliesTheFirstTransformFirst)
     auto point = project(concat(translate, scale), 1, 1);
     EXPECT_EQ(point[0], 12);
     EXPECT_EQ(point[1], 3);
+}
+
 }

@@ -13,6 +13,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace x11HotkeyGrabberTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -140,4 +142,6 @@ TEST(X11HotkeyGrabber, WithoutADisplayNothingCanBeGrabbed)
     EXPECT_FALSE(grabber.isAvailable());
     EXPECT_EQ(grabber.grab(1, XK_4, ControlMask), X11HotkeyGrabber::GrabResult::unavailable);
     EXPECT_FALSE(grabber.isKeyDown(1));
+}
+
 }

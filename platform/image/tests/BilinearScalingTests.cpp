@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace bilinearScalingTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -143,4 +145,6 @@ TEST(BilinearScaling, WideRowsMatchTheExactInterpolationThroughAndPastTheCaches)
                 ASSERT_LE(qRed(target.pixel(column, row)), qAlpha(target.pixel(column, row)));
             }
     }
+}
+
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace blockPixelationTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -123,4 +125,6 @@ TEST(BlockPixelation, AGridOriginShiftsTheBlocks)
     // Moving the origin by whole blocks changes nothing.
     EXPECT_EQ(blockPixelated(image, 4, 399, -398), shifted);
     EXPECT_EQ(blockPixelated(image, 4, 0, 0), blockPixelated(image, 4));
+}
+
 }

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace boundedImageDecoderTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -321,4 +323,6 @@ TEST(BoundedImageDecoderTests, AThumbnailOfAFileIsMadeFromItsWholePictureTurnedU
     EXPECT_EQ(thumbnail.size(), QSize(50, 100));
     // Turned a quarter clockwise: the stored top-left (red) quadrant is at the top right.
     EXPECT_EQ(pixelAt(thumbnail, 40, 10), qRgba(255, 0, 0, 255));
+}
+
 }

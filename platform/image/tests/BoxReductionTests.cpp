@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace boxReductionTests {
+
 using namespace kestrovane;
 
 TEST(BoxReduction, EachPixelIsTheMeanOfItsBlockAndShorterEdgeBlocksCountTheirOwnPixels)
@@ -101,4 +103,6 @@ TEST(BoxReduction, WideImagesAndLargeFactorsGiveTheExactRoundedMeanOfEveryBlock)
                     ASSERT_EQ(reduced.constScanLine(by)[bx * 4 + channel], (sums[channel] + pixels / 2) / pixels) << bx << ", " << by << " channel " << channel;
             }
     }
+}
+
 }

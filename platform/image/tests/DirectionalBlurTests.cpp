@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace directionalBlurTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -174,4 +176,6 @@ TEST(DirectionalBlur, TakesTheRoundedMeanAlongEachLineAtEveryAngle)
                 EXPECT_EQ(firstDifference(blurred, referenceBlurred(image, radius, angle)), "");
             }
     }
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace extentImageTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -114,4 +116,6 @@ TEST(ExtentImage, AlphaMasksKeepScaleOrClearEachPixel)
     EXPECT_EQ(none.pixel(1, 1), 0u);
     EXPECT_TRUE(maskedByAlpha(ExtentImage(image, { 100, 100 }), mask).isNull());
     EXPECT_TRUE(maskedByAlpha(ExtentImage(image), ExtentImage()).isNull());
+}
+
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace gaussianBlurTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -175,4 +177,6 @@ TEST(GaussianBlur, RowsSharedAmongThreadsGiveTheSamePixels)
     const QImage plain = filledImage(5, 4, qRgba(10, 20, 30, 255));
     EXPECT_EQ(gaussianBlurred(plain, std::numeric_limits<double>::quiet_NaN(), 4), plain);
     EXPECT_TRUE(gaussianBlurred(QImage(), 3, 4).isNull());
+}
+
 }

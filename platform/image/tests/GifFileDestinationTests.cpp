@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+namespace gifFileDestinationTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -186,4 +188,6 @@ TEST(GifFileDestination, QuantisesFramesIntoLocalColourMapsWithoutASharedTable)
         }
     }
     EXPECT_EQ(delaysOf(gif.get()), (std::vector<int> { 17, 16 }));
+}
+
 }

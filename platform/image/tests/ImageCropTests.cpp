@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace imageCropTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -115,4 +117,6 @@ TEST(ImageCrop, ACutWithNothingLeftIsNone)
         SCOPED_TRACE(testCase.name);
         EXPECT_FALSE(imageCutToPixels(testCase.image, testCase.pixels));
     }
+}
+
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imageEncodingTests {
+
 using namespace kestrovane;
 
 TEST(ImageEncoding, EncodedPngDecodesToTheSamePixels)
@@ -40,4 +42,6 @@ TEST(ImageEncoding, BytesThatAreNoWholeImageDecodeToNothing)
         SCOPED_TRACE(testCase.name);
         EXPECT_FALSE(decodedImage(testCase.bytes));
     }
+}
+
 }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace imageFileDestinationTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -150,4 +152,6 @@ TEST(ImageFileDestination, NoDestinationInAMissingFolderAndNoWriteOfANullOrSecon
     QImage wide(70000, 1, imagePixelFormat);
     wide.fill(Qt::black);
     EXPECT_FALSE(tooWide->addImageAndFinalize(wide, {}));
+}
+
 }

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace imageFileReaderTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -205,4 +207,6 @@ TEST(ImageFileReader, RefusesWhatIsNoReadablePictureFileAndSaysWhy)
         EXPECT_EQ(fieldValue(line, "path"), redactedLogValue);
         EXPECT_EQ(line.renderedText().find(file.filename().string()), std::string::npos);
     }
+}
+
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace imageOrientationTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -95,4 +97,6 @@ TEST(ImageOrientation, AQuarterTurnIsClockwise)
 TEST(ImageOrientation, ANullImageGivesNone)
 {
     EXPECT_FALSE(orientedImage(QImage(), 90, true, false));
+}
+
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace lanczosScalingTests {
+
 using namespace kestrovane;
 
 TEST(LanczosScaling, KeepsAFlatColourFlatAtEveryScale)
@@ -94,4 +96,6 @@ TEST(LanczosScaling, ShareWithinTheImageFallsAcrossItsEnds)
     // is missing; three quarters in, the negative lobe beyond it is missing and the share is held at 1.
     EXPECT_LT(lanczosShareWithin(9.75, 0, 10), 0.95);
     EXPECT_DOUBLE_EQ(lanczosShareWithin(9.25, 0, 10), 1);
+}
+
 }

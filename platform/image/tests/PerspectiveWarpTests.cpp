@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::perspectiveWarpTests {
 namespace {
 
 // 40 × 40: red in the top half (rows 0 to 19, the upper half of the y-up extent), blue below.

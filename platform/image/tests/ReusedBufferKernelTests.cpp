@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::reusedBufferKernelTests {
 namespace {
 
 // Colours that change from pixel to pixel, with some transparency.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace zoomBlurTests {
+
 using namespace kestrovane;
 
 TEST(ZoomBlur, StreaksAwayFromTheCentreAlongTheRay)
@@ -41,4 +43,6 @@ TEST(ZoomBlur, LeavesThePixelsForTinyOrNonFiniteAmounts)
     EXPECT_EQ(zoomBlurred(dot, QPointF(4, 4), nan), dot);
     EXPECT_EQ(zoomBlurred(dot, QPointF(nan, 4), 20), dot);
     EXPECT_TRUE(zoomBlurred(QImage(), QPointF(4, 4), 20).isNull());
+}
+
 }

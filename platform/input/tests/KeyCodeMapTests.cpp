@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::keyCodeMapTests {
 namespace {
 
 TEST(KeyCodeMap, KeysMapByPositionBothWays)

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::monotonicDeadlineTests {
 namespace {
 
 TEST(MonotonicDeadline, DeadlinesSaturateAndNeverLieBeforeNow)

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace kestrovane {
+namespace kestrovane::unixSocketAddressTests {
 namespace {
 
 TEST(UnixSocketAddress, HoldsPathsUpToTheSharedLimit)

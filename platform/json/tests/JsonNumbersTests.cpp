@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+namespace jsonNumbersTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -82,4 +84,6 @@ TEST(JsonNumbers, RangeCheckedReadNamesTheBounds)
         EXPECT_NE(error.message().find("outside 0 to 10"), std::string::npos);
         EXPECT_NE(error.message().find("limit"), std::string::npos);
     }
+}
+
 }

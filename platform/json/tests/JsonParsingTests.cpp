@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace jsonParsingTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -73,4 +75,6 @@ TEST(JsonParsing, ParsesOrdinaryDocuments)
     EXPECT_TRUE(value["sizes"][2].is_number_integer());
     EXPECT_TRUE(value["nested"]["none"].is_null());
     EXPECT_EQ(jsonDepth(value), 3u);
+}
+
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace jsonSchemaGuardsTests {
+
 using namespace kestrovane;
 using nlohmann::json;
 
@@ -55,4 +57,6 @@ TEST(JsonSchemaGuards, NamesThePathOfTheFirstNul)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(JsonSchemaGuards::nulPath(testCase.value), testCase.path);
     }
+}
+
 }

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+namespace jsonTextTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -172,4 +174,6 @@ TEST(JsonText, AStreamWithoutAPlaceInTheTreeIsAnError)
     StreamedJsonArrays streamed;
     streamed.add({ "project", "missing" }, 1, [](std::size_t, StreamedObjectWriter&) {});
     EXPECT_THROW(prettyJsonText(sampleDocument(), streamed), std::logic_error);
+}
+
 }

@@ -9,6 +9,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+namespace keyedCodingTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -151,4 +153,6 @@ TEST(KeyedWriter, WritesEveryKindOfMember)
         [](double value, const CodingPath& path) { return nlohmann::json(requireFinite(value, path)); });
     EXPECT_EQ(object.dump(),
         R"({"big":18446744073709551615,"child":1.5,"flag":true,"name":"Demo","present":30,"scale":0.5,"version":-3})");
+}
+
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace parsedJsonDocumentTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -286,4 +288,6 @@ TEST(ParsedJsonDocument, ReadsTextWhereItLiesWhenRoomFollowsIt)
         };
         EXPECT_EQ(read(std::string_view(buffer).substr(0, text.size()), room), read(text, 0));
     }
+}
+
 }

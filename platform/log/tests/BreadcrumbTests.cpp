@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace breadcrumbTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -100,4 +102,6 @@ TEST(Breadcrumb, HandledMessagesReachTheMessageSinkOfTheInnermostConnection)
         { "outer again", CrashReportLevel::info } };
     EXPECT_EQ(outer, expected);
     EXPECT_TRUE(breadcrumbs.empty());
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace expectedModalAppHangScopeTests {
+
 using namespace kestrovane;
 
 TEST(ExpectedModalAppHangScope, PausesOnTheFirstEntryAndResumesOnTheLastExit)
@@ -32,4 +34,6 @@ TEST(ExpectedModalAppHangScope, PausesOnTheFirstEntryAndResumesOnTheLastExit)
     bare.leave();
     EXPECT_EQ(bare.depth(), 0);
     EXPECT_EQ(&CrashReporter::expectedModalScope(), &CrashReporter::expectedModalScope());
+}
+
 }

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+namespace failureDiagnosticsTests {
+
 using namespace kestrovane;
 
 TEST(FailureDiagnosticsTests, DescribesTheErrorAndUpToTwoCausesBeneathIt)
@@ -87,4 +89,6 @@ TEST(FailureDiagnosticsTests, CodesWithoutANumberAreTheirDomainAndDomainsAreClea
         EXPECT_EQ(data["domain"], DiagnosticValue(entry.domain));
         EXPECT_EQ(data["code"], DiagnosticValue(entry.number));
     }
+}
+
 }

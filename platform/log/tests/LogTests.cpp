@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace logTests {
+
 using namespace kestrovane;
 
 TEST(Log, PrivateFieldsNeverReachTheOutput)
@@ -79,4 +81,6 @@ TEST(Log, EveryLineCarriesItsLoggersSubsystemAndCategory)
         EXPECT_EQ(lines.front().category, testCase.log.category());
         EXPECT_EQ(lines.front().consoleLine(), testCase.consoleLine);
     }
+}
+
 }

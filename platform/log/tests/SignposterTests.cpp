@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace signposterTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -106,4 +108,6 @@ TEST(Signposter, EndingAnIntervalTwiceIsReportedAsAnError)
     EXPECT_EQ(lines[0].level, LogLevel::error);
     EXPECT_EQ(lines[0].category, "Performance");
     EXPECT_EQ(lines[0].message, "[Error] Interval already ended");
+}
+
 }

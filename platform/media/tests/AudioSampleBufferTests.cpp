@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace audioSampleBufferTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -62,4 +64,6 @@ TEST(AudioSampleBufferTests, ListsOneBufferPerChannelOnlyWhenNonInterleaved)
     AudioSampleBuffer notReady(interleaved.description(), 10, {}, interleaved.bytes(), false);
     EXPECT_EQ(notReady.fillBufferList(list), AudioSampleBuffer::BufferListStatus::dataNotReady);
     EXPECT_EQ(list.count, 0u);
+}
+
 }

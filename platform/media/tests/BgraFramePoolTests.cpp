@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace bgraFramePoolTests {
+
 using namespace kestrovane;
 
 TEST(BgraFramePoolTests, HandsOutFramesOfItsSizeAndTakesThemBack)
@@ -64,4 +66,6 @@ TEST(BgraFramePoolTests, RefusesSizesItCannotHold)
         EXPECT_EQ(creation.status, entry.expected);
         EXPECT_EQ(creation.pool, nullptr);
     }
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace bgraFrameScalerTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -76,4 +78,6 @@ TEST(BgraFrameScalerTests, RefusesFramesWhoseBytesDoNotHoldTheirRows)
         EXPECT_EQ(destination.bytes, good.bytes);
         EXPECT_FALSE(scaler.scale(good, *bad));
     }
+}
+
 }

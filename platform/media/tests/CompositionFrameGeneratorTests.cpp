@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace compositionFrameGeneratorTests {
+
 using namespace kestrovane;
 using test::TemporaryDirectory;
 
@@ -285,4 +287,6 @@ TEST(CompositionFrameGenerator, APlanarAreaIsHandedOutInItsPlanesOnlyWhereThatIs
             }
         }
     }
+}
+
 }

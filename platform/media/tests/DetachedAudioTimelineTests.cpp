@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace detachedAudioTimelineTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -50,4 +52,6 @@ TEST(DetachedAudioTimeline, IntersectsRanges)
     EXPECT_EQ(MediaTime::compare(apart.start, MediaTime::make(12, 1)), 0);
     EXPECT_EQ(MediaTime::compare(apart.duration, MediaTime::zero()), 0);
     EXPECT_FALSE(seconds(0, 10).intersection(MediaTimeRange::invalid()).isValid());
+}
+
 }

@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+namespace mediaAssetTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -80,4 +82,6 @@ TEST(MediaAsset, TellsFilesWithoutPictureOrSamplesApart)
             EXPECT_EQ(error.mediaCode(), MediaError::Code::openFailed);
         }
     }
+}
+
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mediaCompositionTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -38,4 +40,6 @@ TEST(MediaComposition, RangesIntersect)
     EXPECT_EQ(range(0, 600).intersection(range(300, 600)), range(300, 300));
     EXPECT_EQ(range(0, 600).intersection(range(900, 600)).duration, MediaTime::make(0, 600));
     EXPECT_FALSE((MediaTimeRange { MediaTime::invalid(), MediaTime::make(1, 600) }.isNumeric()));
+}
+
 }

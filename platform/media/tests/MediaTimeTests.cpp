@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace mediaTimeTests {
+
 using namespace kestrovane;
 
 TEST(MediaTimeTests, AddsAndSubtractsAcrossTimeScales)
@@ -104,4 +106,6 @@ TEST(MediaTimeTests, MultipliesByAFactorInItsOwnScale)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(testCase.time.multipliedByFloat64(testCase.factor), testCase.expected);
     }
+}
+
 }

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace movSegmentWriterTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -289,4 +291,6 @@ TEST(MovSegmentWriterTests, AMovieWrittenInOnePieceEndsAtTheSessionEndAndKeepsNo
     }
     // The copy that replaced each movie left nothing of its own behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}
+
 }

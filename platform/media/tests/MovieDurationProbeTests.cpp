@@ -12,6 +12,8 @@
 #include <iterator>
 #include <sys/stat.h>
 
+namespace movieDurationProbeTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -111,4 +113,6 @@ TEST(MovieDurationProbe, OnlyAVideoStreamThatMovesMakesAMovie)
         EXPECT_EQ(probe->duration.has_value(), testCase.hasDuration);
         EXPECT_EQ(probeMovieDuration(path), probe->duration);
     }
+}
+
 }

@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+namespace outputVideoProbeTests {
+
 using namespace kestrovane;
 
 TEST(OutputVideoProbeTests, ReadsTheCodeAndLeavesUntaggedColourAbsent)
@@ -96,4 +98,6 @@ TEST(OutputVideoProbeTests, ReadsTheQuarterTurnsOfTheDisplayMatrix)
         EXPECT_EQ(format->clockwiseQuarterTurns, test.quarterTurns);
         EXPECT_EQ(format->width, 64) << "the coded size stays as stored";
     }
+}
+
 }

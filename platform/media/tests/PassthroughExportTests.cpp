@@ -13,6 +13,8 @@
 #include <fstream>
 #include <future>
 
+namespace passthroughExportTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -193,4 +195,6 @@ TEST(PassthroughComposition, RefusesRangesThatCannotBeLaid)
     composition.insertTimeRange(track, "b.mov", 0, second, MediaTime::make(600, 600));
     EXPECT_EQ(MediaTime::compare(composition.duration(), MediaTime::make(2, 1)), 0);
     EXPECT_THROW(composition.addTrack(MediaTrackKind::other), MediaError);
+}
+
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::rgbaPictureTests {
 namespace {
 
 TEST(RgbaPictureTests, BecomesAnImageWithTheSamePixels)

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace videoEncoderOptionsTests {
+
 using namespace kestrovane;
 
 TEST(VideoEncoderOptionsTests, MapsQualityToCrfAndProfileLevelsToProfiles)
@@ -162,4 +164,6 @@ TEST(VideoEncoderOptionsTests, ProbeOpensTheHevcEncoderAndListsItsQualityOption)
     auto refused = VideoEncoderProbe::probe(VideoCodecType::hevc, 0, 0, yuv420TenBitPixelFormatType);
     EXPECT_LT(refused.status, 0);
     EXPECT_FALSE(refused.supportedProperties);
+}
+
 }

@@ -15,7 +15,7 @@
 #include <limits>
 #include <stop_token>
 
-namespace kestrovane {
+namespace kestrovane::videoFileFrameSourceTests {
 namespace {
 
 using test::GeneratedClip;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace videoFrameEncoderTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -127,4 +129,6 @@ TEST(VideoFrameEncoderTests, APictureLeftUnwrittenOutsideItsAreaIsRefusedWhereNo
     EXPECT_FALSE(writeFrames(folder / "new run.mp4", false, [](int index) {
         return std::optional(ChangingArea { std::uint64_t(index < 5 ? 1 : 2), squareArea(index), index > 0 });
     }));
+}
+
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+namespace videoPixelBufferTests {
+
 using namespace kestrovane;
 
 TEST(VideoPixelBufferTests, LaysOutBgraAndTenBitPlanesForEverySize)
@@ -168,4 +170,6 @@ TEST(Yuv420TenBitConverterTests, AveragesEachBlockOverThePixelsItHoldsAtOddSizes
     // The corner block holds the red pixel alone.
     EXPECT_EQ(sample(1, 1, 1), 409);
     EXPECT_EQ(sample(2, 1, 1), 960);
+}
+
 }

@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+namespace videoSourceAssetTests {
+
 using namespace kestrovane;
 
 TEST(VideoSourceAsset, ReadsTheTracksLengthSizeTurnAndDataRateOfTheFirstVideoTrack)
@@ -117,4 +119,6 @@ TEST(VideoSourceAsset, AStopEndsALoadFromAPipeThatNeverDelivers)
     loading.join();
     ASSERT_TRUE(failure);
     EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
+}
+
 }

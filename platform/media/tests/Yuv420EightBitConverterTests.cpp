@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace yuv420EightBitConverterTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -337,4 +339,6 @@ TEST(Yuv420EightBitConverterTests, ARegionIsChromaAlignedOnWholeBlocksOrAtThePic
         EXPECT_EQ(Yuv420EightBitConverter::isChromaAligned(entry.rect, 21, 15), entry.aligned);
     }
     EXPECT_EQ(Yuv420EightBitConverter::bounding({ 2, 4, 10, 6 }, { 8, 0, 4, 20 }), (PictureRect { 2, 0, 10, 20 }));
+}
+
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace bundleDictionaryTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 
@@ -89,4 +91,6 @@ TEST(BundleDictionary, ReadsAnOpenFileFromItsStart)
     ASSERT_EQ(::read(fd, skipped, sizeof skipped), 4);
     EXPECT_EQ(BundleDictionary::decode(BundleDictionary::readBytes(fd)).at(std::string(BundleDictionary::executableKey)), "kestrovane");
     ::close(fd);
+}
+
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pathsTests {
+
 using namespace kestrovane;
 
 TEST(Paths, FollowsTheBaseDirectoryVariablesAndIgnoresRelativeOnes)
@@ -172,4 +174,6 @@ TEST(Paths, CanonicalPathResolvesLinksAndRefusesWhatCannotBeAPath)
     EXPECT_FALSE(Paths::canonicalPath(""));
     EXPECT_FALSE(Paths::canonicalPath(std::string_view("/tmp\0/x", 7)));
     EXPECT_FALSE(Paths::canonicalPath((root / "missing").string()));
+}
+
 }

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace peerCredentialsTests {
+
 using namespace kestrovane;
 
 TEST(PeerCredentials, TheKernelNamesAndPinsThePeerOfASocket)
@@ -61,4 +63,6 @@ TEST(PeerCredentials, WhatIsNoConnectedSocketHasNoPeer)
     FileDescriptor reading(pipeFds[0]), writing(pipeFds[1]);
     EXPECT_FALSE(PeerCredentials::ofSocket(reading.get()));
     EXPECT_FALSE(PeerCredentials::ofSocket(-1));
+}
+
 }

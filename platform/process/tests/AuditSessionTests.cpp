@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+namespace auditSessionTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -36,4 +38,6 @@ TEST(AuditSession, AChildSharesItsParentsSessionAndUnsetIsUnknown)
     // Once the process has gone its folder reads nothing: no session.
     child->isTerminated();
     EXPECT_FALSE(AuditSession::system().of(*handle));
+}
+
 }

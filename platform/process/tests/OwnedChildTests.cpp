@@ -1,21 +1,20 @@
 #include "platform/process/OwnedChild.h"
 #include "platform/fs/PosixError.h"
 #include "platform/process/ProcessTable.h"
+#include "platform/process/tests/ChildEnd.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
+namespace ownedChildTests {
+
 using namespace kestrovane;
 
 namespace {
 
-void waitForEnd(OwnedChild& child)
-{
-    pollfd watch { .fd = child.pidfd(), .events = POLLIN, .revents = 0 };
-    ASSERT_EQ(::poll(&watch, 1, 30'000), 1);
-}
+using test::waitForEnd;
 
 }
 
@@ -47,4 +46,6 @@ TEST(OwnedChild, PassesItsArgumentsAndReportsTheExit)
 TEST(OwnedChild, AProgramThatCannotStartThrows)
 {
     EXPECT_THROW(OwnedChild::spawn("/nonexistent/kestrovane", {}), PosixError);
+}
+
 }

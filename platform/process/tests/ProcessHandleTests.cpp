@@ -1,5 +1,6 @@
 #include "platform/process/OwnedChild.h"
 #include "platform/process/ProcessHandle.h"
+#include "platform/process/tests/ChildEnd.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+namespace processHandleTests {
 
 using namespace kestrovane;
 
@@ -19,11 +22,7 @@ struct stat statusOf(int fd)
     return status;
 }
 
-void waitForEnd(OwnedChild& child)
-{
-    pollfd watch { .fd = child.pidfd(), .events = POLLIN, .revents = 0 };
-    ASSERT_EQ(::poll(&watch, 1, 30'000), 1);
-}
+using test::waitForEnd;
 
 }
 
@@ -110,4 +109,6 @@ TEST(ProcessHandle, APinnedProcessIsReadThroughItsFolderUntilItEnds)
     child->isTerminated();
     EXPECT_FALSE(handle->readEntry("comm"));
     EXPECT_FALSE(ProcessHandle::pin(child->pid(), FileDescriptor()));
+}
+
 }

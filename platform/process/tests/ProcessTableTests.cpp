@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace processTableTests {
+
 using namespace kestrovane;
 
 TEST(ProcessTable, DescribesThisProcess)
@@ -213,4 +215,6 @@ TEST(ProcessTable, AVeryLongCommandLineIsCutNotRefused)
     pollfd watch { .fd = child->pidfd(), .events = POLLIN, .revents = 0 };
     ASSERT_EQ(::poll(&watch, 1, 30'000), 1);
     child->isTerminated();
+}
+
 }

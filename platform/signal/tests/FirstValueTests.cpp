@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace firstValueTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -50,4 +52,6 @@ TEST(FirstValue, ReleasingTheAnswerDropsTheWait)
     connection.reset();
     playing.set(true);
     EXPECT_EQ(calls, 0);
+}
+
 }

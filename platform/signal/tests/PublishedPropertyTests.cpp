@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace publishedPropertyTests {
+
 using namespace kestrovane;
 
 TEST(PublishedProperty, ObserverRunsAfterTheStoreForEveryAssignment)
@@ -36,4 +38,6 @@ TEST(PublishedProperty, NoObserverRunsBeforeTheOwnerInstallsIt)
     count.observe([&](const int& old) { olds.push_back(old); });
     count.set(7);
     EXPECT_EQ(olds, std::vector<int> { 6 });
+}
+
 }

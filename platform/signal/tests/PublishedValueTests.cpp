@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace publishedValueTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -104,4 +106,6 @@ TEST(PublishedValue, ConstructionStoresWithoutNotifying)
     EXPECT_EQ(notifications, 0);
     EXPECT_EQ(value->size(), 3u);
     EXPECT_EQ(*defaulted, 0);
+}
+
 }

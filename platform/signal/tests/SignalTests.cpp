@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace signalTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -222,4 +224,6 @@ TEST(Signal, SlotThatDestroysTheSignalEndsTheEmit)
     EXPECT_EQ(signal, nullptr);
     EXPECT_EQ(log, Log { "destroyer:1" });
     EXPECT_FALSE(after.isConnected());
+}
+
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace byteCountFormatterTests {
+
 using namespace kestrovane;
 
 TEST(ByteCountFormatterTests, FileSizesTakeTheSmallestUnitThatKeepsTheRoundedNumberBelowOneThousand)
@@ -80,4 +82,6 @@ TEST(ByteCountFormatterTests, UnitWordsAreLocalized)
     EXPECT_EQ(ByteCountFormatter().text(12, german), "12 Byte");
     EXPECT_EQ(ByteCountFormatter().text(12'345'678, german), "12.3 MB (de)");
     EXPECT_EQ(ByteCountFormatter().text(4'000, german), "4 KB");
+}
+
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace canonicalEquivalenceTests {
+
 using namespace kestrovane;
 
 TEST(CanonicalEquivalence, ComparesCanonicalFormsNotBytes)
@@ -51,4 +53,6 @@ TEST(CanonicalEquivalence, ComposesToNFCAndKeepsMalformedBytes)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(canonicallyComposed(testCase.input), testCase.expected);
     }
+}
+
 }

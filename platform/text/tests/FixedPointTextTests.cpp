@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 
+namespace fixedPointTextTests {
+
 using namespace kestrovane;
 
 TEST(FixedPointTextTests, WritesLikePrintfInTheCLocaleWhateverTheProcessLocale)
@@ -58,4 +60,6 @@ TEST(FixedPointTextTests, TrimmedTextDropsTrailingFractionZerosThenALonePoint)
         EXPECT_EQ(trimmedFixedPointText(entry.value, entry.digits), entry.expected);
     }
     std::setlocale(LC_NUMERIC, "C");
+}
+
 }

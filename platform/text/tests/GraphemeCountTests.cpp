@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace graphemeCountTests {
+
 using namespace kestrovane;
 
 TEST(GraphemeCount, CountsUserPerceivedCharacters)
@@ -46,4 +48,6 @@ TEST(GraphemeCount, IsSafeOnSeveralThreadsAtOnce)
         thread.join();
     for (auto count : counts)
         EXPECT_EQ(count, 400u);
+}
+
 }

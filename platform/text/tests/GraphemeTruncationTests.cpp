@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace graphemeTruncationTests {
+
 using namespace kestrovane;
 
 TEST(GraphemeTruncation, CutsOnlyBetweenWholeCharacters)
@@ -55,4 +57,6 @@ TEST(GraphemeTruncation, KeepsTheFirstCharactersByCount)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(prefixOfGraphemes(testCase.text, testCase.count), testCase.expected);
     }
+}
+
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace localizerTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -87,4 +89,6 @@ TEST(Localizer, LocaleNamesGiveTheirTableNames)
     EXPECT_TRUE(Localizer::tableNames("C.UTF-8").empty());
     EXPECT_TRUE(Localizer::tableNames("POSIX").empty());
     EXPECT_TRUE(Localizer::tableNames("../../etc/passwd").empty());
+}
+
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace numberTextTests {
+
 using namespace kestrovane;
 
 TEST(NumberTextTests, ShortestDigitsInPlainDecimalWithAnExponentOnlyFarFromOne)
@@ -43,4 +45,6 @@ TEST(NumberTextTests, ShortestDigitsInPlainDecimalWithAnExponentOnlyFarFromOne)
         EXPECT_EQ(NumberText::shortest(entry.value), entry.expected);
     }
     std::setlocale(LC_NUMERIC, "C");
+}
+
 }

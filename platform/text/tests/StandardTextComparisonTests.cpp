@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace standardTextComparisonTests {
+
 using namespace kestrovane;
 
 TEST(StandardTextComparisonTests, SortsNumbersInNamesByValueAndLettersAlphabetically)
@@ -24,4 +26,6 @@ TEST(StandardTextComparisonTests, OnlyTheSameTextIsEqual)
     EXPECT_NE(comparison.compare("Mic", "mic"), 0);
     EXPECT_LT(comparison.compare("Mic 02", "Mic 3"), 0);
     EXPECT_GT(comparison.compare("b", "a"), 0);
+}
+
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace kestrovane {
+namespace kestrovane::textBreaksTests {
 namespace {
 
 TEST(TextBreaksTest, GraphemeBoundariesAreByteOffsetsOfWholeClusters)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace textOrderTests {
+
 using namespace kestrovane;
 
 TEST(TextOrder, OrdersByCodePointsOfTheComposedForm)
@@ -53,4 +55,6 @@ TEST(UnicodeScalarsRepair, EveryByteThatStartsNoSequenceBecomesAReplacementChara
         EXPECT_EQ(UnicodeScalars::repaired(testCase.input), testCase.expected);
         EXPECT_TRUE(UnicodeScalars::isValidUtf8(UnicodeScalars::repaired(testCase.input)));
     }
+}
+
 }

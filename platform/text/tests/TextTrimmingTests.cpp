@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace textTrimmingTests {
+
 using namespace kestrovane;
 
 TEST(TextTrimming, RemovesUnicodeWhitespaceAndLineBreaksAtBothEnds)
@@ -25,4 +27,6 @@ TEST(TextTrimming, RemovesUnicodeWhitespaceAndLineBreaksAtBothEnds)
         SCOPED_TRACE(testCase.text);
         EXPECT_EQ(trimmedWhitespaceAndNewlines(testCase.text), testCase.trimmed);
     }
+}
+
 }

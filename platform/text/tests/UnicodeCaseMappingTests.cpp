@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace unicodeCaseMappingTests {
+
 using namespace kestrovane;
 
 TEST(UnicodeCaseMapping, UppercasesWithFullLocaleIndependentMapping)
@@ -45,4 +47,6 @@ TEST(UnicodeCaseMapping, LowercasesWithThePOSIXEnglishLocale)
         SCOPED_TRACE(testCase.input);
         EXPECT_EQ(lowercasedEnglishPOSIX(testCase.input), testCase.expected);
     }
+}
+
 }

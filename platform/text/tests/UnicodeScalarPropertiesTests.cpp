@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace unicodeScalarPropertiesTests {
+
 using namespace kestrovane;
 
 TEST(UnicodeScalarProperties, FirstScalarDecodesOneSequence)
@@ -50,4 +52,6 @@ TEST(UnicodeScalarProperties, ClassifiesControlFormatAndSeparatorScalars)
         EXPECT_EQ(isControlOrFormatScalar(testCase.scalar), testCase.controlOrFormat);
         EXPECT_EQ(isSeparatorScalar(testCase.scalar), testCase.separator);
     }
+}
+
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace unicodeScalarsTests {
+
 using namespace kestrovane;
 
 TEST(UnicodeScalars, CountsScalarsNotBytesOrCharacters)
@@ -59,4 +61,6 @@ TEST(UnicodeScalars, AcceptsTheEdgesOfEachRange)
     EXPECT_EQ(UnicodeScalars::count("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"), 7u);
     EXPECT_EQ(UnicodeScalars::count("\xED\x9F\xBF\xEE\x80\x80"), 2u);
     EXPECT_TRUE(UnicodeScalars::isValidUtf8("abcdefg\xC3\xA9hijklmnopqrstuvw\xF0\x9F\x98\x80xyz"));
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace iso8601Tests {
+
 using namespace kestrovane;
 using namespace std::chrono;
 
@@ -107,4 +109,6 @@ TEST(Iso8601, CoversYearsOneToNineThousandNineHundredNinetyNine)
     EXPECT_FALSE(Iso8601::isRepresentable(Iso8601::latest() + microseconds(1)));
     EXPECT_FALSE(Iso8601::isRepresentable(Iso8601::earliest() - microseconds(1)));
     EXPECT_EQ(Iso8601::instant("0000-01-01T00:00:00Z", Iso8601::Fraction::none), std::nullopt);
+}
+
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace undoManagerTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -131,4 +133,6 @@ TEST(UndoManager, StateFlagsDuringReplay)
     EXPECT_EQ(seen, (std::vector<std::string> { "undoing", "redoing" }));
     EXPECT_FALSE(manager.isUndoing());
     EXPECT_FALSE(manager.isRedoing());
+}
+
 }

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+namespace uuidTests {
+
 using namespace kestrovane;
 
 TEST(Uuid, RandomIdentifiersAreVersionFourVariantOneAndDistinct)
@@ -72,4 +74,6 @@ TEST(Uuid, DecodingReportsTypedErrorsWithThePath)
         }
     }
     EXPECT_EQ(Uuid::encode(*Uuid::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+}
+
 }

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::automationAgentSessionConsentGateTests {
 namespace {
 
 using Gate = AutomationAgentSessionConsentGate;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationAgentSessionConsentPromptTests {
 namespace {
 
 using Prompt = AutomationAgentSessionConsentPrompt;

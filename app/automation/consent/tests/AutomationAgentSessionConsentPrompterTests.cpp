@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationAgentSessionConsentPrompterTests {
 namespace {
 
 using Prompter = AutomationAgentSessionConsentPrompter;

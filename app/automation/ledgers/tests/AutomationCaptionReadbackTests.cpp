@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace kestrovane {
+namespace kestrovane::automationCaptionReadbackTests {
 namespace {
 
 using namespace AutomationCaptionReadback;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace automationCaptureOwnershipLedgerTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -188,4 +190,6 @@ TEST(AutomationCaptureDiscardPlan, AGoneEditorIsJudgedByTheFactsFrozenAtItsClose
     // A close without a discard request keeps the entry for a later one.
     EXPECT_EQ(Plan::chooseAfterClose(false, ledger.entry(project)), Plan { Plan::NotRequested {} });
     EXPECT_EQ(Plan::chooseAfterClose(true, std::nullopt), Plan { Plan::Refused { "not created by this automation session" } });
+}
+
 }

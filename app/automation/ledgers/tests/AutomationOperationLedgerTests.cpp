@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace automationOperationLedgerTests {
+
 using namespace kestrovane;
 using json = nlohmann::json;
 
@@ -341,4 +343,6 @@ TEST(AutomationOperationLedger, CompletionFillsTheRecoveryIdentityFromTheReplyBy
     }
     Ledger empty(1, 1, 1);
     EXPECT_FALSE(empty.recoveryIdentity(direct, Uuid::random()));
+}
+
 }

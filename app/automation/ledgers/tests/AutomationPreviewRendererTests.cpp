@@ -8,6 +8,7 @@
 #include "platform/fs/FileSystem.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/FileModes.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -18,18 +19,15 @@
 #include <limits>
 #include <sys/stat.h>
 
+namespace automationPreviewRendererTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 namespace Renderer = AutomationPreviewRenderer;
 
 namespace {
 
-mode_t modeOf(const fs::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 QImage frame(int width, int height, QColor color = Qt::blue)
 {
@@ -441,4 +439,6 @@ TEST(AutomationPreviewTasks, TheSweepRunsOnThePoolWithAWeekAtTheClocksTime)
     }
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(recent));
+}
+
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace automationRecordingMarkerLogTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -196,4 +198,6 @@ TEST(AutomationRecordingMarkerLog, AFullLogRefusesBeforeLookingAtTheLabel)
         }
         EXPECT_EQ(log, full);
     }
+}
+
 }

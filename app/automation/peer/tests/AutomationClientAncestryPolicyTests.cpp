@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace kestrovane {
+namespace kestrovane::automationClientAncestryPolicyTests {
 namespace {
 
 using enum AutomationProcessTrust;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationPeerAncestryTests {
 namespace {
 
 using enum AutomationProcessTrust;

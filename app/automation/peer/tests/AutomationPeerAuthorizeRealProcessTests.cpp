@@ -14,7 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::automationPeerAuthorizeRealProcessTests {
 namespace {
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::automationPeerAuthorizeTests {
 namespace {
 
 namespace fs = std::filesystem;

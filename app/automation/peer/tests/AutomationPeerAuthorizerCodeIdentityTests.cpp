@@ -14,7 +14,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
-namespace kestrovane {
+namespace kestrovane::automationPeerAuthorizerCodeIdentityTests {
 namespace {
 
 namespace fs = std::filesystem;

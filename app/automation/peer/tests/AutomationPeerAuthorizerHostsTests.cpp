@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::automationPeerAuthorizerHostsTests {
 namespace {
 
 namespace fs = std::filesystem;

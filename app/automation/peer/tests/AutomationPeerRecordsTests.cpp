@@ -5,7 +5,7 @@
 
 #include <unordered_set>
 
-namespace kestrovane {
+namespace kestrovane::automationPeerRecordsTests {
 namespace {
 
 using Failure = AutomationPeerAuthorizationResult::Failure;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterAreaArgumentsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterCaptionCommandsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

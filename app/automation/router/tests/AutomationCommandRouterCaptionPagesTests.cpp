@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterCaptionPagesTests {
 namespace {
 
 using namespace AutomationCommandRouter;

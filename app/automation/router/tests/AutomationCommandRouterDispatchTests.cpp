@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterDispatchTests {
 namespace {
 
 using namespace AutomationCommandRouter;

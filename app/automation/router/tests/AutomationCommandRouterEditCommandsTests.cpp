@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterEditCommandsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterExportJobsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterFramingCommandsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

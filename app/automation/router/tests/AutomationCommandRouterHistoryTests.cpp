@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterHistoryTests {
 namespace {
 
 using namespace AutomationCommandRouter;

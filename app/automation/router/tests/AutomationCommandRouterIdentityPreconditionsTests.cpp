@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterIdentityPreconditionsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

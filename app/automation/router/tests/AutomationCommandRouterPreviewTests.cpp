@@ -8,7 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterPreviewTests {
 namespace {
 
 using namespace AutomationCommandRouter;

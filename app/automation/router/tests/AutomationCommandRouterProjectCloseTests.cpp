@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterProjectCloseTests {
 namespace {
 
 using namespace AutomationCommandRouter;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace automationCommandRouterProjectResponseTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using AutomationCommandRouter::editCommandResponse;
@@ -160,4 +162,6 @@ TEST(AutomationCommandRouterProjectResponse, ARealSnapshotIsSentUpToTheByteCapAn
     EXPECT_EQ(edited["code"], "outcome_unknown");
     EXPECT_EQ(edited["error"], "the operation completed, but Kestrovane could not encode the updated project response");
     EXPECT_EQ(edited["projectId"], fixture.session());
+}
+
 }

@@ -4,7 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterReadersTests {
 namespace {
 
 using namespace AutomationCommandRouter;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterRecordStartTests {
 namespace {
 
 using namespace AutomationCommandRouter;

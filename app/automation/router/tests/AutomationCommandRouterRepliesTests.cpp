@@ -8,7 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterRepliesTests {
 namespace {
 
 using namespace AutomationCommandRouter;

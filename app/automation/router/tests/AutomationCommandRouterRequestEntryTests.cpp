@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterRequestEntryTests {
 namespace {
 
 using nlohmann::json;

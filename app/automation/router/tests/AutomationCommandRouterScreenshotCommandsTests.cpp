@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterScreenshotCommandsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

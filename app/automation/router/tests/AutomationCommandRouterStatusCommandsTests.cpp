@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterStatusCommandsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::automationCommandRouterVideoAnnotationsTests {
 namespace {
 
 using namespace AutomationCommandRouter;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace automationAuthorizationGateTests {
+
 using namespace kestrovane;
 using Gate = AutomationAuthorizationGate;
 using TransitionKind = Gate::Transition::Kind;
@@ -58,4 +60,6 @@ TEST(AutomationAuthorizationGate, OnlyAnActivatedCurrentGenerationLendsLeasesAnd
     ASSERT_TRUE(gate.activate(second));
     EXPECT_FALSE(gate.isCurrent({ first }));
     EXPECT_TRUE(gate.isCurrent({ second }));
+}
+
 }

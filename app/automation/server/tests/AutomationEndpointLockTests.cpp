@@ -10,6 +10,8 @@
 #include <functional>
 #include <unordered_set>
 
+namespace automationEndpointLockTests {
+
 using namespace kestrovane;
 using Lock = AutomationEndpointLock;
 using Result = Lock::AcquisitionResult;
@@ -113,4 +115,6 @@ TEST(AutomationEndpointLock, AcquisitionResultsCompareAndHash)
     EXPECT_EQ(set.size(), values.size());
     EXPECT_EQ(Result::acquired(lock), values.front());
     EXPECT_EQ(std::hash<Result> {}(Result::acquired(lock)), std::hash<Result> {}(values.front()));
+}
+
 }

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <functional>
 
+namespace automationEndpointSetupTests {
+
 using namespace kestrovane;
 using Setup = AutomationEndpointSetup;
 using Result = Setup::Result;
@@ -337,4 +339,6 @@ TEST(AutomationEndpointSetup, AProgramStartedAfterwardsDoesNotInheritTheEndpoint
     EXPECT_FALSE(child.firstLine.empty());
     EXPECT_EQ(child.firstLine.find(listening), std::string::npos) << child.firstLine;
     EXPECT_EQ(child.firstLine.find(".lock"), std::string::npos) << child.firstLine;
+}
+
 }

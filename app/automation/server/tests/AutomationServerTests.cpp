@@ -23,6 +23,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace automationServerTests {
+
 using namespace kestrovane;
 using State = AutomationServerRuntimeState;
 using Kind = State::Kind;
@@ -710,4 +712,6 @@ TEST(AutomationServer, DestroyingAListeningServerRemovesItsEndpointAndFreesTheLo
         fixture.server->setEnabled(true);
         ASSERT_TRUE(fixture.eventually([&] { return fixture.server->status().state().get().kind == Kind::listening; }));
     }
+}
+
 }

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace automationSocketIORequestTests {
+
 using namespace kestrovane;
 using namespace AutomationSocketIO;
 using Kind = ReadResult::Kind;
@@ -130,4 +132,6 @@ TEST(AutomationSocketIORequest, TheServersRepliesAreCompactWithTheirKeysInOrder)
         EXPECT_EQ(parsed["details"], testCase.details);
         EXPECT_EQ(parsed.dump(), text);
     }
+}
+
 }

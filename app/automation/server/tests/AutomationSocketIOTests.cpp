@@ -15,6 +15,8 @@
 #include <thread>
 #include <unordered_set>
 
+namespace automationSocketIOTests {
+
 using namespace kestrovane;
 using namespace kestrovane::AutomationSocketIO;
 using Channel = DistributionConfiguration::Channel;
@@ -517,4 +519,6 @@ TEST(AutomationSocketIO, OwnedRemovalTouchesOnlyTheSocketItMade)
         EXPECT_EQ(removeOwnedEndpoint(support.endpoint, identity, fileSystem), testCase.gone);
         EXPECT_EQ(test::entryStatus(support.endpoint).has_value(), testCase.entryStays);
     }
+}
+
 }

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+namespace annotationTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -165,4 +167,6 @@ TEST(Annotation, WritingANonFiniteCoordinateFailsAndColoursAreNormalised)
     auto wide = annotationFrom(R"({"line": {"start": [0, 0], "end": [1, 1]}})");
     wide.lineWidth = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(codingFailure([&] { Annotation::encode(wide); }));
+}
+
 }

@@ -3,15 +3,18 @@
 #include "platform/image/BlockPixelation.h"
 #include "platform/image/GaussianBlur.h"
 #include "platform/image/ImageFormat.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace mosaicFilterTests {
 
 using namespace kestrovane;
 
 namespace {
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 QImage checkerImage(int width, int height)
 {
@@ -98,4 +101,6 @@ TEST(MosaicFilter, AnImageTheKernelsCannotHoldGivesNothing)
         SCOPED_TRACE(int(style));
         EXPECT_FALSE(MosaicFilter::filteredImage(wide, style, 20, { 1920, 1080 }).has_value());
     }
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include "app/model/tests/ModelTestSupport.h"
 
+namespace videoAnnotationTimingMigrationTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -167,4 +169,6 @@ TEST(VideoAnnotationTimingMigration, ManyIdenticalCopiesOnOneClipStayInOrder)
         annotations.push_back(copyOn(first, only));
     auto result = VideoAnnotationTimingMigration::migrated(annotations, { only });
     EXPECT_EQ(idsOf(result), idsOf(annotations));
+}
+
 }

@@ -1,8 +1,11 @@
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/tests/ModelTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <limits>
+
+namespace videoAnnotationTimingOperationsTests {
 
 using namespace kestrovane;
 
@@ -10,8 +13,8 @@ namespace {
 
 using Range = VideoAnnotationTiming::DisplayRange;
 using Entrance = VideoAnnotationTiming::Entrance;
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using test::notANumber;
+using test::infinity;
 
 // A clip showing [sourceStart, sourceEnd] of media available over [availableStart, availableEnd].
 Clip trimmedClip(double sourceStart, double sourceEnd, double availableStart, double availableEnd)
@@ -256,4 +259,6 @@ TEST(VideoAnnotationTimingOperations, DuplicatePlacementPrefersAfterThenBeforeTh
         EXPECT_DOUBLE_EQ(placed.lowerBound, testCase.expected.lowerBound);
         EXPECT_DOUBLE_EQ(placed.upperBound, testCase.expected.upperBound);
     }
+}
+
 }

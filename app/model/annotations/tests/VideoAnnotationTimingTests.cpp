@@ -1,16 +1,19 @@
 #include "app/model/annotations/Annotation.h"
 #include "app/model/annotations/VideoAnnotationTiming.h"
 #include "app/model/tests/ModelTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <limits>
+
+namespace videoAnnotationTimingTests {
 
 using namespace kestrovane;
 
 namespace {
 
 using Range = VideoAnnotationTiming::DisplayRange;
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using test::notANumber;
+using test::infinity;
 
 }
 
@@ -98,4 +101,6 @@ TEST(VideoAnnotationTiming, AnEntranceOnItsOwnNeverFailsOnUnknownText)
     EXPECT_EQ(VideoAnnotationTiming::decodeEntrance(parseJson(R"("fade")")), VideoAnnotationTiming::Entrance::fade);
     EXPECT_EQ(VideoAnnotationTiming::decodeEntrance(parseJson(R"("Fade")")), VideoAnnotationTiming::Entrance::none);
     EXPECT_TRUE(codingFailure([] { VideoAnnotationTiming::decodeEntrance(parseJson("3")); }));
+}
+
 }

@@ -1,6 +1,8 @@
 #include "app/model/captions/CaptionAppearance.h"
 #include "app/model/tests/ModelTestSupport.h"
 
+namespace captionAppearanceTests {
+
 using namespace kestrovane;
 using Style = CaptionAppearance::Style;
 
@@ -62,4 +64,6 @@ TEST(CaptionAppearance, WrongTypesFailTheRead)
         SCOPED_TRACE(text);
         EXPECT_TRUE(codingFailure([&] { CaptionAppearance::decode(parseJson(text), { "captionAppearance" }); }));
     }
+}
+
 }

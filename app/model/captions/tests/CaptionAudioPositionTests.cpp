@@ -7,12 +7,10 @@
 
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::captionAudioPositionTests {
 namespace {
 
 using OperationKind = CaptionOperationError::Kind;
-
-constexpr auto operationFailure = &failureKind<CaptionOperationError>;
 
 TEST(CaptionAudioPositionTest, TheLaterClipWinsAtABoundary)
 {

@@ -2,17 +2,10 @@
 
 #include "app/model/captions/CaptionOperationError.h"
 
-namespace kestrovane {
+namespace kestrovane::captionOperationsTests {
 namespace {
 
 using Kind = CaptionOperationError::Kind;
-
-constexpr auto operationFailure = &failureKind<CaptionOperationError>;
-
-TranscriptWord word(std::string text, double start, double end)
-{
-    return TranscriptWord::make(std::move(text), timeRange(start, end));
-}
 
 // A document whose one caption is `caption`, made from a recognition of the same id, text and range.
 TranscriptDocument documentOf(std::vector<TranscriptCaption> captions)
@@ -21,11 +14,6 @@ TranscriptDocument documentOf(std::vector<TranscriptCaption> captions)
     for (const auto& caption : captions)
         segments.push_back({ caption.id, caption.audioRange, caption.text });
     return TranscriptDocument(TranscriptRecognitionCandidate(testRecognition(segments), captions));
-}
-
-TranscriptCaption plainCaption(std::string text, double start, double end)
-{
-    return { Uuid::random(), timeRange(start, end), std::move(text), std::nullopt };
 }
 
 TEST(CaptionOperationsTest, SplittingChecksTheOffsetAndKeepsSpacesWhereTheyAre)
@@ -87,7 +75,7 @@ TEST(CaptionOperationsTest, SplitTimesAndTheirLimits)
 
 TEST(CaptionOperationsTest, SplittingBetweenWordsCutsInTheGap)
 {
-    TranscriptCaption caption { Uuid::random(), timeRange(0, 2), "Hello world", std::vector { word("Hello", 0, 1), word(" world", 1.4, 2) } };
+    TranscriptCaption caption { Uuid::random(), timeRange(0, 2), "Hello world", std::vector { testWord("Hello", 0, 1), testWord(" world", 1.4, 2) } };
     auto document = documentOf({ caption });
     auto between = document;
     between.splitCaption(caption.id, { 5 }, 1.1, Uuid::random());
@@ -147,8 +135,8 @@ TEST(CaptionOperationsTest, MergingRangesAndWords)
     EXPECT_EQ(document.captions()[0].audioRange, timeRange(0, 3));
     EXPECT_EQ(operationFailure([&] { document.mergeCaptionWithNext(later.id); }), Kind::noNextCaption);
 
-    TranscriptCaption hello { Uuid::random(), timeRange(0, 1), "Hello", std::vector { word("Hello", 0, 1) } };
-    TranscriptCaption world { Uuid::random(), timeRange(1, 2), "world", std::vector { word("world", 1, 2) } };
+    TranscriptCaption hello { Uuid::random(), timeRange(0, 1), "Hello", std::vector { testWord("Hello", 0, 1) } };
+    TranscriptCaption world { Uuid::random(), timeRange(1, 2), "world", std::vector { testWord("world", 1, 2) } };
     auto timed = documentOf({ hello, world });
     timed.mergeCaptionWithNext(hello.id);
     ASSERT_TRUE(timed.captions()[0].words);
@@ -160,7 +148,7 @@ TEST(CaptionOperationsTest, MergingRangesAndWords)
     EXPECT_FALSE(halfTimed.captions()[0].words);
 
     // The second caption's first word starts before the first caption's last word ends.
-    TranscriptCaption overlapping { Uuid::random(), timeRange(0.5, 2), "world", std::vector { word("world", 0.5, 2) } };
+    TranscriptCaption overlapping { Uuid::random(), timeRange(0.5, 2), "world", std::vector { testWord("world", 0.5, 2) } };
     auto tangled = documentOf({ hello, overlapping });
     const auto before = tangled;
     EXPECT_EQ(operationFailure([&] { tangled.mergeCaptionWithNext(hello.id); }), Kind::cannotMerge);
@@ -214,7 +202,7 @@ TEST(CaptionOperationsTest, MessagesAreTheUsersWords)
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::captionOperationsTests {
 namespace {
 
 TEST(CaptionTextRulesTest, SeparatorRulesInTheirOrder)

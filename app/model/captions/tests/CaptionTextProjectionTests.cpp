@@ -2,7 +2,7 @@
 
 #include "app/model/captions/CaptionTextProjection.h"
 
-namespace kestrovane {
+namespace kestrovane::captionTextProjectionTests {
 namespace {
 
 // Reports fixed offsets, so the projection's own rules are tested apart from the word segmentation.
@@ -17,11 +17,6 @@ public:
 private:
     std::vector<std::int64_t> m_offsets;
 };
-
-TranscriptCaption plainCaption(std::string text, double start, double end)
-{
-    return { Uuid::random(), timeRange(start, end), std::move(text), std::nullopt };
-}
 
 TEST(CaptionTextProjectionTest, WithoutWordsTheTextIsCutAtTheNearestWordBoundary)
 {

@@ -4,18 +4,13 @@
 #include "app/model/captions/CaptionTimelineMapper.h"
 #include "app/model/captions/CaptionTimelineMappingError.h"
 
-namespace kestrovane {
+namespace kestrovane::captionTimelineMapperTests {
 namespace {
 
 using Basis = TranscriptCaptionCue::SplitBasis;
 using MappingKind = CaptionTimelineMappingError::Kind;
 
 const Uuid recognitionID = *Uuid::fromString("0A5C7D8E-1111-4222-8333-944455556666");
-
-TranscriptCaption plainCaption(std::string text, double start, double end)
-{
-    return { Uuid::random(), timeRange(start, end), std::move(text), std::nullopt };
-}
 
 std::vector<TranscriptCaptionCue> cuesOf(const std::vector<TranscriptCaption>& captions, const std::vector<Clip>& clips,
     const TranscriptAudioMap& map = straightAudioMap())

@@ -4,10 +4,10 @@
 #include "app/model/captions/CaptionTimelineMapper.h"
 #include "app/model/captions/CaptionTimingEditor.h"
 
-namespace kestrovane {
+namespace kestrovane::captionTimingEditorTests {
 namespace {
 
-using Kind = CaptionTimingEditingError::Kind;
+using EditingKind = CaptionTimingEditingError::Kind;
 
 constexpr auto timingFailure = &failureKind<CaptionTimingEditingError>;
 
@@ -39,8 +39,8 @@ TEST(CaptionTimingEditorTest, BoundsAreTheUncutStretchAroundTheCue)
 
     auto moved = CaptionTimingEditor::audioRange(cues[0], 1, 6, setup.document, setup.clips);
     EXPECT_EQ(moved, timeRange(1, 7));
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::audioRange(cues[0], -0.001, 3, setup.document, setup.clips); }), Kind::outOfBounds);
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::audioRange(cues[0], 3, 3, setup.document, setup.clips); }), Kind::invalidInput);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::audioRange(cues[0], -0.001, 3, setup.document, setup.clips); }), EditingKind::outOfBounds);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::audioRange(cues[0], 3, 3, setup.document, setup.clips); }), EditingKind::invalidInput);
 }
 
 TEST(CaptionTimingEditorTest, AnEdgeThatDoesNotMoveKeepsItsStoredValue)
@@ -62,20 +62,20 @@ TEST(CaptionTimingEditorTest, RefusesPartialAmbiguousAndStaleCues)
     auto cut = fixture({ testSegment("Hello world", 3, 10) }, { testClip(0, 5), testClip(8, 12) });
     auto pieces = cut.cues();
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(pieces[0], cut.document, cut.clips); }), Kind::partialPhrase);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(pieces[0], cut.document, cut.clips); }), EditingKind::partialPhrase);
 
     auto twice = fixture({ testSegment("Hi", 1, 2) }, { testClip(0, 5), testClip(0, 5) });
     auto copies = twice.cues();
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(copies[0], twice.document, twice.clips); }), Kind::ambiguousSegment);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(copies[0], twice.document, twice.clips); }), EditingKind::ambiguousSegment);
 
     auto plain = fixture({ testSegment("Hi", 1, 2) }, { testClip(0, 5) });
     auto cue = plain.cues().at(0);
     auto replaced = fixture({ testSegment("Hi", 1, 2) }, plain.clips);
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, replaced.document, plain.clips); }), Kind::staleCue);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, replaced.document, plain.clips); }), EditingKind::staleCue);
     auto edited = plain.document;
     edited.replaceCaption(edited.captions()[0].replacingText("Ho"));
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, edited, plain.clips); }), Kind::staleCue);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, edited, plain.clips); }), EditingKind::staleCue);
 }
 
 TEST(CaptionTimingEditorTest, TheBoundsEndWhereTheAudioMapSkips)
@@ -86,7 +86,7 @@ TEST(CaptionTimingEditorTest, TheBoundsEndWhereTheAudioMapSkips)
     // Audio 5 to 6 is a gap the source skips, so the run, and the bounds, end at the gap.
     auto context = CaptionTimingEditor::context(cue, setup.document, setup.clips);
     EXPECT_EQ(context.bounds, timeRange(0, 5));
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::audioRange(cue, 3, 5.5, setup.document, setup.clips); }), Kind::outOfBounds);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::audioRange(cue, 3, 5.5, setup.document, setup.clips); }), EditingKind::outOfBounds);
 }
 
 TEST(CaptionTimingEditorTest, WorkIsBoundedBeforeItIsDone)
@@ -102,12 +102,12 @@ TEST(CaptionTimingEditorTest, WorkIsBoundedBeforeItIsDone)
     std::vector<Clip> clips;
     for (int index = 0; index < 10000; ++index)
         clips.push_back(testClip(1000 + index, 1000.5 + index));
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, setup.document, clips); }), Kind::staleCue);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, setup.document, clips); }), EditingKind::staleCue);
     clips.push_back(testClip(50000, 50001));
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, setup.document, clips); }), Kind::tooComplex);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, setup.document, clips); }), EditingKind::tooComplex);
 
     std::vector<Clip> tooMany(20001, testClip(0, 1));
-    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, setup.document, tooMany); }), Kind::tooComplex);
+    EXPECT_EQ(timingFailure([&] { CaptionTimingEditor::context(cue, setup.document, tooMany); }), EditingKind::tooComplex);
 }
 
 }

@@ -6,13 +6,11 @@
 
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::keptSourceRangesTests {
 namespace {
 
 using EngineKind = TranscriptionEngineFailure::Kind;
 using Ranges = std::vector<TranscriptTimeRange>;
-
-constexpr auto engineFailure = &failureKind<TranscriptionEngineFailure>;
 
 TEST(KeptSourceRangesTest, NormalizeSortsMergesAndDropsShortRanges)
 {

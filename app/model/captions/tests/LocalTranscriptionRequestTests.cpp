@@ -3,12 +3,10 @@
 #include "app/model/captions/LocalTranscriptionRequest.h"
 #include "services/transcription/contract/TranscriptionEngineFailure.h"
 
-namespace kestrovane {
+namespace kestrovane::localTranscriptionRequestTests {
 namespace {
 
 using EngineKind = TranscriptionEngineFailure::Kind;
-
-constexpr auto engineFailure = &failureKind<TranscriptionEngineFailure>;
 
 LocalTranscriptionRequest request(TranscriptAudioMap map = straightAudioMap(10))
 {

@@ -1,7 +1,7 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
-namespace kestrovane {
+namespace kestrovane::transcriptAudioMapTests {
 namespace {
 
 TranscriptAudioMap::Span span(double audioStart, double audioEnd, double sourceStart, double sourceEnd)

@@ -1,13 +1,8 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
-namespace kestrovane {
+namespace kestrovane::transcriptCaptionTests {
 namespace {
-
-TranscriptWord word(std::string text, double start, double end)
-{
-    return TranscriptWord::make(std::move(text), timeRange(start, end));
-}
 
 TranscriptCaption caption(std::string text, double start, double end, std::optional<std::vector<TranscriptWord>> words = std::nullopt)
 {
@@ -16,7 +11,7 @@ TranscriptCaption caption(std::string text, double start, double end, std::optio
 
 TEST(TranscriptCaptionTest, WordsMustSpellTheTextInOrderInsideTheCaption)
 {
-    std::vector<TranscriptWord> helloWorld { word(" Hello", 1.0, 1.4), word(" world", 1.4, 2.0) };
+    std::vector<TranscriptWord> helloWorld { testWord(" Hello", 1.0, 1.4), testWord(" world", 1.4, 2.0) };
     struct Case {
         const char* name;
         TranscriptCaption caption;
@@ -25,16 +20,16 @@ TEST(TranscriptCaptionTest, WordsMustSpellTheTextInOrderInsideTheCaption)
     std::vector<Case> cases = {
         { "words spell the text", caption(" Hello world", 1.0, 2.0, helloWorld), true },
         { "text lacks the leading space", caption("Hello world", 1.0, 2.0, helloWorld), false },
-        { "gap between words", caption("ab", 0, 3, std::vector { word("a", 0, 1), word("b", 2, 3) }), true },
-        { "overlapping words", caption("ab", 0, 3, std::vector { word("a", 0, 1.5), word("b", 1, 3) }), false },
-        { "first word before the caption", caption("ab", 1, 3, std::vector { word("a", 0.5, 1.5), word("b", 2, 3) }), false },
-        { "last word after the caption", caption("ab", 0, 3, std::vector { word("a", 0, 1), word("b", 2, 3.5) }), false },
+        { "gap between words", caption("ab", 0, 3, std::vector { testWord("a", 0, 1), testWord("b", 2, 3) }), true },
+        { "overlapping words", caption("ab", 0, 3, std::vector { testWord("a", 0, 1.5), testWord("b", 1, 3) }), false },
+        { "first word before the caption", caption("ab", 1, 3, std::vector { testWord("a", 0.5, 1.5), testWord("b", 2, 3) }), false },
+        { "last word after the caption", caption("ab", 0, 3, std::vector { testWord("a", 0, 1), testWord("b", 2, 3.5) }), false },
         { "empty words, empty text", caption("", 0, 1, std::vector<TranscriptWord> {}), true },
         { "empty words, one letter", caption("a", 0, 1, std::vector<TranscriptWord> {}), false },
-        { "canonically equal spelling", caption("e\xCC\x81", 0, 1, std::vector { word("\xC3\xA9", 0, 1) }), true },
+        { "canonically equal spelling", caption("e\xCC\x81", 0, 1, std::vector { testWord("\xC3\xA9", 0, 1) }), true },
         { "text of 65,536 bytes", caption(std::string(65536, 'a'), 0, 1), true },
         { "text of 65,537 bytes", caption(std::string(65537, 'a'), 0, 1), false },
-        { "65,537 bytes with words", caption(std::string(65537, 'a'), 0, 1, std::vector { word(std::string(65536, 'a'), 0, 0.5), word("a", 0.5, 1) }), false },
+        { "65,537 bytes with words", caption(std::string(65537, 'a'), 0, 1, std::vector { testWord(std::string(65536, 'a'), 0, 0.5), testWord("a", 0.5, 1) }), false },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -47,8 +42,8 @@ TEST(TranscriptCaptionTest, WordsMustSpellTheTextInOrderInsideTheCaption)
 
 TEST(TranscriptCaptionTest, WordsNeedTextOfBoundedSize)
 {
-    EXPECT_EQ(transcriptFailure([] { word("", 0, 1); }), TranscriptError::Kind::invalidRecognition);
-    EXPECT_EQ(transcriptFailure([] { word(std::string(65537, 'a'), 0, 1); }), TranscriptError::Kind::invalidRecognition);
+    EXPECT_EQ(transcriptFailure([] { testWord("", 0, 1); }), TranscriptError::Kind::invalidRecognition);
+    EXPECT_EQ(transcriptFailure([] { testWord(std::string(65537, 'a'), 0, 1); }), TranscriptError::Kind::invalidRecognition);
 }
 
 TEST(TranscriptCaptionTest, ListRules)
@@ -75,15 +70,15 @@ TEST(TranscriptCaptionTest, WordTextsOfAllCaptionsAreBounded)
     std::vector<TranscriptCaption> captions;
     std::string text(65536, 'a');
     for (int index = 0; index < 128; ++index)
-        captions.push_back(caption(text, index, index + 1, std::vector { word(text, index, index + 1) }));
+        captions.push_back(caption(text, index, index + 1, std::vector { testWord(text, index, index + 1) }));
     EXPECT_NO_THROW(TranscriptCaption::validate(captions, map));
-    captions.push_back(caption("b", 500, 501, std::vector { word("b", 500, 501) }));
+    captions.push_back(caption("b", 500, 501, std::vector { testWord("b", 500, 501) }));
     EXPECT_EQ(transcriptFailure([&] { TranscriptCaption::validate(captions, map); }), TranscriptError::Kind::invalidRecognition);
 }
 
 TEST(TranscriptCaptionTest, ReplacingTextKeepsWordsOnlyWhileTheyStillSpellIt)
 {
-    auto original = caption("Hello world", 0, 2, std::vector { word("Hello", 0, 1), word(" world", 1, 2) });
+    auto original = caption("Hello world", 0, 2, std::vector { testWord("Hello", 0, 1), testWord(" world", 1, 2) });
     auto same = original.replacingText("Hello world");
     ASSERT_TRUE(same.words);
     EXPECT_EQ(same.words->size(), 2u);
@@ -96,7 +91,7 @@ TEST(TranscriptCaptionTest, ReplacingTextKeepsWordsOnlyWhileTheyStillSpellIt)
 
 TEST(TranscriptCaptionTest, ReplacingTimingCarriesWordsWithExactEndpoints)
 {
-    auto original = caption("abc", 10, 20, std::vector { word("a", 10, 12), word("b", 12, 14), word("c", 17, 20) });
+    auto original = caption("abc", 10, 20, std::vector { testWord("a", 10, 12), testWord("b", 12, 14), testWord("c", 17, 20) });
     auto moved = original.replacingTiming(timeRange(10, 15));
     ASSERT_TRUE(moved.words);
     EXPECT_EQ((*moved.words)[0].audioRange, timeRange(10, 11));
@@ -110,7 +105,7 @@ TEST(TranscriptCaptionTest, ReplacingTimingCarriesWordsWithExactEndpoints)
     EXPECT_FALSE(caption("x", 10, 20).replacingTiming(timeRange(0, 1)).words);
 
     // A word a billionth of the caption long vanishes when the caption shrinks to almost nothing.
-    auto tiny = caption("ab", 0, 1, std::vector { word("a", 0, 0.5), word("b", 0.5, 0.5 + 1e-9) });
+    auto tiny = caption("ab", 0, 1, std::vector { testWord("a", 0, 0.5), testWord("b", 0.5, 0.5 + 1e-9) });
     EXPECT_EQ(transcriptFailure([&] { tiny.replacingTiming(timeRange(1e300, 1e300 + 1e285)); }), TranscriptError::Kind::invalidTimeRange);
 }
 

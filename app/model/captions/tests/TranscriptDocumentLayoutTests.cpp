@@ -3,10 +3,10 @@
 
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::transcriptDocumentLayoutTests {
 namespace {
 
-using Kind = TranscriptError::Kind;
+using TranscriptKind = TranscriptError::Kind;
 
 class TranscriptDocumentLayoutTest : public ::testing::Test {
 protected:
@@ -126,7 +126,7 @@ TEST_F(TranscriptDocumentLayoutTest, SchemaVersionsAndLayoutKeys)
     struct Case {
         const char* name;
         nlohmann::json json;
-        Kind kind;
+        TranscriptKind kind;
     };
     auto versionZero = legacy;
     versionZero["schemaVersion"] = 0;
@@ -143,15 +143,15 @@ TEST_F(TranscriptDocumentLayoutTest, SchemaVersionsAndLayoutKeys)
     auto pendingForeign = legacy;
     pendingForeign["pendingRecognition"] = foreignProject;
     std::vector<Case> cases = {
-        { "schema version 0", versionZero, Kind::unsupportedSchemaVersion },
-        { "schema version 3", versionThree, Kind::unsupportedSchemaVersion },
-        { "first layout with captions", legacyWithCaptions, Kind::unsupportedSchemaVersion },
-        { "caption list with null edits", listWithNullEdits, Kind::invalidRecognition },
-        { "pending with the current id", pendingSameID, Kind::invalidRecognition },
-        { "pending from another project", pendingForeign, Kind::incompatibleSource },
-        { "edit for no segment", legacyJson({ edit(testSegment("x", 0, 1), "x") }), Kind::unknownSegment },
-        { "two edits for one segment", legacyJson({ edit(m_a, "x"), edit(m_a, "y") }), Kind::invalidRecognition },
-        { "more edits than segments", legacyJson({ edit(m_a, "x"), edit(m_b, "y"), edit(m_a, "z") }), Kind::invalidRecognition },
+        { "schema version 0", versionZero, TranscriptKind::unsupportedSchemaVersion },
+        { "schema version 3", versionThree, TranscriptKind::unsupportedSchemaVersion },
+        { "first layout with captions", legacyWithCaptions, TranscriptKind::unsupportedSchemaVersion },
+        { "caption list with null edits", listWithNullEdits, TranscriptKind::invalidRecognition },
+        { "pending with the current id", pendingSameID, TranscriptKind::invalidRecognition },
+        { "pending from another project", pendingForeign, TranscriptKind::incompatibleSource },
+        { "edit for no segment", legacyJson({ edit(testSegment("x", 0, 1), "x") }), TranscriptKind::unknownSegment },
+        { "two edits for one segment", legacyJson({ edit(m_a, "x"), edit(m_a, "y") }), TranscriptKind::invalidRecognition },
+        { "more edits than segments", legacyJson({ edit(m_a, "x"), edit(m_b, "y"), edit(m_a, "z") }), TranscriptKind::invalidRecognition },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -167,8 +167,8 @@ TEST_F(TranscriptDocumentLayoutTest, EditTextsAreLimitedInBytes)
     for (int index = 0; index < 16385; ++index)
         tooManyFourByte += fourByteLetter;
     EXPECT_NO_THROW(TranscriptDocument::decode(legacyJson({ edit(m_a, std::string(65536, 'a')) })));
-    EXPECT_EQ(transcriptFailure([&] { TranscriptDocument::decode(legacyJson({ edit(m_a, std::string(65537, 'a')) })); }), Kind::invalidRecognition);
-    EXPECT_EQ(transcriptFailure([&] { TranscriptDocument::decode(legacyJson({ edit(m_a, tooManyFourByte) })); }), Kind::invalidRecognition);
+    EXPECT_EQ(transcriptFailure([&] { TranscriptDocument::decode(legacyJson({ edit(m_a, std::string(65537, 'a')) })); }), TranscriptKind::invalidRecognition);
+    EXPECT_EQ(transcriptFailure([&] { TranscriptDocument::decode(legacyJson({ edit(m_a, tooManyFourByte) })); }), TranscriptKind::invalidRecognition);
 }
 
 TEST_F(TranscriptDocumentLayoutTest, StoredTextCountsOnlyWhatEditsCarry)
@@ -184,7 +184,7 @@ TEST_F(TranscriptDocumentLayoutTest, StoredTextCountsOnlyWhatEditsCarry)
     auto recognition = testRecognition(segments);
     nlohmann::json json { { "schemaVersion", 1 }, { "recognition", TranscriptRecognition::encode(recognition) }, { "edits", edits } };
     auto document = TranscriptDocument::decode(json);
-    EXPECT_EQ(transcriptFailure([&] { document.replaceCaption(document.caption(segments.back().id).replacingText("y")); }), Kind::invalidRecognition);
+    EXPECT_EQ(transcriptFailure([&] { document.replaceCaption(document.caption(segments.back().id).replacingText("y")); }), TranscriptKind::invalidRecognition);
     EXPECT_EQ(document.legacyEdits()->size(), 128u);
     EXPECT_EQ(document.caption(segments.back().id).text, segments.back().text);
 }

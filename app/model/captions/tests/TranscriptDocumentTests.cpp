@@ -1,10 +1,10 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
-namespace kestrovane {
+namespace kestrovane::transcriptDocumentTests {
 namespace {
 
-using Kind = TranscriptError::Kind;
+using TranscriptKind = TranscriptError::Kind;
 using Role = TranscriptSource::Role;
 
 const std::string digestA(64, 'a');
@@ -15,9 +15,9 @@ TEST(TranscriptDocumentTest, LooksUpAndReplacesCaptionsByID)
     auto document = helloWorldDocument();
     const auto& first = document.captions()[0];
     EXPECT_EQ(document.caption(first.id).text, "Hello");
-    EXPECT_EQ(transcriptFailure([&] { document.caption(Uuid::random()); }), Kind::unknownSegment);
+    EXPECT_EQ(transcriptFailure([&] { document.caption(Uuid::random()); }), TranscriptKind::unknownSegment);
     TranscriptCaption stranger { Uuid::random(), timeRange(0, 1), "x", std::nullopt };
-    EXPECT_EQ(transcriptFailure([&] { document.replaceCaption(stranger); }), Kind::unknownSegment);
+    EXPECT_EQ(transcriptFailure([&] { document.replaceCaption(stranger); }), TranscriptKind::unknownSegment);
 
     document.replaceCaption(first.replacingText("Howdy"));
     EXPECT_EQ(document.captions()[0].text, "Howdy");
@@ -31,11 +31,11 @@ TEST(TranscriptDocumentTest, AFailedMutationLeavesTheDocumentAsItWas)
     const auto before = document;
     const auto beforeOrder = document.legacyEditOrder();
     auto outside = document.captions()[1].replacingTiming(timeRange(99, 101));
-    EXPECT_EQ(transcriptFailure([&] { document.replaceCaption(outside); }), Kind::invalidAudioMapping);
+    EXPECT_EQ(transcriptFailure([&] { document.replaceCaption(outside); }), TranscriptKind::invalidAudioMapping);
     auto duplicated = document.captions();
     duplicated.push_back(duplicated[0]);
-    EXPECT_EQ(transcriptFailure([&] { document.replaceCaptions(duplicated); }), Kind::invalidRecognition);
-    EXPECT_EQ(transcriptFailure([&] { document.acceptPendingRecognition(true); }), Kind::noPendingRecognition);
+    EXPECT_EQ(transcriptFailure([&] { document.replaceCaptions(duplicated); }), TranscriptKind::invalidRecognition);
+    EXPECT_EQ(transcriptFailure([&] { document.acceptPendingRecognition(true); }), TranscriptKind::noPendingRecognition);
     EXPECT_EQ(document, before);
     EXPECT_EQ(document.captions(), before.captions());
     EXPECT_EQ(document.legacyEditOrder(), beforeOrder);
@@ -78,7 +78,7 @@ TEST(TranscriptDocumentTest, ReplacementSources)
         if (testCase.accepted)
             EXPECT_NO_THROW(document.stageReplacementRecognition(candidate));
         else
-            EXPECT_EQ(transcriptFailure([&] { document.stageReplacementRecognition(candidate); }), Kind::incompatibleSource);
+            EXPECT_EQ(transcriptFailure([&] { document.stageReplacementRecognition(candidate); }), TranscriptKind::incompatibleSource);
     }
 }
 
@@ -94,7 +94,7 @@ TEST(TranscriptDocumentTest, AcceptingThePendingRecognitionRespectsManualEdits)
     auto document = TranscriptDocument::decode(TranscriptDocument::encode(helloWorldDocument()));
     document.replaceCaption(document.captions()[0].replacingText("Howdy"));
     document.stageReplacementRecognition(TranscriptRecognitionCandidate(pending));
-    EXPECT_EQ(transcriptFailure([&] { document.acceptPendingRecognition(false); }), Kind::manualEditsRequireReview);
+    EXPECT_EQ(transcriptFailure([&] { document.acceptPendingRecognition(false); }), TranscriptKind::manualEditsRequireReview);
     ASSERT_TRUE(document.pendingRecognition());
     EXPECT_EQ(document.captions()[0].text, "Howdy");
     document.acceptPendingRecognition(true);

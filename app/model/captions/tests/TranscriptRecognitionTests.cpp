@@ -1,7 +1,7 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
-namespace kestrovane {
+namespace kestrovane::transcriptRecognitionTests {
 namespace {
 
 TranscriptRecognition recognitionWithLanguage(std::string language)

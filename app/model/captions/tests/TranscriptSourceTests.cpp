@@ -1,7 +1,7 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
-namespace kestrovane {
+namespace kestrovane::transcriptSourceTests {
 namespace {
 
 using Role = TranscriptSource::Role;

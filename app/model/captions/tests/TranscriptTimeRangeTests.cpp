@@ -3,7 +3,7 @@
 
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::transcriptTimeRangeTests {
 namespace {
 
 TEST(TranscriptTimeRangeTest, OnlyFinitePositiveLengthsFromZeroOnExist)

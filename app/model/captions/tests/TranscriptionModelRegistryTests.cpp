@@ -5,7 +5,7 @@
 #include "app/model/captions/TranscriptionModelValidator.h"
 #include "services/transcription/contract/TranscriptionModelFailure.h"
 
-namespace kestrovane {
+namespace kestrovane::transcriptionModelRegistryTests {
 namespace {
 
 using FailureKind = TranscriptionModelFailure::Kind;

@@ -4,6 +4,8 @@
 #include "app/model/look/CanvasBackground.h"
 #include "app/model/tests/ModelTestSupport.h"
 
+namespace persistedEnumCodingTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -152,4 +154,6 @@ TEST(PersistedEnumCoding, ResolveMayAcceptOlderSpellings)
         CanvasBackgroundPreset::shadow6);
     EXPECT_EQ(enums.unknownValues().size(), 1u);
     EXPECT_EQ(enums.unknownValues().at("other").fallbackRawValue, "shadow6");
+}
+
 }

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+namespace persistedJSONValueTests {
+
 using namespace kestrovane;
 using Kind = PersistedJSONValue::Kind;
 
@@ -107,4 +109,6 @@ TEST(PersistedJSONValue, NestingBeyondTheParserLimitFailsInsteadOfOverflowingThe
     for (int level = 0; level < 400; ++level)
         fine = nlohmann::json::array({ std::move(fine) });
     EXPECT_EQ(PersistedJSONValue::encode(PersistedJSONValue::decode(fine)), fine);
+}
+
 }

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace persistedUnknownFieldsTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -111,4 +113,6 @@ TEST(PersistedUnknownFields, KeysCompareByCanonicalEquivalenceButNotByCase)
     writer.writeInt64("K", 1);
     PersistedUnknownFields::encode(withKelvin, writer, kelvinKeys);
     EXPECT_EQ(object, parseJson(R"({"K": 1, "k": 4})"));
+}
+
 }

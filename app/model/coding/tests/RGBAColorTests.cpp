@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+namespace rGBAColorTests {
+
 using namespace kestrovane;
 
 TEST(RGBAColor, ReadingClampsComponentsAndDefaultsAlpha)
@@ -176,4 +178,6 @@ TEST(RGBAColor, FiniteOnlyWhenEveryComponentIs)
             EXPECT_FALSE(color.isFinite());
         }
     }
+}
+
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::splitMix64Tests {
 namespace {
 
 // The published reference sequence of SplitMix64 from the state 0, so that a change of the mixing

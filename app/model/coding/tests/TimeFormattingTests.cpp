@@ -1,7 +1,10 @@
 #include "app/model/coding/TimeFormatting.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace timeFormattingTests {
 
 using namespace kestrovane;
 
@@ -20,8 +23,8 @@ void expectAll(std::string (*format)(double), std::initializer_list<Case> cases)
     }
 }
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using test::notANumber;
+using test::infinity;
 constexpr double largest = std::numeric_limits<double>::max();
 
 }
@@ -60,4 +63,6 @@ TEST(TimeFormatting, HugeTimesShowTheLargestCount)
     EXPECT_EQ(TimeFormatting::mmss(1e300), "153722867280912930:07");
     EXPECT_EQ(TimeFormatting::preciseTime(largest), "256204778801521:33:00.7");
     EXPECT_EQ(TimeFormatting::preciseTime(1e19), "256204778801521:33:00.7");
+}
+
 }

@@ -1,9 +1,12 @@
 #include "app/model/export/ExportEncoding.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+namespace exportEncodingTests {
 
 using namespace kestrovane;
 using namespace kestrovane::ExportEncoding;
@@ -11,8 +14,8 @@ using namespace kestrovane::ExportEncoding;
 namespace {
 
 constexpr double fullHD = 1920.0 * 1080.0;
-const double infinity = std::numeric_limits<double>::infinity();
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
+using test::infinity;
+using test::notANumber;
 
 }
 
@@ -115,4 +118,6 @@ TEST(ExportEncoding, CompressionPropertiesHoldExactlyTheChosenKeys)
     EXPECT_FALSE(quality.contains(averageBitRateKey));
     EXPECT_EQ(quality.at(sourceFrameCountKey), CompressionPropertyValue(std::int64_t { 300 }));
     EXPECT_EQ(quality.at(profileLevelKey), CompressionPropertyValue(std::string("HEVC_Main_AutoLevel")));
+}
+
 }

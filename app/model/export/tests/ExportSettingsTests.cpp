@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace exportSettingsTests {
+
 using namespace kestrovane;
 
 TEST(ExportSettings, FormatsKnowTheirExtensions)
@@ -134,4 +136,6 @@ TEST(ExportSettings, SettingsResolveToAProfileWithinHalfAPoint)
     EXPECT_EQ(resolvedVideoExportProfile(fullHD, ExportResolution::one, 54.5), VideoExportProfile::smallerFile);
     EXPECT_EQ(resolvedGIFExportProfile(Size { 3840, 2160 }, ExportResolution::twoThirds, 100), GIFExportProfile::highQuality);
     EXPECT_EQ(resolvedGIFExportProfile(std::nullopt, ExportResolution::one, std::numeric_limits<double>::quiet_NaN()), GIFExportProfile::custom);
+}
+
 }

@@ -2,6 +2,8 @@
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/ProjectTestSupport.h"
 
+namespace videoExportDefaultsTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -74,4 +76,6 @@ TEST(VideoExportDefaultsStore, AnUnreadableStoredRecordIsKeptAside)
     auto keys = preferences.defaults.keys();
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(VideoExportDefaultsStore::load(preferences.defaults), (StoredVideoExportDefaults { .gifQualityPercent = 30 }));
+}
+
 }

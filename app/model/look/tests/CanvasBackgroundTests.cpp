@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+namespace canvasBackgroundTests {
+
 using namespace kestrovane;
 using Preset = CanvasBackgroundPreset;
 
@@ -150,4 +152,6 @@ TEST(CanvasPolishPreset, DisplayNamesAreTheDefaultTextsWithoutTranslations)
     EXPECT_EQ(displayNameLabel(CanvasPolishPreset::original).key, "OriginalPolishPreset");
     EXPECT_EQ(displayNameLabel(CanvasPolishPreset::focus).key, "FocusPolishPreset");
     EXPECT_EQ(enumFromRawValue<CanvasPolishPreset>("Original"), std::nullopt);
+}
+
 }

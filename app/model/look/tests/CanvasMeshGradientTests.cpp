@@ -1,6 +1,8 @@
 #include "app/model/look/CanvasMeshGradient.h"
 #include "app/model/tests/ModelTestSupport.h"
 
+namespace canvasMeshGradientTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -110,4 +112,6 @@ TEST(CanvasMeshGradient, RepresentativeColoursAreTheLightestAndTheDarkest)
         EXPECT_EQ(pair[0], mesh.baseColor);
         EXPECT_EQ(pair[1], mesh.baseColor);
     }
+}
+
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace contentBorderTests {
+
 using namespace kestrovane;
 using Shape = ContentBorderLayerShape;
 
@@ -107,4 +109,6 @@ TEST(ContentBorderLayerShape, LayersWithoutAreaOrWidthResolveToNothing)
     auto stroked = Shape::resolve(outline, content, std::numeric_limits<double>::quiet_NaN());
     ASSERT_TRUE(stroked);
     EXPECT_EQ(std::get<Shape::Stroked>(stroked->shape).shape.cornerRadius, 0);
+}
+
 }

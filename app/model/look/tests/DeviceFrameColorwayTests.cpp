@@ -3,6 +3,8 @@
 #include "app/model/look/DeviceFrameColorway.h"
 #include "app/model/tests/ModelTestSupport.h"
 
+namespace deviceFrameColorwayTests {
+
 using namespace kestrovane;
 using Colorway = DeviceFrameColorway;
 using Style = DeviceFrameStyle;
@@ -118,4 +120,6 @@ TEST(DeviceFrameColorway, ResolvesByTheTableOfEachStyle)
         SCOPED_TRACE(std::string(rawValue(testCase.style)) + " " + std::string(rawValue(testCase.stored)));
         EXPECT_EQ(resolvedColorway(testCase.stored, testCase.style), testCase.used);
     }
+}
+
 }

@@ -4,9 +4,12 @@
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/tests/ProjectTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <cmath>
 #include <limits>
+
+namespace deviceFrameTests {
 
 using namespace kestrovane;
 using Style = DeviceFrameStyle;
@@ -15,7 +18,7 @@ using Colorway = DeviceFrameColorway;
 
 namespace {
 
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 void expectNear(const std::optional<Rect>& actual, const Rect& expected)
 {
@@ -177,4 +180,6 @@ TEST(DeviceFrameColorway, OfferedColourwaysSwatchesKeysAndChrome)
         EXPECT_EQ(chromeAssetName(style, Colorway::standard), std::nullopt);
     for (auto colorway : allCases<Colorway>())
         EXPECT_EQ(resolvedColorway(colorway, Style::browserDark), Colorway::standard);
+}
+
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace deviceFrameTiltTests {
+
 using namespace kestrovane;
 using Tilt = DeviceFrameTilt;
 
@@ -87,4 +89,6 @@ TEST(DeviceFrameTilt, TinyFramesKeepFullScaleAndTheCentreStays)
     EXPECT_DOUBLE_EQ(projected.y, centre.y);
     // Above the centre in the y-up space is above it after projection too.
     EXPECT_GT(geometry->projectedCIPoint({ 640, 500 }, centre).y, centre.y);
+}
+
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace lookEnumerationTests {
+
 using namespace kestrovane;
 
 TEST(LookEnumerations, RawStringsAndCaseOrder)
@@ -114,4 +116,6 @@ TEST(ContentBorderRecipe, AccentWidthAndDerivedColours)
     EXPECT_DOUBLE_EQ(inset.layers[2].rectOutset, 0.36 - 4);
     EXPECT_EQ(ContentBorderRecipe::make(ContentBorderStyle::matte, 1, { 1, 1, 1, 1 }, true).layers[1].lineWidth, 0.5);
     EXPECT_EQ(ContentBorderRecipe::make(ContentBorderStyle::matte, 10, { 1, 1, 1, 1 }, true).layers[1].lineWidth, 1.0);
+}
+
 }

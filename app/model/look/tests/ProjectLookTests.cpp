@@ -5,6 +5,8 @@
 
 #include <unordered_set>
 
+namespace projectLookTests {
+
 using namespace kestrovane;
 using Trigger = CanvasPaddingPolicy::RevealTrigger;
 
@@ -230,4 +232,6 @@ TEST_F(ProjectLookTest, MaximumScaleDependsOnOutwardDecorations)
     EXPECT_TRUE(m_project.hasActiveFrame());
     m_project.look.contentBorderColor.a = 0;
     EXPECT_EQ(CanvasPaddingPolicy::maximumCanvasScale(m_project), 1.0);
+}
+
 }

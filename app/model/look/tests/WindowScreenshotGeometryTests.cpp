@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+namespace windowScreenshotGeometryTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -161,4 +163,6 @@ TEST(WindowScreenshotGeometry, SurfaceFromAlpha)
     EXPECT_FALSE(WindowScreenshotGeometry::surfaceFromAlpha(picture(QImage::Format_ARGB32, QRect(0, 0, 100, 50), 0)));
     EXPECT_FALSE(WindowScreenshotGeometry::surfaceFromAlpha(picture(QImage::Format_ARGB32, QRect(0, 0, -1, -1), 0)));
     EXPECT_FALSE(WindowScreenshotGeometry::surfaceFromAlpha(QImage()));
+}
+
 }

@@ -5,6 +5,8 @@
 #include "app/model/tests/ProjectTestSupport.h"
 #include "platform/log/Log.h"
 
+namespace stylePresetTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -323,4 +325,6 @@ TEST(StylePresetSelection, EqualSelectionsHashAlike)
     EXPECT_NE(StylePresetSelection::builtIn(CanvasPolishPreset::docs), StylePresetSelection::builtIn(CanvasPolishPreset::soft));
     StylePresetMenuOption save { StylePresetMenuOption::SaveCurrent {} };
     EXPECT_NE(save, (StylePresetMenuOption { StylePresetSelection::Saved { id } }));
+}
+
 }

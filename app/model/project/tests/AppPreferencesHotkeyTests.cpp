@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace appPreferencesHotkeyTests {
+
 using namespace kestrovane;
 using Slot = AppPreferences::HotkeySlot;
 using Result = HotkeyBindingRules::SanitizationResult;
@@ -198,4 +200,6 @@ TEST(AppPreferencesHotkeys, ActionsAreTheirHotkeyIdentifiers)
     EXPECT_EQ(HotkeyManager::action(3), Action::toggleRecordingPause);
     EXPECT_EQ(HotkeyManager::action(4), Action::stopRecording);
     EXPECT_EQ(HotkeyManager::action(5), std::nullopt);
+}
+
 }

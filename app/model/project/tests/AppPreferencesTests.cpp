@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace appPreferencesTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -350,4 +352,6 @@ TEST(AppPreferences, KeyTableNamesEachKeyOnceWithItsStoredKind)
     EXPECT_EQ(static_cast<int>(AppPreferences::ScreenshotHistoryRetention::sevenDays), 7);
     EXPECT_EQ(static_cast<int>(AppPreferences::ScreenshotHistoryRetention::thirtyDays), 30);
     EXPECT_EQ(static_cast<int>(AppPreferences::ScreenshotHistoryRetention::never), 0);
+}
+
 }

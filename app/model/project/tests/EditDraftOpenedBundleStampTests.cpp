@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace kestrovane {
+namespace kestrovane::editDraftOpenedBundleStampTests {
 namespace {
 
 EditDraftOpenedBundleStamp sampleStamp()

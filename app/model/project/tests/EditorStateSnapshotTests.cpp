@@ -3,6 +3,8 @@
 
 #include <limits>
 
+namespace editorStateSnapshotTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -125,4 +127,6 @@ TEST(EditorStateSnapshot, WritingANonFiniteSizeFails)
     snapshot.mosaicRegions.push_back({ 0, 0, std::numeric_limits<double>::infinity(), 1 });
     expectCodingFailure([&] { EditorStateSnapshot::encode(snapshot, { "editorState" }); }, CodingError::Kind::invalidValue,
         { "editorState", "mosaicRegions", "Index 0", "width" });
+}
+
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace projectBundleErrorTests {
+
 using namespace kestrovane;
 using Kind = ProjectBundleError::Kind;
 
@@ -118,4 +120,6 @@ TEST(ProjectBundleError, KindTestLooksThroughTheBaseType)
         EXPECT_FALSE(isProjectBundleError(error, Kind::iCloudOffloaded));
     }
     EXPECT_FALSE(isProjectBundleError(std::runtime_error("x"), Kind::missingMedia));
+}
+
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace projectBundleSourceProvenanceTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -165,4 +167,6 @@ TEST(ProjectBundleDescriptorSnapshot, AHeldLeaseVersionSurvivesOnlyTheRemovalOfI
         testCase.change(current);
         EXPECT_EQ(held.sameHeldVersion(current), testCase.matches);
     }
+}
+
 }

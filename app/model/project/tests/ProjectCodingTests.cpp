@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace projectCodingTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -384,4 +386,6 @@ TEST(ProjectMarker, WritesOptionalMembersOnlyWhenPresent)
     EXPECT_TRUE(codingFailure([] { ProjectMarker::decode(parseJson(R"({"label": "x"})")); }));
     EXPECT_TRUE(codingFailure([] { ProjectMarker::decode(parseJson(R"({"at": 1, "wallClock": 1700000000})")); }));
     EXPECT_EQ(hashValue(ProjectMarker { 0.0, std::nullopt, std::nullopt }), hashValue(ProjectMarker { -0.0, std::nullopt, std::nullopt }));
+}
+
 }

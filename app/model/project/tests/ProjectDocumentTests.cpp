@@ -5,7 +5,7 @@
 #include "app/model/project/ProjectBundleError.h"
 #include "app/model/project/ProjectDocument.h"
 
-namespace kestrovane {
+namespace kestrovane::projectDocumentTests {
 namespace {
 
 // A timed arrow anchored on a clip the minimal project does not have: the timing migration drops it.

@@ -4,7 +4,7 @@
 #include "app/model/project/ProjectDocument.h"
 #include "platform/json/JsonParsing.h"
 
-namespace kestrovane {
+namespace kestrovane::projectDocumentTextTests {
 namespace {
 
 // What reading a text gives, in a form two readings can be compared by.

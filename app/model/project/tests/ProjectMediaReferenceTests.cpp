@@ -3,6 +3,8 @@
 
 #include "platform/json/KeyedReader.h"
 
+namespace projectMediaReferenceTests {
+
 using namespace kestrovane;
 using Role = ProjectMediaReference::Role;
 
@@ -138,4 +140,6 @@ TEST_F(ProjectMediaReferenceTest, AFailingRewriteKeepsWhatWasDoneAndTheRestAsItW
     m_project.rewriteMediaFields([&](const ProjectMediaReference& reference) { return moved(reference.url); });
     EXPECT_EQ(m_project.look.canvasCustomBackgroundURLs.at(1), Url::fileUrl("/package/media/b.png"));
     EXPECT_EQ(m_project.look.canvasCustomBackgroundURL, Url::fileUrl("/package/media/a.png"));
+}
+
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace projectTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -350,4 +352,6 @@ TEST_F(ProjectTest, AStoredProjectIsWrittenBackByteForByte)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(Project::encode(testCase.project).dump(2), storedProjectWithUnusualLook);
     }
+}
+
 }

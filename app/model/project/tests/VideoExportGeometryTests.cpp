@@ -2,15 +2,16 @@
 
 #include "app/model/project/VideoExportGeometry.h"
 #include "app/model/look/DeviceFrameMetrics.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <cmath>
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::videoExportGeometryTests {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using test::notANumber;
+using test::infinity;
 
 TEST(VideoExportGeometryTests, AutoPaddingKeepsTheShorterSideAndPadsEquallyWithTheClampedCanvasScale)
 {
@@ -25,7 +26,7 @@ TEST(VideoExportGeometryTests, AutoPaddingKeepsTheShorterSideAndPadsEquallyWithT
         { { 1920, 1080 }, 0.8, true, { 1752, 1080 }, 0.8 },
         { { 1920, 1080 }, 0.2, false, { 1500, 1080 }, 0.5 },
         { { 1920, 1080 }, 1.7, false, { 1920, 1080 }, 1 },
-        { { 1920, 1080 }, nan, false, { 1920, 1080 }, 1 },
+        { { 1920, 1080 }, notANumber, false, { 1920, 1080 }, 1 },
         { { 1920, 1080 }, -infinity, false, { 1920, 1080 }, 1 },
         { { 0, 0 }, 1, true, { 2, 2 }, 1 },
     };
@@ -65,9 +66,9 @@ TEST(VideoExportGeometryTests, BlurDownsampleTargetsALongSideByRadiusAndNeverGoe
         { { 3000, 1000 }, 40, 0.32 },
         { { 1280, 720 }, 24, 1 },
         { { 8000, 100 }, 60, 0.25 },
-        { { 3840, 2160 }, nan, 1 },
+        { { 3840, 2160 }, notANumber, 1 },
         { { 0, 0 }, 60, 1 },
-        { { nan, nan }, 60, 1 },
+        { { notANumber, notANumber }, 60, 1 },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.render.width << " radius " << test.radius);
@@ -82,7 +83,7 @@ TEST(VideoExportGeometryTests, CornerRadiusIsInThreeHundredthsOfTheCardOrScalesT
     project.look.contentCornerRadius = 30;
     EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1920, 1080 }, 1080), 108);
     EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1920, 1080 }, 0), 0);
-    EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1920, 1080 }, nan), 0);
+    EXPECT_DOUBLE_EQ(VideoExportGeometry::computeContentCornerRadius(project, { 1920, 1080 }, notANumber), 0);
 
     project.isWindowCapture = true;
     project.windowCornerRadius = 10;
@@ -107,7 +108,7 @@ TEST(VideoExportGeometryTests, SourcePixelSizeAppliesOnlyAnEffectiveCrop)
         { Rect { 0.25, 0.25, 0.005, 0.5 }, { 1920, 1080 } },
         { Rect { 0.0005, 0, 1, 0.9995 }, { 1920, 1080 } },
         { Rect { 0.5, 0.5, 2, 2 }, { 960, 540 } },
-        { Rect { nan, 0, 0.5, 0.5 }, { 1920, 1080 } },
+        { Rect { notANumber, 0, 0.5, 0.5 }, { 1920, 1080 } },
         { Rect { 0, 0, 0.0001, 0.5 }, { 1920, 1080 } },
     };
     for (const Case& test : cases) {
@@ -155,7 +156,7 @@ TEST(VideoExportGeometryTests, ResolutionScaleIsClampedSoTheRenderFitsTheEncoder
         { "twice a 4K source", { 3840, 2160 }, ExportPreset::automatic, 2, 1 },
         { "small source keeps its scale", { 100, 100 }, ExportPreset::automatic, 2, 2 },
         { "zero means 1", { 100, 100 }, ExportPreset::automatic, 0, 1 },
-        { "not a number means 1", { 100, 100 }, ExportPreset::automatic, nan, 1 },
+        { "not a number means 1", { 100, 100 }, ExportPreset::automatic, notANumber, 1 },
         { "never below a hundredth", { 1'000'000, 1 }, ExportPreset::automatic, 1, 0.01 },
     };
     for (const auto& test : cases) {
@@ -198,7 +199,7 @@ TEST(VideoExportGeometryTests, FittedScaleApproachesARenderThatDoesNotGrowInProp
     };
     const Case stops[] = {
         { "already fits", { 400, 300 } },
-        { "not a number", { nan, 300 } },
+        { "not a number", { notANumber, 300 } },
         { "infinite", { infinity, 300 } },
         { "empty", { 0, 300 } },
     };

@@ -5,12 +5,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace cursorClickDepthTests {
+
 using namespace kestrovane;
 using test::sampleAt;
 
 namespace {
 
-const Size reference { 1000, 1000 };
+using test::referenceSize;
 
 // A pointer at rest at the centre, sampled at 120 Hz over three seconds, pressed where `pressed` says.
 CursorRecording stillTrack(const std::function<bool(double)>& pressed)
@@ -20,7 +22,7 @@ CursorRecording stillTrack(const std::function<bool(double)>& pressed)
         const double time = index / 120.0;
         samples.push_back(sampleAt(time, 0.5, 0.5, pressed(time)));
     }
-    return CursorRecording(120, reference, reference, std::nullopt, samples);
+    return CursorRecording(120, referenceSize, referenceSize, std::nullopt, samples);
 }
 
 }
@@ -51,7 +53,7 @@ TEST(CursorClickDepth, RisesAfterAPressAndFadesAfterTheRelease)
 
 TEST(CursorClickDepth, AShortPressFadesFromTheLevelItReached)
 {
-    CursorRecording recording(120, reference, reference, std::nullopt,
+    CursorRecording recording(120, referenceSize, referenceSize, std::nullopt,
         { sampleAt(0, 0.5, 0.5), sampleAt(1.0, 0.5, 0.5, true), sampleAt(1.055, 0.5, 0.5), sampleAt(1.5, 0.5, 0.5) });
     EXPECT_LT(recording.clickInteractionDepth(1.054), 0.5);
     EXPECT_NEAR(recording.clickInteractionDepth(1.055), 0.5, 1e-9);
@@ -85,9 +87,9 @@ TEST(CursorClickDepth, FastPointerMovementFadesTheClick)
         std::vector<CursorSample> samples;
         for (int index = 0; index <= 120; ++index) {
             const double time = index / 120.0;
-            samples.push_back(sampleAt(time, 0.1 + testCase.speed * time / reference.width, 2.0, true));
+            samples.push_back(sampleAt(time, 0.1 + testCase.speed * time / referenceSize.width, 2.0, true));
         }
-        CursorRecording recording(120, reference, reference, std::nullopt, samples);
+        CursorRecording recording(120, referenceSize, referenceSize, std::nullopt, samples);
         EXPECT_NEAR(recording.renderedVelocity(0.5, 0.05), testCase.speed, 1e-6);
         EXPECT_NEAR(recording.clickInteractionDepth(0.5), testCase.depth, 1e-9);
     }
@@ -96,7 +98,7 @@ TEST(CursorClickDepth, FastPointerMovementFadesTheClick)
 TEST(CursorClickDepth, ADrawnCursorAwayFromTheRealClickWeakensIt)
 {
     // Two samples 0.04 s apart: the smoothed track ends short of the raw one by a fixed normalised gap,
-    // and the reference width turns that gap into the distance we want.
+    // and the referenceSize width turns that gap into the distance we want.
     const std::vector<CursorSample> samples = { sampleAt(0, 0.5, 0.5), sampleAt(0.04, 0.6, 0.5) };
     const double gap = 0.6 - CursorRecording(60, { 1, 1 }, { 1, 1 }, std::nullopt, samples).smoothedSamples().back().x;
     ASSERT_GT(gap, 0.01);
@@ -120,7 +122,7 @@ TEST(CursorClickDepth, VisualClicksSitWhereTheCursorIsDrawn)
         const double time = index / 120.0;
         samples.push_back(sampleAt(time, 0.2 + time * 0.5, 0.5, index == 30));
     }
-    CursorRecording recording(120, reference, reference, std::nullopt, samples);
+    CursorRecording recording(120, referenceSize, referenceSize, std::nullopt, samples);
     ASSERT_EQ(recording.clickEvents().size(), 1u);
     EXPECT_EQ(recording.clickEvents()[0], (ClickEvent { 0.25, samples[30].x, 0.5 }));
     EXPECT_EQ(recording.visualClickEvents(false), recording.clickEvents());
@@ -142,4 +144,6 @@ TEST(CursorClickDepth, EdgesAreFoundWalkingBackWithinTheTimeLimit)
     EXPECT_FALSE(recording.latestPressEdge(0, -1e300));
     EXPECT_FALSE(recording.latestPressEdge(-4, -1e300));
     EXPECT_EQ(recording.latestPressEdge(1'000'000, -1e300)->timestamp, 2.5);
+}
+
 }

@@ -1,19 +1,22 @@
 #include "app/model/recording/CursorRecording.h"
 
 #include "app/model/tests/CursorTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace cursorDragTests {
 
 using namespace kestrovane;
 using test::sampleAt;
 
 namespace {
 
-const Size reference { 1000, 1000 };
-constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using test::referenceSize;
+using test::infinity;
+using test::notANumber;
 
 // At 120 Hz: pressed at 0.2 s at x 0.3, dragged to x 0.5 by 0.4 s, held there, released at 0.8 s, and
 // left at rest until 1.5 s.
@@ -30,7 +33,7 @@ std::vector<CursorSample> dragSamples()
 
 CursorRecording dragRecording()
 {
-    return CursorRecording(120, reference, reference, std::nullopt, dragSamples());
+    return CursorRecording(120, referenceSize, referenceSize, std::nullopt, dragSamples());
 }
 
 CursorRecording::DisplayDragSegment segmentWithRisingProfile()
@@ -47,7 +50,7 @@ CursorRecording::DisplayDragSegment segmentWithRisingProfile()
 TEST(CursorDrag, ActivationIsInterpolatedToWhereTheDistanceReachesSix)
 {
     auto segments = CursorRecording::makeDisplayDragSegments(
-        { sampleAt(0.9, 0.5, 0.5, true), sampleAt(1.0, 0.504, 0.5, true), sampleAt(1.1, 0.508, 0.5, true), sampleAt(1.2, 0.508, 0.5) }, reference);
+        { sampleAt(0.9, 0.5, 0.5, true), sampleAt(1.0, 0.504, 0.5, true), sampleAt(1.1, 0.508, 0.5, true), sampleAt(1.2, 0.508, 0.5) }, referenceSize);
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_NEAR(segments[0].activationTime, 1.05, 1e-9);
     EXPECT_EQ(segments[0].pressStartIndex, 0u);
@@ -67,7 +70,7 @@ TEST(CursorDrag, APressThatBarelyMovesIsAClick)
         auto segments = CursorRecording::makeDisplayDragSegments(
             { sampleAt(0, 0.5, 0.5), sampleAt(0.01, 0.5, 0.5, true), sampleAt(0.02, 0.5 + testCase.moved / 1000, 0.5, true),
                 sampleAt(0.03, 0.5 + testCase.moved / 1000, 0.5) },
-            reference);
+            referenceSize);
         EXPECT_EQ(segments.size(), testCase.segments);
     }
 }
@@ -76,7 +79,7 @@ TEST(CursorDrag, ATrackEndingPressedKeepsItsDragToTheEnd)
 {
     auto samples = dragSamples();
     samples.resize(60); // ends at 0.49 s, still held
-    CursorRecording recording(120, reference, reference, std::nullopt, samples);
+    CursorRecording recording(120, referenceSize, referenceSize, std::nullopt, samples);
     ASSERT_EQ(recording.displayDragSegments().size(), 1u);
     const auto& segment = recording.displayDragSegments()[0];
     EXPECT_FALSE(segment.releaseTime);
@@ -118,7 +121,7 @@ TEST(CursorDrag, AfterTheReleaseTheCursorLeansTowardTheReleasePoint)
     const double release = 0.8;
     auto releasePoint = CursorRecording::interpolatedRawPosition(recording.samples(), release);
     auto drawnAtRelease = CursorRecording::interpolatedTrackPosition(release, recording.smoothedSamples());
-    ASSERT_GT((releasePoint->x - drawnAtRelease->x) * reference.width, 1);
+    ASSERT_GT((releasePoint->x - drawnAtRelease->x) * referenceSize.width, 1);
 
     // The smoothed cursor where it was at the release is carried right onto the release point.
     auto aligned = recording.dragAlignedDisplayPosition(release + 0.1, { drawnAtRelease->x, drawnAtRelease->y });
@@ -189,7 +192,7 @@ TEST(CursorDrag, TheReleaseProfileIsARunningMaximumThatEndsWhenThePointerLeaves)
         const double x = time <= 1.0 ? 0.9 : std::min(0.9 + (time - 1.0) * 0.2, 1.0) + (time >= 1.5 ? 1.0 : 0.0);
         samples.push_back(sampleAt(time, x, 0.5));
     }
-    auto profile = CursorRecording::makeReleaseProximityProfile(samples, 1.0, reference);
+    auto profile = CursorRecording::makeReleaseProximityProfile(samples, 1.0, referenceSize);
     ASSERT_EQ(profile.size(), 205u);
     EXPECT_EQ(profile[0], 0);
     for (std::size_t index = 1; index < profile.size(); ++index)
@@ -199,8 +202,8 @@ TEST(CursorDrag, TheReleaseProfileIsARunningMaximumThatEndsWhenThePointerLeaves)
     EXPECT_EQ(profile[120], infinity);
     EXPECT_EQ(profile.back(), infinity);
 
-    EXPECT_TRUE(CursorRecording::makeReleaseProximityProfile({ sampleAt(1, 5, 5) }, 1, reference).empty());
-    EXPECT_TRUE(CursorRecording::makeReleaseProximityProfile({}, 1, reference).empty());
+    EXPECT_TRUE(CursorRecording::makeReleaseProximityProfile({ sampleAt(1, 5, 5) }, 1, referenceSize).empty());
+    EXPECT_TRUE(CursorRecording::makeReleaseProximityProfile({}, 1, referenceSize).empty());
 }
 
 TEST(CursorDrag, DrawnPositionFollowsTheRawPointerWithSmoothingOffAndTheDragWithItOn)
@@ -216,4 +219,6 @@ TEST(CursorDrag, DrawnPositionFollowsTheRawPointerWithSmoothingOffAndTheDragWith
     ASSERT_TRUE(drawn);
     EXPECT_NEAR(drawn->x, 0.45, 1e-9);
     EXPECT_LT(CursorRecording::interpolatedTrackPosition(0.35, recording.smoothedSamples())->x, 0.44);
+}
+
 }

@@ -3,6 +3,8 @@
 #include "app/model/recording/CursorKind.h"
 #include "app/model/tests/ModelTestSupport.h"
 
+namespace cursorEnumerationTests {
+
 using namespace kestrovane;
 
 TEST(CursorStyle, RawValuesNamesAndOfferedStyles)
@@ -49,4 +51,6 @@ TEST(MosaicStyle, ReadsOnItsOwnOnlyFromItsRawValues)
     auto failure = codingFailure([] { decodeEnum<MosaicStyle>(parseJson(R"("smear")"), {}); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind(), CodingError::Kind::dataCorrupted);
+}
+
 }

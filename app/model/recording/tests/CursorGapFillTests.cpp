@@ -1,29 +1,32 @@
 #include "app/model/recording/CursorRecording.h"
 
 #include "app/model/tests/CursorTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace cursorGapFillTests {
 
 using namespace kestrovane;
 using test::sampleAt;
 
 namespace {
 
-const Size reference { 1000, 1000 };
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using test::referenceSize;
+using test::notANumber;
+using test::infinity;
 
 std::vector<CursorSample> filled(const std::vector<CursorSample>& samples, double rate = 60, std::optional<double> end = std::nullopt)
 {
-    return CursorRecording::stationaryGapFilledSamples(samples, rate, reference, end);
+    return CursorRecording::stationaryGapFilledSamples(samples, rate, referenceSize, end);
 }
 
 }
 
 TEST(CursorGapFill, NearlyStillSamplesGetHeldCopiesAtTheFillStep)
 {
-    // 3 reference units apart is still; 0.51 s at rate 60 gives copies at 1/60 ... 30/60.
+    // 3 referenceSize units apart is still; 0.51 s at rate 60 gives copies at 1/60 ... 30/60.
     auto output = filled({ sampleAt(0, 0.5, 0.5, true), sampleAt(0.51, 0.503, 0.5) });
     ASSERT_EQ(output.size(), 32u);
     for (std::size_t index = 1; index <= 30; ++index) {
@@ -136,18 +139,18 @@ TEST(CursorGapFill, IterationBoundCoversTheGapAndIsClamped)
 TEST(CursorGapFill, HeldCopiesStopAtTheSampleLimitButRecordedSamplesStay)
 {
     std::vector<CursorSample> samples = { sampleAt(0, 0.5, 0.5), sampleAt(1, 0.5, 0.5), sampleAt(2, 0.5, 0.5) };
-    auto output = CursorRecording::stationaryGapFilledSamples(samples, 60, reference, std::nullopt, 10);
+    auto output = CursorRecording::stationaryGapFilledSamples(samples, 60, referenceSize, std::nullopt, 10);
     ASSERT_EQ(output.size(), 10u);
     EXPECT_EQ(output.front(), samples[0]);
     EXPECT_EQ(output[output.size() - 2], samples[1]);
     EXPECT_EQ(output.back(), samples[2]);
 
-    EXPECT_EQ(CursorRecording::stationaryGapFilledSamples(samples, 60, reference, 3.0, 2), samples);
+    EXPECT_EQ(CursorRecording::stationaryGapFilledSamples(samples, 60, referenceSize, 3.0, 2), samples);
 }
 
 TEST(CursorGapFill, FillingThatAddsNothingChangesNothing)
 {
-    CursorRecording recording(60, reference, reference, std::nullopt,
+    CursorRecording recording(60, referenceSize, referenceSize, std::nullopt,
         { sampleAt(0, 0.1, 0.1), sampleAt(0.02, 0.3, 0.1, true), sampleAt(0.04, 0.5, 0.1, true), sampleAt(0.06, 0.5, 0.1) });
     const CursorRecording before = recording;
     recording.fillStationaryGaps(0.07);
@@ -159,7 +162,7 @@ TEST(CursorGapFill, FillingThatAddsNothingChangesNothing)
 TEST(CursorGapFill, FillingHoldsFromTheRecordedSamplesOnly)
 {
     const std::vector<CursorSample> recorded = { sampleAt(0, 0.2, 0.2), sampleAt(2, 0.5, 0.5) };
-    CursorRecording recording(60, reference, reference, std::nullopt, recorded);
+    CursorRecording recording(60, referenceSize, referenceSize, std::nullopt, recorded);
     recording.fillStationaryGaps(3.0);
     EXPECT_EQ(recording.samples().back().timestamp, 3.0);
 
@@ -175,13 +178,13 @@ TEST(CursorGapFill, FillingHoldsFromTheRecordedSamplesOnly)
         recording.fillStationaryGaps(end);
         EXPECT_EQ(recording, held);
     }
-    EXPECT_EQ(recording, CursorRecording(60, reference, reference, std::nullopt, recorded, 10.0));
+    EXPECT_EQ(recording, CursorRecording(60, referenceSize, referenceSize, std::nullopt, recorded, 10.0));
 }
 
 TEST(CursorGapFill, ATrackWithoutPausesIsItsOwnRecordedTrack)
 {
     const std::vector<CursorSample> recorded = { sampleAt(0, 0.2, 0.2), sampleAt(0.02, 0.3, 0.2), sampleAt(0.04, 0.4, 0.2) };
-    CursorRecording recording(60, reference, reference, std::nullopt, recorded, 0.05);
+    CursorRecording recording(60, referenceSize, referenceSize, std::nullopt, recorded, 0.05);
     EXPECT_EQ(recording.samples(), recorded);
     EXPECT_EQ(recording.recordedSamples(), recorded);
     recording.fillStationaryGaps(1.0);
@@ -191,7 +194,7 @@ TEST(CursorGapFill, ATrackWithoutPausesIsItsOwnRecordedTrack)
 
 TEST(CursorGapFill, FillingToTheEndRederivesTheTracks)
 {
-    CursorRecording recording(60, reference, reference, std::nullopt, { sampleAt(0, 0.5, 0.5), sampleAt(0.02, 0.5, 0.5) });
+    CursorRecording recording(60, referenceSize, referenceSize, std::nullopt, { sampleAt(0, 0.5, 0.5), sampleAt(0.02, 0.5, 0.5) });
     ASSERT_EQ(recording.samples().size(), 2u);
     recording.fillStationaryGaps(1.0);
     EXPECT_EQ(recording.samples().back().timestamp, 1.0);
@@ -201,7 +204,7 @@ TEST(CursorGapFill, FillingToTheEndRederivesTheTracks)
 
 TEST(CursorGapFill, BuildingFillsWithoutAnEndTime)
 {
-    CursorRecording recording(60, reference, reference, 1080.0, { sampleAt(0, 0.5, 0.5), sampleAt(1, 0.5, 0.5) });
+    CursorRecording recording(60, referenceSize, referenceSize, 1080.0, { sampleAt(0, 0.5, 0.5), sampleAt(1, 0.5, 0.5) });
     EXPECT_EQ(recording.samples(), filled({ sampleAt(0, 0.5, 0.5), sampleAt(1, 0.5, 0.5) }));
     EXPECT_EQ(recording.smoothedSamples().size(), recording.samples().size());
     EXPECT_EQ(recording.referenceDisplayHeight(), 1080.0);
@@ -225,9 +228,9 @@ TEST(CursorGapFill, BuildingWithAnEndTimeIsBuildingThenFillingToIt)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        CursorRecording stepwise(60, reference, reference, std::nullopt, testCase.samples);
+        CursorRecording stepwise(60, referenceSize, referenceSize, std::nullopt, testCase.samples);
         stepwise.fillStationaryGaps(testCase.end);
-        EXPECT_EQ(CursorRecording(60, reference, reference, std::nullopt, testCase.samples, testCase.end), stepwise);
+        EXPECT_EQ(CursorRecording(60, referenceSize, referenceSize, std::nullopt, testCase.samples, testCase.end), stepwise);
     }
 }
 
@@ -237,9 +240,11 @@ TEST(CursorGapFill, TheFillCountIsWhatTheFillAdds)
     for (std::optional<double> end : { std::optional<double> {}, std::optional<double> { 7.0 } }) {
         for (std::size_t limit : { std::size_t(2), std::size_t(10), CursorRecording::stationaryFillSampleLimit }) {
             SCOPED_TRACE(testing::Message() << end.value_or(-1) << " / " << limit);
-            auto output = CursorRecording::stationaryGapFilledSamples(samples, 60, reference, end, limit);
-            EXPECT_EQ(CursorRecording::stationaryGapFillCount(samples, 60, reference, end, limit), output.size() - samples.size());
+            auto output = CursorRecording::stationaryGapFilledSamples(samples, 60, referenceSize, end, limit);
+            EXPECT_EQ(CursorRecording::stationaryGapFillCount(samples, 60, referenceSize, end, limit), output.size() - samples.size());
         }
     }
-    EXPECT_EQ(CursorRecording::stationaryGapFillCount({ sampleAt(0, 0.1, 0.1), sampleAt(0.01, 0.9, 0.9) }, 60, reference, std::nullopt), 0u);
+    EXPECT_EQ(CursorRecording::stationaryGapFillCount({ sampleAt(0, 0.1, 0.1), sampleAt(0.01, 0.9, 0.9) }, 60, referenceSize, std::nullopt), 0u);
+}
+
 }

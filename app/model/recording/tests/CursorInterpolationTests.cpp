@@ -1,16 +1,19 @@
 #include "app/model/recording/CursorRecording.h"
 
 #include "app/model/tests/CursorTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace cursorInterpolationTests {
 
 using namespace kestrovane;
 using test::sampleAt;
 
 namespace {
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 }
 
@@ -127,4 +130,6 @@ TEST(CursorInterpolation, AnEmptyTrackGivesNoPositionsAndNoEffects)
     EXPECT_TRUE(empty.clickEvents().empty());
     EXPECT_TRUE(empty.visualClickEvents(true).empty());
     EXPECT_TRUE(empty.displayDragSegments().empty());
+}
+
 }

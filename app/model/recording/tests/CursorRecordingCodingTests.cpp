@@ -3,6 +3,8 @@
 
 #include "app/model/tests/CursorTestSupport.h"
 
+namespace cursorRecordingCodingTests {
+
 using namespace kestrovane;
 using test::sampleAt;
 
@@ -182,4 +184,6 @@ TEST(CursorRecordingCoding, MalformedRecordingsFailNamingTheKey)
         ASSERT_GE(failure->codingPath().size(), testCase.path.size());
         EXPECT_EQ(CodingPath(failure->codingPath().begin(), failure->codingPath().begin() + testCase.path.size()), testCase.path);
     }
+}
+
 }

@@ -1,16 +1,19 @@
 #include "app/model/recording/CursorRecording.h"
 
 #include "app/model/tests/CursorTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace cursorRecordingRobustnessTests {
 
 using namespace kestrovane;
 using test::sampleAt;
 
 namespace {
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 }
 
@@ -45,4 +48,6 @@ TEST(CursorRecordingRobustness, DamagedTracksNeverCrashOrHang)
             recording.suppressingTerminalClick({ 5, { 0.5, 0.5 }, 10, 1e9 });
         }
     }
+}
+
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::cursorTimelineMapperTests {
 namespace {
 
 using Times = std::vector<std::optional<double>>;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace keystrokeCapturePolicyTests {
+
 using namespace kestrovane;
 
 TEST(KeystrokeCapturePolicy, TheTablesHoldTheNavigationAndFunctionKeys)
@@ -77,4 +79,6 @@ TEST(HotkeyBinding, KeyNamesComeFromTheFixedTable)
     for (std::uint32_t code = 0; code < 256; ++code)
         named += HotkeyBinding::keyName(code) != "?";
     EXPECT_EQ(named, 57);
+}
+
 }

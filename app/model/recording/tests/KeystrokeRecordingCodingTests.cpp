@@ -2,6 +2,8 @@
 #include "app/model/recording/RecordingInputSidecar.h"
 #include "app/model/tests/ModelTestSupport.h"
 
+namespace keystrokeRecordingCodingTests {
+
 using namespace kestrovane;
 
 TEST(KeystrokeRecordingCoding, OptionalKeysTakeTheirDefaultsAndAllFourAreWritten)
@@ -57,4 +59,6 @@ TEST(RecordingInputSidecar, KeystrokesCompareByAllFourFields)
     EXPECT_EQ(keystroke, (RecordingInputSidecar::Keystroke { 100.5, 0, 0x100, "A" }));
     EXPECT_NE(keystroke, (RecordingInputSidecar::Keystroke { 100.5, 0, 0x100, "B" }));
     EXPECT_NE(keystroke, (RecordingInputSidecar::Keystroke { 100.5, 0, 0x200, "A" }));
+}
+
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace oneEuroCursorFilterTests {
+
 using namespace kestrovane;
 using test::sampleAt;
 
@@ -60,4 +62,6 @@ TEST(OneEuroCursorFilter, AConstantPositionStaysConstant)
         EXPECT_EQ(sample.x, 0.3);
         EXPECT_EQ(sample.y, 0.7);
     }
+}
+
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::recordingInputSidecarTests {
 namespace {
 
 namespace Sidecar = RecordingInputSidecar;

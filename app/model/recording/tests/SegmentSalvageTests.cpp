@@ -2,11 +2,14 @@
 #include "app/model/recording/RecordedSegmentTiming.h"
 #include "app/model/recording/RecordingSegmentSalvage.h"
 #include "app/model/recording/RecordingTimelineCut.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+namespace segmentSalvageTests {
 
 using namespace kestrovane;
 
@@ -22,8 +25,8 @@ CursorVideoSegmentTiming timing(double first, double last, double duration)
     return { first, last, duration, {} };
 }
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using test::notANumber;
+using test::infinity;
 
 }
 
@@ -116,4 +119,6 @@ TEST(RecordedSegmentTiming, ComparesFrameTimingsToo)
     second.timing->frameTimings[0].timelineSeconds = 0.5;
     EXPECT_NE(first, second);
     EXPECT_NE(first, (RecordedSegmentTiming { segment("a"), std::nullopt }));
+}
+
 }

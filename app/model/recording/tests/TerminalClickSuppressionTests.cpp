@@ -1,16 +1,19 @@
 #include "app/model/recording/CursorRecording.h"
 
 #include "app/model/tests/CursorTestSupport.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace terminalClickSuppressionTests {
 
 using namespace kestrovane;
 using test::sampleAt;
 
 namespace {
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 // An earlier click at 5 s and a last press at 12 s at the centre, held to the end of the track.
 CursorRecording recordingEndingInAClick(Size recordingSize = { 1000, 800 })
@@ -85,4 +88,6 @@ TEST(TerminalClickSuppression, ATrackWithoutALaterPressStaysAsItIs)
     EXPECT_EQ(single.suppressingTerminalClick(target(10)), single);
     CursorRecording heldFromTheStart(60, { 1000, 1000 }, { 1000, 1000 }, std::nullopt, { sampleAt(12, 0.5, 0.5, true), sampleAt(12.01, 0.5, 0.5, true) });
     EXPECT_EQ(heldFromTheStart.suppressingTerminalClick(target(10)), heldFromTheStart);
+}
+
 }

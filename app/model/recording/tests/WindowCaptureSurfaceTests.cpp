@@ -1,6 +1,8 @@
 #include "app/model/recording/WindowCaptureSurface.h"
 #include "app/model/tests/ModelTestSupport.h"
 
+namespace windowCaptureSurfaceTests {
+
 using namespace kestrovane;
 
 TEST(WindowCaptureSurface, OnlyIsResolvedReadsAsUnresolvedAndWritesTheSameSingleKey)
@@ -38,4 +40,6 @@ TEST(WindowCaptureSurface, BadMembersFail)
         ASSERT_TRUE(error);
         EXPECT_EQ(error->codingPath(), testCase.path);
     }
+}
+
 }

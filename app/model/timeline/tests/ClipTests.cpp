@@ -3,6 +3,8 @@
 
 #include <limits>
 
+namespace clipTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -118,4 +120,6 @@ TEST(Clip, NonFiniteTimesFailOnWriting)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), CodingError::Kind::invalidValue);
     EXPECT_EQ(error->codingPath(), (CodingPath { "clips", "Index 1", "endTime" }));
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace clipTimelineMapTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -69,4 +71,6 @@ TEST(ClipTimelineMap, EmptyListHasNoDisplayTimes)
     ClipTimelineMap map({});
     EXPECT_TRUE(map.entries.empty());
     EXPECT_EQ(map.displayTime(0), std::nullopt);
+}
+
 }

@@ -2,18 +2,21 @@
 
 #include "app/model/tests/ModelTestSupport.h"
 #include "app/model/timeline/TimeMapping.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+namespace sourceDisplayMapTests {
+
 using namespace kestrovane;
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using test::infinity;
+using test::notANumber;
 
 // A long timeline whose clips alternately leave a gap and overlap the previous one, at varied speeds.
 std::vector<Clip> longTimeline()
@@ -93,4 +96,6 @@ TEST(SourceDisplayMap, JumpsCutsAndEndsAtTheTotalLength)
         SCOPED_TRACE(testCase.source);
         EXPECT_DOUBLE_EQ(map.displayTime(testCase.source), testCase.display);
     }
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace timeMappingTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -72,4 +74,6 @@ TEST(TimeMapping, ASpeedOfZeroCountsAsTheSmallestSpeed)
 
     const std::vector<Clip> backwards { testClip(0, 2, -4) };
     EXPECT_DOUBLE_EQ(TimeMapping::sourceToDisplay(1, backwards), 10000);
+}
+
 }

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+namespace zoomSpanTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -182,4 +184,6 @@ TEST(ZoomSpan, WritingANonFiniteNumberFailsNamingIt)
     auto badRegion = span;
     badRegion.focusRegions->front().width = std::numeric_limits<double>::infinity();
     expectCodingFailure([&] { ZoomSpan::encode(badRegion); }, CodingError::Kind::invalidValue, { "focusRegions", "Index 0", "width" });
+}
+
 }

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::captionRenderTrackTests {
 namespace {
 
 TranscriptCaptionCue cue(std::string text, double start, double end)

@@ -3,12 +3,12 @@
 #include "app/model/tracks/CaptionOutputError.h"
 #include "app/model/tracks/CaptionSRTSerializer.h"
 
-namespace kestrovane {
+namespace kestrovane::captionSRTSerializerTests {
 namespace {
 
 using Basis = TranscriptCaptionCue::SplitBasis;
 
-TranscriptCaptionCue cue(std::string text, double start, double end, Basis basis = Basis::complete)
+TranscriptCaptionCue srtCue(std::string text, double start, double end, Basis basis = Basis::complete)
 {
     Uuid captionID = Uuid::random();
     Uuid clipID = Uuid::random();
@@ -17,7 +17,7 @@ TranscriptCaptionCue cue(std::string text, double start, double end, Basis basis
 
 TEST(CaptionSRTSerializerTest, WritesNumberedBlocksWithOneFinalLineFeed)
 {
-    auto document = CaptionSRTSerializer::serialize({ cue("Second", 3600, 3661.5, Basis::estimated), cue("First", 1, 2.25) });
+    auto document = CaptionSRTSerializer::serialize({ srtCue("Second", 3600, 3661.5, Basis::estimated), srtCue("First", 1, 2.25) });
     EXPECT_EQ(document.text, "1\n00:00:01,000 --> 00:00:02,250\nFirst\n\n2\n01:00:00,000 --> 01:01:01,500\nSecond\n");
     EXPECT_EQ(document.cueCount, 2u);
     EXPECT_EQ(document.estimatedCueCount, 1u);
@@ -26,7 +26,7 @@ TEST(CaptionSRTSerializerTest, WritesNumberedBlocksWithOneFinalLineFeed)
 TEST(CaptionSRTSerializerTest, NothingToWriteIsAnEmptyFile)
 {
     EXPECT_EQ(CaptionSRTSerializer::serialize({}), CaptionSRTDocument {});
-    EXPECT_EQ(CaptionSRTSerializer::serialize({ cue(" \r\n\t", 1, 2), cue("\x01", 2, 3) }), CaptionSRTDocument {});
+    EXPECT_EQ(CaptionSRTSerializer::serialize({ srtCue(" \r\n\t", 1, 2), srtCue("\x01", 2, 3) }), CaptionSRTDocument {});
 }
 
 TEST(CaptionSRTSerializerTest, TextIsCleanedAndEscaped)
@@ -50,7 +50,7 @@ TEST(CaptionSRTSerializerTest, TextIsCleanedAndEscaped)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto document = CaptionSRTSerializer::serialize({ cue(testCase.text, 0, 1) });
+        auto document = CaptionSRTSerializer::serialize({ srtCue(testCase.text, 0, 1) });
         EXPECT_EQ(document.text, "1\n00:00:00,000 --> 00:00:01,000\n" + testCase.written + "\n");
     }
 }
@@ -71,19 +71,19 @@ TEST(CaptionSRTSerializerTest, TimesRoundToMillisecondsAndNeverCollapse)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto document = CaptionSRTSerializer::serialize({ cue("x", testCase.start, testCase.end) });
+        auto document = CaptionSRTSerializer::serialize({ srtCue("x", testCase.start, testCase.end) });
         EXPECT_EQ(document.text, std::string("1\n") + testCase.times + "\nx\n");
     }
 }
 
 TEST(CaptionSRTSerializerTest, OrderAndNumbering)
 {
-    auto document = CaptionSRTSerializer::serialize({ cue("b", 1, 2), cue("skipped", 0.5, 1), cue("c", 1, 3), cue("a", 0, 1) });
+    auto document = CaptionSRTSerializer::serialize({ srtCue("b", 1, 2), srtCue("skipped", 0.5, 1), srtCue("c", 1, 3), srtCue("a", 0, 1) });
     EXPECT_EQ(document.text, "1\n00:00:00,000 --> 00:00:01,000\na\n\n"
                              "2\n00:00:00,500 --> 00:00:01,000\nskipped\n\n"
                              "3\n00:00:01,000 --> 00:00:02,000\nb\n\n"
                              "4\n00:00:01,000 --> 00:00:03,000\nc\n");
-    auto skipping = CaptionSRTSerializer::serialize({ cue("a", 0, 1), cue("  ", 1, 2), cue("c", 2, 3) });
+    auto skipping = CaptionSRTSerializer::serialize({ srtCue("a", 0, 1), srtCue("  ", 1, 2), srtCue("c", 2, 3) });
     EXPECT_NE(skipping.text.find("2\n00:00:02,000"), std::string::npos);
     EXPECT_EQ(skipping.cueCount, 2u);
 }
@@ -91,13 +91,13 @@ TEST(CaptionSRTSerializerTest, OrderAndNumbering)
 TEST(CaptionSRTSerializerTest, AnUnwritableTimeFailsTheWholeFileEvenForBlankText)
 {
     try {
-        CaptionSRTSerializer::serialize({ cue("fine", 0, 1), cue("   ", 1, 315360000) });
+        CaptionSRTSerializer::serialize({ srtCue("fine", 0, 1), srtCue("   ", 1, 315360000) });
         ADD_FAILURE();
     } catch (const CaptionOutputError& error) {
         EXPECT_EQ(error.kind(), CaptionOutputError::Kind::invalidTime);
         EXPECT_EQ(error.message(), "The captions contain an invalid time range.");
     }
-    EXPECT_NO_THROW(CaptionSRTSerializer::serialize({ cue("fine", 0, 315359999.999) }));
+    EXPECT_NO_THROW(CaptionSRTSerializer::serialize({ srtCue("fine", 0, 315359999.999) }));
 }
 
 }

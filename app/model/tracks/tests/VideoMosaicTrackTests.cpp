@@ -5,6 +5,8 @@
 #include "app/model/tests/ProjectTestSupport.h"
 #include "platform/image/ImageFormat.h"
 
+namespace videoMosaicTrackTests {
+
 using namespace kestrovane;
 using Region = VideoMosaicTrack::Region;
 
@@ -181,4 +183,6 @@ TEST(VideoMosaicTrack, MosaickingIntoAKeptBufferGivesTheBytesOfANewFrame)
             }
         }
     }
+}
+
 }

@@ -9,6 +9,8 @@
 #include <limits>
 #include <thread>
 
+namespace annotationRendererTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -315,4 +317,6 @@ TEST(AnnotationRenderer, RendersTextFromSeveralThreadsAtOnce)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches, 0);
+}
+
 }

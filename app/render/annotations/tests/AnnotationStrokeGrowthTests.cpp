@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+namespace annotationStrokeGrowthTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -120,4 +122,6 @@ TEST(AnnotationStrokeGrowth, ShapesThatAreNotFiniteHaveNoOutlineAndNoLength)
     EXPECT_EQ(AnnotationStrokeGrowth::polylineLength({ QPointF(0, 0), QPointF(nan, 4), QPointF(3, 10) }), 0);
     EXPECT_EQ(AnnotationStrokeGrowth::polylineLength({ QPointF(0, 0), QPointF(infinity, 4) }), 0);
     EXPECT_EQ(AnnotationStrokeGrowth::polylineLength({ QPointF(-1e308, 0), QPointF(1e308, 0), QPointF(-1e308, 0) }), 0);
+}
+
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace annotationTextLayoutTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -176,4 +178,6 @@ TEST(AnnotationTextLayout, TheCacheReusesLayoutsAndClearsWholesaleWhenFull)
     EXPECT_EQ(AnnotationTextLayout::cachedLayoutCount(), 1u);
     EXPECT_EQ(AnnotationTextLayout::cached("the one after", 12, Qt::black, false), fresh);
     EXPECT_NE(AnnotationTextLayout::cached("cache probe", 18, Qt::red, true), first);
+}
+
 }

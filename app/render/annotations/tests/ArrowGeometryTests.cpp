@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace arrowGeometryTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -149,4 +151,6 @@ TEST(ArrowGeometry, RoundedPolygonsNeedThreePointsAndARadiusEach)
     EXPECT_EQ(countElements(outline, QPainterPath::CurveToElement), 2);
     EXPECT_EQ(QPointF(outline.elementAt(0)), ArrowGeometry::roundedVertex(0, triangle, 1).exit);
     EXPECT_EQ(outline.currentPosition(), QPointF(outline.elementAt(0)));
+}
+
 }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+namespace freehandGeometryTests {
+
 using namespace kestrovane;
 using TimedPoint = FreehandGeometry::TimedPoint;
 
@@ -181,4 +183,6 @@ TEST(FreehandGeometry, TheDrawnCurvePassesThroughEveryPoint)
     expectSamePoint(curve.elementAt(3), points[1]);
     expectSamePoint(curve.elementAt(5), QPointF(20 - 10.0 / 6, 10.0 / 6));
     expectSamePoint(curve.elementAt(6), points[2]);
+}
+
 }

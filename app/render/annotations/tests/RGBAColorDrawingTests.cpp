@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace rGBAColorDrawingTests {
+
 using namespace kestrovane;
 
 TEST(RGBAColorDrawing, DrawsTheNormalisedColourInSRGB)
@@ -17,4 +19,6 @@ TEST(RGBAColorDrawing, DrawsTheNormalisedColourInSRGB)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     QColor clamped = cgColor({ 3, -1, nan, nan });
     EXPECT_EQ(clamped, QColor(255, 0, 0, 255));
+}
+
 }

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace transcriptTypographyTests {
+
 using namespace kestrovane;
 
 TEST(TranscriptTypography, WithoutALanguageItIsTheBaseFont)
@@ -25,4 +27,6 @@ TEST(TranscriptTypography, ALanguageAddsFallbackFamiliesAfterTheBase)
     EXPECT_GT(localized.families().size(), 1);
     QStringList families = localized.families();
     EXPECT_EQ(families.removeDuplicates(), 0);
+}
+
 }

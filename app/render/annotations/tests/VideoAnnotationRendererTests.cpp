@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace videoAnnotationRendererTests {
+
 using namespace kestrovane;
 using Visible = VideoAnnotationRenderer::VisibleAnnotation;
 using Entrance = VideoAnnotationTiming::Entrance;
@@ -329,4 +331,6 @@ TEST(VideoAnnotationRenderer, ShapesAndCropsThatAreNotFiniteDrawNothing)
             }
         }
     }
+}
+
 }

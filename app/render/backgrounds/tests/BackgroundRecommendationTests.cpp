@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::backgroundRecommendationTests {
 namespace {
 
 RGBAColor fromLCh(double l, double c, double hueDegrees)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::contentColorAnalyzerTests {
 namespace {
 
 struct Band {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::meshGradientRecommenderTests {
 namespace {
 
 using MeshGradientRecommender::recipes;

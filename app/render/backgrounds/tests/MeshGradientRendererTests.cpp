@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-namespace kestrovane {
+namespace kestrovane::meshGradientRendererTests {
 namespace {
 
 struct Pixel {

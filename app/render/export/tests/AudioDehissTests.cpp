@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace audioDehissTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -280,4 +282,6 @@ TEST(AudioNoiseTap, MakesOneHookPerTrackAndNoneWhenNoneCouldBeMade)
 
     EXPECT_FALSE(AudioNoiseTap::makeAudioMix({ 1, 2 }, 1, [](float) -> std::shared_ptr<AudioProcessingHook> { throw std::runtime_error("x"); }));
     EXPECT_FALSE(AudioNoiseTap::makeAudioMix({}, 1));
+}
+
 }

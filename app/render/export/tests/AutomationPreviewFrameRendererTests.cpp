@@ -9,7 +9,7 @@
 
 #include <stop_token>
 
-namespace kestrovane {
+namespace kestrovane::automationPreviewFrameRendererTests {
 namespace {
 
 // One second of a 64 × 36 picture whose red grows by 20 every 0.1 s.

@@ -34,6 +34,8 @@
 #include <limits>
 #include <mutex>
 
+namespace capturePreviewVideoSaverTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -780,4 +782,6 @@ TEST_F(CapturePreviewVideoSaverTest, SavesARealRecordingAsARenderWithItsSoundBes
     EXPECT_TRUE(std::filesystem::is_empty(m_folder / "TemporaryRecordings"));
     EXPECT_TRUE(protectedPaths().empty());
     EXPECT_TRUE(std::filesystem::exists(m_recording));
+}
+
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace constantFrameVideoSourceTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -246,4 +248,6 @@ TEST(VideoWriterFramePathTests, MissingBufferAndRefusedAppendFailWithoutCancelli
         EXPECT_FALSE(harness.writer.cancelled);
         EXPECT_EQ(harness.session->framesWritten, 0);
     }
+}
+
 }

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace exportBackpressureTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -226,4 +228,6 @@ TEST(ExportBackpressureTests, StalledTailDecision)
                       entry.frameRate, policy),
             entry.expected);
     }
+}
+
 }

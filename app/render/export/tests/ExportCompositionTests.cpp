@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace exportCompositionTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -591,4 +593,6 @@ TEST_F(ExportAudioFiles, VideoFramesComeInCompositionTimeAtEachClipsSpeed)
     EXPECT_THROW(CompositionVideoReader::open(audioTrack), MediaError) << "a sound track is no video";
     audioTrack.sourcePath = path("truncated.mov").string();
     EXPECT_THROW(CompositionVideoReader::open(audioTrack), MediaError);
+}
+
 }

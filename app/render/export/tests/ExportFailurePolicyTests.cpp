@@ -15,6 +15,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace exportFailurePolicyTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -293,4 +295,6 @@ TEST(ExportFailurePolicy, CancellationDuringTheWaitCancelsTheWriter)
         run.writer.complete(MediaWriterStatus::completed);
         EXPECT_FALSE(run.timers.nextDeadline());
     }
+}
+
 }

@@ -6,6 +6,7 @@
 #include "platform/media/tests/FeedingPipe.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <QColorSpace>
 #include <gtest/gtest.h>
@@ -17,12 +18,12 @@
 #include <limits>
 #include <stop_token>
 
-namespace kestrovane {
+namespace kestrovane::exportPreviewRendererTests {
 namespace {
 
 using ExportPreviewRenderer::VideoThumbnailRenderSetup;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 ZoomSpan instantSpan(double level)
 {
@@ -50,7 +51,7 @@ TEST(ExportPreviewRendererTests, ScreenshotScaleShrinksTheStyledRenderUntilItFit
         { "already fits", Size { 400, 400 }, 1 },
         { "no maximum", std::nullopt, 1 },
         { "a side below 2", Size { 1, 100 }, 1 },
-        { "a side not a number", Size { nan, 100 }, 1 },
+        { "a side not a number", Size { notANumber, 100 }, 1 },
         { "a side of 0", Size { 0, 100 }, 1 },
     };
     for (const Case& test : cases) {
@@ -164,7 +165,7 @@ TEST(ExportPreviewRendererTests, DecodeSizeFollowsTheContentScaleTheZoomCameraAn
     const Project project = test::plainProject();
     EXPECT_FALSE(ExportPreviewRenderer::videoDecodeSize(project, { 0, 1080 }, 5, ExportPreset::automatic, quarterMaximum));
     EXPECT_FALSE(ExportPreviewRenderer::videoDecodeSize(project, oriented, 5, ExportPreset::automatic, std::nullopt));
-    EXPECT_FALSE(ExportPreviewRenderer::videoDecodeSize(project, oriented, 5, ExportPreset::automatic, Size { nan, 270 }));
+    EXPECT_FALSE(ExportPreviewRenderer::videoDecodeSize(project, oriented, 5, ExportPreset::automatic, Size { notANumber, 270 }));
     // A maximum too small to fit to leaves the thumbnail at full size, and so the decode.
     EXPECT_EQ(ExportPreviewRenderer::videoDecodeSize(project, oriented, 5, ExportPreset::automatic, Size { 1, 1 }), oriented);
 }
@@ -179,7 +180,7 @@ TEST(ExportPreviewRendererTests, ThumbnailBitmapIsEightBitRgbaInSrgbWithTheBotto
     EXPECT_EQ(bitmap.colorSpace(), QColorSpace(QColorSpace::SRgb));
     EXPECT_EQ(bitmap.pixel(1, 1), qRgba(255, 0, 0, 255));
     EXPECT_EQ(qAlpha(bitmap.pixel(1, 0)), 0);
-    EXPECT_TRUE(ExportPreviewRenderer::thumbnailBitmap(composed, { nan, 2 }).isNull());
+    EXPECT_TRUE(ExportPreviewRenderer::thumbnailBitmap(composed, { notANumber, 2 }).isNull());
 }
 
 // Ten frames a second for a second, 64 × 36 stored, each frame a different shade of red.
@@ -274,7 +275,7 @@ TEST(ExportPreviewRendererTests, SourceFrameIsAbsentForBadInputAndAStopWithoutTh
             testCase.stop));
     }
     // A time before the start reads the first frame.
-    for (double time : { -3.0, nan }) {
+    for (double time : { -3.0, notANumber }) {
         SCOPED_TRACE(time);
         auto first = ExportPreviewRenderer::loadVideoSourceFrame(projectOf(movie), time, ExportPreset::automatic, std::nullopt, {});
         ASSERT_TRUE(first);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+namespace exportProgressTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -197,4 +199,6 @@ TEST(ExportCancellationCoordinator, CommitsByDefaultAndAsksTheRunToken)
     EXPECT_TRUE(token.cancel());
     EXPECT_TRUE(guarded.isCancelled());
     EXPECT_THROW(guarded.beginCommitHandler(), ExportError);
+}
+
 }

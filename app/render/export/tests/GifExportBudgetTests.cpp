@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace gifExportBudgetTests {
+
 using namespace kestrovane;
 
 TEST(GifExportBudget, RefusesMoreThan2400FramesOrTwoBillionPixelsWithOneErrorLine)
@@ -50,4 +52,6 @@ TEST(GifExportBudget, RefusesMoreThan2400FramesOrTwoBillionPixelsWithOneErrorLin
         if (test.logged)
             EXPECT_EQ(logs[0].message, test.logged);
     }
+}
+
 }

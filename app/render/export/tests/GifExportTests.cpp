@@ -26,6 +26,8 @@
 #include <future>
 #include <mutex>
 
+namespace gifExportTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -464,4 +466,6 @@ TEST(GifExport, TheRecordingIsTurnedUprightAsPlayersShowIt)
         EXPECT_LT(blue.Red, 60);
         DGifCloseFile(gif, &error);
     }
+}
+
 }

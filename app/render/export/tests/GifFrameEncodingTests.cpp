@@ -22,6 +22,8 @@
 #include <future>
 #include <stdexcept>
 
+namespace gifFrameEncodingTests {
+
 using namespace kestrovane;
 using test::TemporaryDirectory;
 
@@ -281,4 +283,6 @@ TEST(GifFrameEncoding, EachPassGivesTheOnlyWorkerBackAfterItsSlice)
         EXPECT_EQ(run.progressValues.size(), 15u);
         EXPECT_EQ(reportsSeenByOtherWork, test.reportsBeforeOtherWork);
     }
+}
+
 }

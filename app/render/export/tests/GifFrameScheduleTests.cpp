@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+namespace gifFrameScheduleTests {
+
 using namespace kestrovane;
 
 TEST(GifFrameSchedule, SamplesAtMost64FramesWithAQuotaThatFitsTheCapacity)
@@ -68,4 +70,6 @@ TEST(GifFrameSchedule, DelaysAreWholeHundredthsThatNeverDrift)
     EXPECT_EQ(delays, (std::map<int, int> { { 9, 10 }, { 10, 11 } }));
     EXPECT_DOUBLE_EQ(GifFrameSchedule::frameInterval(15), 1.0 / 15);
     EXPECT_DOUBLE_EQ(GifFrameSchedule::frameInterval(0.5), 1.0);
+}
+
 }

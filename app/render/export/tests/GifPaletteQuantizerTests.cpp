@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace gifPaletteQuantizerTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -274,4 +276,6 @@ TEST(GifPaletteQuantizer, MappingInPlaceGivesTheSamePixelsInEveryLayout)
     QImage empty;
     GifDitherRows rows;
     EXPECT_FALSE(GifPaletteQuantizer::quantizeInPlace(empty, palette, rows));
+}
+
 }

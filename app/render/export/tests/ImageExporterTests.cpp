@@ -15,6 +15,7 @@
 #include "platform/log/Log.h"
 #include "app/storage/tests/CallHookFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -27,6 +28,8 @@
 #include <fstream>
 #include <limits>
 
+namespace imageExporterTests {
+
 using namespace kestrovane;
 using kestrovane::test::exportErrorKind;
 using kestrovane::test::ExportOutcome;
@@ -35,8 +38,8 @@ using kestrovane::test::WriteGate;
 
 namespace {
 
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
-const double infinity = std::numeric_limits<double>::infinity();
+using test::notANumber;
+using test::infinity;
 
 // An 8 × 4 screenshot: the left half opaque red, the right half blue at a quarter of full opacity.
 QImage screenshot()
@@ -672,4 +675,6 @@ TEST(ImageExporterTests, ARecoveryLeaseNotReadyRefusesANewRunAndLeavesTheRunning
     EXPECT_EQ(harness.renders, 1);
     EXPECT_TRUE(outputIsFree(harness.output("refused.png")));
     EXPECT_EQ(harness.folderContents(), (std::vector<std::string> { "running.png", "source.png" }));
+}
+
 }

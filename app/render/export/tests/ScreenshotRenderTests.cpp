@@ -7,15 +7,16 @@
 #include "app/render/tests/StyledScreenshotFixture.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/json/EnumRawValues.h"
+#include "tests/support/NonFiniteNumbers.h"
 
 #include <QColorSpace>
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace kestrovane {
+namespace kestrovane::screenshotRenderTests {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::notANumber;
 
 Project screenshotProject()
 {
@@ -112,7 +113,7 @@ TEST(ScreenshotRenderTests, CanvasScaleIsHeldWithinItsRange)
         { "below the least, square", 0.2, 0.5, ExportPreset::square1x1 },
         { "above the most, auto", 3.5, 3, ExportPreset::automatic },
         { "above the most, wide", 3.5, 3, ExportPreset::wide16x9 },
-        { "not a number counts as 1", nan, 1, ExportPreset::automatic },
+        { "not a number counts as 1", notANumber, 1, ExportPreset::automatic },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -167,7 +168,7 @@ TEST(ScreenshotRenderTests, MosaicRegionsOutsideThePictureOrUnusableChangeNothin
     const Case cases[] = {
         { "wholly outside", { { 1.2, 0.2, 0.3, 0.3 } } },
         { "outside above", { { 0.1, -0.6, 0.3, 0.5 } } },
-        { "not a number", { { nan, 0.1, 0.3, 0.3 }, { 0.1, 0.1, 0.3, nan } } },
+        { "not a number", { { notANumber, 0.1, 0.3, 0.3 }, { 0.1, 0.1, 0.3, notANumber } } },
         { "no area", { { 0.2, 0.2, 0, 0.3 } } },
     };
     for (const auto& testCase : cases) {
@@ -203,7 +204,7 @@ TEST(ScreenshotRenderTests, TheMosaicFilterRunsOnlyWhenARegionIsLeft)
     const Case cases[] = {
         { "no region", {}, false, 0, false },
         { "wholly outside", { { 1.2, 0.2, 0.3, 0.3 }, { -0.5, 0.1, 0.4, 0.2 } }, false, 0, false },
-        { "not a number or without area", { { nan, 0.1, 0.3, 0.3 }, { 0.2, 0.2, 0, 0.3 } }, false, 0, false },
+        { "not a number or without area", { { notANumber, 0.1, 0.3, 0.3 }, { 0.2, 0.2, 0, 0.3 } }, false, 0, false },
         { "one left beside one outside", { { 1.2, 0.2, 0.3, 0.3 }, { 0.1, 0.1, 0.3, 0.3 } }, false, 1, true },
         { "inverted, inside", { { 0.5, 1, -0.5, -1 } }, false, 1, true },
         { "the filter gives nothing", { { 0, 0, 1, 1 } }, true, 1, false },
@@ -332,9 +333,9 @@ TEST(ScreenshotRenderTests, UnusableNumbersCountAsTheirNeutralValues)
         double resolutionScale;
     };
     const Case cases[] = {
-        { "shadow opacity not a number", nan, 10, 5, 1 },
-        { "shadow radius not a number", 0.5, nan, 5, 1 },
-        { "resolution scale not a number", 0, 0, 0, nan },
+        { "shadow opacity not a number", notANumber, 10, 5, 1 },
+        { "shadow radius not a number", 0.5, notANumber, 5, 1 },
+        { "resolution scale not a number", 0, 0, 0, notANumber },
         { "resolution scale 0", 0, 0, 0, 0 },
         { "negative resolution scale", 0, 0, 0, -2 },
     };

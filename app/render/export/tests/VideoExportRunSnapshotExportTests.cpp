@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace videoExportRunSnapshotExportTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -66,4 +68,6 @@ TEST(VideoExportRunSnapshotExport, TheRealExporterWritesTheSnapshotAtItsScale)
     EXPECT_NEAR(video["height"].get<double>(), 36, 2);
     EXPECT_EQ(editor->project->lastExportResolution, ExportResolution::twoThirds);
     EXPECT_EQ(editor->project->lastExportVideoQualityPercent, 60);
+}
+
 }

@@ -14,6 +14,8 @@
 
 #include <fstream>
 
+namespace videoExporterAdapterTests {
+
 using namespace kestrovane;
 using kestrovane::test::exportErrorKind;
 
@@ -118,4 +120,6 @@ TEST(VideoExporterAdapterTests, CancelsItsOwnRunAndWritesAGifWithTheGifSettings)
     EXPECT_EQ(bytes.substr(0, 6), "GIF89a");
     // The loop count is written as the application extension's repeat count.
     EXPECT_NE(bytes.find(std::string("NETSCAPE2.0\x03\x01\x03\x00", 16)), std::string::npos);
+}
+
 }

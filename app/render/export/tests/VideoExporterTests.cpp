@@ -39,6 +39,8 @@
 #include <mutex>
 #include <stdexcept>
 
+namespace videoExporterTests {
+
 using namespace kestrovane;
 using kestrovane::test::exportErrorKind;
 using kestrovane::test::ExportOutcome;
@@ -916,4 +918,6 @@ TEST(VideoExporterTests, ExportsAGifInOneAttemptAndDeliversItOnTheMainExecutor)
     EXPECT_EQ(harness.progress.back(), 1);
     EXPECT_EQ(harness.fallbackRetries, 0);
     EXPECT_EQ(harness.breadcrumbMessages(), (std::vector<std::string> { "started", "complete" }));
+}
+
 }

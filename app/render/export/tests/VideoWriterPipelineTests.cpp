@@ -37,6 +37,8 @@
 #include <set>
 #include <thread>
 
+namespace videoWriterPipelineTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -847,3 +849,4 @@ TEST_F(VideoWriterPipelineTests, ARecordingShownAsItIsGoesToTheEncoderInItsPlane
     }
 }
 
+}

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace videoWriterPixelBufferFormatTests {
+
 using namespace kestrovane;
 using Format = VideoWriterPixelBufferFormat;
 
@@ -201,4 +203,6 @@ TEST(ExportVideoEncoderOptionsTests, PlansBecomeEncoderOptions)
     EXPECT_EQ(ExportVideoEncoderOptions::fromPlan(h264Plan, Format::Case::bgra8).keyFrameInterval, 120);
     h264Plan.expectedFrameRate = NAN;
     EXPECT_EQ(ExportVideoEncoderOptions::fromPlan(h264Plan, Format::Case::bgra8).keyFrameInterval, 0);
+}
+
 }

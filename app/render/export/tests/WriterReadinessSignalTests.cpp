@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace writerReadinessSignalTests {
+
 using namespace kestrovane;
 
 // Each wait below would last an hour if the signal did not end it, so a broken signal hangs the test
@@ -24,4 +26,6 @@ TEST(WriterReadinessSignalTests, AWaitEndsOnReadinessOrStopNotOnlyOnItsTime)
     signal.wait(3600, stop.get_token());
     canceller.join();
     EXPECT_TRUE(stop.stop_requested());
+}
+
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace bundleInfoDictionaryTests {
+
 using namespace kestrovane;
 
 TEST(BundleInfoDictionary, OnlyStringMembersOfAJsonObjectAreRead)
@@ -53,4 +55,6 @@ TEST(BundleInfoDictionary, TheBuildTreeCarriesTheDictionaryTheBuildWrote)
     EXPECT_TRUE(dictionary.string(BundleInfoDictionary::versionKey).has_value());
     EXPECT_TRUE(dictionary.string(BundleInfoDictionary::updateFeedURLKey).has_value());
     EXPECT_TRUE(dictionary.string(BundleInfoDictionary::distributionChannelKey).has_value());
+}
+
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace distributionConfigurationTests {
+
 using namespace kestrovane;
 using Channel = DistributionConfiguration::Channel;
 
@@ -123,4 +125,6 @@ TEST(DistributionConfiguration, TheProcessChannelIsTheOneTheBuildWroteAndStaysFi
     EXPECT_EQ(DistributionConfiguration::channel(), expected);
     EXPECT_TRUE(faultLines([] { DistributionConfiguration::channel(); }).empty());
     EXPECT_EQ(DistributionConfiguration::displayName(), "Kestrovane");
+}
+
 }

@@ -16,7 +16,7 @@
 #include <deque>
 #include <sys/stat.h>
 
-namespace kestrovane {
+namespace kestrovane::editDraftAutosaverTests {
 namespace {
 
 using Snapshot = ProjectBundleIO::SaveDestinationSnapshot;

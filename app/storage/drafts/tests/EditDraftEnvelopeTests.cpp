@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace editDraftEnvelopeTests {
+
 using namespace kestrovane;
 using test::instantAt;
 using test::sampleEnvelope;
@@ -325,4 +327,6 @@ TEST(EditDraftEnvelope, VersionAndBuildFallBackToUnknown)
     auto envelope = sampleEnvelope();
     envelope.appVersion = EditDraftEnvelope::currentAppVersion(none);
     EXPECT_EQ(encodedJson(envelope)["appVersion"], "unknown");
+}
+
 }

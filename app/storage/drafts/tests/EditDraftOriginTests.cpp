@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace kestrovane {
+namespace kestrovane::editDraftOriginTests {
 namespace {
 
 using ProjectBundleIO::FileIdentity;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editDraftPrunePlannerTests {
+
 using namespace kestrovane;
 using test::instantAt;
 using Candidate = EditDraftPrunePlanner::Candidate;
@@ -74,4 +76,6 @@ TEST(EditDraftPrunePlanner, ChoosesByKindAgeCountAndSize)
 TEST(EditDraftPrunePlanner, ProductionLimits)
 {
     EXPECT_EQ(EditDraftLimits::production(), (EditDraftLimits { 67'108'864, 10, 268'435'456, 2'592'000 }));
+}
+
 }

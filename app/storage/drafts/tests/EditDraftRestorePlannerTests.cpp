@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editDraftRestorePlannerTests {
+
 using namespace kestrovane;
 using namespace kestrovane::EditDraftRestorePlanner;
 using test::instantAt;
@@ -88,4 +90,6 @@ TEST(EditDraftRestorePlanner, PromptOrderIsNewestFirstWithoutLiveDrafts)
 
     EXPECT_TRUE(promptDrafts({}, {}).empty());
     EXPECT_TRUE(promptDrafts({ drafts[4] }, live).empty());
+}
+
 }

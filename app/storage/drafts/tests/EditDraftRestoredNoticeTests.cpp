@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editDraftRestoredNoticeTests {
+
 using namespace kestrovane;
 
 TEST(EditDraftRestoredNotice, BannerTexts)
@@ -35,4 +37,6 @@ TEST(EditDraftRestoredNotice, BannerTextsPassThroughTheLocalizer)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(restoredNoticeText(testCase.notice, german), testCase.text);
     }
+}
+
 }

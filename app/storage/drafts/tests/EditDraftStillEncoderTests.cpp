@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-namespace kestrovane {
+namespace kestrovane::editDraftStillEncoderTests {
 namespace {
 
 TEST(EditDraftStillEncoderTest, EncodesAStillThatReadsBackPixelForPixel)

@@ -2,9 +2,12 @@
 
 #include "platform/fs/FileError.h"
 #include "platform/fs/PosixError.h"
+#include "tests/support/FileModes.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
+
+namespace editDraftStoreCommitTests {
 
 using namespace kestrovane;
 using test::EditDraftStoreTest;
@@ -15,12 +18,7 @@ using StoreError = EditDraftStore::StoreError;
 
 namespace {
 
-mode_t modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 std::optional<StoreError::Kind> storeErrorOf(const std::function<void()>& action)
 {
@@ -379,4 +377,6 @@ TEST_F(EditDraftStoreTest, EveryChangeRequiresTheLeaseBeforeTouchingAnything)
         EXPECT_EQ(readFile(folderOf(envelope.draftID) / "draft.json"), before);
         EXPECT_TRUE(std::filesystem::exists(folderOf(envelope.draftID) / ".draft.json.X.tmp"));
     }
+}
+
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+namespace editDraftStoreListingTests {
+
 using namespace kestrovane;
 using test::EditDraftStoreTest;
 using test::instantAt;
@@ -323,4 +325,6 @@ TEST_F(EditDraftStoreTest, ReferencedPathsInBothFormsExceptExcludedDrafts)
     auto referenced = store.referencedTemporaryRecordingPaths({ excluded.draftID });
     EXPECT_EQ(referenced, (std::unordered_set<std::string> { (storageRoot() / "link" / "rec.mov").string(), std::filesystem::canonical(storageRoot() / "real" / "rec.mov").string() }));
     EXPECT_TRUE(store.referencedTemporaryRecordingPaths({}).contains("/t/excluded.mov"));
+}
+
 }

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-namespace kestrovane {
+namespace kestrovane::editDraftTimerTests {
 namespace {
 
 TEST(EditDraftTimerTest, CancellingTwiceCallsOnCancelOnce)

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::editDraftWriteGateTests {
 namespace {
 
 TEST(EditDraftWriteGateTest, ASupersededGenerationIsRefusedAndTheMarkNeverFalls)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editDraftWriteScheduleTests {
+
 using namespace kestrovane;
 using test::instantAt;
 
@@ -41,4 +43,6 @@ TEST(EditDraftWriteSchedule, KeepsTheFirstChangeAndMovesTheLast)
     EXPECT_EQ(schedule.lastChangeAt, instantAt(12));
     EXPECT_EQ(schedule.deadline(), instantAt(15));
     EXPECT_NE(schedule, EditDraftWriteSchedule {});
+}
+
 }

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 
+namespace durableFileContentProofTests {
+
 using namespace kestrovane;
 using Proof = DurableFileContentProof;
 
@@ -120,4 +122,6 @@ TEST(DurableFileContentProofCache, EvictsByAgeOfFirstStoreNotByUse)
     cache.store(StoredBytes { 66 }, keyNumber(66));
     EXPECT_FALSE(cache.digest(keyNumber(2)));
     EXPECT_EQ(cache.digest(keyNumber(3)), StoredBytes { 3 });
+}
+
 }

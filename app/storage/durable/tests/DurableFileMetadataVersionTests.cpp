@@ -16,6 +16,8 @@
 #include <sys/acl.h>
 #include <sys/xattr.h>
 
+namespace durableFileMetadataVersionTests {
+
 using namespace kestrovane;
 using Version = DurableFileMetadataVersion;
 
@@ -269,4 +271,6 @@ TEST(DurableFileMetadataVersion, CanonicalRecordsDifferExactlyWhenVersionsDo)
     auto changed = version;
     changed.hasExtendedACL = false;
     EXPECT_NE(changed.canonicalRecord(), record);
+}
+
 }

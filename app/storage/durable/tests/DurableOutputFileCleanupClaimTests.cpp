@@ -11,6 +11,8 @@
 #include <sys/acl.h>
 #include <sys/stat.h>
 
+namespace durableOutputFileCleanupClaimTests {
+
 using namespace kestrovane;
 namespace Output = DurableOutputFile;
 
@@ -220,4 +222,6 @@ TEST(DurableOutputFileCleanupClaim, MalformedClaimsAreRefusedBeforeAnythingIsTou
     EXPECT_THROW(Output::makeRegularCleanupClaimURL("..", fixture.directory.get(), fixture.folder.path(), FileSystem::real()), ExportError);
     EXPECT_FALSE(std::filesystem::exists(fixture.holding()));
     EXPECT_EQ(test::readFile(fixture.source()), "the old movie");
+}
+
 }

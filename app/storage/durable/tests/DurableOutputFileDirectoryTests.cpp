@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+namespace durableOutputFileDirectoryTests {
+
 using namespace kestrovane;
 namespace Output = DurableOutputFile;
 
@@ -126,4 +128,6 @@ TEST(DurableOutputFileDirectory, NamesAndUrls)
     EXPECT_EQ(Output::regularEntryURL("a.png", output.descriptor.get(), "/fallback", noPath), "/fallback/a.png");
     output.folder.write("file", "");
     EXPECT_THROW(Output::openRegularCommitDirectory(output.folder / "file", FileSystem::real()), PosixError);
+}
+
 }

@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 
+namespace durableOutputFileProjectBookkeepingTests {
+
 using namespace kestrovane;
 namespace Output = DurableOutputFile;
 using Journal = DurableTemporaryJournal;
@@ -246,4 +248,6 @@ TEST(DurableOutputFileProjectBookkeeping, FailedJournalWritesAreLoggedAndStillPr
     EXPECT_TRUE(fixture.temporaryProtected());
     EXPECT_FALSE(fixture.temporaryRegistered());
     EXPECT_EQ(test::readFile(fixture.temporary / "project.json"), "new");
+}
+
 }

@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace durableOutputFileRegularCommitTests {
+
 using namespace kestrovane;
 namespace Output = DurableOutputFile;
 using test::CommitFixture;
@@ -375,4 +377,6 @@ TEST(DurableOutputFileRegularCommit, TheRecoveryReportLeavesOutOnlyEntriesProved
         }
     }
     EXPECT_EQ(uninspectable, 2);
+}
+
 }

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace durableOutputFileTemporariesTests {
+
 using namespace kestrovane;
 namespace Output = DurableOutputFile;
 
@@ -337,4 +339,6 @@ TEST(DurableOutputFileTemporaries, ASettledFolderGoesWithTheScratchFoldersOfAnIn
     EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / "plain" / "movie.mp4", test::nextLaunchTime(), FileSystem::real()));
     EXPECT_FALSE(Output::removeSettledReplacementDirectory(fixture.folder / ".kestrovane-replacement-gone" / "movie.mp4", test::nextLaunchTime(),
         FileSystem::real()));
+}
+
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace durableOutputFileUniqueCommitTests {
+
 using namespace kestrovane;
 namespace Output = DurableOutputFile;
 
@@ -135,4 +137,6 @@ TEST(DurableOutputFileUniqueCommit, APreviousItemLeftBehindIsRestoredOrReported)
 
     EXPECT_FALSE(Output::restoreOriginalItemAfterFailedReplacementIfNeeded(failure, output, FileSystem::real()));
     EXPECT_FALSE(Output::restoreOriginalItemAfterFailedReplacementIfNeeded(PosixError(EIO, "replace"), output, FileSystem::real()));
+}
+
 }

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+namespace durableTemporaryIdentityTests {
+
 using namespace kestrovane;
 
 TEST(DurableTemporaryIdentity, CaptureByPathAgreesWithTheOpenObject)
@@ -100,4 +102,6 @@ TEST(DurableTemporaryIdentity, JsonRefusesMissingOrMalformedFieldsAndIgnoresUnkn
         }
     }
     EXPECT_THROW(DurableTemporaryIdentity::decode(parseJson("[1,2,3,4]")), CodingError);
+}
+
 }

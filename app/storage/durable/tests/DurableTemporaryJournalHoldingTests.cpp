@@ -9,6 +9,8 @@
 #include <sys/acl.h>
 #include <sys/stat.h>
 
+namespace durableTemporaryJournalHoldingTests {
+
 using namespace kestrovane;
 using Journal = DurableTemporaryJournal;
 
@@ -178,4 +180,6 @@ TEST(DurableTemporaryJournalHolding, ForeignDataGoesBackOnlyToAFreeName)
     EXPECT_EQ(Journal::restoreForeignClaimIfPossible(claim, item, fs()), item);
     EXPECT_EQ(test::readFile(item), "foreign");
     EXPECT_FALSE(std::filesystem::exists(holding));
+}
+
 }

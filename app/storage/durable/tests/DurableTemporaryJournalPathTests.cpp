@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace durableTemporaryJournalPathTests {
+
 using namespace kestrovane;
 
 TEST(DurableTemporaryJournalPaths, LocationsUnderTheTrustedBasesAreSpelledThroughTheirRealPath)
@@ -43,4 +45,6 @@ TEST(DurableTemporaryJournalPaths, ABaseThatCannotBeResolvedStaysAsItIs)
     EXPECT_EQ(DurableTemporaryJournal::canonicalTrustedBase("/nonexistent/kestrovane/base"), "/nonexistent/kestrovane/base");
     Paths::ScopedOverrides overrides({ .home = "/nonexistent/home", .temporaryDirectory = "/nonexistent/tmp" });
     EXPECT_EQ(DurableTemporaryJournal::normalizeTrustedStorageBase("/nonexistent/home/a/b"), "/nonexistent/home/a/b");
+}
+
 }

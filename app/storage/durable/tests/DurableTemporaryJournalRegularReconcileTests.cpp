@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace durableTemporaryJournalRegularReconcileTests {
+
 using namespace kestrovane;
 using Record = DurableTemporaryRecord;
 using Phase = Record::Phase;
@@ -359,4 +361,6 @@ TEST(DurableTemporaryJournalRegularReconcile, TheSweepHandsRegularRecordsToTheRe
     EXPECT_EQ(inodeOf(commit.destination), commit.oldInode);
     EXPECT_EQ(commit.only().recoveryPath, record.temporaryPath);
     EXPECT_EQ(result.regularExportRecoveryPaths, (PathList { commit.destination.string(), record.temporaryPath }));
+}
+
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace durableTemporaryJournalReportsTests {
+
 using namespace kestrovane;
 using Journal = DurableTemporaryJournal;
 
@@ -43,4 +45,6 @@ TEST(DurableTemporaryJournalReports, AKeptRecordReportsItsExistingPathsOnce)
     Journal::appendFailClosedRecordPaths(record, withRecovery, FileSystem::real());
     EXPECT_EQ(withRecovery.preservedPaths, (std::vector<std::string> { *record.recoveryPath, record.temporaryPath }));
     EXPECT_TRUE(withRecovery.regularExportRecoveryPaths.empty());
+}
+
 }

@@ -7,6 +7,7 @@
 #include "platform/fs/PosixError.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CrashingFileSystem.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace durableTemporaryJournalStorageTests {
 
 using namespace kestrovane;
 using Journal = DurableTemporaryJournal;
@@ -24,13 +27,7 @@ namespace {
 
 using test::fileErrorOf;
 
-mode_t modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
-}
-
+using test::modeOf;
 
 void registerOne(Journal& journal, const std::string& name)
 {
@@ -324,4 +321,6 @@ TEST(DurableTemporaryJournalStorage, OnlyTheJournalsOwnTemporaryNameFormIsALefto
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(leftovers.hasNameForm(testCase.name), testCase.leftover);
     }
+}
+
 }

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+namespace durableTemporaryJournalSweepTests {
+
 using namespace kestrovane;
 using Journal = DurableTemporaryJournal;
 using Record = DurableTemporaryRecord;
@@ -440,4 +442,6 @@ TEST(DurableTemporaryJournalSweep, TheReplacementFolderOfASettledTemporaryGoesUn
             EXPECT_EQ(result.preservedPaths, PathList { temporary.string() });
         }
     }
+}
+
 }

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+namespace durableTemporaryJournalTransitionsTests {
+
 using namespace kestrovane;
 using Journal = DurableTemporaryJournal;
 using Record = DurableTemporaryRecord;
@@ -280,4 +282,6 @@ TEST(DurableTemporaryJournalTransitions, TheSharedJournalLivesInTheSupportFolder
 {
     test::RecoveryStorageFixture fixture;
     EXPECT_EQ(Journal::sharedStorageURL(), fixture.storageRoot() / "DurableOutput" / "temporary-items-v1.json");
+}
+
 }

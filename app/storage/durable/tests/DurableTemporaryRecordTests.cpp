@@ -7,6 +7,8 @@
 #include <limits>
 #include <sys/stat.h>
 
+namespace durableTemporaryRecordTests {
+
 using namespace kestrovane;
 using Record = DurableTemporaryRecord;
 using Envelope = DurableTemporaryJournalEnvelope;
@@ -150,4 +152,6 @@ TEST(DurableTemporaryJournalEnvelope, PurposesAllowOnlyTheirOwnParts)
     for (auto purpose : { Purpose::projectRecovery, Purpose::recordingSession, Purpose::recordingOwnership,
              Purpose::recordingRescueNotices, Purpose::recoveryNoticeAcknowledgements })
         EXPECT_TRUE(Envelope::empty().isAllowedFor(purpose));
+}
+
 }

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+namespace durableTemporaryRecoveryDecisionTests {
+
 using namespace kestrovane;
 using Decision = DurableTemporaryRecoveryDecision;
 using Kind = Decision::Kind;
@@ -166,4 +168,6 @@ TEST(DurableTemporaryRecoveryDecision, AnOlderPackageAtItsRecoveryNameIsNeverLos
     record.operation = Operation::foundationReplace;
     EXPECT_EQ(Decision::decide(record, present(ownedFolder), present(foreignFile), missing, missing).kind, Kind::retainRecord);
     EXPECT_EQ(Decision::decide(record, present(ownedFolder), missing, missing, missing), removeAt(temporaryPath));
+}
+
 }

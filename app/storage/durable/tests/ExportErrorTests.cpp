@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace exportErrorTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -215,4 +217,6 @@ TEST(ExportedFile, AWarningMakesTheResultDifferent)
     EXPECT_NE((ExportedFile { "/out/a.mp4", std::nullopt }), (ExportedFile { "/out/a.mp4", warning }));
     EXPECT_EQ((ExportedFile { "/out/a.mp4", warning }), (ExportedFile { "/out/a.mp4", warning }));
     EXPECT_NE((ExportedFile { "/out/a.mp4", warning }), (ExportedFile { "/out/b.mp4", warning }));
+}
+
 }

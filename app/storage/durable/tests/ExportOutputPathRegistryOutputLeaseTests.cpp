@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace exportOutputPathRegistryOutputLeaseTests {
+
 using namespace kestrovane;
 
 namespace fs = std::filesystem;
@@ -324,4 +326,6 @@ TEST(ExportOutputPathRegistryOutputLease, ConcurrentRequestsForOnePathGetOneGran
         failedRounds += granted != 1;
     }
     EXPECT_EQ(failedRounds, 0);
+}
+
 }

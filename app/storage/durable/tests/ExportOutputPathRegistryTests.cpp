@@ -9,6 +9,8 @@
 #include <sys/statfs.h>
 #include <vector>
 
+namespace exportOutputPathRegistryTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -408,4 +410,6 @@ TEST(ExportOutputPathRegistry, ASaveUnderAMissingFolderIsKeyedByItsPathAlone)
     EXPECT_FALSE(fixture.save(destination, fixture.otherQueue));
     EXPECT_FALSE(fixture.save(fixture.root / "Missing", fixture.otherQueue));
     EXPECT_TRUE(fixture.save(fixture.root / "Missing" / "Demo.kvproj", fixture.otherQueue));
+}
+
 }

@@ -16,6 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace projectBundleDurableVersionCaptureTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace Capture = ProjectBundleDurableVersionCapture;
@@ -380,4 +382,6 @@ TEST(ProjectBundleDurableVersion, MalformedStoredVersionsFailToDecode)
         testCase.spoil(json);
         EXPECT_THROW(ProjectBundleDurableVersion::decode(json), CodingError);
     }
+}
+
 }

@@ -6,6 +6,8 @@
 #include <sys/acl.h>
 #include <sys/xattr.h>
 
+namespace projectBundleRootBookkeepingTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace Bookkeeping = ProjectBundleRootBookkeeping;
@@ -69,4 +71,6 @@ TEST(ProjectBundleRootBookkeeping, MetadataVersionsFollowUserAttributesAndTheACL
     EXPECT_EQ(withACL.extendedAttributeCount, 1u);
     EXPECT_TRUE(withACL.hasExtendedACL);
     EXPECT_NE(withACL.aclDigest, withAttribute.aclDigest);
+}
+
 }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace recordingStorageNamespaceTests {
+
 using namespace kestrovane;
 
 TEST(RecordingStorageNamespace, TheSupportFolderIsReachedThroughTheResolvedDataHome)
@@ -72,4 +74,6 @@ TEST(RecordingStorageNamespace, RecoveryDefaultsAreOneStandardObject)
     EXPECT_EQ(RecordingStorageNamespace::currentRecoveryUserDefaults(), RecordingStorageNamespace::currentRecoveryUserDefaults());
     // The first use fixes the object for the process, wherever the configuration folder was then.
     EXPECT_EQ(RecordingStorageNamespace::currentRecoveryUserDefaults()->file().filename(), "standard.json");
+}
+
 }

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+namespace regularCommitFileVersionTests {
+
 using namespace kestrovane;
 using Version = RegularCommitFileVersion;
 
@@ -351,4 +353,6 @@ TEST(RegularCommitFileVersion, ACaptureChangesNothingAboutTheFile)
     EXPECT_EQ(before.st_ctim.tv_nsec, after.st_ctim.tv_nsec);
     EXPECT_EQ(before.st_ctim.tv_sec, after.st_ctim.tv_sec);
     EXPECT_EQ(test::readFile(file), "content");
+}
+
 }

@@ -6,6 +6,7 @@
 #include "tests/support/FileLockHoldingChild.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace sharedRecoveryProcessLeaseTests {
 
 using namespace kestrovane;
 using Lease = SharedRecoveryProcessLease;
@@ -55,12 +58,7 @@ void startAndWait(Lease& lease, Lease::Recovery recovery = [] {})
     lease.start(std::move(recovery)).wait();
 }
 
-mode_t modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 bool setAcl(const std::filesystem::path& path, const char* text)
 {
@@ -455,4 +453,6 @@ TEST(SharedRecoveryProcessLease, OnAFreshAccountTheSupportFolderAndTheFoldersAbo
         SCOPED_TRACE(path.native());
         EXPECT_EQ(modeOf(path), 0700u);
     }
+}
+
 }

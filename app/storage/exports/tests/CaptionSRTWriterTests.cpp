@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::captionSRTWriterTests {
 namespace {
 
 CaptionSRTDocument subtitles()

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::editDraftOpenedBundleStampCaptureTests {
 namespace {
 
 Url urlOf(const std::filesystem::path& path)

@@ -13,6 +13,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace projectBundleAssetCloneTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace IO = ProjectBundleDescriptorIO;
@@ -275,4 +277,6 @@ TEST_F(ProjectBundleAssetCloneOnReflinkVolume, ASourceOnAnotherVolumeIsCopiedIns
     EXPECT_EQ(site.clone(fileSystem), std::nullopt);
     EXPECT_EQ(fileSystem.calls(FileCall::clone), 0);
     EXPECT_TRUE(namesIn(site.destination).empty());
+}
+
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace projectBundleAssetReadLeaseTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace IO = ProjectBundleDescriptorIO;
@@ -157,4 +159,6 @@ TEST(ProjectBundleAssetReadLease, AFailedByteCopyRemovesItsFileAndKeepsTheLeaseU
     EXPECT_TRUE(std::filesystem::is_empty(fixture.target.path()));
     auto copy = IO::copyLeasedAsset(*lease, fixture.targetURL("clip.mov"), false);
     EXPECT_EQ(contentOf(copy.path()), "held recording bytes");
+}
+
 }

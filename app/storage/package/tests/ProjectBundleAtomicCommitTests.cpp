@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace projectBundleAtomicCommitTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using namespace kestrovane::ProjectBundleIO;
@@ -314,4 +316,6 @@ TEST(ProjectBundleAtomicCommit, AnyOtherRenameErrorRestoresTheJournalAndIsTheRes
     EXPECT_EQ(fixture.record()->phase, Phase::building);
     EXPECT_FALSE(fixture.isProtected());
     EXPECT_TRUE(fixture.isPending());
+}
+
 }

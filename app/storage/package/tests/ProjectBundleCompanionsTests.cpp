@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace projectBundleCompanionsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using Kind = ProjectBundleError::Kind;
@@ -175,4 +177,6 @@ TEST(ProjectBundleCompanions, AMissingSourceIsNamed)
         EXPECT_EQ(error.kind(), Kind::missingMedia);
         EXPECT_EQ(error.name(), "gone.mov");
     }
+}
+
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace projectBundleDescriptorIOTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace IO = ProjectBundleDescriptorIO;
@@ -260,4 +262,6 @@ TEST(ProjectBundleDescriptorIO, CopiesEveryByteWithoutMovingTheSourceOffset)
     IO::copyBytes(empty.descriptor.get(), emptyCopy.descriptor.get(), fileSystem);
     EXPECT_EQ(fileSystem.calls(FileCall::write), 0);
     EXPECT_EQ(std::filesystem::file_size(folder / "empty-copy.bin"), 0u);
+}
+
 }

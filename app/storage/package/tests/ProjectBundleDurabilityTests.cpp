@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace projectBundleDurabilityTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using Target = SyncTarget;
@@ -246,4 +248,6 @@ TEST(ProjectBundleDurability, ANegativeBudgetIsRefused)
     fixture.write("media/b");
     EXPECT_TRUE(refusesAsInvalidDestination([&] { ProjectBundleDurability::boundedEntryNames(folder.get(), 1); }));
     EXPECT_EQ(ProjectBundleDurability::boundedEntryNames(folder.get(), 2).size(), 2u);
+}
+
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace projectBundleFallbackCommitTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using namespace kestrovane::ProjectBundleIO;
@@ -241,4 +243,6 @@ TEST(ProjectBundleFallbackCommit, MountsWithoutNonReplacingRenamesInstallThrough
             fixture.expectInstalledAndReleased();
         }
     }
+}
+
 }

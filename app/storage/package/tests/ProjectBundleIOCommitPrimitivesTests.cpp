@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <memory>
 
+namespace projectBundleIOCommitPrimitivesTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -86,4 +88,6 @@ TEST(ProjectBundleCommitPrimitives, TheErrnoSeamMakesARenameModeUnsupported)
         EXPECT_TRUE(ProjectBundleIO::isUnsupportedAtomicRenameError(error));
     }
     EXPECT_TRUE(std::filesystem::exists(folder / "temporary" / "project.json"));
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace projectBundleIOTests {
+
 using namespace kestrovane;
 
 TEST(ProjectBundleIO, SaveOutcomeDescriptionIsTheErrorsOwnText)
@@ -25,4 +27,6 @@ TEST(ProjectBundleIO, ProjectTypeIsTheKestrovanePackage)
     EXPECT_EQ(type.identifier, "com.kestrovane.project");
     EXPECT_EQ(type.filenameExtension, "kestrovane");
     EXPECT_EQ(&type, &ProjectBundleIO::projectUTType());
+}
+
 }

@@ -10,6 +10,8 @@
 #include <set>
 #include <unistd.h>
 
+namespace projectBundleLoadTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using Kind = ProjectBundleError::Kind;
@@ -382,4 +384,6 @@ TEST(ProjectBundleLoad, ALoadIsLoggedWithThePackageNameKeptPrivateAndTimed)
     EXPECT_NE(loaded[0].find("Loaded project bundle from"), std::string::npos);
     EXPECT_EQ(loaded[0].find("Demo.kestrovane"), std::string::npos);
     EXPECT_EQ(intervals, 2); // the failed load is timed too
+}
+
 }

@@ -4,6 +4,8 @@
 
 #include <unordered_set>
 
+namespace projectBundleManagedURLPolicyTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using Reference = ProjectBundleManagedURLPolicy::Reference;
@@ -71,4 +73,6 @@ TEST(ProjectBundleManagedURLPolicy, ReferencesAreHashableValues)
     references.insert(ProjectBundleManagedURLPolicy::reference(*Url::fromString("file:///p/media/a.mov"), "media"));
     references.insert(ProjectBundleManagedURLPolicy::reference(*Url::fromString("backgrounds/a.mov"), "backgrounds"));
     EXPECT_EQ(references.size(), 2u);
+}
+
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace projectBundleManifestFingerprintTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace Secure = ProjectBundleSecureFileAccess;
@@ -216,4 +218,6 @@ TEST(ProjectBundleManifestFingerprint, ADocumentReplacedAfterItWasOpenedIsRefuse
     });
     EXPECT_TRUE(refusesAsInvalidDestination([&] { fingerprint(package, fileSystem); }));
     EXPECT_TRUE(replaced);
+}
+
 }

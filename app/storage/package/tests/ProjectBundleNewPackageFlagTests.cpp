@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+namespace projectBundleNewPackageFlagTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace Bookkeeping = ProjectBundleRootBookkeeping;
@@ -35,4 +37,6 @@ TEST(ProjectBundleRootBookkeeping, NewPackageFlagChecksIdentityAndOwner)
 
     std::filesystem::create_directory_symlink(root, folder / "Link.kestrovane");
     EXPECT_NE(posixErrorNumber([&] { Bookkeeping::initializeNewPackageFlag(Url::fileUrl((folder / "Link.kestrovane").native()), identity); }), 0);
+}
+
 }

@@ -2,8 +2,11 @@
 
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
+#include "tests/support/FileModes.h"
 
 #include <sys/stat.h>
+
+namespace projectBundlePreservedItemsTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -38,12 +41,7 @@ struct PreserveFixture {
     }
 };
 
-mode_t modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 }
 
@@ -123,4 +121,6 @@ TEST(ProjectBundlePreservedItems, ANameTakenInTheNewPackageIsASystemError)
     std::ofstream(fixture.target / "notes.txt") << "already here";
     EXPECT_EQ(posixErrorNumber([&] { fixture.carry(); }), EEXIST);
     EXPECT_EQ(contentOf(fixture.target / "notes.txt"), "already here");
+}
+
 }

@@ -4,6 +4,7 @@
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/FileModes.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -11,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+namespace projectBundleRootMetadataTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -59,12 +62,7 @@ ProjectBundleIO::FileIdentity identityOf(const std::filesystem::path& path)
     return { status.st_dev, status.st_ino };
 }
 
-mode_t modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 bool setInodeFlag(const std::filesystem::path& path, int flag, bool on)
 {
@@ -334,4 +332,6 @@ TEST(ProjectBundleRootOwnershipPolicy, TheOldGroupIsKeptWheneverThisProcessMayGi
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(ProjectBundleRootOwnershipPolicy::installedGroup(testCase.source, temporary), testCase.expected);
     }
+}
+
 }

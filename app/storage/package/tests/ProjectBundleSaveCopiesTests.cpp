@@ -12,6 +12,8 @@
 #include <QImage>
 #include <sys/stat.h>
 
+namespace projectBundleSaveCopiesTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using Kind = ProjectBundleError::Kind;
@@ -268,4 +270,6 @@ TEST(ProjectBundleSaveCopies, PackageAssetsAreTakenThroughTheirLeaseOrAFreshlyVe
     }),
         Kind::invalidSaveDestination);
     EXPECT_EQ(namesIn(second.package / "backgrounds"), std::vector<std::string> {});
+}
+
 }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace projectBundleSaveDestinationTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using namespace kestrovane::ProjectBundleIO;
@@ -262,4 +264,6 @@ TEST(ProjectBundleSaveDestination, ReadsDescribeTheEntryItself)
     status.modification = { 8, 9 };
     status.change = { 10, 11 };
     EXPECT_EQ(metadataSignature(status), "5:6:32768:7:8:9");
+}
+
 }

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace projectBundleSaveDestinationValidationTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using namespace kestrovane::ProjectBundleIO;
@@ -237,4 +239,6 @@ TEST(ProjectBundleSaveDestinationValidation, ADisplacedPackageMayBeRemovedOnlyWh
     ProjectBundleDisplacementEvidence freshEvidence { *DurableTemporaryIdentity::capture(moved), {} };
     std::filesystem::create_directory(moved / "Extras");
     EXPECT_EQ(verifyDisplacedRecoveryForCleanup(fileURL(moved), fresh, freshEvidence), DisplacedRecoveryVerification::changed);
+}
+
 }

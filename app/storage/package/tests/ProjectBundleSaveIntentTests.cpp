@@ -4,6 +4,8 @@
 #include "app/storage/tests/ProjectBundleTestSupport.h"
 #include "app/storage/tests/ProjectPackageFixture.h"
 
+namespace projectBundleSaveIntentTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -46,4 +48,6 @@ TEST(ProjectBundleSaveIntent, OnlyASaveInPlaceOverTheVeryPackageMayClone)
     EXPECT_FALSE(permitsManagedCloning(ProjectBundleSaveIntent::inPlace, provenance, resolved,
         ProjectBundleIO::SaveDestinationSnapshot { snapshot.parentIdentity,
             ProjectBundleIO::FileIdentity::of(*ProjectBundleIO::fileInfoWithoutFollowingSymlinks(resolved)), std::nullopt }));
+}
+
 }

@@ -17,12 +17,15 @@
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TmpfsVolumeRun.h"
+#include "tests/support/FileModes.h"
 
 #include <QImage>
 #include <atomic>
 #include <numeric>
 #include <sys/stat.h>
 #include <thread>
+
+namespace projectBundleSaveTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -96,12 +99,7 @@ ProjectDocument documentFor(Project project)
     return ProjectDocument::forSaving(std::move(project), {});
 }
 
-mode_t modeOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
-}
+using test::modeOf;
 
 // Every regular file below the folder with its mode.
 std::vector<std::pair<std::string, mode_t>> fileModes(const std::filesystem::path& folder)
@@ -601,4 +599,6 @@ TEST(ProjectBundleSave, TheMainExecutorInvokerRunsTheCallThereAndHandsBackItsFai
     worker.join();
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_TRUE(refusesAsInvalidDestination([&] { std::rethrow_exception(failure); }));
+}
+
 }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace projectBundleSecureFileAccessTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace Secure = ProjectBundleSecureFileAccess;
@@ -278,4 +280,6 @@ TEST(ProjectBundleSecureFileAccess, CopyRefusesUnsafeSourcesBeforeCreatingAnythi
     }));
     EXPECT_EQ(posixErrorNumber([&] { Secure::copyStableRegularFile(Url::fileUrl((source / "link.mov").native()), to); }), ELOOP);
     EXPECT_TRUE(namesIn(destination.path()).empty());
+}
+
 }

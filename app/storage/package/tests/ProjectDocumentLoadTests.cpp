@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+namespace projectDocumentLoadTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -130,4 +132,6 @@ TEST(ProjectDocumentLoad, LinksInsideAPackageReachedThroughALinkAreStillRefused)
         const auto url = Url::fileUrl((package.folder() / "Link.kestrovane").native());
         EXPECT_EQ(bundleErrorKind([&] { ProjectBundleIO::loadProjectDocument(url, package.preferences()); }), ProjectBundleError::Kind::invalidProjectBundle);
     }
+}
+
 }

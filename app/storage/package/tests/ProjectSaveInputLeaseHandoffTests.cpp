@@ -8,6 +8,8 @@
 #include "app/storage/tests/ProjectPackageFixture.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 
+namespace projectSaveInputLeaseHandoffTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 namespace Handoff = ProjectSaveInputLeaseHandoff;
@@ -314,4 +316,6 @@ TEST(ProjectSaveInputLeaseHandoff, TwoSavesBackToBackCarryARequestFromTheFirstPa
     EXPECT_EQ(rebased->document.project.sourceVideoURL, inPackage("C", "media/clip.mov"));
     EXPECT_EQ(*rebased->document.project.bundleSourceProvenance, c);
     EXPECT_EQ(rebased->bundleAssetReadLeasesByPath, leases);
+}
+
 }

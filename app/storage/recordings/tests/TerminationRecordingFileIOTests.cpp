@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace terminationRecordingFileIOTests {
+
 using namespace kestrovane;
 namespace fs = std::filesystem;
 using Kind = TerminationRecordingSaveWarning::Kind;
@@ -223,4 +225,6 @@ TEST(TerminationRecordingFileIO, ARecordingOnAnotherVolumeIsCopiedDurablyAndItsS
     EXPECT_EQ(seen["source left"], "no");
     EXPECT_EQ(seen["entries"], "1");
     EXPECT_EQ(seen["pending temporaries"], "no");
+}
+
 }

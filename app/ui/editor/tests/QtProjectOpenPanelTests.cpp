@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace qtProjectOpenPanelTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -122,4 +124,6 @@ TEST_F(QtProjectOpenPanelTest, EndingWithoutAChoiceAnswersNoneOnce)
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers.front(), std::nullopt);
     }
+}
+
 }

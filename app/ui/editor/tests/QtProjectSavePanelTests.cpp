@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <memory>
 
+namespace qtProjectSavePanelTests {
+
 using namespace kestrovane;
 using namespace std::string_literals;
 
@@ -194,4 +196,6 @@ TEST_F(QtProjectSavePanelTest, CancellingAnswersNoneOnce)
 
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers.front(), std::nullopt);
+}
+
 }

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <memory>
 
+namespace qtSubtitleSavePanelTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -140,4 +142,6 @@ TEST_F(QtSubtitleSavePanelTest, TheEditorWindowGoingAwayAnswersNone)
     editorWindow.reset();
 
     EXPECT_EQ(answers, (std::vector<std::optional<Url>> { std::nullopt }));
+}
+
 }

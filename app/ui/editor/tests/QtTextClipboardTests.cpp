@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+namespace qtTextClipboardTests {
+
 using namespace kestrovane;
 
 TEST(QtTextClipboard, TheTextBecomesTheClipboardsOnlyContent)
@@ -50,4 +52,6 @@ TEST(QtTextClipboard, ACopiedPictureGoesOnTheClipboardAsPngTiffAndFile)
 
     QtTextClipboard().replaceImage({ "/tmp/a.png", "png", std::nullopt });
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat("image/tiff"));
+}
+
 }

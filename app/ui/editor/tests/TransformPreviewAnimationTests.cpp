@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace transformPreviewAnimationTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -81,4 +83,6 @@ TEST(TransformPreviewAnimation, DrawsTurnedClockwiseAboutTheCentre)
     expectNear(turned.mapRect(target).center(), target.center());
     const QTransform mirrored = TransformPreviewAnimation::drawingTransform({ 0, -1, 1 }, target);
     expectNear(mirrored.map(QPointF(0, 9)), QPointF(16, 9));
+}
+
 }

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::dSKitTests {
 namespace {
 
 using DSKitTest = test::KitTest;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace kestrovane {
+namespace kestrovane::transcriptLimitsTests {
 namespace {
 
 TEST(TranscriptLimitsTest, IdentifierRule)

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <utility>
 
-namespace kestrovane {
+namespace kestrovane::transcriptionFailureTests {
 namespace {
 
 TEST(TranscriptionFailureTest, CodesNameTheFamilyAndTheCase)

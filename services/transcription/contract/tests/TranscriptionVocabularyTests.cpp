@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::transcriptionVocabularyTests {
 namespace {
 
 using Kind = TranscriptionVocabulary::Issue::Kind;
@@ -67,7 +67,7 @@ TEST(TranscriptionVocabularyTest, LimitsAndTheirOrder)
 }
 }
 
-namespace kestrovane {
+namespace kestrovane::transcriptionVocabularyTests {
 namespace {
 
 TEST(TranscriptionVocabularyTest, EachIssueHasItsMessage)
