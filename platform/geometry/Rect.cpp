@@ -18,6 +18,11 @@ Rect Rect::infinite()
     return { -largest / 2, -largest / 2, largest, largest };
 }
 
+bool Rect::isFinite() const
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
+}
+
 bool Rect::isInfinite() const
 {
     return *this == infinite();

@@ -35,6 +35,8 @@ struct Rect {
 
     bool isNull() const;
     bool isInfinite() const;
+    // Every one of the four values is a finite number (the null and infinite rectangles are not).
+    bool isFinite() const;
     // Null, or without area.
     bool isEmpty() const;
 

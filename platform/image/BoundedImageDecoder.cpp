@@ -3,6 +3,7 @@
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/ImageFileReader.h"
 #include "platform/image/ImageOrientation.h"
+#include "platform/image/PngSupport.h"
 #include "platform/log/Log.h"
 
 #include <QFile>
@@ -201,8 +202,6 @@ struct PngDecoding {
     }
 };
 
-void ignoreWarning(png_structp, png_const_charp) { }
-
 // Kept out of line, so that none of its locals lives in the frame that the jump returns to.
 [[gnu::noinline]] bool readPngHeaderSteps(PngDecoding& decoding)
 {
@@ -259,7 +258,7 @@ std::optional<QImage> decodeWithReader(const std::filesystem::path& path, ImageF
 std::optional<QImage> decodePng(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize)
 {
     PngDecoding decoding;
-    decoding.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+    decoding.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngSupport::ignoreWarning);
     decoding.info = decoding.png ? png_create_info_struct(decoding.png) : nullptr;
     if (!decoding.info)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/image/ImageFileDestination.h"
 
 #include "platform/image/OpaqueScaledImage.h"
+#include "platform/image/PngSupport.h"
 
 #include <QFile>
 #include <QImageWriter>
@@ -13,7 +14,6 @@ namespace kestrovane {
 
 namespace {
 
-constexpr double metresPerInch = 0.0254;
 constexpr double defaultJpegQuality = 0.85;
 
 // The picture as a JPEG stores it: opaque RGB, translucent pixels composed over white.
@@ -64,7 +64,7 @@ bool ImageFileDestination::addImageAndFinalize(const QImage& image, const ImageD
 
 int ImageFileDestination::dotsPerMeter(double dpi)
 {
-    const double dots = std::round(dpi / metresPerInch);
+    const double dots = std::round(dpi / pngSupport::metresPerInch);
     if (!(dots >= 1))
         return 1;
     // Both formats store the density in 32 bits (PNG) or less (JFIF, which Qt clamps itself).

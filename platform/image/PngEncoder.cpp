@@ -1,6 +1,7 @@
 #include "platform/image/PngEncoder.h"
 
 #include "platform/image/ImageFormat.h"
+#include "platform/image/PngSupport.h"
 
 #include <csetjmp>
 #include <new>
@@ -80,7 +81,6 @@ void appendOutput(png_structp png, png_bytep bytes, png_size_t count)
 }
 
 void flushNothing(png_structp) { }
-void ignoreWarning(png_structp, png_const_charp) { }
 
 // Kept out of line, so that none of its locals lives in the frame that the jump returns to.
 [[gnu::noinline]] void writeSteps(PngEncoding& encoding)
@@ -117,7 +117,7 @@ std::optional<std::string> PngEncoder::encoded(const QImage& source, const Image
     if (image.isNull())
         return std::nullopt;
     PngEncoding encoding;
-    encoding.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+    encoding.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngSupport::ignoreWarning);
     encoding.info = encoding.png ? png_create_info_struct(encoding.png) : nullptr;
     if (!encoding.info)
         return std::nullopt;

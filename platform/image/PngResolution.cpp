@@ -1,5 +1,7 @@
 #include "platform/image/PngResolution.h"
 
+#include "platform/image/PngSupport.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
@@ -7,8 +9,6 @@
 namespace kestrovane {
 
 namespace {
-
-constexpr double metresPerInch = 0.0254;
 
 // libpng reports errors by jumping back to the setjmp of the call that is running; nothing with a
 // destructor lives between the two.
@@ -31,8 +31,6 @@ struct PngReading {
             std::fclose(file);
     }
 };
-
-void ignoreWarning(png_structp, png_const_charp) { }
 
 [[gnu::noinline]] void readSteps(PngReading& reading)
 {
@@ -61,14 +59,14 @@ std::optional<PngResolution> PngResolution::read(const std::filesystem::path& pa
     unsigned char signature[8] {};
     if (std::fread(signature, 1, sizeof signature, reading.file) != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0)
         return std::nullopt;
-    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+    reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngSupport::ignoreWarning);
     reading.info = reading.png ? png_create_info_struct(reading.png) : nullptr;
     if (!reading.info)
         return std::nullopt;
     png_set_sig_bytes(reading.png, sizeof signature);
     if (!readHeader(reading) || !reading.stated || reading.unit != PNG_RESOLUTION_METER)
         return std::nullopt;
-    return PngResolution { reading.dotsX * metresPerInch, reading.dotsY * metresPerInch };
+    return PngResolution { reading.dotsX * pngSupport::metresPerInch, reading.dotsY * pngSupport::metresPerInch };
 }
 
 }

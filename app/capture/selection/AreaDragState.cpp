@@ -13,16 +13,6 @@ using Metrics = AreaSelectionInteractionMetrics;
 using Screen = AreaDragState::Screen;
 using Side = AreaSelectionHandlePlacement::Side;
 
-bool isFinite(const Point& point)
-{
-    return std::isfinite(point.x) && std::isfinite(point.y);
-}
-
-bool isFinite(const Rect& rect)
-{
-    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
-}
-
 std::optional<Rect> frameOf(const std::optional<Screen>& screen)
 {
     return screen ? std::optional(screen->frame.standardized()) : std::nullopt;
@@ -114,7 +104,7 @@ void AreaDragState::setActionBarSize(const Size& size)
 
 void AreaDragState::setSelection(const Rect& rect, std::optional<Screen> screen, bool isDragging)
 {
-    if (!isFinite(rect))
+    if (!rect.isFinite())
         return;
     clearPendingPixels();
     m_anchorScreen = std::move(screen);
@@ -153,7 +143,7 @@ void AreaDragState::reset()
 
 void AreaDragState::beginSelection(const Point& point, std::optional<Screen> screen)
 {
-    if (*m_isDragging || !isFinite(point))
+    if (*m_isDragging || !point.isFinite())
         return;
     clearPendingPixels();
     m_anchorScreen = std::move(screen);
@@ -167,7 +157,7 @@ void AreaDragState::beginSelection(const Point& point, std::optional<Screen> scr
 
 void AreaDragState::updateSelection(const Point& point)
 {
-    if (!isFinite(point))
+    if (!point.isFinite())
         return;
     const Point moved = clampedPoint(point, frameOf(m_anchorScreen));
     const auto& current = *m_currentPoint;
@@ -179,7 +169,7 @@ void AreaDragState::updateSelection(const Point& point)
 
 void AreaDragState::resizeSelection(AreaSelectionHandle handle, const Rect& originalRect, const Point& pointer, std::optional<Screen> screen)
 {
-    if (!isFinite(originalRect) || !isFinite(pointer))
+    if (!originalRect.isFinite() || !pointer.isFinite())
         return;
     const auto frame = frameOf(screen);
     const Rect resized = clampedSelectionRect(resizedRect(handle, originalRect.standardized(), clampedPoint(pointer, frame)), frame);
@@ -188,7 +178,7 @@ void AreaDragState::resizeSelection(AreaSelectionHandle handle, const Rect& orig
 
 void AreaDragState::moveSelection(const Rect& originalRect, double dx, double dy, std::optional<Screen> screen)
 {
-    if (!isFinite(originalRect) || !std::isfinite(dx) || !std::isfinite(dy))
+    if (!originalRect.isFinite() || !std::isfinite(dx) || !std::isfinite(dy))
         return;
     const Rect moved = clampedSelectionRect(originalRect.offsetBy(dx, dy), frameOf(screen));
     setRawSelection(moved, screen ? std::move(screen) : m_anchorScreen, true);

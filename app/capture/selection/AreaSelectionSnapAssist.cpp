@@ -79,11 +79,6 @@ bool shouldSnap(const Rect& area, const Rect& window, const SnapPhase& phase)
     return std::hypot(area.midX() - window.midX(), area.midY() - window.midY()) <= tolerance;
 }
 
-bool isFinite(const Rect& rect)
-{
-    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
-}
-
 bool isLargeEnoughForCandidate(const Rect& rect)
 {
     return rect.width >= Assist::minimumCandidateWidth && rect.height >= Assist::minimumCandidateHeight;
@@ -137,7 +132,7 @@ std::vector<AreaSelectionSnapCandidate> AreaSelectionSnapAssist::windowCandidate
         if (!isSnapTarget(window, ownProcessID) || !window.bounds)
             continue;
         const Rect frame = window.bounds->standardized();
-        if (!isFinite(frame) || !hasArea(frame) || !isLargeEnoughForCandidate(frame))
+        if (!frame.isFinite() || !hasArea(frame) || !isLargeEnoughForCandidate(frame))
             continue;
         if (auto found = candidate(frame, screens))
             candidates.push_back(*found);
@@ -154,7 +149,7 @@ std::optional<AreaSelectionSnapCandidate> AreaSelectionSnapAssist::snapCandidate
     const std::optional<Rect>& screenFrame, const std::optional<AreaSelectionSnapCandidate>& retaining)
 {
     const Rect drawn = area.standardized();
-    if (!isFinite(drawn) || drawn.width < minimumSnappingWidth || drawn.height < minimumSnappingHeight)
+    if (!drawn.isFinite() || drawn.width < minimumSnappingWidth || drawn.height < minimumSnappingHeight)
         return std::nullopt;
     auto meetsScreen = [&](const AreaSelectionSnapCandidate& candidate) { return !screenFrame || candidate.rect.intersects(*screenFrame); };
 

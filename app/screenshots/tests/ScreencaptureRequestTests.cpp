@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace screencaptureRequestTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -70,4 +72,6 @@ TEST(ScreencaptureRequest, AnythingElseIsAUsageErrorThatSaysWhy)
             EXPECT_EQ(error.message(), testCase.message);
         }
     }
+}
+
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace screenshotPreviewStackStoreTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -220,4 +222,6 @@ TEST_F(StoreTest, AssetsHintsAndEveryWriteBackAreAnnouncedBeforeTheyAreStored)
     ASSERT_FALSE(seenBefore.empty());
     EXPECT_EQ(seenBefore.front(), 2u) << "the list was still the old one when observers heard";
     EXPECT_EQ(store.entries().size(), 1u);
+}
+
 }

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+namespace screenshotServiceSystemBackendTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -415,4 +417,6 @@ TEST(ScreenshotSystemScale, StatedResolutionsAndExpectedScalesResolveAsTheToolsC
         SCOPED_TRACE(derived);
         EXPECT_EQ(Backend::resolvedSystemSourcePixelScale(derived, expected), result);
     }
+}
+
 }

@@ -16,6 +16,8 @@
 // Last, as it brings Xlib's macros.
 #include "platform/capture/tests/X11PaintingFixture.h"
 
+namespace x11ScreencaptureToolTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -158,4 +160,6 @@ TEST_F(X11ScreencaptureToolTests, ASelectionIsCutFromTheFrozenDesktopAndACancelL
     ASSERT_TRUE(executor.runUntil([&] { return selector->dismissed == 1; }, 30));
     EXPECT_NE(exit.get().status, 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "stopped.png"));
+}
+
 }

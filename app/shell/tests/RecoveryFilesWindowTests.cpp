@@ -21,7 +21,7 @@
 
 #include <deque>
 
-namespace kestrovane {
+namespace kestrovane::recoveryFilesWindowTests {
 namespace {
 
 using Controller = RecoveryFilesWindowController;

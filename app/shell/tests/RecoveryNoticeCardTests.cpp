@@ -9,7 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace kestrovane {
+namespace kestrovane::recoveryNoticeCardTests {
 namespace {
 
 using Notice = DurableRecoveryNotice;

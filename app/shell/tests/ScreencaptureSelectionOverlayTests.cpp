@@ -23,6 +23,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace screencaptureSelectionOverlayTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -160,4 +162,6 @@ TEST_F(SelectionOverlayX11Test, TheToolWritesTheDraggedAreaOfTheFrozenScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelledExit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
     EXPECT_EQ(cancelledExit.get(), ScreencaptureExit {});
     EXPECT_FALSE(std::filesystem::exists(folder / "none.png"));
+}
+
 }

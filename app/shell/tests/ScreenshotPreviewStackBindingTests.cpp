@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace screenshotPreviewStackBindingTests {
+
 using namespace kestrovane;
 
 TEST(ScreenshotPreviewStackBinding, TheStatesCapturesBecomeEntriesOfTheOneStore)
@@ -37,4 +39,6 @@ TEST(ScreenshotPreviewStackBinding, TheStatesCapturesBecomeEntriesOfTheOneStore)
     binding.replaceEntryProject(Uuid::random(), project);
     EXPECT_EQ(store.entries().size(), 1u);
     EXPECT_FALSE(binding.entryProject(Uuid::random()));
+}
+
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace windowListEntryTests {
+
 using namespace kestrovane;
 using nlohmann::json;
 
@@ -53,4 +55,6 @@ TEST(WindowListEntryTests, EachFieldIsReadOnItsOwnAndOnlyWhenItHasItsKind)
         EXPECT_EQ(entry.layer, c.read.layer);
         EXPECT_EQ(entry.alpha, c.read.alpha);
     }
+}
+
 }

@@ -9,6 +9,8 @@
 // Last, as it brings Xlib's macros.
 #include "platform/capture/tests/X11PaintingFixture.h"
 
+namespace x11ScreenStillTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -73,4 +75,6 @@ TEST_F(X11ScreenStillTests, AWindowThatIsNoLiveTopLevelOneFails)
     EXPECT_EQ(errorNumber([&] { X11ScreenStill::window(static_cast<std::uint32_t>(window), std::chrono::milliseconds(100)); }),
         CaptureStreamError::invalidParameter);
     EXPECT_EQ(errorNumber([] { X11ScreenStill::window(0, std::chrono::milliseconds(100)); }), CaptureStreamError::invalidParameter);
+}
+
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::futureTests {
 namespace {
 
 struct Heard {

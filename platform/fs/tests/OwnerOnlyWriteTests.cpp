@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+namespace ownerOnlyWriteTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -69,4 +71,6 @@ TEST(OwnerOnlyWrite, TheSystemLookupReadsTheAccountDatabases)
     EXPECT_FALSE(OwnerOnlyWrite::systemLookup(4'000'000'000u, 0));
     // The rule of the calling process follows its user.
     EXPECT_EQ(OwnerOnlyWrite().user(), ::getuid());
+}
+
 }

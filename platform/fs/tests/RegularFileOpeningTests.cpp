@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace regularFileOpeningTests {
+
 using namespace kestrovane;
 
 TEST(RegularFileOpeningTests, OpensARegularFileBlockingWithItsStatus)
@@ -57,4 +59,6 @@ TEST(RegularFileOpeningTests, RefusesWhatIsNoRegularFileWithoutWaiting)
         }
         EXPECT_EQ(refused, entry.kind);
     }
+}
+
 }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace pngEncoderTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -79,4 +81,6 @@ TEST(PngEncoder, TranslucentPicturesKeepTheirAlphaAsStraightRgba)
 TEST(PngEncoder, ANullPictureGivesNothing)
 {
     EXPECT_FALSE(PngEncoder::encoded(QImage(), { 72, 72, std::nullopt }));
+}
+
 }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <png.h>
 
+namespace pngResolutionTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -89,4 +91,6 @@ TEST(PngResolution, AFileThatIsNoPngStatesNothing)
     EXPECT_EQ(PngResolution::read(folder / "text.png"), std::nullopt);
     EXPECT_EQ(PngResolution::read(folder / "truncated.png"), std::nullopt);
     EXPECT_EQ(PngResolution::read(folder / "missing.png"), std::nullopt);
+}
+
 }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace transparentBorderTrimTests {
+
 using namespace kestrovane;
 using kestrovane::test::TemporaryDirectory;
 
@@ -206,4 +208,6 @@ TEST(TransparentBorderTrim, TwoThreadsTrimmingOneKeyBothGetTheCrop)
     EXPECT_EQ(sizes[0], QSize(20, 10));
     EXPECT_EQ(sizes[1], QSize(20, 10));
     EXPECT_EQ(trimTransparentBorder(withBlock({ 400, 300 }, { 1, 1, 1, 1 }), shared).size(), QSize(20, 10)) << "one rectangle stored";
+}
+
 }

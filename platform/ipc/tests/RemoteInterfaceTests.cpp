@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace remoteInterfaceTests {
+
 using namespace kestrovane;
 
 TEST(RemoteInterfaceTests, PositionsHoldWhatWasSetAndPlainStringsOtherwise)
@@ -22,4 +24,6 @@ TEST(RemoteInterfaceTests, PositionsHoldWhatWasSetAndPlainStringsOtherwise)
     EXPECT_EQ(interface.interface({ "start:receiver:withReply:", 1, false })->protocolName(), "Receiving");
     EXPECT_EQ(interface.interface({ "start:receiver:withReply:", 0, false }), nullptr);
     EXPECT_THROW(interface.setClasses({ "resume:", 0, false }, {}), std::invalid_argument);
+}
+
 }

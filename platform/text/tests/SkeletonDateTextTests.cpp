@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::skeletonDateTextTests {
 namespace {
 
 TEST(SkeletonDateText, WritesTheFieldsInTheLocalesOrderAndClock)

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::agentProgramApprovalReaderTests {
 namespace {
 
 using Authorizer = AutomationPeerAuthorizer;

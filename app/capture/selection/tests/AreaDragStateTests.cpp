@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace areaDragStateTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -361,4 +363,6 @@ TEST(AreaDragStateTests, ValuesThatAreNotFiniteLeaveTheStateAsItWas)
     empty->beginSelection({ infinity, 0 }, primaryScreen());
     EXPECT_FALSE(*empty->isDragging());
     EXPECT_EQ(*empty->startPoint(), std::nullopt);
+}
+
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace areaSelectionInteractionMetricsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -100,4 +102,6 @@ TEST(AreaSelectionInteractionMetricsTests, HandlesSitOnTheCornersAndEdgeMidpoint
         EXPECT_EQ(AreaSelectionHandlePlacement::anchor(handle, selection), anchor);
         EXPECT_EQ(Metrics::handleHitRect(handle, selection), (Rect { anchor.x - 16, anchor.y - 16, 32, 32 }));
     }
+}
+
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace areaSelectionMemoryTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -152,4 +154,6 @@ TEST(AreaSelectionMemoryTests, TheRememberedAreaReturnsOnItsDisplayElseWhereItsC
         c.record(defaults);
         EXPECT_EQ(Memory::initialSelection(c.preferred, defaults, c.screens), c.selection);
     }
+}
+
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace areaSelectionSnapAssistTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -159,4 +161,6 @@ TEST(AreaSelectionSnapAssistTests, CandidatesAreOtherProgramsNormalWindowsOnTheS
     const auto candidates = Assist::windowCandidates({ window(2000, 280, 800, 400), "junk", window(100, 100, 800, 600) }, screens, ownProcess);
     EXPECT_EQ(candidates, (std::vector<Candidate> { { { 2000, 400, 800, 400 } }, { { 100, 380, 800, 600 } } }));
     EXPECT_TRUE(Assist::windowCandidates({ window(100, 100, 800, 600) }, {}, ownProcess).empty());
+}
+
 }

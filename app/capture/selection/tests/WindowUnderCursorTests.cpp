@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace windowUnderCursorTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -58,4 +60,6 @@ TEST(WindowUnderCursorTests, TheFrontMostOtherWindowUnderThePointIsFound)
         EXPECT_EQ(WindowUnderCursor::find(c.point, list, ownProcess), c.window);
     }
     EXPECT_EQ(WindowUnderCursor::find({ 10, 10 }, {}, ownProcess), std::nullopt);
+}
+
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace screenshotFilenameFactoryTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -142,4 +144,6 @@ TEST(ScreenshotFilenameFactory, UniqueNamesCountFromTwoAndCreateNothing)
     std::filesystem::create_symlink("nowhere", folder / "Shot 3.png");
     EXPECT_EQ(ScreenshotFilenameFactory::uniqueURL(candidate, FileSystem::real()), folder / "Shot 4.png");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "Shot 4.png")));
+}
+
 }

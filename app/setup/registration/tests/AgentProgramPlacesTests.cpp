@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::agentProgramPlacesTests {
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::agentProgramRunningTrustTests {
 namespace {
 
 namespace fs = std::filesystem;

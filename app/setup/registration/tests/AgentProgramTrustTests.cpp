@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::agentProgramTrustTests {
 namespace {
 
 namespace fs = std::filesystem;

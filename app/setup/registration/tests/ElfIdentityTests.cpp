@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::elfIdentityTests {
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestrovane {
+namespace kestrovane::trustedPathsTests {
 namespace {
 
 namespace fs = std::filesystem;

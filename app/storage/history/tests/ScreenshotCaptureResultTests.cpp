@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace screenshotCaptureResultTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -71,4 +73,6 @@ TEST(ScreenshotCaptureResult, ErrorsCarryTheirTextsAndCancellingHasNone)
     EXPECT_EQ(ScreenshotError::cancelled(), ScreenshotError::cancelled());
     EXPECT_FALSE(ScreenshotError::cancelled() == ScreenshotError::saveFailed());
     EXPECT_EQ(ScreenshotError::captureFailed().kind(), ScreenshotError::Kind::captureFailed);
+}
+
 }

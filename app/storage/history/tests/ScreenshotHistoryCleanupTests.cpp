@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace screenshotHistoryCleanupTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -213,4 +215,6 @@ TEST_F(ScreenshotHistoryCleanup, EachNewNameSchedulesACleanUpWithTheStoredRetent
     ASSERT_TRUE(runUntil([&] { return settled; }));
     executor.runUntilIdle();
     EXPECT_TRUE(std::filesystem::exists(older));
+}
+
 }

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+namespace screenshotHistoryRemovalTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -190,4 +192,6 @@ TEST_F(ScreenshotHistoryRemoval, AFileOfAnotherUserIsRefused)
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     EXPECT_TRUE(isSaveFailure([&] { service.removeOwnedHistoryItem(file, &lease); }));
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 }

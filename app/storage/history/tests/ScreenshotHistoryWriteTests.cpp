@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace screenshotHistoryWriteTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -271,4 +273,6 @@ TEST_F(ScreenshotHistoryWrite, AFailedRewriteIsThrownAndKeepsTheCapturedFile)
     EXPECT_THROW(service.moveCapturedFileToHistory(tool, QImage(), 2, &lease), ScreenshotError);
     EXPECT_EQ(readFile(tool), "tool png");
     EXPECT_TRUE(namesIn(history()).empty());
+}
+
 }

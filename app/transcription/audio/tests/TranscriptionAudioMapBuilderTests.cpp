@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+namespace transcriptionAudioMapBuilderTests {
+
 using namespace kestrovane;
 using Kind = TranscriptionEngineFailure::Kind;
 
@@ -101,4 +103,6 @@ TEST(TranscriptionAudioMapBuilderTests, TheTwentyThousandAndFirstSpanIsRefused)
     // Extending the last span needs no new one.
     appendBlock(builder, 16, builder.spans().back().sourceRange.end());
     EXPECT_EQ(builder.spans().size(), 20000u);
+}
+
 }

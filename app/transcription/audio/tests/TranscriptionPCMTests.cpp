@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace transcriptionPCMTests {
+
 using namespace kestrovane;
 using Kind = TranscriptionEngineFailure::Kind;
 
@@ -333,4 +335,6 @@ TEST(TranscriptionPCMTests, GainRefusesBadArgumentsAndReportsStorageFailures)
     stopped.request_stop();
     EXPECT_THROW(TranscriptionPCM::restoreMixGain(file.get(), 2, 2, 0.25, stopped.get_token()), CancellationError);
     EXPECT_EQ(test::readFile(path), samples);
+}
+
 }

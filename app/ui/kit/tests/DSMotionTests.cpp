@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::dSMotionTests {
 namespace {
 
 TEST(DSAnimationCurves, EveryKindRunsFromZeroToOneAndBezierCurvesNeverTurnBack)

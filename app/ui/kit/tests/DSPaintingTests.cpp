@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::dSPaintingTests {
 namespace {
 
 struct DSPaintingTest : test::KitTest {

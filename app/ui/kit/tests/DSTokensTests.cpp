@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::dSTokensTests {
 namespace {
 
 using namespace DS::Colors;

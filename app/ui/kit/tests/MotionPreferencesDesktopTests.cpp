@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace kestrovane {
+namespace kestrovane::motionPreferencesDesktopTests {
 namespace {
 
 // A schema of the desktop's name and key, compiled into a folder of the test's own, on the in-memory

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace mappedPCMTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -71,4 +73,6 @@ TEST(MappedPCMTests, MapsOnlyACanonicalFileOfTheFrameCount)
     std::filesystem::remove(valid);
     std::filesystem::remove(folder / "link.wav");
     EXPECT_EQ(mapped.samples()[2], 0.75f);
+}
+
 }

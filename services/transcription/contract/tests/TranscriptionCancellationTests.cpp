@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace transcriptionCancellationTests {
+
 using namespace kestrovane;
 
 TEST(TranscriptionCancellationTests, StaysMarkedOnceAnyThreadMarksIt)
@@ -31,4 +33,6 @@ TEST(TranscriptionCancellationTests, StaysMarkedOnceAnyThreadMarksIt)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(cancellation.isCancelled());
     EXPECT_THROW(cancellation.throwIfCancelled(), CancellationError);
+}
+
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace transcriptionPCMLayoutTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -37,4 +39,6 @@ TEST(TranscriptionPCMLayoutTests, RefusesFrameCountsTheSizeFieldsCannotHold)
     EXPECT_NO_THROW(TranscriptionPCMLayout::header(1'073'741'814));
     EXPECT_THROW(TranscriptionPCMLayout::header(1'073'741'815), TranscriptionEngineFailure);
     EXPECT_THROW(TranscriptionPCMLayout::header(-1), TranscriptionEngineFailure);
+}
+
 }

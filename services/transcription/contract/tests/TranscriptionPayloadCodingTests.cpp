@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace transcriptionPayloadCodingTests {
+
 using namespace kestrovane;
 using nlohmann::json;
 
@@ -257,4 +259,6 @@ TEST(TranscriptionPayloadCodingTests, ValidationReplyReadsMissingFieldsAsAbsent)
     auto wrongKind = overTheWire(failed.encode());
     wrongKind["failureCode"] = 3;
     EXPECT_THROW(TranscriptionModelValidationReply::decode(wrongKind, validationClasses()), CodingError);
+}
+
 }

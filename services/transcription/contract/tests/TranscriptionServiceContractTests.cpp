@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace transcriptionServiceContractTests {
+
 using namespace kestrovane;
 
 TEST(TranscriptionServiceContractTests, NamesTheServiceItsOperationsAndLanguages)
@@ -48,4 +50,6 @@ TEST(TranscriptionServiceContractTests, EachPositionAdmitsExactlyItsClasses)
     EXPECT_EQ(receiver->protocolName(), "KestrovaneTranscriptionProgressReceiving");
     EXPECT_EQ(receiver->selectors(), std::vector<std::string> { "job:didReachFraction:" });
     EXPECT_EQ(interface.interface({ "startJob:progress:withReply:", 1, true }), nullptr);
+}
+
 }

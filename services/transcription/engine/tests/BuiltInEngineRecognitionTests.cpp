@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <variant>
 
+namespace builtInEngineRecognitionTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -129,4 +131,6 @@ TEST_F(BuiltInEngineRecognitionTests, ValidatesOnlyItsOwnModel)
     TranscriptionCancellation cancelled;
     cancelled.markCancelled();
     EXPECT_THROW(m_backend.validateModel(modelURL(), cancelled), CancellationError);
+}
+
 }

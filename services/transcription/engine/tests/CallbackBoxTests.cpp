@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace callbackBoxTests {
+
 using namespace kestrovane;
 
 TEST(CallbackBoxTests, WithoutABoxProgressIsIgnoredEncodingStopsAndTheRunAborts)
@@ -31,4 +33,6 @@ TEST(CallbackBoxTests, ReportsOnlyRisingWholePercentsWithinRange)
     clamped.report(-3);
     clamped.report(0);
     EXPECT_EQ(fromZero, std::vector<double> { 0.0 });
+}
+
 }

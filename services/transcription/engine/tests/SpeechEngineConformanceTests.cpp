@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace speechEngineConformanceTests {
+
 using namespace kestrovane;
 
 namespace {
@@ -149,4 +151,6 @@ TEST_F(SpeechEngineConformanceTests, TheLibraryWritesNothingOnStandardError)
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
     EXPECT_EQ(test::readFile(captured), "");
+}
+
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace transcriptionSpeechBoundsTests {
+
 using namespace kestrovane;
 using Range = TranscriptionSpeechBounds::Range;
 
@@ -220,4 +222,6 @@ TEST(TranscriptionSpeechBoundsTests, LongQuietEdgesAreTrimmedToTheSpeechAndItsMa
         EXPECT_NEAR(trimmed.lower, entry.trimmed.lower, 1e-9);
         EXPECT_NEAR(trimmed.upper, entry.trimmed.upper, 1e-9);
     }
+}
+
 }

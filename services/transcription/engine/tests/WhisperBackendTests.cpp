@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+namespace whisperBackendTests {
+
 using namespace kestrovane;
 using test::ScriptedSegment;
 using Kind = TranscriptionEngineFailure::Kind;
@@ -300,4 +302,6 @@ TEST(WhisperBackendTests, ProgressRisesStrictlyAndStopsWithTheCancel)
     Backend stateless;
     stateless.script().makesState = false;
     EXPECT_EQ(stateless.recognize(twelveSeconds(), "en"), Backend::Outcome(Kind::recognitionFailed));
+}
+
 }

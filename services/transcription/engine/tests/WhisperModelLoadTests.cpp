@@ -16,6 +16,8 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace whisperModelLoadTests {
+
 using namespace kestrovane;
 using Kind = TranscriptionModelFailure::Kind;
 
@@ -119,4 +121,6 @@ TEST(WhisperModelLoadTests, ALoadIsCheckedBeforeAndAfterItsOperationAndAlwaysFre
         if (entry.model == hostile || entry.name == std::string("cancelled before") || entry.name == std::string("another library version"))
             EXPECT_EQ(engine.record->loads, 0);
     }
+}
+
 }

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <variant>
 
+namespace whisperModelRuntimeTests {
+
 using namespace kestrovane;
 using namespace kestrovane::WhisperModelRuntime;
 using Kind = TranscriptionModelFailure::Kind;
@@ -327,4 +329,6 @@ TEST(WhisperModelRuntimeTests, MetadataReadsStayWithinTheFileAndTheCap)
     ASSERT_EQ(input.chunks().size(), 1u);
     EXPECT_EQ(input.chunks()[0].data.size(), 8'388'608u);
     EXPECT_EQ(std::string(input.chunks()[0].data.begin(), input.chunks()[0].data.begin() + 4), std::string("lmgg"));
+}
+
 }
