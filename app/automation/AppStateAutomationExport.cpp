@@ -10,7 +10,6 @@
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/ErrorCaseName.h"
-#include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 
@@ -68,13 +67,10 @@ std::string AppStateAutomation::automationExportFailureText(const std::exception
 {
     try {
         std::rethrow_exception(error);
-    } catch (const AutomationCommandError& commandError) {
-        return commandError.description();
-    } catch (const SharedRecoveryProcessLease::LeaseError& leaseError) {
-        // Its texts are for the user, not a description of its own.
-        return errorCaseName(leaseError);
+    } catch (const Error& typedError) {
+        return plainDescription(typedError);
     } catch (const std::exception& other) {
-        return errorDescription(other);
+        return other.what();
     } catch (...) {
         return "unknown error";
     }

@@ -11,4 +11,9 @@ std::string errorCaseName(const Error& error)
     return dot == std::string::npos ? code : code.substr(dot + 1);
 }
 
+std::string plainDescription(const Error& error)
+{
+    return error.hasDescription() ? error.message() : errorCaseName(error);
+}
+
 }

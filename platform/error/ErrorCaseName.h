@@ -11,4 +11,7 @@ class Error;
 // texts are meant for the user alone.
 std::string errorCaseName(const Error&);
 
+// The error written out as text: its description when it has one, else its case name.
+std::string plainDescription(const Error&);
+
 }
