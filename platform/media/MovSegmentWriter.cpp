@@ -10,6 +10,7 @@
 #include "platform/media/MovieEndTrim.h"
 
 #include <algorithm>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -238,7 +239,6 @@ public:
         : QueuedInput(core, videoQueueCapacity, stream)
         , m_settings(std::move(settings))
         , m_encoder(std::move(encoder))
-        , m_held(av_packet_alloc())
     {
     }
 
@@ -264,7 +264,7 @@ public:
     {
         if (int result = m_encoder->flush([this](AVPacket* packet) { return hold(*packet); }); result < 0)
             return result;
-        if (!m_hasHeld)
+        if (m_frameSteps.empty())
             return 0;
         // The last frame lasts to the session's end when one was given, else one expected frame.
         MediaTime end;
@@ -274,9 +274,10 @@ public:
         }
         std::int64_t endTicks = end.isNumeric() ? end.convertScale(videoTimeBase.den).value : -1;
         std::int64_t frameTicks = videoTimeBase.den / std::max(1, m_settings.expectedFrameRate);
-        m_held->duration = endTicks > m_held->pts ? endTicks - m_held->pts : frameTicks;
-        m_hasHeld = false;
-        return writePacket(*m_held, videoTimeBase);
+        auto& last = m_frameSteps.back();
+        if (last.duration < 0)
+            last.duration = endTicks > last.presentationTime ? endTicks - last.presentationTime : frameTicks;
+        return writeHeldPackets();
     }
 
 private:
@@ -318,31 +319,75 @@ private:
             m_hasKeyFrame = true;
             m_lastKeyTicks = ticks;
         }
+        // The frame before this one, in presentation order, lasts until this one.
+        if (!m_frameSteps.empty() && m_frameSteps.back().duration < 0)
+            m_frameSteps.back().duration = ticks - m_frameSteps.back().presentationTime;
+        m_frameSteps.push_back({ ticks, -1, false });
         int result = m_encoder->encode(frame, ticks, keyFrame, [this](AVPacket* packet) { return hold(*packet); });
         if (result < 0)
             m_core.fail("video frame not written", result);
     }
 
-    // Each packet waits for the next one, which tells how long it lasts.
+    // A packet lasts from its frame to the next frame in presentation order, which with reordered
+    // frames is not the next packet: packets wait, in decode order, until their frame's step is known.
     int hold(AVPacket& packet)
     {
-        int result = 0;
-        if (m_hasHeld) {
-            m_held->duration = packet.pts - m_held->pts;
-            result = writePacket(*m_held, videoTimeBase);
-            av_packet_unref(m_held.get());
+        PacketPointer held;
+        if (m_sparePackets.empty()) {
+            held.reset(av_packet_alloc());
+            if (!held)
+                return AVERROR(ENOMEM);
+        } else {
+            held = std::move(m_sparePackets.back());
+            m_sparePackets.pop_back();
         }
-        av_packet_move_ref(m_held.get(), &packet);
-        m_hasHeld = true;
-        return result;
+        av_packet_move_ref(held.get(), &packet);
+        m_heldPackets.push_back(std::move(held));
+        return writeHeldPackets();
     }
+
+    // Writes the held packets whose durations are known, in decode order.
+    int writeHeldPackets()
+    {
+        while (!m_heldPackets.empty()) {
+            AVPacket& packet = *m_heldPackets.front();
+            auto step = std::find_if(m_frameSteps.begin(), m_frameSteps.end(), [&](const FrameStep& candidate) {
+                return candidate.presentationTime == packet.pts && !candidate.written;
+            });
+            if (step != m_frameSteps.end() && step->duration < 0)
+                return 0;
+            if (step != m_frameSteps.end()) {
+                packet.duration = step->duration;
+                step->written = true;
+            }
+            int result = writePacket(packet, videoTimeBase);
+            av_packet_unref(&packet);
+            m_sparePackets.push_back(std::move(m_heldPackets.front()));
+            m_heldPackets.pop_front();
+            // The step of the last frame sent stays: the next frame gives it its duration.
+            while (m_frameSteps.size() > 1 && m_frameSteps.front().written)
+                m_frameSteps.pop_front();
+            if (result < 0)
+                return result;
+        }
+        return 0;
+    }
+
+    struct FrameStep {
+        std::int64_t presentationTime = 0;
+        // Until the next frame; negative while it is not known.
+        std::int64_t duration = -1;
+        bool written = false;
+    };
 
     VideoOutputSettings m_settings;
     std::unique_ptr<VideoFrameEncoder> m_encoder;
     MediaTime m_lastAppended = MediaTime::invalid();
-    // Encoder queue only.
-    PacketPointer m_held;
-    bool m_hasHeld = false;
+    // Encoder queue only. The frames sent and not yet written, in presentation order, and the packets
+    // waiting for their durations, in decode order; written packets are kept for reuse.
+    std::deque<FrameStep> m_frameSteps;
+    std::deque<PacketPointer> m_heldPackets;
+    std::vector<PacketPointer> m_sparePackets;
     bool m_hasKeyFrame = false;
     std::int64_t m_lastKeyTicks = 0;
 };

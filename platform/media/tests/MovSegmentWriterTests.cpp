@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,4 +296,88 @@ TEST(MovSegmentWriterTests, AMovieWrittenInOnePieceEndsAtTheSessionEndAndKeepsNo
     }
     // The copy that replaced each movie left nothing of its own behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}
+
+namespace {
+
+// The warnings FFmpeg's libraries log while the test runs, as a muxer writes them to standard error.
+class FFmpegWarnings {
+public:
+    FFmpegWarnings()
+    {
+        std::lock_guard guard(lock());
+        lines().clear();
+        av_log_set_callback([](void*, int level, const char* format, va_list arguments) {
+            if (level > AV_LOG_WARNING)
+                return;
+            char line[1024];
+            std::vsnprintf(line, sizeof line, format, arguments);
+            std::lock_guard guard(lock());
+            lines().push_back(line);
+        });
+    }
+    ~FFmpegWarnings() { av_log_set_callback(av_log_default_callback); }
+
+    std::vector<std::string> taken() const
+    {
+        std::lock_guard guard(lock());
+        return lines();
+    }
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> logged;
+        return logged;
+    }
+};
+
+}
+
+// An export's HEVC track reorders its frames: each packet still lasts one frame, so the muxer has
+// nothing to complain of and a reader finds the export's own frame rate.
+TEST(MovSegmentWriterTests, AnExportWithReorderedFramesWritesEachPacketForItsFrameStep)
+{
+    struct Case {
+        const char* name;
+        VideoCodecType codec;
+        int frameRate;
+    };
+    const Case cases[] = {
+        { "HEVC at 30 frames a second", VideoCodecType::hevc, 30 },
+        { "HEVC at 60 frames a second", VideoCodecType::hevc, 60 },
+        { "H.264 at 30 frames a second", VideoCodecType::h264, 30 },
+    };
+    test::TemporaryDirectory folder;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        FFmpegWarnings warnings;
+        const auto path = folder / (std::string(entry.name) + ".mp4");
+        auto writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
+        auto settings = test::recordingVideoSettings(64, 48, entry.codec);
+        settings.expectedFrameRate = 60;
+        settings.encoderOptions = VideoEncoderOptions { .quality = 0.5, .keyFrameInterval = entry.frameRate, .allowFrameReordering = true };
+        auto* video = writer->addVideoInput(settings, std::nullopt);
+        ASSERT_TRUE(video);
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        ASSERT_TRUE(test::appendGeneratedMedia(*video, {}, { .frameCount = entry.frameRate, .frameRate = static_cast<double>(entry.frameRate) }));
+        writer->endSession(MediaTime::make(1, 1));
+        test::finishAndWait(*writer);
+        ASSERT_EQ(writer->status(), MediaWriterStatus::completed);
+
+        EXPECT_EQ(warnings.taken(), std::vector<std::string> {});
+        EXPECT_EQ(test::ffprobeWarnings(path), "");
+        const auto report = test::ffprobeReport(path);
+        ASSERT_EQ(report["streams"].size(), 1u);
+        const auto& stream = report["streams"][0];
+        EXPECT_EQ(stream["avg_frame_rate"], std::to_string(entry.frameRate) + "/1");
+        EXPECT_EQ(stream["nb_frames"], std::to_string(entry.frameRate));
+        EXPECT_NEAR(std::stod(stream["duration"].get<std::string>()), 1.0, 0.001);
+    }
 }
