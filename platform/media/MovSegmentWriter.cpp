@@ -101,6 +101,15 @@ struct MovSegmentWriter::Core : std::enable_shared_from_this<MovSegmentWriter::C
     // A movie written in one piece can still be cut at the session's end when media past it, or a
     // track that never took a sample, made it into the file before the end was known.
     int trimToSessionEnd();
+
+    // Fragments, on the encoder queue only. The muxer starts one at each key frame, and key frames
+    // come one interval apart; when no picture comes (a still screen sends none), sound that runs a
+    // quarter interval past the due cut starts one itself and asks the next picture to be a key
+    // frame, so that every fragment still starts with one.
+    std::int64_t fragmentMicroseconds = 0;
+    std::optional<std::int64_t> fragmentStartMicroseconds;
+    bool keyFrameWanted = false;
+    int cutFragmentIfDue(const AVPacket&, AVRational timeBase, bool isVideo);
 };
 
 // The queue and readiness of one input, shared by the video and audio inputs: appends wait here for
@@ -162,6 +171,8 @@ public:
     {
         if (auto end = m_core.endTicks(from); end && !MovieEndTrim::apply(packet, *end))
             return 0;
+        if (int result = m_core.cutFragmentIfDue(packet, from, m_stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO); result < 0)
+            return result;
         ++m_packetsWritten;
         if (packet.pts != AV_NOPTS_VALUE) {
             m_writtenEnd = std::max(m_writtenEnd, packet.pts + std::max<std::int64_t>(0, packet.duration));
@@ -314,11 +325,18 @@ private:
         // A frame before the start or at or after the end is no part of the movie, and not worth coding.
         if (auto end = m_core.endTicks(videoTimeBase); ticks < 0 || (end && ticks >= *end))
             return;
-        bool keyFrame = !m_hasKeyFrame || (interval.isNumeric() && ticks - m_lastKeyTicks >= interval.convertScale(videoTimeBase.den).value);
+        // In a fragmented movie the second picture is a key frame too: the first fragment, the first
+        // picture alone, is complete as soon as it is written, so a movie cut short within its first
+        // interval still holds a picture.
+        const bool fragmented = interval.isNumeric() && interval.seconds() > 0;
+        bool keyFrame = !m_hasKeyFrame || (fragmented && m_framesSent == 1) || m_core.keyFrameWanted
+            || (fragmented && ticks - m_lastKeyTicks >= interval.convertScale(videoTimeBase.den).value);
         if (keyFrame) {
             m_hasKeyFrame = true;
             m_lastKeyTicks = ticks;
+            m_core.keyFrameWanted = false;
         }
+        ++m_framesSent;
         // The frame before this one, in presentation order, lasts until this one.
         if (!m_frameSteps.empty() && m_frameSteps.back().duration < 0)
             m_frameSteps.back().duration = ticks - m_frameSteps.back().presentationTime;
@@ -390,6 +408,7 @@ private:
     std::vector<PacketPointer> m_sparePackets;
     bool m_hasKeyFrame = false;
     std::int64_t m_lastKeyTicks = 0;
+    std::int64_t m_framesSent = 0;
 };
 
 class MovAudioInput final : public QueuedInput<AudioWriterInput> {
@@ -498,6 +517,25 @@ void MovSegmentWriter::Core::complete()
     else if (status == MediaWriterStatus::writing)
         status = MediaWriterStatus::completed;
     file.reset();
+}
+
+int MovSegmentWriter::Core::cutFragmentIfDue(const AVPacket& packet, AVRational timeBase, bool isVideo)
+{
+    if (fragmentMicroseconds <= 0 || packet.pts == AV_NOPTS_VALUE)
+        return 0;
+    const std::int64_t at = av_rescale_q(packet.pts, timeBase, AVRational { 1, 1'000'000 });
+    // The movie's first packet opens the first fragment, whichever track it belongs to.
+    if (!fragmentStartMicroseconds || (isVideo && (packet.flags & AV_PKT_FLAG_KEY))) {
+        fragmentStartMicroseconds = at;
+        return 0;
+    }
+    if (isVideo || at - *fragmentStartMicroseconds < fragmentMicroseconds + fragmentMicroseconds / 4)
+        return 0;
+    fragmentStartMicroseconds = at;
+    keyFrameWanted = true;
+    // A packet of none writes out what the fragment holds so far.
+    const int result = av_write_frame(format.get(), nullptr);
+    return result < 0 ? result : 0;
 }
 
 int MovSegmentWriter::Core::trimToSessionEnd()
@@ -633,6 +671,7 @@ bool MovSegmentWriter::startWriting()
     AVDictionary* options = nullptr;
     if (interval.isNumeric() && interval.seconds() > 0) {
         av_dict_set(&options, "movflags", "+empty_moov+default_base_moof+frag_keyframe", 0);
+        m_core->fragmentMicroseconds = interval.convertScale(1'000'000).value;
         // Every packet reaches the descriptor at once, so a fragment is on disk as soon as it is written.
         m_core->format->flush_packets = 1;
     } else if (optimize) {

@@ -211,35 +211,57 @@ TEST(MovSegmentWriterTests, FramesThatGoBackInTimeFailTheWriter)
     EXPECT_EQ(segment.writer->error()->code(), "mediaWriteFailed");
 }
 
-// The child writes 12 s of frames at 10 per second and is killed before it finishes: the fragments
-// completed by then (one key frame every 5 s) must play.
+// A child writes frames at 10 per second with sound and is killed before it finishes: the fragments
+// completed by then must play. With a changing picture a key frame starts a fragment every interval;
+// on a still screen, which sends sound and no pictures, the sound starts them.
 TEST(MovSegmentWriterTests, AKilledWriterLeavesItsCompletedFragmentsPlayable)
 {
+    struct Case {
+        const char* name;
+        double interval;
+        std::optional<int> pictures;
+        double killedAfter;
+        double atLeast;
+        double atMost;
+    };
+    const Case cases[] = {
+        { "five-second fragments of a changing picture", 5, std::nullopt, 11.5, 9.9, 11.5 },
+        // A fragment at most a quarter interval late, and what still waited for the encoder.
+        { "one-second fragments of a still picture", 1, 1, 5.5, 5.5 - 2, 5.5 },
+    };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto folderFor = [](pid_t testProcess) { return std::filesystem::temp_directory_path() / ("kv-killed-segment-" + std::to_string(testProcess)); };
     auto folder = folderFor(::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directory(folder);
-    EXPECT_EXIT(
-        {
-            auto segment = startSegment(folderFor(::getppid()) / "killed.mov", 64, 64, 1);
-            segment.writer->startWriting();
-            segment.writer->startSession(MediaTime::zero());
-            test::appendGeneratedMedia(*segment.video, segment.audio, { .frameCount = 120, .frameRate = 10, .afterFrame = [](double time) {
-                if (time >= 11.5)
-                    ::raise(SIGKILL);
-            } });
-        },
-        testing::KilledBySignal(SIGKILL), "");
-    auto path = folder / "killed.mov";
-    auto report = test::ffprobeReport(path);
-    ASSERT_FALSE(report.empty());
-    EXPECT_EQ(report["streams"][0]["codec_name"], "hevc");
-    auto format = probeFirstVideoTrackFormat(path);
-    ASSERT_TRUE(format);
-    ASSERT_TRUE(format->durationSeconds);
-    EXPECT_GE(*format->durationSeconds, 9.9);
-    EXPECT_LE(*format->durationSeconds, 11.5);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        EXPECT_EXIT(
+            {
+                auto segment = startSegment(folderFor(::getppid()) / "killed.mov", 64, 64, 1);
+                segment.writer->setMovieFragmentInterval(MediaTime::makeWithSeconds(entry.interval, 600));
+                segment.writer->startWriting();
+                segment.writer->startSession(MediaTime::zero());
+                test::appendGeneratedMedia(*segment.video, segment.audio,
+                    { .frameCount = 120, .frameRate = 10, .afterFrame = [&](double time) {
+                        if (time >= entry.killedAfter)
+                            ::raise(SIGKILL);
+                    }, .pictureCount = entry.pictures });
+            },
+            testing::KilledBySignal(SIGKILL), "");
+        auto path = folder / "killed.mov";
+        auto report = test::ffprobeReport(path);
+        // No ASSERT here: a death test's child runs this loop again up to its own case.
+        EXPECT_EQ(report["streams"].size(), 2u) << report.dump();
+        if (report["streams"].size() != 2u)
+            continue;
+        EXPECT_EQ(report["streams"][0]["codec_name"], "hevc");
+        const auto kept = [&](int stream) { return std::stod(report["streams"][stream].value("duration", std::string("0"))); };
+        const double longest = std::max(kept(0), kept(1));
+        EXPECT_GE(longest, entry.atLeast) << report.dump();
+        EXPECT_LE(longest, entry.atMost) << report.dump();
+        EXPECT_GE(kept(1), entry.atLeast - 0.1) << "the sound is kept as far" << report.dump();
+    }
     std::filesystem::remove_all(folder);
 }
 
