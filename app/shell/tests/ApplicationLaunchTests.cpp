@@ -63,6 +63,20 @@ void requestClose(::Display* display, Window window)
     XSync(display, False);
 }
 
+// The application on the private X server, with every folder of its own below `folder` and no
+// session bus.
+test::ReportingChild launchApplication(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder / "run");
+    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
+    return test::spawnReportingOnDescriptorThree({ KV_APPLICATION },
+        { "QT_QPA_PLATFORM=xcb", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
+            "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_CACHE_HOME=" + (folder / "cache").string(),
+            "XDG_RUNTIME_DIR=" + (folder / "run").string(), "TMPDIR=" + (folder / "tmp").string(),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string() },
+        0);
+}
+
 // The application itself, on a private X server, with its folders in a private one: its launch stages
 // make its state with the hot keys grabbed before its window shows, and closing that window leaves it
 // running, as a menu-bar application stays.
@@ -72,14 +86,7 @@ TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndOutlivesItsLa
     if (!server.started())
         GTEST_SKIP() << server.failure();
     test::TemporaryDirectory folder { test::privateFixtureBase() };
-    std::filesystem::create_directories(folder / "run");
-    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
-    const auto child = test::spawnReportingOnDescriptorThree({ KV_APPLICATION },
-        { "QT_QPA_PLATFORM=xcb", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
-            "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_CACHE_HOME=" + (folder / "cache").string(),
-            "XDG_RUNTIME_DIR=" + (folder / "run").string(), "TMPDIR=" + (folder / "tmp").string(),
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string() },
-        0);
+    const auto child = launchApplication(folder.path());
     ASSERT_GT(child.pid, 0);
 
     ::Display* display = XOpenDisplay(nullptr);
@@ -233,16 +240,9 @@ TEST(ApplicationLaunch, SIGTERMEndsTheApplicationWhateverItsAutomationPeersDo)
     if (!server.started())
         GTEST_SKIP() << server.failure();
     test::TemporaryDirectory folder { test::shortPrivateFixtureBase() };
-    std::filesystem::create_directories(folder / "run");
-    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
     // Automation turns on at launch from the standard defaults.
     folder.write("config/Kestrovane/standard.json", R"({"formatVersion":1,"values":{"automation.serverEnabled":{"bool":true}}})");
-    const auto child = test::spawnReportingOnDescriptorThree({ KV_APPLICATION },
-        { "QT_QPA_PLATFORM=xcb", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
-            "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_CACHE_HOME=" + (folder / "cache").string(),
-            "XDG_RUNTIME_DIR=" + (folder / "run").string(), "TMPDIR=" + (folder / "tmp").string(),
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string() },
-        0);
+    const auto child = launchApplication(folder.path());
     ASSERT_GT(child.pid, 0);
     const auto endpoint = socketBelow(folder / "data", std::chrono::steady_clock::now() + std::chrono::seconds(60));
     if (!endpoint) {
