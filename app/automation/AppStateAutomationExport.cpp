@@ -65,15 +65,7 @@ AutomationExportStatus AppStateAutomation::automationExportStatus(const Automati
 
 std::string AppStateAutomation::automationExportFailureText(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& typedError) {
-        return plainDescription(typedError);
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "unknown error";
-    }
+    return plainDescription(error);
 }
 
 // Export start. The three suspensions (the destination check, the editor lookup, the screenshot's

@@ -16,4 +16,17 @@ std::string plainDescription(const Error& error)
     return error.hasDescription() ? error.message() : errorCaseName(error);
 }
 
+std::string plainDescription(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        return plainDescription(error);
+    } catch (const std::exception& other) {
+        return other.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 }

@@ -63,17 +63,9 @@ std::string json(const nlohmann::json& reply)
 
 std::string errorDescription(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& typedError) {
-        // A typed error's description is the sentence an agent is told, such as "jobId was already
-        // consumed by an earlier export.start; ...": a case name would tell it nothing to act on.
-        return plainDescription(typedError);
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "unknown error";
-    }
+    // A typed error's description is the sentence an agent is told, such as "jobId was already
+    // consumed by an earlier export.start; ...": a case name would tell it nothing to act on.
+    return plainDescription(error);
 }
 
 std::string failure(const std::exception_ptr& error)
