@@ -25,6 +25,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -208,9 +209,9 @@ std::optional<double> streamSeconds(const nlohmann::json& report, const std::str
     return std::nullopt;
 }
 
-// A recording of a changing screen with sound, killed at any moment, keeps all but about its last
-// second: the first fragment is on disk as soon as the first pictures are, and later ones follow at
-// most a second apart. The next launch's sweep rescues the movie.
+// A recording of a changing screen with sound, killed after 0.7 s, 2 s or 8 s of it, keeps all but
+// about its last second: the first fragment is on disk as soon as the first pictures are, and later
+// ones follow at most a second apart. The next launch's sweep rescues the movie.
 TEST(CrashedRecordingSweep, ALiveRecordingKilledAtAnyMomentIsRescuedWithAllButItsLastSecond)
 {
     test::PrivateXServer screen { "320x240x24" };
@@ -226,9 +227,8 @@ TEST(CrashedRecordingSweep, ALiveRecordingKilledAtAnyMomentIsRescuedWithAllButIt
     for (const double killedAfter : { 0.7, 2.0, 8.0 }) {
         SCOPED_TRACE("killed after " + std::to_string(killedAfter) + " s");
         // A guard against a recorder that never starts, not a measure of anything.
-        const auto recorder = test::spawnReportingOnDescriptorThree({ KV_KILLED_LIVE_RECORDER }, {}, 120'000);
+        const auto recorder = test::spawnReportingOnDescriptorThree({ KV_KILLED_LIVE_RECORDER, std::to_string(killedAfter) }, {}, 120'000);
         ASSERT_GT(recorder.pid, 0);
-        const auto startedAt = std::chrono::steady_clock::now();
         const std::string prefix = "recording ";
         if (!recorder.firstLine.starts_with(prefix)) {
             ::kill(recorder.pid, SIGKILL);
@@ -236,11 +236,20 @@ TEST(CrashedRecordingSweep, ALiveRecordingKilledAtAnyMomentIsRescuedWithAllButIt
             FAIL() << "the recorder did not start: " << recorder.firstLine;
         }
         const std::filesystem::path folder = recorder.firstLine.substr(prefix.size());
-        // The crash comes at its moment of the recording, whatever the machine is doing.
-        std::this_thread::sleep_until(startedAt + std::chrono::duration<double>(killedAfter));
-        ::kill(recorder.pid, SIGKILL);
-        const auto end = test::waitForChild(recorder.pid);
-        EXPECT_TRUE(end.killed && end.signal == SIGKILL);
+        // The recorder dies of SIGKILL once it has recorded that long; a recorder that never gets
+        // there is killed after a guard of two minutes and the case fails.
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (::waitpid(recorder.pid, &status, WNOHANG) != recorder.pid) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(recorder.pid, SIGKILL);
+                test::waitForChild(recorder.pid);
+                std::filesystem::remove_all(folder);
+                FAIL() << "the recorder never recorded " << killedAfter << " s";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
         // The next launch finds the killed session in the recorder's journal and rescues its segment.
         const auto support = folder / "data" / "Kestrovane";

@@ -1,18 +1,23 @@
 // A live recorder for the crash tests: records the main display of the X server its environment
-// names, with the system audio of its sound server, until the test kills it.
+// names, with the system audio of its sound server, and is killed in the middle of it.
 //
-//   kv_killed_live_recorder
+//   kv_killed_live_recorder <seconds>
 //
 // Its stores lie in a fixture folder of its own, which the killed program leaves behind. Once the
 // recording has started it writes "recording <fixture folder>\n" to descriptor 3, then moves a window
-// over the screen so that the capture gets a new picture every frame.
+// over the screen so that the capture gets a new picture every frame. When the recording holds the
+// seconds given, as many as a person would have recorded by then, it dies of SIGKILL: on a busy
+// machine that moment comes later than on the wall clock, but the recording is as long.
 
+#include "app/capture/SampleBufferWriter.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 
 #include "platform/exec/Clock.h"
 
 #include <X11/Xlib.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -47,10 +52,25 @@ bool startMainDisplay(ScreenRecorder& recorder, ScreenRecorderFixture& fixture)
     return started && !error;
 }
 
+// How much the recording holds so far: the span of the pictures its writer took.
+double recordedSeconds(ScreenRecorder& recorder)
+{
+    const auto& writer = recorder.recordingOutputSession().sampleBufferWriter;
+    if (!writer)
+        return 0;
+    const auto metrics = writer->metricsSnapshot();
+    if (!metrics.firstPTS.isNumeric() || !metrics.lastAppendedPTS.isNumeric())
+        return 0;
+    return (metrics.lastAppendedPTS - metrics.firstPTS).seconds();
 }
 
-int main()
+}
+
+int main(int argc, char** argv)
 {
+    if (argc != 2)
+        return 2;
+    const double killedAfter = std::atof(argv[1]);
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
@@ -74,5 +94,7 @@ int main()
         XSync(display, False);
         fixture.mainExecutor.runUntil([] { return false; }, 0.01);
         fixture.keepUpWithRealHostTime();
+        if (recordedSeconds(*recorder) >= killedAfter)
+            std::raise(SIGKILL);
     }
 }
