@@ -10,7 +10,6 @@
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/ErrorCaseName.h"
-#include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 
@@ -66,18 +65,7 @@ AutomationExportStatus AppStateAutomation::automationExportStatus(const Automati
 
 std::string AppStateAutomation::automationExportFailureText(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AutomationCommandError& commandError) {
-        return commandError.description();
-    } catch (const SharedRecoveryProcessLease::LeaseError& leaseError) {
-        // Its texts are for the user, not a description of its own.
-        return errorCaseName(leaseError);
-    } catch (const std::exception& other) {
-        return errorDescription(other);
-    } catch (...) {
-        return "unknown error";
-    }
+    return plainDescription(error);
 }
 
 // Export start. The three suspensions (the destination check, the editor lookup, the screenshot's

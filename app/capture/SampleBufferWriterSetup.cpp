@@ -8,8 +8,9 @@ namespace kestrovane {
 
 namespace {
 
-// Fragments every 5 s, expressed in the movie time scale 600, so a crash loses at most the last ones.
-const MediaTime movieFragmentInterval = MediaTime::make(3000, 600);
+// A fragment every second, expressed in the movie time scale 600, so a crash loses at most about the
+// last second of picture and sound.
+const MediaTime movieFragmentInterval = MediaTime::make(600, 600);
 
 VideoOutputSettings videoSettings(VideoCodecType codec, std::int64_t width, std::int64_t height, std::int64_t bitrate)
 {

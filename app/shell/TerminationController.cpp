@@ -20,9 +20,18 @@ constexpr int handledSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 // The write end of the self-pipe; only an async-signal-safe write() touches it from the handler.
 std::atomic<int> s_signalWriteEnd { -1 };
+// Set once the quit is decided and its clean-up has begun.
+std::atomic<bool> s_quitBegun { false };
 
 extern "C" void noteTerminationSignal(int signalNumber)
 {
+    // The quit was decided and its clean-up has run or is running: what still keeps the process is
+    // no reason to stay, so a further signal ends it as if it had never been handled.
+    if (s_quitBegun.load()) {
+        ::signal(signalNumber, SIG_DFL);
+        ::raise(signalNumber);
+        return;
+    }
     const int savedErrno = errno;
     const int fd = s_signalWriteEnd.load();
     if (fd >= 0) {
@@ -50,6 +59,7 @@ TerminationController::~TerminationController()
     for (int signalNumber : handledSignals)
         ::sigaction(signalNumber, &restore, nullptr);
     const int writeEnd = s_signalWriteEnd.exchange(-1);
+    s_quitBegun = false;
     m_signalNotifier.reset();
     ::close(writeEnd);
     ::close(m_signalReadEnd);
@@ -85,9 +95,13 @@ void TerminationController::quitNow()
     if (m_hasQuit)
         return;
     m_hasQuit = true;
+    if (m_signalReadEnd >= 0)
+        s_quitBegun = true;
     if (m_cleanUp)
         m_cleanUp();
-    QCoreApplication::quit();
+    // Not quit(): that only asks, and any window that refuses to close (the consent panel, an alert
+    // that must be answered) turns the request down. The decision is made; every event loop ends.
+    QCoreApplication::exit(0);
 }
 
 bool TerminationController::handleTerminationSignals()

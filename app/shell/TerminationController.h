@@ -15,7 +15,7 @@ namespace kestrovane {
 // The one door through which every request to quit passes: the menus' and the tray's Quit, Ctrl+Q,
 // SIGTERM, SIGINT and SIGHUP, and the session manager's request at logout. Each asks the delegate's
 // decision; only an answer to quit runs the clean-up and leaves the event loop, and nothing else of
-// the application calls QCoreApplication::quit(). GUI thread only.
+// the application ends the event loop. GUI thread only.
 class TerminationController final : public QObject {
 public:
     using ShouldTerminate = std::function<AppDelegate::TerminateReply(AppDelegate::TerminationReply)>;
@@ -29,6 +29,7 @@ public:
     bool terminate();
 
     // Turns SIGTERM, SIGINT and SIGHUP into quit requests, read from a self-pipe on the event loop.
+    // Once a quit is decided, a further signal ends the process at once, whatever still holds it.
     // One controller of the process at a time handles them; false when the pipe could not be made.
     bool handleTerminationSignals();
     // Answers the session manager's request to save before logout.

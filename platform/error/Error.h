@@ -22,6 +22,10 @@ public:
     // "code: message", built once so that what() never allocates.
     const char* what() const noexcept override { return m_summary.c_str(); }
 
+    // Whether the message describes the error to whoever is told of it. A type whose messages are
+    // only for logs answers no, and is then told by its case name (plainDescription).
+    virtual bool hasDescription() const noexcept { return !m_message.empty(); }
+
     // The error that caused this one, when it carries one; walks of the cause chain follow it.
     virtual const Error* chainedCause() const noexcept { return nullptr; }
 

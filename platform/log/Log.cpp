@@ -1,5 +1,7 @@
 #include "platform/log/Log.h"
 
+#include "platform/log/LogFormat.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -95,8 +97,8 @@ const char* logLevelName(LogLevel level)
 std::string LogRecord::renderedText() const
 {
     std::string text = message;
-    for (const auto& [name, value] : fields)
-        text += " " + name + "=" + value;
+    for (std::size_t index = filledFieldCount; index < fields.size(); ++index)
+        text += " " + fields[index].first + "=" + fields[index].second;
     return text;
 }
 
@@ -119,10 +121,12 @@ void Log::fault(std::string_view message, std::initializer_list<LogField> fields
 
 void Log::write(LogLevel level, std::string_view message, std::initializer_list<LogField> fields) const
 {
-    LogRecord record { m_subsystem, m_category, level, std::string(message), {} };
-    record.fields.reserve(fields.size());
-    for (const auto& field : fields)
-        record.fields.emplace_back(field.name, field.isPrivate ? std::string(redactedLogValue) : field.value);
+    std::vector<LogField> values(fields);
+    auto filled = fillLogFormat(message, values);
+    LogRecord record { m_subsystem, m_category, level, std::move(filled.text), {}, filled.filledFieldCount };
+    record.fields.reserve(values.size());
+    for (auto& field : values)
+        record.fields.emplace_back(std::move(field.name), field.isPrivate ? std::string(redactedLogValue) : std::move(field.value));
 
     std::lock_guard lock(logSinkMutex());
     if (installedLogSink())

@@ -2,6 +2,7 @@
 
 #include "platform/log/LogField.h"
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -20,10 +21,15 @@ struct LogRecord {
     std::string subsystem;
     std::string category;
     LogLevel level = LogLevel::notice;
+    // The format with its placeholders filled from the first fields.
     std::string message;
+    // Every field of the line in order, private ones redacted.
     std::vector<std::pair<std::string, std::string>> fields;
+    // How many of the fields a placeholder of the format took.
+    std::size_t filledFieldCount = 0;
 
-    // "message name=value ...", the text written to the journal or to standard error.
+    // The filled message followed by " name=value" for each field no placeholder took: the text
+    // written to the journal or to standard error.
     std::string renderedText() const;
     // "[subsystem:category] level: message name=value ...", the line written to standard error.
     std::string consoleLine() const;

@@ -134,12 +134,9 @@ int AacSampleEncoder::encode(const AudioSampleBuffer& buffer, std::int64_t start
     if (input.bytesPerFrame == 0 || buffer.bytes()->size() < planeBytes * planeCount)
         return AVERROR(EINVAL);
 
-    if (!m_started) {
-        m_fifoStart = startSample;
-        m_started = true;
-    }
-    // A buffer that starts after the end of what is queued leaves a gap: fill it so the buffer plays at
-    // its own time. One that starts earlier is appended after what is queued.
+    // A buffer that starts after the end of what is queued leaves a gap, the track's start included:
+    // fill it so the buffer plays at its own time. One that starts earlier is appended after what is
+    // queued.
     std::int64_t queuedEnd = m_fifoStart + av_audio_fifo_size(m_fifo);
     if (startSample > queuedEnd) {
         if (int result = appendSilence(startSample - queuedEnd, sink); result < 0)

@@ -15,8 +15,9 @@ namespace kestrovane {
 
 // AAC through FFmpeg's own encoder. Buffers of any PCM layout are converted by libswresample (one
 // context, made again only when the layout changes) into a FIFO, which is encoded in whole encoder
-// frames. Samples are placed on the track's timeline by their buffer's time: a gap is filled with
-// silence, so what follows still plays at its time.
+// frames. Samples are placed on the track's timeline by their buffer's time: the track starts at 0, and
+// silence fills what lies before the first buffer and every gap, so that sound plays at its time
+// however long after the picture it starts.
 class AacSampleEncoder {
 public:
     static std::unique_ptr<AacSampleEncoder> open(const AudioOutputSettings&, bool globalHeader);
@@ -46,7 +47,6 @@ private:
     int m_convertedCapacity = 0;
     // Track position, in output samples, of the FIFO's first sample.
     std::int64_t m_fifoStart = 0;
-    bool m_started = false;
 };
 
 }

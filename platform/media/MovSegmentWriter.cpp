@@ -10,6 +10,7 @@
 #include "platform/media/MovieEndTrim.h"
 
 #include <algorithm>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -100,6 +101,15 @@ struct MovSegmentWriter::Core : std::enable_shared_from_this<MovSegmentWriter::C
     // A movie written in one piece can still be cut at the session's end when media past it, or a
     // track that never took a sample, made it into the file before the end was known.
     int trimToSessionEnd();
+
+    // Fragments, on the encoder queue only. The muxer starts one at each key frame, and key frames
+    // come one interval apart; when no picture comes (a still screen sends none), sound that runs a
+    // quarter interval past the due cut starts one itself and asks the next picture to be a key
+    // frame, so that every fragment still starts with one.
+    std::int64_t fragmentMicroseconds = 0;
+    std::optional<std::int64_t> fragmentStartMicroseconds;
+    bool keyFrameWanted = false;
+    int cutFragmentIfDue(const AVPacket&, AVRational timeBase, bool isVideo);
 };
 
 // The queue and readiness of one input, shared by the video and audio inputs: appends wait here for
@@ -161,6 +171,8 @@ public:
     {
         if (auto end = m_core.endTicks(from); end && !MovieEndTrim::apply(packet, *end))
             return 0;
+        if (int result = m_core.cutFragmentIfDue(packet, from, m_stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO); result < 0)
+            return result;
         ++m_packetsWritten;
         if (packet.pts != AV_NOPTS_VALUE) {
             m_writtenEnd = std::max(m_writtenEnd, packet.pts + std::max<std::int64_t>(0, packet.duration));
@@ -238,7 +250,6 @@ public:
         : QueuedInput(core, videoQueueCapacity, stream)
         , m_settings(std::move(settings))
         , m_encoder(std::move(encoder))
-        , m_held(av_packet_alloc())
     {
     }
 
@@ -264,7 +275,7 @@ public:
     {
         if (int result = m_encoder->flush([this](AVPacket* packet) { return hold(*packet); }); result < 0)
             return result;
-        if (!m_hasHeld)
+        if (m_frameSteps.empty())
             return 0;
         // The last frame lasts to the session's end when one was given, else one expected frame.
         MediaTime end;
@@ -274,9 +285,10 @@ public:
         }
         std::int64_t endTicks = end.isNumeric() ? end.convertScale(videoTimeBase.den).value : -1;
         std::int64_t frameTicks = videoTimeBase.den / std::max(1, m_settings.expectedFrameRate);
-        m_held->duration = endTicks > m_held->pts ? endTicks - m_held->pts : frameTicks;
-        m_hasHeld = false;
-        return writePacket(*m_held, videoTimeBase);
+        auto& last = m_frameSteps.back();
+        if (last.duration < 0)
+            last.duration = endTicks > last.presentationTime ? endTicks - last.presentationTime : frameTicks;
+        return writeHeldPackets();
     }
 
 private:
@@ -313,38 +325,90 @@ private:
         // A frame before the start or at or after the end is no part of the movie, and not worth coding.
         if (auto end = m_core.endTicks(videoTimeBase); ticks < 0 || (end && ticks >= *end))
             return;
-        bool keyFrame = !m_hasKeyFrame || (interval.isNumeric() && ticks - m_lastKeyTicks >= interval.convertScale(videoTimeBase.den).value);
+        // In a fragmented movie the second picture is a key frame too: the first fragment, the first
+        // picture alone, is complete as soon as it is written, so a movie cut short within its first
+        // interval still holds a picture.
+        const bool fragmented = interval.isNumeric() && interval.seconds() > 0;
+        bool keyFrame = !m_hasKeyFrame || (fragmented && m_framesSent == 1) || m_core.keyFrameWanted
+            || (fragmented && ticks - m_lastKeyTicks >= interval.convertScale(videoTimeBase.den).value);
         if (keyFrame) {
             m_hasKeyFrame = true;
             m_lastKeyTicks = ticks;
+            m_core.keyFrameWanted = false;
         }
+        ++m_framesSent;
+        // The frame before this one, in presentation order, lasts until this one.
+        if (!m_frameSteps.empty() && m_frameSteps.back().duration < 0)
+            m_frameSteps.back().duration = ticks - m_frameSteps.back().presentationTime;
+        m_frameSteps.push_back({ ticks, -1, false });
         int result = m_encoder->encode(frame, ticks, keyFrame, [this](AVPacket* packet) { return hold(*packet); });
         if (result < 0)
             m_core.fail("video frame not written", result);
     }
 
-    // Each packet waits for the next one, which tells how long it lasts.
+    // A packet lasts from its frame to the next frame in presentation order, which with reordered
+    // frames is not the next packet: packets wait, in decode order, until their frame's step is known.
     int hold(AVPacket& packet)
     {
-        int result = 0;
-        if (m_hasHeld) {
-            m_held->duration = packet.pts - m_held->pts;
-            result = writePacket(*m_held, videoTimeBase);
-            av_packet_unref(m_held.get());
+        PacketPointer held;
+        if (m_sparePackets.empty()) {
+            held.reset(av_packet_alloc());
+            if (!held)
+                return AVERROR(ENOMEM);
+        } else {
+            held = std::move(m_sparePackets.back());
+            m_sparePackets.pop_back();
         }
-        av_packet_move_ref(m_held.get(), &packet);
-        m_hasHeld = true;
-        return result;
+        av_packet_move_ref(held.get(), &packet);
+        m_heldPackets.push_back(std::move(held));
+        return writeHeldPackets();
     }
+
+    // Writes the held packets whose durations are known, in decode order.
+    int writeHeldPackets()
+    {
+        while (!m_heldPackets.empty()) {
+            AVPacket& packet = *m_heldPackets.front();
+            auto step = std::find_if(m_frameSteps.begin(), m_frameSteps.end(), [&](const FrameStep& candidate) {
+                return candidate.presentationTime == packet.pts && !candidate.written;
+            });
+            if (step != m_frameSteps.end() && step->duration < 0)
+                return 0;
+            if (step != m_frameSteps.end()) {
+                packet.duration = step->duration;
+                step->written = true;
+            }
+            int result = writePacket(packet, videoTimeBase);
+            av_packet_unref(&packet);
+            m_sparePackets.push_back(std::move(m_heldPackets.front()));
+            m_heldPackets.pop_front();
+            // The step of the last frame sent stays: the next frame gives it its duration.
+            while (m_frameSteps.size() > 1 && m_frameSteps.front().written)
+                m_frameSteps.pop_front();
+            if (result < 0)
+                return result;
+        }
+        return 0;
+    }
+
+    struct FrameStep {
+        std::int64_t presentationTime = 0;
+        // Until the next frame; negative while it is not known.
+        std::int64_t duration = -1;
+        bool written = false;
+    };
 
     VideoOutputSettings m_settings;
     std::unique_ptr<VideoFrameEncoder> m_encoder;
     MediaTime m_lastAppended = MediaTime::invalid();
-    // Encoder queue only.
-    PacketPointer m_held;
-    bool m_hasHeld = false;
+    // Encoder queue only. The frames sent and not yet written, in presentation order, and the packets
+    // waiting for their durations, in decode order; written packets are kept for reuse.
+    std::deque<FrameStep> m_frameSteps;
+    std::deque<PacketPointer> m_heldPackets;
+    std::vector<PacketPointer> m_sparePackets;
     bool m_hasKeyFrame = false;
     std::int64_t m_lastKeyTicks = 0;
+    std::int64_t m_framesSent = 0;
 };
 
 class MovAudioInput final : public QueuedInput<AudioWriterInput> {
@@ -453,6 +517,25 @@ void MovSegmentWriter::Core::complete()
     else if (status == MediaWriterStatus::writing)
         status = MediaWriterStatus::completed;
     file.reset();
+}
+
+int MovSegmentWriter::Core::cutFragmentIfDue(const AVPacket& packet, AVRational timeBase, bool isVideo)
+{
+    if (fragmentMicroseconds <= 0 || packet.pts == AV_NOPTS_VALUE)
+        return 0;
+    const std::int64_t at = av_rescale_q(packet.pts, timeBase, AVRational { 1, 1'000'000 });
+    // The movie's first packet opens the first fragment, whichever track it belongs to.
+    if (!fragmentStartMicroseconds || (isVideo && (packet.flags & AV_PKT_FLAG_KEY))) {
+        fragmentStartMicroseconds = at;
+        return 0;
+    }
+    if (isVideo || at - *fragmentStartMicroseconds < fragmentMicroseconds + fragmentMicroseconds / 4)
+        return 0;
+    fragmentStartMicroseconds = at;
+    keyFrameWanted = true;
+    // A packet of none writes out what the fragment holds so far.
+    const int result = av_write_frame(format.get(), nullptr);
+    return result < 0 ? result : 0;
 }
 
 int MovSegmentWriter::Core::trimToSessionEnd()
@@ -588,6 +671,7 @@ bool MovSegmentWriter::startWriting()
     AVDictionary* options = nullptr;
     if (interval.isNumeric() && interval.seconds() > 0) {
         av_dict_set(&options, "movflags", "+empty_moov+default_base_moof+frag_keyframe", 0);
+        m_core->fragmentMicroseconds = interval.convertScale(1'000'000).value;
         // Every packet reaches the descriptor at once, so a fragment is on disk as soon as it is written.
         m_core->format->flush_packets = 1;
     } else if (optimize) {

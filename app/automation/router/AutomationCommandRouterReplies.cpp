@@ -1,8 +1,6 @@
 #include "app/automation/router/AutomationCommandRouter.h"
 
 #include "app/automation/ledgers/AutomationOperationReplies.h"
-#include "app/automation/ledgers/AutomationPreviewRenderer.h"
-#include "app/editor/AutomationExportError.h"
 #include "platform/error/ErrorCaseName.h"
 #include "contract/AutomationWireTimestamp.h"
 
@@ -65,22 +63,9 @@ std::string json(const nlohmann::json& reply)
 
 std::string errorDescription(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AutomationCommandError& commandError) {
-        return commandError.description();
-    } catch (const AutomationPreviewRenderer::Failure& previewError) {
-        return previewError.message();
-    } catch (const AutomationExportError& exportError) {
-        // Its sentences are what an agent is told, such as "an export is already in progress".
-        return exportError.message();
-    } catch (const Error& typedError) {
-        return errorCaseName(typedError);
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "unknown error";
-    }
+    // A typed error's description is the sentence an agent is told, such as "jobId was already
+    // consumed by an earlier export.start; ...": a case name would tell it nothing to act on.
+    return plainDescription(error);
 }
 
 std::string failure(const std::exception_ptr& error)

@@ -6,7 +6,9 @@
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/model/captions/TranscriptError.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +354,28 @@ TEST(AppStateAutomationExport, AnEditorGoneWithoutAFinalStatusAnswersThatForGood
     fixture.surroundings.editorWindows.registeredEditors[fixture.projectID] = fixture.editor;
     EXPECT_EQ(fixture.status(job), gone);
     EXPECT_EQ(fixture.state->automationCancelExport(fixture.projectID, job), false);
+}
+
+
+// The text a failed start leaves in the job's status, which export.status hands to the agent.
+TEST(AppStateAutomationExport, AFailedStartIsToldByTheErrorsDescriptionOrElseItsCaseName)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "a lease refusal", std::make_exception_ptr(SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::startupInProgress)),
+            "Kestrovane is still starting up. Try again in a moment." },
+        { "a command refusal", std::make_exception_ptr(AutomationCommandError::noEditor()), "no editor is open" },
+        { "an error type without descriptions", std::make_exception_ptr(TranscriptError(TranscriptError::Kind::invalidTimeRange)), "invalidTimeRange" },
+        { "any other failure", std::make_exception_ptr(std::runtime_error("disk on fire")), "disk on fire" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(AppStateAutomation::automationExportFailureText(testCase.error), testCase.text);
+    }
 }
 
 }

@@ -11,13 +11,22 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/media/OutputVideoProbe.h"
+#include "platform/media/tests/FfprobeReport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <csignal>
+#include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace kestrovane {
@@ -164,6 +173,115 @@ TEST(CrashedRecordingSweep, TheLaunchRecoveryRescuesAKilledRecordersSegmentsAndC
     EXPECT_EQ(recordings.temporaryStore.sessionJournal().loadOutcome(), RecordingSessionJournal::LoadOutcome(RecordingSessionJournal::Absent {}));
     EXPECT_EQ(test::readFile(fresh), "movie");
     EXPECT_FALSE(std::filesystem::exists(expired));
+}
+
+
+// A tone played into the sound server's output, half a second at a time, until the player goes.
+class ContinuousTone {
+public:
+    explicit ContinuousTone(const test::PrivateSoundServer& sound)
+        : m_player([this, &sound] {
+            std::vector<float> frames(48000);
+            for (std::size_t index = 0; index < frames.size(); index += 2)
+                frames[index] = frames[index + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * static_cast<double>(index / 2) / 48000));
+            while (!m_stop && sound.play(test::PrivateSoundServer::sinkName, frames, 48000, 2)) { }
+        })
+    {
+    }
+    ~ContinuousTone()
+    {
+        m_stop = true;
+        m_player.join();
+    }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::thread m_player;
+};
+
+// How long the movie's track of the type lasts as ffprobe reads it: 0 for a track without samples,
+// none for a movie without such a track.
+std::optional<double> streamSeconds(const nlohmann::json& report, const std::string& type)
+{
+    for (const auto& stream : report.value("streams", nlohmann::json::array()))
+        if (stream.value("codec_type", "") == type)
+            return stream.contains("duration") ? std::stod(stream["duration"].get<std::string>()) : 0.0;
+    return std::nullopt;
+}
+
+// A recording of a changing screen with sound, killed after 0.7 s, 2 s or 8 s of it, keeps all but
+// about its last second: the first fragment is on disk as soon as the first pictures are, and later
+// ones follow at most a second apart. The next launch's sweep rescues the movie.
+TEST(CrashedRecordingSweep, ALiveRecordingKilledAtAnyMomentIsRescuedWithAllButItsLastSecond)
+{
+    test::PrivateXServer screen { "320x240x24" };
+    test::PrivateSoundServer sound;
+    for (const auto& [started, failure] : { std::pair { screen.started(), screen.failure() }, { sound.started(), sound.failure() } }) {
+        if (started)
+            continue;
+        if (test::runningInCI())
+            FAIL() << failure;
+        GTEST_SKIP() << failure;
+    }
+    ContinuousTone tone(sound);
+    for (const double killedAfter : { 0.7, 2.0, 8.0 }) {
+        SCOPED_TRACE("killed after " + std::to_string(killedAfter) + " s");
+        // A guard against a recorder that never starts, not a measure of anything.
+        const auto recorder = test::spawnReportingOnDescriptorThree({ KV_KILLED_LIVE_RECORDER, std::to_string(killedAfter) }, {}, 120'000);
+        ASSERT_GT(recorder.pid, 0);
+        const std::string prefix = "recording ";
+        if (!recorder.firstLine.starts_with(prefix)) {
+            ::kill(recorder.pid, SIGKILL);
+            test::waitForChild(recorder.pid);
+            FAIL() << "the recorder did not start: " << recorder.firstLine;
+        }
+        const std::filesystem::path folder = recorder.firstLine.substr(prefix.size());
+        // The recorder dies of SIGKILL once it has recorded that long; a recorder that never gets
+        // there is killed after a guard of two minutes and the case fails.
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (::waitpid(recorder.pid, &status, WNOHANG) != recorder.pid) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(recorder.pid, SIGKILL);
+                test::waitForChild(recorder.pid);
+                std::filesystem::remove_all(folder);
+                FAIL() << "the recorder never recorded " << killedAfter << " s";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        // The next launch finds the killed session in the recorder's journal and rescues its segment.
+        const auto support = folder / "data" / "Kestrovane";
+        RecordingSessionJournal journal(support / "ActiveRecordingSession.json", nullptr);
+        const auto orphaned = journal.loadOrphanedOutcome();
+        const auto* valid = std::get_if<RecordingSessionJournal::Valid>(&orphaned);
+        ASSERT_TRUE(valid);
+        ASSERT_EQ(valid->payload.segmentPaths.size(), 1u);
+        const auto segment = std::filesystem::path(valid->payload.segmentPaths.front());
+        const auto defaults = std::make_shared<UserDefaults>(folder / "config" / "standard.json");
+        RecordingRescueStore store({ .directoryURL = support / "Rescued" }, defaults, nullptr, FileSystem::real());
+        ManualClock clock;
+        MainExecutor executor { clock };
+        WorkerPool pool { 2 };
+        RecordingMergeService mergeService(executor, pool);
+        const Sweeper sweeper(journal, store, [&](const Url& url) { mergeService.validatePlayableVideoFile(url); }, &pool);
+        const auto outcome = sweeper.sweepOrphanedRecordings(valid->payload, {}, {}, Iso8601::now()).get();
+        ASSERT_TRUE(outcome && outcome->rescueDirectoryURL);
+        EXPECT_EQ(outcome->rescuedFileCount, 1);
+        const auto rescued = *outcome->rescueDirectoryURL / segment.filename();
+
+        const auto report = test::ffprobeReport(rescued);
+        ASSERT_FALSE(report.empty()) << "ffprobe reads the rescued movie";
+        const double kept = killedAfter - 1.2;
+        const auto video = streamSeconds(report, "video");
+        const auto audio = streamSeconds(report, "audio");
+        ASSERT_TRUE(video && audio) << report.dump();
+        // Even a recording killed within its first second keeps a picture.
+        EXPECT_GT(*video, std::max(0.0, kept)) << report.dump();
+        EXPECT_GE(*audio, kept) << report.dump();
+        std::filesystem::remove_all(folder);
+    }
 }
 
 }

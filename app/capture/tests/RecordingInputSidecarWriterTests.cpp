@@ -118,7 +118,7 @@ TEST(RecordingInputSidecarWriter, OutOfSpaceGivesOneLogLineAndOneBreadcrumbThenS
 
     ASSERT_EQ(fixture.reports.lines.size(), 1u);
     EXPECT_EQ(fixture.reports.lines[0].level, LogLevel::error);
-    EXPECT_EQ(fixture.reports.lines[0].message, "Input sidecar write failed; continuing without it: %{private}s");
+    EXPECT_EQ(fixture.reports.lines[0].message, "Input sidecar write failed; continuing without it: <private>");
     ASSERT_EQ(fixture.reports.breadcrumbs.size(), 1u);
     EXPECT_EQ(fixture.reports.breadcrumbs[0].first, "recording.sidecar/write failed");
     EXPECT_EQ(fixture.reports.breadcrumbs[0].second, (nlohmann::json { { "writtenRecords", 2 }, { "droppedRecords", 3 } }));

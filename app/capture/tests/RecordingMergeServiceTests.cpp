@@ -63,8 +63,8 @@ TEST(RecordingMergeService, ThePlayableCheckNamesWhatIsWrongWithAFile)
     };
     const std::vector<Case> cases {
         { "segment.mov", "", {} },
-        { "empty.mov", "recording: Recording file is empty", { "Recording file is empty: %s file=<private>" } },
-        { "audio.mov", "recording: No recording was created", { "Recording file has no video track: %s file=<private>" } },
+        { "empty.mov", "recording: Recording file is empty", { "Recording file is empty: <private>" } },
+        { "audio.mov", "recording: No recording was created", { "Recording file has no video track: <private>" } },
         { "garbage.mov", "media: mediaOpenFailed", {} },
         { "missing.mov", "posix: " + std::to_string(ENOENT), {} },
     };

@@ -160,3 +160,52 @@ TEST(SampleBufferWriterRecordingTests, TheLastPictureIsHeldUntilTheCaptureEnd)
         EXPECT_DOUBLE_EQ(timing->durationSeconds, *metrics.completedVideoDurationSeconds);
     }
 }
+
+namespace {
+
+// Where the first loud sample of the movie's audio track lies, in seconds; none when it stays quiet.
+std::optional<double> toneOnset(const std::filesystem::path& movie, int audioTrack)
+{
+    const auto samples = decodedMonoAudio(movie, audioTrack);
+    for (std::size_t index = 0; index < samples.size(); ++index)
+        if (std::fabs(samples[index]) > 0.1)
+            return static_cast<double>(index) / 48000;
+    return std::nullopt;
+}
+
+}
+
+// A sound that starts after the picture plays at its own time: a system-audio source sends nothing
+// while the output is silent, so the track's first buffer comes a second into the segment.
+TEST(SampleBufferWriterRecordingTests, AudioThatStartsAfterThePictureIsPlacedAtItsCaptureTime)
+{
+    struct Case {
+        const char* name;
+        CaptureOutputType output;
+        int track;
+        double toneStart;
+    };
+    const Case cases[] = {
+        { "system audio a second in", CaptureOutputType::audio, 0, 1.0 },
+        { "microphone after half a second", CaptureOutputType::microphone, 1, 0.5 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        RecordedSegment segment(true);
+        const double start = std::floor(segment.base * 100) / 100;
+        int nextAudio = static_cast<int>(std::lround(entry.toneStart * 100));
+        for (int frame = 0; frame < 90; ++frame) {
+            const double time = start + frame / 60.0;
+            segment.writer->stream(screenSample(solidFrame(64, 36, static_cast<std::uint8_t>(frame * 2), 80, 160), time));
+            for (; start + nextAudio * 0.01 <= time; ++nextAudio)
+                segment.writer->stream(audioSample(entry.output, toneAudioAt(MediaTime::make(std::llround(start * 48000) + nextAudio * 480, 48000))));
+            segment.catchUp(frame + 1);
+        }
+        segment.writer->notifyCaptureEnded();
+        ASSERT_TRUE(completed(segment.finish(start + 1.5)));
+
+        const auto onset = toneOnset(segment.writer->outputURL(), entry.track);
+        ASSERT_TRUE(onset);
+        EXPECT_NEAR(*onset, entry.toneStart, 0.03);
+    }
+}

@@ -215,7 +215,9 @@ TEST(ScreenRecorderDurationTests, AFailedWriterOutranksAnyDiskFigureAndLeavesIts
         const auto lines = fixture.healthLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().level, LogLevel::error);
-        EXPECT_EQ(lines.back().message, "health: writer failed mid-session available=%lld | %{public}s");
+        // The writer's diagnostics follow the bar.
+        EXPECT_TRUE(lines.back().message.starts_with("health: writer failed mid-session available=" + std::to_string(freeBytes) + " | received="))
+            << lines.back().message;
         EXPECT_EQ(fieldValue(lines.back(), "available"), std::to_string(freeBytes));
     }
 }
@@ -262,7 +264,7 @@ TEST(ScreenRecorderDurationTests, TransitionsAreLoggedAndReportedByDirection)
     auto lines = fixture.healthLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, LogLevel::error);
-    EXPECT_EQ(lines[0].message, "health: low disk space mid-session available=%lld");
+    EXPECT_EQ(lines[0].message, "health: low disk space mid-session available=600000000");
     EXPECT_EQ(fieldValue(lines[0], "available"), "600000000");
     ASSERT_TRUE(fixture.hasBreadcrumb("recording.health: low disk space mid-session"));
     EXPECT_EQ(fixture.breadcrumbs.back().second, (nlohmann::json { { "availableBytes", 600'000'000 }, { "segmentCount", 1 } }));
@@ -276,7 +278,7 @@ TEST(ScreenRecorderDurationTests, TransitionsAreLoggedAndReportedByDirection)
     fixture.evaluateAt(6);
     lines = fixture.healthLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].message, "health: critical disk space — auto-stopping available=%lld");
+    EXPECT_EQ(lines[1].message, "health: critical disk space — auto-stopping available=240000000");
     EXPECT_TRUE(fixture.hasBreadcrumb("recording.health: critical disk space auto-stop"));
     EXPECT_EQ(fixture.handledMessages.back(), std::make_pair(std::string("Recording auto-stopped: critical disk space"), CrashReportLevel::warning));
 
@@ -289,7 +291,7 @@ TEST(ScreenRecorderDurationTests, TransitionsAreLoggedAndReportedByDirection)
     ASSERT_EQ(lines.size(), 3u);
     const auto& improved = lines[2];
     EXPECT_EQ(improved.level, LogLevel::info);
-    EXPECT_EQ(improved.message, "health: improved to %{public}s from %{public}s available=%lld");
+    EXPECT_EQ(improved.message, "health: improved to nominal from criticalDiskSpace available=2000000000");
     EXPECT_EQ(fieldValue(improved, "to"), "nominal");
     EXPECT_EQ(fieldValue(improved, "from"), "criticalDiskSpace");
     EXPECT_EQ(fieldValue(improved, "available"), "2000000000");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -71,10 +72,11 @@ TEST(ScreenRecorderFinalizeTests, AConfirmedStopFinishesTheWriterAndItsTimingIsK
     EXPECT_EQ(timings[0].url, Url::fileUrl(fixture.writer()->outputURL().string()));
     ASSERT_TRUE(timings[0].timing);
     const auto infos = fixture.lines(LogLevel::info);
-    EXPECT_NE(std::find(infos.begin(), infos.end(),
-                  "%s cursor/video segment timing: first=%.*f last=%.*f duration=%.*fs frames=%ld expected≈%ld synthetic=%ld dropped=%ld "
-                  "displayPTSDriftMax=%.*fms"),
-        infos.end());
+    const auto framesText = " frames=" + std::to_string(timings[0].timing->frameTimings.size()) + " expected≈"
+        + std::to_string(ScreenRecorder::expectedFrameCount(timings[0].timing->durationSeconds)) + " ";
+    EXPECT_TRUE(std::any_of(infos.begin(), infos.end(), [&](const std::string& info) {
+        return info.starts_with("Stop cursor/video segment timing: first=") && info.find(framesText) != std::string::npos;
+    })) << framesText;
     const auto& line = *std::find_if(fixture.logLines.rbegin(), fixture.logLines.rend(),
         [](const LogRecord& record) { return record.message.find("cursor/video segment timing") != std::string::npos; });
     const auto field = [&](const std::string& name) {
@@ -148,7 +150,7 @@ TEST(ScreenRecorderFinalizeTests, AFailingFinishIsReportedAndPassedOn)
     fixture.recorder->appendCursorVideoSegmentTiming(fixture.writer(), "Pause");
     EXPECT_TRUE(fixture.recorder->recordingOutputSession().segmentTimings.empty());
     const auto errors = fixture.lines(LogLevel::error);
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "%s missing cursor/video segment timing"), errors.end());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Pause missing cursor/video segment timing"), errors.end());
 }
 
 TEST(ScreenRecorderFinalizeTests, WithoutAStreamTheWriterIsFinishedAndWithNeitherNothingHappens)

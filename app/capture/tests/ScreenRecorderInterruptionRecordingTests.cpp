@@ -13,6 +13,9 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cmath>
+#include <future>
+#include <mutex>
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -22,12 +25,22 @@ namespace {
 // The X11 stream of a display, which the test can make report that the system stopped it.
 class SystemStoppableStream final : public CaptureStream {
 public:
-    SystemStoppableStream(const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, StopHandler handler)
+    // Every sample on its way to the recorder passes `observe` first, on the stream's own thread.
+    SystemStoppableStream(const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration, StopHandler handler,
+        std::function<void(const CaptureSample&)> observe)
         : m_inner(std::make_shared<X11CaptureStream>(filter, configuration, handler))
         , m_handler(std::move(handler))
+        , m_observe(std::move(observe))
     {
     }
-    void addStreamOutput(CaptureOutputType type, Output output, SerialQueue& queue) override { m_inner->addStreamOutput(type, std::move(output), queue); }
+    void addStreamOutput(CaptureOutputType type, Output output, SerialQueue& queue) override
+    {
+        m_inner->addStreamOutput(type, [observe = m_observe, output = std::move(output)](const CaptureSample& sample) {
+            if (observe)
+                observe(sample);
+            output(sample);
+        }, queue);
+    }
     void startCapture(Completion completion) override { m_inner->startCapture(std::move(completion)); }
     void stopCapture(Completion completion) override { m_inner->stopCapture(std::move(completion)); }
 
@@ -37,7 +50,83 @@ public:
 private:
     std::shared_ptr<CaptureStream> m_inner;
     StopHandler m_handler;
+    std::function<void(const CaptureSample&)> m_observe;
 };
+
+// When the captured sound first got loud, on the host clock as the capture stamped it, after each
+// mark the test sets; and when the first picture after each mark was taken.
+class CaptureTimes {
+public:
+    void observe(const CaptureSample& sample)
+    {
+        std::lock_guard guard(m_lock);
+        if (m_marks.empty())
+            return;
+        auto& mark = m_marks.back();
+        if (sample.outputType == CaptureOutputType::screen && sample.frame && !mark.firstPicture)
+            mark.firstPicture = sample.presentationTime.seconds();
+        if (sample.outputType == CaptureOutputType::audio && sample.audio && !mark.loudSound)
+            mark.loudSound = firstLoudTime(*sample.audio);
+    }
+    // Later samples count for a new mark.
+    void mark()
+    {
+        std::lock_guard guard(m_lock);
+        m_marks.emplace_back();
+    }
+    std::optional<double> firstPicture(std::size_t mark) const
+    {
+        std::lock_guard guard(m_lock);
+        return mark < m_marks.size() ? m_marks[mark].firstPicture : std::nullopt;
+    }
+    std::optional<double> loudSound(std::size_t mark) const
+    {
+        std::lock_guard guard(m_lock);
+        return mark < m_marks.size() ? m_marks[mark].loudSound : std::nullopt;
+    }
+
+private:
+    // The captured monitor gives interleaved float frames.
+    static std::optional<double> firstLoudTime(const AudioSampleBuffer& buffer)
+    {
+        const auto& description = buffer.description();
+        if (!buffer.bytes() || description.bytesPerFrame == 0)
+            return std::nullopt;
+        const auto* samples = reinterpret_cast<const float*>(buffer.bytes()->data());
+        const auto channels = static_cast<std::int64_t>(description.channelsPerFrame);
+        for (std::int64_t frame = 0; frame < buffer.frameCount(); ++frame)
+            for (std::int64_t channel = 0; channel < channels; ++channel)
+                if (std::fabs(samples[frame * channels + channel]) > 0.1)
+                    return buffer.presentationTimeStamp().seconds() + static_cast<double>(frame) / description.sampleRate;
+        return std::nullopt;
+    }
+
+    struct Mark {
+        std::optional<double> firstPicture;
+        std::optional<double> loudSound;
+    };
+    mutable std::mutex m_lock;
+    std::vector<Mark> m_marks;
+};
+
+// Half a second of a 440 Hz tone, stereo at 48 kHz.
+std::vector<float> tone()
+{
+    std::vector<float> frames(48000);
+    for (std::size_t index = 0; index < frames.size(); index += 2)
+        frames[index] = frames[index + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * static_cast<double>(index / 2) / 48000));
+    return frames;
+}
+
+// Where the movie's first audio track first gets loud, in seconds from the start of `from` on.
+std::optional<double> toneOnset(const std::filesystem::path& movie, double from = 0)
+{
+    const auto samples = decodedMonoAudio(movie, 0);
+    for (auto index = static_cast<std::size_t>(from * 48000); index < samples.size(); ++index)
+        if (std::fabs(samples[index]) > 0.1)
+            return static_cast<double>(index) / 48000;
+    return std::nullopt;
+}
 
 std::size_t streamCount(const nlohmann::json& report, const std::string& type)
 {
@@ -63,7 +152,8 @@ protected:
         auto services = fixture.services();
         services.makeCaptureStream = [this](const CaptureContentFilter& filter, const CaptureStreamConfiguration& configuration,
                                          CaptureStream::StopHandler handler) {
-            auto stream = std::make_shared<SystemStoppableStream>(filter, configuration, std::move(handler));
+            auto stream = std::make_shared<SystemStoppableStream>(filter, configuration, std::move(handler),
+                [this](const CaptureSample& sample) { times.observe(sample); });
             streams.push_back(stream);
             return stream;
         };
@@ -170,6 +260,7 @@ protected:
 
     PrivateXServer screen { "320x240x24" };
     PrivateSoundServer sound;
+    CaptureTimes times;
     Display* display = nullptr;
     ScreenRecorderFixture fixture { ScreenRecorderFixture::realHostTime() };
     // Held weakly: a stream must go before the output queue that the recorder releases after it.
@@ -236,5 +327,54 @@ TEST_F(ScreenRecorderInterruptionRecordingTests, AStreamTheSystemStopsGoesOnInAS
     ASSERT_FALSE(url.empty());
     const auto report = expectMergedMovie(url, segments);
     EXPECT_GT(std::stod(report.at("format").at("duration").get<std::string>()), 0);
+    release(url);
+}
+
+// A system-audio source sends nothing while the output is silent, so a tone played a second into a
+// recording is the first sound its track gets, and one played after a resume the first of the next
+// segment: each is heard where it was played, in its segment and in the merged movie.
+TEST_F(ScreenRecorderInterruptionRecordingTests, SoundIsHeardWhereItWasPlayedInItsSegmentAndInTheMergedMovie)
+{
+    const auto playTone = [this] { return std::async(std::launch::async, [this] { return sound.play(PrivateSoundServer::sinkName, tone(), 48000, 2); }); };
+    times.mark();
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    capture(1);
+    auto first = playTone();
+    capture(1);
+    ASSERT_TRUE(first.get());
+    capture(0.3);
+    expectAnswered(&ScreenRecorder::pauseRecording);
+    // The paused first segment is finished: its sound lies where it was played from its first picture.
+    const auto segment = recorder->recordingOutputSession().segmentURLs.at(0);
+    ASSERT_TRUE(times.firstPicture(0) && times.loudSound(0));
+    const double firstPlayed = *times.loudSound(0) - *times.firstPicture(0);
+    EXPECT_GT(firstPlayed, 0.8);
+    const auto inSegment = toneOnset(segment);
+    ASSERT_TRUE(inSegment);
+    EXPECT_NEAR(*inSegment, firstPlayed, 0.03);
+
+    capture(1);
+    times.mark();
+    expectAnswered(&ScreenRecorder::resumeRecording);
+    capture(1);
+    auto second = playTone();
+    capture(1);
+    ASSERT_TRUE(second.get());
+    capture(0.3);
+    ASSERT_TRUE(times.firstPicture(1) && times.loudSound(1));
+    const double secondPlayed = *times.loudSound(1) - *times.firstPicture(1);
+
+    const auto segments = recorder->recordingOutputSession().segmentURLs;
+    const auto url = stop();
+    ASSERT_FALSE(url.empty());
+    expectMergedMovie(url, segments);
+    const auto timings = recorder->cursorVideoSegments();
+    ASSERT_EQ(timings.size(), 2u);
+    const auto merged = toneOnset(url);
+    ASSERT_TRUE(merged);
+    EXPECT_NEAR(*merged, firstPlayed, 0.03);
+    const auto mergedSecond = toneOnset(url, timings[0].durationSeconds);
+    ASSERT_TRUE(mergedSecond);
+    EXPECT_NEAR(*mergedSecond, timings[0].durationSeconds + secondPlayed, 0.03);
     release(url);
 }

@@ -193,7 +193,7 @@ TEST(ScreenRecorderPauseTests, AFailedPauseFinalizeRescuesTheSegmentAndStaysPaus
     EXPECT_TRUE(ScreenRecorderFixture::journaledURLs(recorder).empty());
     EXPECT_FALSE(recorder.recordingOutputSession().stream);
     EXPECT_FALSE(recorder.recordingOutputSession().sampleBufferWriter);
-    EXPECT_TRUE(fixture.loggedAt(LogLevel::error, "Pause: finalize failed — %s"));
+    EXPECT_TRUE(fixture.loggedAt(LogLevel::error, "Pause: finalize failed — Recording couldn\u2019t finish writing the file."));
     EXPECT_TRUE(fixture.hasHandledMessage("Recording pause finalize failed", CrashReportLevel::error));
 
     // A later resume starts a new segment normally.

@@ -140,12 +140,12 @@ TEST(ScreenRecorderPermissionsTests, AFetchLearnsThePermissionFromItsOutcomeAndL
         { "success", returning(contentWith(2, 3)), PermissionStatus::denied, PermissionStatus::granted,
             { "SCShareableContent fetch succeeded excludingDesktopWindows=true onScreenWindowsOnly=false displays=2 windows=3 elapsed=0.00ms" }, {} },
         { "declined", failingWith(CaptureStreamError::userDeclined), PermissionStatus::granted, PermissionStatus::denied, {},
-            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=true elapsed=0.00ms error=%{private}s" } },
+            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=true elapsed=0.00ms error=<private>" } },
         { "no display", failingWith(CaptureStreamError::displayUnavailable), PermissionStatus::granted, PermissionStatus::granted, {},
-            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=false elapsed=0.00ms error=%{private}s" } },
+            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=false elapsed=0.00ms error=<private>" } },
         { "no display before any check", failingWith(CaptureStreamError::displayUnavailable), PermissionStatus::notDetermined,
             PermissionStatus::notDetermined, {},
-            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=false elapsed=0.00ms error=%{private}s" } },
+            { "SCShareableContent fetch failed excludingDesktopWindows=true onScreenWindowsOnly=false permissionDenied=false elapsed=0.00ms error=<private>" } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -271,7 +271,7 @@ TEST(ScreenRecorderPermissionsTests, APermissionCheckSetsTheStatusFromTheProbe)
         { "declined", failingWith(CaptureStreamError::userDeclined), PermissionStatus::denied, { "Screen recording permission: denied" }, {} },
         { "refused", failingWith(CaptureStreamError::noPermission), PermissionStatus::denied, { "Screen recording permission: denied" }, {} },
         { "other failure", failingWith(CaptureStreamError::displayUnavailable), PermissionStatus::granted, {},
-            { "Permission check non-permission error: %{private}s" } },
+            { "Permission check non-permission error: <private>" } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -76,7 +76,7 @@ TEST(ScreenRecorderPickerTests, AFailureIsARefusalOrAnErrorMessageByItsDomainAnd
         EXPECT_EQ(recorder.errorMessage.get(), c.denied ? "an earlier failure" : "The picker could not be shown.");
         EXPECT_FALSE(recorder.isPickerActive.get());
         EXPECT_FALSE(recorder.needsAreaSelection.get());
-        EXPECT_TRUE(fixture.logged(LogLevel::error, "Picker failed: %s"));
+        EXPECT_TRUE(fixture.logged(LogLevel::error, "Picker failed: The picker could not be shown."));
     }
 }
 
@@ -126,7 +126,7 @@ TEST(ScreenRecorderPickerTests, ReportsAfterTheRecorderIsGoneDoNothing)
     fixture.picker->reportFailure(CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::noPermission, "refused"));
     EXPECT_GT(fixture.mainExecutor.runUntilIdle(), 0u);
     EXPECT_FALSE(fixture.logged(LogLevel::info, "Picker cancelled"));
-    EXPECT_FALSE(fixture.logged(LogLevel::error, "Picker failed: %s"));
+    EXPECT_FALSE(fixture.logged(LogLevel::error, "Picker failed: The picker could not be shown."));
 }
 
 }

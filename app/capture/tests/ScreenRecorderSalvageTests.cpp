@@ -124,7 +124,7 @@ TEST(ScreenRecorderSalvageTests, ADamagedMiddleSegmentIsFoundByValidationAndItsS
     // Without a timing the dropped segment leaves a span of no length at its place.
     EXPECT_EQ(plan->cut.droppedSpans, (std::vector<RecordingTimelineCut::Span> { { 2, 2 } }));
     const auto errors = fixture.lines(LogLevel::error);
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "Stop: segment %{public}ld of %{public}ld is unusable — %{private}s"), errors.end());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Stop: segment 1 of 3 is unusable — <private>"), errors.end());
 
     fixture.recorder->commitSegmentSalvage(*plan, false);
     const auto& session = fixture.recorder->recordingOutputSession();

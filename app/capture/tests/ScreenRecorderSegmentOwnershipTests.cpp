@@ -112,7 +112,7 @@ TEST(ScreenRecorderSegmentOwnershipTests, ADiscardWhoseJournalFailsStillGivesThe
         EXPECT_EQ(Holds::ownerCount(movie), 0);
         EXPECT_EQ(readFile(fixture.journalURL()), corrupt);
         const std::vector<std::string> expectedLines = testCase.logging
-            ? std::vector<std::string> { "Could not update the recording journal while discarding a failed segment: %{private}s" }
+            ? std::vector<std::string> { "Could not update the recording journal while discarding a failed segment: <private>" }
             : std::vector<std::string> {};
         EXPECT_EQ(fixture.lines(LogLevel::error), expectedLines);
     }

@@ -234,7 +234,7 @@ TEST(ScreenRecorderSleepTests, WithoutALoginManagerNoObserverIsInstalledAndOneLi
     });
     EXPECT_FALSE(fixture.recorder->systemSleepObserver());
     const auto infos = fixture.lines(LogLevel::info);
-    EXPECT_EQ(std::count(infos.begin(), infos.end(), "System sleep is not observed: %s"), 1);
+    EXPECT_EQ(std::count(infos.begin(), infos.end(), "System sleep is not observed: The system bus cannot be reached: No such file or directory"), 1);
     EXPECT_FALSE(fixture.recorder->isSystemSleeping());
 }
 

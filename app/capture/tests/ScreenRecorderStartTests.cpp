@@ -82,7 +82,7 @@ TEST(ScreenRecorderStartTests, TheFreeSpaceGatePassesAtOneGigabyteAndRefusesOneB
         }
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.errorText(), RecordingError::lowDiskSpace(available).errorDescription());
-        EXPECT_EQ(fixture.lines(LogLevel::error), std::vector<std::string> { "Refusing to start recording: low disk space (available=%lld bytes)" });
+        EXPECT_EQ(fixture.lines(LogLevel::error), std::vector<std::string> { "Refusing to start recording: low disk space (available=999999999 bytes)" });
         ASSERT_TRUE(fixture.hasBreadcrumb("recording: start refused"));
         EXPECT_EQ(fixture.breadcrumbs.front().second, (nlohmann::json { { "reason", "low-disk" }, { "availableBytes", available } }));
         EXPECT_EQ(fixture.handledMessages,
@@ -165,10 +165,11 @@ TEST(ScreenRecorderStartTests, ALiveStartPublishesTheSnapshotTheEventAndItsTrace
     EXPECT_EQ(fixture.breadcrumbs.back().first, "recording: started");
     EXPECT_EQ(fixture.breadcrumbs.back().second, (nlohmann::json { { "captureStyle", "display" }, { "hasArea", false }, { "segmentCount", 1 } }));
     const auto infos = fixture.lines(LogLevel::info);
-    EXPECT_NE(std::find(infos.begin(), infos.end(), "Recording started: %s"), infos.end());
-    EXPECT_NE(std::find(infos.begin(), infos.end(), "Segment canvas: %ldx%ld, content: %ldx%ld, sourceDownscale=%.*f"), infos.end());
-    EXPECT_NE(std::find(infos.begin(), infos.end(),
-                  "Cursor tracking geometry resolved: rect=%{private}s, referenceDisplayHeight=%.*f, preparedDisplayID=%{public}s"),
+    const auto& segments = fixture.recorder->recordingOutputSession().segmentURLs;
+    ASSERT_FALSE(segments.empty());
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "Recording started: " + segments.front().string()), infos.end());
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "Segment canvas: 320x240, content: 320x240, sourceDownscale=1.000"), infos.end());
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "Cursor tracking geometry resolved: rect=<private>, referenceDisplayHeight=240.00, preparedDisplayID=81"),
         infos.end());
 
     // The snapshot just made, applied again, changes nothing.
@@ -305,17 +306,17 @@ TEST(ScreenRecorderStartTests, AnOutputTheStreamRefusesFailsTheStartWithItsText)
         ScreenRecorder::PermissionStatus permission;
     };
     const std::vector<Case> cases {
-        { "the screen", CaptureOutputType::screen, CaptureStreamError::invalidParameter, genericStartText, "Failed to add stream output (screen): %{private}s",
+        { "the screen", CaptureOutputType::screen, CaptureStreamError::invalidParameter, genericStartText, "Failed to add stream output (screen): <private>",
             "Recording stream output registration failed: screen", ScreenRecorder::PermissionStatus::notDetermined },
         { "the screen, for missing permission", CaptureOutputType::screen, CaptureStreamError::noPermission,
-            RecordingError::permissionDenied().errorDescription(), "Failed to add stream output (screen): %{private}s",
+            RecordingError::permissionDenied().errorDescription(), "Failed to add stream output (screen): <private>",
             "Recording stream output registration failed: screen", ScreenRecorder::PermissionStatus::denied },
         { "system audio", CaptureOutputType::audio, CaptureStreamError::invalidParameter,
-            "System audio capture couldn\u2019t start. Turn off system audio or try recording again.", "Failed to add stream output (audio): %{private}s",
+            "System audio capture couldn\u2019t start. Turn off system audio or try recording again.", "Failed to add stream output (audio): <private>",
             "Recording stream output registration failed: system-audio", ScreenRecorder::PermissionStatus::notDetermined },
         { "the microphone", CaptureOutputType::microphone, CaptureStreamError::invalidParameter,
             "Microphone capture couldn\u2019t start. Turn off microphone recording or check microphone access.",
-            "Failed to add stream output (microphone): %{private}s", "Recording stream output registration failed: microphone",
+            "Failed to add stream output (microphone): <private>", "Recording stream output registration failed: microphone",
             ScreenRecorder::PermissionStatus::notDetermined },
     };
     for (const auto& c : cases) {

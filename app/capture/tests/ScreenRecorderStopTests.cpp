@@ -96,7 +96,10 @@ TEST(ScreenRecorderStopTests, ASingleSegmentIsValidatedAndHandedOver)
     EXPECT_EQ(fixture.breadcrumbs.back().first, "recording: stopped");
     EXPECT_EQ(fixture.breadcrumbs.back().second.at("segments"), 1);
     const auto infos = fixture.lines(LogLevel::info);
-    EXPECT_NE(std::find(infos.begin(), infos.end(), "Recording stopped (single segment) in %.*fs. File: %{private}s size=%lld"), infos.end());
+    const auto size = std::to_string(std::filesystem::file_size(segment));
+    EXPECT_TRUE(std::any_of(infos.begin(), infos.end(), [&](const std::string& info) {
+        return info.starts_with("Recording stopped (single segment) in ") && info.ends_with("s. File: <private> size=" + size);
+    }));
 
     fixture.recorder->acknowledgeCompletedRecordingHandoff(segment);
     EXPECT_TRUE(ScreenRecorderFixture::journaledURLs(recorder).empty());

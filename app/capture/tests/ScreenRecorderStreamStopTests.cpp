@@ -71,7 +71,7 @@ TEST(ScreenRecorderStreamStopTests, AStopDuringARecordingEndsItByItsClassificati
         EXPECT_EQ(crumb->at("code"), c.code);
         EXPECT_EQ(crumb->at("isRecording"), true);
         EXPECT_EQ(crumb->at("isStoppingCapture"), false);
-        EXPECT_TRUE(fixture.loggedAt(LogLevel::error, "Stream stopped with error: %{private}s domain=%{public}s code=%{public}ld"));
+        EXPECT_TRUE(fixture.loggedAt(LogLevel::error, "Stream stopped with error: <private> domain=" + c.domain + " code=" + std::to_string(c.code)));
         EXPECT_TRUE(fixture.loggedAt(LogLevel::info, "Stream stopped unexpectedly during recording; attempting to save recorded content"));
         EXPECT_FALSE(fixture.recorder->isRecording.get());
     }

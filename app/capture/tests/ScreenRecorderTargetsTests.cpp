@@ -179,12 +179,7 @@ TEST(ScreenRecorderTargetsTests, ADisplayStartWritesItsTargetAndNamesTheDisplayW
     EXPECT_EQ(fixture.recorder->recordingStateStore().activeAreaRect, std::nullopt);
     EXPECT_EQ(fixture.recorder->activeRecordingTargetDisplayID(), smallDisplay);
     const auto infos = fixture.lines(LogLevel::info);
-    EXPECT_NE(std::find(infos.begin(), infos.end(), "Started recording display: %s"), infos.end());
-    const auto named = std::find_if(fixture.logLines.begin(), fixture.logLines.end(), [](const LogRecord& record) {
-        return record.message == "Started recording display: %s";
-    });
-    ASSERT_NE(named, fixture.logLines.end());
-    EXPECT_EQ(named->fields.at(0).second, "Main Screen");
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "Started recording display: Main Screen"), infos.end());
     fixture.stopAndClean();
 }
 
@@ -201,11 +196,11 @@ TEST(ScreenRecorderTargetsTests, AWindowIsRecordedOnlyWhileItsListedOwnerStillOw
     const std::vector<Case> cases {
         { "the same owner", { windowEntry(listedWindow, otherProcess, frame) }, otherProcess, true, "" },
         { "a different live owner", { windowEntry(listedWindow, otherProcess, frame) }, 77, false,
-            "containsLiveWindow: window %u owner PID mismatch (live=%ld sc=%d)" },
+            "containsLiveWindow: window " + std::to_string(listedWindow) + " owner PID mismatch (live=77 sc=" + std::to_string(otherProcess) + ")" },
         { "listed without an owner", { windowEntry(listedWindow, std::nullopt, frame) }, 77, true,
-            "containsLiveWindow: owningApplication missing for window %u; skipping PID verification" },
+            "containsLiveWindow: owningApplication missing for window " + std::to_string(listedWindow) + "; skipping PID verification" },
         { "gone from the server", { windowEntry(listedWindow, otherProcess, frame) }, std::nullopt, false,
-            "containsLiveWindow: window %u is no longer present in CGWindowList" },
+            "containsLiveWindow: window " + std::to_string(listedWindow) + " is no longer present in CGWindowList" },
         { "not listed at all", { windowEntry(listedWindow + 1, otherProcess, frame) }, otherProcess, false, "" },
     };
     for (const auto& c : cases) {
@@ -405,8 +400,8 @@ TEST(ScreenRecorderTargetsTests, TheRebuiltDisplayFilterLeavesOutOurWindowsOrKee
     };
     const std::vector<Case> cases {
         { "rebuilt", false, true, { 0x21 }, "" },
-        { "a failing fetch", true, true, {}, "Failed to create excluded filter: %s" },
-        { "a display missing from the content", false, false, {}, "Could not find matching shareable display %u, using original filter" },
+        { "a failing fetch", true, true, {}, "Failed to create excluded filter: <private>" },
+        { "a display missing from the content", false, false, {}, "Could not find matching shareable display " + std::to_string(smallDisplay) + ", using original filter" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

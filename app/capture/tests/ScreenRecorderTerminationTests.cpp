@@ -94,7 +94,7 @@ TEST(ScreenRecorderTerminationTests, OnlyAFailedStreamStopIsReported)
         fixture.terminate(streamStop ? RecordingTerminationReason::streamStopped(Reason::unexpected, "unexpected")
                                      : RecordingTerminationReason::userRequested());
         EXPECT_EQ(fixture.countHandled("Recording unexpected stop finalize failed"), streamStop ? 1u : 0u);
-        EXPECT_EQ(fixture.loggedAt(LogLevel::error, "Failed to finalize recording after unexpected stop: %s"), streamStop);
+        EXPECT_EQ(fixture.loggedAt(LogLevel::error, "Failed to finalize recording after unexpected stop: The recording couldn\u2019t be finalized"), streamStop);
         ASSERT_EQ(fixture.outcomes.size(), 1u);
         EXPECT_EQ(fixture.outcomes[0].kind, OutcomeKind::failed);
     }

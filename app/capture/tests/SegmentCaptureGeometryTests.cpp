@@ -18,8 +18,8 @@ namespace {
 using Style = CaptureFilterGeometry::Style;
 using Inputs = SegmentCaptureGeometry::Inputs;
 
-const std::string areaLine = "Area capture sourceRect(local)=%{private}s scale=%.*f";
-const std::string cropLine = "Window crop capture sourceRect(local)=%{private}s scale=%.*f";
+const std::string areaLine = "Area capture sourceRect(local)=<private> scale=2.00";
+const std::string cropLine = "Window crop capture sourceRect(local)=<private> scale=2.00";
 
 Inputs displayInputs(Rect contentRect, double scale, std::vector<std::uint32_t> included, std::optional<std::uint32_t> prepared)
 {

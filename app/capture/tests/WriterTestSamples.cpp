@@ -42,6 +42,20 @@ AudioSampleBuffer silentAudioAt(MediaTime start, int frames, std::optional<Media
     return AudioSampleBuffer(AudioStreamDescription::floatPCM(48000, 2, false), frames, { timing }, bytes);
 }
 
+AudioSampleBuffer toneAudioAt(MediaTime start, int frames)
+{
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(frames) * 8);
+    auto* samples = reinterpret_cast<float*>(bytes->data());
+    const auto first = start.convertScale(48000).value;
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto value = static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * static_cast<double>(first + frame) / 48000));
+        samples[2 * frame] = value;
+        samples[2 * frame + 1] = value;
+    }
+    AudioSampleTiming timing { MediaTime::make(frames, 48000), start, MediaTime::invalid() };
+    return AudioSampleBuffer(AudioStreamDescription::floatPCM(48000, 2, false), frames, { timing }, bytes);
+}
+
 AudioSampleBuffer silentAudio(double seconds, int frames, std::optional<MediaTime> duration)
 {
     return silentAudioAt(MediaTime::makeWithSeconds(seconds, 48000), frames, duration);

@@ -18,6 +18,9 @@ MediaTime hostTime(double seconds);
 // frame count unless one is given.
 AudioSampleBuffer silentAudio(double seconds, int frames = 480, std::optional<MediaTime> duration = std::nullopt);
 AudioSampleBuffer silentAudioAt(MediaTime start, int frames = 480, std::optional<MediaTime> duration = std::nullopt);
+// A 440 Hz tone at half of full scale, as `silentAudioAt` is silent; its phase follows from `start`,
+// so buffers laid end to end make one continuous tone.
+AudioSampleBuffer toneAudioAt(MediaTime start, int frames = 480);
 CaptureSample audioSample(CaptureOutputType, AudioSampleBuffer);
 
 }

@@ -166,7 +166,7 @@ TEST(EditorViewModelClipSplit, SplitsUnderThePlayheadIntoPiecesThatKeepToTheirSi
 
     std::vector<std::string> messages;
     messages = loggedMessages([&] { EXPECT_TRUE(editor.split(2)); });
-    EXPECT_EQ(messages, std::vector<std::string> { "Split clip at sourceTime=%f, timelineTime=%f" });
+    EXPECT_EQ(messages, std::vector<std::string> { "Split clip at sourceTime=4, timelineTime=2" });
 
     ASSERT_EQ(editor.project->clips.size(), 2u);
     const Clip left = clips.clip(0);
@@ -286,12 +286,13 @@ TEST(EditorViewModelClipSpeed, ClampsTheSpeedAndFilesAStepOnlyForAChange)
         const char* name;
         double speed;
         double expected;
+        const char* line;
     };
     const Case cases[] = {
-        { "double", 2, 2 },
-        { "below normal", 0.5, 1 },
-        { "above the limit", 20, 8 },
-        { "not a number", notANumber, 1 },
+        { "double", 2, 2, "Clip speed set to 2x" },
+        { "below normal", 0.5, 1, "Clip speed set to 1x" },
+        { "above the limit", 20, 8, "Clip speed set to 8x" },
+        { "not a number", notANumber, 1, "Clip speed set to 1x" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -301,7 +302,7 @@ TEST(EditorViewModelClipSpeed, ClampsTheSpeedAndFilesAStepOnlyForAChange)
         EXPECT_EQ(clips.clip(0).speedMultiplier, testCase.expected);
         EXPECT_EQ(*editor.selectedSpeed, testCase.expected);
         EXPECT_EQ(editor.selectedClipId.get(), clips.clip(0).id);
-        EXPECT_EQ(messages, std::vector<std::string> { "Clip speed set to %fx" });
+        EXPECT_EQ(messages, std::vector<std::string> { testCase.line });
         EXPECT_EQ(editor.undoManager().undoActionName(), "Change Speed");
     }
 

@@ -304,7 +304,7 @@ TEST(EditorViewModelConstruction, LogsWhichMediaTheEditorOpened)
         surroundings.open(makeProject(defaults));
     }
     const auto logged = std::find_if(records.begin(), records.end(),
-        [](const LogRecord& record) { return record.message == "EditorViewModel initialized for: %s"; });
+        [](const LogRecord& record) { return record.message == "EditorViewModel initialized for: <private>"; });
     ASSERT_NE(logged, records.end());
     EXPECT_EQ(logged->category, "EditorViewModel");
     EXPECT_EQ(logged->level, LogLevel::info);

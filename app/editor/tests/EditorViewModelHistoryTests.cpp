@@ -49,8 +49,8 @@ TEST(EditorViewModelHistory, TheStepsNameIsReadBeforeItIsUndoneAndLoggedPrivatel
     EXPECT_EQ(editor->performRedo(), HistoryResult { HistoryResult::Performed { "Second" } });
 
     ASSERT_EQ(log.records.size(), 2u);
-    EXPECT_EQ(log.records[0].message, "Undo performed: %s");
-    EXPECT_EQ(log.records[1].message, "Redo performed: %s");
+    EXPECT_EQ(log.records[0].message, "Undo performed: <private>");
+    EXPECT_EQ(log.records[1].message, "Redo performed: <private>");
     EXPECT_EQ(log.records[0].level, LogLevel::info);
     EXPECT_EQ(log.records[0].fields.at(0).second, "<private>");
     EXPECT_GE(changes, 2);

@@ -79,7 +79,7 @@ TEST(EditorViewModelSave, AFirstSaveMovesTheEditorOntoTheNewPackage)
     EXPECT_FALSE(destinationIsFree(fixture.package()));
     EditorWindowStore::releaseInputProtectionLeases(window->inputProtectionLeases);
     EXPECT_TRUE(destinationIsFree(fixture.package()));
-    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Project saved to %s" }));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Project saved to Demo.kestrovane" }));
     EXPECT_EQ(log.messages("Performance"), (std::vector<std::string> { "ProjectSave" }));
     // Rewriting the project onto the package is no edit.
     EXPECT_FALSE(*editor->needsSave);
@@ -108,7 +108,7 @@ TEST(EditorViewModelSave, AFailedUserSaveShowsTheWritersMessageAndStaysUnsaved)
     EXPECT_TRUE(editor->projectSaveCommitTokensByPath.empty());
     EXPECT_FALSE(std::filesystem::exists(fixture.projects / "Demo.kestrovane"));
     EXPECT_TRUE(destinationIsFree(fixture.package()));
-    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Save failed: %s" }));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Save failed: Kestrovane couldn\u2019t find gone.png." }));
     EXPECT_EQ(log.messages("Performance"), (std::vector<std::string> { "ProjectSave" }));
 }
 
@@ -122,7 +122,7 @@ TEST(EditorViewModelSave, AnAutomationFailureShowsNoAlertAndHandsTheErrorOn)
 
     EXPECT_EQ(fixture.events, (std::vector<std::string> { "diagnostics: save",
                                   "failure: Choose a new location or an existing Kestrovane project.", "completion: false" }));
-    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Automation save failed: %{private}s" }));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Automation save failed: <private>" }));
 }
 
 TEST(EditorViewModelSave, ABadDestinationIsRefusedWithItsErrorAndChangesNothing)
@@ -415,8 +415,8 @@ TEST(EditorViewModelSave, AGiveBackThatCannotBeRecordedKeepsTheFileAndTheSave)
     EXPECT_EQ(fresh.fixture.events, (std::vector<std::string> { "completion: true" }));
     EXPECT_FALSE(*fresh.editor->needsSave);
     EXPECT_TRUE(std::filesystem::exists(fresh.recording));
-    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Could not durably release saved temporary editor source: %{private}s",
-                                            "Project saved to %s", "Failed to release recording rescue protection after save: %{private}s" }));
+    EXPECT_EQ(log.messages("SaveLoad"), (std::vector<std::string> { "Could not durably release saved temporary editor source: <private>",
+                                            "Project saved to Demo.kestrovane", "Failed to release recording rescue protection after save: <private>" }));
     // The window keeps its lease when its durable release failed.
     EXPECT_TRUE(fresh.fixture.windowStore.controller(fresh.editor->editorSessionID)->sourceOwnership.temporarySourceLeaseURL);
 }

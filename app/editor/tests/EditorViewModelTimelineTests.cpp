@@ -162,7 +162,7 @@ TEST(EditorViewModelTimeline, AMeasuredDurationFitsTheClipsAsACorrection)
 
     const LogRecord* line = nullptr;
     for (const auto& record : records) {
-        if (record.message == "Reconciled project clips to actual asset duration: %fs")
+        if (record.message == "Reconciled project clips to actual asset duration: 8s")
             line = &record;
     }
     ASSERT_NE(line, nullptr);

@@ -164,7 +164,7 @@ TEST(EditorWindowStore, AFailedOrOvertakenDurableReleaseKeepsTheLease)
 
         EXPECT_FALSE(store.releaseTemporarySourceLeaseAfterSave(fixture.sessionID, fileURL(fixture.recording)));
 
-        EXPECT_EQ(saveLoadMessages(records), (std::vector<std::string> { "Could not durably release saved temporary editor source: %{private}s" }));
+        EXPECT_EQ(saveLoadMessages(records), (std::vector<std::string> { "Could not durably release saved temporary editor source: <private>" }));
         EXPECT_TRUE(store.controller(fixture.sessionID)->sourceOwnership.temporarySourceLeaseURL);
         EXPECT_EQ(TemporaryRecordingOwnershipRegistry::ownerCount(fixture.key), 1);
         TemporaryRecordingOwnershipRegistry::release(fixture.key);

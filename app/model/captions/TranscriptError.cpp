@@ -14,6 +14,7 @@ TranscriptError::TranscriptError(Kind kind)
 TranscriptError::TranscriptError(Kind kind, std::string message)
     : Error("transcript." + std::string(rawValue(kind)), std::move(message))
     , m_kind(kind)
+    , m_hasDescription(true)
 {
 }
 

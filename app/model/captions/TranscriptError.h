@@ -30,9 +30,11 @@ public:
     TranscriptError(Kind, std::string message);
 
     Kind kind() const { return m_kind; }
+    bool hasDescription() const noexcept override { return m_hasDescription; }
 
 private:
     Kind m_kind;
+    bool m_hasDescription = false;
 };
 
 template<>

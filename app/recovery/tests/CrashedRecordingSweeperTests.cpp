@@ -24,9 +24,21 @@ namespace {
 using Sweeper = CrashedRecordingSweeper;
 using Outcome = Sweeper::SweepOutcome;
 
-const std::string inspectLine = "Could not inspect crash-orphaned recording %{private}s; retaining it for retry: %{private}s";
-const std::string nothingLine = "Orphaned recording journal had no rescuable files (missing=%ld empty=%ld deferred=%ld)";
-const std::string sweepLine = "Crash-orphaned recording sweep: rescued=%ld remaining=%ld missing=%ld empty=%ld deferred=%ld unplayable=%ld";
+const std::string inspectLine = "Could not inspect crash-orphaned recording <private>; retaining it for retry: <private>";
+
+// The lines a sweep ends with, as written for its outcome.
+std::string nothingLine(const CrashedRecordingSweeper::SweepOutcome& outcome)
+{
+    return "Orphaned recording journal had no rescuable files (missing=" + std::to_string(outcome.skippedMissingFileCount)
+        + " empty=" + std::to_string(outcome.skippedEmptyFileCount) + " deferred=" + std::to_string(outcome.deferredMetadataErrorCount) + ")";
+}
+std::string sweepLine(const CrashedRecordingSweeper::SweepOutcome& outcome)
+{
+    return "Crash-orphaned recording sweep: rescued=" + std::to_string(outcome.rescuedFileCount) + " remaining="
+        + std::to_string(outcome.remainingURLs.size()) + " missing=" + std::to_string(outcome.skippedMissingFileCount)
+        + " empty=" + std::to_string(outcome.skippedEmptyFileCount) + " deferred=" + std::to_string(outcome.deferredMetadataErrorCount)
+        + " unplayable=" + std::to_string(outcome.unplayableFileCount);
+}
 
 struct Crumb {
     std::string category;
@@ -205,7 +217,7 @@ TEST(CrashedRecordingSweeper, WithoutAFileToMoveTheJournalIsClearedUnlessAFileCo
         std::vector<std::string> lines;
         if (testCase.unreadable)
             lines.push_back(inspectLine);
-        lines.push_back(nothingLine);
+        lines.push_back(nothingLine(expected));
         EXPECT_EQ(fixture.sweeperMessages(), lines);
         ASSERT_FALSE(fixture.sweeperLines.empty());
         EXPECT_EQ(fixture.sweeperLines.back().level, LogLevel::info);
@@ -260,7 +272,7 @@ TEST(CrashedRecordingSweeper, ExistingFilesMoveTogetherWhileHeldAndUninspectable
     EXPECT_EQ(fixture.store().ownershipLedger().pendingUnsavedEditorSourceURLs(), (std::vector<std::filesystem::path> { held }));
     EXPECT_EQ(fixture.protectedPaths(), (std::vector<std::string> { held.string(), retry.string() }));
 
-    EXPECT_EQ(fixture.sweeperMessages(), (std::vector<std::string> { inspectLine, sweepLine }));
+    EXPECT_EQ(fixture.sweeperMessages(), (std::vector<std::string> { inspectLine, sweepLine(expected) }));
     EXPECT_EQ(fixture.sweeperLines.back().level, LogLevel::error);
     ASSERT_EQ(fixture.crumbs.size(), 1u);
     EXPECT_EQ(fixture.crumbs[0].category, "recording.rescue");
@@ -307,7 +319,7 @@ TEST(CrashedRecordingSweeper, TheCrashReporterHearsOfASweepOnlyWithReportingOnAn
         EXPECT_EQ(fixture.crumbs.size(), testCase.breadcrumbs);
         EXPECT_EQ(fixture.handledMessages.size(), testCase.handledMessages);
         // The log line is written whatever the preference says.
-        EXPECT_EQ(fixture.sweeperMessages(), (std::vector<std::string> { sweepLine }));
+        EXPECT_EQ(fixture.sweeperMessages(), (std::vector<std::string> { sweepLine(*outcome) }));
     }
 }
 

@@ -190,7 +190,8 @@ TEST(LaunchSweep, AFailingCleanUpIsLoggedAndTheLaunchGoesOn)
     EXPECT_TRUE(outcome.preservedPaths.empty());
     EXPECT_TRUE(std::filesystem::exists(moved / expired.filename()));
     EXPECT_EQ(fixture.errorMessages(),
-        std::vector<std::string> { "CrashedRecordingSweeper: Temporary recording cleanup failed after launch recovery: %{public}s" });
+        std::vector<std::string> {
+            "CrashedRecordingSweeper: Temporary recording cleanup failed after launch recovery: posix.20: open failed for \"TemporaryRecordings\": Not a directory." });
     EXPECT_EQ(fixture.lease.state().phase, SharedRecoveryProcessLease::Phase::ready);
 }
 

@@ -16,10 +16,8 @@ namespace {
 
 using test::RescueStoreFixture;
 
-const std::string rescuedLine = "Rescued %{public}ld recording segment(s) to %{private}s (context=%{public}s)";
-const std::string refusedLine = "Refused non-regular rescue source %{private}s (context=%{public}s); retaining its path for review.";
-const std::string failedMoveLine = "Failed to rescue %{private}s (context=%{public}s): domain=%{public}s code=%{public}ld "
-                                   "description=%{private}s. Leaving original file in place.";
+const std::string refusedLine = "Refused non-regular rescue source <private> (context=test); retaining its path for review.";
+const std::string failedMoveLine = "Failed to rescue <private> (context=test): domain=posix code=5 description=<private>. Leaving original file in place.";
 
 TEST(RecordingRescueStore, ARescueMovesMoviesWithTheirSidecarsWritesTheManifestAndReleasesTheProtection)
 {
@@ -40,7 +38,7 @@ TEST(RecordingRescueStore, ARescueMovesMoviesWithTheirSidecarsWritesTheManifestA
     EXPECT_EQ(notice->manifest.createdAt, fixture.now);
     EXPECT_EQ(RecordingRescueManifest::decode(test::readFile(notice->directoryURL / "manifest.json")), notice->manifest);
     EXPECT_TRUE(fixture.protectedPaths().empty());
-    EXPECT_EQ(fixture.messages(), (std::vector<std::string> { rescuedLine }));
+    EXPECT_EQ(fixture.messages(), (std::vector<std::string> { "Rescued 2 recording segment(s) to <private> (context=launch-crash-orphan)" }));
     ASSERT_TRUE(fixture.defaults->arrayValue(RecordingRescueStore::pendingDirectoryPathsKey));
     EXPECT_EQ(fixture.defaults->arrayValue(RecordingRescueStore::pendingDirectoryPathsKey)->size(), 1u);
     const auto records = store.noticeJournal().records();
@@ -121,7 +119,7 @@ TEST(RecordingRescueStore, AFileThatCannotBeInspectedStaysProtectedWhileTheOther
     EXPECT_TRUE(std::filesystem::exists(blocked));
     EXPECT_EQ(fixture.protectedPaths(), (std::vector<std::string> { blocked.string() }));
     ASSERT_FALSE(fixture.lines.empty());
-    EXPECT_EQ(fixture.lines[0].message, "Could not inspect rescue source %{private}s (context=%{public}s); retaining it for retry: %{private}s");
+    EXPECT_EQ(fixture.lines[0].message, "Could not inspect rescue source <private> (context=test); retaining it for retry: <private>");
 }
 
 TEST(RecordingRescueStore, WhenEveryMoveFailsTheRecordIsAcknowledgedTheEmptyFolderStaysAndEverySourceStaysProtected)
@@ -158,7 +156,7 @@ TEST(RecordingRescueStore, SkipModeLeavesAMovieHeldInThisProcessAndItsSidecarPro
     EXPECT_TRUE(std::filesystem::exists(held) && std::filesystem::exists(heldSidecar));
     EXPECT_EQ(fixture.protectedPaths(), (std::vector<std::string> { heldSidecar.string(), held.string() }));
     auto messages = fixture.messages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string("Deferred rescue for current-process owned source %{private}s")), 2);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string("Deferred rescue for current-process owned source <private>")), 2);
 }
 
 TEST(RecordingRescueStore, AnUnwritableManifestStillGivesTheNotice)
@@ -171,7 +169,7 @@ TEST(RecordingRescueStore, AnUnwritableManifestStillGivesTheNotice)
     EXPECT_EQ(notice->manifest.rescuedFiles, (std::vector<std::string> { "Recording_A.mov" }));
     auto messages = fixture.messages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                  std::string("Failed to write rescue manifest for %{private}s: domain=%{public}s code=%{public}ld description=%{private}s")),
+                  std::string("Failed to write rescue manifest for <private>: domain=posix code=5 description=<private>")),
         1);
 }
 

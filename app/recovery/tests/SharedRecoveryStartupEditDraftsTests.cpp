@@ -75,8 +75,8 @@ TEST_F(PrepareEditDraftsTest, FailuresAreLoggedAndTheRestGoesOn)
     auto preparation = SharedRecoveryStartupMaintenance::prepareEditDrafts(store, Iso8601::now());
 
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].message, "Launch draft quarantine failed: %{private}s");
-    EXPECT_EQ(lines[1].message, "Launch draft pruning failed: %{private}s");
+    EXPECT_EQ(lines[0].message, "Launch draft quarantine failed: <private>");
+    EXPECT_EQ(lines[1].message, "Launch draft pruning failed: <private>");
     for (const auto& line : lines) {
         EXPECT_EQ(line.category, "EditDraft");
         EXPECT_EQ(line.level, LogLevel::error);

@@ -331,7 +331,7 @@ TEST(TemporaryRecordingCleanup, AScheduledCleanUpPostsUnreadableJournalsOnTheMai
     TemporaryRecordingStore::performScheduledCleanup(fixture.store(0, &idle), {}, [&](const auto&) { handlerCalled = true; });
     EXPECT_FALSE(handlerCalled);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].message, "Scheduled temporary recording cleanup failed without deleting protected recordings: %{private}s");
+    EXPECT_EQ(lines[0].message, "Scheduled temporary recording cleanup failed without deleting protected recordings: <private>");
     EXPECT_EQ(lines[0].level, LogLevel::error);
 }
 

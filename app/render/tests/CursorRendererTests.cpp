@@ -171,8 +171,8 @@ TEST(CursorMasterAssetBuilder, MissingOrBrokenArtworkGivesTheTransparentFallback
         EXPECT_EQ(master.hotspot, Point());
     }
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[0].find("Built %{public}s cursor master in %.*fms"), std::string::npos);
-    EXPECT_NE(lines[0].find("asset=Missing"), std::string::npos);
+    EXPECT_TRUE(lines[0].starts_with("Built Missing cursor master in ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("ms")) << lines[0];
 }
 
 TEST(CursorMasterAssetBuilder, CentresTheArtworkAndMeasuresItsInk)

@@ -359,7 +359,7 @@ TEST(AppDelegateTermination, AStopThatEndsBadlyIsSortedByItsError)
         { "another stop won and finished", std::make_exception_ptr(RecordingError::notRecording()), {}, { false }, { confirmTitle }, 1,
             "Recording stop won quit race; staying open for completed-output review" },
         { "any other failure", std::make_exception_ptr(RecordingError::recordingFailed("the writer failed")), {}, { false },
-            { confirmTitle, stopFailedTitle }, 0, "Recording stop before quit failed: %{private}s" },
+            { confirmTitle, stopFailedTitle }, 0, "Recording stop before quit failed: <private>" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -409,7 +409,7 @@ TEST(AppDelegateTermination, ARecordingThatCannotBeKeptGoesToAnEditorAndTheAppSt
         std::vector<RecordingCompletionOutcome> { RecordingCompletionOutcome::saved(source, "Some video or audio data may be missing or degraded. Review the recording before exporting.") });
     EXPECT_EQ(test::readFile(source), "the recording");
     EXPECT_TRUE(quit.screen.acknowledged.empty());
-    EXPECT_TRUE(quit.logged("Recording finalized but save before quit failed: %{private}s"));
+    EXPECT_TRUE(quit.logged("Recording finalized but save before quit failed: <private>"));
     EXPECT_FALSE(quit.delegate->terminateAfterRecordingStop());
 }
 

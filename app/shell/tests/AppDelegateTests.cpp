@@ -153,26 +153,25 @@ struct Launch : test::AppStateFixture {
         return messages;
     }
 
-    std::optional<std::string> field(const std::string& message, const std::string& name) const
+    // A field of the first line that begins so.
+    std::optional<std::string> field(const std::string& opening, const std::string& name) const
     {
         for (const auto& line : lines)
-            if (line.message == message)
+            if (line.message.starts_with(opening))
                 for (const auto& [key, value] : line.fields)
                     if (key == name)
                         return value;
         return std::nullopt;
     }
 
-    std::vector<std::string> stageNames() const { return fieldValues("startup stage=%{public}s elapsed=%.*fms sinceLaunch=%.*fms", "stage"); }
-    std::vector<std::string> configureBranches() const
-    {
-        return fieldValues("configureMainWindow branch=%{public}s elapsed=%.*fms result=%{bool,public}d", "branch");
-    }
-    std::vector<std::string> fieldValues(const std::string& message, const std::string& name) const
+    std::vector<std::string> stageNames() const { return fieldValues("startup stage=", "stage"); }
+    std::vector<std::string> configureBranches() const { return fieldValues("configureMainWindow branch=", "branch"); }
+    // The field of every line that begins so, in order.
+    std::vector<std::string> fieldValues(const std::string& opening, const std::string& name) const
     {
         std::vector<std::string> values;
         for (const auto& line : lines)
-            if (line.message == message)
+            if (line.message.starts_with(opening))
                 for (const auto& [key, value] : line.fields)
                     if (key == name)
                         values.push_back(value);
@@ -208,10 +207,8 @@ TEST(AppDelegateLaunch, TheStagesRunOnceInOrderWithTheirTimes)
                                        "menuBarAndBootstrapSchedule", "workspaceAndWindowObservers" }));
     const auto messages = launch.startupMessages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(),
-        "applicationDidFinishLaunching complete total=%.*fms uiTesting=%{bool,public}d queuedProjectOpenCount=%{public}ld");
-    EXPECT_EQ(launch.field(messages.back(), "queuedProjectOpenCount"), "0");
-    EXPECT_EQ(launch.field("startup stage=%{public}s elapsed=%.*fms sinceLaunch=%.*fms", "elapsed"), "0.00");
+    EXPECT_EQ(messages.back(), "applicationDidFinishLaunching complete total=0.00ms uiTesting=false queuedProjectOpenCount=0");
+    EXPECT_EQ(launch.field("startup stage=", "elapsed"), "0.00");
     EXPECT_EQ(observed.size(), 4u);
     EXPECT_TRUE(launch.delegate->hasFinishedLaunching());
     const auto& defaults = *launch.preferences.defaults;
@@ -304,8 +301,10 @@ TEST(AppDelegateLaunch, AChangedVersionIsOnlyLogged)
     launch.preferences.defaults->set("lastLaunchedVersion", std::string("2.0"));
     launch.launch();
     EXPECT_EQ(launch.preferences.defaults->stringValue("lastLaunchedVersion"), "2.1");
-    EXPECT_EQ(launch.field("Version changed (%s → %s); continuing without self-relaunch", "previous"), "2.0");
-    EXPECT_EQ(launch.field("Version changed (%s → %s); continuing without self-relaunch", "current"), "2.1");
+    EXPECT_EQ(launch.field("Version changed (", "previous"), "2.0");
+    EXPECT_EQ(launch.field("Version changed (", "current"), "2.1");
+    EXPECT_TRUE(std::any_of(launch.lines.begin(), launch.lines.end(),
+        [](const LogRecord& line) { return line.message == "Version changed (2.0 → 2.1); continuing without self-relaunch"; }));
 }
 
 TEST(AppDelegateLaunch, ConfigureMainWindowTakesEachBranch)
@@ -377,7 +376,7 @@ TEST(AppDelegateUpdates, TheManualCheckIsRefusedOrFailsWithItsLineAndMessage)
         { "exporting", Channel::beta, 1, true, std::nullopt, "Finish recording or exporting before updating Kestrovane." },
         { "no beta updater", Channel::beta, 0, std::nullopt, "Manual update check unavailable — beta updater not configured", couldNot },
         { "beta refuses", Channel::beta, 0, false,
-            "Manual update check request deferred (canCheck=%{bool,public}d, sessionInProgress=%{bool,public}d)", couldNot },
+            "Manual update check request deferred (canCheck=false, sessionInProgress=true)", couldNot },
         { "beta starts", Channel::beta, 0, true, std::nullopt, std::nullopt },
         { "no production updater", Channel::production, 0, std::nullopt, "Manual update check unavailable — production updater not configured",
             couldNot },
@@ -475,7 +474,7 @@ TEST(AppDelegateOpenQueue, ProjectsQueuedAtLaunchLogTheirCountAndTheLastFailedOp
         Url::fromString("https://example.com/Four.kestrovane").value() });
     EXPECT_EQ(launch.delegate->pendingProjectOpenCount(), 3);
     launch.gate.release();
-    EXPECT_EQ(launch.field("queued project opens processed elapsed=%.*fms count=%{public}ld", "count"), "3");
+    EXPECT_EQ(launch.field("queued project opens processed elapsed=", "count"), "3");
 
     // Each open fails (the packages hold no project), and only the last one configures the window.
     launch.executor.runUntilIdle();

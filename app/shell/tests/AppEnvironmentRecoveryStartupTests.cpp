@@ -48,6 +48,11 @@ struct RecoveryStartup : test::AppStateFixture {
     {
         return std::count_if(lines.begin(), lines.end(), [&](const LogRecord& line) { return line.message == message; });
     }
+    // Lines that begin so, for those whose times vary.
+    long countStartingWith(const std::string& opening) const
+    {
+        return std::count_if(lines.begin(), lines.end(), [&](const LogRecord& line) { return line.message.starts_with(opening); });
+    }
 };
 
 TEST(AppEnvironmentRecoveryStartup, EachFailureGivesItsOneWarningAndLeavesTheLeaseFailed)
@@ -103,7 +108,7 @@ TEST(AppEnvironmentRecoveryStartup, ACleanStartIsReadySilentlyAndPreservedItemsA
         EXPECT_EQ(fixture.lease.state().phase, Phase::ready);
         EXPECT_TRUE(fixture.takeQueuedErrors().empty());
         EXPECT_EQ(fixture.menuBarStores, std::vector<std::string> { "store" });
-        const std::string line = "Preserved %{public}ld unverified durable recovery item(s)";
+        const std::string line = "Preserved " + std::to_string(preserved) + " unverified durable recovery item(s)";
         EXPECT_EQ(fixture.count(line), preserved ? 1 : 0);
         for (const auto& record : fixture.lines)
             if (record.message == line) {
@@ -111,7 +116,7 @@ TEST(AppEnvironmentRecoveryStartup, ACleanStartIsReadySilentlyAndPreservedItemsA
                 EXPECT_EQ(record.category, "Startup");
                 EXPECT_EQ(record.fields, (std::vector<std::pair<std::string, std::string>> { { "count", "3" } }));
             }
-        EXPECT_EQ(fixture.count("AppEnvironment.init total=%.*fms appState=%.*fms wiring=%.*fms cleanupScheduling=%.*fms"), 1);
+        EXPECT_EQ(fixture.countStartingWith("AppEnvironment.init total="), 1);
     }
 }
 

@@ -14,7 +14,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 
 // After gtest: Xlib's macros would break its headers.
 #include "platform/capture/X11ErrorTrap.h"
@@ -60,6 +63,20 @@ void requestClose(::Display* display, Window window)
     XSync(display, False);
 }
 
+// The application on the private X server, with every folder of its own below `folder` and no
+// session bus.
+test::ReportingChild launchApplication(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder / "run");
+    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
+    return test::spawnReportingOnDescriptorThree({ KV_APPLICATION },
+        { "QT_QPA_PLATFORM=xcb", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
+            "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_CACHE_HOME=" + (folder / "cache").string(),
+            "XDG_RUNTIME_DIR=" + (folder / "run").string(), "TMPDIR=" + (folder / "tmp").string(),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string() },
+        0);
+}
+
 // The application itself, on a private X server, with its folders in a private one: its launch stages
 // make its state with the hot keys grabbed before its window shows, and closing that window leaves it
 // running, as a menu-bar application stays.
@@ -69,14 +86,7 @@ TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndOutlivesItsLa
     if (!server.started())
         GTEST_SKIP() << server.failure();
     test::TemporaryDirectory folder { test::privateFixtureBase() };
-    std::filesystem::create_directories(folder / "run");
-    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
-    const auto child = test::spawnReportingOnDescriptorThree({ KV_APPLICATION },
-        { "QT_QPA_PLATFORM=xcb", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
-            "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_CACHE_HOME=" + (folder / "cache").string(),
-            "XDG_RUNTIME_DIR=" + (folder / "run").string(), "TMPDIR=" + (folder / "tmp").string(),
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string() },
-        0);
+    const auto child = launchApplication(folder.path());
     ASSERT_GT(child.pid, 0);
 
     ::Display* display = XOpenDisplay(nullptr);
@@ -189,6 +199,87 @@ TEST(ApplicationLaunch, ASecondLaunchHandsItsDocumentsToTheRunningInstanceAndEnd
         EXPECT_EQ(opened.size(), 1u);
     }
     QDBusConnection::disconnectFromBus("running-instance");
+}
+
+
+// The first Unix socket below the folder, once one is there; none after the deadline.
+std::optional<std::filesystem::path> socketBelow(const std::filesystem::path& folder, std::chrono::steady_clock::time_point deadline)
+{
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (auto entry = std::filesystem::recursive_directory_iterator(folder, error); !error && entry != std::filesystem::recursive_directory_iterator();
+             entry.increment(error)) {
+            if (entry->is_socket(error))
+                return entry->path();
+        }
+        // Another process makes it: there is nothing of ours to wait on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+// A connection to the endpoint; -1 when it could not be made.
+int connectTo(const std::filesystem::path& endpoint)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", endpoint.c_str());
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// An agent the application refuses and a connection held open change nothing about a SIGTERM: the
+// application ends by itself, well within its quit path's limits, and takes its endpoint with it.
+TEST(ApplicationLaunch, SIGTERMEndsTheApplicationWhateverItsAutomationPeersDo)
+{
+    test::PrivateXServer server;
+    if (!server.started())
+        GTEST_SKIP() << server.failure();
+    test::TemporaryDirectory folder { test::shortPrivateFixtureBase() };
+    // Automation turns on at launch from the standard defaults.
+    folder.write("config/Kestrovane/standard.json", R"({"formatVersion":1,"values":{"automation.serverEnabled":{"bool":true}}})");
+    const auto child = launchApplication(folder.path());
+    ASSERT_GT(child.pid, 0);
+    const auto endpoint = socketBelow(folder / "data", std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    if (!endpoint) {
+        ::kill(child.pid, SIGKILL);
+        test::waitForChild(child.pid);
+        FAIL() << "the automation endpoint never appeared";
+    }
+
+    // This test is no agent: its request is refused without a reply.
+    const int refused = connectTo(*endpoint);
+    ASSERT_GE(refused, 0);
+    const std::string request = R"({"cmd":"status"})" "\n";
+    EXPECT_EQ(::send(refused, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    char reply[64];
+    pollfd answered { refused, POLLIN, 0 };
+    ASSERT_EQ(::poll(&answered, 1, 60'000), 1);
+    EXPECT_LE(::recv(refused, reply, sizeof reply, 0), 0);
+    ::close(refused);
+    const int held = connectTo(*endpoint);
+    ASSERT_GE(held, 0);
+
+    ::kill(child.pid, SIGTERM);
+    // The quit path waits for nothing here; the guard is its longest limit, a minute.
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(child.pid, &status, WNOHANG) != child.pid) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(child.pid, SIGKILL);
+            test::waitForChild(child.pid);
+            ::close(held);
+            FAIL() << "the application was still running a minute after SIGTERM";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(held);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_FALSE(std::filesystem::exists(*endpoint));
 }
 
 }

@@ -1,7 +1,11 @@
 #include "app/shell/TerminationController.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <QApplication>
+#include <QCloseEvent>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -69,6 +73,51 @@ TEST(TerminationController, ASignalIsOneQuitRequestAndOnlyAnAnswerToQuitLeavesTh
         EXPECT_EQ(door.asked, 1);
         EXPECT_EQ(door.cleanUps, testCase.quits ? 1 : 0);
     }
+}
+
+// A window that will not close, as the agent consent panel and an alert that must be answered are.
+class StayingWindow final : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+TEST(TerminationController, AQuitDecidedEndsTheLoopEvenWithAWindowThatWillNotClose)
+{
+    Door door;
+    door.answer = Reply::now;
+    StayingWindow window;
+    window.show();
+    ASSERT_TRUE(door.controller.handleTerminationSignals());
+    QTimer::singleShot(0, [&] { ::kill(::getpid(), SIGTERM); });
+    EXPECT_TRUE(door.loopLeft(10));
+    EXPECT_EQ(door.cleanUps, 1);
+}
+
+// Once the quit is decided, a further signal ends the process at once: here the clean-up is held by
+// something that never returns, as a wait on a stuck peer or child would.
+TEST(TerminationController, ASignalAfterTheQuitWasDecidedEndsAProcessThatIsStillHeld)
+{
+    const auto end = test::runInChild([] {
+        int argc = 1;
+        char name[] = "termination-tests";
+        char* argv[] = { name, nullptr };
+        QApplication application(argc, argv);
+        TerminationController controller([](AppDelegate::TerminationReply) { return Reply::now; },
+            [] {
+                ::kill(::getpid(), SIGTERM);
+                // A guard, should the signal not end the process: far longer than it needs.
+                for (int tenth = 0; tenth < 600; ++tenth)
+                    ::usleep(100'000);
+                ::_exit(3);
+            });
+        if (!controller.handleTerminationSignals())
+            ::_exit(2);
+        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+        QApplication::exec();
+        ::_exit(4);
+    });
+    EXPECT_TRUE(end.killed);
+    EXPECT_EQ(end.signal, SIGTERM);
 }
 
 TEST(TerminationController, ALaterAnswerTakesExactlyOneReply)

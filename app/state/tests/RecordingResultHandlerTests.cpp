@@ -169,16 +169,16 @@ TEST_F(RecordingResultHandlerTest, UnusableFilesFailWithTheirCodeBeforeAnyDurati
         const char* logged;
     };
     const std::vector<Case> cases = {
-        { "missing", [&] { return folder / "missing.mov"; }, RecordingResultError::fileNotFound, "Recording file not found: %s" },
-        { "below a file", [&] { return movie / "inner.mov"; }, RecordingResultError::fileNotFound, "Recording file not found: %s" },
+        { "missing", [&] { return folder / "missing.mov"; }, RecordingResultError::fileNotFound, "Recording file not found: <private>" },
+        { "below a file", [&] { return movie / "inner.mov"; }, RecordingResultError::fileNotFound, "Recording file not found: <private>" },
         { "folder", [&] { std::filesystem::create_directory(folder / "Folder.mov"); return folder / "Folder.mov"; },
-            RecordingResultError::fileNotFound, "Recording file not found: %s" },
+            RecordingResultError::fileNotFound, "Recording file not found: <private>" },
         { "link to a folder", [&] { std::filesystem::create_directory_symlink(folder.path(), folder / "Linked.mov"); return folder / "Linked.mov"; },
-            RecordingResultError::fileNotFound, "Recording file not found: %s" },
+            RecordingResultError::fileNotFound, "Recording file not found: <private>" },
         { "named pipe", [&] { ::mkfifo((folder / "Pipe.mov").c_str(), 0600); return folder / "Pipe.mov"; },
-            RecordingResultError::fileNotFound, "Recording file not found: %s" },
+            RecordingResultError::fileNotFound, "Recording file not found: <private>" },
         { "empty", [&] { std::ofstream(folder / "Empty.mov"); return folder / "Empty.mov"; }, RecordingResultError::fileEmpty,
-            "Recording file is empty: %s" },
+            "Recording file is empty: <private>" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -242,7 +242,7 @@ TEST_F(RecordingResultHandlerTest, UnusableEstimatesAreRaisedToTheMinimumWithOne
         EXPECT_EQ(messages(LogLevel::error), testCase.errors);
         EXPECT_EQ(messagesStartingWith("Using wall-clock duration: "),
             std::vector<std::string> { "Using wall-clock duration: " + fixedPointText(testCase.estimate, 3)
-                + "s (fast editor open), file: %s size=" + std::to_string(std::filesystem::file_size(movie)) });
+                + "s (fast editor open), file: <private> size=" + std::to_string(std::filesystem::file_size(movie)) });
     }
     EXPECT_EQ(probes.load(), 0);
 }
@@ -257,7 +257,7 @@ TEST_F(RecordingResultHandlerTest, TheLoadedDurationReplacesTheEstimate)
     EXPECT_NEAR(built.effectiveDuration(), 2.0, 0.01);
     const auto used = messagesStartingWith("Using actual asset duration: ");
     ASSERT_EQ(used.size(), 1u);
-    EXPECT_NE(used[0].find("s (wall-clock: 2.700s), file: %s size=" + std::to_string(std::filesystem::file_size(movie))), std::string::npos);
+    EXPECT_NE(used[0].find("s (wall-clock: 2.700s), file: <private> size=" + std::to_string(std::filesystem::file_size(movie))), std::string::npos);
     EXPECT_EQ(probes.load(), 1);
 }
 

@@ -9,8 +9,8 @@ namespace kestrovane::test {
 
 namespace {
 
-// What the program writes on standard output; nothing when it cannot run or fails.
-std::optional<std::string> commandOutput(std::vector<std::string> arguments)
+// What the program writes on standard output (or on standard error); nothing when it cannot run or fails.
+std::optional<std::string> commandOutput(std::vector<std::string> arguments, int stream = STDOUT_FILENO)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -21,7 +21,7 @@ std::optional<std::string> commandOutput(std::vector<std::string> arguments)
     argv.push_back(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(pipeEnds[1], stream);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
         ::execvp(argv[0], argv.data());
@@ -47,6 +47,12 @@ nlohmann::json ffprobeReport(const std::filesystem::path& path)
 {
     const auto output = commandOutput({ "ffprobe", "-v", "error", "-print_format", "json", "-show_streams", "-show_format", path.string() });
     return output ? nlohmann::json::parse(*output, nullptr, false) : nlohmann::json();
+}
+
+std::string ffprobeWarnings(const std::filesystem::path& path)
+{
+    // Reading every packet is what makes the demuxer check each one.
+    return commandOutput({ "ffprobe", "-v", "warning", "-show_packets", "-o", "/dev/null", path.string() }, STDERR_FILENO).value_or("ffprobe failed");
 }
 
 std::vector<std::string> videoPacketHashes(const std::filesystem::path& path)

@@ -11,6 +11,9 @@ namespace kestrovane::test {
 // wrote. Empty when ffprobe cannot read the file.
 nlohmann::json ffprobeReport(const std::filesystem::path&);
 
+// What ffprobe complains of while it reads the whole file at warning level: empty for a clean file.
+std::string ffprobeWarnings(const std::filesystem::path&);
+
 // The MD5 of each packet of the file's first video track, in order, as ffmpeg's framemd5 of a stream
 // copy reports them. Empty when ffmpeg cannot read the file.
 std::vector<std::string> videoPacketHashes(const std::filesystem::path&);

@@ -81,9 +81,11 @@ bool appendGeneratedMedia(VideoWriterInput& video, const std::vector<AudioWriter
     for (int index = 0; index < media.frameCount; ++index) {
         double time = index / media.frameRate;
         const MediaTime stamp = MediaTime::makeWithSeconds(time, 60000);
-        if (!readiness.waitFor(video))
+        if (media.pictureCount && index >= *media.pictureCount) {
+            // A still picture: no frame.
+        } else if (!readiness.waitFor(video)) {
             return false;
-        if (media.pixelBuffer) {
+        } else if (media.pixelBuffer) {
             if (!video.appendPixelBuffer(media.pixelBuffer(index), stamp))
                 return false;
         } else {

@@ -4,6 +4,8 @@
 #include "platform/media/MediaWriter.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace kestrovane::test {
 
@@ -20,6 +22,9 @@ struct GeneratedMedia {
     std::function<void(double)> afterFrame;
     // The buffer to append for a frame index, in place of the painted frame.
     std::function<std::shared_ptr<const VideoPixelBuffer>(int)> pixelBuffer;
+    // How many of the frames are appended; the audio goes on over all of them, as a still screen
+    // gives sound and no new pictures. All of them when absent.
+    std::optional<int> pictureCount;
 };
 
 // Appends the media to the inputs, waiting for each input's readiness through its when-ready callback

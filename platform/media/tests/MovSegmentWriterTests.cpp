@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,35 +213,57 @@ TEST(MovSegmentWriterTests, FramesThatGoBackInTimeFailTheWriter)
     EXPECT_EQ(segment.writer->error()->code(), "mediaWriteFailed");
 }
 
-// The child writes 12 s of frames at 10 per second and is killed before it finishes: the fragments
-// completed by then (one key frame every 5 s) must play.
+// A child writes frames at 10 per second with sound and is killed before it finishes: the fragments
+// completed by then must play. With a changing picture a key frame starts a fragment every interval;
+// on a still screen, which sends sound and no pictures, the sound starts them.
 TEST(MovSegmentWriterTests, AKilledWriterLeavesItsCompletedFragmentsPlayable)
 {
+    struct Case {
+        const char* name;
+        double interval;
+        std::optional<int> pictures;
+        double killedAfter;
+        double atLeast;
+        double atMost;
+    };
+    const Case cases[] = {
+        { "five-second fragments of a changing picture", 5, std::nullopt, 11.5, 9.9, 11.5 },
+        // A fragment at most a quarter interval late, and what still waited for the encoder.
+        { "one-second fragments of a still picture", 1, 1, 5.5, 5.5 - 2, 5.5 },
+    };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto folderFor = [](pid_t testProcess) { return std::filesystem::temp_directory_path() / ("kv-killed-segment-" + std::to_string(testProcess)); };
     auto folder = folderFor(::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directory(folder);
-    EXPECT_EXIT(
-        {
-            auto segment = startSegment(folderFor(::getppid()) / "killed.mov", 64, 64, 1);
-            segment.writer->startWriting();
-            segment.writer->startSession(MediaTime::zero());
-            test::appendGeneratedMedia(*segment.video, segment.audio, { .frameCount = 120, .frameRate = 10, .afterFrame = [](double time) {
-                if (time >= 11.5)
-                    ::raise(SIGKILL);
-            } });
-        },
-        testing::KilledBySignal(SIGKILL), "");
-    auto path = folder / "killed.mov";
-    auto report = test::ffprobeReport(path);
-    ASSERT_FALSE(report.empty());
-    EXPECT_EQ(report["streams"][0]["codec_name"], "hevc");
-    auto format = probeFirstVideoTrackFormat(path);
-    ASSERT_TRUE(format);
-    ASSERT_TRUE(format->durationSeconds);
-    EXPECT_GE(*format->durationSeconds, 9.9);
-    EXPECT_LE(*format->durationSeconds, 11.5);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        EXPECT_EXIT(
+            {
+                auto segment = startSegment(folderFor(::getppid()) / "killed.mov", 64, 64, 1);
+                segment.writer->setMovieFragmentInterval(MediaTime::makeWithSeconds(entry.interval, 600));
+                segment.writer->startWriting();
+                segment.writer->startSession(MediaTime::zero());
+                test::appendGeneratedMedia(*segment.video, segment.audio,
+                    { .frameCount = 120, .frameRate = 10, .afterFrame = [&](double time) {
+                        if (time >= entry.killedAfter)
+                            ::raise(SIGKILL);
+                    }, .pictureCount = entry.pictures });
+            },
+            testing::KilledBySignal(SIGKILL), "");
+        auto path = folder / "killed.mov";
+        auto report = test::ffprobeReport(path);
+        // No ASSERT here: a death test's child runs this loop again up to its own case.
+        EXPECT_EQ(report["streams"].size(), 2u) << report.dump();
+        if (report["streams"].size() != 2u)
+            continue;
+        EXPECT_EQ(report["streams"][0]["codec_name"], "hevc");
+        const auto kept = [&](int stream) { return std::stod(report["streams"][stream].value("duration", std::string("0"))); };
+        const double longest = std::max(kept(0), kept(1));
+        EXPECT_GE(longest, entry.atLeast) << report.dump();
+        EXPECT_LE(longest, entry.atMost) << report.dump();
+        EXPECT_GE(kept(1), entry.atLeast - 0.1) << "the sound is kept as far" << report.dump();
+    }
     std::filesystem::remove_all(folder);
 }
 
@@ -291,6 +320,90 @@ TEST(MovSegmentWriterTests, AMovieWrittenInOnePieceEndsAtTheSessionEndAndKeepsNo
     }
     // The copy that replaced each movie left nothing of its own behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}
+
+namespace {
+
+// The warnings FFmpeg's libraries log while the test runs, as a muxer writes them to standard error.
+class FFmpegWarnings {
+public:
+    FFmpegWarnings()
+    {
+        std::lock_guard guard(lock());
+        lines().clear();
+        av_log_set_callback([](void*, int level, const char* format, va_list arguments) {
+            if (level > AV_LOG_WARNING)
+                return;
+            char line[1024];
+            std::vsnprintf(line, sizeof line, format, arguments);
+            std::lock_guard guard(lock());
+            lines().push_back(line);
+        });
+    }
+    ~FFmpegWarnings() { av_log_set_callback(av_log_default_callback); }
+
+    std::vector<std::string> taken() const
+    {
+        std::lock_guard guard(lock());
+        return lines();
+    }
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> logged;
+        return logged;
+    }
+};
+
+}
+
+// An export's HEVC track reorders its frames: each packet still lasts one frame, so the muxer has
+// nothing to complain of and a reader finds the export's own frame rate.
+TEST(MovSegmentWriterTests, AnExportWithReorderedFramesWritesEachPacketForItsFrameStep)
+{
+    struct Case {
+        const char* name;
+        VideoCodecType codec;
+        int frameRate;
+    };
+    const Case cases[] = {
+        { "HEVC at 30 frames a second", VideoCodecType::hevc, 30 },
+        { "HEVC at 60 frames a second", VideoCodecType::hevc, 60 },
+        { "H.264 at 30 frames a second", VideoCodecType::h264, 30 },
+    };
+    test::TemporaryDirectory folder;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        FFmpegWarnings warnings;
+        const auto path = folder / (std::string(entry.name) + ".mp4");
+        auto writer = MovSegmentWriter::create(path, MovSegmentWriter::FileType::mpeg4);
+        auto settings = test::recordingVideoSettings(64, 48, entry.codec);
+        settings.expectedFrameRate = 60;
+        settings.encoderOptions = VideoEncoderOptions { .quality = 0.5, .keyFrameInterval = entry.frameRate, .allowFrameReordering = true };
+        auto* video = writer->addVideoInput(settings, std::nullopt);
+        ASSERT_TRUE(video);
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        ASSERT_TRUE(test::appendGeneratedMedia(*video, {}, { .frameCount = entry.frameRate, .frameRate = static_cast<double>(entry.frameRate) }));
+        writer->endSession(MediaTime::make(1, 1));
+        test::finishAndWait(*writer);
+        ASSERT_EQ(writer->status(), MediaWriterStatus::completed);
+
+        EXPECT_EQ(warnings.taken(), std::vector<std::string> {});
+        EXPECT_EQ(test::ffprobeWarnings(path), "");
+        const auto report = test::ffprobeReport(path);
+        ASSERT_EQ(report["streams"].size(), 1u);
+        const auto& stream = report["streams"][0];
+        EXPECT_EQ(stream["avg_frame_rate"], std::to_string(entry.frameRate) + "/1");
+        EXPECT_EQ(stream["nb_frames"], std::to_string(entry.frameRate));
+        EXPECT_NEAR(std::stod(stream["duration"].get<std::string>()), 1.0, 0.001);
+    }
 }
 
 }

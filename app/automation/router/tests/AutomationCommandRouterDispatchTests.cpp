@@ -30,7 +30,7 @@ TEST_F(DispatchTest, GatedCommandsAnswerTheLeasesRefusalWithoutLogOrHandler)
         AutomationWireCommand command;
         json expected;
     };
-    const json leaseRefusal { { "ok", false }, { "error", "startupInProgress" } };
+    const json leaseRefusal { { "ok", false }, { "error", "Kestrovane is still starting up. Try again in a moment." } };
     const Case cases[] = {
         { recordStart, leaseRefusal },
         { recordResume, leaseRefusal },

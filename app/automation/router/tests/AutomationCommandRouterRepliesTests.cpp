@@ -2,6 +2,7 @@
 #include "app/automation/router/AutomationCommandRouter.h"
 #include "app/editor/AutomationExportError.h"
 #include "app/model/captions/TranscriptError.h"
+#include "app/state/AutomationExportJobLedgerError.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +56,14 @@ TEST(AutomationCommandRouterReplies, FailureHasThreeShapes)
             { { "ok", false }, { "error", "the display went away" }, { "reasonCode", "recorder_failed" } } },
         { "typed error of another kind", failureOf(TranscriptError(TranscriptError::Kind::invalidTimeRange)),
             { { "ok", false }, { "error", "invalidTimeRange" } } },
+        { "transcript error with a description", failureOf(TranscriptError(TranscriptError::Kind::invalidRecognition, "Finish the caption edit.")),
+            { { "ok", false }, { "error", "Finish the caption edit." } } },
         { "lease refusal", failureOf(SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::startupInProgress)),
-            { { "ok", false }, { "error", "startupInProgress" } } },
+            { { "ok", false }, { "error", "Kestrovane is still starting up. Try again in a moment." } } },
+        { "job ledger refusal", failureOf(AutomationExportJobLedgerError(AutomationExportJobLedgerError::Kind::capacityReached)),
+            { { "ok", false },
+                { "error", "the automation export history reached its 1024-job safety limit; restart Kestrovane before starting another export" } } },
+        { "typed error without a message", failureOf(Error("CaptureStreamError.streamStopped", "")), { { "ok", false }, { "error", "streamStopped" } } },
         { "export refusal", failureOf(AutomationExportError::alreadyExporting()), { { "ok", false }, { "error", "an export is already in progress" } } },
         { "plain exception", failureOf(std::runtime_error("disk on fire")), { { "ok", false }, { "error", "disk on fire" } } },
     };

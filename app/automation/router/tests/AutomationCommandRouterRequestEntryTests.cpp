@@ -117,7 +117,7 @@ TEST_F(RequestEntryTest, BadLinesAndUnusableOperationIdsAreRefusedWithoutTrace)
             { { "ok", false }, { "error", "marker label exceeds the 120-character limit" } } },
         { "uncanonicalizable request", mutating("edit.split", operationID, { { "padding", std::string(5000, 'p') } }).dump(),
             { { "ok", false }, { "error", "the operation request could not be canonicalized" }, { "operationId", operationID.string() } } },
-        { "lease not ready", mutating("record.start", operationID).dump(), { { "ok", false }, { "error", "startupInProgress" } } },
+        { "lease not ready", mutating("record.start", operationID).dump(), { { "ok", false }, { "error", "Kestrovane is still starting up. Try again in a moment." } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

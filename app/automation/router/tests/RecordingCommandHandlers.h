@@ -3,6 +3,7 @@
 #include "app/automation/AutomationCaptionJobRecord.h"
 #include "app/automation/router/AutomationCommandRouter.h"
 #include "app/model/presets/UserStylePreset.h"
+#include "app/state/AutomationExportJobLedgerError.h"
 #include "app/state/EditorWindowStoring.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
@@ -110,13 +111,13 @@ public:
         const std::optional<std::string>& requestedOutputPath) override
     {
         calls.push_back("automationClaimExportJob");
-        // The job ledger's errors describe themselves with exactly these texts.
+        // The job ledger refuses with its own error type, as the application state does.
         if (const auto found = exportJobs.find(jobID); found != exportJobs.end()) {
             if (found->second.projectID != projectID)
-                throw std::runtime_error("jobId was already used by a different project; generate a new UUID");
+                throw AutomationExportJobLedgerError(AutomationExportJobLedgerError::Kind::reusedForDifferentProject);
             if (found->second.bound)
                 return { found->second.bound };
-            throw std::runtime_error("jobId was already consumed by an earlier export.start; inspect its status and generate a new UUID for a new export");
+            throw AutomationExportJobLedgerError(AutomationExportJobLedgerError::Kind::alreadyConsumedWithoutStartedJob);
         }
         exportJobs[jobID] = ExportJob { projectID, requestedOutputPath, std::nullopt, std::nullopt };
         return {};

@@ -31,8 +31,7 @@ std::vector<std::string> faultLines(const std::function<void()>& action)
 
 std::string fallbackLine(const std::string& value)
 {
-    return "Distribution channel missing or unknown ('%{public}s'). Falling back to %{public}s. See A02 / #48 and #174. value="
-        + value + " fallback=production";
+    return "Distribution channel missing or unknown ('" + value + "'). Falling back to production. See A02 / #48 and #174.";
 }
 
 }
