@@ -250,11 +250,27 @@ void AutomationSessionConsentView::keyPressEvent(QKeyEvent* event)
 void AutomationSessionConsentView::mousePressEvent(QMouseEvent* event)
 {
     // The panel moves by its background as well as by its top strip.
-    if (event->button() == Qt::LeftButton && TitlebarWindowDragView::startWindowDrag(*this)) {
+    if (m_drag.press(*this, *event)) {
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void AutomationSessionConsentView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_drag.move(*event))
+        event->accept();
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void AutomationSessionConsentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_drag.release(*event))
+        event->accept();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 void AutomationSessionConsentView::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/automation/consent/AutomationAgentSessionConsentPrompt.h"
+#include "app/ui/kit/Utilities/WindowDragGesture.h"
 
 #include <QWidget>
 #include <functional>
@@ -26,6 +27,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
@@ -39,6 +42,7 @@ private:
     OnResponse m_onResponse;
     const Localizer& m_localizer;
     QWidget* m_titlebar = nullptr;
+    WindowDragGesture m_drag;
 };
 
 }

@@ -15,7 +15,7 @@
 #include <filesystem>
 
 // After gtest: Xlib's macros would break its headers.
-#include "app/shell/tests/X11TestClient.h"
+#include "tests/support/X11TestClient.h"
 
 namespace kestrovane {
 namespace {

@@ -1,7 +1,6 @@
 #include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
 
 #include <QMouseEvent>
-#include <QWindow>
 
 namespace kestrovane {
 
@@ -12,20 +11,28 @@ TitlebarWindowDragView::TitlebarWindowDragView(QWidget* parent)
     setObjectName("titlebarWindowDrag");
 }
 
-bool TitlebarWindowDragView::startWindowDrag(QWidget& widget)
-{
-    auto* handle = widget.window()->windowHandle();
-    return handle && handle->startSystemMove();
-}
-
 void TitlebarWindowDragView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (m_drag.press(*this, *event))
+        event->accept();
+    else
         QWidget::mousePressEvent(event);
-        return;
-    }
-    startWindowDrag(*this);
-    event->accept();
+}
+
+void TitlebarWindowDragView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_drag.move(*event))
+        event->accept();
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void TitlebarWindowDragView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_drag.release(*event))
+        event->accept();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 }
