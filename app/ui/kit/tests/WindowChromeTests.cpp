@@ -301,6 +301,7 @@ TEST_F(WindowChromeTest, SyncRequestsInOneTurnSyncAtOnceAndDeferOnlyTheLast)
 {
     // A window never shown: nothing but the requests moves the placeholder.
     HeaderWindow header;
+    header.window.winId();
     turnMainLoop();
     const int settled = header.controls->syncCount();
     for (int request = 0; request < 5; ++request)
@@ -308,6 +309,24 @@ TEST_F(WindowChromeTest, SyncRequestsInOneTurnSyncAtOnceAndDeferOnlyTheLast)
     EXPECT_EQ(header.controls->syncCount(), settled + 5);
     turnMainLoop(10);
     EXPECT_EQ(header.controls->syncCount(), settled + 5 + NativeWindowControls::deferredPasses);
+}
+
+TEST_F(WindowChromeTest, AHeaderBuiltBeforeItsWindowGivesOnlyTheWindowButtons)
+{
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    auto* controls = new NativeWindowControls;
+    row->addWidget(controls);
+    turnMainLoop();
+    EXPECT_EQ(StandardWindowButtons::find(*header), nullptr);
+    QWidget window;
+    header->setParent(&window);
+    window.show();
+    turnMainLoop();
+    EXPECT_EQ(StandardWindowButtons::find(*header), nullptr);
+    ASSERT_NE(StandardWindowButtons::find(window), nullptr);
+    EXPECT_EQ(window.findChildren<StandardWindowButton*>().size(), 3);
+    EXPECT_GT(controls->syncCount(), 0);
 }
 
 TEST_F(WindowChromeTest, TheCloseButtonTakesOnlyAnIdentifierThatIsNotEmpty)
@@ -325,6 +344,7 @@ TEST_F(WindowChromeTest, TheCloseButtonTakesOnlyAnIdentifierThatIsNotEmpty)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         HeaderWindow header(testCase.identifier);
+        header.window.show();
         EXPECT_EQ(header.button(StandardWindowButton::Kind::close)->objectName(), testCase.expected);
         EXPECT_EQ(header.button(StandardWindowButton::Kind::zoom)->objectName(), "windowZoomButton");
     }

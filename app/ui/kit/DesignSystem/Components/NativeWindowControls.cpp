@@ -73,8 +73,10 @@ QWidget* NativeWindowControls::windowToPlace() const
 {
     if (m_configuredExplicitly && m_configuredWindow)
         return m_configuredWindow;
+    // A widget without a parent is a window of its own, but not one the header was put in: a header
+    // built before its window is no window until a native window holds it.
     QWidget* own = window();
-    return own != this ? own : nullptr;
+    return own != this && own->windowHandle() ? own : nullptr;
 }
 
 void NativeWindowControls::watch()
@@ -138,6 +140,9 @@ void NativeWindowControls::handleWindowStateChange()
 
 void NativeWindowControls::requestWindowButtonSync()
 {
+    // The window the placeholder sits in may have got its native window since it was last watched.
+    if (windowToPlace() != m_observedWindow)
+        watch();
     syncWindowButtons();
     const int generation = ++m_syncGeneration;
     scheduleDeferredWindowButtonSync(generation, deferredPasses);

@@ -24,7 +24,8 @@ public:
     static constexpr int buttonSpacing = 20;
     static constexpr int deferredPasses = 3;
 
-    // The window whose buttons to place: the one given, else the one that holds the placeholder. The
+    // The window whose buttons to place: the one given, else the native window that holds the
+    // placeholder. The
     // close button takes the identifier as its name when one is given and it is not empty.
     explicit NativeWindowControls(QWidget* window = nullptr, std::optional<QString> closeAccessibilityIdentifier = std::nullopt,
         QWidget* parent = nullptr);
