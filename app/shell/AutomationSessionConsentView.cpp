@@ -7,6 +7,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
+#include "app/ui/kit/Utilities/WindowDragGesture.h"
 #include "platform/text/Localizer.h"
 
 #include <QHBoxLayout>
@@ -119,6 +120,8 @@ AutomationSessionConsentView::AutomationSessionConsentView(const Prompt& prompt,
     layout->addWidget(permissionCard());
     layout->addWidget(actions(prompt));
 
+    // The panel moves by its background as well as by its top strip.
+    WindowDragGesture::attach(*this);
     m_titlebar = new TitlebarWindowDragView(this);
     m_titlebar->setGeometry(0, 0, width, titlebarHeight);
     m_titlebar->raise();
@@ -245,32 +248,6 @@ void AutomationSessionConsentView::keyPressEvent(QKeyEvent* event)
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void AutomationSessionConsentView::mousePressEvent(QMouseEvent* event)
-{
-    // The panel moves by its background as well as by its top strip.
-    if (m_drag.press(*this, *event)) {
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void AutomationSessionConsentView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_drag.move(*event))
-        event->accept();
-    else
-        QWidget::mouseMoveEvent(event);
-}
-
-void AutomationSessionConsentView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_drag.release(*event))
-        event->accept();
-    else
-        QWidget::mouseReleaseEvent(event);
 }
 
 void AutomationSessionConsentView::resizeEvent(QResizeEvent* event)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/automation/consent/AutomationAgentSessionConsentPrompt.h"
-#include "app/ui/kit/Utilities/WindowDragGesture.h"
 
 #include <QWidget>
 #include <functional>
@@ -26,9 +25,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
@@ -42,7 +38,6 @@ private:
     OnResponse m_onResponse;
     const Localizer& m_localizer;
     QWidget* m_titlebar = nullptr;
-    WindowDragGesture m_drag;
 };
 
 }

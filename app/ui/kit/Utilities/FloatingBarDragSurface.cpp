@@ -1,8 +1,9 @@
 #include "app/ui/kit/Utilities/FloatingBarDragSurface.h"
 
+#include "app/ui/kit/Utilities/WindowDragGesture.h"
+
 #include <QChildEvent>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QRegion>
 
 namespace kestrovane {
@@ -94,6 +95,7 @@ FloatingBarWindowDragOverlay::FloatingBarWindowDragOverlay(QWidget& bar)
     setObjectName(overlayName);
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(bar.rect());
+    WindowDragGesture::attach(*this);
     bar.installEventFilter(this);
     raise();
     updateExcludedRects();
@@ -156,30 +158,6 @@ bool FloatingBarWindowDragOverlay::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
-}
-
-void FloatingBarWindowDragOverlay::mousePressEvent(QMouseEvent* event)
-{
-    if (m_drag.press(*this, *event))
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void FloatingBarWindowDragOverlay::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_drag.move(*event))
-        event->accept();
-    else
-        QWidget::mouseMoveEvent(event);
-}
-
-void FloatingBarWindowDragOverlay::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_drag.release(*event))
-        event->accept();
-    else
-        QWidget::mouseReleaseEvent(event);
 }
 
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/ui/kit/Utilities/WindowDragGesture.h"
-
 #include <QRectF>
 #include <QWidget>
 
@@ -41,14 +39,10 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     QWidget& m_bar;
     std::vector<QRectF> m_excludedRects;
-    WindowDragGesture m_drag;
 };
 
 }

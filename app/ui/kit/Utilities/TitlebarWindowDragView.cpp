@@ -1,6 +1,6 @@
 #include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
 
-#include <QMouseEvent>
+#include "app/ui/kit/Utilities/WindowDragGesture.h"
 
 namespace kestrovane {
 
@@ -9,30 +9,7 @@ TitlebarWindowDragView::TitlebarWindowDragView(QWidget* parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName("titlebarWindowDrag");
-}
-
-void TitlebarWindowDragView::mousePressEvent(QMouseEvent* event)
-{
-    if (m_drag.press(*this, *event))
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void TitlebarWindowDragView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_drag.move(*event))
-        event->accept();
-    else
-        QWidget::mouseMoveEvent(event);
-}
-
-void TitlebarWindowDragView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_drag.release(*event))
-        event->accept();
-    else
-        QWidget::mouseReleaseEvent(event);
+    WindowDragGesture::attach(*this);
 }
 
 }

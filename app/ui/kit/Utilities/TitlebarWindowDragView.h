@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/ui/kit/Utilities/WindowDragGesture.h"
-
 #include <QWidget>
 
 namespace kestrovane {
@@ -11,14 +9,6 @@ namespace kestrovane {
 class TitlebarWindowDragView : public QWidget {
 public:
     explicit TitlebarWindowDragView(QWidget* parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
-private:
-    WindowDragGesture m_drag;
 };
 
 }

@@ -7,7 +7,7 @@
 #include "app/ui/kit/Utilities/FramelessResizeGrips.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/Utilities/StandardWindowButtons.h"
-#include "app/ui/kit/Utilities/WindowBackgroundDrag.h"
+#include "app/ui/kit/Utilities/WindowDragGesture.h"
 #include "app/ui/kit/Utilities/X11WindowHints.h"
 
 #include <QCursor>
@@ -281,7 +281,11 @@ void applyToolkitStyle(QWidget& window, const WindowStyle& style)
         window.setWindowFlags(flags);
     if (wasVisible && !window.isVisible())
         window.show();
-    WindowBackgroundDrag::setEnabled(window, style.movableByBackground);
+    // A press that no widget of the window takes reaches the window, and moves it.
+    if (style.movableByBackground)
+        WindowDragGesture::attach(window);
+    else
+        WindowDragGesture::detach(window);
     if (style.resizable)
         FramelessResizeGrips::install(window);
     else

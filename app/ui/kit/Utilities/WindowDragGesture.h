@@ -1,31 +1,36 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QWidget>
 
 #include <optional>
 
-class QMouseEvent;
+class QWidget;
 
 namespace kestrovane {
 
-// A move of a window by the pointer from a press on one of its widgets: the window manager moves it
-// where it can (_NET_WM_MOVERESIZE); where it cannot, as without a window manager, the window follows
-// the mouse from the press until the release. The widget that took the press passes it its mouse
-// events.
-class WindowDragGesture {
+// Moves a window by the pointer from a left press that reaches one of its widgets (the widget's own
+// presses, and those its children leave to it): the window manager moves it where it can
+// (_NET_WM_MOVERESIZE); where it cannot, as without a window manager, the window follows the mouse
+// from the press until the release. Attached to the widget, whose mouse events it takes.
+class WindowDragGesture final : public QObject {
 public:
-    // A left press starts the move and is taken; other presses are not.
-    bool press(QWidget&, const QMouseEvent&);
-    // While the window follows the mouse, moves it by the pointer's travel since the press.
-    bool move(const QMouseEvent&);
-    bool release(const QMouseEvent&);
+    // Once per widget.
+    static void attach(QWidget&);
+    static void detach(QWidget&);
+    static bool isAttached(const QWidget&);
 
     // The window is following the mouse (no window manager took the move).
     bool isFollowingMouse() const { return m_window && m_pressGlobal; }
 
+protected:
+    bool eventFilter(QObject*, QEvent*) override;
+
 private:
+    explicit WindowDragGesture(QWidget&);
+
+    QWidget& m_widget;
     QPointer<QWidget> m_window;
     std::optional<QPoint> m_pressGlobal;
     QPoint m_windowOrigin;

@@ -19,6 +19,7 @@
 
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 namespace kestrovane {
 namespace {
@@ -69,42 +70,52 @@ QWidget* editorWindow()
     return window;
 }
 
+// A floating bar of the widgets, each control publishing its region, dragged by the rest.
+Pill* floatingBar(const char* name, QMargins margins, const std::vector<QWidget*>& items)
+{
+    auto* bar = new Pill;
+    bar->setObjectName(name);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(margins);
+    row->setSpacing(14);
+    for (QWidget* item : items) {
+        if (!item) {
+            row->addStretch();
+            continue;
+        }
+        row->addWidget(item);
+        if (qobject_cast<QPushButton*>(item))
+            floatingBarControlRegion(*item);
+    }
+    floatingBarDragSurface(*bar);
+    return bar;
+}
+
+QPushButton* control(const char* title, QSize size)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(QString("preview_") + title);
+    button->setFixedSize(size);
+    return button;
+}
+
 QWidget* floatingToolbar()
 {
-    auto* window = new Pill;
-    window->setObjectName("previewToolbar");
-    auto* row = new QHBoxLayout(window);
-    row->setContentsMargins(16, 13, 16, 13);
-    row->setSpacing(14);
-    for (const char* title : { "Display", "Window", "Area", "Record" }) {
-        auto* control = new QPushButton(title);
-        control->setObjectName(QString("previewToolbar_") + title);
-        control->setFixedSize(96, 40);
-        row->addWidget(control);
-        floatingBarControlRegion(*control);
-    }
-    floatingBarDragSurface(*window);
-    WindowConfigurator::applyFloatingToolbar(*window, { 520, 66 });
-    return window;
+    std::vector<QWidget*> controls;
+    for (const char* title : { "Display", "Window", "Area", "Record" })
+        controls.push_back(control(title, { 96, 40 }));
+    auto* bar = floatingBar("previewToolbar", { 16, 13, 16, 13 }, controls);
+    WindowConfigurator::applyFloatingToolbar(*bar, { 520, 66 });
+    return bar;
 }
 
 QWidget* recordingOverlay()
 {
-    auto* window = new Pill;
-    window->setObjectName("previewOverlay");
-    auto* row = new QHBoxLayout(window);
-    row->setContentsMargins(16, 10, 16, 10);
     auto* time = new QLabel("00:12");
     time->setFont(DS::Typography::controlValue());
-    row->addWidget(time);
-    row->addStretch();
-    auto* stop = new QPushButton("Stop");
-    stop->setFixedSize(80, 36);
-    row->addWidget(stop);
-    floatingBarControlRegion(*stop);
-    floatingBarDragSurface(*window);
-    WindowConfigurator::applyRecordingOverlay(*window, { 800, 40 });
-    return window;
+    auto* bar = floatingBar("previewOverlay", { 16, 10, 16, 10 }, { time, nullptr, control("Stop", { 80, 36 }) });
+    WindowConfigurator::applyRecordingOverlay(*bar, { 800, 40 });
+    return bar;
 }
 
 }

@@ -3,8 +3,8 @@
 #include "app/ui/kit/Utilities/FramelessResizeGrips.h"
 #include "app/ui/kit/Utilities/StandardWindowButtons.h"
 #include "app/ui/kit/Utilities/WindowAccessor.h"
-#include "app/ui/kit/Utilities/WindowBackgroundDrag.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
+#include "app/ui/kit/Utilities/WindowDragGesture.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
 
 #include <QBoxLayout>
@@ -141,7 +141,7 @@ TEST_F(WindowChromeTest, EachStyleGivesItsWindowItsFlagsBackgroundLimitsAndFrame
         // Dark whatever the desktop: a clear window's plate lets a little through, an opaque one none.
         EXPECT_LT(window.palette().color(QPalette::Window).lightness(), 64);
         EXPECT_EQ(window.palette().color(QPalette::Window).alpha() == 255, !testCase.clear);
-        EXPECT_EQ(WindowBackgroundDrag::isEnabled(window), testCase.movableByBackground);
+        EXPECT_EQ(WindowDragGesture::isAttached(window), testCase.movableByBackground);
         EXPECT_EQ(FramelessResizeGrips::find(window) != nullptr, testCase.resizable);
         EXPECT_EQ(window.minimumSize(), testCase.minimum);
         EXPECT_EQ(window.maximumSize(), testCase.maximum);
