@@ -2,9 +2,8 @@
 
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
-#include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
-#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
 #include "app/ui/kit/Utilities/WindowDragGesture.h"
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kestrovane {
@@ -213,22 +211,19 @@ QWidget* AutomationSessionConsentView::actions(const Prompt& prompt)
     auto* layout = row(10, widget);
     layout->addStretch(1);
 
-    auto* deny = new QPushButton(text(prompt.denyButtonTitle(m_localizer)));
+    // Return belongs to the panel, which denies: the buttons take Space only.
+    auto* deny = new DSButton(DSTextButtonStyle::regular(), text(prompt.denyButtonTitle(m_localizer)));
     deny->setObjectName("automationConsent_deny");
     deny->setAccessibleDescription(text(m_localizer.localizedString("Return or Escape denies the request.")));
-    (new DSTextButtonStyle({ .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 }))->apply(*deny);
-    connect(deny, &QPushButton::clicked, this, [this] { m_onResponse(Prompt::denyResponse); });
+    connect(deny, &QAbstractButton::clicked, this, [this] { m_onResponse(Prompt::denyResponse); });
 
-    auto* allow = new QPushButton(text(prompt.allowButtonTitle(m_localizer)));
+    auto* allow = new DSButton(DSProminentButtonStyle { .minHeight = 36, .cornerRadius = 12 }, text(prompt.allowButtonTitle(m_localizer)));
     allow->setObjectName("automationConsent_allow");
-    (new DSProminentButtonStyle(36, 12))->apply(*allow);
-    connect(allow, &QPushButton::clicked, this, [this] { m_onResponse(Prompt::allowResponse); });
+    connect(allow, &QAbstractButton::clicked, this, [this] { m_onResponse(Prompt::allowResponse); });
 
     for (auto* button : { deny, allow }) {
         button->setFixedWidth(164);
         button->setFont(DS::Typography::controlLabel());
-        // Return belongs to the panel, which denies: a focused allow button must not take it.
-        button->setAutoDefault(false);
         layout->addWidget(button);
     }
     deny->setFocus();

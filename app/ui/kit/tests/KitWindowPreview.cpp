@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     kestrovane::KestrovaneAppearance::applyToApplication();
     const std::string_view what = argc > 1 ? argv[1] : "chrome";
     if (what != "chrome") {
-        std::cerr << "usage: kv_ui_kit_preview [chrome]\n";
+        std::cerr << "usage: kv_ui_kit_window_preview [chrome]\n";
         return 2;
     }
     for (QWidget* window : { kestrovane::editorWindow(), kestrovane::floatingToolbar(), kestrovane::recordingOverlay() })
