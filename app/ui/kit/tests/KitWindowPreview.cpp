@@ -1,7 +1,15 @@
 // A program for looking at the kit's windows by hand under an X server: it shows them as the
 // application's windows would use them, for driving with the pointer and taking screenshots. Not a
 // test and not installed.
+#include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
+#include "app/ui/kit/DesignSystem/Components/DSSettingRow.h"
+#include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextAreaField.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextInputField.h"
+#include "app/ui/kit/DesignSystem/Components/DSTitlebarHeader.h"
 #include "app/ui/kit/DesignSystem/Components/NativeWindowControls.h"
+#include "app/ui/kit/DesignSystem/Components/SheetContainer.h"
+#include "app/ui/kit/DesignSystem/Components/SheetInlineMessage.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
@@ -12,6 +20,7 @@
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -118,6 +127,122 @@ QWidget* recordingOverlay()
     return bar;
 }
 
+// The texts the preview's fields edit.
+struct PreviewTexts {
+    QString name = "Product demo";
+    QString token;
+    QString notes;
+};
+
+PreviewTexts& previewTexts()
+{
+    static PreviewTexts texts;
+    return texts;
+}
+
+DSTextInputField* inputField(const char* label, const char* placeholder, QString& text, bool secure, bool disabled, const char* identifier)
+{
+    QFont font = DS::Typography::body();
+    return new DSTextInputField({ .label = label,
+        .placeholder = placeholder,
+        .text = { [&text] { return text; }, [&text](const QString& value) { text = value; } },
+        .cornerRadius = 10,
+        .font = font,
+        .labelFont = DS::Typography::caption(),
+        .labelColor = DS::Colors::resolved(DS::Colors::System::secondaryLabel),
+        .textColor = DS::Colors::resolved(DS::Colors::System::label),
+        .placeholderColor = DS::Colors::resolved(DS::Colors::System::tertiaryLabel),
+        .minHeight = 22,
+        .isDisabled = disabled,
+        .isSecure = secure,
+        .accessibilityIdentifier = QString(identifier) });
+}
+
+QWidget* form()
+{
+    auto& texts = previewTexts();
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(inputField("Project name", "Name your project", texts.name, false, false, "previewName"));
+    column->addWidget(inputField("Access token", "Paste a token", texts.token, true, false, "previewToken"));
+    static QString locked = "Kestrovane Dev";
+    column->addWidget(inputField("Channel", "", locked, false, true, "previewChannel"));
+    column->addWidget(new DSTextAreaField({ .label = "Notes",
+        .placeholder = "What should the viewer notice?",
+        .text = { [&texts] { return texts.notes; }, [&texts](const QString& value) { texts.notes = value; } },
+        .height = 72,
+        .font = DS::Typography::body(),
+        .labelFont = DS::Typography::caption(),
+        .labelColor = DS::Colors::resolved(DS::Colors::System::secondaryLabel),
+        .textColor = DS::Colors::resolved(DS::Colors::System::label),
+        .placeholderColor = DS::Colors::resolved(DS::Colors::System::tertiaryLabel),
+        .hidePlaceholderWhileFocused = true,
+        .accessibilityIdentifier = QString("previewNotes") }));
+    column->addWidget(new DSSettingRow("Show clicks", 0, 36, new QCheckBox));
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(8);
+    badges->addWidget(new DSStateBadge("Ready", std::string("checkmark"), DS::Tone::success));
+    badges->addWidget(new DSStateBadge("Recording", std::nullopt, DS::Tone::danger));
+    badges->addWidget(new DSStateBadge("Beta", std::nullopt, DS::Tone::info, QColor(120, 160, 255)));
+    badges->addStretch();
+    column->addLayout(badges);
+    column->addWidget(new DSInlineMessage("Captions are made on this computer; nothing leaves it.", "lock.shield", DS::Tone::info));
+    column->addWidget(new SheetInlineMessage("The folder is almost full: the export may not fit. Free some space or choose another folder.",
+        "exclamationmark.triangle.fill", SheetInlineMessage::Style::warning));
+    return body;
+}
+
+QWidget* sheetWindow(const char* name, SheetContainer::SurfaceStyle surface, QPointF origin, bool withBack)
+{
+    auto* window = new QWidget;
+    window->setObjectName(name);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SheetContainer::Settings settings { .title = "Export",
+        .width = 440,
+        .closable = true,
+        .closeDisabled = false,
+        .surfaceStyle = surface,
+        .showsTitle = true,
+        .closeButtonAccessibilityIdentifier = QString(name) + "_close",
+        .onBack = {},
+        .backButtonAccessibilityIdentifier = QString(name) + "_back",
+        .onClose = [window] { window->close(); } };
+    if (withBack)
+        settings.onBack = [window] { window->setWindowTitle("back"); };
+    layout->addWidget(new SheetContainer(settings, surface == SheetContainer::SurfaceStyle::standard ? form() : new SheetInlineMessage(
+        "Exporting needs the editor to stay open.", "exclamationmark.circle", SheetInlineMessage::Style::info)));
+    WindowConfigurator::applyWelcome(*window);
+    window->adjustSize();
+    window->move(origin.toPoint());
+    return window;
+}
+
+QWidget* headerWindow()
+{
+    auto* window = new QWidget;
+    window->setObjectName("previewHeaderWindow");
+    window->resize(640, 200);
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* share = new QPushButton("Export");
+    share->setObjectName("previewHeaderExport");
+    column->addWidget(new DSTitlebarHeader({ .title = "A recording with a long name that the header shortens in its middle.kestrovane",
+                                               .metrics = { .topPadding = 10, .contentHeight = 32, .horizontalPadding = 14, .contentSpacing = 8,
+                                                   .titleHorizontalPadding = 110 },
+                                               .titleFont = DS::Typography::windowTitle(),
+                                               .titleColor = DS::Colors::resolved(DS::Colors::System::label),
+                                               .showsSeparator = true,
+                                               .backgroundColor = DS::Colors::resolved(DS::Colors::System::controlBackground) },
+        new NativeWindowControls(nullptr, QStringLiteral("previewHeaderClose")), share));
+    column->addStretch();
+    WindowConfigurator::applyEditor(*window, false, QPointF(500, 300));
+    return window;
+}
+
 }
 }
 
@@ -126,11 +251,18 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     kestrovane::KestrovaneAppearance::applyToApplication();
     const std::string_view what = argc > 1 ? argv[1] : "chrome";
-    if (what != "chrome") {
-        std::cerr << "usage: kv_ui_kit_window_preview [chrome]\n";
+    using kestrovane::SheetContainer;
+    std::vector<QWidget*> windows;
+    if (what == "chrome")
+        windows = { kestrovane::editorWindow(), kestrovane::floatingToolbar(), kestrovane::recordingOverlay() };
+    else if (what == "forms")
+        windows = { kestrovane::sheetWindow("previewStandardSheet", SheetContainer::SurfaceStyle::standard, { 20, 20 }, false),
+            kestrovane::sheetWindow("previewGlassSheet", SheetContainer::SurfaceStyle::liquidGlass, { 500, 20 }, true), kestrovane::headerWindow() };
+    else {
+        std::cerr << "usage: kv_ui_kit_window_preview [chrome | forms]\n";
         return 2;
     }
-    for (QWidget* window : { kestrovane::editorWindow(), kestrovane::floatingToolbar(), kestrovane::recordingOverlay() })
+    for (QWidget* window : windows)
         window->show();
     return QApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/ui/kit/DesignSystem/Components/DSTitlebarHeader.h"
 #include "app/ui/kit/DesignSystem/Components/NativeWindowControls.h"
 #include "app/ui/kit/Utilities/FloatingBarDragSurface.h"
 #include "app/ui/kit/Utilities/StandardWindowButtons.h"
@@ -222,6 +223,37 @@ TEST_F(WindowChromeX11Test, AFloatingBarMovesByItsBackgroundAndItsControlsKeepTh
     drag(bar.pos() + QPoint(75, 30), bar.pos() + QPoint(75 - 50, 30 - 40));
     EXPECT_TRUE(processEventsUntil([&] { return bar.pos() == QPoint(150, 260); }));
     EXPECT_EQ(recordClicks + optionClicks, 2);
+}
+
+TEST_F(WindowChromeX11Test, AHeaderMovesItsWindowFromItsTitleAndEmptyPartsWhileItsItemsKeepTheirClicks)
+{
+    QWidget window;
+    window.setGeometry(300, 200, 520, 240);
+    auto* action = new QPushButton("Export");
+    action->setFixedSize(90, 28);
+    auto* header = new DSTitlebarHeader({ .title = "Demo.kestrovane",
+                                            .metrics = { .topPadding = 10, .contentHeight = 32, .horizontalPadding = 12, .contentSpacing = 8,
+                                                .titleHorizontalPadding = 110 },
+                                            .titleFont = QFont(),
+                                            .titleColor = Qt::white },
+        new NativeWindowControls, action, &window);
+    header->setGeometry(0, 0, 520, header->height());
+    WindowConfigurator::applyEditor(window, false, QPointF(300, 200));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(action, &QPushButton::clicked, [&] { ++clicks; });
+    click(action->mapToGlobal(action->rect().center()));
+    EXPECT_TRUE(processEventsUntil([&] { return clicks == 1; }));
+    EXPECT_EQ(window.pos(), QPoint(300, 200));
+
+    // On the title.
+    drag({ 300 + 260, 200 + 26 }, { 300 + 300, 200 + 66 });
+    EXPECT_TRUE(processEventsUntil([&] { return window.pos() == QPoint(340, 240); }));
+    // On the gap below the row.
+    drag(window.pos() + QPoint(200, 48), window.pos() + QPoint(170, 48));
+    EXPECT_TRUE(processEventsUntil([&] { return window.pos() == QPoint(310, 240); }));
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(WindowChromeX11Test, TheWindowButtonsCloseMinimiseAndZoomTheirWindow)
