@@ -66,15 +66,15 @@ DSTextInputField::Settings inputSettings(QString& text)
 {
     QFont font;
     font.setPixelSize(13);
-    return { .label = std::nullopt,
-        .placeholder = "Name your project",
-        .text = { [&] { return text; }, [&](const QString& value) { text = value; } },
-        .cornerRadius = 10,
-        .font = font,
-        .labelFont = DS::Typography::caption(),
-        .labelColor = Qt::gray,
-        .textColor = Qt::white,
-        .placeholderColor = QColor(120, 120, 128),
+    return { .entry = { .label = std::nullopt,
+                 .placeholder = "Name your project",
+                 .text = { [&] { return text; }, [&](const QString& value) { text = value; } },
+                 .cornerRadius = 10,
+                 .font = font,
+                 .labelFont = DS::Typography::caption(),
+                 .labelColor = Qt::gray,
+                 .textColor = Qt::white,
+                 .placeholderColor = QColor(120, 120, 128) },
         .minHeight = 22 };
 }
 
@@ -124,7 +124,7 @@ TEST_F(FormsTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty)
 
     QString other;
     auto settings = inputSettings(other);
-    settings.placeholder = std::nullopt;
+    settings.entry.placeholder = std::nullopt;
     DSTextInputField bare(settings);
     EXPECT_TRUE(bare.shownPlaceholder().isEmpty());
     // Painted, the placeholder is no widget: nothing of it takes clicks or is read out.
@@ -145,9 +145,9 @@ TEST_F(FormsTest, ACaptionSitsEightPointsAboveTheShellAndNoCaptionLeavesNoGap)
     EXPECT_GE(plain.editor()->height(), 22);
 
     auto settings = inputSettings(text);
-    settings.label = "Project name";
-    settings.labelAccessibilityIdentifier = QStringLiteral("projectNameCaption");
-    settings.accessibilityIdentifier = QStringLiteral("projectNameField");
+    settings.entry.label = "Project name";
+    settings.entry.labelAccessibilityIdentifier = QStringLiteral("projectNameCaption");
+    settings.entry.accessibilityIdentifier = QStringLiteral("projectNameField");
     settings.fieldAccessibilityLabel = "Project name field";
     DSTextInputField captioned(settings);
     captioned.resize(240, captioned.sizeHint().height());
@@ -200,16 +200,16 @@ DSTextAreaField::Settings areaSettings(QString& text, bool hideWhileFocused)
 {
     QFont font;
     font.setPixelSize(13);
-    return { .placeholder = "What happened?",
-        .text = { [&] { return text; }, [&](const QString& value) { text = value; } },
+    return { .entry = { .placeholder = "What happened?",
+                 .text = { [&] { return text; }, [&](const QString& value) { text = value; } },
+                 .font = font,
+                 .labelFont = DS::Typography::caption(),
+                 .labelColor = Qt::gray,
+                 .textColor = Qt::white,
+                 .placeholderColor = QColor(120, 120, 128),
+                 .accessibilityIdentifier = QStringLiteral("feedbackText") },
         .height = 80,
-        .font = font,
-        .labelFont = DS::Typography::caption(),
-        .labelColor = Qt::gray,
-        .textColor = Qt::white,
-        .placeholderColor = QColor(120, 120, 128),
-        .hidePlaceholderWhileFocused = hideWhileFocused,
-        .accessibilityIdentifier = QStringLiteral("feedbackText") };
+        .hidePlaceholderWhileFocused = hideWhileFocused };
 }
 
 TEST_F(FormsTest, TheTextAreaPlaceholderFollowsFocusWhenAskedAndAClickOnItReachesTheEditor)

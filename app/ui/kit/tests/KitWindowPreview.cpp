@@ -140,22 +140,23 @@ PreviewTexts& previewTexts()
     return texts;
 }
 
-DSTextInputField* inputField(const char* label, const char* placeholder, QString& text, bool secure, bool disabled, const char* identifier)
+DSTextEntry entry(const char* label, const char* placeholder, QString& text, const char* identifier)
 {
-    QFont font = DS::Typography::body();
-    return new DSTextInputField({ .label = label,
+    return { .label = label,
         .placeholder = placeholder,
         .text = { [&text] { return text; }, [&text](const QString& value) { text = value; } },
         .cornerRadius = 10,
-        .font = font,
+        .font = DS::Typography::body(),
         .labelFont = DS::Typography::caption(),
         .labelColor = DS::Colors::resolved(DS::Colors::System::secondaryLabel),
         .textColor = DS::Colors::resolved(DS::Colors::System::label),
         .placeholderColor = DS::Colors::resolved(DS::Colors::System::tertiaryLabel),
-        .minHeight = 22,
-        .isDisabled = disabled,
-        .isSecure = secure,
-        .accessibilityIdentifier = QString(identifier) });
+        .accessibilityIdentifier = QString(identifier) };
+}
+
+DSTextInputField* inputField(const char* label, const char* placeholder, QString& text, bool secure, bool disabled, const char* identifier)
+{
+    return new DSTextInputField({ .entry = entry(label, placeholder, text, identifier), .minHeight = 22, .isDisabled = disabled, .isSecure = secure });
 }
 
 QWidget* form()
@@ -169,17 +170,8 @@ QWidget* form()
     column->addWidget(inputField("Access token", "Paste a token", texts.token, true, false, "previewToken"));
     static QString locked = "Kestrovane Dev";
     column->addWidget(inputField("Channel", "", locked, false, true, "previewChannel"));
-    column->addWidget(new DSTextAreaField({ .label = "Notes",
-        .placeholder = "What should the viewer notice?",
-        .text = { [&texts] { return texts.notes; }, [&texts](const QString& value) { texts.notes = value; } },
-        .height = 72,
-        .font = DS::Typography::body(),
-        .labelFont = DS::Typography::caption(),
-        .labelColor = DS::Colors::resolved(DS::Colors::System::secondaryLabel),
-        .textColor = DS::Colors::resolved(DS::Colors::System::label),
-        .placeholderColor = DS::Colors::resolved(DS::Colors::System::tertiaryLabel),
-        .hidePlaceholderWhileFocused = true,
-        .accessibilityIdentifier = QString("previewNotes") }));
+    column->addWidget(new DSTextAreaField(
+        { .entry = entry("Notes", "What should the viewer notice?", texts.notes, "previewNotes"), .height = 72, .hidePlaceholderWhileFocused = true }));
     column->addWidget(new DSSettingRow("Show clicks", 0, 36, new QCheckBox));
     auto* badges = new QHBoxLayout;
     badges->setSpacing(8);

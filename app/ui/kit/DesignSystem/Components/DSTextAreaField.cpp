@@ -1,13 +1,8 @@
 #include "app/ui/kit/DesignSystem/Components/DSTextAreaField.h"
 
-#include "app/ui/kit/DesignSystem/Components/DSFormFieldLabel.h"
-#include "app/ui/kit/DesignSystem/Components/DSText.h"
-#include "app/ui/kit/DesignSystem/Components/DSTextFieldShell.h"
-#include "platform/text/Localizer.h"
-
+#include <QEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 namespace kestrovane {
 
@@ -34,8 +29,8 @@ protected:
         if (placeholder.isEmpty())
             return;
         QPainter painter(viewport());
-        painter.setFont(m_field.m_settings.font);
-        painter.setPen(m_field.m_settings.placeholderColor);
+        painter.setFont(m_field.m_settings.entry.font);
+        painter.setPen(m_field.m_settings.entry.placeholderColor);
         // In the viewport, which starts below the margin above it.
         const QRect area = viewport()->rect().adjusted(placeholderOffset.x(), placeholderOffset.x(), -placeholderOffset.x(), 0);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, placeholder);
@@ -48,33 +43,22 @@ private:
 DSTextAreaField::DSTextAreaField(Settings settings, QWidget* parent)
     : QWidget(parent)
     , m_settings(std::move(settings))
-    , m_placeholder(m_settings.placeholder ? QString::fromStdString(Localizer::shared().localizedString(*m_settings.placeholder)) : QString())
+    , m_placeholder(m_settings.entry.localizedPlaceholder())
 {
     m_editor = new Editor(*this);
-    m_editor->setFont(m_settings.font);
-    QPalette palette = m_editor->palette();
-    for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
-        palette.setColor(group, QPalette::Text, m_settings.textColor);
-        palette.setColor(group, QPalette::Base, Qt::transparent);
-    }
-    m_editor->setPalette(palette);
     m_editor->setFixedHeight(m_settings.height);
-    m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
-    setOptionalAccessibilityIdentifier(*m_editor, m_settings.accessibilityIdentifier);
     // The field follows the editor's focus through a filter, which goes quiet as the field is taken
     // apart: a focus change while its children go never reaches a field that is half gone.
     m_editor->installEventFilter(this);
     reloadText();
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_isLoading)
-            m_settings.text.write(m_editor->toPlainText());
+            m_settings.entry.text.write(m_editor->toPlainText());
         m_editor->viewport()->update();
     });
-
-    m_shell = new DSTextFieldShell(m_settings.cornerRadius, QMargins(shellPadding, shellPadding, shellPadding, shellPadding), m_editor);
-    auto* labelled = new DSFormFieldLabel(m_settings.label, m_settings.labelFont, m_settings.labelColor, m_settings.labelAccessibilityIdentifier, m_shell);
-    m_caption = labelled->caption();
-    DS::column(0, this)->addWidget(labelled);
+    const auto framed = m_settings.entry.frame(*this, *m_editor);
+    m_shell = framed.shell;
+    m_caption = framed.caption;
 }
 
 QPlainTextEdit* DSTextAreaField::editor() const
@@ -92,7 +76,7 @@ QString DSTextAreaField::shownPlaceholder() const
 void DSTextAreaField::reloadText()
 {
     m_isLoading = true;
-    m_editor->setPlainText(m_settings.text.value());
+    m_editor->setPlainText(m_settings.entry.text.value());
     m_isLoading = false;
 }
 

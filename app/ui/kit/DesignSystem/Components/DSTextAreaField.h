@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/ui/kit/DesignSystem/Components/DSTextBinding.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextEntry.h"
 
-#include <QColor>
-#include <QFont>
 #include <QWidget>
 
 #include <optional>
@@ -24,23 +22,11 @@ class DSTextFieldShell;
 class DSTextAreaField final : public QWidget {
 public:
     struct Settings {
-        // Localizable keys.
-        std::optional<std::string> label;
-        std::optional<std::string> placeholder;
-        DSTextBinding text;
-        qreal cornerRadius = 10;
+        DSTextEntry entry;
         int height = 96;
-        QFont font;
-        QFont labelFont;
-        QColor labelColor;
-        QColor textColor;
-        QColor placeholderColor;
         bool hidePlaceholderWhileFocused = false;
-        std::optional<QString> labelAccessibilityIdentifier;
-        std::optional<QString> accessibilityIdentifier;
     };
 
-    static constexpr int shellPadding = 10;
     // Where the placeholder sits in the editor.
     static constexpr QPoint placeholderOffset { 4, 8 };
 

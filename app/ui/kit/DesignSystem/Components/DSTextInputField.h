@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/ui/kit/DesignSystem/Components/DSTextBinding.h"
+#include "app/ui/kit/DesignSystem/Components/DSTextEntry.h"
 
-#include <QColor>
-#include <QFont>
 #include <QWidget>
 
 #include <optional>
@@ -24,27 +22,14 @@ class DSTextFieldShell;
 class DSTextInputField final : public QWidget {
 public:
     struct Settings {
-        // Localizable keys.
-        std::optional<std::string> label;
-        std::optional<std::string> placeholder;
-        DSTextBinding text;
-        qreal cornerRadius = 10;
-        QFont font;
-        QFont labelFont;
-        QColor labelColor;
-        QColor textColor;
-        QColor placeholderColor;
+        DSTextEntry entry;
         // Of the editable line.
         int minHeight = 0;
         bool isDisabled = false;
         bool isSecure = false;
-        // The editable line's accessible name, a localizable key; its identifier; the caption's.
+        // The editable line's accessible name, a localizable key.
         std::optional<std::string> fieldAccessibilityLabel;
-        std::optional<QString> labelAccessibilityIdentifier;
-        std::optional<QString> accessibilityIdentifier;
     };
-
-    static constexpr int shellPadding = 10;
 
     explicit DSTextInputField(Settings, QWidget* parent = nullptr);
 
