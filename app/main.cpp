@@ -5,6 +5,7 @@
 #include "app/shell/KestrovaneApp.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/OpenFileLimit.h"
+#include "app/shell/QtPlatformChoice.h"
 #include "platform/exec/MainExecutor.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     // called; the recorder and automation know our windows by it.
     const auto applicationID = kestrovane::KestrovaneWindowID::applicationID;
     qputenv("RESOURCE_NAME", QByteArray(applicationID.data(), static_cast<qsizetype>(applicationID.size())));
+    kestrovane::QtPlatformChoice::preferX11();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrovane");
     QApplication::setOrganizationName("Kestrovane");

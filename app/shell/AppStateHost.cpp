@@ -22,6 +22,7 @@
 #include "app/shell/X11HotkeyManager.h"
 #include "app/state/AppWindow.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
@@ -123,8 +124,9 @@ AppState::Environment AppStateHost::environment(Services& services)
     };
     hooks.setStandardButtonsHidden = [](const std::shared_ptr<AppWindow>& window, bool hidden) {
         if (QWidget* widget = window ? QtWindowSystem::widget(*window) : nullptr)
-            ContentWindowConfigurator::setStandardButtonsHidden(*widget, hidden);
+            WindowConfigurator::setStandardButtonsHidden(*widget, hidden);
     };
+    hooks.isUITesting = WindowConfigurator::isUITesting;
     hooks.warmUpEditorMasterAssets = CursorRenderer::warmUpEditorMasterAssets;
     auto screenshotHistory = services.screenshotHistory ? std::move(services.screenshotHistory) : makeScreenshotHistory(services);
     AppState::Environment environment { services.mainExecutor, services.workers, services.clock, services.lease, m_alerts, m_editorWindows,

@@ -2,11 +2,11 @@
 
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
-#include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
-#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
+#include "app/ui/kit/Utilities/WindowDragGesture.h"
 #include "platform/text/Localizer.h"
 
 #include <QHBoxLayout>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kestrovane {
@@ -119,6 +118,8 @@ AutomationSessionConsentView::AutomationSessionConsentView(const Prompt& prompt,
     layout->addWidget(permissionCard());
     layout->addWidget(actions(prompt));
 
+    // The panel moves by its background as well as by its top strip.
+    WindowDragGesture::attach(*this);
     m_titlebar = new TitlebarWindowDragView(this);
     m_titlebar->setGeometry(0, 0, width, titlebarHeight);
     m_titlebar->raise();
@@ -210,22 +211,19 @@ QWidget* AutomationSessionConsentView::actions(const Prompt& prompt)
     auto* layout = row(10, widget);
     layout->addStretch(1);
 
-    auto* deny = new QPushButton(text(prompt.denyButtonTitle(m_localizer)));
+    // Return belongs to the panel, which denies: the buttons take Space only.
+    auto* deny = new DSButton(DSTextButtonStyle::regular(), text(prompt.denyButtonTitle(m_localizer)));
     deny->setObjectName("automationConsent_deny");
     deny->setAccessibleDescription(text(m_localizer.localizedString("Return or Escape denies the request.")));
-    (new DSTextButtonStyle({ .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 }))->apply(*deny);
-    connect(deny, &QPushButton::clicked, this, [this] { m_onResponse(Prompt::denyResponse); });
+    connect(deny, &QAbstractButton::clicked, this, [this] { m_onResponse(Prompt::denyResponse); });
 
-    auto* allow = new QPushButton(text(prompt.allowButtonTitle(m_localizer)));
+    auto* allow = new DSButton(DSProminentButtonStyle { .minHeight = 36, .cornerRadius = 12 }, text(prompt.allowButtonTitle(m_localizer)));
     allow->setObjectName("automationConsent_allow");
-    (new DSProminentButtonStyle(36, 12))->apply(*allow);
-    connect(allow, &QPushButton::clicked, this, [this] { m_onResponse(Prompt::allowResponse); });
+    connect(allow, &QAbstractButton::clicked, this, [this] { m_onResponse(Prompt::allowResponse); });
 
     for (auto* button : { deny, allow }) {
         button->setFixedWidth(164);
         button->setFont(DS::Typography::controlLabel());
-        // Return belongs to the panel, which denies: a focused allow button must not take it.
-        button->setAutoDefault(false);
         layout->addWidget(button);
     }
     deny->setFocus();
@@ -245,16 +243,6 @@ void AutomationSessionConsentView::keyPressEvent(QKeyEvent* event)
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void AutomationSessionConsentView::mousePressEvent(QMouseEvent* event)
-{
-    // The panel moves by its background as well as by its top strip.
-    if (event->button() == Qt::LeftButton && TitlebarWindowDragView::startWindowDrag(*this)) {
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 void AutomationSessionConsentView::resizeEvent(QResizeEvent* event)

@@ -25,7 +25,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:

@@ -3,7 +3,7 @@
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/shell/RecoveryNoticeCard.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
-#include "app/ui/kit/DesignSystem/Components/DSIconButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
 #include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -180,20 +179,18 @@ QWidget* RecoveryFilesView::introduction()
     layout->addSpacing(8);
 
     const auto refreshTitle = QString::fromStdString(m_localizer.localizedString("Refresh"));
-    m_refresh = new QPushButton;
+    m_refresh = new DSButton(DSIconButtonStyle {});
     m_refresh->setObjectName("recovery_files_refresh");
     m_refresh->setToolTip(refreshTitle);
     m_refresh->setAccessibleName(refreshTitle);
     m_refreshIcon = QIcon(DS::Icon::symbol("arrow.clockwise", DS::Icon::control(), colour(System::secondaryLabel), devicePixelRatioF()));
     m_refresh->setIcon(m_refreshIcon);
     m_refresh->setIconSize(QSize(14, 14));
-    (new DSIconButtonStyle(8, 28, false, DS::Tone::neutral))->apply(*m_refresh);
-    m_refresh->setAutoDefault(false);
     auto* progressLayout = DS::row(0, m_refresh);
     m_refreshProgress = new DSSpinner(14, colour(System::secondaryLabel));
     m_refreshProgress->setObjectName("progress");
     progressLayout->addWidget(m_refreshProgress, 0, Qt::AlignCenter);
-    connect(m_refresh, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { refresh(); });
     layout->addWidget(m_refresh, 0, Qt::AlignTop);
     return header;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
+class QAbstractButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -85,7 +85,7 @@ private:
     // What the list was last built from: the notices and whether the empty state showed.
     std::optional<std::pair<std::vector<DurableRecoveryNotice>, bool>> m_builtFrom;
 
-    QPushButton* m_refresh = nullptr;
+    QAbstractButton* m_refresh = nullptr;
     QIcon m_refreshIcon;
     DSSpinner* m_refreshProgress = nullptr;
     QWidget* m_failure = nullptr;

@@ -5,7 +5,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
-#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
@@ -14,7 +14,6 @@
 #include <QBoxLayout>
 #include <QFile>
 #include <QLabel>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -51,28 +50,27 @@ std::string folderName(const DurableRecoveryNotice::Artifact& artifact)
     return lastComponent((url.has_filename() ? url : url.parent_path()).parent_path());
 }
 
-// The label of "Mark as Reviewed": a spinner while its notice is being acknowledged, then the title.
-// The button's own text stays its title, for assistive technology, and the style leaves it undrawn.
-class ReviewButton final : public QPushButton {
-public:
-    ReviewButton(const QString& title, QWidget** progress)
-        : QPushButton(title)
-    {
-        auto* layout = DS::row(8, this);
-        layout->setContentsMargins(12, 9, 12, 9);
-        layout->addStretch(1);
-        auto* spinner = new DSSpinner(12, colour(System::label));
-        spinner->setObjectName("progress");
-        layout->addWidget(spinner, 0, Qt::AlignVCenter);
-        auto* text = DS::textLabel(title, DS::Typography::controlValue(), colour(System::label), false);
-        text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(text, 0, Qt::AlignVCenter);
-        layout->addStretch(1);
-        *progress = spinner;
-    }
+// The notice card's buttons: compact text buttons.
+DSTextButtonStyle cardButtonStyle()
+{
+    return { .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 28 };
+}
 
-    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(layout()->sizeHint()); }
-};
+// "Mark as Reviewed": a spinner while its notice is being acknowledged, then the title. The button's
+// own text stays its title, for assistive technology, and the button draws its content instead.
+DSButton* reviewButton(const QString& title, QWidget** progress)
+{
+    auto* button = new DSButton(cardButtonStyle(), title);
+    auto* content = new QWidget;
+    auto* layout = DS::row(8, content);
+    auto* spinner = new DSSpinner(12, colour(System::label));
+    spinner->setObjectName("progress");
+    layout->addWidget(spinner, 0, Qt::AlignVCenter);
+    layout->addWidget(DS::textLabel(title, DS::Typography::controlValue(), colour(System::label), false), 0, Qt::AlignVCenter);
+    button->setContent(content);
+    *progress = spinner;
+    return button;
+}
 
 }
 
@@ -156,7 +154,7 @@ QWidget* RecoveryNoticeCard::missingFilesState(const Localizer& localizer)
     layout->addSpacing(8);
     if (const auto target = missingFilesTarget(m_notice)) {
         auto* reveal = button(localized(localizer, "Show in the file manager"), "recovery_reveal_missing_" + m_notice.id);
-        connect(reveal, &QPushButton::clicked, this, [this, target = *target] {
+        connect(reveal, &QAbstractButton::clicked, this, [this, target = *target] {
             if (m_actions.onReveal)
                 m_actions.onReveal(target);
         });
@@ -204,13 +202,13 @@ QWidget* RecoveryNoticeCard::artifactRow(const Artifact& artifact, const Localiz
 
     auto* open = button(localized(localizer, "Open"), "recovery_open_" + m_notice.id + "_" + name);
     open->setEnabled(artifact.availability == Availability::available);
-    connect(open, &QPushButton::clicked, this, [this, artifact] {
+    connect(open, &QAbstractButton::clicked, this, [this, artifact] {
         if (m_actions.onOpen)
             m_actions.onOpen(artifact);
     });
     layout->addWidget(open, 0, Qt::AlignVCenter);
     auto* reveal = button(localized(localizer, "Show in the file manager"), "recovery_reveal_" + m_notice.id + "_" + name);
-    connect(reveal, &QPushButton::clicked, this, [this, artifact] {
+    connect(reveal, &QAbstractButton::clicked, this, [this, artifact] {
         if (m_actions.onReveal)
             m_actions.onReveal(artifact);
     });
@@ -232,12 +230,10 @@ QWidget* RecoveryNoticeCard::actionRow(const Localizer& localizer)
     } else {
         layout->addStretch(1);
     }
-    m_review = new ReviewButton(localized(localizer, "Mark as Reviewed"), &m_reviewProgress);
+    m_review = reviewButton(localized(localizer, "Mark as Reviewed"), &m_reviewProgress);
     m_review->setObjectName(QString::fromStdString("recovery_review_" + m_notice.id));
-    (new DSTextButtonStyle({ .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 28 }))->apply(*m_review);
     m_review->setFont(DS::Typography::controlValue());
-    m_review->setAutoDefault(false);
-    connect(m_review, &QPushButton::clicked, this, [this] {
+    connect(m_review, &QAbstractButton::clicked, this, [this] {
         if (m_actions.onReview)
             m_actions.onReview();
     });
@@ -245,13 +241,11 @@ QWidget* RecoveryNoticeCard::actionRow(const Localizer& localizer)
     return row;
 }
 
-QPushButton* RecoveryNoticeCard::button(const QString& title, const std::string& objectName)
+QAbstractButton* RecoveryNoticeCard::button(const QString& title, const std::string& objectName)
 {
-    auto* button = new QPushButton(title);
+    auto* button = new DSButton(cardButtonStyle(), title);
     button->setObjectName(QString::fromStdString(objectName));
-    (new DSTextButtonStyle({ .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 28 }))->apply(*button);
     button->setFont(DS::Typography::controlValue());
-    button->setAutoDefault(false);
     return button;
 }
 

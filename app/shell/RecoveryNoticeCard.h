@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class QPushButton;
+class QAbstractButton;
 
 namespace kestrovane {
 
@@ -60,11 +60,11 @@ private:
     QWidget* missingFilesState(const Localizer&);
     QWidget* artifactRow(const Artifact&, const Localizer&);
     QWidget* actionRow(const Localizer&);
-    QPushButton* button(const QString& title, const std::string& objectName);
+    QAbstractButton* button(const QString& title, const std::string& objectName);
 
     DurableRecoveryNotice m_notice;
     Actions m_actions;
-    QPushButton* m_review = nullptr;
+    QAbstractButton* m_review = nullptr;
     QWidget* m_reviewProgress = nullptr;
 };
 

@@ -1,9 +1,9 @@
 #include "app/shell/X11WindowStack.h"
 
+#include "app/ui/kit/Utilities/X11WindowHints.h"
 #include "platform/capture/X11ErrorTrap.h"
-#include "platform/capture/X11WindowProperty.h"
 
-#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -14,12 +14,8 @@ namespace kestrovane {
 
 namespace {
 
-// The actions of a _NET_WM_STATE request and the source of a request made by an application.
-constexpr long removeState = 0;
-constexpr long addState = 1;
+// The source of a request made by an application.
 constexpr long fromApplication = 1;
-// The desktop number that stands for every desktop.
-constexpr unsigned long allDesktops = 0xFFFFFFFF;
 
 }
 
@@ -27,12 +23,9 @@ struct X11WindowStack::Connection {
     ::Display* display;
     // A window may go away between two requests; its errors must not end the process.
     X11ErrorTrap trap;
-    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-    Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
     Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
-    Atom currentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+    // The window-manager hints go over the same connection, so they keep their order with the rest.
+    X11WindowHints hints { XGetXCBConnection(display), DefaultScreen(display) };
 
     explicit Connection(::Display* opened)
         : display(opened)
@@ -128,59 +121,14 @@ void X11WindowStack::setLevel(WindowID window, int level)
 
 void X11WindowStack::setStaysOnTop(WindowID window, bool staysOnTop)
 {
-    setWindowState(window, m_connection->above, staysOnTop);
+    m_connection->hints.setStaysOnTop(static_cast<X11WindowHints::WindowID>(window), staysOnTop);
 }
 
 void X11WindowStack::setSticky(WindowID window, bool sticky)
 {
     if (!isAvailable())
         return;
-    setWindowState(window, m_connection->sticky, sticky);
-    setDesktop(window, sticky);
-}
-
-// Window managers keep a window on every desktop by its desktop number as well as by the sticky state;
-// some heed only one of the two. Taken off every desktop, a window goes to the current one.
-void X11WindowStack::setDesktop(WindowID window, bool allOfThem)
-{
-    auto& connection = *m_connection;
-    const auto attributes = connection.attributes(window);
-    if (!attributes)
-        return;
-    const auto current = X11WindowProperty::read(connection.display, connection.root(), connection.currentDesktop, XA_CARDINAL, 1).longs();
-    const unsigned long desktop = allOfThem ? allDesktops : (current.empty() ? 0 : current.front());
-    if (attributes->map_state != IsUnmapped) {
-        connection.sendToWindowManager(window, connection.desktop, static_cast<long>(desktop), fromApplication, 0);
-    } else if (allOfThem) {
-        const long value = static_cast<long>(desktop);
-        XChangeProperty(connection.display, static_cast<Window>(window), connection.desktop, XA_CARDINAL, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(&value), 1);
-    } else {
-        XDeleteProperty(connection.display, static_cast<Window>(window), connection.desktop);
-    }
-    connection.trap.takeError();
-}
-
-void X11WindowStack::setWindowState(WindowID window, unsigned long stateAtom, bool on)
-{
-    auto& connection = *m_connection;
-    const auto attributes = connection.attributes(window);
-    if (!attributes)
-        return;
-    const auto atom = static_cast<Atom>(stateAtom);
-    if (attributes->map_state != IsUnmapped) {
-        connection.sendToWindowManager(window, connection.state, on ? addState : removeState, static_cast<long>(atom), 0);
-        return;
-    }
-    // An unmapped window carries its state in the property, which the window manager reads when it
-    // maps the window.
-    auto states = X11WindowProperty::read(connection.display, static_cast<Window>(window), connection.state, XA_ATOM).longs();
-    std::erase(states, static_cast<long>(atom));
-    if (on)
-        states.push_back(static_cast<long>(atom));
-    XChangeProperty(connection.display, static_cast<Window>(window), connection.state, XA_ATOM, 32, PropModeReplace,
-        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
-    connection.trap.takeError();
+    m_connection->hints.setOnAllDesktops(static_cast<X11WindowHints::WindowID>(window), sticky);
 }
 
 void X11WindowStack::raiseLevelsAbove(int level)

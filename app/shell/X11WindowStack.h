@@ -53,10 +53,6 @@ private:
     };
 
     void setStaysOnTop(WindowID, bool);
-    void setDesktop(WindowID, bool allOfThem);
-    // Adds or removes one _NET_WM_STATE atom: through the window manager for a mapped window, in the
-    // property for an unmapped one.
-    void setWindowState(WindowID, unsigned long stateAtom, bool);
     // Raises our windows above the level, lowest level first, each level in the order windows were last
     // put on it or brought forward.
     void raiseLevelsAbove(int level);

@@ -3,6 +3,7 @@
 #include "app/state/AppNotificationName.h"
 #include "app/state/AppWindow.h"
 #include "app/state/FloatingWindowReposition.h"
+#include "app/state/HomeToolbarDisplayResolver.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/WindowSystem.h"
 #include "platform/log/Log.h"
@@ -30,10 +31,7 @@ std::optional<DisplayScreen> AppState::fallbackScreen(const std::shared_ptr<AppW
     const auto& windows = m_environment.windowSystem;
     if (!windows)
         return std::nullopt;
-    if (auto main = windows->mainScreen())
-        return main;
-    const auto screens = windows->screens();
-    return screens.empty() ? std::nullopt : std::optional(screens.front());
+    return HomeToolbarDisplayResolver::fallbackScreen(windows->mainScreen(), windows->screens());
 }
 
 RecordingOverlayPlacement AppState::primeRecordingOverlayPlacement(std::uint32_t displayID, const std::shared_ptr<AppWindow>& fallbackWindow)

@@ -36,7 +36,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "app/shell/tests/X11TestClient.h"
+#include "tests/support/X11TestClient.h"
+#include "app/ui/kit/DesignSystem/Components/NativeWindowControls.h"
+#include "app/ui/kit/Utilities/StandardWindowButtons.h"
 
 namespace kestrovane::appStateHostTests {
 namespace {
@@ -337,24 +339,25 @@ TEST_F(AppStateHostTest, AHiddenToolbarIsSetUpFramelessOnTopAndOnEveryWorkspace)
     const Atom above = client.atom("_NET_WM_STATE_ABOVE");
     const Atom sticky = client.atom("_NET_WM_STATE_STICKY");
     // _MOTIF_WM_HINTS: which of the next fields are given, the functions, the decorations, ...
-    constexpr unsigned long functionsGiven = 1ul << 0;
     constexpr unsigned long decorationsGiven = 1ul << 1;
-    constexpr unsigned long buttonFunctions = (1ul << 3) | (1ul << 4) | (1ul << 5);
     struct Case {
         const char* name;
         ContentWindowSettings settings;
-        bool frameless;
         bool onTopAndEverywhere;
     };
+    // Titled or not, our windows are frameless: a titled one draws its own header.
     const Case cases[] = {
-        { "the home toolbar", ContentWindowSettings::forWindow(true, false), true, true },
-        { "under UI testing, another main window", ContentWindowSettings::forWindow(false, true), false, false },
-        { "another main window", ContentWindowSettings::forWindow(false, false), false, true },
+        { "the home toolbar", ContentWindowSettings::forWindow(true, false), true },
+        { "under UI testing, another main window", ContentWindowSettings::forWindow(false, true), false },
+        { "another main window", ContentWindowSettings::forWindow(false, false), true },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         state.hooks().applyContentWindowSettings(window, testCase.settings);
-        EXPECT_EQ(bool(toolbar.windowFlags() & Qt::FramelessWindowHint), testCase.frameless);
+        EXPECT_TRUE(toolbar.windowFlags() & Qt::FramelessWindowHint);
+        // A floating panel that does not take the keyboard when it shows.
+        EXPECT_EQ(toolbar.windowType(), Qt::Tool);
+        EXPECT_TRUE(toolbar.testAttribute(Qt::WA_ShowWithoutActivating));
         EXPECT_EQ(bool(toolbar.windowFlags() & Qt::WindowStaysOnTopHint), testCase.onTopAndEverywhere);
         const auto number = AppStateHost::windowNumber(*window);
         ASSERT_TRUE(number);
@@ -374,15 +377,8 @@ TEST_F(AppStateHostTest, AHiddenToolbarIsSetUpFramelessOnTopAndOnEveryWorkspace)
 
         const auto hints = client.property32(static_cast<Window>(*number), "_MOTIF_WM_HINTS");
         ASSERT_GE(hints.size(), 3u);
-        if (testCase.frameless) {
-            EXPECT_TRUE(hints[0] & decorationsGiven);
-            EXPECT_EQ(hints[2], 0u);
-        } else {
-            // Titled: the window manager's own decorations, and none of what its buttons do.
-            EXPECT_FALSE(hints[0] & decorationsGiven);
-            EXPECT_TRUE(hints[0] & functionsGiven);
-            EXPECT_EQ(hints[1] & buttonFunctions, 0u);
-        }
+        EXPECT_TRUE(hints[0] & decorationsGiven);
+        EXPECT_EQ(hints[2], 0u);
     }
 }
 
@@ -439,20 +435,22 @@ TEST_F(AppStateHostTest, TheStandardButtonsOfATitledWindowAreHiddenAndShownAgain
     auto& state = *host.state();
     QWidget window;
     window.setObjectName("titled");
+    // Its header holds the place of its buttons.
+    new NativeWindowControls(nullptr, std::nullopt, &window);
     window.show();
     const auto appWindow = host.windowSystem()->window(window);
-    test::X11TestClient client;
-    // The minimize, maximize and close functions of _MOTIF_WM_HINTS.
-    constexpr unsigned long buttonFunctions = (1ul << 3) | (1ul << 4) | (1ul << 5);
+    const auto* buttons = StandardWindowButtons::find(window);
+    ASSERT_TRUE(buttons);
     for (const bool hidden : { true, false, true }) {
         SCOPED_TRACE(hidden ? "hidden" : "shown");
         state.hooks().setStandardButtonsHidden(appWindow, hidden);
         EXPECT_TRUE(window.isVisible());
-        const auto number = AppStateHost::windowNumber(*appWindow);
-        ASSERT_TRUE(number);
-        const auto hints = client.property32(static_cast<Window>(*number), "_MOTIF_WM_HINTS");
-        ASSERT_GE(hints.size(), 3u);
-        EXPECT_EQ((hints[1] & buttonFunctions) == 0, hidden);
+        for (const auto kind : StandardWindowButtons::kinds) {
+            const auto* button = buttons->button(kind);
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->isVisible(), !hidden);
+            EXPECT_EQ(button->isEnabled(), !hidden);
+        }
     }
 }
 }

@@ -2,6 +2,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateMessageBus.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QCoreApplication>
@@ -64,13 +65,13 @@ void requestClose(::Display* display, Window window)
 }
 
 // The application on the private X server, with every folder of its own below `folder` and no
-// session bus.
+// session bus. No plugin is named: with an X display and no QT_QPA_PLATFORM it chooses X11 itself.
 test::ReportingChild launchApplication(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder / "run");
     std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
     return test::spawnReportingOnDescriptorThree({ KV_APPLICATION },
-        { "QT_QPA_PLATFORM=xcb", "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
+        { "HOME=" + (folder / "home").string(), "XDG_DATA_HOME=" + (folder / "data").string(),
             "XDG_CONFIG_HOME=" + (folder / "config").string(), "XDG_CACHE_HOME=" + (folder / "cache").string(),
             "XDG_RUNTIME_DIR=" + (folder / "run").string(), "TMPDIR=" + (folder / "tmp").string(),
             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string() },
@@ -79,12 +80,14 @@ test::ReportingChild launchApplication(const std::filesystem::path& folder)
 
 // The application itself, on a private X server, with its folders in a private one: its launch stages
 // make its state with the hot keys grabbed before its window shows, and closing that window leaves it
-// running, as a menu-bar application stays.
+// running, as a menu-bar application stays. No plugin is named: with an X display it chooses X11.
 TEST(ApplicationLaunch, TheApplicationHoldsItsHotKeysWhileItRunsAndOutlivesItsLastWindow)
 {
     test::PrivateXServer server;
     if (!server.started())
         GTEST_SKIP() << server.failure();
+    test::ScopedEnvironment noPlugin;
+    noPlugin.unset("QT_QPA_PLATFORM");
     test::TemporaryDirectory folder { test::privateFixtureBase() };
     const auto child = launchApplication(folder.path());
     ASSERT_GT(child.pid, 0);
@@ -242,6 +245,8 @@ TEST(ApplicationLaunch, SIGTERMEndsTheApplicationWhateverItsAutomationPeersDo)
     test::TemporaryDirectory folder { test::shortPrivateFixtureBase() };
     // Automation turns on at launch from the standard defaults.
     folder.write("config/Kestrovane/standard.json", R"({"formatVersion":1,"values":{"automation.serverEnabled":{"bool":true}}})");
+    test::ScopedEnvironment noPlugin;
+    noPlugin.unset("QT_QPA_PLATFORM");
     const auto child = launchApplication(folder.path());
     ASSERT_GT(child.pid, 0);
     const auto endpoint = socketBelow(folder / "data", std::chrono::steady_clock::now() + std::chrono::seconds(60));

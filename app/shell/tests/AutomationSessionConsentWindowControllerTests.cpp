@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <filesystem>
 
 // After gtest: Xlib's macros would break its headers.
-#include "app/shell/tests/X11TestClient.h"
+#include "tests/support/X11TestClient.h"
 
 namespace kestrovane::automationSessionConsentWindowControllerTests {
 namespace {
@@ -63,7 +63,7 @@ struct AutomationSessionConsentPanelTest : ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    static QPushButton* button(QWidget* window, const char* name) { return window->findChild<QPushButton*>(name); }
+    static QAbstractButton* button(QWidget* window, const char* name) { return window->findChild<QAbstractButton*>(name); }
 };
 
 TEST_F(AutomationSessionConsentPanelTest, DenyingAnswersOnceWhateverFollows)
@@ -108,7 +108,7 @@ TEST_F(AutomationSessionConsentPanelTest, FinishClosesThePanelAndSilencesIt)
 {
     auto* window = present();
     ASSERT_NE(window, nullptr);
-    QPointer<QPushButton> deny = button(window, "automationConsent_deny");
+    QPointer<QAbstractButton> deny = button(window, "automationConsent_deny");
     // A time-out: the prompter finishes a panel nobody answered.
     presentation->finish(true);
     EXPECT_FALSE(window->isVisible());
@@ -228,7 +228,7 @@ TEST_F(AutomationSessionConsentPanelTest, ThePrompterAsksThroughThePanel)
     EXPECT_EQ(prompter.requestConsent(session, gate), AutomationAgentSessionConsentResult::required);
     window = panel();
     ASSERT_NE(window, nullptr);
-    QTest::mouseClick(window->findChild<QPushButton*>("automationConsent_allow"), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QAbstractButton*>("automationConsent_allow"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(panel(), nullptr);
     EXPECT_EQ(prompter.requestConsent(session, gate), AutomationAgentSessionConsentResult::allowed);
@@ -276,7 +276,7 @@ TEST_F(AutomationSessionConsentX11Test, ThePanelIsAboveOtherWindowsOnEveryDeskto
     EXPECT_EQ(picture.width(), 480 * picture.devicePixelRatio());
     EXPECT_TRUE(picture.save(QString::fromStdString((folder / "automationConsent.png").string())));
 
-    QTest::mouseClick(window->findChild<QPushButton*>("automationConsent_allow"), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QAbstractButton*>("automationConsent_allow"), Qt::LeftButton);
     EXPECT_EQ(answers, std::vector<int> { 1001 });
     presentation.finish(false);
     EXPECT_FALSE(window->isVisible());

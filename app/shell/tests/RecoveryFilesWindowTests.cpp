@@ -12,7 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -117,7 +117,7 @@ struct RecoveryFilesWindowTest : ::testing::Test {
         auto* found = dynamic_cast<T*>(window()->findChild<QWidget*>(QString::fromStdString(objectName)));
         return found && found->isVisibleTo(window()) ? found : nullptr;
     }
-    QPushButton* button(const std::string& objectName) const { return find<QPushButton>(objectName); }
+    QAbstractButton* button(const std::string& objectName) const { return find<QAbstractButton>(objectName); }
     std::optional<QString> failure() const
     {
         auto* strip = find<DSInlineMessage>("recovery_files_error");
@@ -288,7 +288,7 @@ TEST_F(RecoveryFilesWindowTest, OneAcknowledgementRunsAtATime)
         EXPECT_FALSE(review->isEnabled());
         EXPECT_EQ(review->findChild<QWidget*>("progress")->isVisible(), id == ids[0]);
     }
-    auto* open = window()->findChildren<QPushButton*>(QRegularExpression("^recovery_open_" + QString::fromStdString(ids[1]))).value(0);
+    auto* open = window()->findChildren<QAbstractButton*>(QRegularExpression("^recovery_open_" + QString::fromStdString(ids[1]))).value(0);
     ASSERT_TRUE(open);
     EXPECT_TRUE(open->isEnabled());
     QTest::mouseClick(button("recovery_review_" + ids[1]), Qt::LeftButton);
@@ -343,7 +343,7 @@ TEST_F(RecoveryFilesWindowTest, FilesThatAreGoneAreNeverOpenedOnlyTheirFolder)
     controller->show(store);
     settle();
     const auto id = record.id.string();
-    EXPECT_TRUE(window()->findChildren<QPushButton*>(QRegularExpression("^recovery_open_")).isEmpty());
+    EXPECT_TRUE(window()->findChildren<QAbstractButton*>(QRegularExpression("^recovery_open_")).isEmpty());
     auto* reveal = button("recovery_reveal_missing_" + id);
     ASSERT_TRUE(reveal);
     QTest::mouseClick(reveal, Qt::LeftButton);

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ struct RecoveryNoticeCardTest : ::testing::Test {
         return *card;
     }
 
-    QPushButton* button(const std::string& objectName) const { return card->findChild<QPushButton*>(QString::fromStdString(objectName)); }
+    QAbstractButton* button(const std::string& objectName) const { return card->findChild<QAbstractButton*>(QString::fromStdString(objectName)); }
     // Kit widgets carry no meta-object of their own: found by name, then by their C++ type.
     template<typename T>
     static T* named(const QWidget* parent, const char* objectName)

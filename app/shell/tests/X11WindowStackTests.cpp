@@ -10,7 +10,7 @@
 #include <vector>
 
 // After gtest: Xlib's macros would break its headers.
-#include "app/shell/tests/X11TestClient.h"
+#include "tests/support/X11TestClient.h"
 
 namespace kestrovane::x11WindowStackTests {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/state/AppNotificationName.h"
 #include "app/state/ContentWindowSettings.h"
+#include "app/state/HomeToolbarDisplayResolver.h"
 #include "app/state/HomeToolbarPlacement.h"
 #include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
@@ -11,7 +12,9 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <regex>
+#include <vector>
 
 using namespace kestrovane;
 
@@ -69,6 +72,34 @@ TEST(HomeToolbarPlacementGeometry, AHiddenToolbarIsCentredAboveTheBottomAndKeptI
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(HomeToolbarPlacement::toolbarFrame(testCase.screen, testCase.width, testCase.height), testCase.expected);
+    }
+}
+
+TEST(HomeToolbarDisplayResolverChoice, TheWindowsScreenThenThePointersThenTheFallback)
+{
+    const DisplayScreen window { 1, { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } };
+    const DisplayScreen pointer { 2, { 1440, 0, 1920, 1080 }, { 1440, 0, 1920, 1080 } };
+    const DisplayScreen main { 3, { 0, 900, 800, 600 }, { 0, 900, 800, 600 } };
+    using Screen = std::optional<DisplayScreen>;
+    struct Case {
+        const char* name;
+        Screen window;
+        Screen pointer;
+        Screen main;
+        std::vector<DisplayScreen> screens;
+        Screen expected;
+    };
+    const Case cases[] = {
+        { "the window's own", window, pointer, main, { pointer, main }, window },
+        { "the window on none: the pointer's", std::nullopt, pointer, main, { pointer, main }, pointer },
+        { "neither: the main screen", std::nullopt, std::nullopt, main, { pointer, main }, main },
+        { "no main screen: the first", std::nullopt, std::nullopt, std::nullopt, { pointer, main }, pointer },
+        { "no screens at all", std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto fallback = HomeToolbarDisplayResolver::fallbackScreen(testCase.main, testCase.screens);
+        EXPECT_EQ(HomeToolbarDisplayResolver::screen(testCase.window, testCase.pointer, fallback), testCase.expected);
     }
 }
 

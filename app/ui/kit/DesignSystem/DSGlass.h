@@ -29,6 +29,9 @@ inline constexpr RGBAColor activeFill = Colors::white(0.1);
 inline constexpr RGBAColor activeGlow = Colors::white(0.18);
 }
 
+// The thin material under bars, tracks, panels and buttons, as a plate: a faint light film.
+inline constexpr RGBAColor ultraThinMaterial = Colors::white(14 / 255.0);
+
 inline constexpr RGBAColor cardFill = Colors::white(0.05);
 inline constexpr RGBAColor cardFillHover = Colors::white(0.08);
 inline constexpr RGBAColor cardStroke = Colors::white(0.09);

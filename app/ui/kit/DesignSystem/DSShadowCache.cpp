@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace kestrovane {
 
 namespace {
@@ -61,6 +63,45 @@ void DSShadowCache::draw(QPainter& painter, const QRectF& shapeBounds, int corne
         return;
     const int edge = margin(blurRadius);
     painter.drawImage(shapeBounds.topLeft() + offset - QPointF(edge, edge), shadow({ size, cornerRadius, blurRadius, color }));
+}
+
+const QImage& DSShadowCache::shadow(const QImage& picture, int blurRadius, const RGBAColor& color)
+{
+    const PictureKey key { picture.cacheKey(), blurRadius, color.r, color.g, color.b, color.a };
+    if (const auto found = m_cast.find(key); found != m_cast.end())
+        return found->second;
+    if (m_cast.size() >= capacity)
+        m_cast.clear();
+    ++m_renders;
+    return m_cast.emplace(key, castShadow(picture, blurRadius, color)).first->second;
+}
+
+QImage DSShadowCache::castShadow(const QImage& picture, int blurRadius, const RGBAColor& color)
+{
+    const qreal ratio = std::max<qreal>(picture.devicePixelRatio(), 1);
+    const int blur = static_cast<int>(std::lround(std::max(0, blurRadius) * ratio));
+    const int edge = margin(blur);
+    QImage silhouette(picture.size() + QSize(2 * edge, 2 * edge), QImage::Format_ARGB32_Premultiplied);
+    if (silhouette.isNull())
+        return {};
+    silhouette.fill(Qt::transparent);
+    {
+        QPainter painter(&silhouette);
+        painter.drawImage(QRect(QPoint(edge, edge), picture.size()), picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(silhouette.rect(), DS::Colors::toQColor(color));
+    }
+    QImage blurred = blur > 0 ? gaussianBlurred(silhouette, blur / 2.0) : silhouette;
+    if (blurred.isNull())
+        blurred = silhouette;
+    blurred.setDevicePixelRatio(ratio);
+    return blurred;
+}
+
+qreal DSShadowCache::reach(int blurRadius, qreal devicePixelRatio)
+{
+    const qreal ratio = std::max<qreal>(devicePixelRatio, 1);
+    return margin(static_cast<int>(std::lround(std::max(0, blurRadius) * ratio))) / ratio;
 }
 
 }

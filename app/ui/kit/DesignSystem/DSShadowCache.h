@@ -36,10 +36,23 @@ public:
     // Draws the shadow of a shape with these bounds, moved by the offset.
     void draw(QPainter&, const QRectF& shapeBounds, int cornerRadius, int blurRadius, const RGBAColor&, QPointF offset);
 
+    // The shadow a flattened picture casts: its coverage in the colour, blurred as above (the blur
+    // radius in points, so in device pixels it grows with the picture's pixel ratio). It reaches
+    // margin(blur in device pixels) device pixels past the picture on every side and keeps the
+    // picture's pixel ratio. Reused while the picture's pixels stay the same.
+    const QImage& shadow(const QImage& picture, int blurRadius, const RGBAColor&);
+    // The same, made anew on each call (for pictures drawn only once).
+    static QImage castShadow(const QImage& picture, int blurRadius, const RGBAColor&);
+    // How far such a shadow reaches past the picture, in points.
+    static qreal reach(int blurRadius, qreal devicePixelRatio);
+
     std::size_t renderCount() const { return m_renders; }
 
 private:
+    using PictureKey = std::tuple<qint64, int, double, double, double, double>;
+
     std::map<Key, QImage> m_images;
+    std::map<PictureKey, QImage> m_cast;
     std::size_t m_renders = 0;
 };
 

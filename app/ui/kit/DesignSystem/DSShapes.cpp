@@ -65,17 +65,29 @@ qreal concentricRadius(qreal radius, qreal inset)
 
 void strokeInside(QPainter& painter, const QRectF& bounds, qreal cornerRadius, const RGBAColor& color, qreal lineWidth)
 {
-    if (color.a <= 0 || lineWidth <= 0)
+    if (color.a <= 0)
         return;
-    QPen pen(DS::Colors::toQColor(color), lineWidth);
+    strokeInside(painter, bounds, cornerRadius, QBrush(DS::Colors::toQColor(color)), lineWidth);
+}
+
+void strokeInside(QPainter& painter, const QRectF& bounds, qreal cornerRadius, const QBrush& brush, qreal lineWidth)
+{
+    const qreal inset = lineWidth / 2;
+    strokeAlong(painter, bounds.adjusted(inset, inset, -inset, -inset), concentricRadius(cornerRadius, inset), brush, lineWidth);
+}
+
+void strokeAlong(QPainter& painter, const QRectF& outline, qreal cornerRadius, const QBrush& brush, qreal lineWidth)
+{
+    if (!(lineWidth > 0) || brush.style() == Qt::NoBrush)
+        return;
+    QPen pen(brush, lineWidth);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.save();
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const qreal inset = lineWidth / 2;
-    painter.drawPath(roundedRectangle(bounds.adjusted(inset, inset, -inset, -inset), concentricRadius(cornerRadius, inset)));
+    painter.drawPath(roundedRectangle(outline, cornerRadius));
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/coding/RGBAColor.h"
 
+#include <QBrush>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QPointF>
@@ -26,6 +27,10 @@ qreal concentricRadius(qreal radius, qreal inset);
 // The outline of the rounded rectangle stroked so that the whole line lies inside it: inset by half
 // the width, butt caps, miter joins, miter limit 10, no dash. A clear colour draws nothing.
 void strokeInside(QPainter&, const QRectF&, qreal cornerRadius, const RGBAColor&, qreal lineWidth);
+// The same in a brush, such as a gradient that runs along the outline.
+void strokeInside(QPainter&, const QRectF&, qreal cornerRadius, const QBrush&, qreal lineWidth);
+// The outline stroked centred on itself, with the same pen.
+void strokeAlong(QPainter&, const QRectF&, qreal cornerRadius, const QBrush&, qreal lineWidth);
 // A one-device-pixel line along the inside of the outline.
 void innerHairline(QPainter&, const QRectF&, qreal cornerRadius, const RGBAColor&);
 

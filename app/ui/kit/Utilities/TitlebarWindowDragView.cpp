@@ -1,7 +1,6 @@
 #include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
 
-#include <QMouseEvent>
-#include <QWindow>
+#include "app/ui/kit/Utilities/WindowDragGesture.h"
 
 namespace kestrovane {
 
@@ -10,22 +9,7 @@ TitlebarWindowDragView::TitlebarWindowDragView(QWidget* parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setObjectName("titlebarWindowDrag");
-}
-
-bool TitlebarWindowDragView::startWindowDrag(QWidget& widget)
-{
-    auto* handle = widget.window()->windowHandle();
-    return handle && handle->startSystemMove();
-}
-
-void TitlebarWindowDragView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    startWindowDrag(*this);
-    event->accept();
+    WindowDragGesture::attach(*this);
 }
 
 }

@@ -4,16 +4,11 @@
 
 namespace kestrovane {
 
-// A clear strip whose press starts a move of its window by the window manager, as a title bar does.
+// A clear strip whose press moves its window, as a title bar does: by the window manager, else by
+// following the mouse (WindowDragGesture). It takes the first click of an inactive window too.
 class TitlebarWindowDragView : public QWidget {
 public:
     explicit TitlebarWindowDragView(QWidget* parent = nullptr);
-
-    // Asks the window manager to move the widget's window with the pointer; false where it cannot.
-    static bool startWindowDrag(QWidget&);
-
-protected:
-    void mousePressEvent(QMouseEvent*) override;
 };
 
 }

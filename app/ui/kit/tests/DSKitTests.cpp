@@ -1,13 +1,10 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
-#include "app/ui/kit/DesignSystem/Components/DSIconButtonStyle.h"
 #include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/Components/DSStateBadge.h"
 #include "app/ui/kit/DesignSystem/DSTone.h"
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 #include "app/ui/kit/DesignSystem/Components/DSInsetCard.h"
-#include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
-#include "app/ui/kit/DesignSystem/Components/DSTextButtonStyle.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "platform/log/Log.h"
@@ -15,7 +12,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QPushButton>
 #include "app/ui/kit/tests/KitTestApplication.h"
 
 #include <gtest/gtest.h>
@@ -67,32 +63,6 @@ TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
     }
     EXPECT_EQ(logged.size(), 2u);
     EXPECT_NE(logged.front().find("symbol=no.such.symbol"), std::string::npos);
-}
-
-TEST_F(DSKitTest, ButtonStylesKeepTheirMinimumHeightAndPadding)
-{
-    QPushButton text("Don\u2019t Allow");
-    DSTextButtonStyle textStyle({ .cornerRadius = 12, .padding = { 12, 9, 12, 9 }, .minHeight = 36 });
-    text.setStyle(&textStyle);
-    text.setFont(DS::Typography::controlLabel());
-    EXPECT_GE(text.sizeHint().height(), 36);
-    EXPECT_GE(text.sizeHint().width(), QFontMetrics(text.font()).horizontalAdvance(text.text()) + 24);
-
-    QPushButton prominent("Allow");
-    DSProminentButtonStyle prominentStyle(44, 8);
-    prominent.setStyle(&prominentStyle);
-    EXPECT_GE(prominent.sizeHint().height(), 44);
-    EXPECT_EQ(prominentStyle.settings().cornerRadius, 8);
-
-    // The plates differ: the prominent one is the accent (read beside the label).
-    for (auto* button : { &text, &prominent })
-        button->resize(120, 40);
-    const auto centre = [](QPushButton& button) { return button.grab().toImage().pixelColor(6, 20); };
-    const QColor accent = DS::Colors::toQColor(DS::Colors::accent());
-    EXPECT_EQ(centre(prominent).rgb(), accent.rgb());
-    EXPECT_NE(centre(text).rgb(), accent.rgb());
-    prominent.setEnabled(false);
-    EXPECT_NE(centre(prominent).rgb(), accent.rgb());
 }
 
 TEST_F(DSKitTest, AHostingViewIsDarkUnderTheColoursItSetItself)
@@ -149,37 +119,6 @@ TEST_F(DSKitTest, TonesColourTheirPlatesFromTheirSystemColour)
     EXPECT_EQ(DS::colors(Tone::info, reference).foreground, reference);
     EXPECT_NEAR(DS::colors(Tone::info, reference).fill.alphaF(), 0.12, 0.005);
     EXPECT_EQ(DS::colors(Tone::success, reference).foreground, DS::Colors::toQColor(DS::foreground(Tone::success)));
-}
-
-TEST_F(DSKitTest, AnIconButtonShowsOnlyItsIconUntilPressedOrActive)
-{
-    QPixmap glyph(14, 14);
-    glyph.fill(Qt::white);
-    const auto plateAt = [&](bool active, bool pressed, bool enabled) {
-        QPushButton button;
-        button.setIcon(QIcon(glyph));
-        button.setIconSize(QSize(14, 14));
-        auto* style = new DSIconButtonStyle(8, 28, active, DS::Tone::neutral);
-        style->apply(button);
-        button.setEnabled(enabled);
-        button.setDown(pressed);
-        EXPECT_EQ(button.sizeHint(), QSize(28, 28));
-        button.resize(28, 28);
-        QImage image(28, 28, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return std::pair(image.pixelColor(4, 14), image.pixelColor(14, 14));
-    };
-    // At rest: nothing but the icon; pressed: a faint plate; active: the label's plate, pressed or not.
-    const auto [restEdge, restIcon] = plateAt(false, false, true);
-    EXPECT_EQ(restEdge.alpha(), 0);
-    EXPECT_EQ(restIcon, QColor(Qt::white));
-    EXPECT_GT(plateAt(false, true, true).first.alpha(), 0);
-    const auto active = plateAt(true, false, true).first;
-    EXPECT_NEAR(active.alphaF(), 0.18, 0.02);
-    EXPECT_NEAR(plateAt(true, true, true).first.alphaF(), 0.18, 0.02);
-    // Disabled keeps its look at 0.45.
-    EXPECT_NEAR(plateAt(false, false, false).second.alphaF(), 0.45, 0.02);
 }
 
 TEST_F(DSKitTest, ATruncatedLabelKeepsItsLinesAndTheEndsOfItsText)

@@ -7,7 +7,6 @@
 #include "platform/exec/MainExecutor.h"
 #include "tests/support/TemporaryDirectory.h"
 
-#include <QAnimationDriver>
 #include <QApplication>
 #include <QPainter>
 #include "app/ui/kit/tests/KitTestApplication.h"
@@ -122,26 +121,7 @@ TEST(DSMovement, APresentationScalesAboutItsAnchorAndOffsetsWithoutLayout)
     EXPECT_EQ(image.pixelColor(39, 30).alpha(), 0);
 }
 
-// Steps the animations of the test by hand: no timers, no sleeping.
-class SteppedDriver final : public QAnimationDriver {
-public:
-    void step(int milliseconds)
-    {
-        m_elapsed += milliseconds;
-        advance();
-    }
-    qint64 elapsed() const override { return m_elapsed; }
-
-private:
-    qint64 m_elapsed = 0;
-};
-
-struct DSMovementAnimatorTest : test::KitTest {
-    SteppedDriver driver;
-
-    void SetUp() override { driver.install(); }
-    void TearDown() override { driver.uninstall(); }
-};
+using DSMovementAnimatorTest = test::SteppedKitTest;
 
 TEST_F(DSMovementAnimatorTest, ItMovesAlongItsAnimationOrAtOnceWithoutOne)
 {
@@ -172,22 +152,6 @@ TEST_F(DSMovementAnimatorTest, ItMovesAlongItsAnimationOrAtOnceWithoutOne)
     EXPECT_FALSE(animator.isRunning());
 }
 
-class FixedSource final : public MotionPreferences::Source {
-public:
-    explicit FixedSource(std::optional<bool> answer)
-        : m_answer(answer)
-    {
-    }
-    std::optional<bool> reduceMotion() const override { return m_answer; }
-    void set(std::optional<bool> answer)
-    {
-        m_answer = answer;
-        announceChange();
-    }
-
-private:
-    std::optional<bool> m_answer;
-};
 
 TEST(MotionPreferencesTest, ThePreferenceBeatsTheDesktopAndChangesAreSignalled)
 {
@@ -195,7 +159,7 @@ TEST(MotionPreferencesTest, ThePreferenceBeatsTheDesktopAndChangesAreSignalled)
     MainExecutor executor(clock);
     test::TemporaryDirectory folder;
     auto defaults = std::make_shared<UserDefaults>(folder / "standard.json", executor);
-    auto desktop = std::make_unique<FixedSource>(true);
+    auto desktop = std::make_unique<test::FixedMotionSource>(true);
     auto* desktopSource = desktop.get();
     std::vector<std::unique_ptr<MotionPreferences::Source>> sources;
     sources.push_back(MotionPreferences::applicationPreference(defaults));

@@ -13,13 +13,27 @@ DSInlineMessage::DSInlineMessage(const QString& message, const std::string& icon
     QWidget* parent)
     : DSTonePlate(DS::colors(tone, referenceInfoColor), 8, parent)
 {
+    const QFont font = DS::Typography::badge();
     auto* layout = DS::row(8, this);
     layout->setContentsMargins(10, 6, 10, 6);
-    // Top-aligned beside the first line of the text, which is no taller than the symbol.
-    layout->addWidget(DS::symbolLabel(icon, DS::Typography::badge(), colors().foreground), 0, Qt::AlignTop);
-    m_message = DS::textLabel(message, DS::Typography::badge(), DS::Colors::resolved(DS::Colors::System::secondaryLabel));
+    // Symbol and text share the font, so their first baselines meet when the symbol stands centred in
+    // a box as tall as the text's first line, at the top beside it.
+    auto* symbol = DS::symbolLabel(icon, font, colors().foreground);
+    symbol->setObjectName("icon");
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setFixedHeight(QFontMetrics(font).height());
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    m_message = DS::textLabel(message, font, DS::Colors::resolved(DS::Colors::System::secondaryLabel));
     m_message->setObjectName("message");
+    m_message->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    // Wider wherever it may be, keeping its height for the width it gets.
+    QSizePolicy policy = m_message->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    m_message->setSizePolicy(policy);
     layout->addWidget(m_message, 1);
+    QSizePolicy plate(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    plate.setHeightForWidth(true);
+    setSizePolicy(plate);
     setAccessibleName(message);
 }
 

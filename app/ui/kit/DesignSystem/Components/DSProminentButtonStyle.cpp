@@ -1,25 +1,35 @@
 #include "app/ui/kit/DesignSystem/Components/DSProminentButtonStyle.h"
 
 #include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/DesignSystem/DSTone.h"
 
-#include <QStyleOption>
+#include <algorithm>
 
 namespace kestrovane {
 
-DSProminentButtonStyle::DSProminentButtonStyle(int minHeight, qreal cornerRadius)
-    : DSButtonStyle(Settings { .cornerRadius = cornerRadius, .padding = Settings {}.padding, .minHeight = minHeight })
+QColor DSProminentButtonStyle::labelColor()
 {
+    return DS::Colors::toQColor(DS::Colors::toolbarPrimaryButtonLabel());
 }
 
-DSButtonStyle::Look DSProminentButtonStyle::look(const QStyleOption& option) const
+DSButtonLook DSProminentButtonStyle::look(bool pressed) const
 {
-    const QColor accent = DS::Colors::toQColor(DS::Colors::accent());
-    const QColor white = DS::Colors::resolved(DS::Colors::System::white);
-    if (option.state & State_Sunken)
-        return { .fills = { DS::Colors::mix(accent, Qt::black, 0.15) }, .text = white };
-    if (option.state & State_MouseOver)
-        return { .fills = { DS::Colors::mix(accent, white, 0.08) }, .text = white };
-    return { .fills = { accent }, .text = white };
+    using DS::Colors::System;
+    const auto system = [](System role, double opacity) { return DS::Colors::withOpacity(DS::Colors::resolveForDarkAppearance(role), opacity); };
+    return { .cornerRadius = cornerRadius,
+        .fills = { { DS::Glass::ultraThinMaterial }, { DS::fill(DS::Tone::neutral) },
+            { DS::Colors::withOpacity(DS::Colors::toolbarPrimaryButtonFill(), pressed ? 0.68 : 0.78) },
+            { system(System::label, pressed ? 0.08 : 0.18), std::pair(QPointF(0, 0), QPointF(1, 1)) } },
+        .border = system(System::separator, 0.45),
+        .shadow = DSShadow { DS::Colors::black(pressed ? 0.08 : 0.12), 16, { 0, 7 } },
+        .scale = pressed ? pressedScale : 1 };
+}
+
+QSizeF DSProminentButtonStyle::bodySize(QSizeF labelSize) const
+{
+    const QSizeF padded = labelSize.grownBy(padding);
+    return { padded.width(), std::max(padded.height(), minHeight) };
 }
 
 }

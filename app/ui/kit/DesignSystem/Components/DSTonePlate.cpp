@@ -1,5 +1,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSTonePlate.h"
 
+#include "app/ui/kit/DesignSystem/DSShapes.h"
+
 #include <QPainter>
 
 namespace kestrovane {
@@ -15,11 +17,11 @@ void DSTonePlate::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = m_cornerRadius ? std::max<qreal>(0, *m_cornerRadius - 0.5) : plate.height() / 2;
-    painter.setPen(QPen(m_colors.stroke, 1));
-    painter.setBrush(m_colors.fill);
-    painter.drawRoundedRect(plate, radius, radius);
+    const QRectF plate(rect());
+    // Without a corner radius, a capsule: rounded by half the height.
+    const qreal radius = m_cornerRadius ? *m_cornerRadius : plate.height() / 2;
+    painter.fillPath(DSShapes::roundedRectangle(plate, radius), m_colors.fill);
+    DSShapes::strokeInside(painter, plate, radius, QBrush(m_colors.stroke), 1);
 }
 
 }

@@ -1,0 +1,104 @@
+#include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <array>
+
+namespace kestrovane {
+
+namespace {
+
+// Tab arrives as Backtab when Shift is held, and keypad Enter as Enter.
+constexpr std::array focusVisibilityKeys { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Space, Qt::Key_Left,
+    Qt::Key_Right, Qt::Key_Down, Qt::Key_Up };
+
+bool isTab(int key)
+{
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
+// Text input is whatever takes input-method text: line and text edits, spin boxes, editable combo boxes.
+bool focusIsTextInput()
+{
+    QObject* focus = QGuiApplication::focusObject();
+    if (!focus)
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+}
+
+DSFocusRingVisibility::DSFocusRingVisibility()
+{
+    watchApplication();
+}
+
+DSFocusRingVisibility::~DSFocusRingVisibility()
+{
+    if (m_application)
+        m_application->removeEventFilter(this);
+}
+
+DSFocusRingVisibility& DSFocusRingVisibility::shared()
+{
+    static DSFocusRingVisibility visibility;
+    visibility.watchApplication();
+    return visibility;
+}
+
+void DSFocusRingVisibility::watchApplication()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || m_application == application)
+        return;
+    m_application = application;
+    application->installEventFilter(this);
+}
+
+bool DSFocusRingVisibility::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        handleKeyPress(static_cast<const QKeyEvent&>(*event));
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+        assign(false);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void DSFocusRingVisibility::handleKeyPress(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (std::find(focusVisibilityKeys.begin(), focusVisibilityKeys.end(), key) == focusVisibilityKeys.end())
+        return;
+    if (!isTab(key) && focusIsTextInput())
+        return;
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return;
+    assign(true);
+}
+
+void DSFocusRingVisibility::assign(bool visible)
+{
+    // An event is seen once for each receiver it passes on its way up; only a change counts.
+    if (m_isKeyboardFocusVisible == visible)
+        return;
+    m_isKeyboardFocusVisible = visible;
+    m_changed.emit(visible);
+}
+
+}

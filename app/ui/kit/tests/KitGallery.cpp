@@ -1,0 +1,264 @@
+// The kit's controls side by side in one window, for looking at them and driving them by hand under a
+// display server (xdotool). Not part of the application. With --print-layout it prints where each named
+// control lies on the screen once the window is shown.
+#include "app/ui/kit/DesignSystem/Components/DSButton.h"
+#include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
+#include "app/ui/kit/DesignSystem/Components/DSText.h"
+#include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPanel.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPressableStyle.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSurfaceView.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace kestrovane {
+namespace {
+
+using DS::Colors::System;
+
+QLabel* caption(const QString& text)
+{
+    return DS::textLabel(text, DS::Typography::caption(), DS::Colors::resolved(System::secondaryLabel), false);
+}
+
+QLabel* heading(const QString& text)
+{
+    return DS::textLabel(text, DS::Typography::sectionTitle(), DS::Colors::resolved(System::label), false);
+}
+
+QWidget* named(QWidget* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QIcon symbol(const char* name)
+{
+    return QIcon(DS::Icon::symbol(name, DS::Icon::control(), DS::Colors::resolved(System::label)));
+}
+
+// A plain custom control that takes the kit's focus ring and hover wash, and counts its activations.
+class FocusDemo final : public QWidget {
+public:
+    explicit FocusDemo(const QString& title, bool capsule)
+        : m_title(title)
+    {
+        setFixedSize(150, 34);
+        const auto activate = [this] {
+            ++m_activations;
+            update();
+        };
+        if (capsule)
+            dsCapsuleKeyboardFocus(*this, 0.62, 1.5, activate);
+        else
+            dsKeyboardFocus(*this, 10, 0.62, 1.5, activate);
+        hoverHighlight(*this, capsule ? 17 : 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        LiquidCardBackground { .radius = 10 }.paint(painter, rect());
+        painter.setPen(DS::Colors::resolved(System::label));
+        painter.setFont(DS::Typography::controlLabel());
+        painter.drawText(rect(), Qt::AlignCenter, QString("%1 (%2)").arg(m_title).arg(m_activations));
+    }
+
+private:
+    QString m_title;
+    int m_activations = 0;
+};
+
+// A button drawn only by its label, with the pressable style.
+class PressableDemo final : public QAbstractButton {
+public:
+    explicit PressableDemo(const QString& title)
+    {
+        setText(title);
+        setFixedSize(110, 32);
+        new LiquidPressable(*this, LiquidPressableStyle { .scale = 0.9 });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        LiquidFloatingControlBackground { .radius = 10, .state = LiquidFloatingControlState::selected }.paint(painter, rect());
+        painter.setPen(DS::Colors::resolved(System::label));
+        painter.setFont(DS::Typography::controlLabel());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// A grid of captioned rows under a heading.
+class Section {
+public:
+    explicit Section(const QString& title)
+        : m_grid(new QGridLayout(m_box))
+    {
+        m_grid->setHorizontalSpacing(16);
+        m_grid->setVerticalSpacing(10);
+        m_grid->addWidget(heading(title), 0, 0, 1, 6);
+    }
+    void addRow(const QString& title, std::initializer_list<QWidget*> widgets)
+    {
+        m_grid->addWidget(caption(title), m_row, 0);
+        int column = 1;
+        for (auto* widget : widgets)
+            m_grid->addWidget(widget, m_row, column++, Qt::AlignLeft | Qt::AlignVCenter);
+        ++m_row;
+    }
+    QWidget* finished()
+    {
+        m_grid->setColumnStretch(6, 1);
+        return m_box;
+    }
+
+private:
+    QWidget* m_box = new QWidget;
+    QGridLayout* m_grid;
+    int m_row = 1;
+};
+
+QWidget* buttons()
+{
+    Section section("Buttons");
+    const auto icon = [](const char* name, DSIconButtonStyle style, const char* objectName) {
+        auto* button = new DSButton(style);
+        button->setIcon(symbol(name));
+        button->setIconSize(QSize(14, 14));
+        return named(button, objectName);
+    };
+    auto* disabledIcon = icon("arrow.clockwise", {}, "iconDisabled");
+    disabledIcon->setEnabled(false);
+    section.addRow("Icon", { icon("arrow.clockwise", {}, "iconRest"), icon("tray", { .isActive = true }, "iconActive"),
+                       icon("trash", { .isActive = true, .tone = DS::Tone::danger }, "iconDanger"), disabledIcon });
+    const auto text = [](const QString& title, DSTextButtonStyle style, const char* objectName) {
+        auto* button = new DSButton(style, title);
+        button->setFont(DS::Typography::controlLabel());
+        return named(button, objectName);
+    };
+    auto* disabledText = text("Disabled", DSTextButtonStyle::regular(), "textDisabled");
+    disabledText->setEnabled(false);
+    section.addRow("Text", { text("Regular", DSTextButtonStyle::regular(), "textRegular"), text("Compact", DSTextButtonStyle::compact(), "textCompact"),
+                       text("Pill", DSTextButtonStyle::pill(), "textPill"), disabledText });
+    const auto prominent = [](const QString& title, DSProminentButtonStyle style, const char* objectName) {
+        auto* button = new DSButton(style, title);
+        button->setFont(DS::Typography::controlLabel());
+        return named(button, objectName);
+    };
+    auto* disabledProminent = prominent("Disabled", {}, "prominentDisabled");
+    disabledProminent->setEnabled(false);
+    section.addRow("Prominent", { prominent("Export", {}, "prominentRegular"), prominent("Compact", { .cornerRadius = 6 }, "prominentCompact"),
+                            disabledProminent });
+    return section.finished();
+}
+
+QWidget* surfaces()
+{
+    Section section("Surfaces");
+    const auto surface = [](LiquidSurface value, QSize size, const char* objectName) {
+        auto* view = new LiquidSurfaceView(std::move(value));
+        view->setFixedSize(size);
+        return named(view, objectName);
+    };
+    section.addRow("Card", { surface(LiquidCardBackground { 12, false, false }, { 130, 52 }, "cardRest"),
+                       surface(LiquidCardBackground { 12, true, false }, { 130, 52 }, "cardHovered"),
+                       surface(LiquidCardBackground { 12, true, true }, { 130, 52 }, "cardActive") });
+    using Prominence = LiquidFloatingSurfaceProminence;
+    using Shadow = LiquidFloatingSurfaceShadow;
+    section.addRow("Floating bar", { surface(LiquidFloatingBarBackground { 16, Prominence::standard, Shadow::standard }, { 150, 56 }, "barStandard"),
+                               surface(LiquidFloatingBarBackground { 16, Prominence::capture, Shadow::rich }, { 150, 56 }, "barCaptureRich"),
+                               surface(LiquidFloatingBarBackground { 16, Prominence::strong, Shadow::rich }, { 150, 56 }, "barStrongRich") });
+    auto* track = new LiquidSurfaceView(LiquidTrackBackground { 8, false });
+    track->setFixedSize(260, 40);
+    track->setObjectName("track");
+    // The track's owner tracks hover and passes it in.
+    struct TrackHover final : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* view = static_cast<LiquidSurfaceView*>(watched);
+            if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+                view->setSurface(LiquidTrackBackground { 8, event->type() == QEvent::Enter });
+            return false;
+        }
+    };
+    track->installEventFilter(new TrackHover(track));
+    section.addRow("Track", { track });
+    using State = LiquidFloatingControlState;
+    section.addRow("Floating control", { surface(LiquidFloatingControlBackground { 10, State::hovered, {} }, { 44, 32 }, "controlHovered"),
+                                   surface(LiquidFloatingControlBackground { 10, State::selected, {} }, { 44, 32 }, "controlSelected"),
+                                   surface(LiquidFloatingControlBackground { 10, State::destructive, {} }, { 44, 32 }, "controlDestructive"),
+                                   surface(LiquidFloatingControlBackground { 10, State::destructive, DS::Colors::srgb(0.2, 0.5, 0.9) }, { 44, 32 },
+                                       "controlOverride") });
+    auto* panelContent = DS::textLabel("Inside a panel", DS::Typography::body(), DS::Colors::resolved(System::label), false);
+    auto* panel = new LiquidPanel(18, 16, panelContent);
+    panel->setObjectName("panel");
+    panel->setFixedSize(260, 110);
+    auto* pressable = new PressableDemo("Press me");
+    pressable->setObjectName("pressable");
+    auto* pressableDisabled = new PressableDemo("Disabled");
+    pressableDisabled->setObjectName("pressableDisabled");
+    pressableDisabled->setEnabled(false);
+    section.addRow("Panel, pressable", { panel, pressable, pressableDisabled });
+    return section.finished();
+}
+
+QWidget* focusAndHover()
+{
+    Section section("Focus and hover");
+    section.addRow("Tab to focus", { named(new FocusDemo("Rounded", false), "focusRounded"), named(new FocusDemo("Capsule", true), "focusCapsule") });
+    return section.finished();
+}
+
+void printGeometry(QWidget& window)
+{
+    for (auto* widget : window.findChildren<QWidget*>()) {
+        if (widget->objectName().isEmpty() || !widget->isVisible())
+            continue;
+        const QPoint topLeft = widget->mapToGlobal(QPoint());
+        std::printf("%s %d %d %d %d\n", qPrintable(widget->objectName()), topLeft.x(), topLeft.y(), widget->width(), widget->height());
+    }
+    std::fflush(stdout);
+}
+
+}
+}
+
+int main(int argc, char** argv)
+{
+    using namespace kestrovane;
+    QApplication application(argc, argv);
+    KestrovaneAppearance::applyToApplication();
+    auto* root = new QWidget;
+    root->setObjectName("kitGallery");
+    root->setWindowTitle("Kestrovane kit gallery");
+    auto* column = DS::column(22, root);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->addWidget(buttons());
+    column->addWidget(surfaces());
+    column->addWidget(focusAndHover());
+    column->addStretch(1);
+    KestrovaneAppearance::hostingView(root);
+    root->resize(900, 760);
+    root->move(0, 0);
+    root->show();
+    const bool geometry = argc > 1 && std::strcmp(argv[1], "--print-layout") == 0;
+    if (geometry)
+        QTimer::singleShot(500, root, [root] { printGeometry(*root); });
+    return application.exec();
+}
