@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrovane {
+namespace kestrovane::qtPlatformChoiceTests {
 namespace {
 
 std::optional<std::string> variable(const char* name)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace logFormatTests {
+
 using namespace kestrovane;
 
 TEST(LogFormat, PlaceholdersAreFilledFromTheFieldsInOrder)
@@ -61,4 +63,6 @@ TEST(LogFormat, ALoggedLineCarriesTheFilledMessageAndNoPrivateValue)
     EXPECT_EQ(lines[0].message, "Removed temporary recording: <private> size=12");
     EXPECT_EQ(lines[0].consoleLine(), "[com.kestrovane:TemporaryRecordingStore] info: Removed temporary recording: <private> size=12 kept=true");
     EXPECT_EQ(lines[0].fields, (std::vector<std::pair<std::string, std::string>> { { "file", "<private>" }, { "size", "12" }, { "kept", "true" } }));
+}
+
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::dSButtonTests {
 namespace {
 
 using DS::Colors::System;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::dSFocusTests {
 namespace {
 
 // A window with a plain focusable control, a text field and a push button, shown and active.

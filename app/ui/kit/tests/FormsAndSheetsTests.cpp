@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::formsAndSheetsTests {
 namespace {
 
 using FormsTest = test::KitTest;

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::liquidSurfaceTests {
 namespace {
 
 // Paints a surface in the middle of a transparent picture with room for its shadows.

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::windowChromeTests {
 namespace {
 
 using WindowChromeTest = test::KitTest;

@@ -27,7 +27,7 @@
 #include "tests/support/X11TestClient.h"
 #include <X11/extensions/XTest.h>
 
-namespace kestrovane {
+namespace kestrovane::windowChromeX11Tests {
 namespace {
 
 // One private X server and one X11 application for the whole program.
