@@ -5,21 +5,29 @@
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPanel.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPressableStyle.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegmentedControl.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSurfaceView.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggle.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/MainExecutorDescriptors.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace kestrovane {
 namespace {
@@ -225,6 +233,56 @@ QWidget* focusAndHover()
     return section.finished();
 }
 
+// The values the value controls edit, and what their edits report, shown beside them.
+struct ValueControlsState {
+    double size = 40;
+    double speed = 1;
+    int format = 1;
+    int fill = 0;
+    bool loop = false;
+    bool looseSwitch = true;
+    int edits = 0;
+    QLabel* report = nullptr;
+
+    void edited(bool editing)
+    {
+        if (editing)
+            ++edits;
+        report->setText(QString("size %1, speed %2x, edits begun %3, %4")
+                            .arg(size, 0, 'f', 1)
+                            .arg(speed, 0, 'f', 2)
+                            .arg(edits)
+                            .arg(editing ? "editing" : "idle"));
+    }
+};
+
+QWidget* valueControls(ValueControlsState& state)
+{
+    Section section("Value controls");
+    state.report = caption("");
+    auto* size = new LiquidCompactSlider({ [&state] { return state.size; }, [&state](double value) { state.size = value; } }, 0, 100, std::nullopt, true,
+        {}, [&state](bool editing) { state.edited(editing); });
+    size->setFixedSize(180, 24);
+    size->setAccessibleName("Size");
+    auto* speed = new LiquidCompactSlider({ [&state] { return state.speed; }, [&state](double value) { state.speed = value; } }, 0.25, 4, 0.25, false,
+        [](double value) { return QString::number(value, 'f', 2).toStdString() + "x"; }, [&state](bool editing) { state.edited(editing); });
+    speed->setFixedSize(140, 22);
+    section.addRow("Compact slider", { named(size, "sliderSize"), named(speed, "sliderSpeed"), state.report });
+    state.edited(false);
+    auto* tabs = new LiquidSegmentedControl<int>({ { 0, "MP4", "gallery_format_mp4" }, { 1, "GIF", "gallery_format_gif" }, { 2, "PNG", "gallery_format_png" } },
+        { [&state] { return state.format; }, [&state](int value) { state.format = value; } }, LiquidSegmentedSize::tab);
+    tabs->setFixedWidth(306);
+    auto* modes = new LiquidSegmentedControl<int>({ { 0, "Solid", "gallery_fill_solid" }, { 1, "Gradient", "gallery_fill_gradient" } },
+        { [&state] { return state.fill; }, [&state](int value) { state.fill = value; } }, LiquidSegmentedSize::modeSwitch);
+    modes->setFixedWidth(220);
+    section.addRow("Segmented", { named(tabs, "segmentedTabs"), named(modes, "segmentedModes") });
+    auto* loose = new LiquidToggle({ [&state] { return state.looseSwitch; }, [&state](bool value) { state.looseSwitch = value; } });
+    auto* row = new LiquidToggleRow("Loop", { [&state] { return state.loop; }, [&state](bool value) { state.loop = value; } });
+    row->setFixedWidth(280);
+    section.addRow("Toggle", { named(loose, "toggleAlone"), named(row, "toggleRow") });
+    return section.finished();
+}
+
 void printGeometry(QWidget& window)
 {
     for (auto* widget : window.findChildren<QWidget*>()) {
@@ -244,6 +302,15 @@ int main(int argc, char** argv)
     using namespace kestrovane;
     QApplication application(argc, argv);
     KestrovaneAppearance::applyToApplication();
+    // The main thread's executor runs on the event loop: the sliders end their keyboard edits through it.
+    MainExecutor& executor = MainExecutor::shared();
+    executor.bindToCurrentThread();
+    MainExecutorDescriptors descriptors(executor);
+    QSocketNotifier wake(descriptors.wakeDescriptor(), QSocketNotifier::Read);
+    QSocketNotifier timer(descriptors.timerDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&wake, &QSocketNotifier::activated, [&descriptors] { descriptors.service(); });
+    QObject::connect(&timer, &QSocketNotifier::activated, [&descriptors] { descriptors.service(); });
+    ValueControlsState values;
     auto* root = new QWidget;
     root->setObjectName("kitGallery");
     root->setWindowTitle("Kestrovane kit gallery");
@@ -252,9 +319,10 @@ int main(int argc, char** argv)
     column->addWidget(buttons());
     column->addWidget(surfaces());
     column->addWidget(focusAndHover());
+    column->addWidget(valueControls(values));
     column->addStretch(1);
     KestrovaneAppearance::hostingView(root);
-    root->resize(900, 760);
+    root->resize(980, 980);
     root->move(0, 0);
     root->show();
     const bool geometry = argc > 1 && std::strcmp(argv[1], "--print-layout") == 0;

@@ -129,6 +129,11 @@ double LiquidCompactSlider::shownThumbCentre() const
     return model().thumbCentre(m_thumb->value());
 }
 
+LiquidCompactSliderBubble* LiquidCompactSlider::bubble() const
+{
+    return m_bubble;
+}
+
 std::string LiquidCompactSlider::accessibilityValueText() const
 {
     return model().accessibilityValueText(value(), m_valueLabel);

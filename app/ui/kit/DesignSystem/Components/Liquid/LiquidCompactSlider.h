@@ -50,7 +50,8 @@ public:
     bool isFocusRingShown() const;
     // Where the thumb is drawn now, on its way to the value's place.
     double shownThumbCentre() const;
-    LiquidCompactSliderBubble* bubble() const { return m_bubble; }
+    // Made at the first drag with a value label.
+    LiquidCompactSliderBubble* bubble() const;
 
     // A keyboard or accessibility step.
     void adjustValue(Direction);
