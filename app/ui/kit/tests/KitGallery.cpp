@@ -6,6 +6,12 @@
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidDropdownTriggerContent.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidImageBackgroundGrid.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidMenuSurface.h"
+#include "app/ui/kit/DesignSystem/Components/SidebarHoverBackground.h"
+#include "app/ui/kit/DesignSystem/Components/SidebarNestedHeader.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPanel.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPressableStyle.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegmentedControl.h"
@@ -22,12 +28,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kestrovane {
 namespace {
@@ -283,6 +292,103 @@ QWidget* valueControls(ValueControlsState& state)
     return section.finished();
 }
 
+// A dropdown button: the trigger's content in a plain button that tracks the pointer and opens a menu
+// drawn on the menu surface inside the window.
+class DropdownDemo final : public QAbstractButton {
+public:
+    DropdownDemo(QWidget& window, std::vector<std::string> choices)
+        : m_choices(std::move(choices))
+        , m_content(new LiquidDropdownTriggerContent({ .title = m_choices[0], .reservedTitles = m_choices },
+              DS::symbolLabel("camera.viewfinder", DS::Icon::control(), DS::Colors::resolved(System::secondaryLabel)), this))
+    {
+        setAttribute(Qt::WA_Hover);
+        setFixedSize(m_content->sizeHint());
+        m_content->setGeometry(rect());
+        std::vector<QWidget*> rows;
+        for (std::size_t index = 0; index < m_choices.size(); ++index) {
+            if (index == 2)
+                rows.push_back(new LiquidMenuDivider);
+            auto* row = new QPushButton(QString::fromStdString(m_choices[index]));
+            row->setFlat(true);
+            row->setFixedSize(200, 28);
+            connect(row, &QPushButton::clicked, this, [this, index] { choose(index); });
+            rows.push_back(row);
+        }
+        m_menu = new LiquidMenuSurface(200, rows, &window);
+        m_menu->setObjectName("dropdownMenu");
+        m_menu->hide();
+        connect(this, &QAbstractButton::clicked, this, [this] { present(!m_menu->isVisible()); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+    void enterEvent(QEnterEvent*) override { configure([](auto& configuration) { configuration.isHovering = true; }); }
+    void leaveEvent(QEvent*) override { configure([](auto& configuration) { configuration.isHovering = false; }); }
+
+private:
+    template<typename Change>
+    void configure(Change change)
+    {
+        auto configuration = m_content->configuration();
+        change(configuration);
+        m_content->setConfiguration(configuration);
+    }
+    void present(bool shown)
+    {
+        configure([shown](auto& configuration) { configuration.isPresented = shown; });
+        if (!shown) {
+            m_menu->hide();
+            return;
+        }
+        m_menu->adjustSize();
+        m_menu->move(mapTo(window(), QPoint(0, height())));
+        m_menu->raise();
+        m_menu->show();
+    }
+    void choose(std::size_t index)
+    {
+        configure([&](auto& configuration) { configuration.title = m_choices[index]; });
+        present(false);
+    }
+
+    std::vector<std::string> m_choices;
+    LiquidDropdownTriggerContent* m_content;
+    LiquidMenuSurface* m_menu = nullptr;
+};
+
+// The values the image grid edits.
+struct BackgroundState {
+    CanvasBackgroundPreset selection = CanvasBackgroundPreset::gloss0;
+    std::optional<std::filesystem::path> custom;
+    std::vector<std::filesystem::path> customs;
+    LiquidImageBackgroundGrid* grid = nullptr;
+};
+
+QWidget* inspectorBlocks(QWidget& window, BackgroundState& state, const std::vector<std::filesystem::path>& customs)
+{
+    Section section("Inspector blocks");
+    auto* crop = new DropdownDemo(window, { "Freeform", "16:9", "4:3", "1:1" });
+    auto* row = new QWidget;
+    row->setFixedSize(200, 30);
+    auto* rowLayout = DS::row(8, row);
+    rowLayout->setContentsMargins(8, 0, 8, 0);
+    rowLayout->addWidget(new SidebarNestedHeader("Zoom span"));
+    sidebarHover(*row, 8);
+    auto* options = DS::symbolLabel("questionmark.circle", DS::Icon::control(), DS::Colors::resolved(System::secondaryLabel));
+    section.addRow("Group", { named(new LiquidGroup("Crop", options, { named(crop, "dropdownCrop"), named(row, "sidebarRow") }), "groupCrop") });
+    state.customs = customs;
+    state.grid = new LiquidImageBackgroundGrid({ .selection = { [&state] { return state.selection; }, [&state](CanvasBackgroundPreset preset) { state.selection = preset; } },
+        .customURL = { [&state] { return state.custom; }, [&state](std::optional<std::filesystem::path> url) { state.custom = url; } },
+        .customURLs = customs,
+        .onSelectCustom = [&state](const std::filesystem::path& url) {
+            state.custom = url;
+            state.grid->refreshSelection();
+        } });
+    state.grid->setFixedWidth(560);
+    section.addRow("Image backgrounds", { named(state.grid, "imageGrid") });
+    return section.finished();
+}
+
 void printGeometry(QWidget& window)
 {
     for (auto* widget : window.findChildren<QWidget*>()) {
@@ -311,18 +417,32 @@ int main(int argc, char** argv)
     QObject::connect(&wake, &QSocketNotifier::activated, [&descriptors] { descriptors.service(); });
     QObject::connect(&timer, &QSocketNotifier::activated, [&descriptors] { descriptors.service(); });
     ValueControlsState values;
+    BackgroundState backgrounds;
+    // Custom pictures for the grid: the files named on the command line after the options.
+    std::vector<std::filesystem::path> customs;
+    for (int index = 1; index < argc; ++index) {
+        if (argv[index][0] != '-')
+            customs.emplace_back(argv[index]);
+    }
     auto* root = new QWidget;
     root->setObjectName("kitGallery");
     root->setWindowTitle("Kestrovane kit gallery");
-    auto* column = DS::column(22, root);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->addWidget(buttons());
-    column->addWidget(surfaces());
-    column->addWidget(focusAndHover());
-    column->addWidget(valueControls(values));
-    column->addStretch(1);
+    // Two columns: the first steps of the kit, and the controls built on them.
+    auto* columns = DS::row(32, root);
+    columns->setContentsMargins(24, 20, 24, 24);
+    auto* first = DS::column(22);
+    first->addWidget(buttons());
+    first->addWidget(surfaces());
+    first->addWidget(focusAndHover());
+    first->addStretch(1);
+    auto* second = DS::column(22);
+    second->addWidget(valueControls(values));
+    second->addWidget(inspectorBlocks(*root, backgrounds, customs));
+    second->addStretch(1);
+    columns->addLayout(first);
+    columns->addLayout(second);
     KestrovaneAppearance::hostingView(root);
-    root->resize(980, 980);
+    root->resize(1580, 980);
     root->move(0, 0);
     root->show();
     const bool geometry = argc > 1 && std::strcmp(argv[1], "--print-layout") == 0;

@@ -280,6 +280,8 @@ TEST_F(LiquidImageBackgroundGridTest, ACustomSwatchShowsItsThumbnailOrKeepsItsPl
     QTest::mouseClick(swatches[1], Qt::LeftButton, {}, swatches[1]->tileRect().center().toPoint());
     swatches[1]->makeContextMenu()->actions()[0]->trigger();
     EXPECT_EQ(owner.log, (std::vector<std::string> { "select " + bad.string(), "remove " + bad.string() }));
+    // The preset pictures are made on the pool too.
+    executor.runUntil([] { return false; }, 0.5);
     driver.run(600);
     test::saveScreenshot(owner.window.grab().toImage(), "image-grid");
 }

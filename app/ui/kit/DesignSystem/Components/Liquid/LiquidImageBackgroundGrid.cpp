@@ -38,7 +38,7 @@ LiquidImageBackgroundGrid::LiquidImageBackgroundGrid(Values values, WorkerPool& 
             m_values.customURL.set(std::nullopt);
             m_values.selection.set(preset);
             refreshSelection();
-        }, this));
+        }, m_pool, m_executor, this));
     }
     m_upload = new LiquidUploadSwatch([this] {
         if (m_values.onUpload)

@@ -7,11 +7,15 @@
 
 namespace kestrovane {
 
+class MainExecutor;
+class WorkerPool;
+
 // A preset background picture as a swatch, labelled and tipped "Background image". Its unselected edge
 // brightens while hovered.
 class LiquidThemeSwatch final : public LiquidSwatch {
 public:
-    LiquidThemeSwatch(CanvasBackgroundPreset, std::function<void()> onTap, QWidget* parent = nullptr);
+    // The pool makes the preset's picture at the swatches' size, handed back through the executor.
+    LiquidThemeSwatch(CanvasBackgroundPreset, std::function<void()> onTap, WorkerPool&, MainExecutor&, QWidget* parent = nullptr);
 
     CanvasBackgroundPreset preset() const { return m_preset; }
     // "preset_bg_" and the preset's raw value.
@@ -22,6 +26,8 @@ protected:
     void paintContent(QPainter&, const QRectF& tile) override;
 
 private:
+    WorkerPool& m_pool;
+    MainExecutor& m_executor;
     CanvasBackgroundPreset m_preset;
     std::string m_imageName;
 };
