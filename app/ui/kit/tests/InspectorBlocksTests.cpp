@@ -83,7 +83,7 @@ TEST_F(InspectorBlocksTest, AnAccessorySitsAtTheTrailingEdgeOfAFullWidthHeader)
     EXPECT_EQ(accessory->geometry().right(), 299);
     EXPECT_EQ(accessory->geometry().center().y(), group->header()->rect().center().y());
     EXPECT_EQ(group->header()->titleLabel()->width(), 298) << "the title keeps the whole width";
-    EXPECT_TRUE(LiquidGroupHeader("Alone").hasAccessory() == false);
+    EXPECT_FALSE(LiquidGroupHeader("Alone").hasAccessory());
 }
 
 TEST_F(InspectorBlocksTest, AMenuSurfaceIsExactlyItsWidthWithSixPointsAboveAndBelow)

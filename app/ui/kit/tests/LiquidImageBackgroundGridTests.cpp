@@ -299,7 +299,8 @@ TEST_F(LiquidImageBackgroundGridTest, LateThumbnailsAreDroppedAfterRemovalOrACha
     changed = owner.grid->customSwatches()[0];
     owner.window.grab();
     waitForLoad(*changed);
-    EXPECT_TRUE(executor.runUntil([] { return false; }, 0.3) == false);
+    // Any late result of the removed swatches arrives now, and must be dropped.
+    executor.runUntil([] { return false; }, 0.3);
     ASSERT_TRUE(changed->thumbnail().has_value());
     EXPECT_EQ(changed->thumbnail()->width(), 2 * changed->thumbnail()->height()) << "the second file's picture";
     changed->setUrl(first);
