@@ -113,6 +113,15 @@ TEST_F(LiquidImageBackgroundGridTest, CellsArePresetsInPickerOrderThenCustomsThe
     EXPECT_EQ(one.grid->cells()[15], static_cast<LiquidSwatch*>(one.grid->customSwatches()[0]));
     EXPECT_GT(one.grid->cellRect(16).top(), one.grid->cellRect(15).top()) << "the add swatch starts the third row";
     EXPECT_EQ(one.grid->cellRect(16).left(), one.grid->cellRect(0).left());
+    // Tab follows the cells: the last preset, the custom picture, the add swatch.
+    const auto nextStop = [](QWidget* widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
+    EXPECT_EQ(nextStop(one.grid->presetSwatches().back()), one.grid->customSwatches()[0]);
+    EXPECT_EQ(nextStop(one.grid->customSwatches()[0]), one.grid->uploadSwatch());
 }
 
 TEST_F(LiquidImageBackgroundGridTest, SelectionFollowsTheBindingsOnlyWhileActive)

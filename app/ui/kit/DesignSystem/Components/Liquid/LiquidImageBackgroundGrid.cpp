@@ -93,9 +93,10 @@ void LiquidImageBackgroundGrid::rebuildCustoms()
         }
         m_customs.push_back(swatch);
     }
-    // The add swatch stays last in the focus order too.
-    for (auto* swatch : m_customs)
-        swatch->stackUnder(m_upload);
+    // Tab goes through the cells in their order, the add swatch last.
+    const std::vector<LiquidSwatch*> order = cells();
+    for (std::size_t index = 1; index < order.size(); ++index)
+        QWidget::setTabOrder(order[index - 1], order[index]);
     updateGeometry();
     layoutCells();
 }
