@@ -22,4 +22,18 @@ std::string shortest(double value)
     return number;
 }
 
+std::string whole(double value)
+{
+    if (!std::isfinite(value))
+        return shortest(value);
+    double rounded = std::round(value);
+    // Rounding -0.4 gives -0, which reads as 0.
+    if (rounded == 0)
+        rounded = 0;
+    // The largest double holds 309 digits before its point.
+    char text[320];
+    const auto end = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, 0).ptr;
+    return std::string(text, end);
+}
+
 }

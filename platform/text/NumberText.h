@@ -12,6 +12,10 @@ namespace NumberText {
 // written with an exponent ("1e+20", "1e-05"), where plain decimal would run to many zeros; the values
 // that are not numbers read "inf", "-inf" and "nan".
 std::string shortest(double value);
+// The value rounded to the nearest whole number, ties away from zero, in plain digits with a minus
+// sign when negative ("42", "-3", "0"); a magnitude beyond the 64-bit integers is written in full from
+// the double ("100000000000000000000"). The values that are not numbers read as shortest() has them.
+std::string whole(double value);
 
 }
 

@@ -47,4 +47,32 @@ TEST(NumberTextTests, ShortestDigitsInPlainDecimalWithAnExponentOnlyFarFromOne)
     std::setlocale(LC_NUMERIC, "C");
 }
 
+TEST(NumberTextTests, WholeNumbersRoundHalfAwayFromZeroAndKeepAllTheirDigits)
+{
+    struct Case {
+        const char* name;
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "zero", 0.0, "0" },
+        { "negative zero", -0.0, "0" },
+        { "rounds down to negative zero", -0.4, "0" },
+        { "whole", 42.0, "42" },
+        { "tie up", 2.5, "3" },
+        { "negative tie", -2.5, "-3" },
+        { "below a tie", 12.49, "12" },
+        { "beyond 64 bits", 1e20, "100000000000000000000" },
+        { "negative beyond 64 bits", -3e19, "-30000000000000000000" },
+        { "infinity", INFINITY, "inf" },
+        { "not a number", NAN, "nan" },
+    };
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(NumberText::whole(entry.value), entry.expected);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}
+
 }

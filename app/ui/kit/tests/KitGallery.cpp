@@ -5,21 +5,38 @@
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidDropdownTriggerContent.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidImageBackgroundGrid.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidMenuSurface.h"
+#include "app/ui/kit/DesignSystem/Components/SidebarHoverBackground.h"
+#include "app/ui/kit/DesignSystem/Components/SidebarNestedHeader.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPanel.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPressableStyle.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSegmentedControl.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSurfaceView.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggle.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/MainExecutorDescriptors.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kestrovane {
 namespace {
@@ -225,6 +242,153 @@ QWidget* focusAndHover()
     return section.finished();
 }
 
+// The values the value controls edit, and what their edits report, shown beside them.
+struct ValueControlsState {
+    double size = 40;
+    double speed = 1;
+    int format = 1;
+    int fill = 0;
+    bool loop = false;
+    bool looseSwitch = true;
+    int edits = 0;
+    QLabel* report = nullptr;
+
+    void edited(bool editing)
+    {
+        if (editing)
+            ++edits;
+        report->setText(QString("size %1, speed %2x, edits begun %3, %4")
+                            .arg(size, 0, 'f', 1)
+                            .arg(speed, 0, 'f', 2)
+                            .arg(edits)
+                            .arg(editing ? "editing" : "idle"));
+    }
+};
+
+QWidget* valueControls(ValueControlsState& state)
+{
+    Section section("Value controls");
+    state.report = caption("");
+    auto* size = new LiquidCompactSlider({ [&state] { return state.size; }, [&state](double value) { state.size = value; } }, 0, 100, std::nullopt, true,
+        {}, [&state](bool editing) { state.edited(editing); });
+    size->setFixedSize(180, 24);
+    size->setAccessibleName("Size");
+    auto* speed = new LiquidCompactSlider({ [&state] { return state.speed; }, [&state](double value) { state.speed = value; } }, 0.25, 4, 0.25, false,
+        [](double value) { return QString::number(value, 'f', 2).toStdString() + "x"; }, [&state](bool editing) { state.edited(editing); });
+    speed->setFixedSize(140, 22);
+    section.addRow("Compact slider", { named(size, "sliderSize"), named(speed, "sliderSpeed"), state.report });
+    state.edited(false);
+    auto* tabs = new LiquidSegmentedControl<int>({ { 0, "MP4", "gallery_format_mp4" }, { 1, "GIF", "gallery_format_gif" }, { 2, "PNG", "gallery_format_png" } },
+        { [&state] { return state.format; }, [&state](int value) { state.format = value; } }, LiquidSegmentedSize::tab);
+    tabs->setFixedWidth(306);
+    auto* modes = new LiquidSegmentedControl<int>({ { 0, "Solid", "gallery_fill_solid" }, { 1, "Gradient", "gallery_fill_gradient" } },
+        { [&state] { return state.fill; }, [&state](int value) { state.fill = value; } }, LiquidSegmentedSize::modeSwitch);
+    modes->setFixedWidth(220);
+    section.addRow("Segmented", { named(tabs, "segmentedTabs"), named(modes, "segmentedModes") });
+    auto* loose = new LiquidToggle({ [&state] { return state.looseSwitch; }, [&state](bool value) { state.looseSwitch = value; } });
+    auto* row = new LiquidToggleRow("Loop", { [&state] { return state.loop; }, [&state](bool value) { state.loop = value; } });
+    row->setFixedWidth(280);
+    section.addRow("Toggle", { named(loose, "toggleAlone"), named(row, "toggleRow") });
+    return section.finished();
+}
+
+// A dropdown button: the trigger's content in a plain button that tracks the pointer and opens a menu
+// drawn on the menu surface inside the window.
+class DropdownDemo final : public QAbstractButton {
+public:
+    DropdownDemo(QWidget& window, std::vector<std::string> choices)
+        : m_choices(std::move(choices))
+        , m_content(new LiquidDropdownTriggerContent({ .title = m_choices[0], .reservedTitles = m_choices },
+              DS::symbolLabel("camera.viewfinder", DS::Icon::control(), DS::Colors::resolved(System::secondaryLabel)), this))
+    {
+        setAttribute(Qt::WA_Hover);
+        setFixedSize(m_content->sizeHint());
+        m_content->setGeometry(rect());
+        std::vector<QWidget*> rows;
+        for (std::size_t index = 0; index < m_choices.size(); ++index) {
+            if (index == 2)
+                rows.push_back(new LiquidMenuDivider);
+            auto* row = new QPushButton(QString::fromStdString(m_choices[index]));
+            row->setFlat(true);
+            row->setFixedSize(200, 28);
+            connect(row, &QPushButton::clicked, this, [this, index] { choose(index); });
+            rows.push_back(row);
+        }
+        m_menu = new LiquidMenuSurface(200, rows, &window);
+        m_menu->setObjectName("dropdownMenu");
+        m_menu->hide();
+        connect(this, &QAbstractButton::clicked, this, [this] { present(!m_menu->isVisible()); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+    void enterEvent(QEnterEvent*) override { configure([](auto& configuration) { configuration.isHovering = true; }); }
+    void leaveEvent(QEvent*) override { configure([](auto& configuration) { configuration.isHovering = false; }); }
+
+private:
+    template<typename Change>
+    void configure(Change change)
+    {
+        auto configuration = m_content->configuration();
+        change(configuration);
+        m_content->setConfiguration(configuration);
+    }
+    void present(bool shown)
+    {
+        configure([shown](auto& configuration) { configuration.isPresented = shown; });
+        if (!shown) {
+            m_menu->hide();
+            return;
+        }
+        m_menu->adjustSize();
+        m_menu->move(mapTo(window(), QPoint(0, height())));
+        m_menu->raise();
+        m_menu->show();
+    }
+    void choose(std::size_t index)
+    {
+        configure([&](auto& configuration) { configuration.title = m_choices[index]; });
+        present(false);
+    }
+
+    std::vector<std::string> m_choices;
+    LiquidDropdownTriggerContent* m_content;
+    LiquidMenuSurface* m_menu = nullptr;
+};
+
+// The values the image grid edits.
+struct BackgroundState {
+    CanvasBackgroundPreset selection = CanvasBackgroundPreset::gloss0;
+    std::optional<std::filesystem::path> custom;
+    std::vector<std::filesystem::path> customs;
+    LiquidImageBackgroundGrid* grid = nullptr;
+};
+
+QWidget* inspectorBlocks(QWidget& window, BackgroundState& state, const std::vector<std::filesystem::path>& customs)
+{
+    Section section("Inspector blocks");
+    auto* crop = new DropdownDemo(window, { "Freeform", "16:9", "4:3", "1:1" });
+    auto* row = new QWidget;
+    row->setFixedSize(200, 30);
+    auto* rowLayout = DS::row(8, row);
+    rowLayout->setContentsMargins(8, 0, 8, 0);
+    rowLayout->addWidget(new SidebarNestedHeader("Zoom span"));
+    sidebarHover(*row, 8);
+    auto* options = DS::symbolLabel("questionmark.circle", DS::Icon::control(), DS::Colors::resolved(System::secondaryLabel));
+    section.addRow("Group", { named(new LiquidGroup("Crop", options, { named(crop, "dropdownCrop"), named(row, "sidebarRow") }), "groupCrop") });
+    state.customs = customs;
+    state.grid = new LiquidImageBackgroundGrid({ .selection = { [&state] { return state.selection; }, [&state](CanvasBackgroundPreset preset) { state.selection = preset; } },
+        .customURL = { [&state] { return state.custom; }, [&state](std::optional<std::filesystem::path> url) { state.custom = url; } },
+        .customURLs = customs,
+        .onSelectCustom = [&state](const std::filesystem::path& url) {
+            state.custom = url;
+            state.grid->refreshSelection();
+        } });
+    state.grid->setFixedWidth(560);
+    section.addRow("Image backgrounds", { named(state.grid, "imageGrid") });
+    return section.finished();
+}
+
 void printGeometry(QWidget& window)
 {
     for (auto* widget : window.findChildren<QWidget*>()) {
@@ -244,17 +408,41 @@ int main(int argc, char** argv)
     using namespace kestrovane;
     QApplication application(argc, argv);
     KestrovaneAppearance::applyToApplication();
+    // The main thread's executor runs on the event loop: the sliders end their keyboard edits through it.
+    MainExecutor& executor = MainExecutor::shared();
+    executor.bindToCurrentThread();
+    MainExecutorDescriptors descriptors(executor);
+    QSocketNotifier wake(descriptors.wakeDescriptor(), QSocketNotifier::Read);
+    QSocketNotifier timer(descriptors.timerDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&wake, &QSocketNotifier::activated, [&descriptors] { descriptors.service(); });
+    QObject::connect(&timer, &QSocketNotifier::activated, [&descriptors] { descriptors.service(); });
+    ValueControlsState values;
+    BackgroundState backgrounds;
+    // Custom pictures for the grid: the files named on the command line after the options.
+    std::vector<std::filesystem::path> customs;
+    for (int index = 1; index < argc; ++index) {
+        if (argv[index][0] != '-')
+            customs.emplace_back(argv[index]);
+    }
     auto* root = new QWidget;
     root->setObjectName("kitGallery");
     root->setWindowTitle("Kestrovane kit gallery");
-    auto* column = DS::column(22, root);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->addWidget(buttons());
-    column->addWidget(surfaces());
-    column->addWidget(focusAndHover());
-    column->addStretch(1);
+    // Two columns: the first steps of the kit, and the controls built on them.
+    auto* columns = DS::row(32, root);
+    columns->setContentsMargins(24, 20, 24, 24);
+    auto* first = DS::column(22);
+    first->addWidget(buttons());
+    first->addWidget(surfaces());
+    first->addWidget(focusAndHover());
+    first->addStretch(1);
+    auto* second = DS::column(22);
+    second->addWidget(valueControls(values));
+    second->addWidget(inspectorBlocks(*root, backgrounds, customs));
+    second->addStretch(1);
+    columns->addLayout(first);
+    columns->addLayout(second);
     KestrovaneAppearance::hostingView(root);
-    root->resize(900, 760);
+    root->resize(1580, 980);
     root->move(0, 0);
     root->show();
     const bool geometry = argc > 1 && std::strcmp(argv[1], "--print-layout") == 0;

@@ -44,10 +44,11 @@ DSKeyboardFocusModifier::DSKeyboardFocusModifier(QWidget& control, DSKeyboardFoc
     });
 }
 
-void DSKeyboardFocusModifier::paintRing(QPainter& painter, const QRectF& bounds) const
+void DSKeyboardFocusModifier::paintRing(QPainter& painter, const QRectF& widgetBounds) const
 {
     const double opacity = ringOpacity();
-    if (opacity <= 0)
+    const QRectF bounds = widgetBounds.marginsRemoved(m_ringInsets);
+    if (opacity <= 0 || !bounds.isValid())
         return;
     const qreal radius = m_shape.kind == DSKeyboardFocusShape::Kind::capsule ? std::min(bounds.width(), bounds.height()) / 2 : m_shape.cornerRadius;
     DSShapes::strokeInside(painter, bounds, radius, DS::Colors::withOpacity(DS::Glass::Surface::activeBorder, opacity), m_lineWidth);
@@ -67,6 +68,13 @@ QWidget* DSKeyboardFocusModifier::ring() const
 void DSKeyboardFocusModifier::setOnActivate(std::function<void()> onActivate)
 {
     m_onActivate = std::move(onActivate);
+}
+
+void DSKeyboardFocusModifier::setRingInsets(QMarginsF insets)
+{
+    m_ringInsets = insets;
+    if (m_ring)
+        m_ring->update();
 }
 
 bool DSKeyboardFocusModifier::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "platform/signal/Connection.h"
 
+#include <QMarginsF>
 #include <QObject>
 #include <QPointer>
 
@@ -47,6 +48,9 @@ public:
     QWidget* ring() const;
 
     void setOnActivate(std::function<void()>);
+    // Draws the ring that far inside the control's bounds, for a control whose outline lies inside
+    // them (a shadow's margin around it, say).
+    void setRingInsets(QMarginsF);
 
     bool eventFilter(QObject*, QEvent*) override;
 
@@ -59,6 +63,7 @@ private:
     DSKeyboardFocusShape m_shape;
     double m_opacity;
     qreal m_lineWidth;
+    QMarginsF m_ringInsets;
     std::function<void()> m_onActivate;
     std::function<void(bool)> m_onFocusChange;
     bool m_isFocused;

@@ -3,6 +3,7 @@
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 
 #include <QBoxLayout>
+#include <QWidget>
 #include <QLabel>
 
 namespace kestrovane::DS {
@@ -48,6 +49,12 @@ QHBoxLayout* row(int spacing, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
+}
+
+void addCentred(QVBoxLayout& column, QWidget* item)
+{
+    const bool grows = item->maximumWidth() >= QWIDGETSIZE_MAX && (item->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag);
+    column.addWidget(item, 0, grows ? Qt::Alignment() : Qt::AlignHCenter);
 }
 
 }

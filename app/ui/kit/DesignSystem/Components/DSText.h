@@ -25,5 +25,8 @@ QLabel* symbolLabel(std::string_view name, const QFont&, const QColor&, QWidget*
 // Stacks without margins, with the spacing between their items.
 QVBoxLayout* column(int spacing, QWidget* parent = nullptr);
 QHBoxLayout* row(int spacing, QWidget* parent = nullptr);
+// Adds an item to a column: one that can grow takes the column's width, one of a fixed width is
+// centred on it.
+void addCentred(QVBoxLayout&, QWidget*);
 
 }
