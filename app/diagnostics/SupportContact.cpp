@@ -34,7 +34,7 @@ SupportContact::Details SupportContact::Details::current()
         .shortVersion = bundle.string(BundleInfoDictionary::shortVersionStringKey).value_or("unknown"),
         .bundleVersion = bundle.string(BundleInfoDictionary::versionKey).value_or("unknown"),
         .channel = std::string(rawValue(DistributionConfiguration::channel())),
-        .systemVersion = systemVersion(osRelease),
+        .systemVersion = SupportContact::systemVersion(osRelease),
     };
 }
 

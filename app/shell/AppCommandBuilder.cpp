@@ -34,11 +34,6 @@ const Log& commandsLog()
     return log;
 }
 
-std::string text(std::string_view key)
-{
-    return Localizer::shared().localizedString(key);
-}
-
 // A configured address as a link, or none when it does not form one.
 std::optional<QUrl> strictURL(const std::string& text)
 {
@@ -91,7 +86,7 @@ std::string AppCommandBuilder::websiteTarget(const std::string& website, const s
 
 std::string AppCommandBuilder::mailAppMissingText(const std::string& address)
 {
-    return text("No mail app found.") + " " + address + text(" was copied to your clipboard.");
+    return Localizer::shared().localizedString("No mail app found.") + " " + address + Localizer::shared().localizedString(" was copied to your clipboard.");
 }
 
 void AppCommandBuilder::openProject()
@@ -211,7 +206,7 @@ void AppCommandBuilder::emailSupport()
     auto* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(QString::fromStdString(address));
-    MessageBoxAlertPresenter::presentWarning(text("Email support"), mailAppMissingText(address), m_services.keyWindow());
+    MessageBoxAlertPresenter::presentWarning(Localizer::shared().localizedString("Email support"), mailAppMissingText(address), m_services.keyWindow());
 }
 
 void AppCommandBuilder::quit()

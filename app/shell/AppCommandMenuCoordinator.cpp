@@ -14,11 +14,6 @@ namespace kestrovane {
 
 namespace {
 
-std::string text(std::string_view key)
-{
-    return Localizer::shared().localizedString(key);
-}
-
 // Command, as the main menu writes it, is the Ctrl key.
 bool isCommandZ(const LiveMenuItem& item)
 {
@@ -81,8 +76,8 @@ std::vector<LiveMenu*> AppCommandMenuCoordinator::editorCommandMenus(const LiveM
 
 LiveMenu* AppCommandMenuCoordinator::findFileMenu(const LiveMenu* mainMenu, const std::vector<std::shared_ptr<LiveMenu>>& excluding)
 {
-    const auto openTitle = text("Open Project…");
-    const auto saveTitle = text("Save");
+    const auto openTitle = Localizer::shared().localizedString("Open Project…");
+    const auto saveTitle = Localizer::shared().localizedString("Save");
     for (auto* menu : editorCommandMenus(mainMenu, excluding))
         if (menu->item(openTitle) && menu->item(saveTitle))
             return menu;
@@ -111,9 +106,9 @@ void AppCommandMenuCoordinator::refreshEditorCommandItems()
         return;
     const auto& registry = m_services.registry;
     if (auto* file = findFileMenu(main->root.get(), main->excluded)) {
-        const auto save = text("Save");
-        const auto saveAs = text("Save As…");
-        const auto close = text("Close");
+        const auto save = Localizer::shared().localizedString("Save");
+        const auto saveAs = Localizer::shared().localizedString("Save As…");
+        const auto close = Localizer::shared().localizedString("Close");
         for (const auto& item : file->items) {
             if (item->isSeparator)
                 continue;

@@ -15,11 +15,6 @@ using Role = AppCommandMenuRole;
 constexpr auto command = Qt::ControlModifier;
 constexpr auto shiftCommand = Qt::ControlModifier | Qt::ShiftModifier;
 
-std::string text(std::string_view key)
-{
-    return Localizer::shared().localizedString(key);
-}
-
 // An item whose action calls the builder; the builder is held by the item, so the tree may outlive the
 // snapshot it was made from.
 Item builderItem(const KestrovaneAppCommands& commands, std::string title, std::string objectName, void (AppCommandBuilding::*operation)(),
@@ -33,9 +28,9 @@ Item builderItem(const KestrovaneAppCommands& commands, std::string title, std::
 
 Item recentProjectsMenu(const KestrovaneAppCommands& commands)
 {
-    Item menu { .kind = Item::Kind::submenu, .title = text("Recent Projects"), .objectName = "recentProjectsMenu" };
+    Item menu { .kind = Item::Kind::submenu, .title = Localizer::shared().localizedString("Recent Projects"), .objectName = "recentProjectsMenu" };
     if (commands.recentProjectURLs.empty()) {
-        menu.items.push_back({ .title = text("No Recent Projects"), .objectName = "noRecentProjectsItem", .enabled = false });
+        menu.items.push_back({ .title = Localizer::shared().localizedString("No Recent Projects"), .objectName = "noRecentProjectsItem", .enabled = false });
         return menu;
     }
     int index = 0;
@@ -46,49 +41,49 @@ Item recentProjectsMenu(const KestrovaneAppCommands& commands)
         menu.items.push_back(std::move(project));
     }
     menu.items.push_back(Item::separator());
-    menu.items.push_back(builderItem(commands, text("Clear Menu"), "clearRecentProjectsItem", &AppCommandBuilding::clearRecentProjects));
+    menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Clear Menu"), "clearRecentProjectsItem", &AppCommandBuilding::clearRecentProjects));
     return menu;
 }
 
 AppCommandMenu applicationMenu(const KestrovaneAppCommands& commands)
 {
     AppCommandMenu menu { Role::application, commands.displayName, "applicationMenu", {} };
-    menu.items.push_back(builderItem(commands, text("Settings…"), "settingsItem", &AppCommandBuilding::openSettings, MenuShortcut { ',', command }));
+    menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Settings…"), "settingsItem", &AppCommandBuilding::openSettings, MenuShortcut { ',', command }));
     if (commands.offersFeedback || commands.offersUpdateCheck())
         menu.items.push_back(Item::separator());
     if (commands.offersFeedback)
-        menu.items.push_back(builderItem(commands, text("Send Feedback…"), "sendFeedbackItem", &AppCommandBuilding::sendFeedback));
+        menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Send Feedback…"), "sendFeedbackItem", &AppCommandBuilding::sendFeedback));
     if (commands.offersUpdateCheck())
-        menu.items.push_back(builderItem(commands, text("Check for Updates…"), "checkForUpdatesItem", &AppCommandBuilding::checkForUpdates));
+        menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Check for Updates…"), "checkForUpdatesItem", &AppCommandBuilding::checkForUpdates));
     menu.items.push_back(Item::separator());
-    menu.items.push_back(builderItem(commands, fillPlaceholders(text("Quit %@"), { commands.displayName }), "quitItem", &AppCommandBuilding::quit,
+    menu.items.push_back(builderItem(commands, fillPlaceholders(Localizer::shared().localizedString("Quit %@"), { commands.displayName }), "quitItem", &AppCommandBuilding::quit,
         MenuShortcut { 'q', command }));
     return menu;
 }
 
 AppCommandMenu fileMenu(const KestrovaneAppCommands& commands)
 {
-    AppCommandMenu menu { Role::file, text("File"), "fileMenu", {} };
-    menu.items.push_back(builderItem(commands, text("Open Project…"), "openProjectItem", &AppCommandBuilding::openProject, MenuShortcut { 'o', command }));
+    AppCommandMenu menu { Role::file, Localizer::shared().localizedString("File"), "fileMenu", {} };
+    menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Open Project…"), "openProjectItem", &AppCommandBuilding::openProject, MenuShortcut { 'o', command }));
     menu.items.push_back(
-        builderItem(commands, text("Import Media…"), "importMediaItem", &AppCommandBuilding::importMedia, MenuShortcut { 'i', shiftCommand }));
+        builderItem(commands, Localizer::shared().localizedString("Import Media…"), "importMediaItem", &AppCommandBuilding::importMedia, MenuShortcut { 'i', shiftCommand }));
     menu.items.push_back(recentProjectsMenu(commands));
     menu.items.push_back(builderItem(commands, RecoveryFilesWindowController::menuTitle(commands.pendingRecoveryCount, commands.hasRecoveryReadError),
         "recoveryFilesItem", &AppCommandBuilding::openRecoveryFiles));
     menu.items.push_back(Item::separator());
-    menu.items.push_back(builderItem(commands, text("Close"), "closeItem", &AppCommandBuilding::closeKeyWindow, MenuShortcut { 'w', command }));
+    menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Close"), "closeItem", &AppCommandBuilding::closeKeyWindow, MenuShortcut { 'w', command }));
     menu.items.push_back(Item::separator());
     menu.items.push_back(
-        builderItem(commands, text("Save"), "saveItem", &AppCommandBuilding::save, MenuShortcut { 's', command }, commands.canSave));
+        builderItem(commands, Localizer::shared().localizedString("Save"), "saveItem", &AppCommandBuilding::save, MenuShortcut { 's', command }, commands.canSave));
     menu.items.push_back(
-        builderItem(commands, text("Save As…"), "saveAsItem", &AppCommandBuilding::saveAs, MenuShortcut { 's', shiftCommand }, commands.canSaveAs));
+        builderItem(commands, Localizer::shared().localizedString("Save As…"), "saveAsItem", &AppCommandBuilding::saveAs, MenuShortcut { 's', shiftCommand }, commands.canSaveAs));
     return menu;
 }
 
 AppCommandMenu editMenu(const KestrovaneAppCommands& commands)
 {
     const auto& localizer = Localizer::shared();
-    AppCommandMenu menu { Role::edit, text("Edit"), "editMenu", {} };
+    AppCommandMenu menu { Role::edit, Localizer::shared().localizedString("Edit"), "editMenu", {} };
     menu.items.push_back(builderItem(commands, commands.undoMenuTitle(localizer), "undoItem", &AppCommandBuilding::undo, MenuShortcut { 'z', command },
         commands.canUndo));
     menu.items.push_back(builderItem(commands, commands.redoMenuTitle(localizer), "redoItem", &AppCommandBuilding::redo,
@@ -98,28 +93,28 @@ AppCommandMenu editMenu(const KestrovaneAppCommands& commands)
 
 AppCommandMenu captureMenu(const KestrovaneAppCommands& commands)
 {
-    AppCommandMenu menu { Role::capture, text("Capture"), "captureMenu", {} };
-    menu.items.push_back(builderItem(commands, text("Show Toolbar"), "showToolbarItem", &AppCommandBuilding::showToolbar,
+    AppCommandMenu menu { Role::capture, Localizer::shared().localizedString("Capture"), "captureMenu", {} };
+    menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Show Toolbar"), "showToolbarItem", &AppCommandBuilding::showToolbar,
         KestrovaneAppCommands::displayShortcut(commands.showToolbarHotkey)));
-    menu.items.push_back(builderItem(commands, text("Area Screenshot"), "areaScreenshotItem", &AppCommandBuilding::takeAreaScreenshot,
+    menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Area Screenshot"), "areaScreenshotItem", &AppCommandBuilding::takeAreaScreenshot,
         KestrovaneAppCommands::displayShortcut(commands.areaScreenshotHotkey)));
     menu.items.push_back(Item::separator());
     menu.items.push_back(
-        builderItem(commands, text("Open Screenshot History"), "openScreenshotHistoryItem", &AppCommandBuilding::openScreenshotHistory));
+        builderItem(commands, Localizer::shared().localizedString("Open Screenshot History"), "openScreenshotHistoryItem", &AppCommandBuilding::openScreenshotHistory));
     return menu;
 }
 
 AppCommandMenu helpMenu(const KestrovaneAppCommands& commands)
 {
-    AppCommandMenu menu { Role::help, text("Help"), "helpMenu", {} };
+    AppCommandMenu menu { Role::help, Localizer::shared().localizedString("Help"), "helpMenu", {} };
     if (commands.offersWelcome) {
-        menu.items.push_back(builderItem(commands, text("Show Welcome"), "showWelcomeItem", &AppCommandBuilding::showWelcome));
+        menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Show Welcome"), "showWelcomeItem", &AppCommandBuilding::showWelcome));
         menu.items.push_back(Item::separator());
     }
-    menu.items.push_back(builderItem(commands, text("Open Kestrovane Website"), "openWebsiteItem", &AppCommandBuilding::openWebsite));
+    menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Open Kestrovane Website"), "openWebsiteItem", &AppCommandBuilding::openWebsite));
     if (commands.offersFeedback)
-        menu.items.push_back(builderItem(commands, text("Send Feedback…"), "helpSendFeedbackItem", &AppCommandBuilding::sendFeedback));
-    menu.items.push_back(builderItem(commands, text("Email Support…"), "emailSupportItem", &AppCommandBuilding::emailSupport));
+        menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Send Feedback…"), "helpSendFeedbackItem", &AppCommandBuilding::sendFeedback));
+    menu.items.push_back(builderItem(commands, Localizer::shared().localizedString("Email Support…"), "emailSupportItem", &AppCommandBuilding::emailSupport));
     return menu;
 }
 

@@ -9,6 +9,7 @@
 #include "app/shell/MessageBoxAlertPresenter.h"
 #include "app/shell/RecoveryFilesWindowController.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/shell/TerminationController.h"
 #include "app/state/AppCommandMenuModel.h"
 #include "app/state/AppNotificationName.h"
 #include "app/state/AppState.h"
@@ -39,11 +40,6 @@ namespace {
 
 using Row = MenuBarController::MenuRow;
 using Slot = AppPreferences::HotkeySlot;
-
-std::string text(std::string_view key)
-{
-    return Localizer::shared().localizedString(key);
-}
 
 std::filesystem::path applicationScreenshotHistoryDirectory()
 {
@@ -198,7 +194,7 @@ void MenuBarController::updateIcon(bool isRecording)
             const auto image = MenuBarStatusPresentation::image(presentation.icon(), m_statusItem->templateColor(), m_statusItem->devicePixelRatio());
             m_statusItem->setImage(image.value_or(QImage()));
         }
-        const auto tip = isRecording         ? text("Recording")
+        const auto tip = isRecording         ? Localizer::shared().localizedString("Recording")
             : presentation.isCalm()          ? m_services.displayName
                                              : RecoveryFilesWindowController::menuTitle(m_pendingRecoveryCount, m_hasRecoveryReadError);
         m_statusItem->setToolTip(QString::fromStdString(tip));
@@ -265,14 +261,14 @@ std::vector<MenuBarController::MenuRow> MenuBarController::menuRows() const
     using Action = MenuRow::Action;
     std::vector<MenuRow> rows;
     if (isAnyRecording()) {
-        rows.push_back({ Action::stopRecording, text("Stop Recording"), "stop.circle", hotkeyShortcut(static_cast<int>(Slot::recordingStop)) });
+        rows.push_back({ Action::stopRecording, Localizer::shared().localizedString("Stop Recording"), "stop.circle", hotkeyShortcut(static_cast<int>(Slot::recordingStop)) });
     } else {
-        rows.push_back({ Action::showMainWindow, text("Show Toolbar"), "camera.viewfinder", hotkeyShortcut(static_cast<int>(Slot::toolbar)) });
-        rows.push_back({ Action::takeScreenshot, text("Area Screenshot"), "crop", hotkeyShortcut(static_cast<int>(Slot::area)) });
-        rows.push_back({ Action::openScreenshotHistory, text("Open Screenshot History"), "clock.arrow.circlepath", std::nullopt });
+        rows.push_back({ Action::showMainWindow, Localizer::shared().localizedString("Show Toolbar"), "camera.viewfinder", hotkeyShortcut(static_cast<int>(Slot::toolbar)) });
+        rows.push_back({ Action::takeScreenshot, Localizer::shared().localizedString("Area Screenshot"), "crop", hotkeyShortcut(static_cast<int>(Slot::area)) });
+        rows.push_back({ Action::openScreenshotHistory, Localizer::shared().localizedString("Open Screenshot History"), "clock.arrow.circlepath", std::nullopt });
         rows.push_back({ Action::openRecoveryFiles, RecoveryFilesWindowController::menuTitle(m_pendingRecoveryCount, m_hasRecoveryReadError), "tray.full",
             std::nullopt });
-        rows.push_back({ Action::openSettings, text("Settings…"), "gearshape", MenuShortcut { ',', Qt::ControlModifier } });
+        rows.push_back({ Action::openSettings, Localizer::shared().localizedString("Settings…"), "gearshape", MenuShortcut { ',', Qt::ControlModifier } });
         // This build has no feedback window, so "Send Feedback…" is not offered.
     }
     rows.push_back({ Action::separator, {}, {}, std::nullopt });
@@ -303,7 +299,7 @@ void MenuBarController::showMenu()
 
 std::string MenuBarController::quitMenuTitle() const
 {
-    return fillPlaceholders(text("Quit %@"), { m_services.displayName });
+    return fillPlaceholders(Localizer::shared().localizedString("Quit %@"), { m_services.displayName });
 }
 
 void MenuBarController::showMainWindow()
@@ -326,7 +322,7 @@ void MenuBarController::openScreenshotHistory()
         if (m_services.openFolder)
             m_services.openFolder(folder);
     } catch (const std::exception& error) {
-        MessageBoxAlertPresenter::presentWarning(text("Couldn’t open screenshot history"), error.what(),
+        MessageBoxAlertPresenter::presentWarning(Localizer::shared().localizedString("Couldn’t open screenshot history"), error.what(),
             m_services.keyWindow ? m_services.keyWindow() : nullptr);
     }
 }

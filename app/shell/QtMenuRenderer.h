@@ -3,6 +3,8 @@
 #include "app/shell/AppCommandMenuTree.h"
 #include "app/shell/LiveMenuModel.h"
 
+#include <QAction>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 
@@ -10,9 +12,7 @@
 #include <memory>
 #include <vector>
 
-class QAction;
 class QMenu;
-class QMenuBar;
 
 namespace kestrovane {
 
