@@ -18,6 +18,7 @@
 #include "app/shell/TerminationController.h"
 #include "app/shell/X11DesktopSwitchObserver.h"
 #include "app/automation/server/AutomationServer.h"
+#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
@@ -200,10 +201,14 @@ KestrovaneApp::KestrovaneApp(ApplicationOpenService* openService, bool installHa
     // The editor items follow every refresh of the key editor's commands.
     EditorWindowCommandRegistry::shared().setCommandItemsRefresher([] { AppCommandMenuCoordinator::shared().refreshEditorCommandItems(); });
     MenuBarLifecycleCoordinator::shared().bind(&MenuBarController::shared());
+    // While a capture must not show the application's surfaces, the status item hides too.
+    CaptureSurfaceSuppressionCoordinator::shared()->setMenuBarStatusItemHook(
+        [](bool suppressed) { MenuBarController::shared().setCaptureSuppressionEnabled(suppressed); });
 }
 
 KestrovaneApp::~KestrovaneApp()
 {
+    CaptureSurfaceSuppressionCoordinator::shared()->setMenuBarStatusItemHook({});
     MenuBarLifecycleCoordinator::shared().bind(nullptr);
     EditorWindowCommandRegistry::shared().setCommandItemsRefresher({});
     runningApplication() = nullptr;
