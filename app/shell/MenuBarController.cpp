@@ -130,7 +130,7 @@ void MenuBarController::ensureStatusItem(std::string_view reason)
         { publicField("reason", reason), publicField("hasButton", hasButton) });
     if (!hasButton && !m_reportedMissingTray) {
         m_reportedMissingTray = true;
-        m_logger.notice("The desktop offers no system tray: the status item is unavailable, its commands stay in the application menu");
+        m_logger.notice("The desktop offers no system tray: the status item is unavailable, its commands stay in the main menu");
     }
 }
 

@@ -230,7 +230,7 @@ TEST(MenuBarController, ALostItemIsRemadeAndStaysHiddenUnderSuppression)
     EXPECT_EQ(fixture.messages(), (std::vector<std::string> {
         "Recreated menu bar status item (reason: initialize, hasButton: true)",
         "Recreated menu bar status item (reason: initialize-after-250ms, hasButton: false)",
-        "The desktop offers no system tray: the status item is unavailable, its commands stay in the application menu",
+        "The desktop offers no system tray: the status item is unavailable, its commands stay in the main menu",
         "Recreated menu bar status item (reason: capture-suppression-start, hasButton: false)",
         "Recreated menu bar status item (reason: initialize-after-1000ms, hasButton: false)",
     }));
