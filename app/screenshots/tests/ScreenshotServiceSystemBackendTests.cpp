@@ -211,7 +211,7 @@ TEST_F(SystemBackendTest, ACaptureLandsInTheHistoryWithItsScaleAndLeavesNoTempor
     EXPECT_TRUE(std::filesystem::is_empty(privateFolder()));
     bool loggedCapture = false;
     for (const auto& line : logged.ofScreenshotService())
-        loggedCapture = loggedCapture || line.message == "System screenshot captured: %s";
+        loggedCapture = loggedCapture || line.message == "System screenshot captured: <private>";
     EXPECT_TRUE(loggedCapture);
 
     // A window keeps the scale its file states, whatever was expected.
@@ -229,9 +229,9 @@ TEST_F(SystemBackendTest, AFailedRunIsACaptureFailureThatLeavesNoFile)
         std::string field;
     };
     const Case cases[] = {
-        { "a status", { 3, "  window gone\n" }, true, "screencapture failed status=%{public}d stderr=%{private}s", "3" },
-        { "a status with bytes that are no text", { 2, "\xFF\xFE" }, false, "screencapture failed status=%{public}d stderr=%{private}s", "2" },
-        { "success without a file", { 0, "" }, false, "screencapture succeeded but output file was missing arguments=%{private}s", "<private>" },
+        { "a status", { 3, "  window gone\n" }, true, "screencapture failed status=3 stderr=<private>", "3" },
+        { "a status with bytes that are no text", { 2, "\xFF\xFE" }, false, "screencapture failed status=2 stderr=<private>", "2" },
+        { "success without a file", { 0, "" }, false, "screencapture succeeded but output file was missing arguments=<private>", "<private>" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QAbstractButton>
 #include <QScreen>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -278,8 +279,11 @@ TEST_F(AutomationSessionConsentX11Test, ThePanelIsAboveOtherWindowsOnEveryDeskto
 
     QTest::mouseClick(window->findChild<QAbstractButton*>("automationConsent_allow"), Qt::LeftButton);
     EXPECT_EQ(answers, std::vector<int> { 1001 });
+    const QPointer<QWidget> dropped(window);
     presentation.finish(false);
     EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dropped.isNull());
 }
 
 }

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -72,8 +73,7 @@ TEST(TransparentBorderTrim, AnInnerBlockIsCutToExactlyThatBlock)
     EXPECT_EQ(qAlpha(source.pixel(5, 10)), 255);
     ASSERT_EQ(logged.lines.size(), 1u);
     EXPECT_EQ(logged.lines[0].level, LogLevel::info);
-    EXPECT_EQ(logged.lines[0].message,
-        "trimTransparentBorder cache=%{public}s elapsed=%.*fms input=%{public}ldx%{public}ld output=%{public}ldx%{public}ld changed=%{bool,public}d");
+    EXPECT_TRUE(std::regex_match(logged.lines[0].message, std::regex("trimTransparentBorder cache=none elapsed=[0-9]+\\.[0-9]+ms input=100x80 output=20x10 changed=true"))) << logged.lines[0].message;
     EXPECT_EQ(logged.field(0, "cache"), "none");
     EXPECT_EQ(logged.field(0, "changed"), "true");
     EXPECT_EQ(logged.field(0, "outputWidth"), "20");
@@ -133,8 +133,7 @@ TEST(TransparentBorderTrim, AFullyTransparentPictureCachesItsWholeRectangleAndTh
     const QImage block = withBlock({ 100, 80 }, { 10, 10, 5, 5 });
     EXPECT_EQ(trimTransparentBorder(block, transparentKey).size(), QSize(100, 80));
     ASSERT_EQ(logged.lines.size(), 1u);
-    EXPECT_EQ(logged.lines[0].message,
-        "trimTransparentBorder cache=hit elapsed=%.*fms input=%{public}ldx%{public}ld output=%{public}ldx%{public}ld changed=%{bool,public}d");
+    EXPECT_TRUE(std::regex_match(logged.lines[0].message, std::regex("trimTransparentBorder cache=hit elapsed=[0-9]+\\.[0-9]+ms input=100x80 output=100x80 changed=false"))) << logged.lines[0].message;
     EXPECT_EQ(logged.field(0, "changed"), "false");
     EXPECT_EQ(logged.field(0, "cache"), "<absent>");
 
