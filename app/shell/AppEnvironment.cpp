@@ -123,6 +123,12 @@ AppEnvironment::Services AppEnvironment::Services::application()
                 owner->host.bindHomeWindow(owner->window);
                 // The main window shows the main menu in its own bar.
                 QtMenuRenderer::shared().attach(*owner->window.menuBar());
+                // The main window is the home toolbar's: once it is set up, after the launch stages'
+                // turn, the menu-bar item follows the state's recorders.
+                MainExecutor::shared().post([weak = std::weak_ptr(owner)] {
+                    if (auto held = weak.lock())
+                        MenuBarLifecycleCoordinator::shared().attach(held->host.state()->screenRecorder(), held->host.state()->deviceCaptureRecorder());
+                });
                 return std::shared_ptr<AppState>(owner, owner->host.state().get());
             },
         .observeRecoveryReviewStore =
