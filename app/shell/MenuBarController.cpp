@@ -20,6 +20,7 @@
 #include "app/storage/history/ScreenshotService.h"
 #include "app/ui/kit/DesignSystem/DSSymbol.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/error/Error.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
@@ -321,10 +322,17 @@ void MenuBarController::openScreenshotHistory()
         const auto folder = m_services.screenshotHistoryDirectory();
         if (m_services.openFolder)
             m_services.openFolder(folder);
+    } catch (const Error& error) {
+        presentHistoryFailure(error.message());
     } catch (const std::exception& error) {
-        MessageBoxAlertPresenter::presentWarning(Localizer::shared().localizedString("Couldn’t open screenshot history"), error.what(),
-            m_services.keyWindow ? m_services.keyWindow() : nullptr);
+        presentHistoryFailure(error.what());
     }
+}
+
+void MenuBarController::presentHistoryFailure(const std::string& description)
+{
+    MessageBoxAlertPresenter::presentWarning(Localizer::shared().localizedString("Couldn’t open screenshot history"), description,
+        m_services.keyWindow ? m_services.keyWindow() : nullptr);
 }
 
 void MenuBarController::perform(MenuRow::Action action)

@@ -115,6 +115,7 @@ public:
 
 private:
     void applyVisibility();
+    void presentHistoryFailure(const std::string& description);
     void recoveryStateChanged(std::int64_t count, bool hasError);
     std::optional<MenuShortcut> hotkeyShortcut(int slot) const;
 

@@ -40,7 +40,7 @@ std::shared_ptr<LiveMenu> liveMenu(const std::string& title, const std::string& 
     return menu;
 }
 
-void apply(QAction& action, const LiveMenuItem& item)
+void mirrorInto(QAction& action, const LiveMenuItem& item)
 {
     action.setText(qText(item.title));
     action.setShortcut(item.shortcut ? item.shortcut->keySequence() : QKeySequence());
@@ -162,7 +162,7 @@ QAction* QtMenuRenderer::actionFor(const std::shared_ptr<LiveMenuItem>& item)
         if (auto live = weak.lock(); live && live->enabled && live->action)
             std::function<void()>(live->action)();
     });
-    apply(*action, *item);
+    mirrorInto(*action, *item);
     m_mirrors.push_back({ item, action });
     return action;
 }
@@ -171,7 +171,7 @@ void QtMenuRenderer::mirror()
 {
     for (const auto& mirror : m_mirrors)
         if (auto item = mirror.item.lock(); item && mirror.action)
-            apply(*mirror.action, *item);
+            mirrorInto(*mirror.action, *item);
 }
 
 void QtMenuRenderer::setApplicationMenuTitle(const std::string& title)

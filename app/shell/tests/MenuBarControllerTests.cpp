@@ -5,6 +5,7 @@
 #include "app/recovery/tests/NoticeServiceFixture.h"
 #include "app/state/AppCommandMenuModel.h"
 #include "app/state/tests/AppStateDoubles.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -92,6 +95,9 @@ struct Fixture {
         .fileExists = [](const Url&) { return true; },
     } };
     Tray tray;
+    QWidget* key = nullptr;
+    std::function<std::filesystem::path()> history = [] { return std::filesystem::path("/nowhere"); };
+    std::vector<std::filesystem::path> openedFolders;
     std::vector<LogRecord> lines;
     ScopedLogCapture capture { [this](const LogRecord& record) {
         if (record.category == "MenuBar")
@@ -106,9 +112,9 @@ struct Fixture {
         .isRuntimePermitted = [] { return true; },
         .showOnboardingWelcome = {},
         .quit = {},
-        .screenshotHistoryDirectory = {},
-        .openFolder = {},
-        .keyWindow = {},
+        .screenshotHistoryDirectory = [this] { return history(); },
+        .openFolder = [this](const std::filesystem::path& folder) { openedFolders.push_back(folder); },
+        .keyWindow = [this] { return key; },
         .displayName = "Kestrovane Test",
         .logSubsystem = "com.velunor.Kestrovane",
     } };
@@ -275,6 +281,30 @@ TEST(MenuBarController, TheMenuIsRebuiltWithTheRowsOfTheMoment)
     device->recording = false;
     fixture.tray.aboutToShow();
     EXPECT_EQ(fixture.tray.menu->actions().size(), 7);
+}
+
+TEST(MenuBarController, TheScreenshotHistoryOpensOrSaysWhyItCannot)
+{
+    Fixture fixture;
+    fixture.history = [&] { return fixture.folder.path() / "History"; };
+    fixture.controller.perform(Action::openScreenshotHistory);
+    EXPECT_EQ(fixture.openedFolders, (std::vector<std::filesystem::path> { fixture.folder.path() / "History" }));
+
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    fixture.key = &window;
+    fixture.history = []() -> std::filesystem::path {
+        throw SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::startupInProgress);
+    };
+    fixture.controller.perform(Action::openScreenshotHistory);
+    EXPECT_EQ(fixture.openedFolders.size(), 1u);
+    auto* alert = window.findChild<QMessageBox*>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "Couldn’t open screenshot history");
+    EXPECT_EQ(alert->informativeText(), "Kestrovane is still starting up. Try again in a moment.");
+    EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    alert->accept();
 }
 
 TEST(MenuBarController, TheRecordingPictureIsDrawnAndTheOthersNeedTheArtwork)
