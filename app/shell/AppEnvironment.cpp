@@ -9,12 +9,10 @@
 #include "app/recovery/SharedRecoveryStartupMaintenance.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/shell/AppStateHost.h"
-#include "app/shell/ApplicationMenu.h"
 #include "app/shell/ErrorPresentationShellBinding.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarLifecycleCoordinator.h"
-#include "app/shell/RecoveryFilesMenuEntry.h"
-#include "app/shell/RecoveryFilesWindowController.h"
+#include "app/shell/QtMenuRenderer.h"
 #include "app/state/AppState.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
@@ -28,9 +26,8 @@
 #include "platform/fs/Url.h"
 #include "platform/log/Log.h"
 #include "platform/text/FixedPointText.h"
-#include "platform/text/Localizer.h"
 
-#include <QMenu>
+#include <QMenuBar>
 
 #include <cstdint>
 #include <future>
@@ -124,9 +121,14 @@ AppEnvironment::Services AppEnvironment::Services::application()
                 installRecordingRescue(SharedRecoveryProcessLease::shared());
                 auto owner = std::make_shared<Owner>();
                 owner->host.bindHomeWindow(owner->window);
-                ApplicationMenu::of(owner->window)
-                    .addAction(new RecoveryFilesMenuEntry(owner->host.state()->recoveryReviewStore(), RecoveryFilesWindowController::shared(),
-                        Localizer::shared(), &owner->window));
+                // The main window shows the main menu in its own bar.
+                QtMenuRenderer::shared().attach(*owner->window.menuBar());
+                // The main window is the home toolbar's: once it is set up, after the launch stages'
+                // turn, the menu-bar item follows the state's recorders.
+                MainExecutor::shared().post([weak = std::weak_ptr(owner)] {
+                    if (auto held = weak.lock())
+                        MenuBarLifecycleCoordinator::shared().attach(held->host.state()->screenRecorder(), held->host.state()->deviceCaptureRecorder());
+                });
                 return std::shared_ptr<AppState>(owner, owner->host.state().get());
             },
         .observeRecoveryReviewStore =

@@ -7,16 +7,21 @@
 
 namespace kestrovane {
 
-QMenu& ApplicationMenu::of(QMainWindow& window)
+QMenu& ApplicationMenu::of(QMenuBar& bar)
 {
     constexpr const char* objectName = "applicationMenu";
-    if (auto* menu = window.menuBar()->findChild<QMenu*>(objectName))
+    if (auto* menu = bar.findChild<QMenu*>(objectName, Qt::FindDirectChildrenOnly))
         return *menu;
-    auto* menu = new QMenu(QGuiApplication::applicationDisplayName(), window.menuBar());
+    auto* menu = new QMenu(QGuiApplication::applicationDisplayName(), &bar);
     menu->setObjectName(objectName);
-    const auto existing = window.menuBar()->actions();
-    window.menuBar()->insertMenu(existing.isEmpty() ? nullptr : existing.front(), menu);
+    const auto existing = bar.actions();
+    bar.insertMenu(existing.isEmpty() ? nullptr : existing.front(), menu);
     return *menu;
+}
+
+QMenu& ApplicationMenu::of(QMainWindow& window)
+{
+    return of(*window.menuBar());
 }
 
 }

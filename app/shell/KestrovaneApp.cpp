@@ -2,7 +2,15 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/render/CursorRenderer.h"
+#include "app/shell/AppCommandBuilder.h"
+#include "app/shell/AppCommandMenuCoordinator.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/KestrovaneAppCommands.h"
+#include "app/shell/KestrovaneRuntimeCommands.h"
+#include "app/shell/MenuBarController.h"
+#include "app/shell/QtMenuRenderer.h"
+#include "app/state/AppCommandMenuModel.h"
+#include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/shell/ApplicationOpenService.h"
 #include "app/shell/MenuBarLifecycleCoordinator.h"
 #include "app/shell/MimeContentTypes.h"
@@ -10,6 +18,7 @@
 #include "app/shell/TerminationController.h"
 #include "app/shell/X11DesktopSwitchObserver.h"
 #include "app/automation/server/AutomationServer.h"
+#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
@@ -88,6 +97,12 @@ std::optional<Url> documentURL(const std::string& argument, const std::string& w
     return Url::fileUrl((path.is_absolute() ? path : std::filesystem::path(workingDirectory) / path).lexically_normal().string());
 }
 
+KestrovaneApp*& runningApplication()
+{
+    static KestrovaneApp* application = nullptr;
+    return application;
+}
+
 bool hasVisibleTopLevelWindow()
 {
     const auto windows = QGuiApplication::topLevelWindows();
@@ -133,6 +148,7 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
     services.applyDarkAppearance = KestrovaneAppearance::applyToApplication;
     services.setProcessName = setProcessName;
     services.observe = observe;
+    services.commandMenu = &AppCommandMenuCoordinator::shared();
     if (openService)
         services.installOpenDocumentsHandler = [openService](std::function<void(const std::vector<Url>&)> open) {
             return serveOpenDocuments(*openService, std::move(open));
@@ -181,9 +197,27 @@ KestrovaneApp::KestrovaneApp(ApplicationOpenService* openService, bool installHa
 {
     m_termination->handleTerminationSignals();
     m_termination->watchSessionManager();
+    runningApplication() = this;
+    // The editor items follow every refresh of the key editor's commands.
+    EditorWindowCommandRegistry::shared().setCommandItemsRefresher([] { AppCommandMenuCoordinator::shared().refreshEditorCommandItems(); });
+    MenuBarLifecycleCoordinator::shared().bind(&MenuBarController::shared());
+    // While a capture must not show the application's surfaces, the status item hides too.
+    CaptureSurfaceSuppressionCoordinator::shared()->setMenuBarStatusItemHook(
+        [](bool suppressed) { MenuBarController::shared().setCaptureSuppressionEnabled(suppressed); });
 }
 
-KestrovaneApp::~KestrovaneApp() = default;
+KestrovaneApp::~KestrovaneApp()
+{
+    CaptureSurfaceSuppressionCoordinator::shared()->setMenuBarStatusItemHook({});
+    MenuBarLifecycleCoordinator::shared().bind(nullptr);
+    EditorWindowCommandRegistry::shared().setCommandItemsRefresher({});
+    runningApplication() = nullptr;
+}
+
+KestrovaneApp* KestrovaneApp::shared()
+{
+    return runningApplication();
+}
 
 std::vector<Url> KestrovaneApp::documentURLs(const std::vector<std::string>& arguments, const std::string& workingDirectory)
 {
@@ -218,6 +252,23 @@ void KestrovaneApp::willFinishLaunching(const std::vector<Url>& documents)
 void KestrovaneApp::didFinishLaunching()
 {
     m_delegate->applicationDidFinishLaunching();
+    // The main menu exists only once the install flow has let this copy run.
+    if (!m_commands && isRuntimePermitted(m_gate)) {
+        auto& renderer = QtMenuRenderer::shared();
+        auto& coordinator = AppCommandMenuCoordinator::shared();
+        renderer.setValidator([&coordinator](const LiveMenuItem& item) { return std::optional(coordinator.validateMenuItem(item)); });
+        m_commands = std::make_unique<KestrovaneRuntimeCommands>(KestrovaneRuntimeCommands::Services {
+            .registry = EditorWindowCommandRegistry::shared(),
+            .model = AppCommandMenuModel::shared(),
+            .renderer = renderer,
+            .coordinator = coordinator,
+            .executor = MainExecutor::shared(),
+            .builder = std::make_shared<AppCommandBuilder>(AppCommandBuilder::Services::application([this] { m_termination->terminate(); })),
+            .displayName = DistributionConfiguration::displayName(),
+            .channel = DistributionConfiguration::channel(),
+            .hasProductionFeedURL = KestrovaneAppCommands::hasProductionFeedURLIn(BundleInfoDictionary::main()),
+        });
+    }
     // A hand-off copy serves later launches only once the copy that started it has let it run.
     if (m_claimsAfterRelease && isRuntimePermitted(m_gate)) {
         m_claimsAfterRelease = false;

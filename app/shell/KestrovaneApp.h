@@ -11,6 +11,7 @@
 namespace kestrovane {
 
 class ApplicationOpenService;
+class KestrovaneRuntimeCommands;
 class TerminationController;
 
 // The application as its entry point runs it: the install-location gate and the one delegate, bound to
@@ -41,7 +42,11 @@ public:
 
     static bool isInstallHandoff(const std::vector<std::string>& arguments);
 
+    // The running application, while it exists.
+    static KestrovaneApp* shared();
+
     AppDelegate& delegate() { return *m_delegate; }
+    bool permitsRuntime() const { return isRuntimePermitted(m_gate); }
     // Every quit request goes through it.
     TerminationController& termination() { return *m_termination; }
 
@@ -54,6 +59,8 @@ private:
     bool m_claimsAfterRelease;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TerminationController> m_termination;
+    // The main menu, once the runtime is released.
+    std::unique_ptr<KestrovaneRuntimeCommands> m_commands;
 };
 
 }

@@ -141,9 +141,13 @@ void MessageBoxAlertPresenter::presentError(const std::string& message)
 void MessageBoxAlertPresenter::presentNotice(const std::string& title, const std::string& message,
     const std::shared_ptr<AppWindow>& host, std::function<void()> completion)
 {
-    QWidget* parent = host ? QtWindowSystem::widget(*host) : nullptr;
+    presentWarning(title, message, host ? QtWindowSystem::widget(*host) : nullptr, std::move(completion));
+}
+
+void MessageBoxAlertPresenter::presentWarning(const std::string& title, const std::string& message, QWidget* parent, std::function<void()> completion)
+{
     if (!parent) {
-        presentChoices(title, message, { { Localizer::shared().localizedString("OK"), true, false } }, Style::warning);
+        MessageBoxAlertPresenter().presentChoices(title, message, { { Localizer::shared().localizedString("OK"), true, false } }, Style::warning);
         if (completion)
             completion();
         return;

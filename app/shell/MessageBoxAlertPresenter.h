@@ -3,6 +3,8 @@
 #include "app/shell/SettingsPageLauncher.h"
 #include "app/state/AppAlertPresenter.h"
 
+class QWidget;
+
 namespace kestrovane {
 
 // The application's alerts as Qt message boxes, application-modal on the GUI thread. Each runs inside
@@ -21,6 +23,9 @@ public:
     // without waiting; on any other host, or none, it is application-modal.
     void presentNotice(const std::string& title, const std::string& message, const std::shared_ptr<AppWindow>& host,
         std::function<void()> completion) override;
+    // A warning with one "OK": window-modal on the parent, opened without waiting; application-modal
+    // without one. The completion runs once, when it ends.
+    static void presentWarning(const std::string& title, const std::string& message, QWidget* parent, std::function<void()> completion = {});
     void presentMicrophonePermission() override;
     void presentCameraPermission() override;
 
