@@ -47,11 +47,10 @@ struct StoreTest : ::testing::Test {
     ScopedLogCapture capture { [this](const LogRecord& record) {
         if (record.category != "ScreenshotPreviewStack")
             return;
-        EXPECT_EQ(record.message,
-            "screenshot preview retained full images reason=%{public}s entries=%{public}ld retained=%{public}ld estimatedBytes=%{public}ld");
         std::string line;
         for (const auto& [name, value] : record.fields)
             line += (line.empty() ? "" : " ") + name + "=" + value;
+        EXPECT_EQ(record.message, "screenshot preview retained full images " + line);
         retentionLines.push_back(line);
     } };
 
