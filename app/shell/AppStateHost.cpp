@@ -17,6 +17,9 @@
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/screenshots/X11ScreencaptureTool.h"
+#include "app/shell/ScreencaptureSelectionOverlay.h"
+#include "app/shell/ScreenshotCapturingBinding.h"
 #include "app/shell/ScreenshotHistoryBinding.h"
 #include "app/shell/ScreenshotPreviewStackBinding.h"
 #include "app/shell/X11HotkeyManager.h"
@@ -29,10 +32,15 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/capture/X11StillCapture.h"
 #include "platform/fs/UserTrash.h"
+#include "platform/paths/Paths.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <unistd.h>
 
 namespace kestrovane {
 
@@ -142,6 +150,7 @@ AppState::Environment AppStateHost::environment(Services& services)
     environment.previewFrameRendering = std::make_shared<AutomationPreviewFrameRenderer>();
     environment.windowSystem = m_windowSystem;
     environment.screenshotHistory = std::move(screenshotHistory);
+    environment.screenshots = services.screenshots ? std::move(services.screenshots) : makeScreenshotCapturing(services);
     environment.screenshotPreviewStack = std::make_shared<ScreenshotPreviewStackBinding>();
     environment.notifications = &services.notifications;
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
@@ -167,9 +176,9 @@ AppState::Environment AppStateHost::environment(Services& services)
 }
 
 // The History folder of the lease's storage folder, named after the state's preferences.
-std::shared_ptr<ScreenshotHistory> AppStateHost::makeScreenshotHistory(const Services& services)
+ScreenshotService AppStateHost::makeScreenshotService(const Services& services)
 {
-    return std::make_shared<ScreenshotHistoryBinding>(ScreenshotService({
+    return ScreenshotService({
         .fileSystem = FileSystem::real(),
         .clock = services.clock,
         .mainExecutor = services.mainExecutor,
@@ -177,7 +186,46 @@ std::shared_ptr<ScreenshotHistory> AppStateHost::makeScreenshotHistory(const Ser
         .defaults = services.preferences ? services.preferences : UserDefaults::standard(),
         .storageDirectory = services.lease.storageRootURL(),
         .trash = moveItemToUserTrash,
-    }));
+    });
+}
+
+std::shared_ptr<ScreenshotHistory> AppStateHost::makeScreenshotHistory(const Services& services)
+{
+    return std::make_shared<ScreenshotHistoryBinding>(makeScreenshotService(services));
+}
+
+// The screenshot tool and the in-process stills on the application's X display, with the screens in
+// the toolkit's points. X11 has no desktop scale of its own: the toolkit's pixel ratio is the listing's.
+std::shared_ptr<ScreenshotCapturing> AppStateHost::makeScreenshotCapturing(const Services& services)
+{
+    const auto windows = m_windowSystem;
+    const auto screens = [windows] { return ScreenshotCapturingBinding::captureScreens(windows->screens(), windows->mainScreen()); };
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const double scale = primary ? primary->devicePixelRatio() : 1;
+    const auto history = makeScreenshotService(services);
+    auto tool = std::make_shared<X11ScreencaptureTool>(X11ScreencaptureTool::Environment {
+        // The tool reads the screens on its worker, where the toolkit's are not to be asked.
+        .screens = [scale] { return ScreenCoordinateHelpers::currentScreens(scale); },
+        .selector = std::make_shared<ScreencaptureSelectionOverlay>(),
+        .mainExecutor = services.mainExecutor,
+        .displayName = {},
+    });
+    ScreenshotServiceSystemBackend systemBackend({ std::move(tool), history, services.mainExecutor, services.workers, services.lease, screens,
+        Paths::temporaryDirectory() });
+    ScreenshotServiceScreenCaptureKit inProcess({
+        .stills = std::make_shared<X11StillCapture>(X11StillCapture::Environment { .pointScale = [scale] { return scale; } }),
+        .history = history,
+        .mainExecutor = services.mainExecutor,
+        .workers = services.workers,
+        .lease = services.lease,
+        .screens = screens,
+        .captureSurfaceSuppression = services.captureSurfaceSuppression ? services.captureSurfaceSuppression : CaptureSurfaceSuppressionCoordinator::shared(),
+        .processID = static_cast<std::int64_t>(getpid()),
+        .applicationID = std::string(KestrovaneWindowID::applicationID),
+    });
+    return std::make_shared<ScreenshotCapturingBinding>(
+        ScreenshotCaptureService({ std::move(systemBackend), std::move(inProcess), history, services.mainExecutor, services.workers, services.lease, screens }),
+        services.mainExecutor);
 }
 
 std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const
