@@ -17,7 +17,6 @@
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
-#include "app/screenshots/X11ScreencaptureTool.h"
 #include "app/shell/ScreencaptureSelectionOverlay.h"
 #include "app/shell/ScreenshotCapturingBinding.h"
 #include "app/shell/ScreenshotHistoryBinding.h"
@@ -32,15 +31,12 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
-#include "platform/capture/X11StillCapture.h"
 #include "platform/fs/UserTrash.h"
 #include "platform/paths/Paths.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-
-#include <unistd.h>
 
 namespace kestrovane {
 
@@ -199,33 +195,18 @@ std::shared_ptr<ScreenshotHistory> AppStateHost::makeScreenshotHistory(const Ser
 std::shared_ptr<ScreenshotCapturing> AppStateHost::makeScreenshotCapturing(const Services& services)
 {
     const auto windows = m_windowSystem;
-    const auto screens = [windows] { return ScreenshotCapturingBinding::captureScreens(windows->screens(), windows->mainScreen()); };
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const double scale = primary ? primary->devicePixelRatio() : 1;
-    const auto history = makeScreenshotService(services);
-    auto tool = std::make_shared<X11ScreencaptureTool>(X11ScreencaptureTool::Environment {
-        // The tool reads the screens on its worker, where the toolkit's are not to be asked.
-        .screens = [scale] { return ScreenCoordinateHelpers::currentScreens(scale); },
-        .selector = std::make_shared<ScreencaptureSelectionOverlay>(),
-        .mainExecutor = services.mainExecutor,
-        .displayName = {},
-    });
-    ScreenshotServiceSystemBackend systemBackend({ std::move(tool), history, services.mainExecutor, services.workers, services.lease, screens,
-        Paths::temporaryDirectory() });
-    ScreenshotServiceScreenCaptureKit inProcess({
-        .stills = std::make_shared<X11StillCapture>(X11StillCapture::Environment { .pointScale = [scale] { return scale; } }),
-        .history = history,
+    return ScreenshotCapturingBinding::onX11Display({
         .mainExecutor = services.mainExecutor,
         .workers = services.workers,
         .lease = services.lease,
-        .screens = screens,
+        .history = makeScreenshotService(services),
+        .screens = [windows] { return ScreenshotCapturingBinding::captureScreens(windows->screens(), windows->mainScreen()); },
+        .desktopScale = primary ? primary->devicePixelRatio() : 1,
         .captureSurfaceSuppression = services.captureSurfaceSuppression ? services.captureSurfaceSuppression : CaptureSurfaceSuppressionCoordinator::shared(),
-        .processID = static_cast<std::int64_t>(getpid()),
-        .applicationID = std::string(KestrovaneWindowID::applicationID),
+        .selector = std::make_shared<ScreencaptureSelectionOverlay>(),
+        .temporaryRoot = Paths::temporaryDirectory(),
     });
-    return std::make_shared<ScreenshotCapturingBinding>(
-        ScreenshotCaptureService({ std::move(systemBackend), std::move(inProcess), history, services.mainExecutor, services.workers, services.lease, screens }),
-        services.mainExecutor);
 }
 
 std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const

@@ -1,8 +1,13 @@
 #include "app/shell/ScreenshotCapturingBinding.h"
 
+#include "app/screenshots/X11ScreencaptureTool.h"
+#include "app/state/KestrovaneWindowID.h"
+#include "platform/capture/X11StillCapture.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 namespace kestrovane {
 
@@ -24,6 +29,34 @@ ScreenshotCapturingBinding::ScreenshotCapturingBinding(ScreenshotCaptureService 
     : m_service(std::move(service))
     , m_mainExecutor(mainExecutor)
 {
+}
+
+std::shared_ptr<ScreenshotCapturingBinding> ScreenshotCapturingBinding::onX11Display(X11Services services)
+{
+    const double scale = services.desktopScale;
+    auto tool = std::make_shared<X11ScreencaptureTool>(X11ScreencaptureTool::Environment {
+        // The tool reads the screens on its worker, where the toolkit's are not to be asked.
+        .screens = [scale] { return ScreenCoordinateHelpers::currentScreens(scale); },
+        .selector = std::move(services.selector),
+        .mainExecutor = services.mainExecutor,
+        .displayName = services.displayName,
+    });
+    ScreenshotServiceSystemBackend systemBackend({ std::move(tool), services.history, services.mainExecutor, services.workers, services.lease,
+        services.screens, services.temporaryRoot });
+    ScreenshotServiceScreenCaptureKit inProcess({
+        .stills = std::make_shared<X11StillCapture>(X11StillCapture::Environment { .pointScale = [scale] { return scale; }, .displayName = services.displayName }),
+        .history = services.history,
+        .mainExecutor = services.mainExecutor,
+        .workers = services.workers,
+        .lease = services.lease,
+        .screens = services.screens,
+        .captureSurfaceSuppression = std::move(services.captureSurfaceSuppression),
+        .processID = static_cast<std::int64_t>(getpid()),
+        .applicationID = std::string(KestrovaneWindowID::applicationID),
+    });
+    return std::make_shared<ScreenshotCapturingBinding>(ScreenshotCaptureService({ std::move(systemBackend), std::move(inProcess), services.history,
+                                                            services.mainExecutor, services.workers, services.lease, services.screens }),
+        services.mainExecutor);
 }
 
 std::vector<ScreenCoordinateHelpers::Screen> ScreenshotCapturingBinding::captureScreens(const std::vector<DisplayScreen>& screens,

@@ -4,11 +4,16 @@
 #include "app/state/DisplayScreen.h"
 #include "app/state/ScreenshotCapturing.h"
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kestrovane {
 
+class CaptureSurfaceSuppressionCoordinator;
+class InteractiveAreaSelector;
 class MainExecutor;
 
 // The state's screenshot captures as the application takes them: through the capture service, with
@@ -16,7 +21,30 @@ class MainExecutor;
 // thread, after the call has returned.
 class ScreenshotCapturingBinding final : public ScreenshotCapturing {
 public:
+    // What the captures on an X display are made of.
+    struct X11Services {
+        MainExecutor& mainExecutor;
+        WorkerPool& workers;
+        SharedRecoveryProcessLease& lease;
+        ScreenshotService history;
+        // The screens in the toolkit's points, read on the main thread.
+        std::function<std::vector<ScreenCoordinateHelpers::Screen>()> screens;
+        // The toolkit's pixels per point, which the window listing's points are in too.
+        double desktopScale = 1;
+        std::shared_ptr<CaptureSurfaceSuppressionCoordinator> captureSurfaceSuppression;
+        // Shows the frozen desktop for an interactive selection.
+        std::shared_ptr<InteractiveAreaSelector> selector;
+        // The shared temporary folder.
+        std::filesystem::path temporaryRoot;
+        // DISPLAY when empty.
+        std::string displayName = {};
+    };
+
     ScreenshotCapturingBinding(ScreenshotCaptureService, MainExecutor&);
+
+    // The screenshot tool run in process and the in-process stills, on the display (DISPLAY when the
+    // name is empty); our windows are this process's and those of our application id.
+    static std::shared_ptr<ScreenshotCapturingBinding> onX11Display(X11Services);
 
     void captureInteractiveAreaSelection(std::optional<double> fallbackSourcePixelScale, Answer) override;
     void captureAreaPreview(Rect, std::optional<std::uint32_t> preferredDisplayID, Answer) override;

@@ -3,9 +3,14 @@
 #include "app/screenshots/tests/ScriptedScreencaptureTool.h"
 #include "app/screenshots/tests/ScriptedStillCapture.h"
 #include "app/storage/history/tests/HistoryFixture.h"
+#include "platform/capture/X11ShareableContent.h"
+#include "platform/image/BoundedImageDecoder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+// Last, as it brings Xlib's macros.
+#include "platform/capture/tests/X11PaintingFixture.h"
 
 namespace kestrovane::screenshotCapturingBindingTests {
 
@@ -37,6 +42,67 @@ protected:
     std::shared_ptr<ScriptedStillCapture> stills = std::make_shared<ScriptedStillCapture>();
 };
 
+// The binding the application makes, on a private X server of 800 × 600 pixels at scale 1.
+class CapturingBindingX11Test : public X11PaintingFixture, protected HistoryFixture {
+protected:
+    void SetUp() override
+    {
+        X11PaintingFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const auto monitors = X11MonitorList::read();
+        ASSERT_EQ(monitors.size(), 1u);
+        screen = { static_cast<std::uint32_t>(monitors.front().outputID), { 0, 0, 800, 600 }, { 0, 0, 800, 600 }, 1, true };
+        std::filesystem::create_directories(folder / "tmp");
+        binding = ScreenshotCapturingBinding::onX11Display({ executor, workers, lease, service, [this] { return std::vector { screen }; }, 1, nullptr,
+            nullptr, folder / "tmp" });
+    }
+
+    std::optional<ScreenshotCaptureResult> taken(const std::function<void(ScreenshotCapturing::Answer)>& start)
+    {
+        bool answered = false;
+        std::optional<ScreenshotCaptureResult> result;
+        std::exception_ptr error;
+        start([&](std::optional<ScreenshotCaptureResult> value, std::exception_ptr failure) {
+            answered = true;
+            result = std::move(value);
+            error = std::move(failure);
+        });
+        EXPECT_TRUE(executor.runUntil([&] { return answered; }, 30));
+        EXPECT_FALSE(error);
+        return result;
+    }
+
+    ScreenCoordinateHelpers::Screen screen;
+    std::shared_ptr<ScreenshotCapturingBinding> binding;
+};
+
+}
+
+TEST_F(CapturingBindingX11Test, TheApplicationsCapturesReallyTakeTheDisplayAndAWindow)
+{
+    const Window red = paintWindow(100, 100, 200, 150, 0xFFCC2211);
+    const auto display = taken([&](auto answer) { binding->captureDisplayPreview({ screen.displayID, screen.frame, screen.frame, 1 }, answer); });
+    ASSERT_TRUE(display);
+    EXPECT_FALSE(display->persistence) << "the tool took it and its file is complete";
+    const auto file = BoundedImageDecoder::decode(display->url, 800);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), QSize(800, 600));
+    EXPECT_EQ(file->pixel(150, 150), 0xFFCC2211);
+
+    const auto listed = X11ShareableContent::windowList(static_cast<std::uint32_t>(red));
+    ASSERT_EQ(listed.size(), 1u);
+    const auto window = taken([&](auto answer) { binding->captureWindowPreview(listed.front(), WindowCaptureCrop::windowArea({ 10, 10, 50, 40 }), answer); });
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->image->size(), QSize(50, 40));
+    EXPECT_EQ(window->image->pixel(25, 20), 0xFFCC2211);
+    EXPECT_EQ(window->capturedWindowArea, (Rect { 10, 10, 50, 40 }));
+    ASSERT_TRUE(window->persistence);
+    const auto written = window->persistence->startTask();
+    ASSERT_TRUE(executor.runUntil([&] { return written.isSettled(); }, 30));
+    const auto stored = BoundedImageDecoder::decode(written.get(), 800);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pixel(25, 20), 0xFFCC2211);
 }
 
 TEST(ScreenshotCapturingBindingScreens, TheToolkitsScreensBecomeCaptureScreensWithTopLeftBounds)
