@@ -144,7 +144,7 @@ TEST_F(ScreenshotHistoryCleanup, EntriesThatAreNotOwnedSingleLinkFilesStayAndAre
         EXPECT_EQ(lines.size(), kept.size());
         for (const auto& line : lines) {
             EXPECT_EQ(line.level, LogLevel::error);
-            EXPECT_EQ(line.message, "Failed to clean up old screenshot: %{private}s – %{private}s");
+            EXPECT_EQ(line.message, "Failed to clean up old screenshot: <private> – <private>");
             ASSERT_EQ(line.fields.size(), 2u);
             EXPECT_EQ(line.fields[0].second, redactedLogValue);
             EXPECT_EQ(line.fields[1].second, redactedLogValue);
@@ -190,7 +190,7 @@ TEST_F(ScreenshotHistoryCleanup, WithoutMutationOwnershipNothingIsRemovedAndTheS
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) {
         EXPECT_EQ(line.level, LogLevel::error);
-        EXPECT_EQ(line.message, "Skipped screenshot History mutation without the shared recovery lease: %{private}s");
+        EXPECT_EQ(line.message, "Skipped screenshot History mutation without the shared recovery lease: <private>");
     }
     EXPECT_FALSE(ScreenshotService::permitsHistoryMutation(&unstartedLease));
     EXPECT_TRUE(ScreenshotService::permitsHistoryMutation(&lease));

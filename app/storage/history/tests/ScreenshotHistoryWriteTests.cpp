@@ -261,7 +261,7 @@ TEST_F(ScreenshotHistoryWrite, AFailedMoveRewritesThePictureAndRemovesTheCapture
     const auto lines = logged.ofScreenshotService();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, LogLevel::error);
-    EXPECT_EQ(lines[0].message, "Failed to move captured screenshot into History, falling back to rewrite: %{private}s");
+    EXPECT_EQ(lines[0].message, "Failed to move captured screenshot into History, falling back to rewrite: <private>");
     ASSERT_EQ(lines[0].fields.size(), 1u);
     EXPECT_EQ(lines[0].fields[0].second, redactedLogValue);
 }
