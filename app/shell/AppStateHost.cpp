@@ -17,6 +17,8 @@
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
+#include "app/shell/ScreencaptureSelectionOverlay.h"
+#include "app/shell/ScreenshotCapturingBinding.h"
 #include "app/shell/ScreenshotHistoryBinding.h"
 #include "app/shell/ScreenshotPreviewStackBinding.h"
 #include "app/shell/X11HotkeyManager.h"
@@ -30,8 +32,10 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/UserTrash.h"
+#include "platform/paths/Paths.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace kestrovane {
@@ -142,6 +146,7 @@ AppState::Environment AppStateHost::environment(Services& services)
     environment.previewFrameRendering = std::make_shared<AutomationPreviewFrameRenderer>();
     environment.windowSystem = m_windowSystem;
     environment.screenshotHistory = std::move(screenshotHistory);
+    environment.screenshots = services.screenshots ? std::move(services.screenshots) : makeScreenshotCapturing(services);
     environment.screenshotPreviewStack = std::make_shared<ScreenshotPreviewStackBinding>();
     environment.notifications = &services.notifications;
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
@@ -167,9 +172,9 @@ AppState::Environment AppStateHost::environment(Services& services)
 }
 
 // The History folder of the lease's storage folder, named after the state's preferences.
-std::shared_ptr<ScreenshotHistory> AppStateHost::makeScreenshotHistory(const Services& services)
+ScreenshotService AppStateHost::makeScreenshotService(const Services& services)
 {
-    return std::make_shared<ScreenshotHistoryBinding>(ScreenshotService({
+    return ScreenshotService({
         .fileSystem = FileSystem::real(),
         .clock = services.clock,
         .mainExecutor = services.mainExecutor,
@@ -177,7 +182,31 @@ std::shared_ptr<ScreenshotHistory> AppStateHost::makeScreenshotHistory(const Ser
         .defaults = services.preferences ? services.preferences : UserDefaults::standard(),
         .storageDirectory = services.lease.storageRootURL(),
         .trash = moveItemToUserTrash,
-    }));
+    });
+}
+
+std::shared_ptr<ScreenshotHistory> AppStateHost::makeScreenshotHistory(const Services& services)
+{
+    return std::make_shared<ScreenshotHistoryBinding>(makeScreenshotService(services));
+}
+
+// The screenshot tool and the in-process stills on the application's X display, with the screens in
+// the toolkit's points. X11 has no desktop scale of its own: the toolkit's pixel ratio is the listing's.
+std::shared_ptr<ScreenshotCapturing> AppStateHost::makeScreenshotCapturing(const Services& services)
+{
+    const auto windows = m_windowSystem;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return ScreenshotCapturingBinding::onX11Display({
+        .mainExecutor = services.mainExecutor,
+        .workers = services.workers,
+        .lease = services.lease,
+        .history = makeScreenshotService(services),
+        .screens = [windows] { return ScreenshotCapturingBinding::captureScreens(windows->screens(), windows->mainScreen()); },
+        .desktopScale = primary ? primary->devicePixelRatio() : 1,
+        .captureSurfaceSuppression = services.captureSurfaceSuppression ? services.captureSurfaceSuppression : CaptureSurfaceSuppressionCoordinator::shared(),
+        .selector = std::make_shared<ScreencaptureSelectionOverlay>(),
+        .temporaryRoot = Paths::temporaryDirectory(),
+    });
 }
 
 std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const

@@ -24,7 +24,9 @@ class MainExecutor;
 class NotificationCenter;
 class RecoveryReviewStore;
 class ScreenRecorder;
+class ScreenshotCapturing;
 class ScreenshotHistory;
+class ScreenshotService;
 class SharedRecoveryProcessLease;
 class UserDefaults;
 class WorkerPool;
@@ -54,6 +56,9 @@ public:
         std::shared_ptr<ScreenshotHistory> screenshotHistory = {};
         // Keeps the application's windows out of captures; the process's coordinator when none is given.
         std::shared_ptr<CaptureSurfaceSuppressionCoordinator> captureSurfaceSuppression = {};
+        // The screenshot captures; the screenshot tool and the in-process stills on this X display when
+        // none are given.
+        std::shared_ptr<ScreenshotCapturing> screenshots = {};
 
         // The process's: shared executor, pool, clock, lease and centre, and a recorder with its live
         // services.
@@ -83,6 +88,8 @@ public:
 private:
     AppState::Environment environment(Services&);
     static std::shared_ptr<ScreenshotHistory> makeScreenshotHistory(const Services&);
+    static ScreenshotService makeScreenshotService(const Services&);
+    std::shared_ptr<ScreenshotCapturing> makeScreenshotCapturing(const Services&);
     void bindEditorWindowCloses();
     // Activates the application through its key window, else its first visible window.
     void activateApplication();

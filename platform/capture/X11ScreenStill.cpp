@@ -3,6 +3,7 @@
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
+#include "platform/capture/X11ExclusionCompositor.h"
 #include "platform/capture/X11MonitorList.h"
 #include "platform/capture/X11TopLevelWindow.h"
 
@@ -90,6 +91,12 @@ void waitForDamage(Display* display, int damageEventBase, std::chrono::milliseco
 
 QImage X11ScreenStill::rootRectangle(const Rect& pixels, const std::string& displayName)
 {
+    return rootRectangleWithout(pixels, {}, {}, displayName);
+}
+
+QImage X11ScreenStill::rootRectangleWithout(const Rect& pixels, const std::vector<std::uint64_t>& excludedWindows,
+    const std::vector<std::int64_t>& excludedProcesses, const std::string& displayName)
+{
     const Rect rect = pixels.standardized();
     if (!(rect.width >= 1) || !(rect.height >= 1) || rect.width > maximumSide || rect.height > maximumSide || !std::isfinite(rect.x)
         || !std::isfinite(rect.y) || std::abs(rect.x) > 1e9 || std::abs(rect.y) > 1e9)
@@ -103,13 +110,30 @@ QImage X11ScreenStill::rootRectangle(const Rect& pixels, const std::string& disp
     if (picture.isNull())
         fail(CaptureStreamError::invalidParameter, "The rectangle is too large to hold.");
     picture.fill(Qt::transparent);
+
+    // While a window to leave out shows over the rectangle, the pixels come from a composition of the
+    // other windows rather than from the screen; the composition's origin is the rectangle's.
+    Drawable source = root;
+    int sourceLeft = 0, sourceTop = 0;
+    std::unique_ptr<X11ExclusionCompositor> compositor;
+    if (!excludedWindows.empty() || !excludedProcesses.empty()) {
+        compositor = std::make_unique<X11ExclusionCompositor>(display, root, excludedWindows, excludedProcesses, left, top, width, height, 0u);
+        XSync(display, False);
+        if (compositor->available() && compositor->excludedWindowShows()) {
+            source = compositor->compose();
+            sourceLeft = left;
+            sourceTop = top;
+        }
+        connection.errors->takeError();
+    }
+
     bool onScreen = false;
     for (const auto& monitor : X11MonitorList::read(display)) {
         const int x0 = std::max(left, static_cast<int>(monitor.bounds.x)), y0 = std::max(top, static_cast<int>(monitor.bounds.y));
         const int x1 = std::min(left + width, static_cast<int>(monitor.bounds.maxX())), y1 = std::min(top + height, static_cast<int>(monitor.bounds.maxY()));
         if (x1 <= x0 || y1 <= y0)
             continue;
-        XImageHandle image(XGetImage(display, root, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap));
+        XImageHandle image(XGetImage(display, source, x0 - sourceLeft, y0 - sourceTop, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap));
         if (!image) {
             connection.errors->takeError();
             fail(CaptureStreamError::systemStopped, "The screen could not be read.");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrovane {
 
@@ -20,6 +21,12 @@ namespace X11ScreenStill {
 // transparent, so the picture keeps the rectangle's size; a rectangle with no pixel on any monitor,
 // or sides above 16,384 pixels, fails.
 QImage rootRectangle(const Rect& pixels, const std::string& displayName = {});
+// The same, without the given top-level windows and the windows of the given processes: while one of
+// them shows over the rectangle, the picture is composed from the other windows' Composite pixmaps
+// over a clear background (as a capture stream does), else read from the screen. Without Composite
+// or XRender the screen is read as it is.
+QImage rootRectangleWithout(const Rect& pixels, const std::vector<std::uint64_t>& excludedWindows, const std::vector<std::int64_t>& excludedProcesses,
+    const std::string& displayName = {});
 
 // One window alone, covered or not: the Composite pixmap of its frame window, with alpha where its
 // visual has 32 bits and opaque otherwise. A window that nothing redirects yet is redirected for the
