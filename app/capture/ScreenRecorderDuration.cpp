@@ -1,5 +1,5 @@
-#include "app/capture/DiagnosticDataJson.h"
-#include "app/capture/SampleBufferWriter.h"
+#include "app/capture/session/DiagnosticDataJson.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/capture/ScreenRecorder.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Breadcrumb.h"

@@ -1,4 +1,4 @@
-#include "app/capture/RecordingRescueContext.h"
+#include "app/capture/session/RecordingRescueContext.h"
 #include "app/capture/ScreenRecorder.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"

@@ -1,7 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
-#include "app/capture/RecordingError.h"
-#include "app/capture/TerminableRecorder.h"
+#include "app/capture/errors/RecordingError.h"
+#include "app/capture/session/TerminableRecorder.h"
 #include "app/editor/ProjectSaveActivity.h"
 #include "app/shell/QuitDuringExportReview.h"
 #include "app/state/AppState.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/capture/ScreenRecorder.h"
-#include "app/capture/ScreenRecordingLifecycle.h"
+#include "app/capture/session/ScreenRecordingLifecycle.h"
 #include "app/state/RecorderLifecycleReading.h"
 #include "app/state/ScreenRecorderControl.h"
 

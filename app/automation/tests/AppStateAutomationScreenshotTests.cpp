@@ -1,7 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
-#include "app/capture/WindowCaptureGeometry.h"
+#include "app/capture/geometry/WindowCaptureGeometry.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/state/tests/AppStateTestSupport.h"

@@ -10,10 +10,10 @@
 // killed. Host time is a manual clock moved one frame at a time, so the media runs far ahead of the
 // wall clock. Any failure ends the program with status 1 before "ready" is written.
 
-#include "app/capture/RecordingInputSidecarWriter.h"
-#include "app/capture/SampleBufferWriter.h"
-#include "app/capture/tests/ScriptedSegment.h"
-#include "app/capture/tests/WriterTestSamples.h"
+#include "app/capture/input/RecordingInputSidecarWriter.h"
+#include "app/capture/writer/SampleBufferWriter.h"
+#include "app/capture/writer/tests/ScriptedSegment.h"
+#include "app/capture/writer/tests/WriterTestSamples.h"
 #include "app/recovery/RecordingSessionJournal.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

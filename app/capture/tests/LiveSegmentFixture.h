@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/capture/tests/RecorderStartFixture.h"
-#include "app/capture/tests/WriterTestSamples.h"
+#include "app/capture/writer/tests/WriterTestSamples.h"
 #include "platform/media/tests/ScriptedMediaWriter.h"
 
 #include <gtest/gtest.h>

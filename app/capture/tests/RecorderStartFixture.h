@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/SampleBufferWriter.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 #include "app/capture/tests/ScriptedCaptureStream.h"
 #include "platform/error/ErrorDescription.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kestrovane::test {
+namespace kestrovane::test::screenRecorderDurationTests {
 namespace {
 
 using Health = RecordingHealthStatus;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/KeystrokeTracking.h"
+#include "app/capture/input/KeystrokeTracking.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/model/recording/RecordingInputSidecar.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"

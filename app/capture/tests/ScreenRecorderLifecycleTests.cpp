@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestrovane::screenRecorderLifecycleTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -180,4 +182,6 @@ TEST(ScreenRecorderLifecycleTests, AStopBegunDuringAPauseKeepsRecordingUntilItFi
         || recorder->isReconnecting.get());
     EXPECT_FALSE(recorder->microphoneMonitor()->state().active);
     EXPECT_FALSE(recorder->recordingStateStore().isRecording);
+}
+
 }

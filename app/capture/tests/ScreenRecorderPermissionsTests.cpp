@@ -9,6 +9,8 @@
 #include <mutex>
 #include <utility>
 
+namespace kestrovane::screenRecorderPermissionsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -331,4 +333,6 @@ TEST(ScreenRecorderPermissionsTests, MicrophoneCaptureStaysOnOnlyWithAccess)
             EXPECT_EQ(fixture.recorder->capturesMicrophone.get(), testCase.access == DeviceAccess::granted);
         }
     }
+}
+
 }

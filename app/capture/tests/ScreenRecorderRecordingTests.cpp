@@ -1,4 +1,4 @@
-#include "app/capture/SampleBufferWriter.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 
 #include "platform/capture/X11CaptureStream.h"
@@ -17,6 +17,8 @@
 #include <mutex>
 #include <csignal>
 #include <unistd.h>
+
+namespace kestrovane::screenRecorderRecordingTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -351,4 +353,6 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingStoppedAfterAWhileBecomesO
     EXPECT_EQ(holdCount(*url), 0);
     std::filesystem::remove(*url);
     std::filesystem::remove(sidecarURL(*url));
+}
+
 }

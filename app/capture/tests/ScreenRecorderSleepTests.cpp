@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::test {
+namespace kestrovane::test::screenRecorderSleepTests {
 namespace {
 
 const std::string startSleepText = "Recording was interrupted by system sleep. Try again after your computer wakes.";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestrovane::screenRecorderStartTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -456,4 +458,6 @@ TEST(ScreenRecorderStartTests, ALeaseThatIsNotReadyRefusesFirstAndLeavesPreparin
     EXPECT_TRUE(fixture.streams.made.empty());
     EXPECT_FALSE(fixture.recorder->holdsRecordingCaptureSuppression());
     EXPECT_TRUE(fixture.recordingFiles().empty());
+}
+
 }

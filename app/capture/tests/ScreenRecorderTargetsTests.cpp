@@ -7,6 +7,8 @@
 #include <limits>
 #include <unistd.h>
 
+namespace kestrovane::screenRecorderTargetsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -490,4 +492,6 @@ TEST(ScreenRecorderTargetsTests, AStartWhileAnotherIsOnItsWayOrLiveIsRefusedWith
     expectUntouched();
     EXPECT_EQ(fixture.recorder->activeAreaRect.get(), fixture.recorder->areaCocoaRect());
     fixture.stopAndClean();
+}
+
 }

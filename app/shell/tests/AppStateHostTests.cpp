@@ -1,7 +1,7 @@
 #include "app/shell/AppStateHost.h"
 #include "app/shell/MainWindow.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"

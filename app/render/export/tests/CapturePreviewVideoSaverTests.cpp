@@ -2,7 +2,7 @@
 
 #include "app/render/export/VideoExporterAdapter.h"
 
-#include "app/capture/RecordingError.h"
+#include "app/capture/errors/RecordingError.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/project/Project.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"

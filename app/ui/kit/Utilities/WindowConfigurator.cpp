@@ -1,6 +1,6 @@
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/state/HomeToolbarDisplayResolver.h"
 #include "app/state/HomeToolbarPlacement.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
