@@ -7,7 +7,7 @@
 #include "app/shell/OpenFileLimit.h"
 #include "app/shell/QtPlatformChoice.h"
 #include "platform/exec/MainExecutor.h"
-#include "app/state/KestrovaneWindowID.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/exec/NotificationCenter.h"
 

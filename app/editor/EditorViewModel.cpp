@@ -16,7 +16,7 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/WorkerPool.h"
 #include "app/editor/EditorLogs.h"
-#include "app/state/HandledDiagnostics.h"
+#include "app/state/alerts/HandledDiagnostics.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 

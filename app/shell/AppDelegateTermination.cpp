@@ -5,7 +5,7 @@
 #include "app/editor/ProjectSaveActivity.h"
 #include "app/shell/QuitDuringExportReview.h"
 #include "app/state/AppState.h"
-#include "app/state/EditorWindowStoring.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/recordings/TerminationRecordingFileIO.h"

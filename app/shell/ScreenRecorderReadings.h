@@ -2,8 +2,8 @@
 
 #include "app/capture/ScreenRecorder.h"
 #include "app/capture/session/ScreenRecordingLifecycle.h"
-#include "app/state/RecorderLifecycleReading.h"
-#include "app/state/ScreenRecorderControl.h"
+#include "app/state/recorders/RecorderLifecycleReading.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
 
 namespace kestrovane {
 

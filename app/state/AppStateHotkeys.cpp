@@ -2,7 +2,7 @@
 
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/HotkeyBindingRules.h"
-#include "app/state/CaptureFlowCoordinating.h"
+#include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/MainExecutor.h"
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestrovane::automationCaptionJobRecordTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 using State = AutomationCaptionJobRecord::State;
@@ -177,4 +179,6 @@ TEST(AutomationCaptionJobRecordTests, ProgressIsTheCurrentRunsOnly)
     finished.session.progress.set(0.5);
     finished.record.finish({ Outcome::Installed { TranscriptGenerationDisposition::adopted, true } });
     EXPECT_FALSE(finished.record.progress());
+}
+
 }

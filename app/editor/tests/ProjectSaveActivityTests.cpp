@@ -1,4 +1,4 @@
-#include "app/state/EditorFileIdentity.h"
+#include "app/state/windows/EditorFileIdentity.h"
 #include "app/editor/ProjectSaveActivity.h"
 #include "tests/support/TemporaryDirectory.h"
 

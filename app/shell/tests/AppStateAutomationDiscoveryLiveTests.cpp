@@ -1,7 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
-#include "app/state/KestrovaneWindowID.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "app/state/AppWindow.h"
-#include "app/state/CaptureFlowCoordinating.h"
-#include "app/state/DeviceRecorderControl.h"
-#include "app/state/HotkeyRegistering.h"
-#include "app/state/ScreenRecorderControl.h"
-#include "app/state/ScreenshotCapturing.h"
-#include "app/state/ScreenshotCountdown.h"
-#include "app/state/ScreenshotHistory.h"
-#include "app/state/StaticScreenshotWindowSnapshot.h"
-#include "app/state/tests/ScriptedWindowSystem.h"
+#include "app/state/windows/AppWindow.h"
+#include "app/state/recorders/CaptureFlowCoordinating.h"
+#include "app/state/recorders/DeviceRecorderControl.h"
+#include "app/state/recorders/HotkeyRegistering.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/screenshots/ScreenshotCapturing.h"
+#include "app/state/screenshots/ScreenshotCountdown.h"
+#include "app/state/screenshots/ScreenshotHistory.h"
+#include "app/state/screenshots/StaticScreenshotWindowSnapshot.h"
+#include "app/state/windows/tests/ScriptedWindowSystem.h"
 #include "app/model/recording/RecordingCompletionOutcome.h"
 #include "platform/error/Error.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/history/ScreenshotError.h"
 #include "platform/fs/UserTrash.h"
 #include "platform/uuid/Uuid.h"
-#include "app/state/ToolbarPresentationState.h"
+#include "app/state/placement/ToolbarPresentationState.h"
 
 #include <QImage>
 #include <deque>
