@@ -32,9 +32,9 @@ const Log& AppState::editorPresentationLogger()
     return log;
 }
 
-AppState::LaunchRecord& AppState::LaunchRecord::shared()
+AppStateLaunchRecord& AppStateLaunchRecord::shared()
 {
-    static LaunchRecord record;
+    static AppStateLaunchRecord record;
     return record;
 }
 
