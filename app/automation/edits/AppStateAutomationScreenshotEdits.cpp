@@ -18,7 +18,7 @@ namespace {
 
 using EditorResult = AutomationHandlerResult<EditorViewModel*>;
 
-AutomationCommandError refusal(std::string message)
+AutomationCommandError screenshotEditRefusal(std::string message)
 {
     return AutomationCommandError::editFailed(std::move(message));
 }
@@ -80,7 +80,7 @@ void AppStateAutomation::automationAnnotatableViewModel(AutomationHandlerComplet
         try {
             editor = found.take();
             if (editor->project->mediaKind != MediaKind::screenshot)
-                throw refusal("the open editor is a " + std::string(rawValue(editor->project->mediaKind))
+                throw screenshotEditRefusal("the open editor is a " + std::string(rawValue(editor->project->mediaKind))
                     + " project; annotations, mosaic and text recognition need a screenshot project");
         } catch (...) {
             return completion(EditorResult::failure(std::current_exception()));
@@ -111,9 +111,9 @@ void AppStateAutomation::automationRecognizedText(AutomationHandlerCompletion<Au
         try {
             editor = found.take();
             if (!*editor->sourceImage)
-                throw refusal("the screenshot's image is not loaded yet");
+                throw screenshotEditRefusal("the screenshot's image is not loaded yet");
             if (!editor->prepareForUserInitiatedRecognition())
-                throw refusal("text recognition is unavailable: it is off in Settings, or the recognizer could not start on this computer");
+                throw screenshotEditRefusal("text recognition is unavailable: it is off in Settings, or the recognizer could not start on this computer");
         } catch (...) {
             return completion(Result::failure(std::current_exception()));
         }
@@ -132,7 +132,7 @@ void AppStateAutomation::automationRecognizedText(AutomationHandlerCompletion<Au
                     if (!state || !editor || !state->automationIsOpenEditor(*editor))
                         throw AutomationCommandError::noEditor();
                     if (editor->project->textRecognitionAvailabilityHint == TextRecognitionAvailabilityHint::unavailable)
-                        throw refusal("text recognition failed on this screenshot");
+                        throw screenshotEditRefusal("text recognition failed on this screenshot");
                     return AutomationRecognizedTextResult { projectID, recognizedText(*editor) };
                 });
             });
@@ -161,7 +161,7 @@ void AppStateAutomation::pollForTextRecognition(std::weak_ptr<EditorViewModel> e
         if (!state || !model || *model->recognizedTextScanCompleted)
             return done(Result::success({}));
         if (waited >= textRecognitionMaximumPolls)
-            return done(Result::failure(std::make_exception_ptr(refusal("timed out waiting for text recognition"))));
+            return done(Result::failure(std::make_exception_ptr(screenshotEditRefusal("timed out waiting for text recognition"))));
         state->pollForTextRecognition(editor, waited, std::move(done));
     });
 }
@@ -201,7 +201,7 @@ void AppStateAutomation::automationRemoveAnnotation(const std::string& id, Autom
             const auto found = Uuid::fromString(trimmedWhitespaceAndNewlines(id));
             const auto& annotations = editor.project->annotations;
             if (!found || std::ranges::none_of(annotations, [&](const Annotation& annotation) { return annotation.id == *found; }))
-                throw refusal("unknown annotation id: " + id);
+                throw screenshotEditRefusal("unknown annotation id: " + id);
             editor.performAsSingleUndoStep([&] { editor.removeAnnotation(*found); });
         },
         std::move(completion));
@@ -214,7 +214,7 @@ void AppStateAutomation::automationAddMosaicRegion(const AutomationRectInfo& rec
             const Rect region = automationNormalizedRect({ rect.x, rect.y, rect.width, rect.height }, "rect");
             // The editor has its own lower bound on a region's size, which only its answer tells.
             if (!editor.performAsSingleUndoStep([&] { return editor.addMosaicRegion(region); }))
-                throw refusal("no mosaic region was added: \"rect\" must be wider and taller than 0.005 of the image (got "
+                throw screenshotEditRefusal("no mosaic region was added: \"rect\" must be wider and taller than 0.005 of the image (got "
                     + NumberText::shortest(region.width) + " x " + NumberText::shortest(region.height) + ")");
         },
         std::move(completion));
@@ -227,8 +227,8 @@ void AppStateAutomation::automationRemoveMosaicRegion(double index, AutomationHa
             const std::size_t count = editor.mosaicRegions->size();
             if (!isValidMosaicIndex(index, count)) {
                 if (count == 0)
-                    throw refusal("this project has no mosaic regions to remove");
-                throw refusal("\"index\" " + NumberText::shortest(index) + " is out of range: this project has " + std::to_string(count)
+                    throw screenshotEditRefusal("this project has no mosaic regions to remove");
+                throw screenshotEditRefusal("\"index\" " + NumberText::shortest(index) + " is out of range: this project has " + std::to_string(count)
                     + " (indices 0..." + std::to_string(count - 1) + ")");
             }
             editor.performAsSingleUndoStep([&] { editor.removeMosaicRegion(static_cast<std::int64_t>(index)); });

@@ -11,7 +11,7 @@ namespace kestrovane {
 
 namespace {
 
-const Log& log()
+const Log& sampleStoreLog()
 {
     static const Log instance("CursorTracker");
     return instance;
@@ -63,24 +63,24 @@ CursorRecording CursorSampleStore::finish(const std::vector<CursorVideoSegmentTi
     if (!m_samples.empty() && !videoSegments.empty()) {
         const double cursorFirst = m_samples.front().hostTimeSeconds;
         const double videoFirst = videoSegments.front().firstHostTimeSeconds;
-        log().info("Cursor/video time base alignment: cursorFirstHost=" + fixedPointText(cursorFirst, 6) + " videoFirstHost="
+        sampleStoreLog().info("Cursor/video time base alignment: cursorFirstHost=" + fixedPointText(cursorFirst, 6) + " videoFirstHost="
             + fixedPointText(videoFirst, 6) + " offsetMs=" + fixedPointText((videoFirst - cursorFirst) * 1000, 2)
             + " segments=" + std::to_string(segmentCount));
     }
     if (!m_samples.empty()) {
         const double first = m_samples.front().hostTimeSeconds;
         const double last = m_samples.back().hostTimeSeconds;
-        log().info("Cursor host sample span: first=" + fixedPointText(first, 6) + " last=" + fixedPointText(last, 6)
+        sampleStoreLog().info("Cursor host sample span: first=" + fixedPointText(first, 6) + " last=" + fixedPointText(last, 6)
             + " spanMs=" + fixedPointText((last - first) * 1000, 2) + " rawSamples=" + std::to_string(count));
     }
     auto mapped = CursorTimelineMapper::makeRenderableSamples(m_samples, videoSegments);
     const auto mappedCount = static_cast<std::int64_t>(mapped.size());
     CursorRecording recording(sampleRate, recordingSize, motionReferenceSize, referenceDisplayHeight, std::move(mapped));
     if (mappedCount == 0 && count > 0)
-        log().error("Cursor mapping produced no renderable samples from " + std::to_string(count) + " host samples (segments="
+        sampleStoreLog().error("Cursor mapping produced no renderable samples from " + std::to_string(count) + " host samples (segments="
             + std::to_string(segmentCount) + ")");
     else
-        log().info("Cursor mapping rawHostSamples=" + std::to_string(count) + " mappedSamples=" + std::to_string(mappedCount)
+        sampleStoreLog().info("Cursor mapping rawHostSamples=" + std::to_string(count) + " mappedSamples=" + std::to_string(mappedCount)
             + " segments=" + std::to_string(segmentCount));
     return recording;
 }

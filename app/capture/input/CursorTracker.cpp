@@ -19,7 +19,7 @@ namespace kestrovane {
 
 namespace {
 
-const Log& log()
+const Log& cursorTrackerLog()
 {
     static const Log instance("CursorTracker");
     return instance;
@@ -182,7 +182,7 @@ void CursorTracker::startTracking(const Rect& recordingRect, std::optional<std::
     m_isTracking = true;
     startPositionSampling();
     startKindSampling();
-    log().info("Cursor tracking started: rect=" + rectText(recordingRect) + ", referenceDisplayHeight="
+    cursorTrackerLog().info("Cursor tracking started: rect=" + rectText(recordingRect) + ", referenceDisplayHeight="
         + fixedPointText(referenceDisplayHeight.value_or(recordingRect.height), 2) + ", sampleRate=" + fixedPointText(m_sampleRate, 2));
 }
 
@@ -230,7 +230,7 @@ std::optional<CursorRecording> CursorTracker::finishTracking(const std::vector<C
     }
     m_cursorRecording = result;
     m_sampleStore.reset();
-    log().info("Cursor tracking stopped: " + std::to_string(result ? result->samples().size() : 0) + " samples");
+    cursorTrackerLog().info("Cursor tracking stopped: " + std::to_string(result ? result->samples().size() : 0) + " samples");
     return result;
 }
 
@@ -245,7 +245,7 @@ std::vector<HostTimeCursorSample> CursorTracker::drainUnexportedSamples()
 void CursorTracker::setupMouseMonitors()
 {
     m_eventMonitors.clear();
-    log().info("Cursor input source: X11 XInput2 raw events");
+    cursorTrackerLog().info("Cursor input source: X11 XInput2 raw events");
     if (!m_services.installMouseMonitor)
         return;
     std::weak_ptr<GuardedStore> weakStore = m_sampleStore;
@@ -267,7 +267,7 @@ void CursorTracker::setupMouseMonitors()
 void CursorTracker::startPositionSampling()
 {
     m_trackingTask.reset();
-    log().info("Cursor position polling started at " + fixedPointText(m_sampleRate, 2) + " Hz");
+    cursorTrackerLog().info("Cursor position polling started at " + fixedPointText(m_sampleRate, 2) + " Hz");
     const double rate = std::max(1.0, m_sampleRate);
     const double interval = std::max<std::int64_t>(1, static_cast<std::int64_t>(1e9 / rate)) / 1e9;
     m_trackingTask.emplace([store = m_sampleStore, &clock = m_clock, makeReader = m_services.makePointerReader,

@@ -12,7 +12,7 @@ namespace kestrovane {
 
 namespace {
 
-Url fileURL(const std::filesystem::path& path)
+Url mergeFileURL(const std::filesystem::path& path)
 {
     return Url::fileUrl(path.string());
 }
@@ -32,7 +32,7 @@ void ScreenRecorder::validateCompletedRecordingVideoFile(const std::filesystem::
                             completion = std::move(completion)]() mutable {
         ExportOutcome failure;
         try {
-            service->validatePlayableVideoFile(fileURL(url));
+            service->validatePlayableVideoFile(mergeFileURL(url));
         } catch (...) {
             failure = currentExportError();
         }
@@ -62,8 +62,8 @@ void ScreenRecorder::mergeCompletedRecordingSegments(const std::vector<std::file
     std::vector<Url> segmentURLs;
     segmentURLs.reserve(segments.size());
     for (const auto& segment : segments)
-        segmentURLs.push_back(fileURL(segment));
-    m_mergeService->mergeSegmentsWithDiagnostics(segmentURLs, fileURL(outputURL), {},
+        segmentURLs.push_back(mergeFileURL(segment));
+    m_mergeService->mergeSegmentsWithDiagnostics(segmentURLs, mergeFileURL(outputURL), {},
         [weakRecorder = weak_from_this(), segments, outputURL, completion = std::move(completion)](std::optional<MergeResult> result, ExportOutcome error) {
             auto recorder = weakRecorder.lock();
             if (!recorder)

@@ -16,7 +16,7 @@ namespace kestrovane {
 
 namespace {
 
-std::filesystem::path standardized(const std::filesystem::path& url)
+std::filesystem::path standardizedRescuePath(const std::filesystem::path& url)
 {
     return standardizedFilePath(url.string());
 }
@@ -47,7 +47,7 @@ bool isStillInPlace(const std::filesystem::path& url, FileSystem& fileSystem)
 
 void removeEveryEntry(std::vector<std::filesystem::path>& urls, const std::filesystem::path& standardizedURL)
 {
-    std::erase_if(urls, [&](const std::filesystem::path& url) { return standardized(url) == standardizedURL; });
+    std::erase_if(urls, [&](const std::filesystem::path& url) { return standardizedRescuePath(url) == standardizedURL; });
 }
 
 }
@@ -105,7 +105,7 @@ void ScreenRecorder::acknowledgePendingRecordingRescueNotice(const RecordingResc
 void ScreenRecorder::beginCompletedRecordingHandoff(const std::filesystem::path& url)
 {
     assertOnMainThread();
-    auto recording = standardized(url);
+    auto recording = standardizedRescuePath(url);
     m_sessionJournal.update({ recording }, Iso8601::referenceDateSeconds(now()));
     m_completedRecordingAwaitingOwnershipURL = std::move(recording);
 }
@@ -126,7 +126,7 @@ std::exception_ptr ScreenRecorder::endCompletedRecordingHandoff()
 void ScreenRecorder::acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url)
 {
     assertOnMainThread();
-    if (m_completedRecordingAwaitingOwnershipURL != standardized(url))
+    if (m_completedRecordingAwaitingOwnershipURL != standardizedRescuePath(url))
         return;
     const auto recording = *m_completedRecordingAwaitingOwnershipURL;
     const auto journalError = endCompletedRecordingHandoff();
@@ -139,7 +139,7 @@ void ScreenRecorder::acknowledgeCompletedRecordingHandoff(const std::filesystem:
 void ScreenRecorder::discardCompletedRecordingHandoff(const std::filesystem::path& url)
 {
     assertOnMainThread();
-    if (m_completedRecordingAwaitingOwnershipURL != standardized(url))
+    if (m_completedRecordingAwaitingOwnershipURL != standardizedRescuePath(url))
         return;
     const auto recording = *m_completedRecordingAwaitingOwnershipURL;
     try {

@@ -32,7 +32,7 @@ std::string standardized(const std::filesystem::path& url)
     return standardizedFilePath(url.string());
 }
 
-Url fileURL(const std::filesystem::path& path)
+Url salvageFileURL(const std::filesystem::path& path)
 {
     return Url::fileUrl(path.string());
 }
@@ -86,7 +86,7 @@ void ScreenRecorder::validateNextSalvageSegment(const std::shared_ptr<SalvageRun
 {
     // One segment after the other: each validation reads a whole movie.
     while (run->next < run->segments.size() && run->failedSegmentURL == run->segments[run->next])
-        run->unusable.insert(fileURL(run->segments[run->next++]));
+        run->unusable.insert(salvageFileURL(run->segments[run->next++]));
     if (run->next == run->segments.size()) {
         run->completion(makeSegmentSalvagePlan(run->unusable));
         return;
@@ -95,7 +95,7 @@ void ScreenRecorder::validateNextSalvageSegment(const std::shared_ptr<SalvageRun
     m_workerPool.submit([weakRecorder = weak_from_this(), service = m_mergeService, run, index, executor = &m_mainExecutor] {
         std::optional<std::string> failure;
         try {
-            service->validatePlayableVideoFile(fileURL(run->segments[index]));
+            service->validatePlayableVideoFile(salvageFileURL(run->segments[index]));
         } catch (const std::exception& error) {
             failure = errorDescription(error);
         }
@@ -108,7 +108,7 @@ void ScreenRecorder::validateNextSalvageSegment(const std::shared_ptr<SalvageRun
                     { publicField("index", static_cast<std::int64_t>(index)),
                         publicField("count", static_cast<std::int64_t>(recorder->m_recordingOutputSession->segmentURLs.size())),
                         privateField("error", *failure) });
-                run->unusable.insert(fileURL(run->segments[index]));
+                run->unusable.insert(salvageFileURL(run->segments[index]));
             }
             recorder->validateNextSalvageSegment(run);
         });
@@ -120,7 +120,7 @@ std::optional<ScreenRecorder::SegmentSalvagePlan> ScreenRecorder::makeSegmentSal
     RecordingOutputSession& session = *m_recordingOutputSession;
     std::vector<Url> segments;
     for (const auto& url : session.segmentURLs)
-        segments.push_back(fileURL(url));
+        segments.push_back(salvageFileURL(url));
     auto salvage = RecordingSegmentSalvage::plan(segments, unusable);
     if (!salvage)
         return std::nullopt;

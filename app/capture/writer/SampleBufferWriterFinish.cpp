@@ -12,7 +12,7 @@ namespace {
 // One frame at 60 frames per second: how long the last picture lasts at least.
 const MediaTime repeatedFrameDuration = MediaTime::make(1, 60);
 
-std::shared_ptr<const Error> writerError(SampleBufferWriterError::Kind kind)
+std::shared_ptr<const Error> finishWriterError(SampleBufferWriterError::Kind kind)
 {
     return std::make_shared<SampleBufferWriterError>(kind);
 }
@@ -53,7 +53,7 @@ void SampleBufferWriter::finishWriting(double timeoutSeconds, std::optional<doub
     // The drain and finishing steps wait for the writer queue.
     assert(!m_writerQueue.isCurrent());
     auto refuse = [&] {
-        m_executor.post([completion = std::move(completion)] { completion(writerError(SampleBufferWriterError::Kind::notWriting)); });
+        m_executor.post([completion = std::move(completion)] { completion(finishWriterError(SampleBufferWriterError::Kind::notWriting)); });
     };
     if (!m_writer || !m_videoInput)
         return refuse();
@@ -188,7 +188,7 @@ void SampleBufferWriter::completeFinish(std::shared_ptr<FinishRun> run, std::sha
             store.metrics.finishWritingSucceeded = true;
             outcome = SampleBufferWriterFinishResult { SampleBufferWriterFinishResult::Completed {} };
         } else {
-            auto failure = error ? error : writerError(SampleBufferWriterError::Kind::finishWritingFailed);
+            auto failure = error ? error : finishWriterError(SampleBufferWriterError::Kind::finishWritingFailed);
             store.state = State::failed(failure);
             outcome = failure;
         }
@@ -241,7 +241,7 @@ void SampleBufferWriter::finishAssetWriter(double timeoutSeconds, std::stop_toke
     std::weak_ptr<SampleBufferFinishWritingContinuationBox> weakBox = box;
     waiting->cancellationHandler.emplace(std::move(cancellation), std::function<void()>([weakBox] {
         if (auto box = weakBox.lock())
-            box->complete(writerError(SampleBufferWriterError::Kind::cancelled));
+            box->complete(finishWriterError(SampleBufferWriterError::Kind::cancelled));
     }));
     auto resume = [&executor = m_executor, waiting](std::shared_ptr<const Error> result) {
         executor.post([waiting, result = std::move(result)] {
@@ -252,7 +252,7 @@ void SampleBufferWriter::finishAssetWriter(double timeoutSeconds, std::stop_toke
     };
     if (!box->setContinuation(resume))
         return;
-    box->setTimeoutTask(m_executor.postAfter(seconds, [box] { box->complete(writerError(SampleBufferWriterError::Kind::finishWritingTimedOut)); }));
+    box->setTimeoutTask(m_executor.postAfter(seconds, [box] { box->complete(finishWriterError(SampleBufferWriterError::Kind::finishWritingTimedOut)); }));
     SampleBufferFinishWritingAssetWriterBox writerBox { m_writer.get() };
     m_writer->finishWriting([box, writerBox, weakSelf = weak_from_this()] {
         // The writer outlives the wait; once it is gone nobody waits for this answer.
@@ -292,7 +292,7 @@ void SampleBufferWriter::cancelWriting()
         if (m_writer)
             m_writer->cancelWriting();
         std::lock_guard guard(m_stateLock);
-        m_stateStore.state = State::failed(writerError(SampleBufferWriterError::Kind::cancelled));
+        m_stateStore.state = State::failed(finishWriterError(SampleBufferWriterError::Kind::cancelled));
     });
 }
 

@@ -20,7 +20,7 @@ bool statusIs(std::optional<std::int64_t> status, CaptureFrameStatus expected)
     return status && *status == static_cast<std::int64_t>(expected);
 }
 
-std::shared_ptr<const Error> writerError(SampleBufferWriterError::Kind kind)
+std::shared_ptr<const Error> videoWriterError(SampleBufferWriterError::Kind kind)
 {
     return std::make_shared<SampleBufferWriterError>(kind);
 }
@@ -162,7 +162,7 @@ void SampleBufferWriter::stream(const CaptureSample& sampleBuffer)
 void SampleBufferWriter::renderAndEnqueueScreenFrame(const BgraFrame& image, double hostTimeSeconds, const MediaTime& presentationTime)
 {
     if (!m_pixelBufferPool) {
-        latchPixelBufferFailure(writerError(SampleBufferWriterError::Kind::pixelBufferPipelineUnavailable), presentationTime);
+        latchPixelBufferFailure(videoWriterError(SampleBufferWriterError::Kind::pixelBufferPipelineUnavailable), presentationTime);
         return;
     }
     auto allocation = m_pixelBufferPool->allocateFrame();
@@ -175,7 +175,7 @@ void SampleBufferWriter::renderAndEnqueueScreenFrame(const BgraFrame& image, dou
     applyRecordingColorMetadata(*allocation.frame, m_renderColorSpace);
     // Each axis by its own factor, so a picture whose size changed since set-up still fills the frame.
     if (!m_screenScaler.scale(image, *allocation.frame)) {
-        latchPixelBufferFailure(writerError(SampleBufferWriterError::Kind::pixelBufferPipelineUnavailable), presentationTime);
+        latchPixelBufferFailure(videoWriterError(SampleBufferWriterError::Kind::pixelBufferPipelineUnavailable), presentationTime);
         return;
     }
 
@@ -388,7 +388,7 @@ bool SampleBufferWriter::appendVideoFrame(const QueuedScreenFrame& frame, bool i
     }
     std::shared_ptr<const Error> error = writer.error();
     if (!error)
-        error = writerError(SampleBufferWriterError::Kind::appendFailed);
+        error = videoWriterError(SampleBufferWriterError::Kind::appendFailed);
     auto reason = writerIsHealthy() ? AppendFalseReason::writerHealthy : AppendFalseReason::writerBecameUnhealthy;
     std::lock_guard guard(m_stateLock);
     auto& store = m_stateStore;

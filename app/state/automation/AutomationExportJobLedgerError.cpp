@@ -12,17 +12,17 @@ struct CaseText {
     std::string_view text;
 };
 
-using Kind = AutomationExportJobLedgerError::Kind;
+using LedgerKind = AutomationExportJobLedgerError::Kind;
 
 constexpr CaseText caseTexts[] = {
-    { Kind::reusedForDifferentProject, "reusedForDifferentProject", "jobId was already used by a different project; generate a new UUID" },
-    { Kind::alreadyConsumedWithoutStartedJob, "alreadyConsumedWithoutStartedJob",
+    { LedgerKind::reusedForDifferentProject, "reusedForDifferentProject", "jobId was already used by a different project; generate a new UUID" },
+    { LedgerKind::alreadyConsumedWithoutStartedJob, "alreadyConsumedWithoutStartedJob",
         "jobId was already consumed by an earlier export.start; inspect its status and generate a new UUID for a new export" },
-    { Kind::capacityReached, "capacityReached",
+    { LedgerKind::capacityReached, "capacityReached",
         "the automation export history reached its 1024-job safety limit; restart Kestrovane before starting another export" },
 };
 
-const CaseText& caseText(Kind kind)
+const CaseText& caseText(LedgerKind kind)
 {
     for (const auto& entry : caseTexts) {
         if (entry.kind == kind)
@@ -33,7 +33,7 @@ const CaseText& caseText(Kind kind)
 
 }
 
-AutomationExportJobLedgerError::AutomationExportJobLedgerError(Kind kind)
+AutomationExportJobLedgerError::AutomationExportJobLedgerError(LedgerKind kind)
     : Error("AutomationExportJobLedgerError." + std::string(caseText(kind).name), std::string(caseText(kind).text))
     , m_kind(kind)
 {

@@ -14,7 +14,7 @@ namespace {
 using StylePreset = AutomationStyleOptions::StylePreset;
 using Settings = StylePreset::Settings;
 
-void writeStringIfPresent(KeyedWriter& writer, std::string_view key, const std::optional<std::string>& value)
+void writeStyleStringIfPresent(KeyedWriter& writer, std::string_view key, const std::optional<std::string>& value)
 {
     if (value)
         writer.writeString(key, *value);
@@ -53,7 +53,7 @@ nlohmann::json Settings::Background::encode(const Background& background, const 
     nlohmann::json object;
     KeyedWriter writer(object, path);
     writer.writeString("kind", background.kind);
-    writeStringIfPresent(writer, "value", background.value);
+    writeStyleStringIfPresent(writer, "value", background.value);
     return object;
 }
 
@@ -115,7 +115,7 @@ nlohmann::json StylePreset::encode(const StylePreset& preset, const CodingPath& 
     KeyedWriter writer(object, path);
     writer.writeString("id", preset.id);
     writer.writeString("name", preset.name);
-    writeStringIfPresent(writer, "aspect", preset.aspect);
+    writeStyleStringIfPresent(writer, "aspect", preset.aspect);
     writer.encodeIfPresent("settings", preset.settings, Settings::encode);
     return object;
 }

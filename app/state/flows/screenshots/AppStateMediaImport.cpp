@@ -26,7 +26,7 @@ namespace {
 
 using Resolution = ScreenshotCaptureSession::ScreenshotPreviewTransitionResolution;
 
-const Log& importLog()
+const Log& movieImportLog()
 {
     static const Log log("MediaImport");
     return log;
@@ -189,7 +189,7 @@ void AppState::continueVideoImport(const Url& url, std::optional<MovieProbe> pro
     try {
         duration = importableDuration(*probe);
     } catch (const MediaImportError& error) {
-        importLog().notice("Movie import refused", { publicField("reason", error.code()) });
+        movieImportLog().notice("Movie import refused", { publicField("reason", error.code()) });
         return fail();
     }
 
