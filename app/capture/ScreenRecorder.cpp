@@ -19,10 +19,10 @@
 
 namespace kestrovane {
 
-ScreenRecorder::Services ScreenRecorder::Services::live()
+ScreenRecorderServices ScreenRecorderServices::live()
 {
     MainExecutor& mainExecutor = MainExecutor::shared();
-    return Services {
+    return ScreenRecorderServices {
         .mainExecutor = &mainExecutor,
         .userDefaults = UserDefaults::standard(),
         .keystrokeTracker = KeystrokeTracker::make(),
