@@ -1,4 +1,6 @@
 #include "app/state/AppState.h"
+#include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
+#include "app/state/recorders/HotkeyRegistering.h"
 
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"

@@ -16,6 +16,7 @@
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/drafts/EditDraftRestorePlanner.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/media/MovieDurationProbe.h"
 #include "platform/signal/PublishedProperty.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/state/alerts/AppAlertPresenter.h"

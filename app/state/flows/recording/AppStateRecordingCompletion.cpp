@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/EditorWindowStoring.h"
