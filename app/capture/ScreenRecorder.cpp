@@ -4,6 +4,7 @@
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/capture/X11CaptureStream.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -11,7 +12,6 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/VolumeCapacity.h"
-#include "platform/capture/X11CaptureStream.h"
 #include "platform/log/Log.h"
 
 #include <cassert>

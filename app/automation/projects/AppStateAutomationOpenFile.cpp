@@ -2,8 +2,8 @@
 
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/screenshots/ProtectedInput.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"

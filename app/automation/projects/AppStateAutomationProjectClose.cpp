@@ -1,9 +1,9 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/automation/projects/AutomationCloseEnvironment.h"
 #include "app/automation/ledgers/AutomationCaptureDiscardPlan.h"
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
+#include "app/automation/projects/AutomationCloseEnvironment.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"

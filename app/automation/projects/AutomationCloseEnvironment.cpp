@@ -1,8 +1,8 @@
 #include "app/automation/projects/AutomationCloseEnvironment.h"
 
 #include "app/recovery/TemporaryRecordingStore.h"
-#include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/history/ScreenshotError.h"
 #include "platform/fs/UserTrash.h"
 

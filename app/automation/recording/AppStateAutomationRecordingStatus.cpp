@@ -1,8 +1,8 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/WindowSystem.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"

@@ -1,8 +1,8 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/automation/recording/AutomationWindowTargets.h"
-#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/error/ErrorDescription.h"
 
 #include <nlohmann/json.hpp>

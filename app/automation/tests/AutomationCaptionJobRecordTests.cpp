@@ -1,8 +1,8 @@
 #include "app/automation/AutomationCaptionJobRecord.h"
 
-#include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
+#include "app/editor/TranscriptEditorSession.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
 #include <gtest/gtest.h>

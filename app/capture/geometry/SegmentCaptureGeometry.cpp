@@ -1,7 +1,7 @@
 #include "app/capture/geometry/SegmentCaptureGeometry.h"
 
-#include "app/capture/geometry/RecordingDisplayResolver.h"
 #include "app/capture/errors/RecordingError.h"
+#include "app/capture/geometry/RecordingDisplayResolver.h"
 #include "platform/capture/CursorReferenceDisplayResolver.h"
 #include "platform/geometry/RectDescription.h"
 #include "platform/log/Log.h"

@@ -1,7 +1,7 @@
+#include "app/capture/ScreenRecorder.h"
 #include "app/capture/session/DiagnosticDataJson.h"
 #include "app/capture/session/RecordingStreamStopper.h"
 #include "app/capture/writer/SampleBufferWriter.h"
-#include "app/capture/ScreenRecorder.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Breadcrumb.h"

@@ -1,6 +1,6 @@
 #include "app/capture/merge/ExportContinuationBox.h"
-#include "app/capture/session/RecordingRescueContext.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/RecordingRescueContext.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"

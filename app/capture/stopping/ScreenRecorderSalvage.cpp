@@ -1,6 +1,6 @@
 #include "app/capture/errors/RecordingError.h"
-#include "app/capture/session/RecordingRescueContext.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/RecordingRescueContext.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"

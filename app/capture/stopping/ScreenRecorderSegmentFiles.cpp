@@ -1,5 +1,5 @@
-#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/recovery/RecordingInputSidecarRemoval.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
 #include "app/capture/tests/ScriptedCaptureStream.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Breadcrumb.h"
 

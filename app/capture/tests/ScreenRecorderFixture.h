@@ -9,9 +9,9 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
-#include "platform/log/Log.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/VolumeCapacity.h"
+#include "platform/log/Log.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <nlohmann/json.hpp>

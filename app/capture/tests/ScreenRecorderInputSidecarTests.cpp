@@ -1,7 +1,7 @@
 #include "app/capture/tests/RecorderStartFixture.h"
 
-#include "app/capture/input/RecordingInputSidecarRebuild.h"
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
+#include "app/capture/input/RecordingInputSidecarRebuild.h"
 
 #include <gtest/gtest.h>
 

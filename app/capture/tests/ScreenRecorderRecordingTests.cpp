@@ -1,5 +1,5 @@
-#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 
 #include "platform/capture/X11CaptureStream.h"
 #include "platform/error/ErrorDescription.h"

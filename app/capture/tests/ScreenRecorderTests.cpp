@@ -1,5 +1,5 @@
-#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 

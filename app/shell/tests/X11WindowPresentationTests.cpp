@@ -1,5 +1,5 @@
-#include "app/shell/X11WindowPresentation.h"
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/shell/X11WindowPresentation.h"
 #include "app/state/windows/AppWindow.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"

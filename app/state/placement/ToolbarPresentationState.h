@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/state/recorders/DeviceRecorderControl.h"
 #include "app/state/placement/HomeToolbarDisplayIntent.h"
 #include "app/state/placement/RecordingOverlayPlacement.h"
+#include "app/state/recorders/DeviceRecorderControl.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
 #include "platform/geometry/Size.h"

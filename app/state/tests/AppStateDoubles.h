@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/state/windows/AppWindow.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
+#include "app/state/placement/ToolbarPresentationState.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
 #include "app/state/recorders/HotkeyRegistering.h"
@@ -9,14 +10,13 @@
 #include "app/state/screenshots/ScreenshotCountdown.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/screenshots/StaticScreenshotWindowSnapshot.h"
+#include "app/state/windows/AppWindow.h"
 #include "app/state/windows/tests/ScriptedWindowSystem.h"
-#include "app/model/recording/RecordingCompletionOutcome.h"
-#include "platform/error/Error.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/history/ScreenshotError.h"
+#include "platform/error/Error.h"
 #include "platform/fs/UserTrash.h"
 #include "platform/uuid/Uuid.h"
-#include "app/state/placement/ToolbarPresentationState.h"
 
 #include <QImage>
 #include <deque>

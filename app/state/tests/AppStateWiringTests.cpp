@@ -1,9 +1,9 @@
 #include "app/state/AppState.h"
 
 // The recorders' completion record, which the state only passes along.
-#include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/HotkeyBindingRules.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/model/recording/RecordingTimelineCut.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/state/menu/AppNotificationName.h"

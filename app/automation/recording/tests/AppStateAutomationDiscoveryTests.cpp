@@ -1,7 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
-#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "platform/capture/CaptureStreamError.h"
 

@@ -5,12 +5,12 @@
 #include "app/model/presets/UserStylePreset.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"
 #include "app/state/windows/EditorWindowStoring.h"
+#include "app/state/windows/EditorWindowStoring.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
-#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
-#include "app/storage/tests/RecoveryStorageFixture.h"
-#include "app/state/windows/EditorWindowStoring.h"
 
 #include <algorithm>
 #include <cmath>

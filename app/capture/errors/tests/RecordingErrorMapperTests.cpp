@@ -1,5 +1,5 @@
-#include "app/capture/permissions/CapturePermissionService.h"
 #include "app/capture/errors/RecordingErrorMapper.h"
+#include "app/capture/permissions/CapturePermissionService.h"
 #include "platform/capture/CaptureStreamError.h"
 
 #include <gtest/gtest.h>

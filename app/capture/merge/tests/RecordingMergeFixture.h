@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/capture/merge/RecordingMergeService.h"
-#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"

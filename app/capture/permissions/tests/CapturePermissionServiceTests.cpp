@@ -1,8 +1,8 @@
 #include "app/capture/permissions/CapturePermissionService.h"
 
 #include "platform/capture/CaptureStreamError.h"
-#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TemporaryDirectory.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/capture/writer/SampleBufferWriter.h"
-#include "platform/media/tests/ScriptedMediaWriter.h"
 #include "app/capture/writer/tests/WriterTestSamples.h"
+#include "platform/media/tests/ScriptedMediaWriter.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <functional>

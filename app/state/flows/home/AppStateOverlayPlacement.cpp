@@ -1,9 +1,9 @@
 #include "app/state/AppState.h"
 
 #include "app/state/menu/AppNotificationName.h"
-#include "app/state/windows/AppWindow.h"
 #include "app/state/placement/FloatingWindowReposition.h"
 #include "app/state/placement/HomeToolbarDisplayResolver.h"
+#include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/windows/WindowSystem.h"
 #include "platform/log/Log.h"

@@ -1,10 +1,10 @@
 #include "app/state/AppState.h"
 
+#include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/KestrovaneWindowID.h"
-#include "app/state/screenshots/ProtectedInput.h"
-#include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/WindowLocator.h"
 #include "app/storage/package/ProjectDocumentLoad.h"
 #include "platform/error/ErrorDescription.h"

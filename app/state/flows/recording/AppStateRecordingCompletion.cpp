@@ -1,9 +1,9 @@
-#include "app/state/AppState.h"
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
+#include "app/state/AppState.h"
 
+#include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/EditorWindowStoring.h"
-#include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/WindowSystem.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"

@@ -1,8 +1,8 @@
 #include "app/state/AppState.h"
 
+#include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
-#include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/WindowSystem.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/ErrorDescription.h"

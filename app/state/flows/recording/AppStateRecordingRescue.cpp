@@ -1,8 +1,8 @@
 #include "app/state/AppState.h"
 
 #include "app/state/alerts/AppAlertPresenter.h"
-#include "app/state/windows/FolderRevealer.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/windows/FolderRevealer.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"

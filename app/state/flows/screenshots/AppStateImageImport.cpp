@@ -1,9 +1,9 @@
 #include "app/state/AppState.h"
 
-#include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/screenshots/ProtectedInput.h"
 #include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/screenshots/ScreenshotProject.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/Clock.h"
 #include "platform/image/BoundedImageDecoder.h"

@@ -1,11 +1,11 @@
 #include "app/state/AppState.h"
 
 #include "app/model/project/AppPreferences.h"
-#include "app/state/windows/AppWindow.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
+#include "app/state/screenshots/ScreenshotHistory.h"
+#include "app/state/windows/AppWindow.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/KestrovaneWindowID.h"
-#include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/state/windows/WindowLocator.h"
 #include "app/state/windows/WindowSystem.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"

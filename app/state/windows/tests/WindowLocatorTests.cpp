@@ -1,6 +1,6 @@
 #include "app/state/windows/KestrovaneWindowID.h"
-#include "app/state/windows/WindowLocator.h"
 #include "app/state/windows/tests/ScriptedWindowSystem.h"
+#include "app/state/windows/WindowLocator.h"
 #include "platform/uuid/Uuid.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/state/AppState.h"
 #include "app/state/automation/AutomationCommandHandlers.h"
-#include "app/storage/package/ProjectBundleIO.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/storage/package/ProjectBundleIO.h"
 #include "platform/exec/Clock.h"
 
 #include <gtest/gtest.h>

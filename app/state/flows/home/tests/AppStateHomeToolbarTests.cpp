@@ -1,11 +1,11 @@
 #include "app/state/AppState.h"
 
 #include "app/state/menu/AppNotificationName.h"
-#include "app/state/windows/ContentWindowSettings.h"
 #include "app/state/placement/HomeToolbarDisplayResolver.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
-#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/state/windows/ContentWindowSettings.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>

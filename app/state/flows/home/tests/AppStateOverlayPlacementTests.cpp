@@ -2,8 +2,8 @@
 
 #include "app/state/placement/FloatingWindowReposition.h"
 #include "app/state/placement/HomeToolbarPlacement.h"
-#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/state/AppState.h"
 
-#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/error/Error.h"
 
 #include <gtest/gtest.h>
