@@ -1,4 +1,4 @@
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/capture/tests/RecorderStartFixture.h"
+#include "app/capture/tests/support/RecorderStartFixture.h"
 
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
 #include "app/capture/input/RecordingInputSidecarRebuild.h"

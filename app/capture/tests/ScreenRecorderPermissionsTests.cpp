@@ -1,4 +1,4 @@
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/error/CancellationError.h"
 

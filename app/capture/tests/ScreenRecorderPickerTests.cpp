@@ -1,5 +1,5 @@
-#include "app/capture/tests/ReportingPicker.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ReportingPicker.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include "app/capture/permissions/CapturePermissionService.h"
 

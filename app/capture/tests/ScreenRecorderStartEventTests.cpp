@@ -1,5 +1,5 @@
 #include "app/capture/geometry/tests/TestScreens.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include <gtest/gtest.h>
 

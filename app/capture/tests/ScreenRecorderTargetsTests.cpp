@@ -1,5 +1,5 @@
-#include "app/capture/tests/RecorderStartFixture.h"
-#include "app/capture/tests/ReportingPicker.h"
+#include "app/capture/tests/support/RecorderStartFixture.h"
+#include "app/capture/tests/support/ReportingPicker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"

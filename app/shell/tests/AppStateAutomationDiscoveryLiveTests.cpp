@@ -1,5 +1,5 @@
 #include "app/automation/AppStateAutomation.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/state/windows/KestrovaneWindowID.h"

@@ -1,5 +1,5 @@
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"

@@ -1,4 +1,4 @@
-#include "app/capture/tests/LiveSegmentFixture.h"
+#include "app/capture/tests/support/LiveSegmentFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/capture/errors/RecordingRescueError.h"
 #include "app/capture/session/RecordingRescueContext.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "platform/fs/PosixError.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 

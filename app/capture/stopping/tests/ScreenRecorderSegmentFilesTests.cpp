@@ -1,4 +1,4 @@
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/capture/writer/tests/ScriptedSegment.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 

@@ -1,4 +1,4 @@
-#include "app/capture/tests/InterruptedRecordingFixture.h"
+#include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
 #include <gtest/gtest.h>
 

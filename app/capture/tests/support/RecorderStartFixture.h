@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/capture/tests/ScreenRecorderFixture.h"
-#include "app/capture/tests/ScriptedCaptureStream.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScriptedCaptureStream.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Breadcrumb.h"

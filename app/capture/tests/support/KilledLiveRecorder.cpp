@@ -9,7 +9,7 @@
 // seconds given, as many as a person would have recorded by then, it dies of SIGKILL: on a busy
 // machine that moment comes later than on the wall clock, but the recording is as long.
 
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 
 #include "platform/exec/Clock.h"

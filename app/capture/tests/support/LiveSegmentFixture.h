@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/tests/RecorderStartFixture.h"
+#include "app/capture/tests/support/RecorderStartFixture.h"
 #include "app/capture/writer/tests/WriterTestSamples.h"
 #include "platform/media/tests/ScriptedMediaWriter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/tests/LiveSegmentFixture.h"
+#include "app/capture/tests/support/LiveSegmentFixture.h"
 
 #include <gtest/gtest.h>
 
