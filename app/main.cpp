@@ -1,14 +1,14 @@
 #include "app/automation/consent/AutomationAgentSessionConsentPrompter.h"
 #include "app/shell/ApplicationActivityNotifier.h"
-#include "app/shell/AutomationSessionConsentWindowController.h"
 #include "app/shell/ApplicationOpenService.h"
+#include "app/shell/AutomationSessionConsentWindowController.h"
 #include "app/shell/KestrovaneApp.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/OpenFileLimit.h"
 #include "app/shell/QtPlatformChoice.h"
-#include "platform/exec/MainExecutor.h"
-#include "app/state/KestrovaneWindowID.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "app/editor/AutomationExportPhase.h"
 #include "app/editor/CropRatioPreset.h"
 #include "app/model/export/ExportSettings.h"
-#include "app/state/AppState.h"
 #include "app/model/look/CursorStyle.h"
-#include "app/state/AutomationProjectInfo.h"
-#include "app/state/ScreenRecorderControl.h"
+#include "app/state/AppState.h"
+#include "app/state/automation/project/AutomationProjectInfo.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/state/EditorWindowStoring.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "platform/exec/MainExecutor.h"
 
 namespace kestrovane {

@@ -1,9 +1,10 @@
 #include "app/capture/ScreenRecorder.h"
 
-#include "app/capture/KeystrokeTracker.h"
-#include "app/capture/SampleBufferWriter.h"
+#include "app/capture/input/KeystrokeTracker.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/capture/X11CaptureStream.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -11,7 +12,6 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/VolumeCapacity.h"
-#include "platform/capture/X11CaptureStream.h"
 #include "platform/log/Log.h"
 
 #include <cassert>
@@ -19,10 +19,10 @@
 
 namespace kestrovane {
 
-ScreenRecorder::Services ScreenRecorder::Services::live()
+ScreenRecorderServices ScreenRecorderServices::live()
 {
     MainExecutor& mainExecutor = MainExecutor::shared();
-    return Services {
+    return ScreenRecorderServices {
         .mainExecutor = &mainExecutor,
         .userDefaults = UserDefaults::standard(),
         .keystrokeTracker = KeystrokeTracker::make(),

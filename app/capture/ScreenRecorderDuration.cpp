@@ -1,6 +1,6 @@
-#include "app/capture/DiagnosticDataJson.h"
-#include "app/capture/SampleBufferWriter.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/DiagnosticDataJson.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"

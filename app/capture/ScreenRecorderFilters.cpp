@@ -1,7 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 
-#include "app/capture/RecordingDisplayResolver.h"
-#include "app/capture/WindowCaptureGeometry.h"
+#include "app/capture/geometry/RecordingDisplayResolver.h"
+#include "app/capture/geometry/WindowCaptureGeometry.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"

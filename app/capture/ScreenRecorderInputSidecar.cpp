@@ -1,7 +1,7 @@
-#include "app/capture/RecordingInputSidecarRebuild.h"
-#include "app/capture/RecordingInputSidecarSession.h"
+#include "app/capture/geometry/WindowCornerRadiusProbe.h"
+#include "app/capture/input/RecordingInputSidecarRebuild.h"
+#include "app/capture/input/RecordingInputSidecarSession.h"
 #include "app/capture/ScreenRecorder.h"
-#include "app/capture/WindowCornerRadiusProbe.h"
 #include "platform/exec/WorkerPool.h"
 
 #include <exception>

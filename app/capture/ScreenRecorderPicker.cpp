@@ -1,6 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 
-#include "app/capture/ScreenCaptureErrorSnapshot.h"
+#include "app/capture/errors/ScreenCaptureErrorSnapshot.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 

@@ -1,7 +1,7 @@
-#include "app/capture/DiagnosticDataJson.h"
-#include "app/capture/RecordingRescueContext.h"
-#include "app/capture/SampleBufferWriter.h"
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/session/DiagnosticDataJson.h"
+#include "app/capture/session/RecordingRescueContext.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Breadcrumb.h"
@@ -20,7 +20,7 @@ namespace {
 
 using Event = ScreenRecordingLifecycle::Event;
 
-double secondsBetween(Iso8601::Instant earlier, Iso8601::Instant later)
+double reconnectSecondsBetween(Iso8601::Instant earlier, Iso8601::Instant later)
 {
     return std::chrono::duration<double>(later - earlier).count();
 }
@@ -49,7 +49,7 @@ void ScreenRecorder::finalizeCurrentSegmentAndReconnect(std::function<void(bool)
     if (!isRecording.get() || isPaused.get() || !m_contentFilter)
         return completion(false);
     const auto attemptTime = now();
-    std::erase_if(m_reconnectAttemptDates, [&](Iso8601::Instant date) { return secondsBetween(date, attemptTime) > reconnectWindowSeconds; });
+    std::erase_if(m_reconnectAttemptDates, [&](Iso8601::Instant date) { return reconnectSecondsBetween(date, attemptTime) > reconnectWindowSeconds; });
     if (m_reconnectAttemptDates.size() >= reconnectAttemptsPerWindow) {
         m_recordingOutputSession->didRecordPartialFailure = true;
         addBreadcrumb("recording.reconnect", "sliding window limit reached", { { "attemptsInWindow", m_reconnectAttemptDates.size() } });
@@ -92,7 +92,7 @@ void ScreenRecorder::waitBeforeReconnect(const std::shared_ptr<ReconnectRun>& ru
 
     // The duration stops at the attempt and does not grow through the wait and the gap.
     auto snapshot = makeSessionSnapshot();
-    double elapsed = snapshot.segmentStartWallClock ? secondsBetween(*snapshot.segmentStartWallClock, run->attemptTime) : 0;
+    double elapsed = snapshot.segmentStartWallClock ? reconnectSecondsBetween(*snapshot.segmentStartWallClock, run->attemptTime) : 0;
     if (!std::isfinite(elapsed) || elapsed < 0)
         elapsed = 0;
     addBreadcrumb("recording.reconnect", "attempt", { { "attempt", snapshot.streamReconnectCount + 1 }, { "segmentElapsed", elapsed } });

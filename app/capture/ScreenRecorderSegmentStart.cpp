@@ -1,9 +1,9 @@
 #include "app/capture/ScreenRecorder.h"
 
-#include "app/capture/RecordingStreamStopper.h"
-#include "app/capture/SampleBufferWriter.h"
-#include "app/capture/ScreenCaptureErrorSnapshot.h"
-#include "app/capture/SegmentCaptureGeometry.h"
+#include "app/capture/errors/ScreenCaptureErrorSnapshot.h"
+#include "app/capture/geometry/SegmentCaptureGeometry.h"
+#include "app/capture/session/RecordingStreamStopper.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/SerialQueue.h"

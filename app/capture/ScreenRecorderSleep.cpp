@@ -1,6 +1,6 @@
 #include "app/capture/ScreenRecorder.h"
 
-#include "app/capture/SampleBufferWriter.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"

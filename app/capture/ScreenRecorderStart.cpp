@@ -1,7 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 
-#include "app/capture/SampleBufferWriter.h"
-#include "app/capture/WindowCornerRadiusProbe.h"
+#include "app/capture/geometry/WindowCornerRadiusProbe.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/DefaultsReading.h"

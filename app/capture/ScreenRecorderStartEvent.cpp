@@ -1,4 +1,4 @@
-#include "app/capture/RecordingDisplayResolver.h"
+#include "app/capture/geometry/RecordingDisplayResolver.h"
 #include "app/capture/ScreenRecorder.h"
 #include "platform/log/Log.h"
 

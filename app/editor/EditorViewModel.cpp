@@ -2,6 +2,7 @@
 
 
 #include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/EditorLogs.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
@@ -11,12 +12,11 @@
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
 #include "app/recovery/RecordingRescueOperations.h"
+#include "app/state/alerts/HandledDiagnostics.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/WorkerPool.h"
-#include "app/editor/EditorLogs.h"
-#include "app/state/HandledDiagnostics.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 

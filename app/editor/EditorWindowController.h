@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/EditorFileIdentity.h"
+#include "app/state/windows/EditorFileIdentity.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"

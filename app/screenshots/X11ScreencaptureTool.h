@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/ScreenCoordinateHelpers.h"
+#include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/screenshots/ScreencaptureTool.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "app/shell/AppEnvironment.h"
 
-#include "app/capture/RecordingMergeService.h"
+#include "app/capture/merge/RecordingMergeService.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecordingCleanupProtectionFailure.h"
 #include "app/recovery/RecordingRescueStore.h"

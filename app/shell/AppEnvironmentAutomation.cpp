@@ -9,7 +9,7 @@
 #include "app/automation/server/AutomationServer.h"
 #include "app/shell/AutomationSessionConsentWindowController.h"
 #include "app/state/AppState.h"
-#include "app/state/EditorWindowStoring.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"

@@ -1,6 +1,6 @@
 #include "app/shell/ApplicationActivityNotifier.h"
 
-#include "app/state/AppNotificationName.h"
+#include "app/state/menu/AppNotificationName.h"
 #include "platform/exec/NotificationCenter.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/ContentWindowSettings.h"
+#include "app/state/windows/ContentWindowSettings.h"
 #include "app/ui/kit/Utilities/WindowStyle.h"
 
 class QWidget;

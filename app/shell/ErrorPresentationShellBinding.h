@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/ErrorPresentationDriver.h"
+#include "app/state/flows/errors/ErrorPresentationDriver.h"
 
 #include <QObject>
 #include <QPointer>

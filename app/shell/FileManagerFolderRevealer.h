@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/FolderRevealer.h"
+#include "app/state/windows/FolderRevealer.h"
 
 #include <QDBusConnection>
 

@@ -1,6 +1,6 @@
 #include "app/shell/MainWindow.h"
 
-#include "app/state/KestrovaneWindowID.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 
 namespace kestrovane {
 

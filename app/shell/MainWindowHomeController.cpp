@@ -2,7 +2,7 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/shell/QtWindowSystem.h"
-#include "app/state/AppNotificationName.h"
+#include "app/state/menu/AppNotificationName.h"
 #include "platform/exec/NotificationCenter.h"
 
 namespace kestrovane {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/ToolbarPresentationState.h"
+#include "app/state/placement/ToolbarPresentationState.h"
 
 #include <QPointer>
 

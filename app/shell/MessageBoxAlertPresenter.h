@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/SettingsPageLauncher.h"
-#include "app/state/AppAlertPresenter.h"
+#include "app/state/alerts/AppAlertPresenter.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/ContentType.h"
+#include "app/state/screenshots/ContentType.h"
 #include "platform/fs/Url.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/shell/QtWindowSystem.h"
 
-#include "app/state/AppWindow.h"
+#include "app/state/windows/AppWindow.h"
 
 #include <QApplication>
 #include <QCursor>

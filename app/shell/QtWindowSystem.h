@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/WindowSystem.h"
+#include "app/state/windows/WindowSystem.h"
 
 #include <QObject>
 #include <QPointer>

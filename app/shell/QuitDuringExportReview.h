@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/AppAlertPresenter.h"
+#include "app/state/alerts/AppAlertPresenter.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/shell/ScreenChangeNotifier.h"
 
-#include "app/state/AppNotificationName.h"
+#include "app/state/menu/AppNotificationName.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/ScreenRecorderControl.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
 
 #include <memory>
 

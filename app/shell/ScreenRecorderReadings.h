@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/capture/ScreenRecorder.h"
-#include "app/capture/ScreenRecordingLifecycle.h"
-#include "app/state/RecorderLifecycleReading.h"
-#include "app/state/ScreenRecorderControl.h"
+#include "app/capture/session/ScreenRecordingLifecycle.h"
+#include "app/state/recorders/RecorderLifecycleReading.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
 
 namespace kestrovane {
 

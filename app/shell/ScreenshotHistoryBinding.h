@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/ScreenshotHistory.h"
+#include "app/state/screenshots/ScreenshotHistory.h"
 #include "app/storage/history/ScreenshotService.h"
 
 namespace kestrovane {

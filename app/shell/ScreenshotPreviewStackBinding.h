@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
-#include "app/state/ScreenshotPreviewStacking.h"
+#include "app/state/screenshots/ScreenshotPreviewStacking.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/EditorWindowStoring.h"
+#include "app/state/windows/EditorWindowStoring.h"
 
 namespace kestrovane {
 

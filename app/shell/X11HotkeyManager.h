@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/HotkeyRegistering.h"
+#include "app/state/recorders/HotkeyRegistering.h"
 #include "platform/hotkey/X11HotkeyGrabber.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #include "app/shell/X11WindowPresentation.h"
 
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
-#include "app/state/AppWindow.h"
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/state/windows/AppWindow.h"
 #include "platform/exec/MainExecutor.h"
 
 namespace kestrovane {

@@ -1,18 +1,20 @@
 #include "app/state/AppState.h"
+#include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
+#include "app/state/recorders/HotkeyRegistering.h"
 
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/RecoveryReviewStore.h"
-#include "app/state/AppAlertPresenter.h"
-#include "app/state/AppCommandMenuModel.h"
-#include "app/state/HandledDiagnostics.h"
-#include "app/state/KestrovaneWindowID.h"
-#include "app/state/AppNotificationName.h"
-#include "app/state/CaptureFlowCoordinating.h"
-#include "app/state/FolderRevealer.h"
-#include "app/state/ScreenRecorderControl.h"
-#include "app/state/ScreenshotCountdown.h"
+#include "app/state/alerts/AppAlertPresenter.h"
+#include "app/state/alerts/HandledDiagnostics.h"
+#include "app/state/menu/AppCommandMenuModel.h"
+#include "app/state/menu/AppNotificationName.h"
+#include "app/state/recorders/CaptureFlowCoordinating.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/screenshots/ScreenshotCountdown.h"
+#include "app/state/windows/FolderRevealer.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "platform/defaults/UserDefaults.h"
@@ -32,9 +34,9 @@ const Log& AppState::editorPresentationLogger()
     return log;
 }
 
-AppState::LaunchRecord& AppState::LaunchRecord::shared()
+AppStateLaunchRecord& AppStateLaunchRecord::shared()
 {
-    static LaunchRecord record;
+    static AppStateLaunchRecord record;
     return record;
 }
 

@@ -1,25 +1,21 @@
 #pragma once
 
-#include "app/state/AppErrorPresentation.h"
+#include "app/state/alerts/AppErrorPresentation.h"
+#include "app/state/AppStateEnvironment.h"
 #include "app/state/AppStateHooks.h"
-#include "app/state/AreaSelectionObservability.h"
-#include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
-#include "app/state/AutomationCommandHandlers.h"
-#include "app/state/AutomationSessionContext.h"
-#include "app/state/ContentType.h"
-#include "app/state/ImportedInputSidecar.h"
-#include "app/state/DeviceRecorderControl.h"
-#include "app/state/DisplayScreen.h"
-#include "app/state/HotkeyRegistering.h"
-#include "app/state/RecordingResultHandler.h"
-#include "app/state/ScreenshotCaptureSession.h"
-#include "app/state/ScreenshotCapturing.h"
-#include "app/state/ScreenshotLatencyTrace.h"
-#include "app/state/ToolbarPresentationState.h"
-#include "app/state/WindowHidePlan.h"
+#include "app/state/automation/AutomationCommandHandlers.h"
+#include "app/state/automation/AutomationSessionContext.h"
+#include "app/state/placement/ToolbarPresentationState.h"
+#include "app/state/recorders/AreaSelectionObservability.h"
+#include "app/state/recorders/DeviceRecorderControl.h"
+#include "app/state/screenshots/ContentType.h"
+#include "app/state/screenshots/ScreenshotCaptureSession.h"
+#include "app/state/screenshots/ScreenshotLatencyTrace.h"
+#include "app/state/windows/DisplayScreen.h"
+#include "app/state/windows/WindowHidePlan.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
-#include "app/storage/drafts/EditDraftRestorePlanner.h"
 #include "app/storage/drafts/EditDraftRestoredNotice.h"
+#include "app/storage/drafts/EditDraftRestorePlanner.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/media/MovieDurationProbe.h"
@@ -41,27 +37,16 @@ class QImage;
 
 namespace kestrovane {
 
-class AppAlertPresenter;
-class AutomationPreviewFrameRendering;
 class Clock;
 class DefaultsReading;
 class EditDraftStore;
 class EditorWindowStoring;
 class Log;
-class RecordingRescueOperations;
-class FolderRevealer;
 class MainExecutor;
 class ProtectedInput;
 class RecoveryReviewStore;
-class ScreenshotHistory;
-class ScreenshotPreviewStacking;
 class ScreenRecorderControl;
-class ScreenshotCountdown;
 class CaptureFlowCoordinating;
-class SharedRecoveryProcessLease;
-class UserDefaults;
-class WindowSystem;
-class WorkerPool;
 
 // The application-wide state: which surface shows, whether an editor may open now, and the launch
 // checks that offer back what the previous run left. Lives on the main thread and is owned through a
@@ -84,120 +69,16 @@ public:
     // Who asked for the screenshot selection in progress.
     enum class ScreenshotTrigger { toolbar, menu, hotkey };
 
-    // The platform-facing operations the state calls, replaceable; make() fills the unset ones it has a
-    // default for. Each answers on the main thread.
-    struct Services {
-        // Activates the application; the argument says whether other applications are ignored.
-        std::function<void(bool ignoringOtherApps)> applicationActivator;
-        // Whether the screen may be captured now without asking the user; never prompts. False when
-        // unset.
-        std::function<bool()> canStartInteractiveScreenshotCaptureWithoutPrompt;
-        // Whether the action's trigger key was released within 1 second, polled every 8 ms.
-        std::function<void(HotkeyManager::Action, std::function<void(bool released)>)> waitUntilHotkeyTriggerReleased;
-        std::function<void(std::optional<double> fallbackSourcePixelScale, ScreenshotCapturing::Answer)> interactiveAreaScreenshotCapture;
-        // True when the countdown ran out, false when it was cancelled (or cannot be shown).
-        std::function<void(int seconds, std::optional<std::uint32_t> targetDisplayID, std::function<void(bool ranOut)>)>
-            runScreenshotStartCountdown;
-        // A warning with one "OK" button: a sheet on the host window, else application-modal. The
-        // completion runs once, when it closes.
-        std::function<void(const std::string& title, const std::string& message, const std::shared_ptr<AppWindow>& host,
-            std::function<void()> completion)>
-            presentRecordingNoticeSheet;
-        // Builds the project of a finished recording, with none of the build options on.
-        std::function<void(RecordingResultHandler::Input, RecordingResultHandler::Completion)> makeRecordingProject;
-        // Opens the project in an editor; false when the state is gone.
-        std::function<bool(const Project&)> presentRecordedProject;
-        // Whether a capture error means the screen may not be recorded, as the capture layer tells;
-        // unset, no error does.
-        std::function<bool(const std::exception&)> isCapturePermissionDenied;
-        // The corner radius in points the desktop gives windows, measured once per process; unset, 10.
-        std::function<double()> measuredWindowCornerRadius;
-        // Records a project just opened in the recent-project history and refreshes the menu.
-        std::function<void(const Url&)> noteRecentProject;
-        // Reports a project operation that failed and was shown to the user ("open", "save").
-        std::function<void(std::string_view operation, const std::exception_ptr&)> reportProjectFailure;
+    using Services = AppStateServices;
+    using LaunchRecord = AppStateLaunchRecord;
+    using Environment = AppStateEnvironment;
 
-        // Media import.
-        // The file's media type by its name; none when there is none. Unset, no file has one.
-        std::function<std::optional<ContentType>(const Url&)> contentType;
-        // Runs the import panel application-modally; the chosen file, none when cancelled. Unset, every
-        // panel is cancelled.
-        std::function<std::optional<Url>()> runMediaImportOpenPanel;
-        // Reads the input sidecar next to the movie for its duration in seconds; answers on the main
-        // thread, none without a usable sidecar. Unset, no movie has one.
-        std::function<void(const std::filesystem::path& movie, double duration, std::function<void(std::optional<ImportedInputSidecar>)>)>
-            rebuildInputSidecar;
-        // Reads a movie's container; blocks, so it runs on the worker pool. The platform's probe when
-        // unset.
-        std::function<std::optional<MovieProbe>(const std::filesystem::path&)> probeMovie;
-        // Builds the project of an imported movie with its sidecar's data, with the input's options.
-        std::function<void(RecordingResultHandler::Input, RecordingResultHandler::Completion)> makeImportedMovieProject;
-    };
-
-    // What holds once per process rather than once per state object.
-    struct LaunchRecord {
-        // Set by the first draft check and never reset, so the check runs at most once.
-        bool hasCheckedEditDraftsOnLaunch = false;
-        // The recording-rescue prompt of this launch; none until the rescue check starts one.
-        std::optional<LaunchTask> launchRescuePromptTask;
-
-        // The process's record; main thread only.
-        static LaunchRecord& shared();
-    };
-
-    // The services the state works with. The application passes its process-wide ones; tests pass
-    // their own executor, clock, lease, presenters and launch record.
     // A draft found at launch with the way it would reopen.
     struct EditDraftCandidate {
         EditDraftEnvelope envelope;
         EditDraftRestorePlanner::Plan plan;
 
         bool isRestorable() const { return !std::holds_alternative<EditDraftRestorePlanner::Unavailable>(plan); }
-    };
-
-    struct Environment {
-        MainExecutor& mainExecutor;
-        WorkerPool& workers;
-        const Clock& clock;
-        SharedRecoveryProcessLease& lease;
-        AppAlertPresenter& alerts;
-        EditorWindowStoring& editorWindows;
-        FolderRevealer& folderRevealer;
-        LaunchRecord& launchRecord;
-        // The user's preferences, which name a blank project in a draft or package read back and hold
-        // the shortcuts and the screenshot delay; the application's standard suite when none is given.
-        std::shared_ptr<UserDefaults> preferences;
-        // Moves, acknowledges and unprotects recordings for the draft discard and restore; the
-        // application's binding when none is given.
-        std::shared_ptr<RecordingRescueOperations> recordingRescue;
-        AppStateHooks hooks;
-
-        // The process's collaborators; the shell binds them. An unset one is unavailable: no hot keys,
-        // no recorder, no countdown, no screenshots.
-        std::shared_ptr<HotkeyRegistering> hotkeys;
-        // Called once each, in this order, by the state as it is made.
-        std::function<std::shared_ptr<ScreenRecorderControl>()> makeScreenRecorder;
-        std::function<std::shared_ptr<DeviceRecorderControl>()> makeDeviceRecorder;
-        // Called on first use.
-        std::function<std::shared_ptr<CaptureFlowCoordinating>(std::weak_ptr<AppState>)> makeCaptureFlowCoordinator;
-        std::shared_ptr<ScreenshotCountdown> screenshotCountdown;
-        std::shared_ptr<ScreenshotCapturing> screenshots;
-        // Draws project.preview's frames with the export renderers; unset, previews are not available.
-        std::shared_ptr<const AutomationPreviewFrameRendering> previewFrameRendering;
-        // The application's windows, by which a window is known to be still ours.
-        std::shared_ptr<const WindowSystem> windowSystem;
-        // The application's default centre when none is given.
-        NotificationCenter* notifications = nullptr;
-        // The floating stack that shows new screenshots; unset, no capture can be shown.
-        std::shared_ptr<ScreenshotPreviewStacking> screenshotPreviewStack;
-        // The screenshot history folder imported pictures are copied into; unset, the copy fails and
-        // the project keeps the imported file.
-        std::shared_ptr<ScreenshotHistory> screenshotHistory;
-        // The review store over the application's acknowledgement journal when none is given.
-        std::shared_ptr<RecoveryReviewStore> recoveryReviewStore;
-        Services services;
-        // The ledger of automation's captures; the process's when none is given.
-        AutomationCaptureOwnershipLedger* captureOwnershipLedger = nullptr;
     };
 
     // The default shortcut of each action: Control-Shift with 4, 5, 1 and 2.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/state/ContentWindowSettings.h"
-#include "app/state/ScreenshotCaptureSession.h"
-#include "app/state/StaticScreenshotWindowSnapshot.h"
-#include "app/state/ToolbarPresentationState.h"
+#include "app/state/placement/ToolbarPresentationState.h"
+#include "app/state/screenshots/ScreenshotCaptureSession.h"
+#include "app/state/screenshots/StaticScreenshotWindowSnapshot.h"
+#include "app/state/windows/ContentWindowSettings.h"
 #include "platform/geometry/Rect.h"
 #include "platform/uuid/Uuid.h"
 

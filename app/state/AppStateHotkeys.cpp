@@ -2,7 +2,8 @@
 
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/HotkeyBindingRules.h"
-#include "app/state/CaptureFlowCoordinating.h"
+#include "app/state/recorders/CaptureFlowCoordinating.h"
+#include "app/state/recorders/HotkeyRegistering.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/MainExecutor.h"
 

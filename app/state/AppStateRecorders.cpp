@@ -1,8 +1,8 @@
 #include "app/state/AppState.h"
 
 #include "app/model/recording/RecordingTimelineCut.h"
-#include "app/state/ScreenRecorderControl.h"
-#include "app/state/KestrovaneWindowID.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 

@@ -3,7 +3,7 @@
 #include "app/automation/ledgers/AutomationOperationLedger.h"
 #include "app/automation/server/AutomationRequestHandling.h"
 #include "app/model/captions/CaptionOperation.h"
-#include "app/state/AutomationCommandHandlers.h"
+#include "app/state/automation/AutomationCommandHandlers.h"
 #include "contract/AutomationWireCommand.h"
 #include "platform/log/Log.h"
 

@@ -1,7 +1,7 @@
 #include "app/automation/router/AutomationCommandRouterCommandSteps.h"
 
 #include "app/model/presets/UserStylePreset.h"
-#include "app/state/EditorWindowStoring.h"
+#include "app/state/windows/EditorWindowStoring.h"
 
 #include <nlohmann/json.hpp>
 #include <tuple>

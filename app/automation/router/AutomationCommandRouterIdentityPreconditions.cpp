@@ -1,7 +1,7 @@
 #include "app/automation/router/AutomationCommandRouter.h"
 
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
-#include "app/state/EditorWindowStoring.h"
+#include "app/state/windows/EditorWindowStoring.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/automation/router/AutomationCommandRouter.h"
-#include "app/state/AutomationScreenshotTarget.h"
+#include "app/state/automation/recording/AutomationScreenshotTarget.h"
 #include "platform/capture/WindowCaptureCrop.h"
 
 #include <cstdint>

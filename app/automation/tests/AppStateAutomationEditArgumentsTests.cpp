@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kestrovane::appStateAutomationEditArgumentsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -213,4 +215,6 @@ TEST(AppStateAutomationEditArguments, OnlyAVideoEditorMayBeEditedOnTheTimeline)
         EXPECT_EQ(editor, testCase.error ? nullptr : fixture.editor.get());
         EXPECT_EQ(fixture.editor->undoActionName(), undoName);
     }
+}
+
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrovane::appStateAutomationEditStepsTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -104,4 +106,6 @@ TEST(AppStateAutomationEditSteps, AnInteractiveChangeStillPendingIsFiledBelowThe
     ASSERT_TRUE(editor.performUndo());
     EXPECT_EQ(editor.project->cursorScale, scaleBefore);
     EXPECT_FALSE(editor.canUndo());
+}
+
 }

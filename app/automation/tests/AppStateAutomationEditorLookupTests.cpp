@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrovane::appStateAutomationEditorLookupTests {
+
 using namespace kestrovane;
 using namespace kestrovane::test;
 
@@ -265,4 +267,6 @@ TEST(AppStateAutomationEditorLookup, AFailedLookupLeavesTheBindingAsItWas)
     EXPECT_EQ(fixture.lookupTimes.back(), 2000);
     EXPECT_EQ(fixture.state->automationSessionContext.projectID, sessionB);
     EXPECT_TRUE(fixture.state->automationSessionContext.isProjectRegistrationPending);
+}
+
 }

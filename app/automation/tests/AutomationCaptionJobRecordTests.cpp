@@ -1,11 +1,13 @@
 #include "app/automation/AutomationCaptionJobRecord.h"
 
-#include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
+#include "app/editor/TranscriptEditorSession.h"
 #include "app/model/tests/TranscriptTestSupport.h"
 
 #include <gtest/gtest.h>
+
+namespace kestrovane::automationCaptionJobRecordTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -177,4 +179,6 @@ TEST(AutomationCaptionJobRecordTests, ProgressIsTheCurrentRunsOnly)
     finished.session.progress.set(0.5);
     finished.record.finish({ Outcome::Installed { TranscriptGenerationDisposition::adopted, true } });
     EXPECT_FALSE(finished.record.progress());
+}
+
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/ScreenCoordinateHelpers.h"
+#include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/capture/selection/AreaSelectionHandle.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"

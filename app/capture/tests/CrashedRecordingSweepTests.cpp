@@ -1,5 +1,5 @@
-#include "app/capture/RecordingInputSidecarRebuild.h"
-#include "app/capture/RecordingMergeService.h"
+#include "app/capture/input/RecordingInputSidecarRebuild.h"
+#include "app/capture/merge/RecordingMergeService.h"
 #include "app/recovery/CrashedRecordingSweeper.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/RecordingSessionJournal.h"
@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-namespace kestrovane {
+namespace kestrovane::crashedRecordingSweepTests {
 namespace {
 
 using Sweeper = CrashedRecordingSweeper;

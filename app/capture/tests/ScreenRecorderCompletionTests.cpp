@@ -1,6 +1,8 @@
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include <gtest/gtest.h>
+
+namespace kestrovane::screenRecorderCompletionTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -121,4 +123,6 @@ TEST(ScreenRecorderCompletionTests, ConsumingTheNoticeClearsTheSegmentLossAndPar
     EXPECT_EQ(recorder->terminableRecorder().consumeRecordingCompletionNoticeMessage("Stopped because the disk is full."),
         "Stopped because the disk is full.");
     EXPECT_EQ(recorder->consumeRecordingCompletionNoticeMessage(std::nullopt), std::nullopt);
+}
+
 }

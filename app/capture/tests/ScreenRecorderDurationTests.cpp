@@ -1,10 +1,10 @@
-#include "app/capture/tests/RecorderStartFixture.h"
+#include "app/capture/tests/support/RecorderStartFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-namespace kestrovane::test {
+namespace kestrovane::test::screenRecorderDurationTests {
 namespace {
 
 using Health = RecordingHealthStatus;

@@ -1,11 +1,11 @@
-#include "app/capture/tests/RecorderStartFixture.h"
+#include "app/capture/tests/support/RecorderStartFixture.h"
 
-#include "app/capture/RecordingInputSidecarRebuild.h"
-#include "app/capture/WindowCornerRadiusProbe.h"
+#include "app/capture/geometry/WindowCornerRadiusProbe.h"
+#include "app/capture/input/RecordingInputSidecarRebuild.h"
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::test {
+namespace kestrovane::test::screenRecorderInputSidecarTests {
 namespace {
 
 using Keystroke = RecordingInputSidecar::Keystroke;

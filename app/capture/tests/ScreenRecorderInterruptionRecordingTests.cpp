@@ -1,5 +1,5 @@
-#include "app/capture/SampleBufferWriter.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/capture/X11CaptureStream.h"
@@ -16,6 +16,8 @@
 #include <cmath>
 #include <future>
 #include <mutex>
+
+namespace kestrovane::screenRecorderInterruptionRecordingTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -377,4 +379,6 @@ TEST_F(ScreenRecorderInterruptionRecordingTests, SoundIsHeardWhereItWasPlayedInI
     ASSERT_TRUE(mergedSecond);
     EXPECT_NEAR(*mergedSecond, timings[0].durationSeconds + secondPlayed, 0.03);
     release(url);
+}
+
 }

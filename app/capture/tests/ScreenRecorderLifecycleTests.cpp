@@ -1,6 +1,8 @@
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include <gtest/gtest.h>
+
+namespace kestrovane::screenRecorderLifecycleTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -180,4 +182,6 @@ TEST(ScreenRecorderLifecycleTests, AStopBegunDuringAPauseKeepsRecordingUntilItFi
         || recorder->isReconnecting.get());
     EXPECT_FALSE(recorder->microphoneMonitor()->state().active);
     EXPECT_FALSE(recorder->recordingStateStore().isRecording);
+}
+
 }

@@ -1,4 +1,4 @@
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/error/CancellationError.h"
 
@@ -8,6 +8,8 @@
 #include <deque>
 #include <mutex>
 #include <utility>
+
+namespace kestrovane::screenRecorderPermissionsTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -331,4 +333,6 @@ TEST(ScreenRecorderPermissionsTests, MicrophoneCaptureStaysOnOnlyWithAccess)
             EXPECT_EQ(fixture.recorder->capturesMicrophone.get(), testCase.access == DeviceAccess::granted);
         }
     }
+}
+
 }

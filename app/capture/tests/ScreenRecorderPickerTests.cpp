@@ -1,13 +1,13 @@
-#include "app/capture/tests/ReportingPicker.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ReportingPicker.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 
-#include "app/capture/CapturePermissionService.h"
+#include "app/capture/permissions/CapturePermissionService.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-namespace kestrovane::test {
+namespace kestrovane::test::screenRecorderPickerTests {
 namespace {
 
 using PermissionStatus = ScreenRecorder::PermissionStatus;

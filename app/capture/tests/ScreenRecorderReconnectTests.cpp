@@ -1,10 +1,10 @@
-#include "app/capture/tests/InterruptedRecordingFixture.h"
+#include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
-#include "app/capture/RecordingRescueContext.h"
+#include "app/capture/session/RecordingRescueContext.h"
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::test {
+namespace kestrovane::test::screenRecorderReconnectTests {
 namespace {
 
 

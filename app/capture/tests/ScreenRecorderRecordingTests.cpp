@@ -1,5 +1,5 @@
-#include "app/capture/SampleBufferWriter.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 
 #include "platform/capture/X11CaptureStream.h"
 #include "platform/error/ErrorDescription.h"
@@ -17,6 +17,8 @@
 #include <mutex>
 #include <csignal>
 #include <unistd.h>
+
+namespace kestrovane::screenRecorderRecordingTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -351,4 +353,6 @@ TEST_F(ScreenRecorderRecordingTests, ADisplayRecordingStoppedAfterAWhileBecomesO
     EXPECT_EQ(holdCount(*url), 0);
     std::filesystem::remove(*url);
     std::filesystem::remove(sidecarURL(*url));
+}
+
 }

@@ -1,4 +1,4 @@
-#include "app/capture/tests/InterruptedRecordingFixture.h"
+#include "app/capture/tests/support/InterruptedRecordingFixture.h"
 
 #include "tests/support/PrivateMessageBus.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrovane::test {
+namespace kestrovane::test::screenRecorderSleepTests {
 namespace {
 
 const std::string startSleepText = "Recording was interrupted by system sleep. Try again after your computer wakes.";

@@ -1,11 +1,13 @@
-#include "app/capture/tests/ScreenRecorderFixture.h"
-#include "app/capture/tests/TestScreens.h"
+#include "app/capture/geometry/tests/TestScreens.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace kestrovane::screenRecorderStartEventTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -161,4 +163,6 @@ TEST(ScreenRecorderStartEventTests, ClearingTheTargetForgetsBothDisplaysAndTheSt
     const auto next = recorder->publishRecordingStartEventIfPossible(leftDisplay);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->targetDisplayID, leftDisplay);
+}
+
 }

@@ -1,7 +1,9 @@
-#include "app/capture/tests/RecorderStartFixture.h"
+#include "app/capture/tests/support/RecorderStartFixture.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
 #include <gtest/gtest.h>
+
+namespace kestrovane::screenRecorderStartTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -456,4 +458,6 @@ TEST(ScreenRecorderStartTests, ALeaseThatIsNotReadyRefusesFirstAndLeavesPreparin
     EXPECT_TRUE(fixture.streams.made.empty());
     EXPECT_FALSE(fixture.recorder->holdsRecordingCaptureSuppression());
     EXPECT_TRUE(fixture.recordingFiles().empty());
+}
+
 }

@@ -1,11 +1,13 @@
-#include "app/capture/tests/RecorderStartFixture.h"
-#include "app/capture/tests/ReportingPicker.h"
+#include "app/capture/tests/support/RecorderStartFixture.h"
+#include "app/capture/tests/support/ReportingPicker.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <unistd.h>
+
+namespace kestrovane::screenRecorderTargetsTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -490,4 +492,6 @@ TEST(ScreenRecorderTargetsTests, AStartWhileAnotherIsOnItsWayOrLiveIsRefusedWith
     expectUntouched();
     EXPECT_EQ(fixture.recorder->activeAreaRect.get(), fixture.recorder->areaCocoaRect());
     fixture.stopAndClean();
+}
+
 }

@@ -1,5 +1,5 @@
-#include "app/capture/SampleBufferWriter.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
 
@@ -7,6 +7,8 @@
 
 #include <thread>
 #include <unordered_set>
+
+namespace kestrovane::screenRecorderTests {
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -239,4 +241,6 @@ TEST(ScreenRecorderTests, DisplaysAreIdentifiedByTheirNumber)
     EXPECT_NE(main, second);
     const std::unordered_set<ScreenRecorder::DisplayInfo> displays { main, renamed, second };
     EXPECT_EQ(displays.size(), 2u);
+}
+
 }

@@ -1,5 +1,5 @@
-#include "app/state/EditorFileIdentity.h"
 #include "app/editor/ProjectSaveActivity.h"
+#include "app/state/windows/EditorFileIdentity.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

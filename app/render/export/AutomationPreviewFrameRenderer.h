@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/AutomationPreviewFrameRendering.h"
+#include "app/state/automation/AutomationPreviewFrameRendering.h"
 
 namespace kestrovane {
 

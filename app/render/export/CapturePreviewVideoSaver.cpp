@@ -1,6 +1,6 @@
 #include "app/render/export/CapturePreviewVideoSaver.h"
 
-#include "app/capture/RecordingMergeService.h"
+#include "app/capture/merge/RecordingMergeService.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/project/Project.h"
 #include "app/recovery/RecoveryReviewStore.h"

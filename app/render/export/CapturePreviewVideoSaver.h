@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/PreviewSaveMerging.h"
+#include "app/capture/merge/PreviewSaveMerging.h"
 #include "app/recovery/RecordingRecoveryOwnershipLedger.h"
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/storage/durable/ExportError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/ExportContinuationBox.h"
+#include "app/capture/merge/ExportContinuationBox.h"
 #include "app/storage/durable/ExportError.h"
 #include "platform/fs/Url.h"
 

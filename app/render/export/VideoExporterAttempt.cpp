@@ -1,6 +1,6 @@
 #include "app/render/export/VideoExporter.h"
 
-#include "app/capture/SampleBufferWriter.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/look/DeviceFrameMetrics.h"
 #include "app/model/project/VideoExportGeometry.h"
 #include "app/model/tracks/CaptionRenderTrack.h"

@@ -1,6 +1,6 @@
 #include "app/render/export/VideoWriterPixelBufferFormat.h"
 
-#include "app/capture/OutputVideoMetadata.h"
+#include "app/capture/encoding/OutputVideoMetadata.h"
 #include "app/render/export/VideoExporterLog.h"
 
 namespace kestrovane {

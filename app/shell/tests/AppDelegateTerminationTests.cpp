@@ -1,5 +1,5 @@
-#include "app/capture/RecordingError.h"
-#include "app/capture/TerminableRecorder.h"
+#include "app/capture/errors/RecordingError.h"
+#include "app/capture/session/TerminableRecorder.h"
 #include "app/editor/ProjectSaveActivity.h"
 #include "app/recovery/SharedRecoveryStartupOutcome.h"
 #include "app/shell/AppDelegate.h"

@@ -1,15 +1,15 @@
-#include "app/shell/AppStateHost.h"
-#include "app/shell/MainWindow.h"
-#include "app/capture/tests/ScreenRecorderFixture.h"
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/tests/support/ScreenRecorderFixture.h"
 #include "app/recovery/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"
+#include "app/shell/AppStateHost.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
-#include "app/state/AppWindow.h"
-#include "app/state/HomeToolbarPlacement.h"
-#include "app/state/KestrovaneWindowID.h"
-#include "app/state/ScreenRecorderControl.h"
+#include "app/state/placement/HomeToolbarPlacement.h"
+#include "app/state/recorders/ScreenRecorderControl.h"
+#include "app/state/windows/AppWindow.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
@@ -36,9 +36,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "tests/support/X11TestClient.h"
 #include "app/ui/kit/DesignSystem/Components/NativeWindowControls.h"
 #include "app/ui/kit/Utilities/StandardWindowButtons.h"
+#include "tests/support/X11TestClient.h"
 
 namespace kestrovane::appStateHostTests {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/shell/ErrorPresentationShellBinding.h"
 
-#include "app/capture/CapturePermissionService.h"
-#include "app/capture/RecordingError.h"
+#include "app/capture/errors/RecordingError.h"
+#include "app/capture/permissions/CapturePermissionService.h"
 #include "app/shell/MainWindow.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/capture/CaptureStreamError.h"

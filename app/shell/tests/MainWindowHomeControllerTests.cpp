@@ -2,9 +2,9 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/shell/QtWindowSystem.h"
-#include "app/state/AppNotificationName.h"
-#include "app/state/AppWindow.h"
-#include "app/state/KestrovaneWindowID.h"
+#include "app/state/menu/AppNotificationName.h"
+#include "app/state/windows/AppWindow.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"

@@ -1,6 +1,6 @@
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/shell/X11WindowPresentation.h"
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
-#include "app/state/AppWindow.h"
+#include "app/state/windows/AppWindow.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "tests/support/PrivateXServer.h"

@@ -1,10 +1,12 @@
 #include "app/state/AppState.h"
 
-#include "app/state/KestrovaneWindowID.h"
 #include "app/state/tests/AppStateTestSupport.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
+
+namespace kestrovane::appStateTests {
 
 using namespace kestrovane;
 
@@ -152,4 +154,6 @@ TEST_F(AppStateTest, RevealGoesToTheNearestFolderThatStillExists)
         state->revealNearestExistingFolder(testCase.file);
         EXPECT_EQ(revealer.revealed, std::vector { testCase.revealed });
     }
+}
+
 }

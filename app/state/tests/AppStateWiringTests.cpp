@@ -1,17 +1,19 @@
 #include "app/state/AppState.h"
 
 // The recorders' completion record, which the state only passes along.
-#include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/model/project/HotkeyBindingRules.h"
+#include "app/model/recording/RecordingCompletionOutcome.h"
 #include "app/model/recording/RecordingTimelineCut.h"
 #include "app/recovery/RecoveryReviewStore.h"
-#include "app/state/AppNotificationName.h"
+#include "app/state/menu/AppNotificationName.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
 #include <regex>
+
+namespace kestrovane::appStateWiringTests {
 
 using namespace kestrovane;
 
@@ -429,4 +431,6 @@ TEST_F(AppStateWiringTest, TheDefaultServicesUseTheCollaboratorsAndOpenProjectsT
     state.reset();
     EXPECT_FALSE(present(project));
     EXPECT_EQ(editorWindows.shownProjects.size(), 1u);
+}
+
 }

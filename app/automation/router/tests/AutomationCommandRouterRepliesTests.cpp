@@ -2,7 +2,7 @@
 #include "app/automation/router/AutomationCommandRouter.h"
 #include "app/editor/AutomationExportError.h"
 #include "app/model/captions/TranscriptError.h"
-#include "app/state/AutomationExportJobLedgerError.h"
+#include "app/state/automation/AutomationExportJobLedgerError.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
 #include <gtest/gtest.h>

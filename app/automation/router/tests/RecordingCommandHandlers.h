@@ -3,14 +3,14 @@
 #include "app/automation/AutomationCaptionJobRecord.h"
 #include "app/automation/router/AutomationCommandRouter.h"
 #include "app/model/presets/UserStylePreset.h"
-#include "app/state/AutomationExportJobLedgerError.h"
-#include "app/state/EditorWindowStoring.h"
+#include "app/state/automation/AutomationExportJobLedgerError.h"
+#include "app/state/windows/EditorWindowStoring.h"
+#include "app/state/windows/EditorWindowStoring.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
-#include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
-#include "app/storage/tests/RecoveryStorageFixture.h"
-#include "app/state/EditorWindowStoring.h"
 
 #include <algorithm>
 #include <cmath>

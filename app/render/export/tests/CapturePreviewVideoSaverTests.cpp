@@ -2,14 +2,14 @@
 
 #include "app/render/export/VideoExporterAdapter.h"
 
-#include "app/capture/RecordingError.h"
+#include "app/capture/errors/RecordingError.h"
 #include "app/model/export/ExportEncoding.h"
 #include "app/model/project/Project.h"
 #include "app/recovery/DurableRecoveryNoticeService.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
-#include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/render/tests/RenderTestSupport.h"
+#include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/exports/VideoExporting.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"

@@ -2,7 +2,7 @@
 #include "app/render/export/HEVCConstantQualityCapability.h"
 #include "app/render/export/VideoWriterPixelBufferFormat.h"
 
-#include "app/capture/OutputVideoMetadata.h"
+#include "app/capture/encoding/OutputVideoMetadata.h"
 #include "platform/log/Log.h"
 #include "platform/media/VideoPixelBufferPool.h"
 

@@ -1,8 +1,8 @@
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
-#include "app/state/HomeToolbarDisplayResolver.h"
-#include "app/state/HomeToolbarPlacement.h"
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/state/placement/HomeToolbarDisplayResolver.h"
+#include "app/state/placement/HomeToolbarPlacement.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/Utilities/FramelessResizeGrips.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"

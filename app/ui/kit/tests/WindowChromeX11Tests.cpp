@@ -1,4 +1,4 @@
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/ui/kit/DesignSystem/Components/DSTitlebarHeader.h"
 #include "app/ui/kit/DesignSystem/Components/NativeWindowControls.h"
 #include "app/ui/kit/Utilities/FloatingBarDragSurface.h"

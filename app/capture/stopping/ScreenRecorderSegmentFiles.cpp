@@ -1,0 +1,85 @@
+#include "app/capture/ScreenRecorder.h"
+#include "app/capture/writer/SampleBufferWriter.h"
+#include "app/recovery/RecordingInputSidecarRemoval.h"
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/fs/Url.h"
+
+namespace kestrovane {
+
+std::filesystem::path ScreenRecorder::makeOutputURL(const std::string& prefix)
+{
+    assertOnMainThread();
+    try {
+        return m_temporaryRecordingStore.makeTemporaryRecordingURL(prefix, now());
+    } catch (const std::exception&) {
+        // Whatever kept the folder from the recorder, the user can act only on the place.
+        throw RecordingError::recordingFailedLocalizing("No writable save location found");
+    }
+}
+
+void ScreenRecorder::cleanupRecordingFiles()
+{
+    assertOnMainThread();
+    RecordingOutputSession& session = *m_recordingOutputSession;
+    if (session.sampleBufferWriter)
+        session.sampleBufferWriter->cancelWriting();
+    session.sampleBufferWriter.reset();
+    removeSegmentFiles();
+    session.didRecordPartialFailure = false;
+    session.segmentLossNotice.reset();
+    session.salvagedSegmentRescueNotice.reset();
+    // A retake while recording keeps the windows out of the capture that follows.
+    if (!isRecording.get())
+        endRecordingCaptureSuppression();
+}
+
+void ScreenRecorder::removeSegmentFiles()
+{
+    assertOnMainThread();
+    // Without the lease another copy of the application may own these files: nothing is touched.
+    if (auto* lease = m_temporaryRecordingStore.sharedRecoveryProcessLease())
+        lease->requireMutationOwnership();
+    auto& segmentURLs = m_recordingOutputSession->segmentURLs;
+    std::vector<Url> files;
+    files.reserve(segmentURLs.size());
+    for (const auto& url : segmentURLs)
+        files.push_back(Url::fileUrl(url.string()));
+    RecordingMergeService::removeFiles(files);
+    RecordingInputSidecar::removeSidecars(segmentURLs, m_fileSystem);
+    for (const auto& url : segmentURLs)
+        TemporaryRecordingOwnershipRegistry::release(url);
+    segmentURLs.clear();
+    updateRecordingSessionJournal();
+}
+
+void ScreenRecorder::beginRecordingCaptureSuppression()
+{
+    assertOnMainThread();
+    if (m_recordingCaptureSuppression) {
+        m_recordingCaptureSuppression->refresh("recording");
+        return;
+    }
+    m_recordingCaptureSuppression = m_captureSurfaceSuppression->begin(false);
+}
+
+void ScreenRecorder::endRecordingCaptureSuppression()
+{
+    assertOnMainThread();
+    if (m_recordingCaptureSuppression && !m_recordingCaptureSuppression->isEnded())
+        m_recordingCaptureSuppression->end();
+    m_recordingCaptureSuppression.reset();
+}
+
+void ScreenRecorder::scheduleTemporaryRecordingCleanup(const std::optional<std::filesystem::path>& excludingCompletedURL)
+{
+    assertOnMainThread();
+    // Read here, on the main thread, where the editor windows live.
+    auto protectedURLs = m_openEditorTemporaryRecordingURLs();
+    if (excludingCompletedURL)
+        protectedURLs.push_back(*excludingCompletedURL);
+    TemporaryRecordingStore::scheduleCleanup(protectedURLs, m_workerPool, m_notificationCenter,
+        [store = m_temporaryRecordingStore] { return store; });
+}
+
+}

@@ -1,0 +1,117 @@
+#include "app/state/AppState.h"
+
+#include "app/state/screenshots/ProtectedInput.h"
+#include "app/state/screenshots/ScreenshotHistory.h"
+#include "app/state/screenshots/ScreenshotProject.h"
+#include "app/state/windows/EditorWindowStoring.h"
+#include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/exec/Clock.h"
+#include "platform/image/BoundedImageDecoder.h"
+#include "platform/image/ImageThumbnail.h"
+#include "platform/log/Log.h"
+#include "platform/text/Localizer.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+const Log& importLog()
+{
+    static const Log log("MediaImport");
+    return log;
+}
+
+}
+
+std::optional<int> AppState::importedImageThumbnailMaxPixelSize(std::int64_t pixelWidth, std::int64_t pixelHeight)
+{
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return std::nullopt;
+    const double width = static_cast<double>(pixelWidth);
+    const double height = static_cast<double>(pixelHeight);
+    const double area = width * height;
+    if (!std::isfinite(area) || area <= 0)
+        return std::nullopt;
+    const double longer = std::max(width, height);
+    const double scale = std::min({ std::sqrt(importedImageMaximumPixelCount / area), importedImageMaximumSide / longer, 1.0 });
+    if (!std::isfinite(scale) || scale <= 0)
+        return std::nullopt;
+    return std::max(1, static_cast<int>(std::floor(longer * scale)));
+}
+
+std::shared_ptr<const QImage> AppState::loadEditableImportedImage(const Url& url)
+{
+    const auto path = url.localFilePath();
+    if (!path || !ImageThumbnail::isReadableSourceImageFile(*path))
+        return nullptr;
+    const auto size = BoundedImageDecoder::headerPixelSize(*path);
+    if (!size)
+        return nullptr;
+    const auto maxPixelSize = importedImageThumbnailMaxPixelSize(size->width(), size->height());
+    if (!maxPixelSize)
+        return nullptr;
+    // Decoded straight to the bound: a small file may claim a picture far too large to hold whole.
+    auto image = BoundedImageDecoder::decode(*path, *maxPixelSize);
+    if (!image)
+        return nullptr;
+    return std::make_shared<const QImage>(std::move(*image));
+}
+
+bool AppState::passesImportGate(bool presentsError, bool requiresHeadlessOwnership)
+{
+    if (requiresHeadlessOwnership)
+        return !isCaptureOwningScreen();
+    return canBeginExternalEditorPresentation(presentsError);
+}
+
+std::optional<Uuid> AppState::editorSessionShowing(const Project& project) const
+{
+    const auto& editors = m_environment.editorWindows;
+    if (editors.hasSession(project.id))
+        return project.id;
+    return editors.sessionIDForSourceVideoURL(project.sourceVideoURL);
+}
+
+std::optional<Uuid> AppState::importImageForEditing(const Url& url, bool presentsError, bool requiresHeadlessOwnership)
+{
+    if (!passesImportGate(presentsError, requiresHeadlessOwnership))
+        return std::nullopt;
+    const ProtectedInput protection(url, false);
+    if (!protection.isGranted()) {
+        if (presentsError)
+            showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
+        return std::nullopt;
+    }
+    auto image = loadEditableImportedImage(url);
+    if (!image) {
+        if (presentsError)
+            showError(Localizer::shared().localizedString("Couldn’t import image"));
+        return std::nullopt;
+    }
+
+    // The history copy outlives the imported file; when it cannot be made the project keeps the file.
+    Url source = url;
+    try {
+        m_environment.lease.requireReadyForNewOperation();
+        const auto& history = m_environment.screenshotHistory;
+        if (!history)
+            throw std::runtime_error("There is no screenshot history");
+        const auto copy = history->makeHistoryURL(m_environment.lease);
+        history->writeImageToHistory(*image, 1, copy, false, m_environment.lease);
+        source = Url::fileUrl(copy.string());
+    } catch (const std::exception& error) {
+        importLog().notice("Imported image kept in place: it could not be copied into the screenshot history",
+            { publicField("reason", error.what()) });
+    }
+
+    const auto project = ScreenshotProject::imported(source, std::move(image), ScreenshotProject::fileBaseName(url), *m_environment.preferences,
+        m_environment.clock.wallNow());
+    transitionToEditor(project);
+    return editorSessionShowing(project);
+}
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/state/windows/DisplayScreen.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrovane {
+
+class AppWindow;
+
+// The application's windows, through whatever toolkit shows them.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // The application's windows in its own order; a closed or destroyed window is not among them.
+    virtual std::vector<std::shared_ptr<AppWindow>> windows() const = 0;
+    // The window that receives keyboard input, if one of ours does.
+    virtual std::shared_ptr<AppWindow> keyWindow() const = 0;
+    // Whether the application is the active one (its windows get the keyboard).
+    virtual bool isApplicationActive() const = 0;
+
+    // The displays in the system's order; empty when there are none.
+    virtual std::vector<DisplayScreen> screens() const = 0;
+    // The primary display; none without screens.
+    virtual std::optional<DisplayScreen> mainScreen() const = 0;
+    // The screen under the mouse pointer; none when it is on none.
+    virtual std::optional<DisplayScreen> mouseScreen() const = 0;
+
+    // Whether the window has the keyboard in the active application, as the user looking at it does.
+    bool isKeyWindowOfActiveApplication(const std::shared_ptr<AppWindow>& window) const
+    {
+        return window && isApplicationActive() && keyWindow() == window;
+    }
+
+    // The screen with that display number; none when no screen has it.
+    std::optional<DisplayScreen> screen(std::uint32_t displayID) const
+    {
+        for (auto& candidate : screens()) {
+            if (candidate.displayID == displayID)
+                return candidate;
+        }
+        return std::nullopt;
+    }
+};
+
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/state/windows/AppWindow.h"
+#include "app/state/windows/WindowSystem.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrovane::test {
+
+// A window that answers what it is told and records what it is asked, in order.
+class TestWindow : public AppWindow {
+public:
+    TestWindow(std::string identifier, bool visible = true, bool miniaturized = false)
+        : id(std::move(identifier))
+        , visible(visible)
+        , miniaturized(miniaturized)
+    {
+    }
+    std::string id;
+    bool visible;
+    bool miniaturized;
+
+    // What was asked of the window, in order.
+    std::vector<std::string> actions;
+    std::optional<DisplayScreen> onScreen;
+    Rect windowFrame;
+    double alpha = 1;
+    // The window it is attached to; none for a top-level window.
+    const AppWindow* parent = nullptr;
+
+    std::string identifier() const override { return id; }
+    bool isVisible() const override { return visible; }
+    bool isMiniaturized() const override { return miniaturized; }
+    void close() override { visible = false; }
+    void deminiaturize() override
+    {
+        miniaturized = false;
+        actions.push_back("deminiaturize");
+    }
+    void orderFrontRegardless() override
+    {
+        visible = true;
+        actions.push_back("order front");
+    }
+    void makeKey() override { actions.push_back("make key"); }
+    void orderOut() override
+    {
+        visible = false;
+        actions.push_back("order out");
+    }
+    void setAlphaValue(double value) override
+    {
+        alpha = value;
+        actions.push_back("alpha " + std::to_string(value).substr(0, 3));
+    }
+    bool isChildOf(const AppWindow& anchor) const override { return parent == &anchor; }
+    // A window-modal dialog is open on it.
+    bool sheet = false;
+    bool hasAttachedSheet() const override { return sheet; }
+    std::optional<DisplayScreen> screen() const override { return onScreen; }
+    Rect frame() const override { return windowFrame; }
+    void setFrame(const Rect& frame) override
+    {
+        windowFrame = frame;
+        actions.push_back("set frame");
+    }
+};
+
+// The application's windows as a script: closing a window takes it out of the application's list, as
+// the toolkit does, while the caller's reference still answers its identifier. The window made key
+// becomes the key window.
+class ScriptedWindowSystem final : public WindowSystem {
+public:
+    class Window final : public TestWindow {
+    public:
+        Window(ScriptedWindowSystem& system, std::string identifier, bool visible, bool miniaturized)
+            : TestWindow(std::move(identifier), visible, miniaturized)
+            , m_system(system)
+        {
+        }
+
+        void close() override
+        {
+            closed = true;
+            visible = false;
+            m_system.remove(this);
+        }
+        void makeKey() override
+        {
+            TestWindow::makeKey();
+            m_system.key = m_system.find(this);
+        }
+
+        bool closed = false;
+
+    private:
+        ScriptedWindowSystem& m_system;
+    };
+
+    std::shared_ptr<Window> add(std::string identifier, bool visible = true, bool miniaturized = false)
+    {
+        auto window = std::make_shared<Window>(*this, std::move(identifier), visible, miniaturized);
+        m_windows.push_back(window);
+        return window;
+    }
+
+    std::vector<std::shared_ptr<AppWindow>> windows() const override { return { m_windows.begin(), m_windows.end() }; }
+    std::shared_ptr<AppWindow> keyWindow() const override { return key; }
+    bool isApplicationActive() const override { return applicationActive; }
+    std::vector<DisplayScreen> screens() const override { return displays; }
+    std::optional<DisplayScreen> mainScreen() const override
+    {
+        if (displays.empty())
+            return std::nullopt;
+        return displays[std::min(mainIndex, displays.size() - 1)];
+    }
+
+    std::optional<DisplayScreen> mouseScreen() const override { return mouse; }
+
+    std::shared_ptr<AppWindow> key;
+    bool applicationActive = true;
+    std::optional<DisplayScreen> mouse;
+    std::vector<DisplayScreen> displays;
+    std::size_t mainIndex = 0;
+
+private:
+    std::shared_ptr<AppWindow> find(const Window* window) const
+    {
+        for (const auto& candidate : m_windows) {
+            if (candidate.get() == window)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    void remove(const Window* window)
+    {
+        std::erase_if(m_windows, [&](const auto& candidate) { return candidate.get() == window; });
+    }
+
+    std::vector<std::shared_ptr<Window>> m_windows;
+};
+
+}
