@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/ScreenCoordinateHelpers.h"
+#include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/screenshots/ScreenshotServiceScreenCaptureKit.h"
 #include "app/screenshots/ScreenshotServiceSystemBackend.h"
 #include "app/storage/history/ScreenshotCaptureResult.h"

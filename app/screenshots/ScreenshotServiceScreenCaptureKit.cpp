@@ -1,7 +1,7 @@
 #include "app/screenshots/ScreenshotServiceScreenCaptureKit.h"
 
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
-#include "app/capture/WindowCaptureGeometry.h"
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/geometry/WindowCaptureGeometry.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/history/ScreenshotError.h"
 #include "platform/capture/CaptureStreamError.h"

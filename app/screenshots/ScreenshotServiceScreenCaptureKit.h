@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/capture/ScreenCoordinateHelpers.h"
+#include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/storage/history/ScreenshotCaptureResult.h"
 #include "app/storage/history/ScreenshotService.h"
 #include "platform/capture/CaptureContentFilter.h"

@@ -3,7 +3,7 @@
 #include "app/shell/AppCommandMenuCoordinating.h"
 #include "app/shell/AppCommandMenuTree.h"
 #include "app/shell/QtMenuRenderer.h"
-#include "app/state/AppCommandMenuModel.h"
+#include "app/state/menu/AppCommandMenuModel.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "platform/exec/MainExecutor.h"
 

@@ -1,7 +1,7 @@
 #include "app/shell/ScreenshotCapturingBinding.h"
 
 #include "app/screenshots/X11ScreencaptureTool.h"
-#include "app/state/KestrovaneWindowID.h"
+#include "app/state/windows/KestrovaneWindowID.h"
 #include "platform/capture/X11StillCapture.h"
 #include "platform/exec/MainExecutor.h"
 

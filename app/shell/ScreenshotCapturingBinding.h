@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/screenshots/ScreenshotCaptureService.h"
-#include "app/state/DisplayScreen.h"
-#include "app/state/ScreenshotCapturing.h"
+#include "app/state/windows/DisplayScreen.h"
+#include "app/state/screenshots/ScreenshotCapturing.h"
 
 #include <filesystem>
 #include <functional>

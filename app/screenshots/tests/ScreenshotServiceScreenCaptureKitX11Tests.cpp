@@ -1,6 +1,6 @@
 #include "app/screenshots/ScreenshotServiceScreenCaptureKit.h"
 
-#include "app/capture/CaptureSurfaceSuppressionCoordinator.h"
+#include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/storage/history/tests/HistoryFixture.h"
 #include "platform/capture/X11ShareableContent.h"
 #include "platform/capture/X11StillCapture.h"

@@ -3,7 +3,7 @@
 #include "app/model/project/AppPreferences.h"
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/recovery/tests/NoticeServiceFixture.h"
-#include "app/state/AppCommandMenuModel.h"
+#include "app/state/menu/AppCommandMenuModel.h"
 #include "app/state/tests/AppStateDoubles.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
