@@ -297,6 +297,11 @@ void writeDeviceStyleClip(const std::filesystem::path& path, const DeviceStyleCl
     std::filesystem::remove(list);
 }
 
+void writeUndecodableVideoClip(const std::filesystem::path& path)
+{
+    runFfmpeg("ffmpeg -nostdin -v error -y -f lavfi -i color=s=320x200:d=0.2 -c:v a64multi -f nut '" + path.string() + "'", path);
+}
+
 void fillPicture(RgbaPicture& picture, int red, int green, int blue)
 {
     fillRectangle(picture, 0, 0, picture.width, picture.height, red, green, blue);

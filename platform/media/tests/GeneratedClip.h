@@ -69,6 +69,9 @@ struct DeviceStyleClip {
 
 void writeDeviceStyleClip(const std::filesystem::path&, const DeviceStyleClip&);
 
+// A NUT file whose video stream is coded in a format FFmpeg can write but has no decoder for.
+void writeUndecodableVideoClip(const std::filesystem::path&);
+
 void fillPicture(RgbaPicture&, int red, int green, int blue);
 void fillRectangle(RgbaPicture&, int x, int y, int width, int height, int red, int green, int blue);
 
