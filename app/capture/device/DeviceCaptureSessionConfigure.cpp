@@ -1,25 +1,16 @@
 #include "app/capture/DiagnosticDataJson.h"
 #include "app/capture/RecordingError.h"
 #include "app/capture/device/DeviceCaptureLogs.h"
+#include "app/capture/device/DeviceCaptureTexts.h"
 #include "app/capture/device/DeviceCaptureSessionController.h"
 #include "app/capture/device/DeviceDiscovery.h"
 #include "app/capture/device/DeviceSamplePump.h"
-#include "platform/fs/PosixError.h"
 #include "platform/log/FailureDiagnostics.h"
 #include "platform/media/MediaError.h"
 
 #include <nlohmann/json.hpp>
 
 namespace kestrovane {
-
-namespace deviceCaptureSessionConfigure {
-
-constexpr const char* deviceUnavailableText = "The connected device is no longer available.";
-constexpr const char* screenUnavailableText = "Couldn’t connect to the device’s screen.";
-
-}
-
-using namespace deviceCaptureSessionConfigure;
 
 Future<VideoDimensions> DeviceCaptureSessionController::configure(const std::string& deviceUniqueID)
 {
@@ -35,7 +26,7 @@ VideoDimensions DeviceCaptureSessionController::configureOnSessionQueue(const st
     auto device = m_discovery.resolve(deviceUniqueID);
     if (!device) {
         DeviceCaptureLogs::breadcrumb("device unavailable", nlohmann::json::object());
-        throw RecordingError::recordingFailed(localized(deviceUnavailableText));
+        throw RecordingError::recordingFailed(localized(DeviceCaptureTexts::deviceUnavailable));
     }
     std::unique_ptr<DeviceCaptureInput> input;
     try {
@@ -47,7 +38,7 @@ VideoDimensions DeviceCaptureSessionController::configureOnSessionQueue(const st
         }
         bool inputRejected = error.mediaCode() == MediaError::Code::noVideoStream;
         DeviceCaptureLogs::breadcrumb(inputRejected ? "input rejected" : "video output rejected", nlohmann::json::object());
-        throw RecordingError::recordingFailed(localized(screenUnavailableText));
+        throw RecordingError::recordingFailed(localized(DeviceCaptureTexts::screenUnavailable));
     }
 
     // The sound stream is the controller's and stops in its teardown, after which no handler runs.
@@ -58,7 +49,7 @@ VideoDimensions DeviceCaptureSessionController::configureOnSessionQueue(const st
                 pump->pushAudio(buffer);
         },
         [this](const std::string& description) {
-            reportLost(DeviceLostReason::runtimeError(description.empty() ? std::string("unknown") : description));
+            reportReadLoss(DeviceLostReason::runtimeError(description.empty() ? std::string("unknown") : description), 0);
         });
     if (!audio)
         DeviceCaptureLogs::session().error("device capture: audio data output unavailable; recording video only");

@@ -1,5 +1,6 @@
 #include "app/capture/device/DeviceCaptureSessionController.h"
 
+#include "app/capture/DiagnosticDataJson.h"
 #include "app/capture/device/DeviceCaptureLogs.h"
 #include "app/capture/device/DeviceCapturePreviewLayer.h"
 #include "app/capture/device/DeviceDiscovery.h"
@@ -7,6 +8,8 @@
 #include "platform/error/CancellationError.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/fs/PosixError.h"
+#include "platform/log/FailureDiagnostics.h"
 #include "platform/text/Localizer.h"
 
 #include <utility>
@@ -141,7 +144,7 @@ void DeviceCaptureSessionController::startOnSessionQueue()
         DeviceSamplePump::Handlers {
             .video = [this](const CaptureSample& sample) { captureVideo(sample); },
             .audio = [this](const AudioSampleBuffer& buffer) { captureAudio(buffer); },
-            .lost = [this](const DeviceLostReason& reason) { reportLost(reason); },
+            .lost = [this](const DeviceLostReason& reason, int errorNumber) { reportReadLoss(reason, errorNumber); },
         });
     m_runningPump = m_pump.get();
 }
@@ -208,6 +211,17 @@ void DeviceCaptureSessionController::probeVideoDimensionsIfNeeded(const BgraFram
     std::scoped_lock lock(m_probeLock);
     if (!m_probedVideoDimensions)
         m_probedVideoDimensions = VideoDimensions { frame.width, frame.height };
+}
+
+void DeviceCaptureSessionController::reportReadLoss(const DeviceLostReason& reason, int errorNumber)
+{
+    if (reason.kind == DeviceLostReason::Kind::runtimeError) {
+        nlohmann::json data = nlohmann::json::object();
+        if (errorNumber != 0)
+            data = diagnosticDataJson(FailureDiagnostics::data(PosixError(errorNumber, "read")));
+        DeviceCaptureLogs::breadcrumb("session runtime error", data);
+    }
+    reportLost(reason);
 }
 
 void DeviceCaptureSessionController::reportLost(const DeviceLostReason& reason)

@@ -94,6 +94,8 @@ private:
     void captureAudio(const AudioSampleBuffer&);
     void probeVideoDimensionsIfNeeded(const BgraFrame&);
     void collectStillFrameIfNeeded(const std::shared_ptr<const BgraFrame>&);
+    // A failed read or sound stream: the breadcrumb of a runtime error, then the report.
+    void reportReadLoss(const DeviceLostReason&, int errorNumber);
     void reportLost(const DeviceLostReason&);
 
     DeviceDiscovery& m_discovery;

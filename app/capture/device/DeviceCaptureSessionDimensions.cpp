@@ -1,19 +1,12 @@
 #include "app/capture/RecordingError.h"
 #include "app/capture/device/DeviceCaptureLogs.h"
+#include "app/capture/device/DeviceCaptureTexts.h"
 #include "app/capture/device/DeviceCaptureSessionController.h"
 #include "platform/error/CancellationError.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 
 namespace kestrovane {
-
-namespace deviceCaptureSessionDimensions {
-
-constexpr const char* noVideoText = "No video is arriving from the device. Unlock it, then unplug the cable and plug it back in.";
-
-}
-
-using namespace deviceCaptureSessionDimensions;
 
 Future<VideoDimensions> DeviceCaptureSessionController::resolveVideoDimensionsAfterEarlyStart(double timeoutSeconds, std::stop_token cancel)
 {
@@ -36,7 +29,7 @@ Future<VideoDimensions> DeviceCaptureSessionController::resolveVideoDimensionsAf
 void DeviceCaptureSessionController::pollDimensions(std::shared_ptr<Promise<VideoDimensions>> promise, double deadline, std::stop_token cancel)
 {
     if (!(m_main.clock().continuousNow() < deadline))
-        return promise->setError(std::make_exception_ptr(RecordingError::recordingFailed(localized(noVideoText))));
+        return promise->setError(std::make_exception_ptr(RecordingError::recordingFailed(localized(DeviceCaptureTexts::noVideo))));
     if (cancel.stop_requested())
         return promise->setError(std::make_exception_ptr(CancellationError()));
     std::optional<VideoDimensions> probed;

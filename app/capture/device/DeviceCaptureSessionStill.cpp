@@ -1,5 +1,6 @@
 #include "app/capture/RecordingError.h"
 #include "app/capture/device/DeviceCaptureLogs.h"
+#include "app/capture/device/DeviceCaptureTexts.h"
 #include "app/capture/device/DeviceCaptureSessionController.h"
 #include "platform/error/CancellationError.h"
 #include "platform/exec/Clock.h"
@@ -13,8 +14,6 @@
 namespace kestrovane {
 
 namespace deviceCaptureSessionStill {
-
-constexpr const char* noVideoText = "No video is arriving from the device. Unlock it, then unplug the cable and plug it back in.";
 
 QImage stillImage(const BgraFrame& frame)
 {
@@ -76,7 +75,7 @@ void DeviceCaptureSessionController::pollStillFrame(std::shared_ptr<Promise<QIma
             std::scoped_lock lock(m_lostLock);
             deviceLost = m_didReportLost;
         }
-        auto error = std::make_exception_ptr(RecordingError::recordingFailed(localized(noVideoText)));
+        auto error = std::make_exception_ptr(RecordingError::recordingFailed(localized(DeviceCaptureTexts::noVideo)));
         return stopThenSettle<QImage>(promise, [receivedFrame, deviceLost, error](Promise<QImage>& promise) {
             DeviceCaptureLogs::breadcrumb("still frame timeout", { { "received_frame", receivedFrame }, { "device_lost", deviceLost } });
             promise.setError(error);

@@ -105,12 +105,12 @@ void DeviceSamplePump::read(std::stop_token stop)
             break;
         }
         case LiveMediaRead::Status::endOfStream:
-            m_handlers.lost(DeviceLostReason::interrupted("interrupted"));
+            m_handlers.lost(DeviceLostReason::interrupted("interrupted"), 0);
             return;
         case LiveMediaRead::Status::failed: {
             auto reason = classifyFailure(read, stop);
             if (!stop.stop_requested())
-                m_handlers.lost(reason);
+                m_handlers.lost(reason, read.errorNumber);
             return;
         }
         }

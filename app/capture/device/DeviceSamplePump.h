@@ -25,8 +25,9 @@ public:
         // On the delivery thread, one sample at a time.
         std::function<void(const CaptureSample&)> video;
         std::function<void(const AudioSampleBuffer&)> audio;
-        // On the reader thread, once: the read failed or the stream ended; reading stops.
-        std::function<void(const DeviceLostReason&)> lost;
+        // On the reader thread, once: the read failed (with its system error number, or 0) or the
+        // stream ended; reading stops.
+        std::function<void(const DeviceLostReason&, int errorNumber)> lost;
     };
 
     DeviceSamplePump(DeviceCaptureInput&, const Clock&, Handlers);

@@ -542,6 +542,17 @@ TEST_F(DeviceCaptureSession, ReportsOneLoss)
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0], each.expected);
         EXPECT_TRUE(logged("device capture lost: " + each.expected.description()));
+        std::vector<std::string> messages;
+        for (const auto& crumb : crumbs())
+            messages.push_back(crumb.message);
+        if (each.expected.kind == DeviceLostReason::Kind::runtimeError) {
+            ASSERT_EQ(messages, std::vector<std::string> { "session runtime error" });
+            EXPECT_EQ(crumbs()[0].data.value("code", -1), EIO);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        std::scoped_lock clear(recordLock);
+        breadcrumbs.clear();
     }
 }
 
