@@ -120,8 +120,10 @@ std::vector<VideoCaptureFormatOffer> readFormats(int descriptor)
 void readNodeAnswers(VideoCaptureNodeFacts& facts)
 {
     int descriptor = ::open(facts.nodePath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        facts.openError = errno;
         return;
+    }
     v4l2_capability capability {};
     if (retryingIoctl(descriptor, VIDIOC_QUERYCAP, &capability) == 0) {
         facts.opened = true;
@@ -273,6 +275,13 @@ std::vector<VideoCaptureNode> enumerate()
             nodes.push_back(std::move(*node));
     }
     return nodes;
+}
+
+bool everyNodeRefusesAccess(const std::vector<VideoCaptureNodeFacts>& nodes)
+{
+    return !nodes.empty() && std::all_of(nodes.begin(), nodes.end(), [](const VideoCaptureNodeFacts& node) {
+        return !node.opened && (node.openError == EACCES || node.openError == EPERM);
+    });
 }
 
 bool deviceIsGone(const std::string& sysfsPath)

@@ -46,6 +46,8 @@ struct VideoCaptureNodeFacts {
     std::uint32_t capabilities = 0;
     std::uint32_t deviceCaps = 0;
     std::vector<VideoCaptureFormatOffer> formats;
+    // Why the node would not open: the system error number, 0 when it opened.
+    int openError = 0;
 };
 
 struct VideoCaptureNode {
@@ -68,6 +70,9 @@ std::optional<VideoCaptureNode> describe(const VideoCaptureNodeFacts&);
 // then the highest rate up to 60, raw before motion JPEG.
 std::optional<VideoCaptureMode> chooseMode(const std::vector<VideoCaptureFormatOffer>&);
 std::vector<VideoCaptureNode> enumerate();
+// Whether this user is kept from the cameras: every node refused to open with EACCES or EPERM. Not with
+// no node at all, nor when any node opened or failed for another reason (busy, gone).
+bool everyNodeRefusesAccess(const std::vector<VideoCaptureNodeFacts>&);
 // Whether the node's device has left sysfs.
 bool deviceIsGone(const std::string& sysfsPath);
 

@@ -1,7 +1,7 @@
 #include "app/capture/device/DeviceDiscovery.h"
 
-#include <utility>
 #include <algorithm>
+#include <utility>
 
 namespace kestrovane {
 
@@ -63,22 +63,38 @@ std::uint64_t DeviceDiscovery::addRemovalObserver(RemovalObserver observer)
 
 void DeviceDiscovery::removeRemovalObserver(std::uint64_t token)
 {
-    std::scoped_lock notifying(m_notifying);
-    std::scoped_lock lock(m_lock);
+    std::unique_lock lock(m_lock);
     m_observers.erase(token);
+    auto self = std::this_thread::get_id();
+    m_callEnded.wait(lock, [&] {
+        return std::none_of(m_calls.begin(), m_calls.end(), [&](const Call& call) { return call.token == token && call.thread != self; });
+    });
 }
 
 void DeviceDiscovery::notifyRemoval(const std::string& uniqueID)
 {
-    std::scoped_lock notifying(m_notifying);
-    std::vector<RemovalObserver> observers;
+    std::vector<std::pair<std::uint64_t, RemovalObserver>> observers;
     {
         std::scoped_lock lock(m_lock);
-        for (const auto& [token, observer] : m_observers)
-            observers.push_back(observer);
+        observers.assign(m_observers.begin(), m_observers.end());
     }
-    for (const auto& observer : observers)
+    auto self = std::this_thread::get_id();
+    for (const auto& [token, observer] : observers) {
+        {
+            std::scoped_lock lock(m_lock);
+            // Removed since the copy: its owner may be gone.
+            if (!m_observers.contains(token))
+                continue;
+            m_calls.push_back({ token, self });
+        }
         observer(uniqueID);
+        {
+            std::scoped_lock lock(m_lock);
+            auto call = std::find_if(m_calls.begin(), m_calls.end(), [&](const Call& each) { return each.token == token && each.thread == self; });
+            m_calls.erase(call);
+        }
+        m_callEnded.notify_all();
+    }
 }
 
 }

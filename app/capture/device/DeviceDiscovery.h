@@ -2,6 +2,7 @@
 
 #include "app/capture/device/DeviceCaptureBackend.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrovane {
@@ -34,8 +36,8 @@ public:
 
     DeviceCaptureBackend& backend() { return *m_backend; }
 
-    // Observers of removals, called on the monitor's thread. Removing an observer waits for a call of
-    // it in progress, unless it is made from that call.
+    // Observers of removals, called on the monitor's thread with no lock held. Removing an observer
+    // waits for a call of it in progress, unless it is made from that call.
     using RemovalObserver = std::function<void(const std::string& uniqueID)>;
     std::uint64_t addRemovalObserver(RemovalObserver);
     void removeRemovalObserver(std::uint64_t token);
@@ -49,8 +51,13 @@ private:
     bool m_monitorStarted = false;
     std::map<std::uint64_t, RemovalObserver> m_observers;
     std::uint64_t m_nextToken = 1;
-    // Held while observers run, so that a removed observer is never called afterwards.
-    std::recursive_mutex m_notifying;
+    // Observer calls in progress, so that a removal can wait for them without a lock held meanwhile.
+    struct Call {
+        std::uint64_t token = 0;
+        std::thread::id thread;
+    };
+    std::vector<Call> m_calls;
+    std::condition_variable m_callEnded;
 };
 
 }

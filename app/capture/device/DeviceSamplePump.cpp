@@ -3,9 +3,9 @@
 #include "app/capture/device/DeviceCaptureBackend.h"
 #include "platform/exec/Clock.h"
 
-#include <utility>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace kestrovane {
 

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace kestrovane::videoCaptureDeviceListTests {
 namespace {
 
@@ -100,6 +102,32 @@ TEST(VideoCaptureDeviceList, ChoosesTheMode)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         EXPECT_EQ(VideoCaptureDeviceList::chooseMode(each.formats), each.expected);
+    }
+}
+
+TEST(VideoCaptureDeviceList, CameraAccessIsDeniedOnlyWhenEveryNodeRefuses)
+{
+    auto node = [](bool opened, int openError) {
+        VideoCaptureNodeFacts facts;
+        facts.opened = opened;
+        facts.openError = openError;
+        return facts;
+    };
+    struct Case {
+        const char* name;
+        std::vector<VideoCaptureNodeFacts> nodes;
+        bool refused;
+    };
+    std::vector<Case> cases {
+        { "no node", {}, false },
+        { "every node refuses", { node(false, EACCES), node(false, EPERM) }, true },
+        { "one node opens", { node(false, EACCES), node(true, 0) }, false },
+        { "a busy node is no refusal", { node(false, EACCES), node(false, EBUSY) }, false },
+        { "a vanished node is no refusal", { node(false, ENOENT) }, false },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(VideoCaptureDeviceList::everyNodeRefusesAccess(each.nodes), each.refused);
     }
 }
 
