@@ -3,6 +3,7 @@
 #include "platform/media/BgraFramePool.h"
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/ScalerColorDetails.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -45,6 +46,28 @@ std::unique_ptr<AVDictionary, DictionaryFreer> deviceOptions(const LiveMediaInpu
     return std::unique_ptr<AVDictionary, DictionaryFreer>(options);
 }
 
+// The deprecated full-range formats of JPEG decoders, as their plain format with a full range, so the
+// converter reads their range from what it is told rather than from the format's name.
+AVPixelFormat plainFormat(AVPixelFormat format, bool& fullRange)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        fullRange = true;
+        return AV_PIX_FMT_YUV440P;
+    default:
+        return format;
+    }
+}
+
 bool sizeIsUsable(int width, int height)
 {
     return width > 0 && height > 0 && width <= BgraFramePool::maximumSide && height <= BgraFramePool::maximumSide
@@ -69,6 +92,15 @@ struct LiveMediaInput::State {
     FramePointer decoded { av_frame_alloc() };
     FramePointer scratch { av_frame_alloc() };
     std::unique_ptr<SwsContext, ScalerFreer> scaler;
+    // What the scaler was set up for, so that a stream of one kind sets it up once.
+    struct ScalerSetting {
+        int width = 0;
+        int height = 0;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        bool fullRange = false;
+        AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
+        bool operator==(const ScalerSetting&) const = default;
+    } scalerSetting;
     std::shared_ptr<BgraFramePool> pool;
     std::uint64_t dropped = 0;
 
@@ -89,6 +121,24 @@ struct LiveMediaInput::State {
         return received;
     }
 
+    bool prepareScaler(const AVFrame& frame)
+    {
+        ScalerSetting setting { frame.width, frame.height, AV_PIX_FMT_NONE, frame.color_range == AVCOL_RANGE_JPEG, frame.colorspace };
+        setting.format = plainFormat(static_cast<AVPixelFormat>(frame.format), setting.fullRange);
+        if (scaler && setting == scalerSetting)
+            return true;
+        scaler.reset(sws_getContext(setting.width, setting.height, setting.format, setting.width, setting.height, AV_PIX_FMT_BGRA, SWS_POINT,
+            nullptr, nullptr, nullptr));
+        if (!scaler)
+            return false;
+        if (!isRgbFormat(setting.format)) {
+            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(scalerColorSpace(setting.colorSpace)), setting.fullRange ? 1 : 0,
+                sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        }
+        scalerSetting = setting;
+        return true;
+    }
+
     std::shared_ptr<const BgraFrame> convert()
     {
         AVFrame& frame = *decoded;
@@ -99,9 +149,7 @@ struct LiveMediaInput::State {
             if (!pool)
                 return nullptr;
         }
-        scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-            frame.width, frame.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
-        if (!scaler)
+        if (!prepareScaler(frame))
             return nullptr;
         auto allocation = pool->allocateFrame();
         if (!allocation.frame)

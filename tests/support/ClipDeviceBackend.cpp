@@ -39,9 +39,11 @@ public:
 
     LiveMediaRead readVideo() override
     {
+        std::optional<double> stampOffset;
         {
             std::scoped_lock lock(m_shared->lock);
             auto& device = m_shared->devices.at(m_uniqueID);
+            stampOffset = device.clip.stampClockOffset;
             if (device.failure) {
                 int error = *std::exchange(device.failure, std::nullopt);
                 return { LiveMediaRead::Status::failed, nullptr, std::nullopt, error, std::strerror(error) };
@@ -53,6 +55,8 @@ public:
         if (!m_start)
             m_start = now;
         LiveMediaRead read = m_input->readNewest(now - *m_start);
+        if (stampOffset && read.packetSeconds)
+            read.packetSeconds = *read.packetSeconds + *m_start + *stampOffset;
         if (read.status == LiveMediaRead::Status::frame) {
             std::scoped_lock lock(m_shared->lock);
             ++m_shared->devices.at(m_uniqueID).framesServed;
@@ -60,7 +64,11 @@ public:
         return read;
     }
 
-    bool stampsHostTime() const override { return false; }
+    bool stampsHostTime() const override
+    {
+        std::scoped_lock lock(m_shared->lock);
+        return m_shared->devices.at(m_uniqueID).clip.stampClockOffset.has_value();
+    }
 
     std::unique_ptr<DeviceAudioStream> openAudio(AudioHandler handler, AudioFailureHandler failure) override
     {

@@ -29,6 +29,9 @@ public:
         bool withholdsSize = false;
         // The sound card the device claims: its sound comes from the sound server's source of it.
         std::optional<VideoNodeSoundCard> soundCard;
+        // The device stamps its packets on a clock this many seconds ahead of the host clock (0: on the
+        // host clock itself, as drivers do); none: its stamps are media times only.
+        std::optional<double> stampClockOffset;
     };
 
     explicit ClipDeviceBackend(const ManualClock&);

@@ -45,6 +45,12 @@ public:
     {
         std::scoped_lock lock(m_lock);
         m_frames.push_back(sample.frame);
+        m_times.push_back(sample.presentationTime.seconds());
+    }
+    std::vector<double> times() const
+    {
+        std::scoped_lock lock(m_lock);
+        return m_times;
     }
     void ingestDeviceAudioSampleBuffer(const AudioSampleBuffer& buffer) override
     {
@@ -81,6 +87,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<std::shared_ptr<const BgraFrame>> m_frames;
+    std::vector<double> m_times;
     std::atomic<int> m_audio { 0 };
     float m_loudest = 0;
 };
@@ -352,6 +359,44 @@ TEST_F(DeviceCaptureSession, DeliversFramesToTheSinkAndThePreviewUntilStopped)
     clock.advance(0.3);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(sink->videoCount(), stoppedAt);
+}
+
+// A frame is timed by its packet's stamp when that lies within the second before the read, else by
+// its arrival.
+TEST_F(DeviceCaptureSession, TimesFramesByTheirStampOrTheirArrival)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> stampClockOffset;
+        bool timedByStamp;
+    };
+    std::vector<Case> cases {
+        { "no stamps", std::nullopt, false },
+        { "stamps on the host clock", 0.0, true },
+        { "stamps on a clock of the producer's own", -5.0, false },
+        { "stamps ahead of the read", 0.5, false },
+    };
+    int index = 0;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::string id = "stamped" + std::to_string(index++);
+        auto path = folder.path() / (id + ".nut");
+        test::writeDeviceStyleClip(path, { .rate = 10, .seconds = 1 });
+        clips->addClip({ { id, id }, path, false, std::nullopt, each.stampClockOffset });
+        auto controller = makeController();
+        auto sink = std::make_shared<RecordingSink>();
+        await(controller->configure(id));
+        controller->setSink(sink);
+        await(controller->startRunning());
+        ASSERT_TRUE(waitFor([&] { return sink->videoCount() >= 1; }));
+        double start = clock.hostNow();
+        // The frame of 0.2 s is the newest one ready a quarter of a second in.
+        clock.advance(0.25);
+        ASSERT_TRUE(waitFor([&] { return sink->videoCount() >= 2; }));
+        await(controller->stopRunning());
+        double time = sink->times().at(1);
+        EXPECT_NEAR(time, each.timedByStamp ? start + 0.2 : start + 0.25, 1e-6);
+    }
 }
 
 TEST_F(DeviceCaptureSession, PreviewLayerNeedsASession)
