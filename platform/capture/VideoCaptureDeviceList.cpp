@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace kestrovane::VideoCaptureDeviceList {
@@ -18,6 +19,15 @@ namespace kestrovane::VideoCaptureDeviceList {
 namespace videoCaptureDeviceList {
 
 constexpr int maximumSide = 16384;
+
+// Sizes FFmpeg's image checks accept: a side at most maximumSide and (w + 128) × (h + 128) under a
+// quarter of INT_MAX / 2.
+bool sizeIsUsable(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > maximumSide || height > maximumSide)
+        return false;
+    return static_cast<std::int64_t>(width + 128) * (height + 128) < std::numeric_limits<int>::max() / 8;
+}
 
 // The raw formats libswscale converts, by FFmpeg's name; motion JPEG apart.
 const std::map<std::uint32_t, const char*>& rawFormats()
@@ -198,7 +208,7 @@ std::optional<VideoCaptureMode> chooseMode(const std::vector<VideoCaptureFormatO
         if (!isMotionJpeg && raw == rawFormats().end())
             continue;
         for (const auto& size : format.sizes) {
-            if (size.width <= 0 || size.height <= 0 || size.width > maximumSide || size.height > maximumSide)
+            if (!sizeIsUsable(size.width, size.height))
                 continue;
             candidates.push_back(candidateFor(isMotionJpeg ? "mjpeg" : raw->second, !isMotionJpeg, size));
         }

@@ -69,8 +69,8 @@ VideoCaptureDeviceMonitor::VideoCaptureDeviceMonitor(Handler handler)
     : m_loop(std::make_unique<Loop>())
 {
     m_loop->handler = std::move(handler);
-    if (!m_loop->start())
-        m_loop->thread = {};
+    // Without udev's events the monitor stays idle; the loop's thread starts only once it is set up.
+    m_loop->start();
 }
 
 VideoCaptureDeviceMonitor::~VideoCaptureDeviceMonitor() = default;

@@ -106,11 +106,13 @@ std::shared_ptr<DeviceCapturePreviewLayer> DeviceCaptureSessionController::makeP
 {
     bool hasSession = false;
     bool isRunning = false;
+    std::shared_ptr<DeviceCapturePreviewLayer> layer;
     m_sessionQueue.sync([&] {
         hasSession = m_input != nullptr;
         isRunning = m_pump != nullptr;
         if (hasSession && !isRunning && !m_previewLayer)
             m_previewLayer = std::make_shared<DeviceCapturePreviewLayer>();
+        layer = m_previewLayer;
     });
     if (!hasSession) {
         DeviceCaptureLogs::session().error("device preview preparation skipped: capture session unavailable");
@@ -121,8 +123,6 @@ std::shared_ptr<DeviceCapturePreviewLayer> DeviceCaptureSessionController::makeP
         return nullptr;
     }
     DeviceCaptureLogs::session().info("device preview connection prepared before capture start");
-    std::shared_ptr<DeviceCapturePreviewLayer> layer;
-    m_sessionQueue.sync([&] { layer = m_previewLayer; });
     return layer;
 }
 

@@ -1,5 +1,7 @@
 #include "app/capture/device/DeviceDiscovery.h"
 
+#include "app/capture/device/VideoCaptureDeviceBackend.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,6 +13,12 @@ DeviceDiscovery::DeviceDiscovery(std::unique_ptr<DeviceCaptureBackend> backend)
 }
 
 DeviceDiscovery::~DeviceDiscovery() = default;
+
+DeviceDiscovery& DeviceDiscovery::shared()
+{
+    static DeviceDiscovery discovery(std::make_unique<VideoCaptureDeviceBackend>());
+    return discovery;
+}
 
 void DeviceDiscovery::prepare()
 {

@@ -1,6 +1,5 @@
 #include "app/capture/device/VideoCaptureDeviceBackend.h"
 
-#include "app/capture/device/DeviceDiscovery.h"
 #include "app/capture/device/DeviceSoundStream.h"
 #include "platform/capture/VideoCaptureDeviceMonitor.h"
 #include "platform/media/MediaError.h"
@@ -85,12 +84,6 @@ void VideoCaptureDeviceBackend::startRemovalMonitor(std::function<void(const std
         if (uniqueID)
             removed(*uniqueID);
     });
-}
-
-DeviceDiscovery& DeviceDiscovery::shared()
-{
-    static DeviceDiscovery discovery(std::make_unique<VideoCaptureDeviceBackend>());
-    return discovery;
 }
 
 }

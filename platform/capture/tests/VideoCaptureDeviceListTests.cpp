@@ -95,7 +95,8 @@ TEST(VideoCaptureDeviceList, ChoosesTheMode)
         { "the highest rate up to 60", { offer(V4L2_PIX_FMT_MJPEG, { { 1920, 1080, Intervals { { 1, 30 }, { 1, 120 }, { 1, 60 } } } }) },
             VideoCaptureMode { "mjpeg", 1920, 1080, "60/1" } },
         { "sizes of zero or past the limit are skipped",
-            { offer(V4L2_PIX_FMT_YUYV, { { 0, 0, {} }, { 65536, 65536, {} }, { 320, 240, {} } }) }, VideoCaptureMode { "yuyv422", 320, 240, std::nullopt } },
+            { offer(V4L2_PIX_FMT_YUYV, { { 0, 0, {} }, { 65536, 65536, {} }, { 16384, 16384, {} }, { 320, 240, {} } }) },
+            VideoCaptureMode { "yuyv422", 320, 240, std::nullopt } },
         { "only formats whose frames depend on others", { offer(V4L2_PIX_FMT_H264, { { 1920, 1080, Intervals { { 1, 60 } } } }) }, std::nullopt },
         { "nothing offered", {}, std::nullopt },
     };
