@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/DeviceAccess.h"
+#include "platform/capture/VideoCaptureDeviceList.h"
 #include "platform/capture/X11ShareableContent.h"
 
 #include <exception>
@@ -42,7 +43,10 @@ struct CapturePermissionService {
     // sound server or source can be reached.
     static MicrophonePermissionResult requestMicrophoneAccessIfNeeded(bool supportsMicrophoneCapture,
         const AccessProbe& probe = probeAudioInputAccess);
-    static CameraPermissionResult requestCameraAccessIfNeeded(const AccessProbe& probe = [] { return probeCameraAccess(); });
+    // The cameras are the capture nodes of the device list, asked afresh.
+    static CameraPermissionResult requestCameraAccessIfNeeded(const AccessProbe& probe = [] {
+        return VideoCaptureDeviceList::everyNodeRefusesAccess(VideoCaptureDeviceList::readNodes()) ? DeviceAccess::denied : DeviceAccess::granted;
+    });
 };
 
 }

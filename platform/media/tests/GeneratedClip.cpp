@@ -11,6 +11,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -252,6 +253,53 @@ void writeYuvHalvesClip(const std::filesystem::path& path, const std::string& co
         + " -vf drawbox=x=32:y=0:w=32:h=36:color=0xE08020:t=fill -c:v libx264 -qp 0 " + colorOptions + " '" + path.string() + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("ffmpeg could not write " + path.string());
+}
+
+namespace {
+
+std::string deviceClipPart(const DeviceStyleClip& clip, int width, int height, double seconds, const std::filesystem::path& path)
+{
+    static const char* codings[] = { "-c:v mjpeg -q:v 3 -pix_fmt yuvj422p", "-c:v rawvideo -pix_fmt yuyv422", "-c:v rawvideo -pix_fmt nv12" };
+    std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x3080C0:s=" + std::to_string(width) + "x" + std::to_string(height)
+        + ":r=" + std::to_string(clip.rate) + ":d=" + std::to_string(seconds);
+    if (clip.withSound)
+        command += " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds) + " -c:a pcm_s16le";
+    return command + " -vf drawbox=x=" + std::to_string(width / 2) + ":y=0:w=" + std::to_string(width - width / 2) + ":h=" + std::to_string(height)
+        + ":color=0xE08020:t=fill " + codings[static_cast<int>(clip.coding)] + " -f nut '" + path.string() + "'";
+}
+
+void runFfmpeg(const std::string& command, const std::filesystem::path& path)
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("ffmpeg could not write " + path.string());
+}
+
+}
+
+void writeDeviceStyleClip(const std::filesystem::path& path, const DeviceStyleClip& clip)
+{
+    if (!clip.laterSize) {
+        runFfmpeg(deviceClipPart(clip, clip.width, clip.height, clip.seconds, path), path);
+        return;
+    }
+    // Two parts joined packet by packet, so the stream keeps one set of parameters while the JPEG
+    // headers change size halfway.
+    auto first = path.string() + ".first.nut", second = path.string() + ".second.nut", list = path.string() + ".parts";
+    runFfmpeg(deviceClipPart(clip, clip.width, clip.height, clip.seconds / 2, first), first);
+    runFfmpeg(deviceClipPart(clip, clip.laterSize->first, clip.laterSize->second, clip.seconds / 2, second), second);
+    {
+        std::ofstream parts(list);
+        parts << "file '" << first << "'\nfile '" << second << "'\n";
+    }
+    runFfmpeg("ffmpeg -nostdin -v error -y -f concat -safe 0 -i '" + list + "' -c copy -f nut '" + path.string() + "'", path);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    std::filesystem::remove(list);
+}
+
+void writeUndecodableVideoClip(const std::filesystem::path& path)
+{
+    runFfmpeg("ffmpeg -nostdin -v error -y -f lavfi -i color=s=320x200:d=0.2 -c:v a64multi -f nut '" + path.string() + "'", path);
 }
 
 void fillPicture(RgbaPicture& picture, int red, int green, int blue)

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,28 @@ void writeEmptyVideoClip(const std::filesystem::path&);
 // decoder's own colour conversion): a bluish left half (#3080C0) and an orange right half (#E08020),
 // at `rate` frames a second for `seconds`. `colorOptions` picks the pixel format and colour tags.
 void writeYuvHalvesClip(const std::filesystem::path&, const std::string& colorOptions, int rate, double seconds);
+
+// How a capture card or a camera sends its pictures: motion JPEG, or raw YUYV 4:2:2 or NV12 frames.
+enum class DeviceClipCoding { mjpeg, yuyv422, nv12 };
+
+// A clip shaped like what a capture device sends, written by the ffmpeg program into a NUT file: a
+// bluish left half (#3080C0) and an orange right half (#E08020), at `rate` frames a second.
+struct DeviceStyleClip {
+    DeviceClipCoding coding = DeviceClipCoding::mjpeg;
+    int width = 64;
+    int height = 36;
+    int rate = 30;
+    double seconds = 1;
+    // A 440 Hz tone as 16-bit PCM beside the pictures.
+    bool withSound = false;
+    // Motion JPEG only: the second half of the clip is of this size instead.
+    std::optional<std::pair<int, int>> laterSize;
+};
+
+void writeDeviceStyleClip(const std::filesystem::path&, const DeviceStyleClip&);
+
+// A NUT file whose video stream is coded in a format FFmpeg can write but has no decoder for.
+void writeUndecodableVideoClip(const std::filesystem::path&);
 
 void fillPicture(RgbaPicture&, int red, int green, int blue);
 void fillRectangle(RgbaPicture&, int x, int y, int width, int height, int red, int green, int blue);

@@ -1,0 +1,20 @@
+#include "app/capture/device/DeviceLostReason.h"
+
+namespace kestrovane {
+
+std::string DeviceLostReason::description() const
+{
+    switch (kind) {
+    case Kind::runtimeError:
+        return "runtimeError(\"" + message + "\")";
+    case Kind::interrupted:
+        return "interrupted(\"" + message + "\")";
+    case Kind::disconnected:
+        return "disconnected";
+    case Kind::stalled:
+        return "stalled";
+    }
+    return "disconnected";
+}
+
+}
