@@ -1,16 +1,23 @@
 #include "platform/fs/TrustedPath.h"
 
+#include "platform/fs/OwnerOnlyWrite.h"
+
 #include <fcntl.h>
+#include <vector>
 
 namespace kestrovane::TrustedPath {
 
 namespace {
 
-FileDescriptor openTrustedFolder(int parentFd, const std::string& name, const Trust& trust)
+// A folder on the way may also be a sticky folder of root; the last one, which holds what is opened
+// next, never by that alone.
+FileDescriptor openTrustedFolder(int parentFd, const std::string& name, const Trust& trust, bool onTheWay)
 {
     FileDescriptor folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!folder || ::fstat(folder.get(), &status) != 0 || !trust(status))
+    if (!folder || ::fstat(folder.get(), &status) != 0)
+        return {};
+    if (!trust(status) && !(onTheWay && OwnerOnlyWrite::isStickyRootFolder(status.st_mode, status.st_uid)))
         return {};
     return folder;
 }
@@ -19,27 +26,28 @@ FileDescriptor openTrustedFolder(int parentFd, const std::string& name, const Tr
 
 bool isOwnedByRootOrUser(const struct stat& status, uid_t user)
 {
-    return (status.st_uid == 0 || status.st_uid == user) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return (status.st_uid == 0 || status.st_uid == user) && OwnerOnlyWrite(user, OwnerOnlyWrite::systemLookup).holds(status);
 }
 
 FileDescriptor openFolder(const std::filesystem::path& path, const Trust& trust, int startFd)
 {
+    std::vector<std::string> names;
+    for (const auto& component : path.relative_path()) {
+        auto name = component.string();
+        if (name.empty() || name == "." || name == "..")
+            return {};
+        names.push_back(std::move(name));
+    }
     FileDescriptor current;
     if (startFd < 0) {
         if (!path.is_absolute())
             return {};
-        current = openTrustedFolder(AT_FDCWD, "/", trust);
+        current = openTrustedFolder(AT_FDCWD, "/", trust, !names.empty());
     } else {
         current = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
     }
-    for (const auto& component : path.relative_path()) {
-        if (!current)
-            return {};
-        const auto name = component.string();
-        if (name.empty() || name == "." || name == "..")
-            return {};
-        current = openTrustedFolder(current.get(), name, trust);
-    }
+    for (std::size_t index = 0; index < names.size() && current; ++index)
+        current = openTrustedFolder(current.get(), names[index], trust, index + 1 < names.size());
     return current;
 }
 
