@@ -22,6 +22,40 @@ FileDescriptor openTrustedFolder(int parentFd, const std::string& name, const Tr
     return folder;
 }
 
+// The walk down the names, "/" first for an absolute path: the last folder reached, and how many
+// steps passed (all of them when the folder is open).
+struct Walk {
+    FileDescriptor folder;
+    std::size_t passed = 0;
+};
+
+Walk walk(const std::filesystem::path& path, const Trust& trust, int startFd)
+{
+    std::vector<std::string> names;
+    if (startFd < 0) {
+        if (!path.is_absolute())
+            return {};
+        names.emplace_back("/");
+    }
+    for (const auto& component : path.relative_path())
+        names.push_back(component.string());
+    Walk result;
+    if (startFd >= 0)
+        result.folder = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
+    for (; result.passed < names.size(); ++result.passed) {
+        const auto& name = names[result.passed];
+        if (name.empty() || name == "." || name == "..") {
+            result.folder = {};
+            return result;
+        }
+        const int parent = startFd < 0 && result.passed == 0 ? AT_FDCWD : result.folder.get();
+        result.folder = openTrustedFolder(parent, name, trust, result.passed + 1 < names.size());
+        if (!result.folder)
+            return result;
+    }
+    return result;
+}
+
 }
 
 bool isOwnedByRootOrUser(const struct stat& status, uid_t user)
@@ -31,24 +65,25 @@ bool isOwnedByRootOrUser(const struct stat& status, uid_t user)
 
 FileDescriptor openFolder(const std::filesystem::path& path, const Trust& trust, int startFd)
 {
-    std::vector<std::string> names;
+    return walk(path, trust, startFd).folder;
+}
+
+std::optional<std::filesystem::path> firstUntrustedFolder(const std::filesystem::path& path, const Trust& trust)
+{
+    if (!path.is_absolute())
+        return path;
+    const auto reached = walk(path, trust, -1);
+    if (reached.folder)
+        return std::nullopt;
+    // Step 0 is "/" itself; step n the n-th name below it.
+    std::filesystem::path failed = "/";
+    std::size_t step = 0;
     for (const auto& component : path.relative_path()) {
-        auto name = component.string();
-        if (name.empty() || name == "." || name == "..")
-            return {};
-        names.push_back(std::move(name));
+        if (step++ == reached.passed)
+            break;
+        failed /= component;
     }
-    FileDescriptor current;
-    if (startFd < 0) {
-        if (!path.is_absolute())
-            return {};
-        current = openTrustedFolder(AT_FDCWD, "/", trust, !names.empty());
-    } else {
-        current = FileDescriptor(::fcntl(startFd, F_DUPFD_CLOEXEC, 0));
-    }
-    for (std::size_t index = 0; index < names.size() && current; ++index)
-        current = openTrustedFolder(current.get(), names[index], trust, index + 1 < names.size());
-    return current;
+    return failed;
 }
 
 FileDescriptor openFile(int folderFd, const std::string& name, struct stat& status, const Trust& trust)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -26,6 +27,11 @@ bool isOwnedByRootOrUser(const struct stat&, uid_t user);
 // are refused. A folder on the way that root owns with the sticky bit (as /tmp) passes too; the
 // folder reached must pass the trust test itself. Not open when any step fails.
 FileDescriptor openFolder(const std::filesystem::path&, const Trust&, int startFd = -1);
+
+// The first folder from "/" down to the absolute path that does not open as a real folder or fails the
+// trust test as openFolder applies it; nothing when every one passes. For telling a person which
+// folder to fix.
+std::optional<std::filesystem::path> firstUntrustedFolder(const std::filesystem::path&, const Trust&);
 
 // A trusted regular file in the open folder, opened for reading without following a link.
 FileDescriptor openFile(int folderFd, const std::string& name, struct stat& status, const Trust&);
