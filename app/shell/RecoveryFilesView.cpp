@@ -31,8 +31,6 @@ namespace {
 using Availability = DurableRecoveryNotice::Artifact::Availability;
 using DS::Colors::System;
 
-QColor colour(System role) { return DS::Colors::resolved(role); }
-
 QColor windowColour() { return DS::Colors::toQColor(DS::Colors::mix(System::windowBackground, DS::Colors::accent(), 0)); }
 
 void fillBackground(QWidget& widget, const QColor& colour)
@@ -72,7 +70,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal middle = height() / 2.0;
-        QPen pen(colour(System::secondaryLabel), 1.6);
+        QPen pen(DS::Colors::resolved(System::secondaryLabel), 1.6);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
@@ -91,11 +89,11 @@ protected:
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 
         painter.setFont(DS::Typography::sectionTitle());
-        painter.setPen(colour(System::label));
+        painter.setPen(DS::Colors::resolved(System::label));
         const int titleWidth = QFontMetrics(painter.font()).horizontalAdvance(m_title);
         painter.drawText(QRect(chevronWidth, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_title);
         painter.setFont(DS::Typography::value());
-        painter.setPen(colour(System::tertiaryLabel));
+        painter.setPen(DS::Colors::resolved(System::tertiaryLabel));
         painter.drawText(QRect(chevronWidth + titleWidth + spacing, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, m_count);
     }
 
@@ -109,7 +107,7 @@ private:
 // The tile behind the header's symbol: the label colour at 0.05 on a rounded square.
 QWidget* iconTile()
 {
-    auto* symbol = DS::symbolLabel("tray.and.arrow.down", DS::Icon::hero(), colour(System::secondaryLabel));
+    auto* symbol = DS::symbolLabel("tray.and.arrow.down", DS::Icon::hero(), DS::Colors::resolved(System::secondaryLabel));
     symbol->setAlignment(Qt::AlignCenter);
     auto* tile = new DSInsetCard(10, DS::Colors::resolved(System::label, 0.05), Qt::transparent, QMargins(), symbol);
     tile->setFixedSize(40, 40);
@@ -171,10 +169,10 @@ QWidget* RecoveryFilesView::introduction()
 
     auto* titles = DS::column(4);
     titles->addWidget(DS::textLabel(QString::fromStdString(m_localizer.localizedString("Files kept for review")), DS::Typography::title(),
-        colour(System::label)));
+        DS::Colors::resolved(System::label)));
     titles->addWidget(DS::textLabel(
         QString::fromStdString(m_localizer.localizedString("Files kept after an interrupted save or export. Open them to check what was preserved.")),
-        DS::Typography::body(), colour(System::secondaryLabel)));
+        DS::Typography::body(), DS::Colors::resolved(System::secondaryLabel)));
     layout->addLayout(titles, 1);
     layout->addSpacing(8);
 
@@ -183,11 +181,11 @@ QWidget* RecoveryFilesView::introduction()
     m_refresh->setObjectName("recovery_files_refresh");
     m_refresh->setToolTip(refreshTitle);
     m_refresh->setAccessibleName(refreshTitle);
-    m_refreshIcon = QIcon(DS::Icon::symbol("arrow.clockwise", DS::Icon::control(), colour(System::secondaryLabel), devicePixelRatioF()));
+    m_refreshIcon = QIcon(DS::Icon::symbol("arrow.clockwise", DS::Icon::control(), DS::Colors::resolved(System::secondaryLabel), devicePixelRatioF()));
     m_refresh->setIcon(m_refreshIcon);
     m_refresh->setIconSize(QSize(14, 14));
     auto* progressLayout = DS::row(0, m_refresh);
-    m_refreshProgress = new DSSpinner(14, colour(System::secondaryLabel));
+    m_refreshProgress = new DSSpinner(14, DS::Colors::resolved(System::secondaryLabel));
     m_refreshProgress->setObjectName("progress");
     progressLayout->addWidget(m_refreshProgress, 0, Qt::AlignCenter);
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { refresh(); });
@@ -213,7 +211,7 @@ QWidget* RecoveryFilesView::footer()
     auto* layout = DS::column(0, footer);
     layout->setContentsMargins(16, 16, 16, 16);
     auto* text = DS::textLabel(QString::fromStdString(m_localizer.localizedString("Marking items reviewed leaves your files in place.")),
-        DS::Typography::caption(), colour(System::secondaryLabel));
+        DS::Typography::caption(), DS::Colors::resolved(System::secondaryLabel));
     text->setObjectName("recovery_files_footer");
     layout->addWidget(text);
     return footer;
@@ -225,13 +223,13 @@ QWidget* RecoveryFilesView::emptyState()
     state->setObjectName("recovery_files_empty");
     auto* layout = DS::column(10, state);
     layout->setContentsMargins(0, 28, 0, 28);
-    layout->addWidget(DS::symbolLabel("tray", DS::Icon::hero(), colour(System::tertiaryLabel)), 0, Qt::AlignHCenter);
+    layout->addWidget(DS::symbolLabel("tray", DS::Icon::hero(), DS::Colors::resolved(System::tertiaryLabel)), 0, Qt::AlignHCenter);
     auto* title = DS::textLabel(QString::fromStdString(m_localizer.localizedString("No files to review")), DS::Typography::sectionTitle(),
-        colour(System::label));
+        DS::Colors::resolved(System::label));
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
     auto* text = DS::textLabel(QString::fromStdString(m_localizer.localizedString("Files kept after interrupted saves and exports will appear here.")),
-        DS::Typography::body(), colour(System::secondaryLabel));
+        DS::Typography::body(), DS::Colors::resolved(System::secondaryLabel));
     text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(text);
     return state;
@@ -241,8 +239,8 @@ QWidget* RecoveryFilesView::sectionLabel(std::string_view title, std::size_t cou
 {
     auto* label = new QWidget;
     auto* layout = DS::row(8, label);
-    layout->addWidget(DS::textLabel(QString::fromStdString(m_localizer.localizedString(title)), DS::Typography::sectionTitle(), colour(System::label), false));
-    auto* number = DS::textLabel(QString::number(count), DS::Typography::value(), colour(System::tertiaryLabel), false);
+    layout->addWidget(DS::textLabel(QString::fromStdString(m_localizer.localizedString(title)), DS::Typography::sectionTitle(), DS::Colors::resolved(System::label), false));
+    auto* number = DS::textLabel(QString::number(count), DS::Typography::value(), DS::Colors::resolved(System::tertiaryLabel), false);
     number->setObjectName("count");
     layout->addWidget(number);
     layout->addStretch(1);

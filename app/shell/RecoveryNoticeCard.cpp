@@ -27,8 +27,6 @@ using DS::Colors::System;
 // Between the reference date of stored instants and the Unix epoch.
 constexpr double secondsFrom1970To2001 = 978307200;
 
-QColor colour(System role) { return DS::Colors::resolved(role); }
-
 QString localized(const Localizer& localizer, std::string_view text) { return QString::fromStdString(localizer.localizedString(text)); }
 
 // A name from the disk, shown as the system decodes file names.
@@ -63,10 +61,10 @@ DSButton* reviewButton(const QString& title, QWidget** progress)
     auto* button = new DSButton(cardButtonStyle(), title);
     auto* content = new QWidget;
     auto* layout = DS::row(8, content);
-    auto* spinner = new DSSpinner(12, colour(System::label));
+    auto* spinner = new DSSpinner(12, DS::Colors::resolved(System::label));
     spinner->setObjectName("progress");
     layout->addWidget(spinner, 0, Qt::AlignVCenter);
-    layout->addWidget(DS::textLabel(title, DS::Typography::controlValue(), colour(System::label), false), 0, Qt::AlignVCenter);
+    layout->addWidget(DS::textLabel(title, DS::Typography::controlValue(), DS::Colors::resolved(System::label), false), 0, Qt::AlignVCenter);
     button->setContent(content);
     *progress = spinner;
     return button;
@@ -108,10 +106,10 @@ QWidget* RecoveryNoticeCard::header(const Localizer& localizer)
     auto* header = new QWidget;
     auto* layout = DS::row(12, header);
     auto* titles = DS::column(4);
-    auto* title = new DSTruncatedLabel(shown(RecoveryNoticeCard::title(m_notice, localizer)), DS::Typography::sectionTitle(), colour(System::label), 2);
+    auto* title = new DSTruncatedLabel(shown(RecoveryNoticeCard::title(m_notice, localizer)), DS::Typography::sectionTitle(), DS::Colors::resolved(System::label), 2);
     title->setObjectName("title");
     titles->addWidget(title);
-    auto* date = DS::textLabel(QString::fromStdString(dateText(m_notice, localizer)), DS::Typography::caption(), colour(System::tertiaryLabel), false);
+    auto* date = DS::textLabel(QString::fromStdString(dateText(m_notice, localizer)), DS::Typography::caption(), DS::Colors::resolved(System::tertiaryLabel), false);
     date->setObjectName("date");
     titles->addWidget(date);
     layout->addLayout(titles, 1);
@@ -136,7 +134,7 @@ QWidget* RecoveryNoticeCard::filesArea(const Localizer& localizer)
         layout->addWidget(artifactRow(artifact, localizer));
     if (isDestinationMissing(m_notice)) {
         auto* note = DS::textLabel(localized(localizer, "No file at the original destination."), DS::Typography::caption(),
-            colour(System::tertiaryLabel));
+            DS::Colors::resolved(System::tertiaryLabel));
         note->setObjectName("destinationMissing");
         layout->addWidget(note);
     }
@@ -148,7 +146,7 @@ QWidget* RecoveryNoticeCard::missingFilesState(const Localizer& localizer)
     auto* state = new QWidget;
     auto* layout = DS::row(10, state);
     auto* text = DS::textLabel(localized(localizer, "These files are no longer in their original locations."), DS::Typography::body(),
-        colour(System::secondaryLabel));
+        DS::Colors::resolved(System::secondaryLabel));
     text->setObjectName("missingFiles");
     layout->addWidget(text, 1);
     layout->addSpacing(8);
@@ -169,7 +167,7 @@ QWidget* RecoveryNoticeCard::artifactRow(const Artifact& artifact, const Localiz
     const auto name = fileName(artifact);
     row->setObjectName(QString::fromStdString("recovery_file_" + m_notice.id + "_" + name));
     auto* layout = DS::row(10, row);
-    auto* icon = DS::symbolLabel("doc", DS::Icon::control(), colour(System::secondaryLabel));
+    auto* icon = DS::symbolLabel("doc", DS::Icon::control(), DS::Colors::resolved(System::secondaryLabel));
     icon->setFixedWidth(22);
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon, 0, Qt::AlignVCenter);
@@ -179,22 +177,22 @@ QWidget* RecoveryNoticeCard::artifactRow(const Artifact& artifact, const Localiz
     auto* column = DS::column(4, texts);
     auto* line = DS::row(8);
     auto* displayName = new DSTruncatedLabel(shown(RecoveryNoticeCard::displayName(artifact, localizer)), DS::Typography::body(),
-        colour(System::label), 1);
+        DS::Colors::resolved(System::label), 1);
     displayName->setObjectName("name");
     line->addWidget(displayName);
     if (const auto tag = extensionTag(artifact)) {
-        auto* extension = DS::textLabel(shown(*tag), DS::Typography::caption(), colour(System::tertiaryLabel), false);
+        auto* extension = DS::textLabel(shown(*tag), DS::Typography::caption(), DS::Colors::resolved(System::tertiaryLabel), false);
         extension->setObjectName("extension");
         extension->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         line->addWidget(extension);
     }
     line->addStretch(1);
     column->addLayout(line);
-    auto* folder = new DSTruncatedLabel(shown(folderName(artifact)), DS::Typography::caption(), colour(System::tertiaryLabel), 1);
+    auto* folder = new DSTruncatedLabel(shown(folderName(artifact)), DS::Typography::caption(), DS::Colors::resolved(System::tertiaryLabel), 1);
     folder->setObjectName("folder");
     column->addWidget(folder);
     if (artifact.availability == Availability::uninspectable) {
-        auto* unchecked = DS::textLabel(localized(localizer, "Couldn\u2019t check this file"), DS::Typography::caption(), colour(System::secondaryLabel));
+        auto* unchecked = DS::textLabel(localized(localizer, "Couldn\u2019t check this file"), DS::Typography::caption(), DS::Colors::resolved(System::secondaryLabel));
         unchecked->setObjectName("uninspectable");
         column->addWidget(unchecked);
     }
@@ -224,7 +222,7 @@ QWidget* RecoveryNoticeCard::actionRow(const Localizer& localizer)
     layout->setContentsMargins(0, 4, 0, 0);
     if (!m_notice.canAcknowledge) {
         auto* explanation = DS::textLabel(localized(localizer, "Kestrovane can\u2019t verify these files yet."), DS::Typography::caption(),
-            colour(System::secondaryLabel));
+            DS::Colors::resolved(System::secondaryLabel));
         explanation->setObjectName("cannotVerify");
         layout->addWidget(explanation, 1);
     } else {
