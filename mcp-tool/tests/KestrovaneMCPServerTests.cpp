@@ -113,8 +113,7 @@ TEST_F(MCPModeTest, AToolCallOfTheChildReachesTheApplicationThroughTheExecutor)
 // person is told which folder.
 TEST_F(MCPModeTest, ATreeBelowTmpRunsAndOneBelowAFolderOpenToAllIsRefusedByName)
 {
-    struct stat temporary {};
-    if (::lstat("/tmp", &temporary) != 0 || temporary.st_uid != 0 || (temporary.st_mode & S_ISVTX) == 0)
+    if (!kestrovane::test::temporaryFolderIsStickyOfRoot())
         GTEST_SKIP() << "/tmp is not a sticky folder of root here";
     struct Case {
         const char* name;

@@ -12,12 +12,6 @@ using namespace kestrovane;
 
 namespace {
 
-bool temporaryFolderIsStickyOfRoot()
-{
-    struct stat status {};
-    return ::lstat("/tmp", &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
-}
-
 bool isOwnedByRootOrMe(const struct stat& entry)
 {
     return TrustedPath::isOwnedByRootOrUser(entry, ::geteuid());
@@ -35,7 +29,7 @@ bool opensTrusted(const std::filesystem::path& file)
 // never trusted to hold the file itself.
 TEST(TrustedPath, AStickyFolderOfRootIsSafeOnTheWayButNeverHoldsTheFile)
 {
-    if (!temporaryFolderIsStickyOfRoot())
+    if (!test::temporaryFolderIsStickyOfRoot())
         GTEST_SKIP() << "/tmp is not a sticky folder of root here";
     test::TemporaryDirectory folder { "/tmp" };
     struct Case {

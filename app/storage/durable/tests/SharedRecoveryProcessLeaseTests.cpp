@@ -122,13 +122,6 @@ private:
     int m_release = -1;
 };
 
-// Whether /tmp is what the rules expect of it: a folder of root, open to all, with the sticky bit.
-bool temporaryFolderIsStickyOfRoot()
-{
-    struct stat status {};
-    return ::lstat("/tmp", &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
-}
-
 // An account whose primary group has its number and name and no listed member: a private group, as
 // Ubuntu and Fedora make for every user.
 struct PrivateGroupAccount {
@@ -494,7 +487,7 @@ TEST(SharedRecoveryProcessLease, OnAFreshAccountTheSupportFolderAndTheFoldersAbo
 // and nothing is made in it.
 TEST(SharedRecoveryProcessLease, AStickyFolderOfRootAboveTheStorageIsSafeAndAnOpenOneIsNot)
 {
-    if (!temporaryFolderIsStickyOfRoot())
+    if (!test::temporaryFolderIsStickyOfRoot())
         GTEST_SKIP() << "/tmp is not a sticky folder of root here";
     struct Case {
         const char* name;
@@ -547,7 +540,7 @@ TEST(SharedRecoveryProcessLease, AFolderOfTheUsersPrivateGroupPassesAndOneOfASha
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "starting a child as another user needs root";
-    if (!temporaryFolderIsStickyOfRoot())
+    if (!test::temporaryFolderIsStickyOfRoot())
         GTEST_SKIP() << "/tmp is not a sticky folder of root here";
     const auto account = privateGroupAccount();
     if (!account)
