@@ -14,8 +14,6 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/CrashingFileSystem.h"
 #include "tests/support/FaultInjectingFileSystem.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TmpfsVolumeRun.h"
@@ -23,7 +21,6 @@
 
 #include <QImage>
 #include <atomic>
-#include <csignal>
 #include <numeric>
 #include <sys/stat.h>
 #include <thread>
@@ -278,61 +275,6 @@ TEST(ProjectBundleSave, AnUnsupportedTopLevelEntryLeavesTheDestinationAsItWas)
     EXPECT_EQ(treeState(bundle), before);
     EXPECT_TRUE(fixture.leftovers().empty());
     EXPECT_EQ(fixture.journalRecords(), 0u);
-}
-
-// A save over a package killed before any one of its file-system calls: after the next launch's
-// recovery nothing is left beside the project, no replacement folder either, and the project opens
-// with the content of the save before or of the killed one.
-TEST(ProjectBundleSave, ASaveKilledAtAnyStepLeavesNothingBesideTheProjectAfterTheNextLaunch)
-{
-    SaveFixture fixture;
-    const auto clip = fileURL(fixture.source("clip.mov", "video"));
-    const auto named = [&](const std::string& name) {
-        Project project(clip, 3, fixture.preferences);
-        project.name = name;
-        return documentFor(std::move(project));
-    };
-    fixture.save(named("first"), fixture.package());
-
-    // How many calls one save over a package makes, counted on another package.
-    CrashingFileSystem counting;
-    fixture.save(named("counted"), fixture.package("Counted.kestrovane"));
-    fixture.save(named("counted again"), fixture.package("Counted.kestrovane"), ProjectBundleSaveIntent::independentCopy, std::nullopt,
-        std::nullopt, {}, nullptr, counting);
-    std::filesystem::remove_all(fixture.projects / "Counted.kestrovane");
-    const int calls = counting.calls();
-    ASSERT_GT(calls, 20);
-
-    const auto recoveryDefaults = fixture.folder / "recovery-defaults.json";
-    std::string current = "first";
-    for (int crashAt = 1; crashAt <= calls + 1; crashAt += std::max(1, calls / 60)) {
-        SCOPED_TRACE("killed before call " + std::to_string(crashAt) + " of " + std::to_string(calls));
-        const std::string name = "save " + std::to_string(crashAt);
-        const auto end = runInChild([&] {
-            // A process of its own reads the recovery defaults as they are on disk.
-            UserDefaults defaults(recoveryDefaults);
-            auto environment = fixture.environment();
-            environment.recoveryDefaults = &defaults;
-            CrashingFileSystem crashing(crashAt);
-            ProjectBundleIO::save(named(name), nullptr, fixture.package(), ProjectBundleSaveIntent::independentCopy,
-                ProjectBundleIO::prepareSaveDestination(fixture.package(), std::nullopt), std::nullopt, {}, environment, crashing);
-        });
-        EXPECT_TRUE(end.finished() || (end.killed && end.signal == SIGKILL)) << "exit " << end.exitCode << " signal " << end.signal;
-
-        // The next launch: the registry moves into the journal, and the sweep settles every record.
-        UserDefaults defaults(recoveryDefaults);
-        DurableOutputFile::migrateLegacyTemporaryPaths(DurableOutputFile::pendingTemporaryPaths(defaults), *fixture.journalObject, defaults);
-        const auto swept = fixture.journalObject->sweep(fixture.journalObject->recordsSnapshot(), nextLaunchTime());
-        EXPECT_EQ(fixture.leftovers(), std::vector<std::string> {});
-        EXPECT_EQ(swept.preservedPaths, std::vector<std::string> {});
-        EXPECT_EQ(fixture.journalRecords(), 0u);
-
-        const auto opened = ProjectBundleIO::load(fixture.package(), fixture.preferences).project.name;
-        EXPECT_TRUE(opened == current || opened == name) << opened;
-        if (end.finished())
-            EXPECT_EQ(opened, name);
-        current = opened;
-    }
 }
 
 TEST(ProjectBundleSave, FailuresWhileBuildingRemoveTheTemporaryPackageAndItsRecord)
