@@ -14,6 +14,12 @@ function(kv_install_program target)
   set_property(GLOBAL APPEND PROPERTY KV_DELIVERABLE_PROGRAMS ${target})
 endfunction()
 
+# kv_runtime_resource(<target>...): targets that make files the installed programs read at run time
+# (pictures, artwork, symbols); `kv_runtime` builds them with the programs.
+function(kv_runtime_resource)
+  set_property(GLOBAL APPEND PROPERTY KV_RUNTIME_RESOURCES ${ARGN})
+endfunction()
+
 # kv_write_install_manifest(): called last. The install rule writes the manifest from the files as
 # installed (installing rewrites run paths, so digests of the build tree would not match them). The
 # build tree gets its own over the deliverable programs and the bundle information alone, written
@@ -37,4 +43,9 @@ function(kv_write_install_manifest)
     DEPENDS ${programs} ${CMAKE_BINARY_DIR}/share/kestrovane/bundle-info.json ${script}
     COMMENT "Writing the build tree's install manifest" VERBATIM)
   add_custom_target(kv_build_tree_manifest ALL DEPENDS ${manifest})
+
+  # Everything the install rules install: what scripts/run builds before it starts the application
+  # from the build tree, and what `cmake --install` of that tree needs.
+  get_property(resources GLOBAL PROPERTY KV_RUNTIME_RESOURCES)
+  add_custom_target(kv_runtime DEPENDS ${programs} ${resources} kv_build_tree_manifest)
 endfunction()

@@ -114,6 +114,20 @@ int runCallFamily(const std::vector<std::string>& arguments)
     return result.exitCode;
 }
 
+// A refused tree is never left at its case name alone: the person is told what to fix.
+void writeStaticRejectionSentence(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KestrovaneMCPChildLaunchError& error) {
+        if (error.kind() != KestrovaneMCPChildLaunchError::Case::staticCodeRejected)
+            return;
+        if (auto location = KestrovaneMCPChildLocation::current())
+            writeError(KestrovaneMCPChildLauncher::staticRejectionSentence(*location));
+    } catch (...) {
+    }
+}
+
 int runMCPParent()
 {
     // Before the signal handler and the executor open descriptors that could take a closed one's place
@@ -128,6 +142,7 @@ int runMCPParent()
     if (!failure || CancellationError::isCancellation(failure))
         return 0;
     writeError(errorDescription(failure));
+    writeStaticRejectionSentence(failure);
     return 1;
 }
 

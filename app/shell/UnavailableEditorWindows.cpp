@@ -37,9 +37,10 @@ std::optional<Uuid> UnavailableEditorWindows::openEditor(const ProjectDocument&,
     return refuse();
 }
 
-bool UnavailableEditorWindows::show(const Project&, AppState&)
+EditorWindowStoring::ShowOutcome UnavailableEditorWindows::show(const Project&, AppState&)
 {
-    return refuse().has_value();
+    refuse();
+    return ShowOutcome::noWindow;
 }
 
 bool UnavailableEditorWindows::isSourceVideoURLInUse(const Url&) const

@@ -13,7 +13,7 @@ public:
     bool prepareRetiredEditorsForReopen(const EditorWindowMatching::Request&) override;
     std::optional<OpenEditor> existingController(const EditorWindowMatching::Request&) override;
     std::optional<Uuid> openEditor(const ProjectDocument&, const Url& fileURL, const EditorWindowMatching::Request&, AppState&) override;
-    bool show(const Project&, AppState&) override;
+    ShowOutcome show(const Project&, AppState&) override;
     bool isSourceVideoURLInUse(const Url&) const override;
     std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const override;
     bool hasVisibleEditorWindow() const override;

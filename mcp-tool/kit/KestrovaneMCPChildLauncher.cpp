@@ -4,6 +4,7 @@
 #include "mcp-tool/kit/KestrovaneMCPChildLaunchError.h"
 #include "mcp-tool/kit/KestrovaneMCPImplementationVersion.h"
 #include "mcp-tool/kit/KestrovaneMCPSystemChildSpawner.h"
+#include "platform/codeidentity/CodeIdentity.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -66,6 +67,13 @@ void KestrovaneMCPChildLauncher::requireStandardDescriptors()
         if (::fcntl(standard, F_GETFD) < 0)
             throw LaunchError::invalidStandardDescriptors();
     }
+}
+
+std::string KestrovaneMCPChildLauncher::staticRejectionSentence(const KestrovaneMCPChildLocation& location)
+{
+    if (auto folder = CodeIdentity::firstUntrustedFolder(location.appBundlePath))
+        return "The folder \"" + folder->string() + "\" is not trusted: it must be a real folder that nobody but you or root can change.";
+    return "The programs of \"" + location.appBundlePath + "\" do not match its install manifest.";
 }
 
 KestrovaneMCPChildLaunchResult KestrovaneMCPChildLauncher::launch() const

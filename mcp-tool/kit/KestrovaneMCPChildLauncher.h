@@ -41,6 +41,10 @@ struct KestrovaneMCPChildLauncher {
     // before it opens anything, or its first descriptor would take the place of a closed one.
     static void requireStandardDescriptors();
 
+    // For the person who runs the tool after its tree was refused (staticCodeRejected, which says no
+    // more): the folder the checks did not trust, or that the tree does not match its manifest.
+    static std::string staticRejectionSentence(const KestrovaneMCPChildLocation&);
+
     KestrovaneMCPChildLaunchResult launch() const;
 
 private:

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace kestrovane::mcp::kestrovaneMCPServerTests {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 using test::StandInApplicationRun;
 using test::ToolProcess;
 using test::ToolTestTree;
@@ -105,6 +107,37 @@ TEST_F(MCPModeTest, AToolCallOfTheChildReachesTheApplicationThroughTheExecutor)
     const auto ending = tool.finish();
     EXPECT_EQ(ending.status, 0);
     EXPECT_EQ(ending.standardError, "");
+}
+
+// A tree below /tmp is the user's own; one below a folder anyone may change is refused, and the
+// person is told which folder.
+TEST_F(MCPModeTest, ATreeBelowTmpRunsAndOneBelowAFolderOpenToAllIsRefusedByName)
+{
+    if (!kestrovane::test::temporaryFolderIsStickyOfRoot())
+        GTEST_SKIP() << "/tmp is not a sticky folder of root here";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+    };
+    for (const auto& testCase : { Case { "below /tmp", 0700 }, Case { "below a folder open to all", 0777 } }) {
+        SCOPED_TRACE(testCase.name);
+        ToolTestTree tree("/tmp");
+        ASSERT_EQ(::chmod(tree.folder.path().c_str(), testCase.folderMode), 0);
+        ToolProcess tool({ tree.tool().string(), "mcp" }, { .environment = tree.environment({ "KV_TOOL_ONLY=1" }), .leaked = { 9 } });
+        if (testCase.folderMode == 0700) {
+            EXPECT_EQ(exchange(tool, 1, "test/report").at("arguments"), json({ tree.child().string() }));
+            const auto ending = tool.finish();
+            EXPECT_EQ(ending.status, 0);
+            EXPECT_EQ(ending.standardError, "");
+            continue;
+        }
+        const auto ending = tool.finish();
+        EXPECT_EQ(ending.status, 1);
+        EXPECT_EQ(ending.standardOutput, "");
+        EXPECT_EQ(ending.standardError,
+            "kestrovane-mcp: staticCodeRejected\nkestrovane-mcp: The folder \"" + fs::canonical(tree.folder.path()).string()
+                + "\" is not trusted: it must be a real folder that nobody but you or root can change.\n");
+    }
 }
 
 TEST_F(MCPModeTest, AClosedStandardDescriptorEndsTheRunBeforeAnyChildIsStarted)

@@ -22,7 +22,13 @@ void copyProgram(const fs::path& source, const fs::path& program)
 }
 
 ToolTestTree::ToolTestTree()
-    : path(fs::canonical(folder.path()) / "Kestrovane")
+    : ToolTestTree(kestrovane::test::privateFixtureBase())
+{
+}
+
+ToolTestTree::ToolTestTree(const std::filesystem::path& base)
+    : folder(base)
+    , path(fs::canonical(folder.path()) / "Kestrovane")
     , home(fs::canonical(folder.path()) / "home")
 {
     using namespace kestrovane::test;

@@ -17,6 +17,8 @@ struct ToolTestTree {
     static constexpr std::string_view version = "4.5.6";
 
     ToolTestTree();
+    // The same tree in a new folder below the base.
+    explicit ToolTestTree(const std::filesystem::path& base);
 
     kestrovane::test::TemporaryDirectory folder { kestrovane::test::privateFixtureBase() };
     // XDG_DATA_HOME, short enough for a socket address below it.

@@ -184,4 +184,13 @@ bool CodeIdentity::treeSatisfies(const std::filesystem::path& tree, const CodeRe
     return main && main->identity.satisfies(requirement);
 }
 
+std::optional<std::filesystem::path> CodeIdentity::firstUntrustedFolder(const std::filesystem::path& tree)
+{
+    for (const char* folder : { "bin", "share/kestrovane" }) {
+        if (auto untrusted = TrustedPath::firstUntrustedFolder(tree / folder, isTrustedStatus))
+            return untrusted;
+    }
+    return std::nullopt;
+}
+
 }

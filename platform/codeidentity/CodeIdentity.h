@@ -22,7 +22,8 @@ class ProcessHandle;
 // A program is ours when the manifest lists it and it is a regular file with one link and the
 // listed size, executable bit and digest (hashed through the descriptor that was checked), and it,
 // the manifest and every folder from "/" down to them are owned by root or this user, writable by
-// neither group nor others, with no symbolic link on the way. With a key, the manifest must carry
+// nobody else by the owner-only write rule (a sticky folder of root, as /tmp, passes on the way), with
+// no symbolic link on the way. With a key, the manifest must carry
 // its signature too. Every check answers nothing or false; none throws.
 struct CodeIdentity {
     std::string identifier;
@@ -53,6 +54,10 @@ struct CodeIdentity {
     // does not list are not looked at, so a build tree passes as well as an install copy.
     static bool treeSatisfies(const std::filesystem::path& tree, const CodeRequirement&,
         std::string_view publicKeyPem = InstallTreeManifest::builtInPublicKey(), FileDigestCache& = FileDigestCache::shared());
+
+    // The first folder of the tree's programs or resources, or above them, that the checks do not trust
+    // (a link, or a folder someone else could change); nothing when all of them are trusted.
+    static std::optional<std::filesystem::path> firstUntrustedFolder(const std::filesystem::path& tree);
 };
 
 }

@@ -80,6 +80,11 @@ bool OwnerOnlyWrite::holds(mode_t mode, gid_t group) const
     return (mode & S_IWGRP) == 0 || isPrivateGroup(group);
 }
 
+bool OwnerOnlyWrite::holdsAbove(mode_t mode, uid_t owner, gid_t group) const
+{
+    return isStickyRootFolder(mode, owner) || holds(mode, group);
+}
+
 bool OwnerOnlyWrite::isPrivateGroup(gid_t group) const
 {
     const uid_t owner = user();

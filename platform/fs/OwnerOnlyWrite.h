@@ -46,6 +46,14 @@ public:
     // Whether the group is the user's private group.
     bool isPrivateGroup(gid_t) const;
 
+    // Whether a folder above the one that holds our files leaves what lies below it alone: one that
+    // holds by the rule above, or one that root owns with the sticky bit (as /tmp), where nobody may
+    // rename or remove an entry of another's. Never the test for the folder that holds our files.
+    bool holdsAbove(mode_t mode, uid_t owner, gid_t group) const;
+    bool holdsAbove(const struct stat& status) const { return holdsAbove(status.st_mode, status.st_uid, status.st_gid); }
+    // Root owns it and its sticky bit is set.
+    static bool isStickyRootFolder(mode_t mode, uid_t owner) { return owner == 0 && (mode & S_ISVTX) != 0; }
+
 private:
     std::optional<uid_t> m_user;
     Lookup m_lookup;

@@ -135,4 +135,10 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+bool temporaryFolderIsStickyOfRoot()
+{
+    struct stat status {};
+    return ::lstat("/tmp", &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
+}
+
 }

@@ -33,6 +33,8 @@ std::filesystem::path privateFixtureBase();
 // The same, preferring the user's cache folder, for a private folder with a Unix socket address (at
 // most 103 bytes) a few levels below it.
 std::filesystem::path shortPrivateFixtureBase();
+// Whether /tmp is what the folder rules count as a safe ancestor: a folder of root with the sticky bit.
+bool temporaryFolderIsStickyOfRoot();
 
 std::string readFile(const std::filesystem::path&);
 void writeFile(const std::filesystem::path&, std::string_view bytes);

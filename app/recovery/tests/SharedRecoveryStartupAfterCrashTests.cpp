@@ -168,7 +168,8 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
         bool replacing;
         bool fallback;
         std::function<void(ProjectBundleCommitFixture&)> crashingCommit;
-        bool replacementFolderStays; // only ever holding the displaced, reported earlier package
+        // Only ever holding the earlier package, reported, while the newer one is not in its place.
+        bool replacementFolderStays;
     };
     auto interruptedProbe = [](ProjectBundleCommitFixture& fixture) {
         // A rename probe run where the commit runs it, ended by the crash between its renames.
@@ -203,8 +204,9 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
              { "new: after the exclusive rename", false, false, afterRename, false },
              { "replacing: rename probe interrupted", true, false, interruptedProbe, false },
              { "replacing: before the journal hears of the install", true, false, beforeJournalHearsOfInstall, false },
-             { "replacing: after the swap", true, false, afterRename, true },
-             { "replacing: verified, before the clean-up", true, false, beforeCleanup, true },
+             // The swap committed: the earlier package is provably superseded and goes with its folder.
+             { "replacing: after the swap", true, false, afterRename, false },
+             { "replacing: verified, before the clean-up", true, false, beforeCleanup, false },
              { "new without atomic renames: before the move", false, true, beforeTheNewPackageMovesIn, false },
              { "replacing without atomic renames: earlier package moved aside", true, true, beforeTheNewPackageMovesIn, true },
          }) {
@@ -226,6 +228,8 @@ TEST(SharedRecoveryStartupAfterCrash, APackageCommitStoppedAtAnyStepLeavesNoUnre
             EXPECT_TRUE(installed == R"({"saved":"new"})"
                 || isFoundAtOrReported(fixture.destination, R"({"saved":"earlier"})", packageDocument, outcome));
         }
+        if (installed == R"({"saved":"new"})")
+            EXPECT_EQ(outcome.preservedPaths, std::vector<std::string> {});
     }
 }
 
@@ -275,9 +279,11 @@ struct RepeatedSaveFixture : JournalFixture {
 
 }
 
-TEST(SharedRecoveryStartupAfterCrash, APackageSaveKilledAtAnyMomentLeavesTheOldOrTheNewPackageAndNothingUnreported)
+// Nothing is kept for ever either: the launch removes every replacement folder, displaced earlier
+// packages of committed saves included, and keeps nothing as recovery.
+TEST(SharedRecoveryStartupAfterCrash, APackageSaveKilledAtAnyMomentLeavesTheOldOrTheNewPackageAndNothingBesideIt)
 {
-    constexpr int runs = 20;
+    constexpr int runs = 40;
     RepeatedSaveFixture fixture;
     ASSERT_TRUE(fixture.saveInChild(1, 0).finished());
     const int callsPerSave = std::stoi(readFile(fixture.callCount));
@@ -299,7 +305,8 @@ TEST(SharedRecoveryStartupAfterCrash, APackageSaveKilledAtAnyMomentLeavesTheOldO
 
         auto outcome = nextLaunch(fixture, *fixture.launchJournal, fixture.defaultsFile);
 
-        replacementFoldersLeft(fixture.projects, outcome);
+        EXPECT_EQ(replacementFoldersLeft(fixture.projects, outcome), std::vector<Path> {});
+        EXPECT_EQ(outcome.preservedPaths, std::vector<std::string> {});
         double now = 0;
         ASSERT_NO_THROW(now = fixture.savedGeneration());
         EXPECT_TRUE(now == saved || now == generation) << now;

@@ -121,6 +121,8 @@ public:
     std::vector<OpenedPackage> openedPackages;
     std::map<std::string, Uuid> openFiles; // standardized path → session
     bool refusesToOpen = false;
+    // A retired editor that still exports holds the media of every new project.
+    bool holdsMediaForExport = false;
     // Runs before each editor opens.
     std::function<void(const Opened&)> beforeOpening;
 
@@ -164,15 +166,17 @@ public:
         openedFiles[document.project.id] = fileURL;
         return document.project.id;
     }
-    bool show(const Project& project, AppState&) override
+    ShowOutcome show(const Project& project, AppState&) override
     {
         calls.push_back("show project");
+        if (holdsMediaForExport)
+            return ShowOutcome::mediaHeldByExport;
         if (refusesToOpen)
-            return false;
+            return ShowOutcome::noWindow;
         shownProjects.push_back(project);
         sourceVideosInUse.push_back(project.sourceVideoURL);
         openedFiles[project.id] = project.sourceVideoURL;
-        return true;
+        return ShowOutcome::shown;
     }
     bool isSourceVideoURLInUse(const Url& url) const override
     {

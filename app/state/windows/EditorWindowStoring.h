@@ -43,9 +43,16 @@ public:
     // Opens a new editor on the document read from the package and shows it. Answers the editor's
     // session, none when no editor opened.
     virtual std::optional<Uuid> openEditor(const ProjectDocument&, const Url& fileURL, const EditorWindowMatching::Request&, AppState&) = 0;
-    // Opens an editor on a new project, or brings forward one that shows it; false when a retired
-    // editor that still exports holds its media or no window could open.
-    virtual bool show(const Project&, AppState&) = 0;
+    // What became of a request to show a new project.
+    enum class ShowOutcome {
+        shown,
+        // A retired editor that still exports holds the project's media.
+        mediaHeldByExport,
+        // No editor window could open (a build without one answers this every time).
+        noWindow,
+    };
+    // Opens an editor on a new project, or brings forward one that shows it.
+    virtual ShowOutcome show(const Project&, AppState&) = 0;
     // Whether an open editor shows this source video (compared standardized).
     virtual bool isSourceVideoURLInUse(const Url&) const = 0;
     // Whether an open editor has this session identifier.

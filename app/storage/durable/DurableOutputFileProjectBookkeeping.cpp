@@ -120,8 +120,8 @@ void completeAtomicRenameInstallation(const std::filesystem::path& temporaryURL,
 {
     makeUserOutputVisible(installedURL);
     if (!displacedItemAtTemporaryURL) {
-        releaseTemporary(temporaryURL, defaults);
         removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);
+        releaseTemporary(temporaryURL, defaults);
         removeProjectJournalRecord(temporaryURL, journal);
         return;
     }
@@ -143,8 +143,8 @@ void completeAtomicRenameInstallation(const std::filesystem::path& temporaryURL,
     }
     switch (evidence) {
     case DisplacedEvidence::gone:
-        releaseTemporary(temporaryURL, defaults);
         removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);
+        releaseTemporary(temporaryURL, defaults);
         removeProjectJournalRecord(temporaryURL, journal);
         return;
     case DisplacedEvidence::keptAsRecovery:
@@ -157,8 +157,8 @@ void completeAtomicRenameInstallation(const std::filesystem::path& temporaryURL,
         protectTemporary(temporaryURL, defaults);
         return;
     }
-    releaseTemporary(temporaryURL, defaults);
     removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);
+    releaseTemporary(temporaryURL, defaults);
 }
 
 void preserveProjectRecovery(const std::filesystem::path& temporaryURL, const std::optional<std::filesystem::path>& recoveryURL,

@@ -126,8 +126,8 @@ RegularOutputPublication finishRegularCommit(const std::filesystem::path& tempor
         std::lock_guard guard(registryLock());
         replacementFailureProtectedPaths().erase(DurableTemporaryJournal::standardizedPath(temporaryURL));
     }
-    unregisterPendingTemporaryFile(temporaryURL, defaults);
     removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);
+    unregisterPendingTemporaryFile(temporaryURL, defaults);
 
     auto rebound = regularEntryVersion(outputName, outputParentFD, true, fileSystem);
     if (rebound && rebound->matchesIgnoringMetadataDrift(temporaryVersion))

@@ -294,8 +294,10 @@ bool removeTemporaryFile(const std::filesystem::path& temporaryURL, FileSystem& 
             return false;
         }
     }
-    unregisterPendingTemporaryFile(temporaryURL, defaults);
+    // The folder goes first: a process that ends in between leaves a registered path, which the next
+    // launch settles with its folder, never a folder that nothing names.
     removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);
+    unregisterPendingTemporaryFile(temporaryURL, defaults);
     return true;
 }
 

@@ -46,8 +46,8 @@ void finishCommittedTemporary(const std::filesystem::path& temporaryURL, const s
     UserDefaults& defaults)
 {
     makeUserOutputVisible(output);
-    unregisterPendingTemporaryFile(temporaryURL, defaults);
     removeOwnedReplacementDirectoryIfEmpty(temporaryURL, fileSystem);
+    unregisterPendingTemporaryFile(temporaryURL, defaults);
 }
 
 std::filesystem::path candidateURL(const std::filesystem::path& folder, const std::string& base, const std::string& extension, std::int64_t number)

@@ -186,6 +186,10 @@ public:
     // snapshot's id, applied only while that record still equals the snapshot in every field.
     std::optional<Record> claimRemoval(const Record& snapshot, const std::filesystem::path& originalArtifactURL,
         const std::filesystem::path& claimURL, const DurableTemporaryIdentity& artifactIdentity);
+    // The clean-up of a displaced older package made pending again, as the commit would have made it:
+    // the package at the displaced path is the artifact, with the identity and version recorded for it
+    // before the rename.
+    std::optional<Record> markSupersededCleanupPending(const Record& snapshot, const std::filesystem::path& displacedURL);
     // Only for a record with a claim path and no holding identity yet.
     std::optional<Record> bindCleanupHoldingIdentity(const Record& snapshot, const DurableTemporaryIdentity& holdingIdentity);
     bool preserveRecoveryIfCurrent(const Record& snapshot, const std::optional<std::filesystem::path>& recoveryURL,

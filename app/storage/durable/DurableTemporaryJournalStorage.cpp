@@ -7,6 +7,7 @@
 #include "platform/fs/FileError.h"
 #include "platform/fs/FileSnapshot.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/OwnerOnlyWrite.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/fs/PosixError.h"
 #include "platform/json/JsonParsing.h"
@@ -173,7 +174,9 @@ void DurableTemporaryJournal::validateSecureAncestorDirectory(int fd, const std:
     auto status = m_fileSystem.status(fd);
     bool hasACL = sweepDescriptorHasExtendedACL(fd, m_fileSystem);
     // btrfs reports one link for every folder; a removed folder has none.
-    bool safe = (status.owner == 0 || status.owner == ::geteuid()) && (status.mode & 022) == 0 && status.linkCount >= 1
+    // The journal folder itself is checked strictly below; the folders above it may be sticky ones of root.
+    bool safe = (status.owner == 0 || status.owner == ::geteuid()) && OwnerOnlyWrite().holdsAbove(status.mode, status.owner, status.group)
+        && status.linkCount >= 1
         && status.isDirectory() && (allowPlatformACL || !hasACL);
     if (!safe)
         refuse(Code::fileWriteNoPermission, "a folder on the way is not private");

@@ -8,6 +8,8 @@
 #include "platform/log/Log.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <set>
 
 namespace kestrovane {
@@ -94,15 +96,46 @@ public:
         auto recovery = m_journal.inspect(record.recoveryPath.value_or(record.temporaryPath));
         auto destination = record.destinationPath.empty() ? Inspection::missing() : m_journal.inspect(record.destinationPath);
         auto claim = record.cleanupClaimPath ? m_journal.inspect(*record.cleanupClaimPath) : Inspection::missing();
+        if (removedEmptyOwnTemporary(record, temporary))
+            return;
         carryOut(Decision::decide(record, temporary, recovery, destination, claim), record);
     }
 
 private:
+    // A folder of our temporary name in our marked replacement folder that is still empty is a build
+    // that never wrote its first file, whoever recorded it: it holds nothing of anyone's, and the
+    // removal of a folder takes only an empty one.
+    bool removedEmptyOwnTemporary(const Record& record, const Inspection& temporary)
+    {
+        const bool unbuilt = record.phase == Phase::building
+            || (record.phase == Phase::preservedRecovery && record.operation == Operation::legacyUnknown
+                && record.recoveryPath.value_or(record.temporaryPath) == record.temporaryPath);
+        if (!unbuilt || !temporary.isPresent() || temporary.identity->fileType != S_IFDIR || record.cleanupClaimPath)
+            return false;
+        const Path path = DurableTemporaryJournal::standardizedPath(record.temporaryPath);
+        try {
+            if (!DurableOutputFile::isOwnedMarkedReplacementTemporaryItem(path, m_fileSystem))
+                return false;
+            auto parent = DurableTemporaryJournal::openSweepDirectory(path.parent_path(), m_fileSystem);
+            if (DurableTemporaryIdentity::capture(path, m_fileSystem) != temporary.identity)
+                return false;
+            m_fileSystem.unlinkAt(parent.get(), path.filename().string(), AT_REMOVEDIR);
+        } catch (const std::exception&) {
+            // Not empty, or not reachable as ours: the rules below decide.
+            return false;
+        }
+        clearMissingRecordAndHoldingIfSafe(record, record.temporaryPath, true);
+        return true;
+    }
+
     void carryOut(const Decision& decision, const Record& record)
     {
         switch (decision.kind) {
         case Decision::Kind::removeOwnedArtifact:
             removeOwnedArtifact(*decision.url, record);
+            return;
+        case Decision::Kind::completeSupersededCleanup:
+            completeSupersededCleanup(*decision.url, record);
             return;
         case Decision::Kind::preserveRecovery:
             preserveRecovery(decision.url, record);
@@ -139,6 +172,21 @@ private:
             logError("Could not persist durable recovery state", error);
             reportRecord(record);
         }
+    }
+
+    void completeSupersededCleanup(const Path& displaced, const Record& record)
+    {
+        std::optional<Record> pending;
+        try {
+            pending = m_journal.markSupersededCleanupPending(record, displaced);
+        } catch (const std::exception& error) {
+            logError("Could not persist durable recovery state", error);
+            reportRecord(record);
+            return;
+        }
+        // Another process changed the record: it is not ours to touch or report.
+        if (pending)
+            removeOwnedArtifact(displaced, *pending);
     }
 
     void removeOwnedArtifact(const Path& current, const Record& record)
@@ -433,6 +481,23 @@ std::optional<DurableTemporaryRecord> DurableTemporaryJournal::claimRemoval(cons
             record.cleanupHoldingIdentity.reset();
         record.cleanupClaimPath = claimURL.string();
         record.artifactIdentity = artifactIdentity;
+        return true;
+    });
+}
+
+std::optional<DurableTemporaryRecord> DurableTemporaryJournal::markSupersededCleanupPending(const Record& snapshot,
+    const std::filesystem::path& displacedURL)
+{
+    return changeRecordIfCurrent(snapshot, [&](Record& record) {
+        if (!record.expectedDisplacedIdentity || !record.expectedDisplacedProjectVersion)
+            return false;
+        record.phase = Phase::cleanupPending;
+        record.recoveryPath = displacedURL.string();
+        record.artifactIdentity = record.expectedDisplacedIdentity;
+        record.artifactVersion.reset();
+        record.artifactProjectVersion = record.expectedDisplacedProjectVersion;
+        record.cleanupClaimPath.reset();
+        record.cleanupHoldingIdentity.reset();
         return true;
     });
 }

@@ -65,6 +65,25 @@ struct Facts {
     bool claimPresent() const { return record.cleanupClaimPath && claim.isPresent(); }
 };
 
+// The commit installed the package the record built (the destination is that very folder), and what
+// lies at the recovery or temporary path is the older package it displaced, with a version of the
+// current schema to prove it by before anything goes.
+std::optional<Decision> supersededDisplacedPackage(const Facts& facts)
+{
+    const auto& record = facts.record;
+    const auto& expected = record.expectedDisplacedProjectVersion;
+    if (!expected || expected->schemaVersion != ProjectBundleDurableVersion::currentSchemaVersion || !record.temporaryIdentity
+        || !record.expectedDisplacedIdentity)
+        return std::nullopt;
+    if (!facts.destination.isPresent() || *facts.destination.identity != *record.temporaryIdentity)
+        return std::nullopt;
+    if (!facts.recovery.isPresent() || *facts.recovery.identity != *record.expectedDisplacedIdentity || !isDirectory(facts.recovery))
+        return std::nullopt;
+    if (record.cleanupClaimPath && !facts.claim.isMissing())
+        return std::nullopt;
+    return Decision { Decision::Kind::completeSupersededCleanup, facts.recoveryOrTemporaryURL() };
+}
+
 Decision decideBuilding(const Facts& facts)
 {
     if (facts.temporary.isMissing())
@@ -82,6 +101,8 @@ Decision decideRenamePrepared(const Facts& facts)
 {
     if (facts.temporary.isUninspectable() || facts.recovery.isUninspectable() || facts.claim.isUninspectable())
         return retain();
+    if (auto superseded = supersededDisplacedPackage(facts))
+        return *superseded;
     // An install that moved the older item to its recovery name but stopped before it recorded that:
     // the older item is the user's only copy and nothing else records it, so neither it nor the newer
     // temporary may go.
@@ -109,6 +130,8 @@ Decision decideDisplacedOrPreserved(const Facts& facts)
         return preserve(facts.claimURL());
     if (facts.recovery.isMissing())
         return clearMissing();
+    if (auto superseded = supersededDisplacedPackage(facts))
+        return *superseded;
     return preserve(facts.recoveryOrTemporaryURL());
 }
 

@@ -30,11 +30,21 @@ struct DurableTemporaryInspection {
 // What the launch sweep does with one record: remove only what it can prove is the application's own
 // and keep everything else for the user.
 struct DurableTemporaryRecoveryDecision {
-    enum class Kind { removeOwnedArtifact, preserveRecovery, retainUncertainDestination, clearMissingRecord, retainRecord };
+    enum class Kind {
+        removeOwnedArtifact,
+        // A package replacement that committed: the destination is the package the record built, and
+        // the older package it displaced still lies where the record says. Its clean-up goes on as the
+        // commit would have gone on: pending, then claimed and proved against the recorded version.
+        completeSupersededCleanup,
+        preserveRecovery,
+        retainUncertainDestination,
+        clearMissingRecord,
+        retainRecord,
+    };
 
     Kind kind = Kind::retainRecord;
-    // removeOwnedArtifact and retainUncertainDestination: the item; preserveRecovery: the recovery path to
-    // record, or none.
+    // removeOwnedArtifact, completeSupersededCleanup and retainUncertainDestination: the item;
+    // preserveRecovery: the recovery path to record, or none.
     std::optional<std::filesystem::path> url;
 
     bool operator==(const DurableTemporaryRecoveryDecision&) const = default;

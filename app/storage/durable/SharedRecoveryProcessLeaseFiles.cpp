@@ -3,6 +3,7 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/OwnerOnlyWrite.h"
 #include "platform/fs/PosixError.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
@@ -157,7 +158,8 @@ void SharedRecoveryProcessLease::checkPlatformDirectory(int fd, const std::files
     // btrfs reports one link for every folder; a removed folder has none.
     if (status.linkCount < 1)
         refuse("platform folder", "link count", role, url);
-    if (status.mode & 022)
+    // Every platform folder lies above the storage root, which alone holds our files.
+    if (!OwnerOnlyWrite().holdsAbove(status.mode, status.owner, status.group))
         refuse("platform folder", "writable by others", role, url);
     if (m_fileSystem.hasUnsafeAllowAcl(fd))
         refuse("platform folder", "access list grants others", role, url);
@@ -176,7 +178,7 @@ void SharedRecoveryProcessLease::checkPrivateDirectory(int fd, const std::filesy
         refuse(check, "owner", role, url);
     if (status.linkCount < 1)
         refuse(check, "link count", role, url);
-    if (strict ? status.permissions() != 0700 : (status.mode & 022) != 0)
+    if (strict ? status.permissions() != 0700 : !OwnerOnlyWrite().holds(status.mode, status.group))
         refuse(check, "permissions", role, url);
     if (DurableTemporaryJournal::sweepDescriptorHasExtendedACL(fd, m_fileSystem))
         refuse(check, "access list", role, url);
@@ -196,7 +198,7 @@ void SharedRecoveryProcessLease::checkLockFile(int fd, int root, bool strict)
         refuse(check, "owner", "lock file", path);
     if (status.linkCount != 1)
         refuse(check, "link count", "lock file", path);
-    if (strict ? status.permissions() != 0600 : (status.mode & 022) != 0)
+    if (strict ? status.permissions() != 0600 : !OwnerOnlyWrite().holds(status.mode, status.group))
         refuse(check, "permissions", "lock file", path);
     if (DurableTemporaryJournal::sweepDescriptorHasExtendedACL(fd, m_fileSystem))
         refuse(check, "access list", "lock file", path);

@@ -84,8 +84,8 @@ void finishNewPackageInstallation(const Context& context, const Url& installedUR
         std::lock_guard guard(DurableOutputFile::registryLock());
         DurableOutputFile::replacementFailureProtectedPaths().erase(DurableTemporaryJournal::standardizedPath(context.temporaryPath()));
     }
-    DurableOutputFile::unregisterPendingTemporaryFile(context.temporaryPath(), context.defaults);
     DurableOutputFile::removeOwnedReplacementDirectoryIfEmpty(context.temporaryPath(), context.fileSystem);
+    DurableOutputFile::unregisterPendingTemporaryFile(context.temporaryPath(), context.defaults);
     DurableOutputFile::removeProjectJournalRecord(context.temporaryPath(), context.journal);
 }
 

@@ -67,6 +67,20 @@ TEST(BuildTreeManifest, TheApplicationRunFromTheBuildTreeIsOurs)
     EXPECT_FALSE(CodeIdentity::ofOpenFile(self.get(), buildTree, fs::read_symlink("/proc/self/exe").filename().string(), ""));
 }
 
+// A library name that is no target of the tree reaches the linker as "-lkv_..." and fails there.
+TEST(BuildTreeManifest, ABuildWithBenchmarksAndWithoutTestsLinksOnlyItsOwnTargets)
+{
+    test::TemporaryDirectory build;
+    const auto command = "cmake -S '" + std::string(KV_SOURCE_DIR) + "' -B '" + build.path().string()
+        + "' -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCHMARKS=ON > '" + (build / "log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::readFile(build / "log");
+    const auto rules = test::readFile(build / "build.ninja");
+    EXPECT_NE(rules.find("bench_project_bundle_save"), std::string::npos);
+    EXPECT_NE(rules.find("libkv_test_support"), std::string::npos);
+    const auto unresolved = rules.find("-lkv_");
+    EXPECT_EQ(unresolved, std::string::npos) << rules.substr(unresolved == std::string::npos ? 0 : unresolved, 80);
+}
+
 TEST(BuildTreeManifest, APublisherOutsideItsFormFailsTheConfiguration)
 {
     test::TemporaryDirectory build;

@@ -176,7 +176,16 @@ TEST(InstallTreeManifest, TheInstalledBuildVerifies)
     auto tree = folder / "Kestrovane.app";
     std::string command = "cmake --install '" KV_BINARY_DIR "' --prefix '" + tree.string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_TRUE(fs::exists(tree / "bin/kestrovane"));
+    for (const char* installed : { "bin/kestrovane", "bin/kestrovane-mcp", "bin/kestrovane-mcp-server",
+             "share/kestrovane/images/preset_bg_aqua5.png", "share/kestrovane/images/CursorPointer.svg",
+             "share/kestrovane/symbols/checkmark.svg" }) {
+        SCOPED_TRACE(installed);
+        EXPECT_TRUE(fs::is_regular_file(tree / installed));
+    }
+    bool hasDeviceFrame = false;
+    for (const auto& entry : fs::directory_iterator(tree / "share/kestrovane/images"))
+        hasDeviceFrame = hasDeviceFrame || entry.path().filename().string().starts_with("device_frame_");
+    EXPECT_TRUE(hasDeviceFrame);
     if (InstallTreeManifest::builtInPublicKey().empty()) {
         EXPECT_NO_THROW(InstallTreeManifest::verify(tree));
     }

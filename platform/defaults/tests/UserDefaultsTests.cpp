@@ -9,6 +9,7 @@
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -107,6 +108,27 @@ TEST(UserDefaults, UnreadableFilesAreSetAsideWithTheirBytesKept)
         EXPECT_EQ(UserDefaults(file).boolValue("fresh"), true);
         EXPECT_EQ(test::readFile(*defaults.movedAsideFile()), testCase.content);
     }
+}
+
+// The README tells users the exact file that turns automation on; the store must read it as written,
+// and the bare key a user would guess first must stay what it is: unreadable.
+TEST(UserDefaults, TheReadmesAutomationFileTurnsTheServerOn)
+{
+    const char* source = std::getenv("KV_SOURCE_DIR");
+    ASSERT_TRUE(source);
+    const auto readme = test::readFile(std::filesystem::path(source) / "README.md");
+    const auto key = readme.find(R"({"formatVersion": 1, "values": {"automation.serverEnabled")");
+    ASSERT_NE(key, std::string::npos);
+    const auto content = readme.substr(key, readme.find('\n', key) - key);
+
+    test::TemporaryDirectory folder;
+    UserDefaults written(folder.write("standard.json", content));
+    EXPECT_FALSE(written.movedAsideFile());
+    EXPECT_EQ(written.boolValue("automation.serverEnabled"), true);
+
+    UserDefaults guessed(folder.write("guessed.json", R"({"automation.serverEnabled": true})"));
+    EXPECT_TRUE(guessed.movedAsideFile());
+    EXPECT_FALSE(guessed.boolValue("automation.serverEnabled"));
 }
 
 TEST(UserDefaults, SuitesNeverSeeEachOthersKeys)

@@ -60,6 +60,33 @@ TEST(OwnerOnlyWrite, GroupWriteCountsExceptForTheUsersPrivateGroup)
     }
 }
 
+TEST(OwnerOnlyWrite, AStickyFolderOfRootIsASafeAncestorAndNothingElseIs)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        bool holds;
+        bool holdsAbove;
+    };
+    const std::vector<Case> cases {
+        { "/tmp", S_IFDIR | S_ISVTX | 0777, 0, 0, false, true },
+        { "a sticky folder of another user", S_IFDIR | S_ISVTX | 0777, 1001, 1001, false, false },
+        { "a sticky folder of the user", S_IFDIR | S_ISVTX | 0777, 1000, 1000, false, false },
+        { "a folder of root open to all without the sticky bit", S_IFDIR | 0777, 0, 0, false, false },
+        { "a private folder", S_IFDIR | 0700, 1000, 1000, true, true },
+        { "the user's private group", S_IFDIR | 0770, 1000, 1000, true, true },
+        { "a shared group", S_IFDIR | 0770, 1000, 4242, false, false },
+    };
+    OwnerOnlyWrite rule(1000, [](uid_t, gid_t) { return std::optional(ann); });
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(rule.holds(testCase.mode, testCase.group), testCase.holds);
+        EXPECT_EQ(rule.holdsAbove(testCase.mode, testCase.owner, testCase.group), testCase.holdsAbove);
+    }
+}
+
 TEST(OwnerOnlyWrite, TheSystemLookupReadsTheAccountDatabases)
 {
     auto root = OwnerOnlyWrite::systemLookup(0, 0);

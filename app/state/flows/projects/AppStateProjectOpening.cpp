@@ -116,8 +116,11 @@ bool AppState::transitionToEditor(const Project& project)
 {
     runEditorHandOverSteps();
     auto& editors = m_environment.editorWindows;
-    if (!editors.show(project, *this)) {
-        showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
+    // Only an export that holds the media is told as one: a window that cannot open says so.
+    const auto outcome = editors.show(project, *this);
+    if (outcome != EditorWindowStoring::ShowOutcome::shown) {
+        const bool heldByExport = outcome == EditorWindowStoring::ShowOutcome::mediaHeldByExport;
+        showError(Localizer::shared().localizedString(heldByExport ? ProtectedInput::refusedMessage : "Editor couldn’t be opened"));
         transitionToHome(true);
         return false;
     }

@@ -170,4 +170,53 @@ TEST(DurableTemporaryRecoveryDecision, AnOlderPackageAtItsRecoveryNameIsNeverLos
     EXPECT_EQ(Decision::decide(record, present(ownedFolder), missing, missing, missing), removeAt(temporaryPath));
 }
 
+// A replacement that committed before the process ended: the newer package is at the destination, the
+// older one it displaced still lies beside it. Only that pair, with a version to prove the older one
+// by, goes on to its clean-up; any doubt keeps the older package as before.
+TEST(DurableTemporaryRecoveryDecision, AnOlderPackageDisplacedByACommittedSaveIsCleanedUp)
+{
+    const DurableTemporaryIdentity newer { 1, 20, 200, S_IFDIR };
+    const DurableTemporaryIdentity older { 1, 21, 210, S_IFDIR };
+    const DurableTemporaryIdentity other { 1, 22, 220, S_IFDIR };
+    const Decision cleanUp { Kind::completeSupersededCleanup, std::filesystem::path(temporaryPath) };
+    struct Case {
+        const char* name;
+        Phase phase;
+        std::function<void(Record&)> adjust;
+        Inspection destination;
+        Inspection displaced;
+        Decision expected;
+    };
+    const auto oldVersionOfSchema = [](int schema) {
+        return [schema](Record& record) { record.expectedDisplacedProjectVersion = ProjectBundleDurableVersion { schema, { 1, 21, 210, S_IFDIR }, 7, {} }; };
+    };
+    const std::vector<Case> cases {
+        { "swapped, before the displacement was noted", Phase::renamePrepared, noChange, present(newer), present(older), cleanUp },
+        { "swapped and noted", Phase::displacedRecovery, noChange, present(newer), present(older), cleanUp },
+        { "kept by an earlier launch", Phase::preservedRecovery, noChange, present(newer), present(older), cleanUp },
+        { "the destination is another folder", Phase::displacedRecovery, noChange, present(other), present(older), preserveAt(temporaryPath) },
+        { "the destination is gone", Phase::preservedRecovery, noChange, missing, present(older), preserveAt(temporaryPath) },
+        { "another folder where the older one was", Phase::displacedRecovery, noChange, present(newer), present(other), preserveAt(temporaryPath) },
+        { "no version of the current schema", Phase::displacedRecovery, oldVersionOfSchema(2), present(newer), present(older),
+            preserveAt(temporaryPath) },
+        { "no version at all", Phase::displacedRecovery, [](Record& r) { r.expectedDisplacedProjectVersion.reset(); }, present(newer),
+            present(older), preserveAt(temporaryPath) },
+        { "before the swap", Phase::renamePrepared, noChange, present(older), present(newer), preserveAt(temporaryPath) },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Record record;
+        record.temporaryPath = temporaryPath;
+        record.destinationPath = destinationPath;
+        record.temporaryIdentity = newer;
+        record.expectedDisplacedIdentity = older;
+        oldVersionOfSchema(3)(record);
+        record.phase = testCase.phase;
+        record.operation = Operation::atomicSwap;
+        testCase.adjust(record);
+        // The temporary path holds what the swap put there, the displaced path is the same path.
+        EXPECT_EQ(Decision::decide(record, testCase.displaced, testCase.displaced, testCase.destination, missing), testCase.expected);
+    }
+}
+
 }

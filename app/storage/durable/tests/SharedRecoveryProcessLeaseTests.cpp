@@ -3,6 +3,7 @@
 #include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileLockHoldingChild.h"
 #include "tests/support/ScopedUmask.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -117,6 +121,29 @@ private:
     pid_t m_pid = -1;
     int m_release = -1;
 };
+
+// An account whose primary group has its number and name and no listed member: a private group, as
+// Ubuntu and Fedora make for every user.
+struct PrivateGroupAccount {
+    uid_t user;
+    gid_t group;
+};
+std::optional<PrivateGroupAccount> privateGroupAccount()
+{
+    ::setpwent();
+    std::optional<PrivateGroupAccount> found;
+    while (const passwd* entry = ::getpwent()) {
+        if (entry->pw_uid == 0 || entry->pw_uid != entry->pw_gid)
+            continue;
+        const group* primary = ::getgrgid(entry->pw_gid);
+        if (primary && std::string(primary->gr_name) == entry->pw_name && (!primary->gr_mem || !primary->gr_mem[0])) {
+            found = PrivateGroupAccount { entry->pw_uid, entry->pw_gid };
+            break;
+        }
+    }
+    ::endpwent();
+    return found;
+}
 
 void waitForPhase(const Lease& lease, Phase phase)
 {
@@ -262,7 +289,7 @@ TEST(SharedRecoveryProcessLease, UnsafeStorageIsRefusedAndLeftAsItWas)
     };
     const std::vector<Case> cases {
         { "lock file owned by another user", "owner", [](const LeaseFixture& f) { f.prepare(); ASSERT_EQ(::chown(f.lockFile().c_str(), 12345, 12345), 0); } },
-        { "group-writable lock file", "permissions", [](const LeaseFixture& f) { f.prepare(0700, 0660); } },
+        { "lock file others may write", "permissions", [](const LeaseFixture& f) { f.prepare(0700, 0606); } },
         { "lock file with a second link", "link count", [](const LeaseFixture& f) { f.prepare(); std::filesystem::create_hard_link(f.lockFile(), f.folder / "second-link"); } },
         { "link in place of the lock file", "refused", [](const LeaseFixture& f) {
              f.prepare();
@@ -276,7 +303,8 @@ TEST(SharedRecoveryProcessLease, UnsafeStorageIsRefusedAndLeftAsItWas)
              std::filesystem::create_directory_symlink(f.folder / "real-root", f.storageRoot());
          } },
         { "storage folder owned by another user", "owner", [](const LeaseFixture& f) { f.prepare(); ASSERT_EQ(::chown(f.storageRoot().c_str(), 12345, 12345), 0); } },
-        { "group-writable ancestor folder", "writable by others", [](const LeaseFixture& f) { ::chmod(f.dataHome.c_str(), 0770); } },
+        // Group write alone depends on whose group it is; other write never does.
+        { "ancestor folder others may write", "writable by others", [](const LeaseFixture& f) { ::chmod(f.dataHome.c_str(), 0757); } },
         // Last, because a file system without access lists skips the rest of the table.
         { "extended access list on the storage folder", "access list", [](const LeaseFixture& f) {
              f.prepare();
@@ -452,6 +480,102 @@ TEST(SharedRecoveryProcessLease, OnAFreshAccountTheSupportFolderAndTheFoldersAbo
     for (const auto& path : { folder / "fresh", dataHome, dataHome / "Kestrovane" }) {
         SCOPED_TRACE(path.native());
         EXPECT_EQ(modeOf(path), 0700u);
+    }
+}
+
+// /tmp above the support folder is a safe ancestor; a folder open to all without the sticky bit is not,
+// and nothing is made in it.
+TEST(SharedRecoveryProcessLease, AStickyFolderOfRootAboveTheStorageIsSafeAndAnOpenOneIsNot)
+{
+    if (!test::temporaryFolderIsStickyOfRoot())
+        GTEST_SKIP() << "/tmp is not a sticky folder of root here";
+    struct Case {
+        const char* name;
+        mode_t aboveMode;
+        Phase phase;
+        std::vector<std::string> conditions;
+    };
+    const Case cases[] = {
+        { "below /tmp", 0700, Phase::ready, {} },
+        { "below a folder open to all without the sticky bit", 0777, Phase::failed, { "writable by others" } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder { "/tmp" };
+        const auto above = folder / "above";
+        const auto dataHome = above / "data";
+        std::filesystem::create_directories(dataHome);
+        ::chmod(dataHome.c_str(), 0700);
+        ::chmod(above.c_str(), testCase.aboveMode);
+        Paths::ScopedOverrides overrides({ .home = folder / "home", .dataHome = dataHome, .temporaryDirectory = folder / "tmp",
+            .cacheHome = folder / "cache" });
+        std::vector<std::string> conditions;
+        ScopedLogCapture capture([&](const LogRecord& record) {
+            for (const auto& [name, value] : record.fields) {
+                if (name == "condition")
+                    conditions.push_back(value);
+            }
+        });
+
+        Lease lease(RecordingStorageNamespace::currentApplicationSupportDirectoryURL(), Lease::sharedLockFilename);
+        startAndWait(lease);
+        EXPECT_EQ(lease.state().phase, testCase.phase);
+        EXPECT_EQ(conditions, testCase.conditions);
+        if (testCase.phase == Phase::failed) {
+            EXPECT_TRUE(std::filesystem::is_empty(dataHome));
+            try {
+                lease.requireMutationOwnership();
+                ADD_FAILURE() << "the gate passed";
+            } catch (const Lease::LeaseError& error) {
+                EXPECT_EQ(error.message(),
+                    "Kestrovane couldn\u2019t safely access its recovery storage. Quit other copies of Kestrovane, then reopen the app.");
+            }
+        }
+    }
+}
+
+// A user with umask 002 makes folders writable by a group only that user is in: they are the user's
+// own. A folder of a group shared with others is not.
+TEST(SharedRecoveryProcessLease, AFolderOfTheUsersPrivateGroupPassesAndOneOfASharedGroupDoesNot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a child as another user needs root";
+    if (!test::temporaryFolderIsStickyOfRoot())
+        GTEST_SKIP() << "/tmp is not a sticky folder of root here";
+    const auto account = privateGroupAccount();
+    if (!account)
+        GTEST_SKIP() << "no account with a private group";
+    struct Case {
+        const char* name;
+        gid_t dataGroup;
+        Phase phase;
+    };
+    const Case cases[] = {
+        { "the user's private group", account->group, Phase::ready },
+        { "a group shared with others", account->group + 100'000, Phase::failed },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::TemporaryDirectory folder { "/tmp" };
+        const auto dataHome = folder / "data";
+        std::filesystem::create_directory(dataHome);
+        ASSERT_EQ(::chown(folder.path().c_str(), account->user, account->group), 0);
+        ASSERT_EQ(::chown(dataHome.c_str(), account->user, testCase.dataGroup), 0);
+        ASSERT_EQ(::chmod(dataHome.c_str(), 0770), 0);
+
+        const auto end = test::runInChild([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(account->group) != 0 || ::setuid(account->user) != 0)
+                throw std::runtime_error("could not become the account");
+            ::umask(002);
+            Paths::ScopedOverrides overrides({ .home = folder / "home", .dataHome = dataHome, .temporaryDirectory = folder / "tmp",
+                .cacheHome = folder / "cache" });
+            Lease lease(RecordingStorageNamespace::currentApplicationSupportDirectoryURL(), Lease::sharedLockFilename);
+            startAndWait(lease);
+            if (lease.state().phase != testCase.phase)
+                throw std::runtime_error("the lease ended in another phase");
+        });
+        EXPECT_TRUE(end.finished()) << "signal " << end.signal << " exit " << end.exitCode;
+        EXPECT_EQ(std::filesystem::is_empty(dataHome), testCase.phase == Phase::failed);
     }
 }
 

@@ -441,12 +441,28 @@ TEST_F(HomeAndEditorTransitionTest, ANewProjectOpensAfterTheHandOverOrTheToolbar
     EXPECT_TRUE(presented.empty());
     EXPECT_TRUE(takeQueuedErrors().empty());
 
-    editorWindows = {};
-    editorWindows.refusesToOpen = true;
-    EXPECT_FALSE(state->transitionToEditor(project));
-    EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "Wait for the current export to finish before opening this file." });
-    ASSERT_EQ(presented.size(), 1u);
-    EXPECT_TRUE(presented[0].second == HomeToolbarDisplayIntent::current());
+    // Only an export that holds the media is told as one.
+    struct Refusal {
+        const char* name;
+        bool noWindow;
+        bool heldByExport;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        { "no window can open", true, false, "Editor couldn’t be opened" },
+        { "an export holds the media", false, true, "Wait for the current export to finish before opening this file." },
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        editorWindows = {};
+        presented.clear();
+        editorWindows.refusesToOpen = refusal.noWindow;
+        editorWindows.holdsMediaForExport = refusal.heldByExport;
+        EXPECT_FALSE(state->transitionToEditor(project));
+        EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { refusal.error });
+        ASSERT_EQ(presented.size(), 1u);
+        EXPECT_TRUE(presented[0].second == HomeToolbarDisplayIntent::current());
+    }
 }
 
 TEST_F(HomeAndEditorTransitionTest, HotKeysActOnTheOverlayWhileRecordingElseOnTheToolbar)

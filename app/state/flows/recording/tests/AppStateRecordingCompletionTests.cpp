@@ -95,7 +95,7 @@ TEST_F(AppStateRecordingCompletionTest, AScreenCompletionEndsInAnEditorOrInRescu
             .calls = { "rescue screenRecording-projectHandoffFailed" }, .alertTitles = { "No video track." } },
         { .name = "the editor does not open", .outcome = RecordingCompletionOutcome::saved(movie, "Audio was lost."), .editorRefuses = true,
             .calls = { "rescue screenRecording-projectHandoffFailed" }, .alertTitles = { "Editor couldn’t be opened" },
-            .errors = { "Wait for the current export to finish before opening this file." } },
+            .errors = { "Editor couldn’t be opened" } },
         { .name = "the hand-off is not acknowledged", .outcome = RecordingCompletionOutcome::saved(movie, "Audio was lost."),
             .acknowledgementFailure = "The journal is not writable.", .rescueLeavesNotice = false, .calls = { ack },
             .errors = { "The journal is not writable." }, .editorShown = true },

@@ -257,6 +257,28 @@ TEST_F(MediaImportTest, AMovieAnExportWritesOrARecordingThatStartsMeanwhileOpens
     EXPECT_TRUE(isWritableByAnExport(file));
 }
 
+// A movie that no export writes is granted its protection; when no editor window can open it, the
+// user is told that, never that an export is running.
+TEST_F(MediaImportTest, AMovieNoExportWritesIsNeverRefusedAsAnExportsTarget)
+{
+    const auto file = movie(movies / "handed.mov");
+    ASSERT_TRUE(isWritableByAnExport(file));
+    editorWindows.refusesToOpen = true;
+    const auto answer = import(file);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_TRUE(editorWindows.shownProjects.empty());
+    EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "Editor couldn’t be opened" });
+    EXPECT_TRUE(isWritableByAnExport(file));
+
+    editorWindows.refusesToOpen = false;
+    const auto opened = import(file);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(editorWindows.shownProjects.size(), 1u);
+    EXPECT_EQ(editorWindows.shownProjects[0].sourceVideoURL.localFilePath(), file.string());
+    EXPECT_TRUE(takeQueuedErrors().empty());
+}
+
 TEST_F(MediaImportTest, ThePreviewComesBackUnlessAnEditorOpenedAndOneImportRunsAtATime)
 {
     const auto file = movie(movies / "clip.mov");
