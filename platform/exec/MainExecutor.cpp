@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -228,11 +229,16 @@ bool MainExecutor::runUntil(const std::function<bool()>& condition, double timeo
             return false;
         std::unique_lock guard(m_state->lock);
         auto wakeAt = giveUp;
-        if (!m_state->delayed.empty()) {
-            double wait = m_state->delayed.begin()->first.first - m_clock.continuousNow();
+        const std::size_t delayedCount = m_state->delayed.size();
+        const double earliest = delayedCount == 0 ? std::numeric_limits<double>::infinity() : m_state->delayed.begin()->first.first;
+        if (delayedCount != 0) {
+            double wait = earliest - m_clock.continuousNow();
             wakeAt = std::min(wakeAt, now + seconds(std::max(wait, 0.0)));
         }
-        m_state->posted.wait_until(guard, wakeAt, [&] { return !m_state->ready.empty(); });
+        // A task posted from another thread with a delay may fall due before the time waited for.
+        m_state->posted.wait_until(guard, wakeAt, [&] {
+            return !m_state->ready.empty() || (!m_state->delayed.empty() && m_state->delayed.begin()->first.first < earliest);
+        });
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ipc/RemoteInterface.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +11,22 @@ RemoteInterface::RemoteInterface(std::string protocolName, std::vector<std::stri
     : m_protocolName(std::move(protocolName))
     , m_selectors(std::move(selectors))
 {
+}
+
+std::optional<std::string> RemoteInterface::wireClass(const nlohmann::json& value)
+{
+    if (value.is_string())
+        return std::string(stringClass);
+    if (value.is_number())
+        return std::string(numberClass);
+    if (value.is_array())
+        return std::string(arrayClass);
+    if (value.is_object()) {
+        auto found = value.find(classKey);
+        if (found != value.end() && found->is_string())
+            return found->get<std::string>();
+    }
+    return std::nullopt;
 }
 
 bool RemoteInterface::hasSelector(std::string_view selector) const

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +26,12 @@ public:
     static constexpr std::string_view arrayClass = "array";
     static constexpr std::string_view stringClass = "string";
     static constexpr std::string_view numberClass = "number";
+    // The member of a coded object that names its registered class.
+    static constexpr std::string_view classKey = "$class";
+
+    // The class a wire value is of: a string, a number, an array, or the object of the class its
+    // classKey names; none for null, Booleans and objects without a class name.
+    static std::optional<std::string> wireClass(const nlohmann::json&);
 
     struct Position {
         std::string selector;

@@ -42,6 +42,21 @@ bool isWhiteSpaceScalar(char32_t scalar)
     return u_isUWhiteSpace(static_cast<UChar32>(scalar));
 }
 
+bool isIdeographicScalar(char32_t scalar)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_IDEOGRAPHIC);
+}
+
+bool isEmojiPresentationScalar(char32_t scalar)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_EMOJI_PRESENTATION);
+}
+
+bool isDecimalDigitScalar(char32_t scalar)
+{
+    return u_charType(static_cast<UChar32>(scalar)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
 bool isBlankScalar(char32_t scalar)
 {
     return isSeparatorScalar(scalar) || (scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85;

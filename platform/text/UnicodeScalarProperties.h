@@ -20,6 +20,11 @@ bool isSeparatorScalar(char32_t);
 // The Unicode White_Space property (spaces, tabs, line and paragraph breaks, U+0085).
 bool isWhiteSpaceScalar(char32_t);
 
+// The Unicode properties Ideographic and Emoji_Presentation, and general category Nd (decimal digit).
+bool isIdeographicScalar(char32_t);
+bool isEmojiPresentationScalar(char32_t);
+bool isDecimalDigitScalar(char32_t);
+
 // What a blank text may consist of: general category Z, U+0009 to U+000D and U+0085.
 bool isBlankScalar(char32_t);
 

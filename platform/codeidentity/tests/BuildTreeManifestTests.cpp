@@ -34,11 +34,11 @@ TEST(BuildTreeManifest, ListsTheDeliverableProgramsAlone)
     for (const auto& file : manifest.at("files"))
         paths.push_back(file.at("path"));
     EXPECT_EQ(paths,
-        (std::vector<std::string> { "bin/kestrovane", "bin/kestrovane-mcp", "bin/kestrovane-mcp-server", "share/kestrovane/bundle-info.json" }));
-    EXPECT_TRUE(manifest.at("files").at(0).at("executable").get<bool>());
-    EXPECT_TRUE(manifest.at("files").at(1).at("executable").get<bool>());
-    EXPECT_TRUE(manifest.at("files").at(2).at("executable").get<bool>());
-    EXPECT_FALSE(manifest.at("files").at(3).at("executable").get<bool>());
+        (std::vector<std::string> { "bin/kestrovane", "bin/kestrovane-mcp", "bin/kestrovane-mcp-server", "bin/kestrovane-transcription-service",
+            "share/kestrovane/bundle-info.json" }));
+    for (std::size_t program = 0; program < 4; ++program)
+        EXPECT_TRUE(manifest.at("files").at(program).at("executable").get<bool>());
+    EXPECT_FALSE(manifest.at("files").at(4).at("executable").get<bool>());
 }
 
 TEST(BuildTreeManifest, TheApplicationRunFromTheBuildTreeIsOurs)

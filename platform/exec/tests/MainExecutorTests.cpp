@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -170,6 +172,21 @@ TEST(MainExecutorTest, RunUntilWaitsForATaskPostedByAnotherThread)
 
     EXPECT_TRUE(executor.runUntil([&] { return arrived; }, 10));
     EXPECT_TRUE(ranOnMain);
+    poster.join();
+}
+
+TEST(MainExecutorTest, RunUntilRunsADelayedTaskAnotherThreadPostsWhileItWaits)
+{
+    MainExecutor executor(Clock::system());
+    std::atomic<bool> ran = false;
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        executor.postAfter(0.05, [&] { ran = true; });
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(executor.runUntil([&] { return ran.load(); }, 60));
+    // Woken for the task's deadline, not at the end of the wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     poster.join();
 }
 

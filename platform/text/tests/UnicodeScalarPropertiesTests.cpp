@@ -54,4 +54,31 @@ TEST(UnicodeScalarProperties, ClassifiesControlFormatAndSeparatorScalars)
     }
 }
 
+TEST(UnicodeScalarProperties, TellsIdeographsEmojiPresentationAndDecimalDigits)
+{
+    struct Case {
+        char32_t scalar;
+        bool ideographic;
+        bool emojiPresentation;
+        bool decimalDigit;
+    };
+    const std::vector<Case> cases = {
+        { U'\u6F22', true, false, false },
+        { U'\u3007', true, false, false },
+        { U'\U0001F600', false, true, false },
+        // The heart is an emoji only with a variation selector: it is not presented as one by default.
+        { U'\u2764', false, false, false },
+        { U'7', false, false, true },
+        { U'\u0663', false, false, true },
+        { U'\u2167', false, false, false },
+        { U'a', false, false, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(testCase.scalar));
+        EXPECT_EQ(isIdeographicScalar(testCase.scalar), testCase.ideographic);
+        EXPECT_EQ(isEmojiPresentationScalar(testCase.scalar), testCase.emojiPresentation);
+        EXPECT_EQ(isDecimalDigitScalar(testCase.scalar), testCase.decimalDigit);
+    }
+}
+
 }

@@ -15,27 +15,10 @@ constexpr std::string_view notANumberName = "nan";
 constexpr std::string_view infinityName = "inf";
 constexpr std::string_view negativeInfinityName = "-inf";
 
-// The class a wire value is of; none for null, Booleans and objects without a class name.
-std::optional<std::string> wireClass(const nlohmann::json& value)
-{
-    if (value.is_string())
-        return std::string(RemoteInterface::stringClass);
-    if (value.is_number())
-        return std::string(RemoteInterface::numberClass);
-    if (value.is_array())
-        return std::string(RemoteInterface::arrayClass);
-    if (value.is_object()) {
-        auto found = value.find(TranscriptionPayloadCoding::classKey);
-        if (found != value.end() && found->is_string())
-            return found->get<std::string>();
-    }
-    return std::nullopt;
-}
-
 void requireAdmitted(const nlohmann::json& value, const TranscriptionPayloadCoding::ClassSet& fieldClasses,
     const TranscriptionPayloadCoding::ClassSet& admitted, const CodingPath& path)
 {
-    auto className = wireClass(value);
+    auto className = RemoteInterface::wireClass(value);
     if (!className)
         throwTypeMismatch("a coded object", value, path);
     if (!fieldClasses.contains(*className) || !admitted.contains(*className))

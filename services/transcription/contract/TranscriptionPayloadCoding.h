@@ -20,7 +20,7 @@ namespace TranscriptionPayloadCoding {
 
 using ClassSet = RemoteInterface::ClassSet;
 
-inline constexpr std::string_view classKey = "$class";
+inline constexpr std::string_view classKey = RemoteInterface::classKey;
 
 // An object holding only its class name, to which the fields are appended in order.
 nlohmann::ordered_json objectOfClass(std::string_view registeredName);

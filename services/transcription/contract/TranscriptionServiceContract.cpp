@@ -41,7 +41,10 @@ RemoteInterface TranscriptionServiceContract::makeInterface()
     RemoteInterface interface(std::string(serviceProtocolName),
         { std::string(pingSelector), std::string(validateModelSelector), startJob, std::string(cancelJobSelector) });
     interface.setClasses({ startJob, 0, false }, { std::string(TranscriptionJobRequest::registeredName), array, string, number });
-    interface.setInterface({ startJob, 1, false }, RemoteInterface(std::string(progressProtocolName), { std::string(progressSelector) }));
+    RemoteInterface receiver(std::string(progressProtocolName), { std::string(progressSelector) });
+    // The fraction is a plain number.
+    receiver.setClasses({ std::string(progressSelector), 1, false }, { number });
+    interface.setInterface({ startJob, 1, false }, std::move(receiver));
     interface.setClasses({ startJob, 0, true },
         { std::string(TranscriptionJobReply::registeredName), std::string(RecognizedPhrasePayload::registeredName),
             std::string(RecognizedPiecePayload::registeredName), array, string, number });

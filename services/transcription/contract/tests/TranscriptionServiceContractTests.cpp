@@ -49,6 +49,8 @@ TEST(TranscriptionServiceContractTests, EachPositionAdmitsExactlyItsClasses)
     ASSERT_NE(receiver, nullptr);
     EXPECT_EQ(receiver->protocolName(), "KestrovaneTranscriptionProgressReceiving");
     EXPECT_EQ(receiver->selectors(), std::vector<std::string> { "job:didReachFraction:" });
+    EXPECT_EQ(receiver->classes({ "job:didReachFraction:", 0, false }), ClassSet { "string" });
+    EXPECT_EQ(receiver->classes({ "job:didReachFraction:", 1, false }), ClassSet { "number" });
     EXPECT_EQ(interface.interface({ "startJob:progress:withReply:", 1, true }), nullptr);
 }
 
