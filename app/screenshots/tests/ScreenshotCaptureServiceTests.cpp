@@ -3,7 +3,7 @@
 #include "app/screenshots/tests/ScriptedScreencaptureTool.h"
 #include "app/screenshots/tests/ScriptedStillCapture.h"
 #include "app/storage/history/ScreenshotError.h"
-#include "app/storage/history/tests/HistoryFixture.h"
+#include "app/screenshots/tests/ScreenshotFutureFixture.h"
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/error/CancellationError.h"
 
@@ -17,31 +17,6 @@ using namespace kestrovane::test;
 namespace {
 
 using Service = ScreenshotCaptureService;
-
-std::optional<ScreenshotError::Kind> errorKind(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const ScreenshotError& typed) {
-        return typed.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-template<typename Exception>
-bool holdsError(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const Exception&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
 
 nlohmann::json window(std::uint32_t number)
 {
@@ -58,7 +33,7 @@ QImage stillFails(const CaptureContentFilter&, const StillConfiguration&)
     throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::systemStopped, "the still failed");
 }
 
-class CaptureServiceTest : public ::testing::Test, protected HistoryFixture {
+class CaptureServiceTest : public ::testing::Test, protected ScreenshotFutureFixture {
 protected:
     CaptureServiceTest()
     {
@@ -66,23 +41,6 @@ protected:
         stills->content.displays = { { 7, { 0, 0, 1440, 900 }, true } };
     }
 
-    template<typename T>
-    std::exception_ptr errorOf(const Future<T>& future)
-    {
-        EXPECT_TRUE(runUntil([&] { return future.isSettled(); }));
-        try {
-            future.get();
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
-    }
-    template<typename T>
-    T valueOf(const Future<T>& future)
-    {
-        EXPECT_TRUE(runUntil([&] { return future.isSettled(); }));
-        return future.get();
-    }
     Service makeService(SharedRecoveryProcessLease& withLease)
     {
         const auto currentScreens = [this] { return screens; };
@@ -121,10 +79,10 @@ TEST_F(CaptureServiceTest, WithoutTheLeaseNoBackendRunsAndNothingIsLogged)
 {
     LoggedLines logged;
     auto refused = makeService(unstartedLease);
-    EXPECT_TRUE(holdsError<SharedRecoveryProcessLease::LeaseError>(errorOf(refused.captureDisplayPreview({ 7, { 0, 0, 1440, 900 }, 1 }))));
-    EXPECT_TRUE(holdsError<SharedRecoveryProcessLease::LeaseError>(errorOf(refused.captureAreaPreview({ 0, 0, 10, 10 }, std::nullopt))));
-    EXPECT_TRUE(holdsError<SharedRecoveryProcessLease::LeaseError>(errorOf(refused.captureWindowPreview(window(5), std::nullopt))));
-    EXPECT_TRUE(holdsError<SharedRecoveryProcessLease::LeaseError>(errorOf(refused.captureInteractiveAreaSelection(std::nullopt))));
+    EXPECT_TRUE(holds<SharedRecoveryProcessLease::LeaseError>(errorOf(refused.captureDisplayPreview({ 7, { 0, 0, 1440, 900 }, 1 }))));
+    EXPECT_TRUE(holds<SharedRecoveryProcessLease::LeaseError>(errorOf(refused.captureAreaPreview({ 0, 0, 10, 10 }, std::nullopt))));
+    EXPECT_TRUE(holds<SharedRecoveryProcessLease::LeaseError>(errorOf(refused.captureWindowPreview(window(5), std::nullopt))));
+    EXPECT_TRUE(holds<SharedRecoveryProcessLease::LeaseError>(errorOf(refused.captureInteractiveAreaSelection(std::nullopt))));
     EXPECT_TRUE(tool->recorded().empty());
     EXPECT_EQ(stills->listings(), 0);
     EXPECT_TRUE(stills->requests().empty());
@@ -159,7 +117,7 @@ TEST_F(CaptureServiceTest, DisplaysAndAreasTryTheToolFirstAndFallBackToTheStillO
                 ASSERT_FALSE(error);
                 EXPECT_TRUE(future.get().persistence);
             } else {
-                EXPECT_TRUE(holdsError<CaptureStreamError>(error)) << "the still's error, not the tool's";
+                EXPECT_TRUE(holds<CaptureStreamError>(error)) << "the still's error, not the tool's";
             }
             const auto messages = loggedMessages(logged);
             const std::string fallBack = std::string(area ? "System area" : "System display") + " screenshot failed, falling back to ScreenCaptureKit: <private>";
@@ -198,7 +156,7 @@ TEST_F(CaptureServiceTest, WindowsTryTheStillFirstAndTheToolOnlyWithoutACrop)
 {
     // With a crop the still's error stands and the tool is never asked.
     stills->behaviour = stillFails;
-    EXPECT_TRUE(holdsError<CaptureStreamError>(errorOf(capture.captureWindowPreview(window(5), WindowCaptureCrop::excludeTitleBar()))));
+    EXPECT_TRUE(holds<CaptureStreamError>(errorOf(capture.captureWindowPreview(window(5), WindowCaptureCrop::excludeTitleBar()))));
     EXPECT_TRUE(tool->recorded().empty());
 
     // Without one, the tool stands in: a complete file, no persistence, no area.

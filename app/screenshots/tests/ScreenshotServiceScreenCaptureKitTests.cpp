@@ -4,7 +4,7 @@
 #include "app/capture/geometry/WindowCaptureGeometry.h"
 #include "app/screenshots/tests/ScriptedStillCapture.h"
 #include "app/storage/history/ScreenshotError.h"
-#include "app/storage/history/tests/HistoryFixture.h"
+#include "app/screenshots/tests/ScreenshotFutureFixture.h"
 #include "platform/capture/CaptureStreamError.h"
 #include "platform/image/BoundedImageDecoder.h"
 #include "platform/image/PngResolution.h"
@@ -33,32 +33,7 @@ nlohmann::json listedWindow(std::uint32_t number, std::int64_t pid, Rect bounds)
         { "bounds", { { "X", bounds.x }, { "Y", bounds.y }, { "Width", bounds.width }, { "Height", bounds.height } } } };
 }
 
-std::optional<ScreenshotError::Kind> screenshotErrorKind(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const ScreenshotError& typed) {
-        return typed.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-template<typename Exception>
-bool holds(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const Exception&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
-class InProcessStillTest : public ::testing::Test, protected HistoryFixture {
+class InProcessStillTest : public ::testing::Test, protected ScreenshotFutureFixture {
 protected:
     InProcessStillTest()
     {
@@ -68,23 +43,6 @@ protected:
         stills->content.applications = { { otherProcess, "Other", "other" }, { ourProcess, "Kestrovane", "kestrovane" }, { 4300, "Helper", "kestrovane" } };
     }
 
-    template<typename T>
-    std::exception_ptr errorOf(const Future<T>& future)
-    {
-        EXPECT_TRUE(runUntil([&] { return future.isSettled(); }));
-        try {
-            future.get();
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
-    }
-    template<typename T>
-    T valueOf(const Future<T>& future)
-    {
-        EXPECT_TRUE(runUntil([&] { return future.isSettled(); }));
-        return future.get();
-    }
     std::size_t historyFiles() const
     {
         if (!std::filesystem::exists(history()))
@@ -233,9 +191,9 @@ TEST_F(InProcessStillTest, ADisplayStillLeavesOutOurWindowsHoldsASuppressionToke
 
 TEST_F(InProcessStillTest, ADisplayThatCannotBeNamedOrFoundIsACaptureFailureAndWritesNothing)
 {
-    EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureDisplayPreviewWithScreenCaptureKit(std::nullopt))), ScreenshotError::Kind::captureFailed);
+    EXPECT_EQ(errorKind(errorOf(inProcess.captureDisplayPreviewWithScreenCaptureKit(std::nullopt))), ScreenshotError::Kind::captureFailed);
     EXPECT_EQ(stills->listings(), 0) << "no request without a display number";
-    EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureDisplayPreviewWithScreenCaptureKit(8))), ScreenshotError::Kind::captureFailed);
+    EXPECT_EQ(errorKind(errorOf(inProcess.captureDisplayPreviewWithScreenCaptureKit(8))), ScreenshotError::Kind::captureFailed);
     EXPECT_EQ(stills->listings(), 1);
     EXPECT_TRUE(stills->requests().empty());
 
@@ -247,7 +205,7 @@ TEST_F(InProcessStillTest, ADisplayThatCannotBeNamedOrFoundIsACaptureFailureAndW
     stills->behaviour = [](const CaptureContentFilter&, const StillConfiguration&) -> QImage {
         throw CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::invalidParameter, "gone");
     };
-    EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureDisplayPreviewWithScreenCaptureKit(7))), ScreenshotError::Kind::captureFailed);
+    EXPECT_EQ(errorKind(errorOf(inProcess.captureDisplayPreviewWithScreenCaptureKit(7))), ScreenshotError::Kind::captureFailed);
     stills->listingError = std::make_exception_ptr(CaptureStreamError(CaptureStreamError::captureDomain, CaptureStreamError::displayUnavailable, "no X"));
     EXPECT_TRUE(holds<CaptureStreamError>(errorOf(inProcess.captureDisplayPreviewWithScreenCaptureKit(7))));
     EXPECT_EQ(historyFiles(), 0u);
@@ -273,9 +231,9 @@ TEST_F(InProcessStillTest, AnAreaIsAlignedToThePixelGridAndCutOutOfItsDisplay)
     // Off every display, or not a rectangle: nothing is asked of the platform.
     const auto before = stills->listings();
     screens.clear();
-    EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureAreaPreviewWithScreenCaptureKit({ 0, 0, 10, 10 }, 7))), ScreenshotError::Kind::captureFailed);
+    EXPECT_EQ(errorKind(errorOf(inProcess.captureAreaPreviewWithScreenCaptureKit({ 0, 0, 10, 10 }, 7))), ScreenshotError::Kind::captureFailed);
     screens = { { 7, { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, 2, true } };
-    EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureAreaPreviewWithScreenCaptureKit({ 0, 0, std::numeric_limits<double>::quiet_NaN(), 10 }, 7))),
+    EXPECT_EQ(errorKind(errorOf(inProcess.captureAreaPreviewWithScreenCaptureKit({ 0, 0, std::numeric_limits<double>::quiet_NaN(), 10 }, 7))),
         ScreenshotError::Kind::captureFailed);
     EXPECT_EQ(stills->listings(), before);
 }
@@ -284,7 +242,7 @@ TEST_F(InProcessStillTest, AnAreaWhoseCropLeavesThePictureFails)
 {
     // The platform answers a smaller picture than asked: the crop would reach outside it.
     stills->behaviour = [](const CaptureContentFilter&, const StillConfiguration&) { return patternedPicture(100, 100); };
-    EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureAreaPreviewWithScreenCaptureKit({ 500, 300, 100, 100 }, std::nullopt))),
+    EXPECT_EQ(errorKind(errorOf(inProcess.captureAreaPreviewWithScreenCaptureKit({ 500, 300, 100, 100 }, std::nullopt))),
         ScreenshotError::Kind::captureFailed);
     EXPECT_EQ(historyFiles(), 0u);
 }
@@ -312,7 +270,7 @@ TEST_F(InProcessStillTest, ACroppedWindowGivesItsAreaAndRefusesAPictureOfAnother
         };
         const auto future = inProcess.captureWindowPreviewWithScreenCaptureKit(window, crop);
         if (!testCase.kept) {
-            EXPECT_EQ(screenshotErrorKind(errorOf(future)), ScreenshotError::Kind::captureFailed);
+            EXPECT_EQ(errorKind(errorOf(future)), ScreenshotError::Kind::captureFailed);
             continue;
         }
         const auto result = valueOf(future);
@@ -354,9 +312,9 @@ TEST_F(InProcessStillTest, AnUnusableCropOrWindowFailsBeforeTheGrab)
     for (const auto& bad : { nlohmann::json { { "number", 51 } }, listedWindow(0, 1, { 0, 0, 10, 10 }),
              nlohmann::json { { "number", 51 }, { "bounds", { { "X", 0 }, { "Y", 0 }, { "Width", "wide" }, { "Height", 10 } } } } }) {
         SCOPED_TRACE(bad.dump());
-        EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureWindowPreviewWithScreenCaptureKit(bad, WindowCaptureCrop::excludeTitleBar()))),
+        EXPECT_EQ(errorKind(errorOf(inProcess.captureWindowPreviewWithScreenCaptureKit(bad, WindowCaptureCrop::excludeTitleBar()))),
             ScreenshotError::Kind::captureFailed);
-        EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureWindowPreviewWithScreenCaptureKit(bad, std::nullopt))), ScreenshotError::Kind::captureFailed);
+        EXPECT_EQ(errorKind(errorOf(inProcess.captureWindowPreviewWithScreenCaptureKit(bad, std::nullopt))), ScreenshotError::Kind::captureFailed);
     }
     EXPECT_TRUE(stills->requests().empty());
     EXPECT_EQ(historyFiles(), 0u);
@@ -387,7 +345,7 @@ TEST_F(InProcessStillTest, AWholeWindowKeepsItsShadowOnTheDisplayItMeetsElseTheF
         EXPECT_TRUE(result.persistence);
     }
     stills->content.displays.clear();
-    EXPECT_EQ(screenshotErrorKind(errorOf(inProcess.captureWindowPreviewWithScreenCaptureKit(listedWindow(53, otherProcess, { 0, 0, 10, 10 }), std::nullopt))),
+    EXPECT_EQ(errorKind(errorOf(inProcess.captureWindowPreviewWithScreenCaptureKit(listedWindow(53, otherProcess, { 0, 0, 10, 10 }), std::nullopt))),
         ScreenshotError::Kind::captureFailed);
 }
 

@@ -3,7 +3,7 @@
 #include "app/screenshots/ScreencaptureTool.h"
 #include "app/screenshots/tests/ScriptedScreencaptureTool.h"
 #include "app/storage/history/ScreenshotError.h"
-#include "app/storage/history/tests/HistoryFixture.h"
+#include "app/screenshots/tests/ScreenshotFutureFixture.h"
 #include "platform/error/CancellationError.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/image/PngEncoder.h"
@@ -38,7 +38,7 @@ std::string withoutResolution(std::string png)
 
 using ScriptedTool = ScriptedScreencaptureTool;
 
-class SystemBackendTest : public ::testing::Test, protected HistoryFixture {
+class SystemBackendTest : public ::testing::Test, protected ScreenshotFutureFixture {
 protected:
     SystemBackendTest()
     {
@@ -55,34 +55,6 @@ protected:
         drained.get_future().wait();
     }
 
-    template<typename T>
-    std::exception_ptr errorOf(const Future<T>& future)
-    {
-        EXPECT_TRUE(runUntil([&] { return future.isSettled(); }));
-        try {
-            future.get();
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
-    }
-    template<typename T>
-    T valueOf(const Future<T>& future)
-    {
-        EXPECT_TRUE(runUntil([&] { return future.isSettled(); }));
-        return future.get();
-    }
-    static std::optional<ScreenshotError::Kind> kindOf(const std::exception_ptr& error)
-    {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const ScreenshotError& typed) {
-            return typed.kind();
-        } catch (...) {
-        }
-        return std::nullopt;
-    }
     std::filesystem::path privateFolder() const { return folder / "tmp" / Backend::temporaryFolderName; }
 
     std::shared_ptr<ScriptedTool> tool = std::make_shared<ScriptedTool>();
@@ -177,7 +149,7 @@ TEST_F(SystemBackendTest, AFailedRunIsACaptureFailureThatLeavesNoFile)
         };
         LoggedLines logged;
         const auto output = backend.temporaryOutputURL();
-        EXPECT_EQ(kindOf(errorOf(backend.runScreencapture({ "-x", "-l5" }, output))), ScreenshotError::Kind::captureFailed);
+        EXPECT_EQ(errorKind(errorOf(backend.runScreencapture({ "-x", "-l5" }, output))), ScreenshotError::Kind::captureFailed);
         EXPECT_FALSE(std::filesystem::exists(output));
         const auto lines = logged.ofScreenshotService();
         ASSERT_EQ(lines.size(), 1u);
@@ -200,7 +172,7 @@ TEST_F(SystemBackendTest, ARunThatHangsIsGivenUpAfterTwentySecondsAndItsLateFile
     clock.advance(0.2);
     executor.runUntilIdle();
     ASSERT_TRUE(run.isSettled());
-    EXPECT_EQ(kindOf(errorOf(run)), ScreenshotError::Kind::captureFailed);
+    EXPECT_EQ(errorKind(errorOf(run)), ScreenshotError::Kind::captureFailed);
     // The job was asked to stop; what it wrote on its way out goes too.
     drainWorkers();
     EXPECT_EQ(tool->finished(), 1);
@@ -257,7 +229,7 @@ TEST_F(SystemBackendTest, AnInteractiveRunIsDecidedByItsStatusAndItsFile)
         const auto output = folder / (testCase.name + ".png");
         const auto run = backend.runInteractiveScreencapture(output);
         const auto error = errorOf(run);
-        EXPECT_EQ(kindOf(error), testCase.error);
+        EXPECT_EQ(errorKind(error), testCase.error);
         if (!error)
             EXPECT_EQ(run.get(), output);
         // The caller removes what a failed selection left.
