@@ -2,7 +2,10 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kestrovane::pulse {
 
@@ -51,6 +54,40 @@ inline void finish(pa_mainloop& loop, pa_operation& operation, const bool& done)
             break;
     }
     pa_operation_unref(&operation);
+}
+
+// Every source the server has, each read through `read` (which may leave one out by returning no value),
+// over a connection of its own; empty when no server answers or the listing does not run to its end.
+template<typename Source>
+std::vector<Source> listSources(std::function<std::optional<Source>(const pa_source_info&)> read)
+{
+    struct Listing {
+        std::function<std::optional<Source>(const pa_source_info&)> read;
+        std::vector<Source> sources;
+        bool done = false;
+    } listing { std::move(read) };
+    MainLoop loop(pa_mainloop_new());
+    if (!loop)
+        return {};
+    Context context = newContext(loop);
+    if (!context || !connect(*loop, *context))
+        return {};
+    const auto add = [](pa_context*, const pa_source_info* info, int last, void* userData) {
+        auto& into = *static_cast<Listing*>(userData);
+        if (last) {
+            into.done = true;
+            return;
+        }
+        if (!info)
+            return;
+        if (auto source = into.read(*info))
+            into.sources.push_back(std::move(*source));
+    };
+    pa_operation* operation = pa_context_get_source_info_list(context.get(), add, &listing);
+    if (!operation)
+        return {};
+    finish(*loop, *operation, listing.done);
+    return listing.done ? std::move(listing.sources) : std::vector<Source> {};
 }
 
 }

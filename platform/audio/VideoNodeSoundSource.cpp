@@ -11,30 +11,18 @@ namespace kestrovane::VideoNodeSoundSource {
 
 namespace videoNodeSoundSource {
 
-struct SourceListing {
-    std::vector<SoundSourceFacts> sources;
-    bool done = false;
-};
-
 std::optional<std::string> propertyOf(const pa_proplist* properties, const char* key)
 {
     const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void addSourceFacts(pa_context*, const pa_source_info* info, int last, void* userData)
+std::optional<SoundSourceFacts> sourceFacts(const pa_source_info& info)
 {
-    auto& listing = *static_cast<SourceListing*>(userData);
-    if (last) {
-        listing.done = true;
-        return;
-    }
-    if (!info)
-        return;
-    auto busPath = propertyOf(info->proplist, "device.bus_path");
+    auto busPath = propertyOf(info.proplist, "device.bus_path");
     if (!busPath)
-        busPath = propertyOf(info->proplist, "device.bus-path");
-    listing.sources.push_back({ info->name ? info->name : "", info->monitor_of_sink != PA_INVALID_INDEX, propertyOf(info->proplist, "alsa.card"), busPath });
+        busPath = propertyOf(info.proplist, "device.bus-path");
+    return SoundSourceFacts { info.name ? info.name : "", info.monitor_of_sink != PA_INVALID_INDEX, propertyOf(info.proplist, "alsa.card"), busPath };
 }
 
 std::optional<std::string> idPathOfCard(const std::filesystem::path& card)
@@ -90,18 +78,7 @@ std::optional<std::string> pairedSource(const std::vector<SoundSourceFacts>& sou
 
 std::vector<SoundSourceFacts> listSources()
 {
-    pulse::MainLoop loop(pa_mainloop_new());
-    if (!loop)
-        return {};
-    pulse::Context context = pulse::newContext(loop);
-    if (!context || !pulse::connect(*loop, *context))
-        return {};
-    SourceListing listing;
-    pa_operation* operation = pa_context_get_source_info_list(context.get(), &addSourceFacts, &listing);
-    if (!operation)
-        return {};
-    pulse::finish(*loop, *operation, listing.done);
-    return listing.done ? listing.sources : std::vector<SoundSourceFacts> {};
+    return pulse::listSources<SoundSourceFacts>(&sourceFacts);
 }
 
 }
