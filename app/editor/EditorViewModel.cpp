@@ -2,6 +2,7 @@
 
 
 #include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/EditorComponentHosts.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
@@ -73,6 +74,12 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_backgroundTaskStore(std::make_shared<EditorTaskStore>())
     , m_previewCoordinator(std::make_shared<EditorPreviewCoordinator>())
     , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>(m_services.bootstraps))
+    , m_componentHosts(std::make_unique<ComponentHosts>(*this))
+    , m_textRecognition(std::make_unique<ScreenshotTextRecognition>(m_componentHosts->textRecognition, m_objectWillChange,
+          ScreenshotTextRecognition::Services { .preferences = m_services.userDefaults,
+              .mainExecutor = m_services.mainExecutor,
+              .recognizer = m_services.textRecognizer,
+              .clipboard = m_services.textClipboard }))
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
@@ -99,8 +106,6 @@ void EditorViewModel::applyVolumeToPlayer()
 // keeps the caption session, the coordinator, the player and the task store alive until it has run.
 EditorViewModel::~EditorViewModel()
 {
-    if (textRecognitionTask)
-        textRecognitionTask->request_stop();
     if (editCommitWorkItem)
         editCommitWorkItem->cancel();
     if (!m_services.mainExecutor)

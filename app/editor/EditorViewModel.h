@@ -39,11 +39,6 @@
 #include "app/editor/ProjectSavePanel.h"
 #include "app/editor/SubtitleSavePanel.h"
 #include "app/editor/ProjectSaveTask.h"
-#include "app/editor/RecognizedTextLine.h"
-#include "app/editor/RecognizedTextSelectionRange.h"
-#include "app/editor/ScreenshotTextRecognizing.h"
-#include "app/editor/TextClipboard.h"
-#include "app/editor/TextRecognitionToolbarState.h"
 #include "app/editor/TranscriptGenerationLifecycle.h"
 #include "app/editor/TranscriptGenerationTicket.h"
 #include "app/editor/TranscriptionAudioTrackLoader.h"
@@ -134,9 +129,12 @@ class EditorPendingInputCommit;
 class EditorPreviewCoordinator;
 class EditorWindowStore;
 class RecordingRescueOperations;
+class ScreenshotTextRecognition;
+class ScreenshotTextRecognizing;
 class SharedRecoveryProcessLease;
 class EditorTaskStore;
 class PreviewPlayer;
+class TextClipboard;
 class TranscriptEditorSession;
 class UserDefaults;
 struct ProjectSaveRun;
@@ -376,17 +374,12 @@ public:
     bool suppressDirtyTracking = true;
     bool screenshotImageModified = false;
 
-    // The screenshot and its recognised text.
+    // The screenshot.
     PublishedProperty<std::shared_ptr<const QImage>> sourceImage { m_objectWillChange };
     PublishedProperty<double> transformAngle { m_objectWillChange, 0 };
     PublishedProperty<double> transformScaleX { m_objectWillChange, 1 };
     PublishedProperty<double> transformScaleY { m_objectWillChange, 1 };
     PublishedProperty<std::optional<std::string>> imageLoadError { m_objectWillChange };
-    PublishedProperty<std::vector<RecognizedTextLine>> recognizedTextLines { m_objectWillChange };
-    PublishedProperty<bool> recognizedTextIsLoading { m_objectWillChange, false };
-    PublishedProperty<bool> recognizedTextScanCompleted { m_objectWillChange, false };
-    PublishedProperty<std::optional<RecognizedTextSelectionRange>> recognizedTextSelectionRange { m_objectWillChange };
-    PublishedProperty<std::unordered_set<Uuid>> recognizedTextSelectedFragmentIDs { m_objectWillChange };
 
     // Exports.
     ImageExportOwnershipState imageExportOwnership;
@@ -400,8 +393,6 @@ public:
     // Ends the slot's lease when it is this one; a refusal leaves the slot as it is.
     bool releaseExportOutputPath(const ExportOutputPathRegistry::Lease&);
     bool ownsExportOutputPath(const ExportOutputPathRegistry::Lease&) const;
-    // The running text recognition, cancelled through its stop source.
-    std::optional<std::stop_source> textRecognitionTask;
 
     // Preview player and playback clock.
     PublishedProperty<bool> isPlayerReady { m_objectWillChange, false };
@@ -461,6 +452,10 @@ public:
     EditorUndoManager& undoManager() { return m_undoManager; }
     const EditorUndoManager& undoManager() const { return m_undoManager; }
     const Services& services() const { return m_services; }
+
+    // The editor's components, one per concern.
+    ScreenshotTextRecognition& textRecognition() { return *m_textRecognition; }
+    const ScreenshotTextRecognition& textRecognition() const { return *m_textRecognition; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -1216,45 +1211,6 @@ public:
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
 
-    // Screenshot text recognition. Boxes of the recognised text are fractions of the image, origin
-    // top-left. Lines are numbered for carets in display line order; fragments follow reading order.
-    // Starts a run over the current image, cancelling the one in flight; when recognition is not usable,
-    // records that instead.
-    void refreshRecognizedText();
-    // Readies the text tool: lets a run the user asked for lift a suspension, and starts a run when the
-    // image has no lines yet.
-    void prepareTextRecognitionMode();
-    // Before a run the user (or an agent acting for them) asked for: lets the front end lift a suspension
-    // or a pause, and answers whether a run can start; false with the preference off or no front end.
-    bool prepareForUserInitiatedRecognition();
-    // Forgets the recognised text of an image that changed, and leaves the text tool.
-    void handleSourceImageChangeForTextRecognition();
-    // Stores the hint in the project; never makes the project dirty by itself.
-    void setTextRecognitionAvailabilityHint(TextRecognitionAvailabilityHint);
-    // Whether the drawing tool bar offers the text tool: a screenshot with its image, and the preference on.
-    bool shouldShowTextRecognitionTool() const;
-    TextRecognitionToolbarState textRecognitionToolbarState() const;
-    // The whole-fragment selection, else the fragments of the caret selection; in reading order.
-    std::vector<RecognizedTextFragment> selectedRecognizedTextFragments() const;
-    // Replaces the whole-fragment selection; the caret selection stays.
-    void selectRecognizedTextFragments(const std::vector<RecognizedTextFragment>&);
-    // Copies the fragments as text: one line of text per run of fragments of one recognised line, their
-    // texts joined with nothing between them. The copied fragments become the selection. False when the
-    // lease is given and not ready, or nothing with text is left to copy.
-    bool copyRecognizedTextFragments(const std::vector<RecognizedTextFragment>&,
-        SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr);
-    bool copyRecognizedText(const std::string&, SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr);
-    // The fragments between the two carets; a line between the carets' lines counts only when it lies
-    // in their column.
-    std::vector<RecognizedTextFragment> recognizedTextFragments(const RecognizedTextSelectionRange& in) const;
-    // The line of a recognition result at the position, with fresh identifiers and boxes turned to origin
-    // top-left and kept within the image.
-    static RecognizedTextLine displayTextLine(const RecognizedScreenshotLine&, std::int64_t offset);
-    // Rows first, top to bottom, with centres closer than the row tolerance counting as one row; then
-    // left to right, or within one recognised line by the fragments' own order.
-    static bool displayLineOrder(const RecognizedTextLine&, const RecognizedTextLine&);
-    static bool displayReadingOrder(const RecognizedTextFragment&, const RecognizedTextFragment&);
-
     // Exports.
     bool isVideoExportBusy() const;
     // Whether the export of this project's kind runs: a video export's lease for a video, an image
@@ -1490,10 +1446,6 @@ private:
     // Changes the clip in one project assignment; nothing, not even an assignment, when no clip has the id.
     void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
 
-    bool isTextRecognitionUsable() const;
-    void clearRecognizedTextSelection();
-    void applyTextRecognitionResult(ScreenshotTextRecognizing::Result);
-
     // The recovery lease saves need ready: the save environment's, else the process's.
     SharedRecoveryProcessLease& saveRecoveryLease() const;
     void startSaveRun(const std::shared_ptr<ProjectSaveRun>&);
@@ -1626,6 +1578,10 @@ private:
     std::shared_ptr<EditorPreviewCoordinator> m_previewCoordinator;
     std::shared_ptr<EditorSessionCoordinator> m_sessionCoordinator;
     EditorUndoManager m_undoManager;
+    // What each component is given of the editor; made before the components and outliving them.
+    struct ComponentHosts;
+    std::unique_ptr<ComponentHosts> m_componentHosts;
+    std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
 
     // The export sheet's settings and what it reads from them: the format that fits the media kind,
     // the output file name, the pixel size of an exported image and the export profiles; the render plan

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
 #include "app/editor/AnnotationImageMapping.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
@@ -118,7 +119,7 @@ void EditorViewModel::applyTransformedImage(QImage image, const std::shared_ptr<
     const double sizeRatio = newSize.height >= 1 ? original->height() / newSize.height : 1;
 
     sourceImage.set(std::make_shared<const QImage>(std::move(image)));
-    handleSourceImageChangeForTextRecognition();
+    m_textRecognition->handleSourceImageChangeForTextRecognition();
     updateProject([&](Project& changed) { changed.windowCaptureSurface = newSurface; });
     sourceAspectRatio.set(newSize.width / newSize.height);
     sourcePixelSize.set(newSize);

@@ -1,5 +1,6 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
@@ -317,13 +318,18 @@ TEST(EditorViewModelConstruction, LogsWhichMediaTheEditorOpened)
 // The last owner may let go on a worker; everything bound to the main thread ends there.
 TEST(EditorViewModelConstruction, ReleasedOnAWorkerItTearsDownOnTheMainLoop)
 {
-    EditorSurroundings surroundings;
-    auto editor = surroundings.open();
+    TextRecognitionSurroundings surroundings;
+    auto services = surroundings.services();
+    services.textRecognizer = surroundings.recognizer;
+    auto editor = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, std::nullopt, false,
+        false, true, services);
     // The completion outlives the session and keeps the cause it was cancelled for.
     const TestGeneration generation(editor->transcriptSession(), surroundings.executor);
     const auto analysis = editor->backgroundTaskStore().start(EditorTaskStore::Slot::autoZoomAnalysis);
-    std::stop_source recognition;
-    editor->textRecognitionTask = recognition;
+    editor->sourceImage.set(std::make_shared<const QImage>(8, 6, QImage::Format_ARGB32));
+    editor->textRecognition().refreshRecognizedText();
+    ASSERT_EQ(surroundings.recognizer->requests.size(), 1u);
+    const std::stop_token recognition = surroundings.recognizer->requests.front().stop;
 
     std::thread worker([held = std::move(editor)]() mutable { held.reset(); });
     worker.join();
