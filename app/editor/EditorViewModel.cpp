@@ -7,6 +7,8 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/editor/PreviewPlayer.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/model/export/VideoExportDefaults.h"
@@ -80,6 +82,8 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .mainExecutor = m_services.mainExecutor,
               .recognizer = m_services.textRecognizer,
               .clipboard = m_services.textClipboard }))
+    , m_playbackClock(std::make_unique<PlaybackDisplayClock>())
+    , m_exportOutputPath(std::make_unique<ExportOutputPathSlot>())
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));

@@ -128,6 +128,8 @@ class EditDraftAutosaver;
 class EditorPendingInputCommit;
 class EditorPreviewCoordinator;
 class EditorWindowStore;
+class ExportOutputPathSlot;
+class PlaybackDisplayClock;
 class RecordingRescueOperations;
 class ScreenshotTextRecognition;
 class ScreenshotTextRecognizing;
@@ -384,15 +386,6 @@ public:
     // Exports.
     ImageExportOwnershipState imageExportOwnership;
     VideoExportOwnershipState videoExportOwnership;
-    // The output path of the export this editor runs; its holders release it before they let the
-    // editor go.
-    std::optional<ExportOutputPathRegistry::Lease> exportOutputPathLease;
-    // Takes the output path for the editor's export; nothing while the slot holds a lease or when the
-    // path is in use.
-    std::optional<ExportOutputPathRegistry::Lease> beginExportOutputPath(const Url& outputURL);
-    // Ends the slot's lease when it is this one; a refusal leaves the slot as it is.
-    bool releaseExportOutputPath(const ExportOutputPathRegistry::Lease&);
-    bool ownsExportOutputPath(const ExportOutputPathRegistry::Lease&) const;
 
     // Preview player and playback clock.
     PublishedProperty<bool> isPlayerReady { m_objectWillChange, false };
@@ -407,10 +400,6 @@ public:
     // The structure of the preview item in the player; none before the first.
     std::optional<PreviewStructureSignature> previewStructureSignature;
     PublishedProperty<bool> isPreviewScrubbing { m_objectWillChange, false };
-    double playbackDisplayClockAnchorCompositionTime = 0;
-    double playbackDisplayClockAnchorHostTime = 0;
-    double playbackDisplayClockRate = 1;
-    bool isPlaybackDisplayClockRunning = false;
     bool isScrubSeekInFlight = false;
     std::optional<PendingPlayerSeek> queuedScrubSeek;
     std::uint64_t scrubSeekSequence = 0;
@@ -456,6 +445,10 @@ public:
     // The editor's components, one per concern.
     ScreenshotTextRecognition& textRecognition() { return *m_textRecognition; }
     const ScreenshotTextRecognition& textRecognition() const { return *m_textRecognition; }
+    PlaybackDisplayClock& playbackClock() { return *m_playbackClock; }
+    const PlaybackDisplayClock& playbackClock() const { return *m_playbackClock; }
+    ExportOutputPathSlot& exportOutputPath() { return *m_exportOutputPath; }
+    const ExportOutputPathSlot& exportOutputPath() const { return *m_exportOutputPath; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -1582,6 +1575,8 @@ private:
     struct ComponentHosts;
     std::unique_ptr<ComponentHosts> m_componentHosts;
     std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
+    std::unique_ptr<PlaybackDisplayClock> m_playbackClock;
+    std::unique_ptr<ExportOutputPathSlot> m_exportOutputPath;
 
     // The export sheet's settings and what it reads from them: the format that fits the media kind,
     // the output file name, the pixel size of an exported image and the export profiles; the render plan
