@@ -26,4 +26,13 @@ void EditorViewModel::ComponentHosts::TextRecognition::leaveTextRecognitionTool(
 
 std::weak_ptr<void> EditorViewModel::ComponentHosts::TextRecognition::lifetime() const { return m_editor.weak_from_this(); }
 
+std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::ImageTransform::sourceImage() const { return *m_editor.sourceImage; }
+
+void EditorViewModel::ComponentHosts::ImageTransform::commitTransform(const ImageOrientationChange& change, const std::string& actionName)
+{
+    m_editor.commitTransform(change, actionName);
+}
+
+std::weak_ptr<void> EditorViewModel::ComponentHosts::ImageTransform::lifetime() const { return m_editor.weak_from_this(); }
+
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
 namespace kestrovane {
@@ -25,12 +26,28 @@ struct EditorViewModel::ComponentHosts {
         EditorViewModel& m_editor;
     };
 
+    class ImageTransform final : public ScreenshotImageTransform::Host {
+    public:
+        explicit ImageTransform(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        std::shared_ptr<const QImage> sourceImage() const override;
+        void commitTransform(const ImageOrientationChange&, const std::string& actionName) override;
+        std::weak_ptr<void> lifetime() const override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
     explicit ComponentHosts(EditorViewModel& editor)
         : textRecognition(editor)
+        , imageTransform(editor)
     {
     }
 
     TextRecognition textRecognition;
+    ImageTransform imageTransform;
 };
 
 }

@@ -82,6 +82,8 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
               .mainExecutor = m_services.mainExecutor,
               .recognizer = m_services.textRecognizer,
               .clipboard = m_services.textClipboard }))
+    , m_imageTransform(
+          std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services.mainExecutor))
     , m_playbackClock(std::make_unique<PlaybackDisplayClock>())
     , m_exportOutputPath(std::make_unique<ExportOutputPathSlot>())
 {

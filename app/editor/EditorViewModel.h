@@ -26,7 +26,7 @@
 #include "app/editor/HistoryResult.h"
 #include "app/editor/HeadlessCropRatio.h"
 #include "app/editor/ImageCropSnapshot.h"
-#include "app/editor/ImageOrientationChange.h"
+#include "app/editor/screenshot/ImageOrientationChange.h"
 #include "app/editor/ImageExportOwnershipState.h"
 #include "app/editor/ImageExportRunSnapshot.h"
 #include "app/editor/PendingPlayerSeek.h"
@@ -131,6 +131,7 @@ class EditorWindowStore;
 class ExportOutputPathSlot;
 class PlaybackDisplayClock;
 class RecordingRescueOperations;
+class ScreenshotImageTransform;
 class ScreenshotTextRecognition;
 class ScreenshotTextRecognizing;
 class SharedRecoveryProcessLease;
@@ -301,7 +302,6 @@ public:
     PublishedProperty<double> mosaicBlockSize { m_objectWillChange, 12 };
     PublishedProperty<MosaicStyle> mosaicStyle { m_objectWillChange, MosaicStyle::pixelate };
     PublishedProperty<std::shared_ptr<const QImage>> pixelatedImage { m_objectWillChange };
-    PublishedProperty<bool> isTransforming { m_objectWillChange, false };
 
     // Annotation defaults, one per tool; sizes are fractions of the content height.
     static constexpr RGBAColor startingAnnotationColor { 1, 0.18, 0.18, 1 };
@@ -378,9 +378,6 @@ public:
 
     // The screenshot.
     PublishedProperty<std::shared_ptr<const QImage>> sourceImage { m_objectWillChange };
-    PublishedProperty<double> transformAngle { m_objectWillChange, 0 };
-    PublishedProperty<double> transformScaleX { m_objectWillChange, 1 };
-    PublishedProperty<double> transformScaleY { m_objectWillChange, 1 };
     PublishedProperty<std::optional<std::string>> imageLoadError { m_objectWillChange };
 
     // Exports.
@@ -445,6 +442,8 @@ public:
     // The editor's components, one per concern.
     ScreenshotTextRecognition& textRecognition() { return *m_textRecognition; }
     const ScreenshotTextRecognition& textRecognition() const { return *m_textRecognition; }
+    ScreenshotImageTransform& imageTransform() { return *m_imageTransform; }
+    const ScreenshotImageTransform& imageTransform() const { return *m_imageTransform; }
     PlaybackDisplayClock& playbackClock() { return *m_playbackClock; }
     const PlaybackDisplayClock& playbackClock() const { return *m_playbackClock; }
     ExportOutputPathSlot& exportOutputPath() { return *m_exportOutputPath; }
@@ -1534,25 +1533,10 @@ private:
     // The background preset's picture, decoded once per preset rather than on every redraw.
     mutable std::optional<std::pair<CanvasBackgroundPreset, std::optional<QImage>>> m_presetBackgroundPicture;
 
-    // Window-corner measurement, and screenshot rotate and flip.
-public:
-    // Each plays the preview animation (transformAngle, transformScaleX and transformScaleY, published
-    // for the view to animate over 0.3 s), then turns or mirrors the screenshot off the main thread and
-    // carries annotations, mosaic regions and the window surface onto the new image as one undo step.
-    // Does nothing while one is under way (isTransforming).
-    void rotateClockwise();
-    void flipHorizontally();
-    void flipVertically();
-
-private:
+    // Window-corner measurement, and the end of a screenshot rotate or flip.
     static void finishWindowCornerAnalysis(const std::weak_ptr<EditorViewModel>&, const EditorTaskStore::Started&,
         const WindowCornerAnalysisRequest&, std::optional<double> radius);
     void applyWindowCornerMeasurement(const WindowCornerAnalysisRequest&, std::optional<double> radius);
-    void startTransform(const ImageOrientationChange&, double angleDelta, double scaleX, double scaleY, std::string_view actionName);
-    // Publishes the animation's end values and runs the completion on the main thread 0.3 s later.
-    void animateTransform(double angleDelta, double scaleX, double scaleY, std::function<void()> completion);
-    // Back to the neutral values at once, and no transform under way.
-    void finishTransformAnimation();
     void commitTransform(const ImageOrientationChange&, const std::string& actionName);
     void applyTransformedImage(QImage, const std::shared_ptr<const QImage>& original, const ImageOrientationChange&,
         const std::string& actionName);
@@ -1575,6 +1559,7 @@ private:
     struct ComponentHosts;
     std::unique_ptr<ComponentHosts> m_componentHosts;
     std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
+    std::unique_ptr<ScreenshotImageTransform> m_imageTransform;
     std::unique_ptr<PlaybackDisplayClock> m_playbackClock;
     std::unique_ptr<ExportOutputPathSlot> m_exportOutputPath;
 
