@@ -11,6 +11,7 @@
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/editor/PreviewPlayer.h"
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
 #include "app/recovery/RecordingRescueOperations.h"
@@ -77,6 +78,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_previewCoordinator(std::make_shared<EditorPreviewCoordinator>())
     , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>(m_services.bootstraps))
     , m_componentHosts(std::make_unique<ComponentHosts>(*this))
+    , m_toolDefaults(std::make_unique<AnnotationToolDefaults>(m_objectWillChange, m_services.userDefaults))
     , m_textRecognition(std::make_unique<ScreenshotTextRecognition>(m_componentHosts->textRecognition, m_objectWillChange,
           ScreenshotTextRecognition::Services { .preferences = m_services.userDefaults,
               .mainExecutor = m_services.mainExecutor,
@@ -96,7 +98,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     takeExportSettings();
     applyVolumeToPlayer();
     if (usesSavedPreferences)
-        restoreStoredAnnotationColors(*m_services.userDefaults);
+        m_toolDefaults->restoreStoredAnnotationColors(*m_services.userDefaults);
     exportFilename.set(project->resolvedName(*m_services.userDefaults));
 }
 

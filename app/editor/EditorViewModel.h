@@ -14,7 +14,7 @@
 #include "app/editor/CaptionSelectionSnapshot.h"
 #include "app/editor/CanvasPasteResult.h"
 #include "app/editor/ClipsSnapshot.h"
-#include "app/editor/DrawTool.h"
+#include "app/editor/tools/DrawTool.h"
 #include "app/editor/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/EditorSnapshotUndoKey.h"
@@ -121,6 +121,7 @@
 
 namespace kestrovane {
 
+class AnnotationToolDefaults;
 class AppState;
 struct CaptionAudioPosition;
 class DefaultsReading;
@@ -303,23 +304,6 @@ public:
     PublishedProperty<MosaicStyle> mosaicStyle { m_objectWillChange, MosaicStyle::pixelate };
     PublishedProperty<std::shared_ptr<const QImage>> pixelatedImage { m_objectWillChange };
 
-    // Annotation defaults, one per tool; sizes are fractions of the content height.
-    static constexpr RGBAColor startingAnnotationColor { 1, 0.18, 0.18, 1 };
-    PublishedProperty<RGBAColor> textColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> numberColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> arrowColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> rectangleColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> ellipseColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> lineColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> freehandColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<double> arrowLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> rectangleLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> ellipseLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> lineLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> freehandLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> annotationFontSize { m_objectWillChange, 0.05 };
-    PublishedProperty<double> annotationNumberSize { m_objectWillChange, 0.034 };
-    PublishedProperty<bool> annotationTextBackground { m_objectWillChange, true };
 
     // Annotation selection and editing.
     PublishedProperty<std::optional<Uuid>> selectedAnnotationId { m_objectWillChange };
@@ -442,6 +426,8 @@ public:
     // The editor's components, one per concern.
     ScreenshotTextRecognition& textRecognition() { return *m_textRecognition; }
     const ScreenshotTextRecognition& textRecognition() const { return *m_textRecognition; }
+    AnnotationToolDefaults& toolDefaults() { return *m_toolDefaults; }
+    const AnnotationToolDefaults& toolDefaults() const { return *m_toolDefaults; }
     ScreenshotImageTransform& imageTransform() { return *m_imageTransform; }
     const ScreenshotImageTransform& imageTransform() const { return *m_imageTransform; }
     PlaybackDisplayClock& playbackClock() { return *m_playbackClock; }
@@ -506,22 +492,11 @@ public:
     void setTrimSnapshot(std::optional<ClipsSnapshot>);
     void setActiveVideoAnnotationTimingEditID(std::optional<Uuid>);
 
-    // Tool defaults. Each drawing tool has a colour and a size default; reading a tool without its own
-    // gives the arrow's, writing it is ignored. Sizes of text and number tools are the font and badge
-    // sizes, so the stroke width of the active tool treats them as tools without a width.
-    RGBAColor defaultAnnotationColor(DrawTool) const;
-    double defaultAnnotationSizeRatio(DrawTool) const;
-    // Sets the tool's colour and saves it, also when it did not change.
-    void setDefaultAnnotationColor(const RGBAColor&, DrawTool);
+    // The tool defaults of the tool in hand (toolDefaults()).
     RGBAColor annotationColor() const;
     void setAnnotationColor(const RGBAColor&);
     double annotationLineWidth() const;
     void setAnnotationLineWidth(double);
-    std::map<AppPreferences::AnnotationColorSlot, RGBAColor> annotationColorsBySlot() const;
-    // Sets each slot's colour from its saved value, or the starting red when none can be read.
-    void restoreStoredAnnotationColors(const DefaultsReading&);
-    // Saves every slot whose colour is missing from the map or differs from it.
-    void persistStoredAnnotationColors(const std::map<AppPreferences::AnnotationColorSlot, RGBAColor>& changedFrom);
 
     // Annotation style: what the style controls show and change, the selected annotation or the
     // defaults of the active tool.
@@ -1457,14 +1432,6 @@ private:
     void selectedZoomSpanIdDidChange();
     void selectedVideoAnnotationChipMemberIDsDidChange();
 
-    PublishedProperty<RGBAColor>& colorProperty(AppPreferences::AnnotationColorSlot);
-    const PublishedProperty<RGBAColor>& colorProperty(AppPreferences::AnnotationColorSlot) const;
-    PublishedProperty<double>* sizeProperty(std::optional<DrawTool>);
-    const PublishedProperty<double>* sizeProperty(std::optional<DrawTool>) const;
-    PublishedProperty<double>* lineWidthProperty();
-    const PublishedProperty<double>* lineWidthProperty() const;
-    void setDefaultAnnotationSizeRatio(double, DrawTool);
-    void storeAnnotationColor(AppPreferences::AnnotationColorSlot);
     std::optional<AnnotationStyleSource> currentAnnotationStyleSource() const;
     std::optional<DrawTool> effectiveAnnotationStyleTool() const;
     // The selected annotation when the style controls act on it.
@@ -1558,6 +1525,7 @@ private:
     // What each component is given of the editor; made before the components and outliving them.
     struct ComponentHosts;
     std::unique_ptr<ComponentHosts> m_componentHosts;
+    std::unique_ptr<AnnotationToolDefaults> m_toolDefaults;
     std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
     std::unique_ptr<ScreenshotImageTransform> m_imageTransform;
     std::unique_ptr<PlaybackDisplayClock> m_playbackClock;

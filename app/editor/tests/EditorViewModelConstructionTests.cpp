@@ -3,6 +3,7 @@
 #include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "platform/log/Log.h"
@@ -56,11 +57,11 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(editor->lastShapeTool, DrawTool::rectangle);
     EXPECT_EQ(*editor->mosaicBlockSize, 12);
     EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::pixelate);
-    EXPECT_EQ(*editor->arrowColor, (RGBAColor { 1, 0.18, 0.18, 1 }));
-    EXPECT_EQ(*editor->freehandLineWidth, 0.007);
-    EXPECT_EQ(*editor->annotationFontSize, 0.05);
-    EXPECT_EQ(*editor->annotationNumberSize, 0.034);
-    EXPECT_TRUE(*editor->annotationTextBackground);
+    EXPECT_EQ(*editor->toolDefaults().arrowColor(), (RGBAColor { 1, 0.18, 0.18, 1 }));
+    EXPECT_EQ(*editor->toolDefaults().freehandLineWidth(), 0.007);
+    EXPECT_EQ(*editor->toolDefaults().annotationFontSize(), 0.05);
+    EXPECT_EQ(*editor->toolDefaults().annotationNumberSize(), 0.034);
+    EXPECT_TRUE(*editor->toolDefaults().annotationTextBackground());
     EXPECT_EQ(*editor->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
     EXPECT_EQ(editor->annotationControlPopoverDismissedAt, -std::numeric_limits<double>::infinity());
     EXPECT_EQ(*editor->exportPreset, ExportPreset::automatic);
@@ -262,12 +263,12 @@ TEST(EditorViewModelConstruction, SavedEntranceAndColoursAreReadOnlyWithSavedPre
 
     const auto saved = surroundings.open(makeProject(defaults), true);
     EXPECT_EQ(*saved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::fade);
-    EXPECT_EQ(*saved->arrowColor, (RGBAColor { 0, 0, 1, 1 }));
-    EXPECT_EQ(*saved->textColor, EditorViewModel::startingAnnotationColor);
+    EXPECT_EQ(*saved->toolDefaults().arrowColor(), (RGBAColor { 0, 0, 1, 1 }));
+    EXPECT_EQ(*saved->toolDefaults().textColor(), AnnotationToolDefaults::startingAnnotationColor);
 
     const auto unsaved = surroundings.open(makeProject(defaults), false);
     EXPECT_EQ(*unsaved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
-    EXPECT_EQ(*unsaved->arrowColor, EditorViewModel::startingAnnotationColor);
+    EXPECT_EQ(*unsaved->toolDefaults().arrowColor(), AnnotationToolDefaults::startingAnnotationColor);
 }
 
 TEST(EditorViewModelConstruction, MediaBootstrapStartsTheScreenshotAtOnceAndTheVideoOnTheNextTurn)
