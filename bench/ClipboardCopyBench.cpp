@@ -6,6 +6,7 @@
 
 #include "app/editor/EditorClipboardPayload.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/TextClipboard.h"
 #include "app/render/export/ImageExporter.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "platform/defaults/UserDefaults.h"

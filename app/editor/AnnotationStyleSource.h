@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/DrawTool.h"
+#include "app/editor/tools/DrawTool.h"
 
 #include <optional>
 #include <variant>

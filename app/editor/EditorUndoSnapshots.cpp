@@ -1,6 +1,7 @@
 #include "app/editor/EditorUndoSnapshots.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 
 namespace kestrovane {
 
@@ -39,21 +40,21 @@ EditorMosaicSettingsUndoSnapshot::EditorMosaicSettingsUndoSnapshot(const EditorV
 }
 
 EditorAnnotationDefaultsUndoSnapshot::EditorAnnotationDefaultsUndoSnapshot(const EditorViewModel& editor)
-    : textColor(*editor.textColor)
-    , numberColor(*editor.numberColor)
-    , arrowColor(*editor.arrowColor)
-    , rectangleColor(*editor.rectangleColor)
-    , ellipseColor(*editor.ellipseColor)
-    , lineColor(*editor.lineColor)
-    , freehandColor(*editor.freehandColor)
-    , arrowLineWidth(*editor.arrowLineWidth)
-    , rectangleLineWidth(*editor.rectangleLineWidth)
-    , ellipseLineWidth(*editor.ellipseLineWidth)
-    , lineLineWidth(*editor.lineLineWidth)
-    , freehandLineWidth(*editor.freehandLineWidth)
-    , annotationFontSize(*editor.annotationFontSize)
-    , annotationNumberSize(*editor.annotationNumberSize)
-    , annotationTextBackground(*editor.annotationTextBackground)
+    : textColor(*editor.toolDefaults().textColor())
+    , numberColor(*editor.toolDefaults().numberColor())
+    , arrowColor(*editor.toolDefaults().arrowColor())
+    , rectangleColor(*editor.toolDefaults().rectangleColor())
+    , ellipseColor(*editor.toolDefaults().ellipseColor())
+    , lineColor(*editor.toolDefaults().lineColor())
+    , freehandColor(*editor.toolDefaults().freehandColor())
+    , arrowLineWidth(*editor.toolDefaults().arrowLineWidth())
+    , rectangleLineWidth(*editor.toolDefaults().rectangleLineWidth())
+    , ellipseLineWidth(*editor.toolDefaults().ellipseLineWidth())
+    , lineLineWidth(*editor.toolDefaults().lineLineWidth())
+    , freehandLineWidth(*editor.toolDefaults().freehandLineWidth())
+    , annotationFontSize(*editor.toolDefaults().annotationFontSize())
+    , annotationNumberSize(*editor.toolDefaults().annotationNumberSize())
+    , annotationTextBackground(*editor.toolDefaults().annotationTextBackground())
 {
 }
 

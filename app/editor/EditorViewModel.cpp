@@ -2,13 +2,17 @@
 
 
 #include "app/editor/ClipTimelineLayout.h"
+#include "app/editor/EditorComponentHosts.h"
 #include "app/editor/EditorLogs.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
+#include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/editor/PreviewPlayer.h"
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "app/recovery/EditDraftAutosaverEnvironment.h"
 #include "app/recovery/RecordingRescueOperations.h"
@@ -73,6 +77,17 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     , m_backgroundTaskStore(std::make_shared<EditorTaskStore>())
     , m_previewCoordinator(std::make_shared<EditorPreviewCoordinator>())
     , m_sessionCoordinator(std::make_shared<EditorSessionCoordinator>(m_services.bootstraps))
+    , m_componentHosts(std::make_unique<ComponentHosts>(*this))
+    , m_toolDefaults(std::make_unique<AnnotationToolDefaults>(m_objectWillChange, m_services.userDefaults))
+    , m_textRecognition(std::make_unique<ScreenshotTextRecognition>(m_componentHosts->textRecognition, m_objectWillChange,
+          ScreenshotTextRecognition::Services { .preferences = m_services.userDefaults,
+              .mainExecutor = m_services.mainExecutor,
+              .recognizer = m_services.textRecognizer,
+              .clipboard = m_services.textClipboard }))
+    , m_imageTransform(
+          std::make_unique<ScreenshotImageTransform>(m_componentHosts->imageTransform, m_objectWillChange, m_services.mainExecutor))
+    , m_playbackClock(std::make_unique<PlaybackDisplayClock>())
+    , m_exportOutputPath(std::make_unique<ExportOutputPathSlot>())
 {
     if (usesSavedPreferences)
         defaultVideoAnnotationEntrance.set(AppPreferences::videoAnnotationEntrance(*m_services.userDefaults));
@@ -83,7 +98,7 @@ EditorViewModel::EditorViewModel(Passkey, Project initialProject, Uuid saveQueue
     takeExportSettings();
     applyVolumeToPlayer();
     if (usesSavedPreferences)
-        restoreStoredAnnotationColors(*m_services.userDefaults);
+        m_toolDefaults->restoreStoredAnnotationColors(*m_services.userDefaults);
     exportFilename.set(project->resolvedName(*m_services.userDefaults));
 }
 
@@ -99,8 +114,6 @@ void EditorViewModel::applyVolumeToPlayer()
 // keeps the caption session, the coordinator, the player and the task store alive until it has run.
 EditorViewModel::~EditorViewModel()
 {
-    if (textRecognitionTask)
-        textRecognitionTask->request_stop();
     if (editCommitWorkItem)
         editCommitWorkItem->cancel();
     if (!m_services.mainExecutor)

@@ -14,7 +14,7 @@
 #include "app/editor/CaptionSelectionSnapshot.h"
 #include "app/editor/CanvasPasteResult.h"
 #include "app/editor/ClipsSnapshot.h"
-#include "app/editor/DrawTool.h"
+#include "app/editor/tools/DrawTool.h"
 #include "app/editor/EditorPendingEditRegistry.h"
 #include "app/editor/EditorSessionCoordinator.h"
 #include "app/editor/EditorSnapshotUndoKey.h"
@@ -26,7 +26,7 @@
 #include "app/editor/HistoryResult.h"
 #include "app/editor/HeadlessCropRatio.h"
 #include "app/editor/ImageCropSnapshot.h"
-#include "app/editor/ImageOrientationChange.h"
+#include "app/editor/screenshot/ImageOrientationChange.h"
 #include "app/editor/ImageExportOwnershipState.h"
 #include "app/editor/ImageExportRunSnapshot.h"
 #include "app/editor/PendingPlayerSeek.h"
@@ -39,11 +39,6 @@
 #include "app/editor/ProjectSavePanel.h"
 #include "app/editor/SubtitleSavePanel.h"
 #include "app/editor/ProjectSaveTask.h"
-#include "app/editor/RecognizedTextLine.h"
-#include "app/editor/RecognizedTextSelectionRange.h"
-#include "app/editor/ScreenshotTextRecognizing.h"
-#include "app/editor/TextClipboard.h"
-#include "app/editor/TextRecognitionToolbarState.h"
 #include "app/editor/TranscriptGenerationLifecycle.h"
 #include "app/editor/TranscriptGenerationTicket.h"
 #include "app/editor/TranscriptionAudioTrackLoader.h"
@@ -126,6 +121,7 @@
 
 namespace kestrovane {
 
+class AnnotationToolDefaults;
 class AppState;
 struct CaptionAudioPosition;
 class DefaultsReading;
@@ -133,10 +129,16 @@ class EditDraftAutosaver;
 class EditorPendingInputCommit;
 class EditorPreviewCoordinator;
 class EditorWindowStore;
+class ExportOutputPathSlot;
+class PlaybackDisplayClock;
 class RecordingRescueOperations;
+class ScreenshotImageTransform;
+class ScreenshotTextRecognition;
+class ScreenshotTextRecognizing;
 class SharedRecoveryProcessLease;
 class EditorTaskStore;
 class PreviewPlayer;
+class TextClipboard;
 class TranscriptEditorSession;
 class UserDefaults;
 struct ProjectSaveRun;
@@ -301,25 +303,7 @@ public:
     PublishedProperty<double> mosaicBlockSize { m_objectWillChange, 12 };
     PublishedProperty<MosaicStyle> mosaicStyle { m_objectWillChange, MosaicStyle::pixelate };
     PublishedProperty<std::shared_ptr<const QImage>> pixelatedImage { m_objectWillChange };
-    PublishedProperty<bool> isTransforming { m_objectWillChange, false };
 
-    // Annotation defaults, one per tool; sizes are fractions of the content height.
-    static constexpr RGBAColor startingAnnotationColor { 1, 0.18, 0.18, 1 };
-    PublishedProperty<RGBAColor> textColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> numberColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> arrowColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> rectangleColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> ellipseColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> lineColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<RGBAColor> freehandColor { m_objectWillChange, startingAnnotationColor };
-    PublishedProperty<double> arrowLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> rectangleLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> ellipseLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> lineLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> freehandLineWidth { m_objectWillChange, 0.007 };
-    PublishedProperty<double> annotationFontSize { m_objectWillChange, 0.05 };
-    PublishedProperty<double> annotationNumberSize { m_objectWillChange, 0.034 };
-    PublishedProperty<bool> annotationTextBackground { m_objectWillChange, true };
 
     // Annotation selection and editing.
     PublishedProperty<std::optional<Uuid>> selectedAnnotationId { m_objectWillChange };
@@ -376,32 +360,13 @@ public:
     bool suppressDirtyTracking = true;
     bool screenshotImageModified = false;
 
-    // The screenshot and its recognised text.
+    // The screenshot.
     PublishedProperty<std::shared_ptr<const QImage>> sourceImage { m_objectWillChange };
-    PublishedProperty<double> transformAngle { m_objectWillChange, 0 };
-    PublishedProperty<double> transformScaleX { m_objectWillChange, 1 };
-    PublishedProperty<double> transformScaleY { m_objectWillChange, 1 };
     PublishedProperty<std::optional<std::string>> imageLoadError { m_objectWillChange };
-    PublishedProperty<std::vector<RecognizedTextLine>> recognizedTextLines { m_objectWillChange };
-    PublishedProperty<bool> recognizedTextIsLoading { m_objectWillChange, false };
-    PublishedProperty<bool> recognizedTextScanCompleted { m_objectWillChange, false };
-    PublishedProperty<std::optional<RecognizedTextSelectionRange>> recognizedTextSelectionRange { m_objectWillChange };
-    PublishedProperty<std::unordered_set<Uuid>> recognizedTextSelectedFragmentIDs { m_objectWillChange };
 
     // Exports.
     ImageExportOwnershipState imageExportOwnership;
     VideoExportOwnershipState videoExportOwnership;
-    // The output path of the export this editor runs; its holders release it before they let the
-    // editor go.
-    std::optional<ExportOutputPathRegistry::Lease> exportOutputPathLease;
-    // Takes the output path for the editor's export; nothing while the slot holds a lease or when the
-    // path is in use.
-    std::optional<ExportOutputPathRegistry::Lease> beginExportOutputPath(const Url& outputURL);
-    // Ends the slot's lease when it is this one; a refusal leaves the slot as it is.
-    bool releaseExportOutputPath(const ExportOutputPathRegistry::Lease&);
-    bool ownsExportOutputPath(const ExportOutputPathRegistry::Lease&) const;
-    // The running text recognition, cancelled through its stop source.
-    std::optional<std::stop_source> textRecognitionTask;
 
     // Preview player and playback clock.
     PublishedProperty<bool> isPlayerReady { m_objectWillChange, false };
@@ -416,10 +381,6 @@ public:
     // The structure of the preview item in the player; none before the first.
     std::optional<PreviewStructureSignature> previewStructureSignature;
     PublishedProperty<bool> isPreviewScrubbing { m_objectWillChange, false };
-    double playbackDisplayClockAnchorCompositionTime = 0;
-    double playbackDisplayClockAnchorHostTime = 0;
-    double playbackDisplayClockRate = 1;
-    bool isPlaybackDisplayClockRunning = false;
     bool isScrubSeekInFlight = false;
     std::optional<PendingPlayerSeek> queuedScrubSeek;
     std::uint64_t scrubSeekSequence = 0;
@@ -461,6 +422,18 @@ public:
     EditorUndoManager& undoManager() { return m_undoManager; }
     const EditorUndoManager& undoManager() const { return m_undoManager; }
     const Services& services() const { return m_services; }
+
+    // The editor's components, one per concern.
+    ScreenshotTextRecognition& textRecognition() { return *m_textRecognition; }
+    const ScreenshotTextRecognition& textRecognition() const { return *m_textRecognition; }
+    AnnotationToolDefaults& toolDefaults() { return *m_toolDefaults; }
+    const AnnotationToolDefaults& toolDefaults() const { return *m_toolDefaults; }
+    ScreenshotImageTransform& imageTransform() { return *m_imageTransform; }
+    const ScreenshotImageTransform& imageTransform() const { return *m_imageTransform; }
+    PlaybackDisplayClock& playbackClock() { return *m_playbackClock; }
+    const PlaybackDisplayClock& playbackClock() const { return *m_playbackClock; }
+    ExportOutputPathSlot& exportOutputPath() { return *m_exportOutputPath; }
+    const ExportOutputPathSlot& exportOutputPath() const { return *m_exportOutputPath; }
 
     // Undo availability, for the menus, the header controls and automation. Both are false during a
     // live trim or timing drag; edits not yet filed make Undo available and Redo not.
@@ -519,22 +492,11 @@ public:
     void setTrimSnapshot(std::optional<ClipsSnapshot>);
     void setActiveVideoAnnotationTimingEditID(std::optional<Uuid>);
 
-    // Tool defaults. Each drawing tool has a colour and a size default; reading a tool without its own
-    // gives the arrow's, writing it is ignored. Sizes of text and number tools are the font and badge
-    // sizes, so the stroke width of the active tool treats them as tools without a width.
-    RGBAColor defaultAnnotationColor(DrawTool) const;
-    double defaultAnnotationSizeRatio(DrawTool) const;
-    // Sets the tool's colour and saves it, also when it did not change.
-    void setDefaultAnnotationColor(const RGBAColor&, DrawTool);
+    // The tool defaults of the tool in hand (toolDefaults()).
     RGBAColor annotationColor() const;
     void setAnnotationColor(const RGBAColor&);
     double annotationLineWidth() const;
     void setAnnotationLineWidth(double);
-    std::map<AppPreferences::AnnotationColorSlot, RGBAColor> annotationColorsBySlot() const;
-    // Sets each slot's colour from its saved value, or the starting red when none can be read.
-    void restoreStoredAnnotationColors(const DefaultsReading&);
-    // Saves every slot whose colour is missing from the map or differs from it.
-    void persistStoredAnnotationColors(const std::map<AppPreferences::AnnotationColorSlot, RGBAColor>& changedFrom);
 
     // Annotation style: what the style controls show and change, the selected annotation or the
     // defaults of the active tool.
@@ -1216,45 +1178,6 @@ public:
     // Starts loading the media: the screenshot at once, a video's first preview on a later turn.
     void startMediaBootstrap();
 
-    // Screenshot text recognition. Boxes of the recognised text are fractions of the image, origin
-    // top-left. Lines are numbered for carets in display line order; fragments follow reading order.
-    // Starts a run over the current image, cancelling the one in flight; when recognition is not usable,
-    // records that instead.
-    void refreshRecognizedText();
-    // Readies the text tool: lets a run the user asked for lift a suspension, and starts a run when the
-    // image has no lines yet.
-    void prepareTextRecognitionMode();
-    // Before a run the user (or an agent acting for them) asked for: lets the front end lift a suspension
-    // or a pause, and answers whether a run can start; false with the preference off or no front end.
-    bool prepareForUserInitiatedRecognition();
-    // Forgets the recognised text of an image that changed, and leaves the text tool.
-    void handleSourceImageChangeForTextRecognition();
-    // Stores the hint in the project; never makes the project dirty by itself.
-    void setTextRecognitionAvailabilityHint(TextRecognitionAvailabilityHint);
-    // Whether the drawing tool bar offers the text tool: a screenshot with its image, and the preference on.
-    bool shouldShowTextRecognitionTool() const;
-    TextRecognitionToolbarState textRecognitionToolbarState() const;
-    // The whole-fragment selection, else the fragments of the caret selection; in reading order.
-    std::vector<RecognizedTextFragment> selectedRecognizedTextFragments() const;
-    // Replaces the whole-fragment selection; the caret selection stays.
-    void selectRecognizedTextFragments(const std::vector<RecognizedTextFragment>&);
-    // Copies the fragments as text: one line of text per run of fragments of one recognised line, their
-    // texts joined with nothing between them. The copied fragments become the selection. False when the
-    // lease is given and not ready, or nothing with text is left to copy.
-    bool copyRecognizedTextFragments(const std::vector<RecognizedTextFragment>&,
-        SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr);
-    bool copyRecognizedText(const std::string&, SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr);
-    // The fragments between the two carets; a line between the carets' lines counts only when it lies
-    // in their column.
-    std::vector<RecognizedTextFragment> recognizedTextFragments(const RecognizedTextSelectionRange& in) const;
-    // The line of a recognition result at the position, with fresh identifiers and boxes turned to origin
-    // top-left and kept within the image.
-    static RecognizedTextLine displayTextLine(const RecognizedScreenshotLine&, std::int64_t offset);
-    // Rows first, top to bottom, with centres closer than the row tolerance counting as one row; then
-    // left to right, or within one recognised line by the fragments' own order.
-    static bool displayLineOrder(const RecognizedTextLine&, const RecognizedTextLine&);
-    static bool displayReadingOrder(const RecognizedTextFragment&, const RecognizedTextFragment&);
-
     // Exports.
     bool isVideoExportBusy() const;
     // Whether the export of this project's kind runs: a video export's lease for a video, an image
@@ -1490,10 +1413,6 @@ private:
     // Changes the clip in one project assignment; nothing, not even an assignment, when no clip has the id.
     void writeClip(Uuid clipID, const std::function<void(Clip&)>& change);
 
-    bool isTextRecognitionUsable() const;
-    void clearRecognizedTextSelection();
-    void applyTextRecognitionResult(ScreenshotTextRecognizing::Result);
-
     // The recovery lease saves need ready: the save environment's, else the process's.
     SharedRecoveryProcessLease& saveRecoveryLease() const;
     void startSaveRun(const std::shared_ptr<ProjectSaveRun>&);
@@ -1513,14 +1432,6 @@ private:
     void selectedZoomSpanIdDidChange();
     void selectedVideoAnnotationChipMemberIDsDidChange();
 
-    PublishedProperty<RGBAColor>& colorProperty(AppPreferences::AnnotationColorSlot);
-    const PublishedProperty<RGBAColor>& colorProperty(AppPreferences::AnnotationColorSlot) const;
-    PublishedProperty<double>* sizeProperty(std::optional<DrawTool>);
-    const PublishedProperty<double>* sizeProperty(std::optional<DrawTool>) const;
-    PublishedProperty<double>* lineWidthProperty();
-    const PublishedProperty<double>* lineWidthProperty() const;
-    void setDefaultAnnotationSizeRatio(double, DrawTool);
-    void storeAnnotationColor(AppPreferences::AnnotationColorSlot);
     std::optional<AnnotationStyleSource> currentAnnotationStyleSource() const;
     std::optional<DrawTool> effectiveAnnotationStyleTool() const;
     // The selected annotation when the style controls act on it.
@@ -1589,25 +1500,10 @@ private:
     // The background preset's picture, decoded once per preset rather than on every redraw.
     mutable std::optional<std::pair<CanvasBackgroundPreset, std::optional<QImage>>> m_presetBackgroundPicture;
 
-    // Window-corner measurement, and screenshot rotate and flip.
-public:
-    // Each plays the preview animation (transformAngle, transformScaleX and transformScaleY, published
-    // for the view to animate over 0.3 s), then turns or mirrors the screenshot off the main thread and
-    // carries annotations, mosaic regions and the window surface onto the new image as one undo step.
-    // Does nothing while one is under way (isTransforming).
-    void rotateClockwise();
-    void flipHorizontally();
-    void flipVertically();
-
-private:
+    // Window-corner measurement, and the end of a screenshot rotate or flip.
     static void finishWindowCornerAnalysis(const std::weak_ptr<EditorViewModel>&, const EditorTaskStore::Started&,
         const WindowCornerAnalysisRequest&, std::optional<double> radius);
     void applyWindowCornerMeasurement(const WindowCornerAnalysisRequest&, std::optional<double> radius);
-    void startTransform(const ImageOrientationChange&, double angleDelta, double scaleX, double scaleY, std::string_view actionName);
-    // Publishes the animation's end values and runs the completion on the main thread 0.3 s later.
-    void animateTransform(double angleDelta, double scaleX, double scaleY, std::function<void()> completion);
-    // Back to the neutral values at once, and no transform under way.
-    void finishTransformAnimation();
     void commitTransform(const ImageOrientationChange&, const std::string& actionName);
     void applyTransformedImage(QImage, const std::shared_ptr<const QImage>& original, const ImageOrientationChange&,
         const std::string& actionName);
@@ -1626,6 +1522,14 @@ private:
     std::shared_ptr<EditorPreviewCoordinator> m_previewCoordinator;
     std::shared_ptr<EditorSessionCoordinator> m_sessionCoordinator;
     EditorUndoManager m_undoManager;
+    // What each component is given of the editor; made before the components and outliving them.
+    struct ComponentHosts;
+    std::unique_ptr<ComponentHosts> m_componentHosts;
+    std::unique_ptr<AnnotationToolDefaults> m_toolDefaults;
+    std::unique_ptr<ScreenshotTextRecognition> m_textRecognition;
+    std::unique_ptr<ScreenshotImageTransform> m_imageTransform;
+    std::unique_ptr<PlaybackDisplayClock> m_playbackClock;
+    std::unique_ptr<ExportOutputPathSlot> m_exportOutputPath;
 
     // The export sheet's settings and what it reads from them: the format that fits the media kind,
     // the output file name, the pixel size of an exported image and the export profiles; the render plan

@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/EditorLogs.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -171,8 +172,8 @@ void EditorViewModel::addNumberAnnotation(const Point& position)
 {
     addDrawnAnnotation({
         .id = Uuid::random(),
-        .kind = Annotation::Number { .value = nextAnnotationNumber(), .position = position, .size = *annotationNumberSize },
-        .color = *numberColor,
+        .kind = Annotation::Number { .value = nextAnnotationNumber(), .position = position, .size = *m_toolDefaults->annotationNumberSize() },
+        .color = *m_toolDefaults->numberColor(),
         .lineWidth = annotationLineWidth(),
         .textBackground = true,
     });
@@ -210,11 +211,11 @@ void EditorViewModel::commitAnnotationResize(const Uuid& id, const Annotation& o
     const auto* numberBefore = std::get_if<Annotation::Number>(&original.kind);
     const auto* numberAfter = std::get_if<Annotation::Number>(&current->kind);
     if (numberBefore && numberAfter && numberBefore->size != numberAfter->size)
-        annotationNumberSize.set(numberAfter->size);
+        m_toolDefaults->annotationNumberSize().set(numberAfter->size);
     const auto* textBefore = std::get_if<Annotation::Text>(&original.kind);
     const auto* textAfter = std::get_if<Annotation::Text>(&current->kind);
     if (textBefore && textAfter && textBefore->fontSize != textAfter->fontSize)
-        annotationFontSize.set(textAfter->fontSize);
+        m_toolDefaults->annotationFontSize().set(textAfter->fontSize);
 }
 
 EditorViewModel::AnnotationListState EditorViewModel::annotationListState() const

@@ -2,6 +2,7 @@
 
 #include "app/editor/AutomationExportError.h"
 #include "app/editor/VideoExportRunSnapshot.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/error/ErrorDescription.h"
@@ -73,7 +74,7 @@ std::uint64_t EditorViewModel::startAutomationVideoExport(const Url& outputURL, 
     requireReady(sharedRecoveryProcessLease);
     requireMediaKind(*project, MediaKind::video);
     if (!isAutomationRun(reservation.lease.owner, reservation.runID) || !videoExportOwnership.owns(reservation.lease)
-        || !ownsExportOutputPath(outputPathLease))
+        || !m_exportOutputPath->ownsExportOutputPath(outputPathLease))
         throw AutomationExportError::alreadyExporting();
     if (auto limit = exportLimitWarningMessage())
         throw AutomationExportError::exportLimitExceeded(*limit);
@@ -115,7 +116,7 @@ void EditorViewModel::finishAutomationVideoExport(std::uint64_t runID, const Exp
         videoExportOwnership.release(*automationVideoExportLease);
         automationVideoExportLease.reset();
     }
-    releaseExportOutputPath(outputPathLease);
+    m_exportOutputPath->releaseExportOutputPath(outputPathLease);
     automationVideoExporter.reset();
 }
 
@@ -125,7 +126,7 @@ std::uint64_t EditorViewModel::startAutomationImageExport(const Url& outputURL, 
     requireReady(sharedRecoveryProcessLease);
     requireMediaKind(*project, MediaKind::screenshot);
     if (!isAutomationRun(reservation.lease.owner, reservation.runID) || !imageExportOwnership.owns(reservation.lease)
-        || !ownsExportOutputPath(outputPathLease))
+        || !m_exportOutputPath->ownsExportOutputPath(outputPathLease))
         throw AutomationExportError::alreadyExporting();
     if (!*sourceImage)
         throw AutomationExportError::imageNotLoaded();
@@ -156,7 +157,7 @@ ImageExporting::Completion EditorViewModel::automationImageExportCompletion(std:
             return;
         if (file && !error)
             editor->recordSuccessfulImageExport(*frozen);
-        editor->releaseExportOutputPath(outputPathLease);
+        editor->exportOutputPath().releaseExportOutputPath(outputPathLease);
     };
 }
 
@@ -226,8 +227,8 @@ bool EditorViewModel::cancelAutomationExport()
             automationVideoExportLease.reset();
         }
     }
-    if (exportOutputPathLease)
-        releaseExportOutputPath(ExportOutputPathRegistry::Lease(*exportOutputPathLease));
+    if (const auto lease = m_exportOutputPath->exportOutputPathLease())
+        m_exportOutputPath->releaseExportOutputPath(*lease);
     automationExportPhase = { AutomationExportPhase::Cancelled {} };
     return true;
 }

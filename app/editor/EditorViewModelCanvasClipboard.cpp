@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/EditorLogs.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
@@ -187,7 +188,7 @@ std::optional<CanvasPasteResult> EditorViewModel::pasteCopiedCanvasItem(const Po
         const Annotation mosaic {
             .id = Uuid::random(),
             .kind = Annotation::Mosaic { { region.x, region.y }, { region.maxX(), region.maxY() } },
-            .color = *arrowColor,
+            .color = *m_toolDefaults->arrowColor(),
             .lineWidth = annotationLineWidth(),
             .textBackground = true,
         };

@@ -4,6 +4,7 @@
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/PreviewPlayer.h"
+#include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "platform/exec/Clock.h"
 #include "app/editor/EditorLogs.h"
@@ -179,10 +180,7 @@ void EditorViewModel::reanchorPlaybackDisplayClock(double hostTime)
         anchor = std::clamp(playhead, 0.0, std::max(total, 0.0));
     }
     const double rate = playbackRate(playhead);
-    playbackDisplayClockAnchorCompositionTime = anchor;
-    playbackDisplayClockAnchorHostTime = hostTime;
-    playbackDisplayClockRate = rate > 0 ? rate : 0;
-    isPlaybackDisplayClockRunning = running;
+    m_playbackClock->anchor(anchor, hostTime, rate, running);
 }
 
 void EditorViewModel::selectClip(Uuid clipID)

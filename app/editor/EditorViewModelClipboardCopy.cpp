@@ -2,6 +2,8 @@
 
 #include "app/editor/EditorClipboardPayload.h"
 #include "app/editor/EditorLogs.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/TextClipboard.h"
 #include "app/model/project/ScreenshotFilenameFactory.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/error/ErrorDescription.h"
@@ -110,7 +112,7 @@ bool EditorViewModel::copyToClipboard(SharedRecoveryProcessLease* sharedRecovery
     }
     if (project->mediaKind != MediaKind::screenshot || *isCopyingToClipboard)
         return false;
-    if (copyRecognizedTextFragments(selectedRecognizedTextFragments(), sharedRecoveryProcessLease)) {
+    if (m_textRecognition->copyRecognizedTextFragments(m_textRecognition->selectedRecognizedTextFragments(), sharedRecoveryProcessLease)) {
         showCopyFeedback(copiedFeedback);
         return true;
     }
@@ -138,10 +140,10 @@ bool EditorViewModel::copySelectedRecognizedText(SharedRecoveryProcessLease* sha
         showCopyFeedback(*refusal);
         return true;
     }
-    const auto fragments = selectedRecognizedTextFragments();
+    const auto fragments = m_textRecognition->selectedRecognizedTextFragments();
     if (project->mediaKind != MediaKind::screenshot || fragments.empty())
         return false;
-    if (!copyRecognizedTextFragments(fragments, sharedRecoveryProcessLease))
+    if (!m_textRecognition->copyRecognizedTextFragments(fragments, sharedRecoveryProcessLease))
         return false;
     showCopyFeedback(copiedFeedback);
     return true;

@@ -2,6 +2,7 @@
 
 #include "app/editor/ScopedFlag.h"
 
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
 
@@ -229,28 +230,28 @@ void EditorViewModel::applyMosaicSettingsUndoSnapshot(const EditorMosaicSettings
 
 void EditorViewModel::applyAnnotationDefaultsUndoSnapshot(const EditorAnnotationDefaultsUndoSnapshot& snapshot)
 {
-    const auto colorsBefore = annotationColorsBySlot();
+    const auto colorsBefore = m_toolDefaults->annotationColorsBySlot();
     {
         ScopedFlag suppression(suppressPropertyUndo);
-        textColor.set(snapshot.textColor);
-        numberColor.set(snapshot.numberColor);
-        arrowColor.set(snapshot.arrowColor);
-        rectangleColor.set(snapshot.rectangleColor);
-        ellipseColor.set(snapshot.ellipseColor);
-        lineColor.set(snapshot.lineColor);
-        freehandColor.set(snapshot.freehandColor);
-        arrowLineWidth.set(snapshot.arrowLineWidth);
-        rectangleLineWidth.set(snapshot.rectangleLineWidth);
-        ellipseLineWidth.set(snapshot.ellipseLineWidth);
-        lineLineWidth.set(snapshot.lineLineWidth);
-        freehandLineWidth.set(snapshot.freehandLineWidth);
-        annotationFontSize.set(snapshot.annotationFontSize);
-        annotationNumberSize.set(snapshot.annotationNumberSize);
-        annotationTextBackground.set(snapshot.annotationTextBackground);
+        m_toolDefaults->textColor().set(snapshot.textColor);
+        m_toolDefaults->numberColor().set(snapshot.numberColor);
+        m_toolDefaults->arrowColor().set(snapshot.arrowColor);
+        m_toolDefaults->rectangleColor().set(snapshot.rectangleColor);
+        m_toolDefaults->ellipseColor().set(snapshot.ellipseColor);
+        m_toolDefaults->lineColor().set(snapshot.lineColor);
+        m_toolDefaults->freehandColor().set(snapshot.freehandColor);
+        m_toolDefaults->arrowLineWidth().set(snapshot.arrowLineWidth);
+        m_toolDefaults->rectangleLineWidth().set(snapshot.rectangleLineWidth);
+        m_toolDefaults->ellipseLineWidth().set(snapshot.ellipseLineWidth);
+        m_toolDefaults->lineLineWidth().set(snapshot.lineLineWidth);
+        m_toolDefaults->freehandLineWidth().set(snapshot.freehandLineWidth);
+        m_toolDefaults->annotationFontSize().set(snapshot.annotationFontSize);
+        m_toolDefaults->annotationNumberSize().set(snapshot.annotationNumberSize);
+        m_toolDefaults->annotationTextBackground().set(snapshot.annotationTextBackground);
         m_objectWillChange.emit();
     }
     // The saved colours follow the restored ones, as they follow a colour picked by hand.
-    persistStoredAnnotationColors(colorsBefore);
+    m_toolDefaults->persistStoredAnnotationColors(colorsBefore);
 }
 
 void EditorViewModel::applyUndoSnapshot(const EditorUndoSnapshot& snapshot)

@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
 
@@ -36,21 +37,21 @@ void EditorViewModel::trackChanges()
     track(mosaicRegions);
     track(mosaicBlockSize);
     track(mosaicStyle);
-    track(textColor);
-    track(numberColor);
-    track(arrowColor);
-    track(rectangleColor);
-    track(ellipseColor);
-    track(lineColor);
-    track(freehandColor);
-    track(arrowLineWidth);
-    track(rectangleLineWidth);
-    track(ellipseLineWidth);
-    track(lineLineWidth);
-    track(freehandLineWidth);
-    track(annotationFontSize);
-    track(annotationNumberSize);
-    track(annotationTextBackground);
+    track(m_toolDefaults->textColor());
+    track(m_toolDefaults->numberColor());
+    track(m_toolDefaults->arrowColor());
+    track(m_toolDefaults->rectangleColor());
+    track(m_toolDefaults->ellipseColor());
+    track(m_toolDefaults->lineColor());
+    track(m_toolDefaults->freehandColor());
+    track(m_toolDefaults->arrowLineWidth());
+    track(m_toolDefaults->rectangleLineWidth());
+    track(m_toolDefaults->ellipseLineWidth());
+    track(m_toolDefaults->lineLineWidth());
+    track(m_toolDefaults->freehandLineWidth());
+    track(m_toolDefaults->annotationFontSize());
+    track(m_toolDefaults->annotationNumberSize());
+    track(m_toolDefaults->annotationTextBackground());
     track(exportFilename);
 }
 
@@ -72,22 +73,22 @@ ProjectDocument EditorViewModel::captureDocumentSnapshot() const
         [](const Rect& region) { return CodableRect { region.x, region.y, region.width, region.height }; });
     state.mosaicBlockSize = *mosaicBlockSize;
     state.mosaicStyle = *mosaicStyle;
-    state.textColor = *textColor;
+    state.textColor = *m_toolDefaults->textColor();
     // Always written, so that a document read back never leaves the number colour to the reader.
-    state.numberColor = *numberColor;
-    state.arrowColor = *arrowColor;
-    state.rectangleColor = *rectangleColor;
-    state.ellipseColor = *ellipseColor;
-    state.lineColor = *lineColor;
-    state.freehandColor = *freehandColor;
-    state.arrowLineWidth = *arrowLineWidth;
-    state.rectangleLineWidth = *rectangleLineWidth;
-    state.ellipseLineWidth = *ellipseLineWidth;
-    state.lineLineWidth = *lineLineWidth;
-    state.freehandLineWidth = *freehandLineWidth;
-    state.annotationFontSize = *annotationFontSize;
-    state.annotationNumberSize = *annotationNumberSize;
-    state.annotationTextBackground = *annotationTextBackground;
+    state.numberColor = *m_toolDefaults->numberColor();
+    state.arrowColor = *m_toolDefaults->arrowColor();
+    state.rectangleColor = *m_toolDefaults->rectangleColor();
+    state.ellipseColor = *m_toolDefaults->ellipseColor();
+    state.lineColor = *m_toolDefaults->lineColor();
+    state.freehandColor = *m_toolDefaults->freehandColor();
+    state.arrowLineWidth = *m_toolDefaults->arrowLineWidth();
+    state.rectangleLineWidth = *m_toolDefaults->rectangleLineWidth();
+    state.ellipseLineWidth = *m_toolDefaults->ellipseLineWidth();
+    state.lineLineWidth = *m_toolDefaults->lineLineWidth();
+    state.freehandLineWidth = *m_toolDefaults->freehandLineWidth();
+    state.annotationFontSize = *m_toolDefaults->annotationFontSize();
+    state.annotationNumberSize = *m_toolDefaults->annotationNumberSize();
+    state.annotationTextBackground = *m_toolDefaults->annotationTextBackground();
     state.exportFilename = *exportFilename;
     state.screenshotImageModified = screenshotImageModified;
     // Carries the editor-state raw values the reader did not recognise, so they are written back as read.
@@ -131,22 +132,22 @@ void EditorViewModel::applyEditorState(const EditorStateSnapshot& state)
     mosaicRegions.set(std::move(regions));
     mosaicBlockSize.set(state.mosaicBlockSize);
     mosaicStyle.set(state.mosaicStyle);
-    textColor.set(state.textColor);
+    m_toolDefaults->textColor().set(state.textColor);
     if (state.numberColor)
-        numberColor.set(*state.numberColor);
-    arrowColor.set(state.arrowColor);
-    rectangleColor.set(state.rectangleColor);
-    ellipseColor.set(state.ellipseColor);
-    lineColor.set(state.lineColor);
-    freehandColor.set(state.freehandColor);
-    arrowLineWidth.set(state.arrowLineWidth);
-    rectangleLineWidth.set(state.rectangleLineWidth);
-    ellipseLineWidth.set(state.ellipseLineWidth);
-    lineLineWidth.set(state.lineLineWidth);
-    freehandLineWidth.set(state.freehandLineWidth);
-    annotationFontSize.set(state.annotationFontSize);
-    annotationNumberSize.set(state.annotationNumberSize);
-    annotationTextBackground.set(state.annotationTextBackground);
+        m_toolDefaults->numberColor().set(*state.numberColor);
+    m_toolDefaults->arrowColor().set(state.arrowColor);
+    m_toolDefaults->rectangleColor().set(state.rectangleColor);
+    m_toolDefaults->ellipseColor().set(state.ellipseColor);
+    m_toolDefaults->lineColor().set(state.lineColor);
+    m_toolDefaults->freehandColor().set(state.freehandColor);
+    m_toolDefaults->arrowLineWidth().set(state.arrowLineWidth);
+    m_toolDefaults->rectangleLineWidth().set(state.rectangleLineWidth);
+    m_toolDefaults->ellipseLineWidth().set(state.ellipseLineWidth);
+    m_toolDefaults->lineLineWidth().set(state.lineLineWidth);
+    m_toolDefaults->freehandLineWidth().set(state.freehandLineWidth);
+    m_toolDefaults->annotationFontSize().set(state.annotationFontSize);
+    m_toolDefaults->annotationNumberSize().set(state.annotationNumberSize);
+    m_toolDefaults->annotationTextBackground().set(state.annotationTextBackground);
     exportFilename.set(state.exportFilename);
     screenshotImageModified = state.screenshotImageModified;
 }

@@ -1,15 +1,14 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotImageTransform.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
 #include "app/editor/AnnotationImageMapping.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/image/ImageOrientation.h"
-#include "platform/text/Localizer.h"
 
 namespace kestrovane {
 
 namespace {
-
-constexpr double transformAnimationSeconds = 0.3;
 
 // A surface rect that, carried over, covers the whole new image or has become too thin is dropped; the
 // surface stays resolved with its corner ratio.
@@ -30,57 +29,6 @@ WindowCaptureSurface orientedSurface(const WindowCaptureSurface& surface, const 
 
 }
 
-// Clockwise on screen: the view's y axis points down, so a positive angle turns clockwise.
-void EditorViewModel::rotateClockwise()
-{
-    startTransform({ .degrees = 90 }, 90, 1, 1, "Rotate Right");
-}
-
-void EditorViewModel::flipHorizontally()
-{
-    startTransform({ .flipHorizontally = true }, 0, -1, 1, "Flip Horizontal");
-}
-
-void EditorViewModel::flipVertically()
-{
-    startTransform({ .flipVertically = true }, 0, 1, -1, "Flip Vertical");
-}
-
-void EditorViewModel::startTransform(const ImageOrientationChange& change, double angleDelta, double scaleX, double scaleY,
-    std::string_view actionName)
-{
-    if (*isTransforming)
-        return;
-    isTransforming.set(true);
-    animateTransform(angleDelta, scaleX, scaleY, [weakEditor = weak_from_this(), change, key = std::string(actionName)] {
-        auto editor = weakEditor.lock();
-        if (!editor)
-            return;
-        const std::string name = Localizer::shared().localizedString(key);
-        if (!*editor->sourceImage) {
-            editor->finishTransformAnimation();
-            return;
-        }
-        editor->commitTransform(change, name);
-    });
-}
-
-void EditorViewModel::animateTransform(double angleDelta, double scaleX, double scaleY, std::function<void()> completion)
-{
-    transformAngle.set(*transformAngle + angleDelta);
-    transformScaleX.set(*transformScaleX * scaleX);
-    transformScaleY.set(*transformScaleY * scaleY);
-    m_services.mainExecutor->postAfter(transformAnimationSeconds, std::move(completion));
-}
-
-void EditorViewModel::finishTransformAnimation()
-{
-    transformAngle.set(0);
-    transformScaleX.set(1);
-    transformScaleY.set(1);
-    isTransforming.set(false);
-}
-
 // The worker gets its own QImage, sharing the pixels with the editor's: a QImage is reentrant, not
 // thread-safe, and the editor's image is never written, so nothing is copied. The result is applied
 // only onto the very image it was made from: anything that replaced the image meanwhile (an undo, a
@@ -97,7 +45,7 @@ void EditorViewModel::commitTransform(const ImageOrientationChange& change, cons
                 return;
             if (rendered && editor->sourceImage->get() == original.get())
                 editor->applyTransformedImage(std::move(*rendered), original, change, actionName);
-            editor->finishTransformAnimation();
+            editor->m_imageTransform->finishTransformAnimation();
         });
     });
 }
@@ -118,7 +66,7 @@ void EditorViewModel::applyTransformedImage(QImage image, const std::shared_ptr<
     const double sizeRatio = newSize.height >= 1 ? original->height() / newSize.height : 1;
 
     sourceImage.set(std::make_shared<const QImage>(std::move(image)));
-    handleSourceImageChangeForTextRecognition();
+    m_textRecognition->handleSourceImageChangeForTextRecognition();
     updateProject([&](Project& changed) { changed.windowCaptureSurface = newSurface; });
     sourceAspectRatio.set(newSize.width / newSize.height);
     sourcePixelSize.set(newSize);

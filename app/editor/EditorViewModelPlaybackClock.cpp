@@ -2,31 +2,16 @@
 
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/PreviewPlayer.h"
+#include "app/editor/playback/PlaybackDisplayClock.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
 
-// The display clock runs between the player's own reports, so the preview and the playhead move
-// smoothly; it loops with the player, hence the wrap into the composition.
 std::optional<double> EditorViewModel::playbackDisplayClockCompositionTime(double hostTime) const
 {
-    if (!isPlaybackDisplayClockRunning || !(playbackDisplayClockAnchorHostTime > 0))
-        return std::nullopt;
-    const double length = ClipTimelineLayout::compositionLength(project->clips);
-    if (!(length > 0))
-        return std::nullopt;
-
-    // A host time before the anchor holds the clock at its anchor; a NaN one falls through to 0 below.
-    const double elapsed = hostTime - playbackDisplayClockAnchorHostTime;
-    const double time = playbackDisplayClockAnchorCompositionTime + (elapsed < 0 ? 0 : elapsed) * playbackDisplayClockRate;
-    double wrapped = std::fmod(time, length);
-    if (wrapped < 0)
-        wrapped += length;
-    if (!std::isfinite(wrapped) || wrapped >= length)
-        return 0;
-    return wrapped;
+    return m_playbackClock->compositionTime(hostTime, ClipTimelineLayout::compositionLength(project->clips));
 }
 
 double EditorViewModel::currentPlaybackCompositionTime(double hostTime) const

@@ -1,4 +1,5 @@
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
 #include "app/editor/AnnotationImageMapping.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
@@ -75,7 +76,7 @@ void EditorViewModel::restoreImageCropSnapshot(const ImageCropSnapshot& snapshot
 void EditorViewModel::restoreImageSnapshot(const ImageCropSnapshot& snapshot, bool restoresCropRect)
 {
     sourceImage.set(snapshot.image);
-    handleSourceImageChangeForTextRecognition();
+    m_textRecognition->handleSourceImageChangeForTextRecognition();
     updateProject([&](Project& changed) { changed.windowCaptureSurface = snapshot.windowCaptureSurface; });
     sourceAspectRatio.set(snapshot.sourceAspectRatio);
     sourcePixelSize.set(snapshot.sourcePixelSize);
@@ -119,7 +120,7 @@ void EditorViewModel::applyScreenshotCrop()
     }
     const Size cutSize { static_cast<double>(cut->width()), static_cast<double>(cut->height()) };
     sourceImage.set(std::make_shared<const QImage>(std::move(*cut)));
-    handleSourceImageChangeForTextRecognition();
+    m_textRecognition->handleSourceImageChangeForTextRecognition();
     updateProject([&](Project& changed) { changed.windowCaptureSurface = surface; });
     sourceAspectRatio.set(cutSize.width / cutSize.height);
     sourcePixelSize.set(cutSize);

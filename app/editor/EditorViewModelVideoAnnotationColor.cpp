@@ -1,5 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/text/Localizer.h"
 
@@ -67,7 +68,7 @@ void EditorViewModel::setVideoAnnotationColor(const RGBAColor& color, const std:
             tools.push_back(tool);
     }
     for (const DrawTool tool : tools)
-        setDefaultAnnotationColor(color, tool);
+        m_toolDefaults->setDefaultAnnotationColor(color, tool);
 
     const double now = m_services.mainExecutor->clock().continuousNow();
     std::unordered_set<Uuid> recoloured;

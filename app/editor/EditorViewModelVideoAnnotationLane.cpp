@@ -1,6 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/annotations/VideoAnnotationSnapping.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <cmath>
 
@@ -89,8 +90,8 @@ std::optional<VideoAnnotationArrowDraft> EditorViewModel::videoAnnotationArrowDr
     Annotation arrow {
         .id = Uuid::random(),
         .kind = Annotation::Arrow { endpoints.tail, endpoints.tip },
-        .color = *arrowColor,
-        .lineWidth = *arrowLineWidth,
+        .color = *m_toolDefaults->arrowColor(),
+        .lineWidth = *m_toolDefaults->arrowLineWidth(),
         .textBackground = true,
         .videoTiming = std::move(timing),
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/ScreenshotTextRecognizing.h"
+#include "app/editor/screenshot/ScreenshotTextRecognizing.h"
 
 #include <memory>
 

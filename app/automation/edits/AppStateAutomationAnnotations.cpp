@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/TextTrimming.h"
 #include "platform/text/UnicodeCaseMapping.h"
@@ -179,8 +180,8 @@ Annotation AppStateAutomation::automationMakeAnnotation(const AutomationAnnotati
     const AutomationAnnotationKind kind = automationAnnotationKind(request.kind);
     automationValidateStyleArguments(request, kind);
     const DrawTool tool = AutomationAnnotationKinds::description(kind).drawingTool;
-    const RGBAColor color = request.color ? automationHexColor(*request.color) : editor.defaultAnnotationColor(tool);
-    const double size = request.width ? automationAnnotationWidth(*request.width) : editor.defaultAnnotationSizeRatio(tool);
+    const RGBAColor color = request.color ? automationHexColor(*request.color) : editor.toolDefaults().defaultAnnotationColor(tool);
+    const double size = request.width ? automationAnnotationWidth(*request.width) : editor.toolDefaults().defaultAnnotationSizeRatio(tool);
     // The editor is asked only when it has a number left to give.
     const auto nextNumber = [&editor] {
         if (numberSequenceIsExhausted(*editor.project))
@@ -191,8 +192,8 @@ Annotation AppStateAutomation::automationMakeAnnotation(const AutomationAnnotati
     annotation.kind = automationAnnotationGeometry(request, kind, size, nextNumber);
     annotation.id = Uuid::random();
     annotation.color = color;
-    annotation.lineWidth = AutomationAnnotationKinds::sizeLivesInKind(kind) ? *editor.arrowLineWidth : size;
-    annotation.textBackground = kind == AutomationAnnotationKind::text ? *editor.annotationTextBackground : true;
+    annotation.lineWidth = AutomationAnnotationKinds::sizeLivesInKind(kind) ? *editor.toolDefaults().arrowLineWidth() : size;
+    annotation.textBackground = kind == AutomationAnnotationKind::text ? *editor.toolDefaults().annotationTextBackground() : true;
     annotation.videoTiming = std::nullopt;
     return annotation;
 }

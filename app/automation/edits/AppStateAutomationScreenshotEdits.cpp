@@ -1,6 +1,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/json/EnumRawValues.h"
@@ -40,7 +41,7 @@ void answer(const AutomationHandlerCompletion<Value>& completion, Body&& body)
 AutomationRecognizedText recognizedText(const EditorViewModel& editor)
 {
     AutomationRecognizedText recognized;
-    for (const auto& line : *editor.recognizedTextLines) {
+    for (const auto& line : *editor.textRecognition().recognizedTextLines()) {
         if (!recognized.lines.empty())
             recognized.text += '\n';
         recognized.text += line.text;
@@ -53,10 +54,12 @@ AutomationRecognizedText recognizedText(const EditorViewModel& editor)
 // read the image, so that an agent asking again retries a failure without repeating a success.
 void startRecognitionIfNeeded(EditorViewModel& editor)
 {
-    if (*editor.recognizedTextIsLoading)
+    auto& recognition = editor.textRecognition();
+    if (*recognition.recognizedTextIsLoading())
         return;
-    if (!*editor.recognizedTextScanCompleted || editor.project->textRecognitionAvailabilityHint == TextRecognitionAvailabilityHint::unavailable)
-        editor.refreshRecognizedText();
+    if (!*recognition.recognizedTextScanCompleted()
+        || editor.project->textRecognitionAvailabilityHint == TextRecognitionAvailabilityHint::unavailable)
+        recognition.refreshRecognizedText();
 }
 
 bool isValidMosaicIndex(double index, std::size_t count)
@@ -112,7 +115,7 @@ void AppStateAutomation::automationRecognizedText(AutomationHandlerCompletion<Au
             editor = found.take();
             if (!*editor->sourceImage)
                 throw screenshotEditRefusal("the screenshot's image is not loaded yet");
-            if (!editor->prepareForUserInitiatedRecognition())
+            if (!editor->textRecognition().prepareForUserInitiatedRecognition())
                 throw screenshotEditRefusal("text recognition is unavailable: it is off in Settings, or the recognizer could not start on this computer");
         } catch (...) {
             return completion(Result::failure(std::current_exception()));
@@ -142,7 +145,7 @@ void AppStateAutomation::automationRecognizedText(AutomationHandlerCompletion<Au
 void AppStateAutomation::automationWaitForTextRecognition(const std::shared_ptr<EditorViewModel>& editor,
     AutomationHandlerCompletion<AutomationDone> done)
 {
-    if (!editor || *editor->recognizedTextScanCompleted)
+    if (!editor || *editor->textRecognition().recognizedTextScanCompleted())
         return done(AutomationHandlerResult<AutomationDone>::success({}));
     pollForTextRecognition(editor, 0, std::move(done));
 }
@@ -158,7 +161,7 @@ void AppStateAutomation::pollForTextRecognition(std::weak_ptr<EditorViewModel> e
         auto model = editor.lock();
         const int waited = steps + 1;
         // A closed editor ends the wait; the caller's check of the open editor answers for it.
-        if (!state || !model || *model->recognizedTextScanCompleted)
+        if (!state || !model || *model->textRecognition().recognizedTextScanCompleted())
             return done(Result::success({}));
         if (waited >= textRecognitionMaximumPolls)
             return done(Result::failure(std::make_exception_ptr(screenshotEditRefusal("timed out waiting for text recognition"))));

@@ -4,6 +4,7 @@
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/AutomationExportError.h"
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/state/automation/AutomationExportJobLedgerError.h"
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/DurableOutputFile.h"
@@ -223,7 +224,7 @@ struct AppStateAutomation::ExportReservations {
         if (image && editor.imageExportOwnership.owns(image->lease))
             editor.imageExportOwnership.release(image->lease);
         if (outputPath)
-            editor.releaseExportOutputPath(*outputPath);
+            editor.exportOutputPath().releaseExportOutputPath(*outputPath);
     }
 };
 
@@ -245,7 +246,7 @@ AutomationExportJobIdentity AppStateAutomation::finishExportStart(const ExportSt
         held.video = editor.reserveAutomationVideoExport(start.lease);
     std::uint64_t runID = 0;
     try {
-        held.outputPath = editor.beginExportOutputPath(outputURL);
+        held.outputPath = editor.exportOutputPath().beginExportOutputPath(outputURL);
         if (!held.outputPath)
             throw AutomationExportError::alreadyExporting();
         if (start.settings.hasSettings())

@@ -3,6 +3,7 @@
 #include "app/automation/AppStateAutomation.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotTextRecognizing.h"
 #include "app/editor/tests/AutoZoomTestSupport.h"
 #include "app/editor/tests/EditorSaveTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"

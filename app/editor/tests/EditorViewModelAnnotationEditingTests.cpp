@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -206,10 +207,10 @@ TEST(EditorViewModelAnnotationEditing, ANumberBadgeTakesTheBadgeDefaultsAndIsOne
     EditingEditor editing(MediaKind::screenshot, { badge(4) });
     auto& editor = *editing.editor;
     editor.activeDrawTool.set(DrawTool::number);
-    editor.annotationNumberSize.set(0.06);
-    editor.numberColor.set({ 0, 0, 1, 1 });
-    editor.arrowLineWidth.set(0.012);
-    editor.annotationTextBackground.set(false);
+    editor.toolDefaults().annotationNumberSize().set(0.06);
+    editor.toolDefaults().numberColor().set({ 0, 0, 1, 1 });
+    editor.toolDefaults().arrowLineWidth().set(0.012);
+    editor.toolDefaults().annotationTextBackground().set(false);
 
     editor.addNumberAnnotation({ 0.25, 0.75 });
     ASSERT_EQ(editor.project->annotations.size(), 2u);
@@ -335,25 +336,25 @@ TEST(EditorViewModelAnnotationEditing, AResizeOfABadgeOrTextSetsItsSizeDefault)
     const Annotation box = rectangle();
     EditingEditor editing(MediaKind::screenshot, { note, number, box });
     auto& editor = *editing.editor;
-    const double rectangleWidth = *editor.rectangleLineWidth;
+    const double rectangleWidth = *editor.toolDefaults().rectangleLineWidth();
 
     editor.replaceAnnotationSilently(changed(note, [](Annotation& a) { std::get<Annotation::Text>(a.kind).fontSize = 0.08; }));
     editor.commitAnnotationResize(note.id, note);
-    EXPECT_EQ(*editor.annotationFontSize, 0.08);
+    EXPECT_EQ(*editor.toolDefaults().annotationFontSize(), 0.08);
 
     editor.replaceAnnotationSilently(changed(number, [](Annotation& a) { std::get<Annotation::Number>(a.kind).size = 0.07; }));
     editor.commitAnnotationResize(number.id, number);
-    EXPECT_EQ(*editor.annotationNumberSize, 0.07);
+    EXPECT_EQ(*editor.toolDefaults().annotationNumberSize(), 0.07);
 
     editor.replaceAnnotationSilently(changed(box, [](Annotation& a) {
         a.lineWidth = 0.03;
         std::get<Annotation::Rectangle>(a.kind).end = { 1, 1 };
     }));
     editor.commitAnnotationResize(box.id, box);
-    EXPECT_EQ(*editor.rectangleLineWidth, rectangleWidth);
+    EXPECT_EQ(*editor.toolDefaults().rectangleLineWidth(), rectangleWidth);
     editor.commitAnnotationResize(Uuid::random(), changed(note, [](Annotation& a) { std::get<Annotation::Text>(a.kind).fontSize = 0.2; }));
-    EXPECT_EQ(*editor.annotationFontSize, 0.08);
-    EXPECT_EQ(*editor.arrowLineWidth, 0.007);
+    EXPECT_EQ(*editor.toolDefaults().annotationFontSize(), 0.08);
+    EXPECT_EQ(*editor.toolDefaults().arrowLineWidth(), 0.007);
 
     // Each resize is one "Move", and the defaults it set make no step of their own.
     editing.advance(1);

@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 using Slot = AppPreferences::AnnotationColorSlot;
 
 constexpr RGBAColor blue { 0, 0, 1, 1 };
-constexpr RGBAColor red = EditorViewModel::startingAnnotationColor;
+constexpr RGBAColor red = AnnotationToolDefaults::startingAnnotationColor;
 constexpr const char* colorKeys[] = { "annotation.color.text", "annotation.color.number", "annotation.color.arrow",
     "annotation.color.rectangle", "annotation.color.ellipse", "annotation.color.line", "annotation.color.freehand" };
 constexpr DrawTool allTools[] = { DrawTool::select, DrawTool::crop, DrawTool::ocrText, DrawTool::mosaic, DrawTool::text,
@@ -108,7 +109,7 @@ TEST(EditorViewModelAnnotationStyle, AnUnreadableStoredColourLoadsRedWhileTheOth
 
     const auto editor = surroundings.open();
 
-    const auto colors = editor->annotationColorsBySlot();
+    const auto colors = editor->toolDefaults().annotationColorsBySlot();
     const Slot slots[] = { Slot::text, Slot::number, Slot::arrow, Slot::rectangle, Slot::ellipse, Slot::line, Slot::freehand };
     for (std::size_t index = 0; index < std::size(slots); ++index) {
         SCOPED_TRACE(colorKeys[index]);
@@ -123,10 +124,10 @@ TEST(EditorViewModelAnnotationStyle, EachToolReadsAndWritesItsOwnDefault)
     struct Case {
         DrawTool tool;
         std::optional<const char*> key;
-        PublishedProperty<RGBAColor> EditorViewModel::*color;
-        PublishedProperty<double> EditorViewModel::*size;
+        PublishedProperty<RGBAColor>& (AnnotationToolDefaults::*color)();
+        PublishedProperty<double>& (AnnotationToolDefaults::*size)();
     };
-    using E = EditorViewModel;
+    using E = AnnotationToolDefaults;
     const Case cases[] = {
         { DrawTool::text, "annotation.color.text", &E::textColor, &E::annotationFontSize },
         { DrawTool::number, "annotation.color.number", &E::numberColor, &E::annotationNumberSize },
@@ -147,19 +148,19 @@ TEST(EditorViewModelAnnotationStyle, EachToolReadsAndWritesItsOwnDefault)
         SCOPED_TRACE(toolName(testCase.tool));
         StyledEditor styled;
         auto& editor = *styled.editor;
-        ((editor).*testCase.color).set({ 0.1, 0.2, 0.3, 1 });
-        ((editor).*testCase.size).set(0.02);
-        EXPECT_EQ(editor.defaultAnnotationColor(testCase.tool), (RGBAColor { 0.1, 0.2, 0.3, 1 }));
-        EXPECT_EQ(editor.defaultAnnotationSizeRatio(testCase.tool), 0.02);
+        (editor.toolDefaults().*testCase.color)().set({ 0.1, 0.2, 0.3, 1 });
+        (editor.toolDefaults().*testCase.size)().set(0.02);
+        EXPECT_EQ(editor.toolDefaults().defaultAnnotationColor(testCase.tool), (RGBAColor { 0.1, 0.2, 0.3, 1 }));
+        EXPECT_EQ(editor.toolDefaults().defaultAnnotationSizeRatio(testCase.tool), 0.02);
 
-        const auto before = editor.annotationColorsBySlot();
-        editor.setDefaultAnnotationColor(blue, testCase.tool);
+        const auto before = editor.toolDefaults().annotationColorsBySlot();
+        editor.toolDefaults().setDefaultAnnotationColor(blue, testCase.tool);
         if (testCase.key) {
-            EXPECT_EQ(*((editor).*testCase.color), blue);
+            EXPECT_EQ(*(editor.toolDefaults().*testCase.color)(), blue);
             EXPECT_EQ(storedColorKeys(styled.defaults()), std::vector<std::string> { *testCase.key });
             EXPECT_EQ(storedColor(styled.defaults(), *testCase.key), blue);
         } else {
-            EXPECT_EQ(editor.annotationColorsBySlot(), before);
+            EXPECT_EQ(editor.toolDefaults().annotationColorsBySlot(), before);
             EXPECT_TRUE(storedColorKeys(styled.defaults()).empty());
         }
     }
@@ -169,11 +170,11 @@ TEST(EditorViewModelAnnotationStyle, AColourIsStoredOnEverySetAndOnlyChangedColo
 {
     StyledEditor styled;
     auto& editor = *styled.editor;
-    editor.persistStoredAnnotationColors(editor.annotationColorsBySlot());
+    editor.toolDefaults().persistStoredAnnotationColors(editor.toolDefaults().annotationColorsBySlot());
     EXPECT_TRUE(storedColorKeys(styled.defaults()).empty());
 
     // The same colour again is still written.
-    editor.setDefaultAnnotationColor(red, DrawTool::ellipse);
+    editor.toolDefaults().setDefaultAnnotationColor(red, DrawTool::ellipse);
     EXPECT_EQ(storedColor(styled.defaults(), "annotation.color.ellipse"), red);
 }
 
@@ -220,17 +221,17 @@ TEST(EditorViewModelAnnotationStyle, AnotherToolEditsItsDefaultsInOneStyleStepNo
     EXPECT_EQ(editor.effectiveAnnotationColor(), red);
 
     editor.setEffectiveAnnotationColor(blue);
-    EXPECT_EQ(*editor.arrowColor, blue);
+    EXPECT_EQ(*editor.toolDefaults().arrowColor(), blue);
     EXPECT_EQ(storedColor(styled.defaults(), "annotation.color.arrow"), blue);
     EXPECT_EQ(styled.current(rectangle), rectangle);
-    EXPECT_EQ(*editor.rectangleColor, red);
+    EXPECT_EQ(*editor.toolDefaults().rectangleColor(), red);
     styled.advance(0.35);
     ASSERT_TRUE(editor.undoManager().canUndo());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Style");
 
     // Undoing puts the stored colour back as well.
     EXPECT_TRUE(editor.performUndo());
-    EXPECT_EQ(*editor.arrowColor, red);
+    EXPECT_EQ(*editor.toolDefaults().arrowColor(), red);
     EXPECT_EQ(storedColor(styled.defaults(), "annotation.color.arrow"), red);
     EXPECT_FALSE(editor.undoManager().canUndo());
 }
@@ -240,24 +241,24 @@ TEST(EditorViewModelAnnotationStyle, ATextBackgroundIsTheOnlyDefaultOfAToolWitho
     StyledEditor styled;
     auto& editor = *styled.editor;
     editor.activeDrawTool.set(DrawTool::highlight);
-    const auto colors = editor.annotationColorsBySlot();
+    const auto colors = editor.toolDefaults().annotationColorsBySlot();
 
     editor.setEffectiveAnnotationColor(blue);
     editor.setEffectiveAnnotationSize(0.03);
     styled.advance(0.35);
-    EXPECT_EQ(editor.annotationColorsBySlot(), colors);
-    EXPECT_EQ(*editor.arrowLineWidth, 0.007);
+    EXPECT_EQ(editor.toolDefaults().annotationColorsBySlot(), colors);
+    EXPECT_EQ(*editor.toolDefaults().arrowLineWidth(), 0.007);
     EXPECT_TRUE(storedColorKeys(styled.defaults()).empty());
     EXPECT_FALSE(editor.undoManager().canUndo());
     EXPECT_FALSE(editor.hasPendingEditorSnapshotUndo());
 
     editor.setEffectiveAnnotationTextBackground(false);
-    EXPECT_FALSE(*editor.annotationTextBackground);
+    EXPECT_FALSE(*editor.toolDefaults().annotationTextBackground());
     styled.advance(0.35);
     ASSERT_TRUE(editor.undoManager().canUndo());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Style");
     EXPECT_TRUE(editor.performUndo());
-    EXPECT_TRUE(*editor.annotationTextBackground);
+    EXPECT_TRUE(*editor.toolDefaults().annotationTextBackground());
 }
 
 TEST(EditorViewModelAnnotationStyle, TheSelectedAnnotationsColourIsALiveEditAndTheDefaultOfItsKind)
@@ -270,7 +271,7 @@ TEST(EditorViewModelAnnotationStyle, TheSelectedAnnotationsColourIsALiveEditAndT
     editor.selectAnnotation(arrow.id, std::nullopt);
     editor.setEffectiveAnnotationColor(blue);
     EXPECT_EQ(styled.current(arrow).color, blue);
-    EXPECT_EQ(*editor.arrowColor, blue);
+    EXPECT_EQ(*editor.toolDefaults().arrowColor(), blue);
     EXPECT_EQ(storedColor(styled.defaults(), "annotation.color.arrow"), blue);
     EXPECT_FALSE(editor.undoManager().canUndo());
     EXPECT_FALSE(editor.hasPendingEditorSnapshotUndo());
@@ -280,30 +281,31 @@ TEST(EditorViewModelAnnotationStyle, TheSelectedAnnotationsColourIsALiveEditAndT
     EXPECT_FALSE(editor.undoManager().canUndo());
 
     editor.selectAnnotation(highlight.id, std::nullopt);
-    const auto colors = editor.annotationColorsBySlot();
+    const auto colors = editor.toolDefaults().annotationColorsBySlot();
     editor.setEffectiveAnnotationColor({ 0, 1, 0, 1 });
     EXPECT_EQ(styled.current(highlight).color, (RGBAColor { 0, 1, 0, 1 }));
-    EXPECT_EQ(editor.annotationColorsBySlot(), colors);
+    EXPECT_EQ(editor.toolDefaults().annotationColorsBySlot(), colors);
     EXPECT_EQ(editor.effectiveAnnotationColor(), (RGBAColor { 0, 1, 0, 1 }));
 }
 
 TEST(EditorViewModelAnnotationStyle, TheSizeOfTheSelectionIsItsFontBadgeOrStrokeAndTheDefaultOfItsKind)
 {
-    using Size = PublishedProperty<double> EditorViewModel::*;
+    using Size = PublishedProperty<double>& (AnnotationToolDefaults::*)();
     struct Case {
         const char* name;
         Annotation annotation;
-        std::optional<Size> defaultSize;
+        // None for a kind without a size default.
+        Size defaultSize;
         std::function<double(const Annotation&)> size;
     };
     const Case cases[] = {
-        { "text", annotationOf(Annotation::Text { "Hi", { 0.5, 0.5 }, 0.04 }), &EditorViewModel::annotationFontSize,
+        { "text", annotationOf(Annotation::Text { "Hi", { 0.5, 0.5 }, 0.04 }), &AnnotationToolDefaults::annotationFontSize,
             [](const Annotation& a) { return std::get<Annotation::Text>(a.kind).fontSize; } },
-        { "number", annotationOf(Annotation::Number { 3, { 0.5, 0.5 }, 0.03 }), &EditorViewModel::annotationNumberSize,
+        { "number", annotationOf(Annotation::Number { 3, { 0.5, 0.5 }, 0.03 }), &AnnotationToolDefaults::annotationNumberSize,
             [](const Annotation& a) { return std::get<Annotation::Number>(a.kind).size; } },
-        { "rounded rectangle", annotationOf(Annotation::RoundedRectangle {}), &EditorViewModel::rectangleLineWidth,
+        { "rounded rectangle", annotationOf(Annotation::RoundedRectangle {}), &AnnotationToolDefaults::rectangleLineWidth,
             [](const Annotation& a) { return a.lineWidth; } },
-        { "loupe", annotationOf(Annotation::Loupe { {}, {}, 2 }), std::nullopt, [](const Annotation& a) { return a.lineWidth; } },
+        { "loupe", annotationOf(Annotation::Loupe { {}, {}, 2 }), nullptr, [](const Annotation& a) { return a.lineWidth; } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -320,7 +322,7 @@ TEST(EditorViewModelAnnotationStyle, TheSizeOfTheSelectionIsItsFontBadgeOrStroke
         EXPECT_EQ(testCase.size(styled.current(testCase.annotation)), 0.09);
         EXPECT_EQ(editor.effectiveAnnotationSizeRatio(), 0.09);
         if (testCase.defaultSize)
-            EXPECT_EQ(*((editor).*(*testCase.defaultSize)), 0.09);
+            EXPECT_EQ(*(editor.toolDefaults().*testCase.defaultSize)(), 0.09);
         else
             EXPECT_EQ(EditorAnnotationDefaultsUndoSnapshot(editor), before);
         styled.advance(0.8);
@@ -337,7 +339,7 @@ TEST(EditorViewModelAnnotationStyle, TheTextBackgroundOfTheSelectionChangesOnlyT
 
     editor.selectAnnotation(arrow.id, std::nullopt);
     editor.setEffectiveAnnotationTextBackground(false);
-    EXPECT_FALSE(*editor.annotationTextBackground);
+    EXPECT_FALSE(*editor.toolDefaults().annotationTextBackground());
     EXPECT_EQ(styled.current(arrow), arrow);
     EXPECT_FALSE(editor.editCommitWorkItem.has_value());
 
@@ -367,10 +369,10 @@ TEST(EditorViewModelAnnotationStyle, DefaultSizeChangesCloseTogetherAreOneStyleS
 
     EXPECT_EQ(editor.undoManager().undoActionName(), "Style");
     EXPECT_TRUE(editor.performUndo());
-    EXPECT_EQ(*editor.ellipseLineWidth, 0.007);
+    EXPECT_EQ(*editor.toolDefaults().ellipseLineWidth(), 0.007);
     EXPECT_FALSE(editor.undoManager().canUndo());
     EXPECT_TRUE(editor.performRedo());
-    EXPECT_EQ(*editor.ellipseLineWidth, 0.02);
+    EXPECT_EQ(*editor.toolDefaults().ellipseLineWidth(), 0.02);
 }
 
 TEST(EditorViewModelAnnotationStyle, WhileAnUndoAppliesDefaultsChangeWithoutAStep)
@@ -384,9 +386,9 @@ TEST(EditorViewModelAnnotationStyle, WhileAnUndoAppliesDefaultsChangeWithoutASte
     editor.setEffectiveAnnotationTextBackground(false);
     editor.suppressPropertyUndo = false;
 
-    EXPECT_EQ(*editor.lineColor, blue);
-    EXPECT_EQ(*editor.lineLineWidth, 0.02);
-    EXPECT_FALSE(*editor.annotationTextBackground);
+    EXPECT_EQ(*editor.toolDefaults().lineColor(), blue);
+    EXPECT_EQ(*editor.toolDefaults().lineLineWidth(), 0.02);
+    EXPECT_FALSE(*editor.toolDefaults().annotationTextBackground());
     EXPECT_FALSE(editor.hasPendingEditorSnapshotUndo());
     styled.advance(1);
     EXPECT_FALSE(editor.undoManager().canUndo());
@@ -435,7 +437,7 @@ TEST(EditorViewModelAnnotationStyle, TheColourOfASelectedChipGoesToItsMembers)
     EXPECT_EQ(styled.current(arrow).color, blue);
     EXPECT_EQ(styled.current(mosaic), mosaic);
     EXPECT_EQ(styled.current(selectedRectangle), selectedRectangle);
-    EXPECT_EQ(*editor.arrowColor, blue);
+    EXPECT_EQ(*editor.toolDefaults().arrowColor(), blue);
     EXPECT_EQ(editor.undoManager().undoActionName(), "Change Annotation Color");
     EXPECT_TRUE(editor.performUndo());
     EXPECT_EQ(styled.current(arrow), arrow);

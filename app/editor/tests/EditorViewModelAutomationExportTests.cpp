@@ -1,4 +1,5 @@
 #include "app/editor/AutomationExportError.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/export/VideoExportDefaults.h"
@@ -56,7 +57,7 @@ std::string refusal(const std::function<void()>& call)
 std::uint64_t startVideo(AutomationSurroundings& surroundings, EditorViewModel& editor, const std::string& name = "out.mp4")
 {
     const auto reservation = editor.reserveAutomationVideoExport(nullptr);
-    const auto outputLease = editor.beginExportOutputPath(surroundings.output(name));
+    const auto outputLease = editor.exportOutputPath().beginExportOutputPath(surroundings.output(name));
     EXPECT_TRUE(outputLease);
     return editor.startAutomationVideoExport(surroundings.output(name), reservation, *outputLease, nullptr);
 }
@@ -64,7 +65,7 @@ std::uint64_t startVideo(AutomationSurroundings& surroundings, EditorViewModel& 
 std::uint64_t startImage(AutomationSurroundings& surroundings, EditorViewModel& editor)
 {
     const auto reservation = editor.reserveAutomationImageExport(nullptr);
-    const auto outputLease = editor.beginExportOutputPath(surroundings.output("out.png"));
+    const auto outputLease = editor.exportOutputPath().beginExportOutputPath(surroundings.output("out.png"));
     EXPECT_TRUE(outputLease);
     return editor.startAutomationImageExport(surroundings.output("out.png"), reservation, *outputLease, nullptr);
 }
@@ -139,7 +140,7 @@ TEST(EditorViewModelAutomationExport, StartsRefuseStaleLeasesUnloadedImagesAndGi
     AutomationSurroundings surroundings;
     auto video = surroundings.openEditor(MediaKind::video);
     auto reservation = video->reserveAutomationVideoExport(nullptr);
-    auto outputLease = video->beginExportOutputPath(surroundings.output("a.gif"));
+    auto outputLease = video->exportOutputPath().beginExportOutputPath(surroundings.output("a.gif"));
     ASSERT_TRUE(outputLease);
     video->updateProject([](Project& changed) { changed.clips = { clipOver(0, 400) }; });
     video->sourcePixelSize.set(Size { 1920, 1080 });
@@ -152,16 +153,16 @@ TEST(EditorViewModelAutomationExport, StartsRefuseStaleLeasesUnloadedImagesAndGi
     video->videoExportOwnership.release(reservation.lease);
     EXPECT_EQ(refusal([&] { video->startAutomationVideoExport(surroundings.output("a.gif"), reservation, *outputLease, nullptr); }),
         "an export is already in progress");
-    video->releaseExportOutputPath(*outputLease);
+    video->exportOutputPath().releaseExportOutputPath(*outputLease);
 
     auto screenshot = surroundings.openEditor(MediaKind::screenshot);
     const auto imageReservation = screenshot->reserveAutomationImageExport(nullptr);
-    const auto imageLease = screenshot->beginExportOutputPath(surroundings.output("b.png"));
+    const auto imageLease = screenshot->exportOutputPath().beginExportOutputPath(surroundings.output("b.png"));
     screenshot->sourceImage.set(nullptr);
     EXPECT_EQ(refusal([&] { screenshot->startAutomationImageExport(surroundings.output("b.png"), imageReservation, *imageLease, nullptr); }),
         "the screenshot's image is not loaded yet");
     EXPECT_EQ(screenshot->automationExportRunID, 0u);
-    screenshot->releaseExportOutputPath(*imageLease);
+    screenshot->exportOutputPath().releaseExportOutputPath(*imageLease);
 }
 
 TEST(EditorViewModelAutomationExport, AVideoRunRecordsItsSettingsAndLeavesTheStoredDefaults)
@@ -193,7 +194,7 @@ TEST(EditorViewModelAutomationExport, AVideoRunRecordsItsSettingsAndLeavesTheSto
     EXPECT_EQ(surroundings.preferences.defaults->value(VideoExportDefaultsStore::key), storedBefore);
     EXPECT_FALSE(editor->isVideoExportBusy());
     EXPECT_FALSE(editor->automationVideoExporter);
-    EXPECT_FALSE(editor->exportOutputPathLease);
+    EXPECT_FALSE(editor->exportOutputPath().exportOutputPathLease());
 }
 
 TEST(EditorViewModelAutomationExport, FailuresEndInTheirPhases)
@@ -218,7 +219,7 @@ TEST(EditorViewModelAutomationExport, FailuresEndInTheirPhases)
 
         EXPECT_EQ(editor->automationExportPhase, testCase.phase);
         EXPECT_FALSE(editor->imageExportOwnership.activeLease);
-        EXPECT_FALSE(editor->exportOutputPathLease);
+        EXPECT_FALSE(editor->exportOutputPath().exportOutputPathLease());
         EXPECT_EQ(editor->project->lastExportFormat, std::nullopt);
     }
 }
@@ -239,7 +240,7 @@ TEST(EditorViewModelAutomationExport, AnImageRunRecordsItsSnapshotAndListsAWarni
     EXPECT_EQ(editor->automationExportPhase, (Phase { Phase::Done { surroundings.folder / "out.png", warning } }));
     EXPECT_EQ(editor->project->lastImageExportWidthPx, 777);
     EXPECT_EQ(surroundings.recoveriesIncluded, (std::vector<std::vector<std::string>> { { "/kept" } }));
-    EXPECT_FALSE(editor->exportOutputPathLease);
+    EXPECT_FALSE(editor->exportOutputPath().exportOutputPathLease());
 }
 
 TEST(EditorViewModelAutomationExport, CancellingOnlyWorksWhileExportingAndWhenTheExporterStops)
@@ -259,7 +260,7 @@ TEST(EditorViewModelAutomationExport, CancellingOnlyWorksWhileExportingAndWhenTh
     EXPECT_TRUE(editor->cancelAutomationExport());
     EXPECT_EQ(editor->automationExportPhase, Phase { Phase::Cancelled {} });
     EXPECT_FALSE(editor->isVideoExportBusy());
-    EXPECT_FALSE(editor->exportOutputPathLease);
+    EXPECT_FALSE(editor->exportOutputPath().exportOutputPathLease());
     EXPECT_FALSE(editor->cancelAutomationExport());
 }
 
@@ -277,7 +278,7 @@ TEST(EditorViewModelAutomationExport, AnOlderRunsCompletionIsIgnoredAndReleasesN
 
     EXPECT_EQ(editor->automationExportPhase, (Phase { Phase::Exporting { 0 } }));
     EXPECT_TRUE(editor->isVideoExportBusy());
-    EXPECT_TRUE(editor->exportOutputPathLease);
+    EXPECT_TRUE(editor->exportOutputPath().exportOutputPathLease());
     EXPECT_EQ(editor->project->lastExportFormat, std::nullopt);
 }
 
@@ -288,7 +289,7 @@ TEST(EditorViewModelAutomationExport, AnImageStartTheRunRefusesEndsIdleWithTheNe
     startImage(surroundings, *editor);
     surroundings.imageExporters.last().succeed();
     const auto reservation = editor->reserveAutomationImageExport(nullptr);
-    const auto outputLease = editor->beginExportOutputPath(surroundings.output("again.png"));
+    const auto outputLease = editor->exportOutputPath().beginExportOutputPath(surroundings.output("again.png"));
     // A run already in flight under the same lease makes the exporter hand-off refuse.
     editor->imageExporter = std::make_shared<RecordingImageExporter>();
 

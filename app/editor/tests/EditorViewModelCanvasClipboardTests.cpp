@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +284,7 @@ TEST(EditorViewModelCanvasClipboard, APasteOnAVideoGetsATimeAtThePlayheadWithThe
     EXPECT_DOUBLE_EQ(converted.start.x, 0.22);
     EXPECT_DOUBLE_EQ(converted.end.x, 0.52);
     EXPECT_DOUBLE_EQ(converted.end.y, 0.32);
-    EXPECT_EQ(clipboard.last().color, *editor.arrowColor);
+    EXPECT_EQ(clipboard.last().color, *editor.toolDefaults().arrowColor());
     EXPECT_EQ(editor.undoManager().undoActionName(), "Paste Mosaic");
     EXPECT_EQ(clipboard.copied(), clipboard.last());
     EXPECT_EQ(editor.mosaicRegions->size(), 1u);

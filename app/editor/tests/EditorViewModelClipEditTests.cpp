@@ -1,3 +1,4 @@
+#include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/log/Log.h"
 
@@ -319,19 +320,16 @@ TEST(EditorViewModelClipSpeed, DuringPlaybackTheClockContinuesFromThePlayheadAtT
     const double now = clips.surroundings.clock.continuousNow();
     editor.isPlaying.set(true);
     editor.playbackIntent = PlaybackIntent::playing;
-    editor.playbackDisplayClockAnchorCompositionTime = 2;
-    editor.playbackDisplayClockAnchorHostTime = now;
-    editor.playbackDisplayClockRate = 1;
-    editor.isPlaybackDisplayClockRunning = true;
+    editor.playbackClock().anchor(2, now, 1, true);
     clips.surroundings.clock.advance(1.5);
 
     editor.setClipSpeed(clips.clip(0).id, 4);
 
     EXPECT_DOUBLE_EQ(*editor.currentTime, 3.5);
-    EXPECT_TRUE(editor.isPlaybackDisplayClockRunning);
-    EXPECT_DOUBLE_EQ(editor.playbackDisplayClockAnchorCompositionTime, 3.5);
-    EXPECT_DOUBLE_EQ(editor.playbackDisplayClockAnchorHostTime, now + 1.5);
-    EXPECT_EQ(editor.playbackDisplayClockRate, 4);
+    EXPECT_TRUE(editor.playbackClock().isRunning());
+    EXPECT_DOUBLE_EQ(editor.playbackClock().anchorCompositionTime(), 3.5);
+    EXPECT_DOUBLE_EQ(editor.playbackClock().anchorHostTime(), now + 1.5);
+    EXPECT_EQ(editor.playbackClock().rate(), 4);
     EXPECT_EQ(clips.surroundings.player->rate(), 4.0f);
 }
 

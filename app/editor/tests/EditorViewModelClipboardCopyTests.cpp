@@ -1,5 +1,5 @@
 #include "app/editor/tests/RecordingExporters.h"
-#include "app/editor/tests/TextRecognitionTestSupport.h"
+#include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "platform/fs/TemporaryClipboardFolder.h"
 #include "platform/image/ImageEncoding.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -84,8 +84,8 @@ TEST(EditorViewModelClipboardCopy, SelectedTextIsCopiedInsteadOfTheImage)
     ClipboardSurroundings surroundings;
     auto editor = surroundings.open();
     const auto line = textLine(0, "Hi", { 0.1, 0.1, 0.2, 0.05 });
-    editor->recognizedTextLines.set({ line });
-    editor->selectRecognizedTextFragments(line.fragments);
+    editor->textRecognition().recognizedTextLines().set({ line });
+    editor->textRecognition().selectRecognizedTextFragments(line.fragments);
 
     EXPECT_TRUE(editor->copyToClipboard(nullptr));
 

@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 #include "app/model/project/CanvasPaddingPolicy.h"
 
@@ -291,9 +292,9 @@ TEST(EditorViewModelCoalescedUndo, AnnotationDefaultsApplyRestoresAndSavesChange
 
     editor->applyAnnotationDefaultsUndoSnapshot(snapshot);
 
-    EXPECT_EQ(*editor->arrowColor, (RGBAColor { 0, 0, 1, 1 }));
-    EXPECT_EQ(*editor->ellipseLineWidth, 0.02);
-    EXPECT_FALSE(*editor->annotationTextBackground);
+    EXPECT_EQ(*editor->toolDefaults().arrowColor(), (RGBAColor { 0, 0, 1, 1 }));
+    EXPECT_EQ(*editor->toolDefaults().ellipseLineWidth(), 0.02);
+    EXPECT_FALSE(*editor->toolDefaults().annotationTextBackground());
     const auto& defaults = *surroundings.preferences.defaults;
     const auto arrow = DefaultsJsonRecord::read(defaults, "annotation.color.arrow");
     ASSERT_TRUE(arrow);
@@ -496,7 +497,7 @@ TEST(EditorViewModelCoalescedUndo, FlushingByKeyUsesTheStoredOrTheDefaultName)
             false, "Mosaic Size" },
         { "editor.annotationDefaults", [](EditorViewModel& e) {
              e.beginAnnotationDefaultsSnapshotUndo();
-             e.lineLineWidth.set(0.03);
+             e.toolDefaults().lineLineWidth().set(0.03);
          },
             false, "Style" },
         { "editor.volume", [](EditorViewModel& e) { e.setVolume(0.5); }, true, std::nullopt },

@@ -1,7 +1,9 @@
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 #include "app/model/export/VideoExportDefaults.h"
 #include "platform/log/Log.h"
@@ -55,11 +57,11 @@ TEST(EditorViewModelConstruction, StartsFromTheDocumentedValues)
     EXPECT_EQ(editor->lastShapeTool, DrawTool::rectangle);
     EXPECT_EQ(*editor->mosaicBlockSize, 12);
     EXPECT_EQ(*editor->mosaicStyle, MosaicStyle::pixelate);
-    EXPECT_EQ(*editor->arrowColor, (RGBAColor { 1, 0.18, 0.18, 1 }));
-    EXPECT_EQ(*editor->freehandLineWidth, 0.007);
-    EXPECT_EQ(*editor->annotationFontSize, 0.05);
-    EXPECT_EQ(*editor->annotationNumberSize, 0.034);
-    EXPECT_TRUE(*editor->annotationTextBackground);
+    EXPECT_EQ(*editor->toolDefaults().arrowColor(), (RGBAColor { 1, 0.18, 0.18, 1 }));
+    EXPECT_EQ(*editor->toolDefaults().freehandLineWidth(), 0.007);
+    EXPECT_EQ(*editor->toolDefaults().annotationFontSize(), 0.05);
+    EXPECT_EQ(*editor->toolDefaults().annotationNumberSize(), 0.034);
+    EXPECT_TRUE(*editor->toolDefaults().annotationTextBackground());
     EXPECT_EQ(*editor->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
     EXPECT_EQ(editor->annotationControlPopoverDismissedAt, -std::numeric_limits<double>::infinity());
     EXPECT_EQ(*editor->exportPreset, ExportPreset::automatic);
@@ -261,12 +263,12 @@ TEST(EditorViewModelConstruction, SavedEntranceAndColoursAreReadOnlyWithSavedPre
 
     const auto saved = surroundings.open(makeProject(defaults), true);
     EXPECT_EQ(*saved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::fade);
-    EXPECT_EQ(*saved->arrowColor, (RGBAColor { 0, 0, 1, 1 }));
-    EXPECT_EQ(*saved->textColor, EditorViewModel::startingAnnotationColor);
+    EXPECT_EQ(*saved->toolDefaults().arrowColor(), (RGBAColor { 0, 0, 1, 1 }));
+    EXPECT_EQ(*saved->toolDefaults().textColor(), AnnotationToolDefaults::startingAnnotationColor);
 
     const auto unsaved = surroundings.open(makeProject(defaults), false);
     EXPECT_EQ(*unsaved->defaultVideoAnnotationEntrance, VideoAnnotationTiming::Entrance::automatic);
-    EXPECT_EQ(*unsaved->arrowColor, EditorViewModel::startingAnnotationColor);
+    EXPECT_EQ(*unsaved->toolDefaults().arrowColor(), AnnotationToolDefaults::startingAnnotationColor);
 }
 
 TEST(EditorViewModelConstruction, MediaBootstrapStartsTheScreenshotAtOnceAndTheVideoOnTheNextTurn)
@@ -317,13 +319,18 @@ TEST(EditorViewModelConstruction, LogsWhichMediaTheEditorOpened)
 // The last owner may let go on a worker; everything bound to the main thread ends there.
 TEST(EditorViewModelConstruction, ReleasedOnAWorkerItTearsDownOnTheMainLoop)
 {
-    EditorSurroundings surroundings;
-    auto editor = surroundings.open();
+    TextRecognitionSurroundings surroundings;
+    auto services = surroundings.services();
+    services.textRecognizer = surroundings.recognizer;
+    auto editor = EditorViewModel::make(makeProject(*surroundings.preferences.defaults), surroundings.saveQueueID, std::nullopt, false,
+        false, true, services);
     // The completion outlives the session and keeps the cause it was cancelled for.
     const TestGeneration generation(editor->transcriptSession(), surroundings.executor);
     const auto analysis = editor->backgroundTaskStore().start(EditorTaskStore::Slot::autoZoomAnalysis);
-    std::stop_source recognition;
-    editor->textRecognitionTask = recognition;
+    editor->sourceImage.set(std::make_shared<const QImage>(8, 6, QImage::Format_ARGB32));
+    editor->textRecognition().refreshRecognizedText();
+    ASSERT_EQ(surroundings.recognizer->requests.size(), 1u);
+    const std::stop_token recognition = surroundings.recognizer->requests.front().stop;
 
     std::thread worker([held = std::move(editor)]() mutable { held.reset(); });
     worker.join();

@@ -1,6 +1,7 @@
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/TranscriptGenerationTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/storage/drafts/EditDraftStore.h"
 #include "app/storage/drafts/EditDraftTimer.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
@@ -32,22 +33,22 @@ std::vector<AssignmentCase> trackedAssignments()
         { "mosaicRegions", [](EditorViewModel& editor) { editor.mosaicRegions.set(*editor.mosaicRegions); } },
         { "mosaicBlockSize", [](EditorViewModel& editor) { editor.mosaicBlockSize.set(*editor.mosaicBlockSize); } },
         { "mosaicStyle", [](EditorViewModel& editor) { editor.mosaicStyle.set(*editor.mosaicStyle); } },
-        { "textColor", [](EditorViewModel& editor) { editor.textColor.set(*editor.textColor); } },
-        { "numberColor", [](EditorViewModel& editor) { editor.numberColor.set(*editor.numberColor); } },
-        { "arrowColor", [](EditorViewModel& editor) { editor.arrowColor.set(*editor.arrowColor); } },
-        { "rectangleColor", [](EditorViewModel& editor) { editor.rectangleColor.set(*editor.rectangleColor); } },
-        { "ellipseColor", [](EditorViewModel& editor) { editor.ellipseColor.set(*editor.ellipseColor); } },
-        { "lineColor", [](EditorViewModel& editor) { editor.lineColor.set(*editor.lineColor); } },
-        { "freehandColor", [](EditorViewModel& editor) { editor.freehandColor.set(*editor.freehandColor); } },
-        { "arrowLineWidth", [](EditorViewModel& editor) { editor.arrowLineWidth.set(*editor.arrowLineWidth); } },
-        { "rectangleLineWidth", [](EditorViewModel& editor) { editor.rectangleLineWidth.set(*editor.rectangleLineWidth); } },
-        { "ellipseLineWidth", [](EditorViewModel& editor) { editor.ellipseLineWidth.set(*editor.ellipseLineWidth); } },
-        { "lineLineWidth", [](EditorViewModel& editor) { editor.lineLineWidth.set(*editor.lineLineWidth); } },
-        { "freehandLineWidth", [](EditorViewModel& editor) { editor.freehandLineWidth.set(*editor.freehandLineWidth); } },
-        { "annotationFontSize", [](EditorViewModel& editor) { editor.annotationFontSize.set(*editor.annotationFontSize); } },
-        { "annotationNumberSize", [](EditorViewModel& editor) { editor.annotationNumberSize.set(*editor.annotationNumberSize); } },
+        { "textColor", [](EditorViewModel& editor) { editor.toolDefaults().textColor().set(*editor.toolDefaults().textColor()); } },
+        { "numberColor", [](EditorViewModel& editor) { editor.toolDefaults().numberColor().set(*editor.toolDefaults().numberColor()); } },
+        { "arrowColor", [](EditorViewModel& editor) { editor.toolDefaults().arrowColor().set(*editor.toolDefaults().arrowColor()); } },
+        { "rectangleColor", [](EditorViewModel& editor) { editor.toolDefaults().rectangleColor().set(*editor.toolDefaults().rectangleColor()); } },
+        { "ellipseColor", [](EditorViewModel& editor) { editor.toolDefaults().ellipseColor().set(*editor.toolDefaults().ellipseColor()); } },
+        { "lineColor", [](EditorViewModel& editor) { editor.toolDefaults().lineColor().set(*editor.toolDefaults().lineColor()); } },
+        { "freehandColor", [](EditorViewModel& editor) { editor.toolDefaults().freehandColor().set(*editor.toolDefaults().freehandColor()); } },
+        { "arrowLineWidth", [](EditorViewModel& editor) { editor.toolDefaults().arrowLineWidth().set(*editor.toolDefaults().arrowLineWidth()); } },
+        { "rectangleLineWidth", [](EditorViewModel& editor) { editor.toolDefaults().rectangleLineWidth().set(*editor.toolDefaults().rectangleLineWidth()); } },
+        { "ellipseLineWidth", [](EditorViewModel& editor) { editor.toolDefaults().ellipseLineWidth().set(*editor.toolDefaults().ellipseLineWidth()); } },
+        { "lineLineWidth", [](EditorViewModel& editor) { editor.toolDefaults().lineLineWidth().set(*editor.toolDefaults().lineLineWidth()); } },
+        { "freehandLineWidth", [](EditorViewModel& editor) { editor.toolDefaults().freehandLineWidth().set(*editor.toolDefaults().freehandLineWidth()); } },
+        { "annotationFontSize", [](EditorViewModel& editor) { editor.toolDefaults().annotationFontSize().set(*editor.toolDefaults().annotationFontSize()); } },
+        { "annotationNumberSize", [](EditorViewModel& editor) { editor.toolDefaults().annotationNumberSize().set(*editor.toolDefaults().annotationNumberSize()); } },
         { "annotationTextBackground",
-            [](EditorViewModel& editor) { editor.annotationTextBackground.set(*editor.annotationTextBackground); } },
+            [](EditorViewModel& editor) { editor.toolDefaults().annotationTextBackground().set(*editor.toolDefaults().annotationTextBackground()); } },
         { "exportFilename", [](EditorViewModel& editor) { editor.exportFilename.set(*editor.exportFilename); } },
     };
 }
@@ -80,7 +81,7 @@ TEST(EditorViewModelDirtyTracking, NothingBeforeTheNextTurnOfTheMainLoopCounts)
 
     surroundings.executor.runUntilIdle();
     EXPECT_FALSE(*editor->needsSave);
-    editor->textColor.set(green);
+    editor->toolDefaults().textColor().set(green);
     EXPECT_TRUE(*editor->needsSave);
     EXPECT_EQ(editor->dirtyGeneration, 1u);
 }
@@ -144,7 +145,7 @@ TEST(EditorViewModelDirtyTracking, SuppressedChangesDoNotCountButAMarkAlwaysDoes
     EditorSurroundings surroundings;
     const auto editor = openSettled(surroundings);
     editor->suppressDirtyTracking = true;
-    editor->textColor.set(green);
+    editor->toolDefaults().textColor().set(green);
     EXPECT_FALSE(*editor->needsSave);
     EXPECT_EQ(editor->dirtyGeneration, 0u);
 
@@ -238,8 +239,8 @@ TEST(EditorViewModelDirtyTracking, ACapturedDocumentHoldsTheEditorsStateAtTheRea
     const auto editor = openSettled(surroundings);
     editor->mosaicRegions.set({ { 0.1, 0.2, 0.3, 0.4 } });
     editor->mosaicStyle.set(MosaicStyle::blur);
-    editor->numberColor.set(blue);
-    editor->ellipseLineWidth.set(0.02);
+    editor->toolDefaults().numberColor().set(blue);
+    editor->toolDefaults().ellipseLineWidth().set(0.02);
     editor->exportFilename.set("Quarterly");
     editor->screenshotImageModified = true;
     const auto needsSave = *editor->needsSave;
@@ -268,9 +269,9 @@ TEST(EditorViewModelDirtyTracking, ApplyingADocumentTakesItsStateWithoutMarkingA
     const auto source = openSettled(surroundings);
     source->mosaicRegions.set({ { 0.5, 0.5, 0.25, 0.25 } });
     source->mosaicBlockSize.set(20);
-    source->arrowColor.set(green);
-    source->freehandLineWidth.set(0.03);
-    source->annotationTextBackground.set(false);
+    source->toolDefaults().arrowColor().set(green);
+    source->toolDefaults().freehandLineWidth().set(0.03);
+    source->toolDefaults().annotationTextBackground().set(false);
     source->exportFilename.set("Walkthrough");
     const ProjectDocument document = source->captureDocumentSnapshot();
 
@@ -285,7 +286,7 @@ TEST(EditorViewModelDirtyTracking, ApplyingADocumentTakesItsStateWithoutMarkingA
     EXPECT_EQ(editor->project->videoMosaicBlockSize, 20);
     // Tracking is on afterwards, whatever it was before.
     EXPECT_FALSE(editor->suppressDirtyTracking);
-    editor->arrowColor.set(blue);
+    editor->toolDefaults().arrowColor().set(blue);
     EXPECT_TRUE(*editor->needsSave);
 }
 
@@ -293,15 +294,15 @@ TEST(EditorViewModelDirtyTracking, ADocumentWithoutANumberColourKeepsTheEditors)
 {
     EditorSurroundings surroundings;
     const auto editor = openSettled(surroundings);
-    editor->numberColor.set(green);
+    editor->toolDefaults().numberColor().set(green);
     ProjectDocument document = editor->captureDocumentSnapshot();
     document.editorState.numberColor.reset();
     document.editorState.textColor = blue;
 
     editor->applyDocumentSnapshot(document);
 
-    EXPECT_EQ(*editor->numberColor, green);
-    EXPECT_EQ(*editor->textColor, blue);
+    EXPECT_EQ(*editor->toolDefaults().numberColor(), green);
+    EXPECT_EQ(*editor->toolDefaults().textColor(), blue);
     EXPECT_EQ(editor->captureDocumentSnapshot().editorState.numberColor, green);
 }
 

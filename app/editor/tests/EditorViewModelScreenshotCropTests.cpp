@@ -1,3 +1,4 @@
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/image/ImageFormat.h"
 
@@ -75,7 +76,7 @@ TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
     ScreenshotEditor fixture({ text({ 0.5, 0.5 }), text({ 0.95, 0.05 }) });
     auto& editor = *fixture.editor;
     editor.mosaicRegions.set({ Rect { 0.3, 0.3, 0.2, 0.2 }, Rect { 0.8, 0.8, 0.1, 0.1 } });
-    editor.recognizedTextScanCompleted.set(true);
+    editor.textRecognition().recognizedTextScanCompleted().set(true);
     const auto oldImage = *editor.sourceImage;
     const auto oldAnnotations = editor.project->annotations;
     const auto oldRegions = *editor.mosaicRegions;
@@ -91,7 +92,7 @@ TEST(EditorViewModelScreenshotCrop, CutsTheImageAsOneStep)
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 500, 400 }));
     EXPECT_FALSE(*editor.cropRect);
     EXPECT_TRUE(editor.screenshotImageModified);
-    EXPECT_FALSE(*editor.recognizedTextScanCompleted);
+    EXPECT_FALSE(*editor.textRecognition().recognizedTextScanCompleted());
     ASSERT_EQ(editor.project->annotations.size(), 2u);
     EXPECT_EQ(editor.project->annotations[0].id, oldAnnotations[0].id);
     expectNear(std::get<Annotation::Text>(editor.project->annotations[0].kind).position, { 0.5, 0.5 });

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ TEST(EditorViewModelVideoAnnotationColor, OnlyColourableKindsChangeAndTheirTools
     editor.setVideoAnnotationColor(blue, { scene.mosaic.id, scene.arrow.id });
     EXPECT_EQ(colors(editor), (std::vector { blue, scene.box.color, scene.mosaic.color }));
     EXPECT_EQ(editor.selectedVideoAnnotationChipColor(), blue);
-    EXPECT_EQ(*editor.arrowColor, blue);
-    EXPECT_EQ(*editor.rectangleColor, EditorViewModel::startingAnnotationColor);
+    EXPECT_EQ(*editor.toolDefaults().arrowColor(), blue);
+    EXPECT_EQ(*editor.toolDefaults().rectangleColor(), AnnotationToolDefaults::startingAnnotationColor);
     const auto stored = DefaultsJsonRecord::read(*scene.video.surroundings.preferences.defaults, "annotation.color.arrow");
     ASSERT_TRUE(stored);
     EXPECT_EQ(RGBAColor::decode(*stored), blue);
@@ -112,5 +113,5 @@ TEST(EditorViewModelVideoAnnotationColor, ARecolourFinishesTheEntrancePreviewAnd
     VideoEditor screenshot({ scene.arrow }, scene.clips, MediaKind::screenshot);
     screenshot->setVideoAnnotationColor(blue, { scene.arrow.id });
     EXPECT_EQ(screenshot->project->annotations[0].color, scene.arrow.color);
-    EXPECT_EQ(*screenshot->arrowColor, EditorViewModel::startingAnnotationColor);
+    EXPECT_EQ(*screenshot->toolDefaults().arrowColor(), AnnotationToolDefaults::startingAnnotationColor);
 }

@@ -1,4 +1,5 @@
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -205,8 +206,8 @@ TEST(EditorViewModelVideoAnnotationLane, AnArrowDraftIsTimedAroundTheClickWithin
         SCOPED_TRACE(testCase.name);
         VideoEditor video;
         auto& editor = *video;
-        editor.arrowColor.set({ 0, 1, 0, 1 });
-        editor.arrowLineWidth.set(0.02);
+        editor.toolDefaults().arrowColor().set({ 0, 1, 0, 1 });
+        editor.toolDefaults().arrowLineWidth().set(0.02);
         editor.defaultVideoAnnotationEntrance.set(VideoAnnotationTiming::Entrance::fade);
         const auto draft = editor.videoAnnotationArrowDraft(markerAt(1, testCase.clickTime, { 0.5, 0.5 }));
         ASSERT_EQ(draft.has_value(), testCase.range.has_value());

@@ -1,6 +1,7 @@
 #include "app/editor/EditorPendingEditError.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/VideoExportRunSnapshot.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/tracks/CaptionOutputError.h"
@@ -227,7 +228,7 @@ TEST(EditorViewModelVideoExportRuns, OnlyAnActiveVideoLeaseMakesTheEditorBusy)
         { "an image export", [](EditorViewModel& editor) { editor.imageExportOwnership.begin(ImageExportOwner::exportSheet()); }, false },
         { "an automation run reserved", [](EditorViewModel& editor) { editor.automationExportRunID = 7; }, false },
         { "an output path held",
-            [&output](EditorViewModel& editor) { ASSERT_TRUE(editor.beginExportOutputPath(output)); },
+            [&output](EditorViewModel& editor) { ASSERT_TRUE(editor.exportOutputPath().beginExportOutputPath(output)); },
             false },
         { "a sheet run", [](EditorViewModel& editor) { editor.videoExportOwnership.begin(VideoExportOwner::exportSheet(editor.exportSheetSessionID)); },
             true },
@@ -247,7 +248,7 @@ TEST(EditorViewModelVideoExportRuns, OnlyAnActiveVideoLeaseMakesTheEditorBusy)
         testCase.arrange(*editor);
 
         EXPECT_EQ(editor->isVideoExportBusy(), testCase.busy);
-        if (editor->exportOutputPathLease)
-            EXPECT_TRUE(editor->releaseExportOutputPath(*editor->exportOutputPathLease));
+        if (editor->exportOutputPath().exportOutputPathLease())
+            EXPECT_TRUE(editor->exportOutputPath().releaseExportOutputPath(*editor->exportOutputPath().exportOutputPathLease()));
     }
 }

@@ -1,6 +1,7 @@
 #include "app/editor/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -51,7 +52,7 @@ struct RetiringFixture : EditorSurroundings {
     {
         const auto reservation = editor->reserveAutomationVideoExport(nullptr);
         const auto output = Url::fileUrl((folder / "out.mp4").string());
-        const auto outputLease = editor->beginExportOutputPath(output);
+        const auto outputLease = editor->exportOutputPath().beginExportOutputPath(output);
         return editor->startAutomationVideoExport(output, reservation, *outputLease, nullptr);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/TextClipboard.h"
+#include "app/editor/screenshot/TextClipboard.h"
 
 namespace kestrovane {
 

@@ -1,4 +1,5 @@
 #include "app/automation/tests/AutomationEditRefusal.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 
 #include <cmath>
 #include <limits>
@@ -324,15 +325,15 @@ TEST(AppStateAutomationAnnotations, MadeAnnotationsTakeTheirToolsDefaultsForWhat
     const RGBAColor rectangleColor { 0.9, 0.1, 0.1, 1 };
     const RGBAColor textColor { 0, 1, 0, 1 };
     const RGBAColor numberColor { 0, 0, 1, 1 };
-    editor.arrowColor.set(arrowColor);
-    editor.rectangleColor.set(rectangleColor);
-    editor.textColor.set(textColor);
-    editor.numberColor.set(numberColor);
-    editor.arrowLineWidth.set(0.011);
-    editor.rectangleLineWidth.set(0.013);
-    editor.annotationFontSize.set(0.06);
-    editor.annotationNumberSize.set(0.045);
-    editor.annotationTextBackground.set(false);
+    editor.toolDefaults().arrowColor().set(arrowColor);
+    editor.toolDefaults().rectangleColor().set(rectangleColor);
+    editor.toolDefaults().textColor().set(textColor);
+    editor.toolDefaults().numberColor().set(numberColor);
+    editor.toolDefaults().arrowLineWidth().set(0.011);
+    editor.toolDefaults().rectangleLineWidth().set(0.013);
+    editor.toolDefaults().annotationFontSize().set(0.06);
+    editor.toolDefaults().annotationNumberSize().set(0.045);
+    editor.toolDefaults().annotationTextBackground().set(false);
     const json before = Project::encode(*editor.project);
     const auto box = [](auto& made) { made.rect = AutomationRectInfo { 0.1, 0.1, 0.3, 0.3 }; };
 

@@ -1,6 +1,7 @@
 #include "app/automation/tests/AutomationEditRefusal.h"
 
 #include "app/editor/EditorPendingEditError.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "platform/text/UnicodeCaseMapping.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +208,7 @@ TEST(AppStateAutomationVideoAnnotations, AnAddIsOneStepAnsweredWithTheSnapshotTh
     EXPECT_EQ(added.id, result.annotationID);
     EXPECT_EQ(added.videoTiming->entrance, VideoAnnotationTiming::Entrance::fade);
     // The editor's arrow defaults fill what the request left out.
-    EXPECT_EQ(added.color, editing.editor.defaultAnnotationColor(DrawTool::arrow));
+    EXPECT_EQ(added.color, editing.editor.toolDefaults().defaultAnnotationColor(DrawTool::arrow));
     ASSERT_EQ(result.project.videoAnnotations.size(), 1u);
     const auto& reported = result.project.videoAnnotations[0];
     EXPECT_EQ(reported.id, result.annotationID.string());

@@ -3,6 +3,7 @@
 #include "app/automation/ledgers/AutomationProcessFilePath.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/model/captions/TranscriptError.h"
@@ -112,11 +113,11 @@ struct ExportFixture {
     {
         EXPECT_FALSE(editor->isVideoExportBusy());
         EXPECT_FALSE(editor->imageExportOwnership.activeLease);
-        EXPECT_FALSE(editor->exportOutputPathLease);
-        const auto again = editor->beginExportOutputPath(Url::fileUrl(outputPath));
+        EXPECT_FALSE(editor->exportOutputPath().exportOutputPathLease());
+        const auto again = editor->exportOutputPath().beginExportOutputPath(Url::fileUrl(outputPath));
         EXPECT_TRUE(again);
         if (again)
-            editor->releaseExportOutputPath(*again);
+            editor->exportOutputPath().releaseExportOutputPath(*again);
     }
 };
 

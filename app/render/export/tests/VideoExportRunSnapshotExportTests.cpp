@@ -1,5 +1,6 @@
 #include "app/editor/VideoExportRunSnapshot.h"
 
+#include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "app/render/export/VideoExporterAdapter.h"
 #include "app/storage/tests/RecoveryStorageFixture.h"
@@ -44,7 +45,7 @@ TEST(VideoExportRunSnapshotExport, TheRealExporterWritesTheSnapshotAtItsScale)
     services.pipeline.finishTimers = &main;
     const auto exporter = VideoExporterAdapter::factory(services)();
     const auto output = folder / "export.mp4";
-    const auto outputLease = editor->beginExportOutputPath(Url::fileUrl(output.string()));
+    const auto outputLease = editor->exportOutputPath().beginExportOutputPath(Url::fileUrl(output.string()));
     ASSERT_TRUE(outputLease);
 
     bool done = false;
@@ -58,7 +59,7 @@ TEST(VideoExportRunSnapshotExport, TheRealExporterWritesTheSnapshotAtItsScale)
     main.runUntilIdle();
     ASSERT_TRUE(exported);
     editor->applySuccessfulVideoExportMetadata(snapshot);
-    EXPECT_TRUE(editor->releaseExportOutputPath(*outputLease));
+    EXPECT_TRUE(editor->exportOutputPath().releaseExportOutputPath(*outputLease));
 
     const auto report = ffprobeReport(output);
     ASSERT_FALSE(report.empty());

@@ -1,4 +1,4 @@
-#include "app/editor/TextRecognitionToolbarState.h"
+#include "app/editor/screenshot/TextRecognitionToolbarState.h"
 
 namespace kestrovane {
 

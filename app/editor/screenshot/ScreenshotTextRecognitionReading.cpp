@@ -1,4 +1,4 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,14 +44,14 @@ bool liesInColumn(const Rect& line, const Rect& column)
 
 }
 
-bool EditorViewModel::displayLineOrder(const RecognizedTextLine& a, const RecognizedTextLine& b)
+bool ScreenshotTextRecognition::displayLineOrder(const RecognizedTextLine& a, const RecognizedTextLine& b)
 {
     if (onDifferentRows(a.boundingBox, b.boundingBox))
         return a.boundingBox.midY() < b.boundingBox.midY();
     return a.boundingBox.minX() < b.boundingBox.minX();
 }
 
-bool EditorViewModel::displayReadingOrder(const RecognizedTextFragment& a, const RecognizedTextFragment& b)
+bool ScreenshotTextRecognition::displayReadingOrder(const RecognizedTextFragment& a, const RecognizedTextFragment& b)
 {
     if (onDifferentRows(a.boundingBox, b.boundingBox))
         return a.boundingBox.midY() < b.boundingBox.midY();
@@ -60,7 +60,7 @@ bool EditorViewModel::displayReadingOrder(const RecognizedTextFragment& a, const
     return a.boundingBox.minX() < b.boundingBox.minX();
 }
 
-RecognizedTextLine EditorViewModel::displayTextLine(const RecognizedScreenshotLine& recognized, std::int64_t offset)
+RecognizedTextLine ScreenshotTextRecognition::displayTextLine(const RecognizedScreenshotLine& recognized, std::int64_t offset)
 {
     RecognizedTextLine line { .id = Uuid::random(), .index = offset, .text = recognized.text,
         .boundingBox = displayBox(recognized.boundingBox), .fragments = {} };
@@ -74,11 +74,11 @@ RecognizedTextLine EditorViewModel::displayTextLine(const RecognizedScreenshotLi
     return line;
 }
 
-std::vector<RecognizedTextFragment> EditorViewModel::recognizedTextFragments(const RecognizedTextSelectionRange& range) const
+std::vector<RecognizedTextFragment> ScreenshotTextRecognition::recognizedTextFragments(const RecognizedTextSelectionRange& range) const
 {
     if (range.anchor == range.extent)
         return {};
-    auto lines = *recognizedTextLines;
+    auto lines = *m_recognizedTextLines;
     std::stable_sort(lines.begin(), lines.end(), displayLineOrder);
 
     const bool anchorFirst = range.anchor.lineOrder < range.extent.lineOrder
@@ -119,25 +119,25 @@ std::vector<RecognizedTextFragment> EditorViewModel::recognizedTextFragments(con
     return result;
 }
 
-std::vector<RecognizedTextFragment> EditorViewModel::selectedRecognizedTextFragments() const
+std::vector<RecognizedTextFragment> ScreenshotTextRecognition::selectedRecognizedTextFragments() const
 {
     std::vector<RecognizedTextFragment> selected;
-    for (const auto& line : *recognizedTextLines) {
+    for (const auto& line : *m_recognizedTextLines) {
         std::copy_if(line.fragments.begin(), line.fragments.end(), std::back_inserter(selected),
-            [&](const RecognizedTextFragment& fragment) { return recognizedTextSelectedFragmentIDs->contains(fragment.id); });
+            [&](const RecognizedTextFragment& fragment) { return m_recognizedTextSelectedFragmentIDs->contains(fragment.id); });
     }
     std::stable_sort(selected.begin(), selected.end(), displayReadingOrder);
-    if (selected.empty() && recognizedTextSelectionRange->has_value())
-        return recognizedTextFragments(**recognizedTextSelectionRange);
+    if (selected.empty() && m_recognizedTextSelectionRange->has_value())
+        return recognizedTextFragments(**m_recognizedTextSelectionRange);
     return selected;
 }
 
-void EditorViewModel::selectRecognizedTextFragments(const std::vector<RecognizedTextFragment>& fragments)
+void ScreenshotTextRecognition::selectRecognizedTextFragments(const std::vector<RecognizedTextFragment>& fragments)
 {
     std::unordered_set<Uuid> identifiers;
     for (const auto& fragment : fragments)
         identifiers.insert(fragment.id);
-    recognizedTextSelectedFragmentIDs.set(std::move(identifiers));
+    m_recognizedTextSelectedFragmentIDs.set(std::move(identifiers));
 }
 
 }

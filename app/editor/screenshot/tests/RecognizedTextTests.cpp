@@ -1,4 +1,4 @@
-#include "app/editor/RecognizedTextLine.h"
+#include "app/editor/screenshot/RecognizedTextLine.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 using namespace kestrovane;
 
-namespace {
+namespace kestrovane::recognizedTextTests {
 
 Uuid uuid(const char* text)
 {
@@ -28,6 +28,8 @@ RecognizedTextLine sampleLine()
 }
 
 }
+
+using namespace kestrovane::recognizedTextTests;
 
 TEST(RecognizedTextLine, EqualityTakesEveryFieldAndComparesTextsCanonically)
 {

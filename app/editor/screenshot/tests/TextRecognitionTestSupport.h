@@ -2,8 +2,9 @@
 
 #include "app/editor/EditorClipboardPayload.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/ScreenshotTextRecognizing.h"
-#include "app/editor/TextClipboard.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+#include "app/editor/screenshot/ScreenshotTextRecognizing.h"
+#include "app/editor/screenshot/TextClipboard.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <QImage>

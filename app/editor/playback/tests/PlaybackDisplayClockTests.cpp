@@ -1,3 +1,4 @@
+#include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace {
+namespace kestrovane::playbackDisplayClockTests {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -26,10 +27,7 @@ struct PlaybackEditor {
 
     void startClock(double anchorCompositionTime, double anchorHostTime, double rate)
     {
-        editor->playbackDisplayClockAnchorCompositionTime = anchorCompositionTime;
-        editor->playbackDisplayClockAnchorHostTime = anchorHostTime;
-        editor->playbackDisplayClockRate = rate;
-        editor->isPlaybackDisplayClockRunning = true;
+        editor->playbackClock().anchor(anchorCompositionTime, anchorHostTime, rate, true);
     }
 
     void play()
@@ -40,6 +38,8 @@ struct PlaybackEditor {
 };
 
 }
+
+using namespace kestrovane::playbackDisplayClockTests;
 
 TEST(EditorViewModelPlaybackClock, TheDisplayClockExtrapolatesFromItsAnchorAndWrapsIntoTheComposition)
 {
@@ -75,7 +75,7 @@ TEST(EditorViewModelPlaybackClock, TheDisplayClockGivesNoneWhileStoppedUnanchore
 {
     PlaybackEditor stopped;
     stopped.startClock(3, 100, 1);
-    stopped.editor->isPlaybackDisplayClockRunning = false;
+    stopped.editor->playbackClock().anchor(3, 100, 1, false);
     EXPECT_FALSE(stopped.editor->playbackDisplayClockCompositionTime(101).has_value());
 
     PlaybackEditor unanchored;
@@ -170,7 +170,7 @@ TEST(EditorViewModelPlaybackClock, WhilePlayingThePreviewFollowsTheClockThenTheP
     EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 2);
     editor.playbackIntent = PlaybackIntent::playing;
 
-    editor.isPlaybackDisplayClockRunning = false;
+    editor.playbackClock().anchor(2, 100, 1, false);
     EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 7);
     playback.surroundings.player->seek(15, 0, 0);
     EXPECT_DOUBLE_EQ(editor.currentPlaybackCompositionTime(103.5), 10);

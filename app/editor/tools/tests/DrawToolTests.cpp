@@ -1,4 +1,4 @@
-#include "app/editor/DrawTool.h"
+#include "app/editor/tools/DrawTool.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/editor/ImageOrientationChange.h"
+#include "app/editor/screenshot/ImageOrientationChange.h"
 
 #include <algorithm>
 #include <cmath>

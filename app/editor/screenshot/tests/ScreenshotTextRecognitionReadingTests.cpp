@@ -1,4 +1,4 @@
-#include "app/editor/tests/TextRecognitionTestSupport.h"
+#include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace {
+namespace kestrovane::screenshotTextRecognitionReadingTests {
 
 // A box whose vertical centre is exactly the given value.
 Rect centredBox(double x, double midY, double width = 0.1, double height = 0.02)
@@ -18,6 +18,8 @@ Rect centredBox(double x, double midY, double width = 0.1, double height = 0.02)
 }
 
 }
+
+using namespace kestrovane::screenshotTextRecognitionReadingTests;
 
 TEST(EditorViewModelTextRecognitionReading, ReadingOrderTakesRowsWithinTheToleranceAsOne)
 {
@@ -39,8 +41,8 @@ TEST(EditorViewModelTextRecognitionReading, ReadingOrderTakesRowsWithinTheTolera
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(EditorViewModel::displayReadingOrder(testCase.a, testCase.b), testCase.aFirst);
-        EXPECT_EQ(EditorViewModel::displayReadingOrder(testCase.b, testCase.a), !testCase.aFirst);
+        EXPECT_EQ(ScreenshotTextRecognition::displayReadingOrder(testCase.a, testCase.b), testCase.aFirst);
+        EXPECT_EQ(ScreenshotTextRecognition::displayReadingOrder(testCase.b, testCase.a), !testCase.aFirst);
     }
 }
 
@@ -59,7 +61,7 @@ TEST(EditorViewModelTextRecognitionReading, LineOrderTakesRowsWithinTheTolerance
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(EditorViewModel::displayLineOrder(textLine(0, "a", testCase.a), textLine(1, "b", testCase.b)), testCase.aFirst);
+        EXPECT_EQ(ScreenshotTextRecognition::displayLineOrder(textLine(0, "a", testCase.a), textLine(1, "b", testCase.b)), testCase.aFirst);
     }
 }
 
@@ -81,7 +83,7 @@ TEST(EditorViewModelTextRecognitionReading, DisplayLinesTurnBoxesToTheTopLeftOri
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const RecognizedScreenshotLine recognized { "Hi", testCase.recognized, { { "H", testCase.recognized }, { "i", testCase.recognized } } };
-        const RecognizedTextLine line = EditorViewModel::displayTextLine(recognized, 4);
+        const RecognizedTextLine line = ScreenshotTextRecognition::displayTextLine(recognized, 4);
         EXPECT_EQ(line.boundingBox, testCase.expected);
         ASSERT_EQ(line.fragments.size(), 2u);
         EXPECT_EQ(line.fragments[1].boundingBox, testCase.expected);
@@ -92,8 +94,8 @@ TEST(EditorViewModelTextRecognitionReading, DisplayLinesNumberTheirFragmentsWith
 {
     const RecognizedScreenshotLine recognized { "Go on", { 0.1, 0.1, 0.3, 0.05 },
         { { "Go", { 0.1, 0.1, 0.1, 0.05 } }, { " ", { 0.2, 0.1, 0.05, 0.05 } }, { "on", { 0.25, 0.1, 0.1, 0.05 } } } };
-    const RecognizedTextLine first = EditorViewModel::displayTextLine(recognized, 7);
-    const RecognizedTextLine second = EditorViewModel::displayTextLine(recognized, 7);
+    const RecognizedTextLine first = ScreenshotTextRecognition::displayTextLine(recognized, 7);
+    const RecognizedTextLine second = ScreenshotTextRecognition::displayTextLine(recognized, 7);
 
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(first.index, 7);
@@ -117,7 +119,7 @@ TEST(EditorViewModelTextRecognitionReading, CaretSelectionsCoverTheFragmentsBetw
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
     // Stored bottom line first, so the carets' line numbers must come from display line order.
-    editor->recognizedTextLines.set({
+    editor->textRecognition().recognizedTextLines().set({
         textLine(0, "klmno", { 0.1, 0.3, 0.3, 0.02 }),
         textLine(1, "abcdefg", { 0.1, 0.1, 0.3, 0.02 }),
         textLine(2, "hij", { 0.1, 0.2, 0.3, 0.02 }),
@@ -140,7 +142,7 @@ TEST(EditorViewModelTextRecognitionReading, CaretSelectionsCoverTheFragmentsBetw
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(joinedTexts(editor->recognizedTextFragments(testCase.range)), testCase.expected);
+        EXPECT_EQ(joinedTexts(editor->textRecognition().recognizedTextFragments(testCase.range)), testCase.expected);
     }
 }
 
@@ -150,7 +152,7 @@ TEST(EditorViewModelTextRecognitionReading, ASelectionOverSeveralLinesStaysInIts
     auto editor = surroundings.openScreenshot();
     // Two columns; the left one has four rows, the right one rows between them. In display line order:
     // 0 "abcd" left, 1 "XY" right, 2 "efgh" left, 3 "ZW" right, 4 "ijkl" left, 5 "mnop" left.
-    editor->recognizedTextLines.set({
+    editor->textRecognition().recognizedTextLines().set({
         textLine(0, "abcd", centredBox(0.05, 0.10, 0.3)),
         textLine(1, "efgh", centredBox(0.05, 0.20, 0.3)),
         textLine(2, "ijkl", centredBox(0.05, 0.30, 0.3)),
@@ -158,7 +160,7 @@ TEST(EditorViewModelTextRecognitionReading, ASelectionOverSeveralLinesStaysInIts
         textLine(4, "XY", centredBox(0.6, 0.15, 0.3)),
         textLine(5, "ZW", centredBox(0.6, 0.25, 0.3)),
     });
-    EXPECT_EQ(joinedTexts(editor->recognizedTextFragments({ { 0, 2 }, { 5, 2 } })), "cdefghijklmn");
+    EXPECT_EQ(joinedTexts(editor->textRecognition().recognizedTextFragments({ { 0, 2 }, { 5, 2 } })), "cdefghijklmn");
 }
 
 TEST(EditorViewModelTextRecognitionReading, AMiddleLineNeedsAQuarterOfItsWidthInTheColumnWithinBounds)
@@ -183,12 +185,12 @@ TEST(EditorViewModelTextRecognitionReading, AMiddleLineNeedsAQuarterOfItsWidthIn
         SCOPED_TRACE(testCase.name);
         TextRecognitionSurroundings surroundings;
         auto editor = surroundings.openScreenshot();
-        editor->recognizedTextLines.set({
+        editor->textRecognition().recognizedTextLines().set({
             textLine(0, "ab", centredBox(0.1, 0.1, 0.4)),
             textLine(1, "MN", testCase.middle),
             textLine(2, "cd", centredBox(0.1, 0.3, 0.4)),
         });
-        EXPECT_EQ(joinedTexts(editor->recognizedTextFragments({ { 0, 1 }, { 2, 1 } })), testCase.joins ? "bMNc" : "bc");
+        EXPECT_EQ(joinedTexts(editor->textRecognition().recognizedTextFragments({ { 0, 1 }, { 2, 1 } })), testCase.joins ? "bMNc" : "bc");
     }
 }
 
@@ -198,17 +200,17 @@ TEST(EditorViewModelTextRecognitionReading, WholeFragmentsWinOverTheCaretSelecti
     auto editor = surroundings.openScreenshot();
     const auto top = textLine(0, "abc", centredBox(0.1, 0.1, 0.3));
     const auto bottom = textLine(1, "def", centredBox(0.1, 0.2, 0.3));
-    editor->recognizedTextLines.set({ bottom, top });
-    editor->recognizedTextSelectionRange.set(RecognizedTextSelectionRange { { 0, 0 }, { 0, 2 } });
-    EXPECT_EQ(joinedTexts(editor->selectedRecognizedTextFragments()), "ab");
+    editor->textRecognition().recognizedTextLines().set({ bottom, top });
+    editor->textRecognition().recognizedTextSelectionRange().set(RecognizedTextSelectionRange { { 0, 0 }, { 0, 2 } });
+    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "ab");
 
-    editor->selectRecognizedTextFragments({ bottom.fragments[2], top.fragments[1], bottom.fragments[0] });
-    EXPECT_EQ(joinedTexts(editor->selectedRecognizedTextFragments()), "bdf");
-    EXPECT_EQ(editor->recognizedTextSelectionRange->value(), (RecognizedTextSelectionRange { { 0, 0 }, { 0, 2 } }));
+    editor->textRecognition().selectRecognizedTextFragments({ bottom.fragments[2], top.fragments[1], bottom.fragments[0] });
+    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "bdf");
+    EXPECT_EQ(editor->textRecognition().recognizedTextSelectionRange()->value(), (RecognizedTextSelectionRange { { 0, 0 }, { 0, 2 } }));
 
-    editor->selectRecognizedTextFragments({});
-    EXPECT_TRUE(editor->recognizedTextSelectedFragmentIDs->empty());
-    EXPECT_EQ(joinedTexts(editor->selectedRecognizedTextFragments()), "ab");
+    editor->textRecognition().selectRecognizedTextFragments({});
+    EXPECT_TRUE(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty());
+    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "ab");
 }
 
 TEST(EditorViewModelTextRecognitionReading, FragmentsThatTieKeepTheirStoredOrder)
@@ -220,9 +222,9 @@ TEST(EditorViewModelTextRecognitionReading, FragmentsThatTieKeepTheirStoredOrder
     auto first = textLine(0, "ab", box);
     auto second = textLine(1, "xy", box);
     second.fragments[0].boundingBox = first.fragments[0].boundingBox;
-    editor->recognizedTextLines.set({ first, second });
-    editor->selectRecognizedTextFragments({ second.fragments[0], first.fragments[0] });
-    EXPECT_EQ(joinedTexts(editor->selectedRecognizedTextFragments()), "ax");
-    editor->recognizedTextLines.set({ second, first });
-    EXPECT_EQ(joinedTexts(editor->selectedRecognizedTextFragments()), "xa");
+    editor->textRecognition().recognizedTextLines().set({ first, second });
+    editor->textRecognition().selectRecognizedTextFragments({ second.fragments[0], first.fragments[0] });
+    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "ax");
+    editor->textRecognition().recognizedTextLines().set({ second, first });
+    EXPECT_EQ(joinedTexts(editor->textRecognition().selectedRecognizedTextFragments()), "xa");
 }

@@ -1,4 +1,4 @@
-#include "app/editor/DrawTool.h"
+#include "app/editor/tools/DrawTool.h"
 
 #include <iterator>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/RecognizedTextFragment.h"
+#include "app/editor/screenshot/RecognizedTextFragment.h"
 #include "platform/geometry/Rect.h"
 #include "platform/uuid/Uuid.h"
 

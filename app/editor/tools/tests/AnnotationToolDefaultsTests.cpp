@@ -1,4 +1,5 @@
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/coding/DefaultsJsonRecord.h"
 
 #include <gtest/gtest.h>
@@ -7,18 +8,18 @@
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace {
+namespace kestrovane::annotationToolDefaultsTests {
 
-using ColorProperty = PublishedProperty<RGBAColor> EditorViewModel::*;
-using WidthProperty = PublishedProperty<double> EditorViewModel::*;
+using ColorProperty = PublishedProperty<RGBAColor>& (AnnotationToolDefaults::*)();
+using WidthProperty = PublishedProperty<double>& (AnnotationToolDefaults::*)();
 using Slot = AppPreferences::AnnotationColorSlot;
 
-const std::vector<ColorProperty> allColors = { &EditorViewModel::textColor, &EditorViewModel::numberColor,
-    &EditorViewModel::arrowColor, &EditorViewModel::rectangleColor, &EditorViewModel::ellipseColor,
-    &EditorViewModel::lineColor, &EditorViewModel::freehandColor };
-const std::vector<WidthProperty> allWidths = { &EditorViewModel::arrowLineWidth, &EditorViewModel::rectangleLineWidth,
-    &EditorViewModel::ellipseLineWidth, &EditorViewModel::lineLineWidth, &EditorViewModel::freehandLineWidth,
-    &EditorViewModel::annotationFontSize, &EditorViewModel::annotationNumberSize };
+const std::vector<ColorProperty> allColors = { &AnnotationToolDefaults::textColor, &AnnotationToolDefaults::numberColor,
+    &AnnotationToolDefaults::arrowColor, &AnnotationToolDefaults::rectangleColor, &AnnotationToolDefaults::ellipseColor,
+    &AnnotationToolDefaults::lineColor, &AnnotationToolDefaults::freehandColor };
+const std::vector<WidthProperty> allWidths = { &AnnotationToolDefaults::arrowLineWidth, &AnnotationToolDefaults::rectangleLineWidth,
+    &AnnotationToolDefaults::ellipseLineWidth, &AnnotationToolDefaults::lineLineWidth, &AnnotationToolDefaults::freehandLineWidth,
+    &AnnotationToolDefaults::annotationFontSize, &AnnotationToolDefaults::annotationNumberSize };
 
 std::optional<RGBAColor> storedColor(const DefaultsReading& defaults, const char* key)
 {
@@ -28,13 +29,16 @@ std::optional<RGBAColor> storedColor(const DefaultsReading& defaults, const char
 
 }
 
+using namespace kestrovane::annotationToolDefaultsTests;
+
 // Each tool reads and writes its own default; a tool without one reads the arrow's and ignores writes.
 TEST(EditorViewModelToolDefaults, ColourAndWidthFollowTheActiveTool)
 {
     struct Case {
         std::optional<DrawTool> tool;
-        std::optional<ColorProperty> color;
-        std::optional<WidthProperty> width;
+        // None is a tool without a default of its own.
+        ColorProperty color = nullptr;
+        WidthProperty width = nullptr;
     };
     const Case cases[] = {
         { std::nullopt, {}, {} },
@@ -44,14 +48,14 @@ TEST(EditorViewModelToolDefaults, ColourAndWidthFollowTheActiveTool)
         { DrawTool::mosaic, {}, {} },
         { DrawTool::highlight, {}, {} },
         { DrawTool::loupe, {}, {} },
-        { DrawTool::text, &EditorViewModel::textColor, {} },
-        { DrawTool::number, &EditorViewModel::numberColor, {} },
-        { DrawTool::arrow, &EditorViewModel::arrowColor, &EditorViewModel::arrowLineWidth },
-        { DrawTool::rectangle, &EditorViewModel::rectangleColor, &EditorViewModel::rectangleLineWidth },
-        { DrawTool::roundedRectangle, &EditorViewModel::rectangleColor, &EditorViewModel::rectangleLineWidth },
-        { DrawTool::ellipse, &EditorViewModel::ellipseColor, &EditorViewModel::ellipseLineWidth },
-        { DrawTool::line, &EditorViewModel::lineColor, &EditorViewModel::lineLineWidth },
-        { DrawTool::freehand, &EditorViewModel::freehandColor, &EditorViewModel::freehandLineWidth },
+        { DrawTool::text, &AnnotationToolDefaults::textColor, {} },
+        { DrawTool::number, &AnnotationToolDefaults::numberColor, {} },
+        { DrawTool::arrow, &AnnotationToolDefaults::arrowColor, &AnnotationToolDefaults::arrowLineWidth },
+        { DrawTool::rectangle, &AnnotationToolDefaults::rectangleColor, &AnnotationToolDefaults::rectangleLineWidth },
+        { DrawTool::roundedRectangle, &AnnotationToolDefaults::rectangleColor, &AnnotationToolDefaults::rectangleLineWidth },
+        { DrawTool::ellipse, &AnnotationToolDefaults::ellipseColor, &AnnotationToolDefaults::ellipseLineWidth },
+        { DrawTool::line, &AnnotationToolDefaults::lineColor, &AnnotationToolDefaults::lineLineWidth },
+        { DrawTool::freehand, &AnnotationToolDefaults::freehandColor, &AnnotationToolDefaults::freehandLineWidth },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.tool ? accessibilityName(*testCase.tool) : "no tool");
@@ -60,21 +64,23 @@ TEST(EditorViewModelToolDefaults, ColourAndWidthFollowTheActiveTool)
         editor->activeDrawTool.set(testCase.tool);
         // Distinct values everywhere, so a read shows which property it came from.
         for (std::size_t index = 0; index < allColors.size(); ++index)
-            ((*editor).*allColors[index]).set({ 0, 0, index / 10.0, 1 });
+            (editor->toolDefaults().*allColors[index])().set({ 0, 0, index / 10.0, 1 });
         for (std::size_t index = 0; index < allWidths.size(); ++index)
-            ((*editor).*allWidths[index]).set(0.001 * (index + 1));
+            (editor->toolDefaults().*allWidths[index])().set(0.001 * (index + 1));
 
-        const ColorProperty colorRead = testCase.color.value_or(&EditorViewModel::arrowColor);
-        const WidthProperty widthRead = testCase.width.value_or(&EditorViewModel::arrowLineWidth);
-        EXPECT_EQ(editor->annotationColor(), ((*editor).*colorRead).get());
-        EXPECT_EQ(editor->annotationLineWidth(), ((*editor).*widthRead).get());
+        const ColorProperty arrowColor = &AnnotationToolDefaults::arrowColor;
+        const WidthProperty arrowLineWidth = &AnnotationToolDefaults::arrowLineWidth;
+        const ColorProperty colorRead = testCase.color ? testCase.color : arrowColor;
+        const WidthProperty widthRead = testCase.width ? testCase.width : arrowLineWidth;
+        EXPECT_EQ(editor->annotationColor(), (editor->toolDefaults().*colorRead)().get());
+        EXPECT_EQ(editor->annotationLineWidth(), (editor->toolDefaults().*widthRead)().get());
 
         editor->setAnnotationColor({ 1, 1, 1, 1 });
         editor->setAnnotationLineWidth(0.5);
         for (const auto property : allColors)
-            EXPECT_EQ(((*editor).*property).get() == (RGBAColor { 1, 1, 1, 1 }), testCase.color == property);
+            EXPECT_EQ((editor->toolDefaults().*property)().get() == (RGBAColor { 1, 1, 1, 1 }), testCase.color == property);
         for (const auto property : allWidths)
-            EXPECT_EQ(((*editor).*property).get() == 0.5, testCase.width == property);
+            EXPECT_EQ((editor->toolDefaults().*property)().get() == 0.5, testCase.width == property);
     }
 }
 
@@ -137,12 +143,12 @@ TEST(EditorViewModelToolDefaults, ColoursAreSavedAsJsonOnlyWhereTheyChangedAndRe
     EditorSurroundings surroundings;
     auto& defaults = *surroundings.preferences.defaults;
     const auto editor = surroundings.open();
-    const auto before = editor->annotationColorsBySlot();
+    const auto before = editor->toolDefaults().annotationColorsBySlot();
     ASSERT_EQ(before.size(), 7u);
 
-    editor->arrowColor.set({ 0, 0.5, 1, 1 });
-    editor->rectangleColor.set({ 0.25, 0.25, 0.25, 0.5 });
-    editor->persistStoredAnnotationColors(before);
+    editor->toolDefaults().arrowColor().set({ 0, 0.5, 1, 1 });
+    editor->toolDefaults().rectangleColor().set({ 0.25, 0.25, 0.25, 0.5 });
+    editor->toolDefaults().persistStoredAnnotationColors(before);
 
     EXPECT_EQ(storedColor(defaults, "annotation.color.arrow"), (RGBAColor { 0, 0.5, 1, 1 }));
     EXPECT_EQ(storedColor(defaults, "annotation.color.rectangle"), (RGBAColor { 0.25, 0.25, 0.25, 0.5 }));
@@ -153,11 +159,11 @@ TEST(EditorViewModelToolDefaults, ColoursAreSavedAsJsonOnlyWhereTheyChangedAndRe
     EXPECT_EQ(*stored, (nlohmann::json { { "r", 0 }, { "g", 0.5 }, { "b", 1 }, { "a", 1 } }));
 
     // A missing map entry counts as changed.
-    editor->persistStoredAnnotationColors({});
-    EXPECT_EQ(storedColor(defaults, "annotation.color.text"), EditorViewModel::startingAnnotationColor);
+    editor->toolDefaults().persistStoredAnnotationColors({});
+    EXPECT_EQ(storedColor(defaults, "annotation.color.text"), AnnotationToolDefaults::startingAnnotationColor);
 
     const auto next = surroundings.open();
-    EXPECT_EQ(next->annotationColorsBySlot(), editor->annotationColorsBySlot());
+    EXPECT_EQ(next->toolDefaults().annotationColorsBySlot(), editor->toolDefaults().annotationColorsBySlot());
 }
 
 TEST(EditorViewModelToolDefaults, AnUnreadableSavedColourGivesTheBuiltInColour)
@@ -173,10 +179,10 @@ TEST(EditorViewModelToolDefaults, AnUnreadableSavedColourGivesTheBuiltInColour)
         auto& defaults = *surroundings.preferences.defaults;
         defaults.set("annotation.color.line", value);
         const auto editor = surroundings.open();
-        editor->lineColor.set({ 0, 1, 0, 1 });
+        editor->toolDefaults().lineColor().set({ 0, 1, 0, 1 });
 
-        editor->restoreStoredAnnotationColors(defaults);
+        editor->toolDefaults().restoreStoredAnnotationColors(defaults);
 
-        EXPECT_EQ(*editor->lineColor, EditorViewModel::startingAnnotationColor);
+        EXPECT_EQ(*editor->toolDefaults().lineColor(), AnnotationToolDefaults::startingAnnotationColor);
     }
 }

@@ -1,5 +1,6 @@
-#include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
 
+#include "app/editor/screenshot/TextClipboard.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ bool isReadyForNewOperation(SharedRecoveryProcessLease* lease)
 
 }
 
-bool EditorViewModel::copyRecognizedTextFragments(
+bool ScreenshotTextRecognition::copyRecognizedTextFragments(
     const std::vector<RecognizedTextFragment>& fragments, SharedRecoveryProcessLease* sharedRecoveryProcessLease)
 {
     if (!isReadyForNewOperation(sharedRecoveryProcessLease))
@@ -48,11 +49,11 @@ bool EditorViewModel::copyRecognizedTextFragments(
     return copyRecognizedText(text, sharedRecoveryProcessLease);
 }
 
-bool EditorViewModel::copyRecognizedText(const std::string& text, SharedRecoveryProcessLease* sharedRecoveryProcessLease)
+bool ScreenshotTextRecognition::copyRecognizedText(const std::string& text, SharedRecoveryProcessLease* sharedRecoveryProcessLease)
 {
-    if (!isReadyForNewOperation(sharedRecoveryProcessLease) || text.empty() || !m_services.textClipboard)
+    if (!isReadyForNewOperation(sharedRecoveryProcessLease) || text.empty() || !m_services.clipboard)
         return false;
-    m_services.textClipboard->replaceText(text);
+    m_services.clipboard->replaceText(text);
     return true;
 }
 

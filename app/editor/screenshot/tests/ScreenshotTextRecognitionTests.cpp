@@ -1,4 +1,4 @@
-#include "app/editor/tests/TextRecognitionTestSupport.h"
+#include "app/editor/screenshot/tests/TextRecognitionTestSupport.h"
 
 #include "platform/defaults/UserDefaults.h"
 
@@ -11,7 +11,7 @@
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace {
+namespace kestrovane::screenshotTextRecognitionTests {
 
 using Hint = TextRecognitionAvailabilityHint;
 
@@ -36,8 +36,8 @@ void answer(ScriptedTextRecognizer::Request& request, ScreenshotTextRecognizing:
 
 void selectSomething(EditorViewModel& editor)
 {
-    editor.recognizedTextSelectionRange.set(RecognizedTextSelectionRange { { 0, 0 }, { 0, 1 } });
-    editor.recognizedTextSelectedFragmentIDs.set({ Uuid::random() });
+    editor.textRecognition().recognizedTextSelectionRange().set(RecognizedTextSelectionRange { { 0, 0 }, { 0, 1 } });
+    editor.textRecognition().recognizedTextSelectedFragmentIDs().set({ Uuid::random() });
 }
 
 void switchPreference(TextRecognitionSurroundings& surroundings, bool on)
@@ -47,28 +47,30 @@ void switchPreference(TextRecognitionSurroundings& surroundings, bool on)
 
 }
 
+using namespace kestrovane::screenshotTextRecognitionTests;
+
 TEST(EditorViewModelTextRecognition, ARunReadsTheImageWithAFiveSecondTimeOutAndKeepsTheLines)
 {
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
     selectSomething(*editor);
 
-    editor->refreshRecognizedText();
-    EXPECT_TRUE(*editor->recognizedTextIsLoading);
-    EXPECT_FALSE(*editor->recognizedTextScanCompleted);
-    EXPECT_FALSE(editor->recognizedTextSelectionRange->has_value());
-    EXPECT_TRUE(editor->recognizedTextSelectedFragmentIDs->empty());
-    EXPECT_EQ(editor->textRecognitionToolbarState(), TextRecognitionToolbarState::scanning);
+    editor->textRecognition().refreshRecognizedText();
+    EXPECT_TRUE(*editor->textRecognition().recognizedTextIsLoading());
+    EXPECT_FALSE(*editor->textRecognition().recognizedTextScanCompleted());
+    EXPECT_FALSE(editor->textRecognition().recognizedTextSelectionRange()->has_value());
+    EXPECT_TRUE(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty());
+    EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), TextRecognitionToolbarState::scanning);
     ASSERT_EQ(surroundings.recognizer->requests.size(), 1u);
     EXPECT_EQ(surroundings.recognizer->requests[0].timeout, 5);
     EXPECT_EQ(surroundings.recognizer->requests[0].image, *editor->sourceImage);
 
     answer(surroundings.recognizer->requests[0], twoLines());
     // The answer is applied on the main loop, not on the thread that gave it.
-    EXPECT_TRUE(editor->recognizedTextLines->empty());
+    EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
     surroundings.executor.runUntilIdle();
 
-    const auto& lines = *editor->recognizedTextLines;
+    const auto& lines = *editor->textRecognition().recognizedTextLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "Top");
     EXPECT_EQ(lines[0].index, 0);
@@ -77,9 +79,9 @@ TEST(EditorViewModelTextRecognition, ARunReadsTheImageWithAFiveSecondTimeOutAndK
     EXPECT_EQ(lines[1].boundingBox, (Rect { 0.125, 0.625, 0.5, 0.25 }));
     EXPECT_EQ(joinedTexts(lines[0].fragments), "Top");
     EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::hasText);
-    EXPECT_TRUE(*editor->recognizedTextScanCompleted);
-    EXPECT_FALSE(*editor->recognizedTextIsLoading);
-    EXPECT_EQ(editor->textRecognitionToolbarState(), TextRecognitionToolbarState::ready);
+    EXPECT_TRUE(*editor->textRecognition().recognizedTextScanCompleted());
+    EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
+    EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), TextRecognitionToolbarState::ready);
     EXPECT_FALSE(*editor->needsSave);
 }
 
@@ -109,22 +111,22 @@ TEST(EditorViewModelTextRecognition, TheAnswerDecidesTheHint)
         auto editor = surroundings.openScreenshot();
         auto& requests = surroundings.recognizer->requests;
         if (testCase.earlierRunFoundText) {
-            editor->refreshRecognizedText();
+            editor->textRecognition().refreshRecognizedText();
             answer(requests.back(), twoLines());
             surroundings.executor.runUntilIdle();
         }
-        editor->refreshRecognizedText();
+        editor->textRecognition().refreshRecognizedText();
         selectSomething(*editor);
         answer(requests.back(), testCase.result());
         surroundings.executor.runUntilIdle();
 
-        EXPECT_TRUE(editor->recognizedTextLines->empty());
-        EXPECT_EQ(editor->recognizedTextSelectionRange->has_value(), !testCase.clearsSelection);
-        EXPECT_EQ(editor->recognizedTextSelectedFragmentIDs->empty(), testCase.clearsSelection);
-        EXPECT_TRUE(*editor->recognizedTextScanCompleted);
-        EXPECT_FALSE(*editor->recognizedTextIsLoading);
+        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
+        EXPECT_EQ(editor->textRecognition().recognizedTextSelectionRange()->has_value(), !testCase.clearsSelection);
+        EXPECT_EQ(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty(), testCase.clearsSelection);
+        EXPECT_TRUE(*editor->textRecognition().recognizedTextScanCompleted());
+        EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, testCase.hint);
-        EXPECT_EQ(editor->textRecognitionToolbarState(), testCase.state);
+        EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), testCase.state);
         EXPECT_FALSE(*editor->needsSave);
     }
 }
@@ -136,21 +138,21 @@ TEST(EditorViewModelTextRecognition, ANewRunStopsTheOneItReplacesAndIgnoresItsAn
         TextRecognitionSurroundings surroundings;
         auto editor = surroundings.openScreenshot();
         auto& requests = surroundings.recognizer->requests;
-        editor->refreshRecognizedText();
-        editor->refreshRecognizedText();
+        editor->textRecognition().refreshRecognizedText();
+        editor->textRecognition().refreshRecognizedText();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_TRUE(requests[0].stop.stop_requested());
         EXPECT_FALSE(requests[1].stop.stop_requested());
 
         answer(requests[0], lateAnswer());
         surroundings.executor.runUntilIdle();
-        EXPECT_TRUE(*editor->recognizedTextIsLoading);
-        EXPECT_TRUE(editor->recognizedTextLines->empty());
+        EXPECT_TRUE(*editor->textRecognition().recognizedTextIsLoading());
+        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unknown);
 
         answer(requests[1], std::vector<RecognizedScreenshotLine> {});
         surroundings.executor.runUntilIdle();
-        EXPECT_FALSE(*editor->recognizedTextIsLoading);
+        EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::noText);
     }
 }
@@ -159,7 +161,7 @@ TEST(EditorViewModelTextRecognition, ARunDoesNotKeepAClosedEditorAlive)
 {
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
-    editor->refreshRecognizedText();
+    editor->textRecognition().refreshRecognizedText();
     std::weak_ptr<EditorViewModel> weakEditor = editor;
     editor.reset();
     surroundings.executor.runUntilIdle();
@@ -188,18 +190,18 @@ TEST(EditorViewModelTextRecognition, WhenRecognitionIsNotUsableARefreshRecordsTh
         auto recognizer = surroundings.recognizer;
         testCase.arrange(surroundings);
         auto editor = surroundings.openScreenshot();
-        editor->recognizedTextLines.set({ textLine(0, "ab", { 0.1, 0.1, 0.2, 0.02 }) });
+        editor->textRecognition().recognizedTextLines().set({ textLine(0, "ab", { 0.1, 0.1, 0.2, 0.02 }) });
         selectSomething(*editor);
 
-        editor->refreshRecognizedText();
+        editor->textRecognition().refreshRecognizedText();
         EXPECT_TRUE(recognizer->requests.empty());
-        EXPECT_TRUE(editor->recognizedTextLines->empty());
-        EXPECT_FALSE(editor->recognizedTextSelectionRange->has_value());
-        EXPECT_TRUE(editor->recognizedTextSelectedFragmentIDs->empty());
-        EXPECT_FALSE(*editor->recognizedTextIsLoading);
-        EXPECT_TRUE(*editor->recognizedTextScanCompleted);
+        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
+        EXPECT_FALSE(editor->textRecognition().recognizedTextSelectionRange()->has_value());
+        EXPECT_TRUE(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty());
+        EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
+        EXPECT_TRUE(*editor->textRecognition().recognizedTextScanCompleted());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unavailable);
-        EXPECT_EQ(textRecognitionToolbarTitle(editor->textRecognitionToolbarState()), "Couldn’t read text");
+        EXPECT_EQ(textRecognitionToolbarTitle(editor->textRecognition().textRecognitionToolbarState()), "Couldn’t read text");
         EXPECT_FALSE(*editor->needsSave);
     }
 }
@@ -208,10 +210,10 @@ TEST(EditorViewModelTextRecognition, WithoutAnImageARefreshChangesNothing)
 {
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot(false);
-    editor->refreshRecognizedText();
+    editor->textRecognition().refreshRecognizedText();
     EXPECT_TRUE(surroundings.recognizer->requests.empty());
-    EXPECT_FALSE(*editor->recognizedTextIsLoading);
-    EXPECT_FALSE(*editor->recognizedTextScanCompleted);
+    EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
+    EXPECT_FALSE(*editor->textRecognition().recognizedTextScanCompleted());
     EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unknown);
 }
 
@@ -231,27 +233,27 @@ TEST(EditorViewModelTextRecognition, AChangedImageForgetsTheTextAndLeavesTheText
         TextRecognitionSurroundings surroundings;
         auto editor = surroundings.openScreenshot();
         auto& requests = surroundings.recognizer->requests;
-        editor->refreshRecognizedText();
+        editor->textRecognition().refreshRecognizedText();
         answer(requests.back(), twoLines());
         surroundings.executor.runUntilIdle();
-        editor->refreshRecognizedText();
+        editor->textRecognition().refreshRecognizedText();
         selectSomething(*editor);
         editor->activeDrawTool.set(testCase.tool);
 
         // As a crop or a rotation does once it replaced the image.
-        editor->handleSourceImageChangeForTextRecognition();
+        editor->textRecognition().handleSourceImageChangeForTextRecognition();
         EXPECT_TRUE(requests.back().stop.stop_requested());
-        EXPECT_TRUE(editor->recognizedTextLines->empty());
-        EXPECT_FALSE(editor->recognizedTextSelectionRange->has_value());
-        EXPECT_TRUE(editor->recognizedTextSelectedFragmentIDs->empty());
-        EXPECT_FALSE(*editor->recognizedTextIsLoading);
-        EXPECT_FALSE(*editor->recognizedTextScanCompleted);
+        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
+        EXPECT_FALSE(editor->textRecognition().recognizedTextSelectionRange()->has_value());
+        EXPECT_TRUE(editor->textRecognition().recognizedTextSelectedFragmentIDs()->empty());
+        EXPECT_FALSE(*editor->textRecognition().recognizedTextIsLoading());
+        EXPECT_FALSE(*editor->textRecognition().recognizedTextScanCompleted());
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::unknown);
         EXPECT_EQ(*editor->activeDrawTool, testCase.toolAfterwards);
 
         answer(requests.back(), twoLines());
         surroundings.executor.runUntilIdle();
-        EXPECT_TRUE(editor->recognizedTextLines->empty());
+        EXPECT_TRUE(editor->textRecognition().recognizedTextLines()->empty());
         EXPECT_EQ(requests.size(), 2u);
     }
 }
@@ -263,13 +265,13 @@ TEST(EditorViewModelTextRecognition, TheHintNeverMakesTheEditorDirty)
     int projectChanges = 0;
     auto connection = editor->project.changes().connect([&](const Project&) { ++projectChanges; });
 
-    editor->setTextRecognitionAvailabilityHint(Hint::noText);
+    editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::noText);
     EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, Hint::noText);
     EXPECT_EQ(projectChanges, 1);
     EXPECT_FALSE(*editor->needsSave);
     EXPECT_FALSE(editor->suppressDirtyTracking);
 
-    editor->setTextRecognitionAvailabilityHint(Hint::noText);
+    editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::noText);
     EXPECT_EQ(projectChanges, 1);
 
     // Tracking is on: an edit of the user's still counts.
@@ -282,7 +284,7 @@ TEST(EditorViewModelTextRecognition, TheHintLeavesSuppressedTrackingSuppressed)
     TextRecognitionSurroundings surroundings;
     auto editor = surroundings.openScreenshot();
     editor->suppressDirtyTracking = true;
-    editor->setTextRecognitionAvailabilityHint(Hint::hasText);
+    editor->textRecognition().setTextRecognitionAvailabilityHint(Hint::hasText);
     EXPECT_TRUE(editor->suppressDirtyTracking);
     EXPECT_FALSE(*editor->needsSave);
 }
@@ -310,7 +312,7 @@ TEST(EditorViewModelTextRecognition, TheTextToolIsOfferedForAScreenshotImageWhil
         switchPreference(surroundings, testCase.preference);
         surroundings.recognizer->usable = testCase.frontEndUsable;
         auto editor = surroundings.openScreenshot(testCase.withImage, testCase.mediaKind);
-        EXPECT_EQ(editor->shouldShowTextRecognitionTool(), testCase.offered);
+        EXPECT_EQ(editor->textRecognition().shouldShowTextRecognitionTool(), testCase.offered);
     }
 }
 
@@ -334,8 +336,8 @@ TEST(EditorViewModelTextRecognition, ReadyingTheTextToolStartsARunOnlyWhenOneIsN
         { .name = "a refusal of the front end", .allowsUserInitiated = false, .hint = Hint::unavailable },
         { .name = "the preference off", .preference = false, .hint = Hint::unavailable, .preparations = 0 },
         { .name = "lines already there",
-            .arrange = [](EditorViewModel& editor) { editor.recognizedTextLines.set({ textLine(0, "a", { 0.1, 0.1, 0.1, 0.1 }) }); } },
-        { .name = "a run in flight", .arrange = [](EditorViewModel& editor) { editor.refreshRecognizedText(); }, .requests = 1 },
+            .arrange = [](EditorViewModel& editor) { editor.textRecognition().recognizedTextLines().set({ textLine(0, "a", { 0.1, 0.1, 0.1, 0.1 }) }); } },
+        { .name = "a run in flight", .arrange = [](EditorViewModel& editor) { editor.textRecognition().refreshRecognizedText(); }, .requests = 1 },
         { .name = "no image yet", .withImage = false, .tool = std::nullopt },
     };
     for (const auto& testCase : cases) {
@@ -347,7 +349,7 @@ TEST(EditorViewModelTextRecognition, ReadyingTheTextToolStartsARunOnlyWhenOneIsN
         editor->activeDrawTool.set(DrawTool::ocrText);
         testCase.arrange(*editor);
 
-        editor->prepareTextRecognitionMode();
+        editor->textRecognition().prepareTextRecognitionMode();
         EXPECT_EQ(surroundings.recognizer->requests.size(), testCase.requests);
         EXPECT_EQ(surroundings.recognizer->userInitiatedPreparations, testCase.preparations);
         EXPECT_EQ(editor->project->textRecognitionAvailabilityHint, testCase.hint);
@@ -377,11 +379,11 @@ TEST(EditorViewModelTextRecognition, TheToolBarShowsTheScanTheLinesOrTheHint)
         SCOPED_TRACE(testCase.name);
         TextRecognitionSurroundings surroundings;
         auto editor = surroundings.openScreenshot();
-        editor->setTextRecognitionAvailabilityHint(testCase.hint);
-        editor->recognizedTextIsLoading.set(testCase.loading);
+        editor->textRecognition().setTextRecognitionAvailabilityHint(testCase.hint);
+        editor->textRecognition().recognizedTextIsLoading().set(testCase.loading);
         if (testCase.lines)
-            editor->recognizedTextLines.set({ textLine(0, "a", { 0.1, 0.1, 0.1, 0.1 }) });
-        EXPECT_EQ(editor->textRecognitionToolbarState(), testCase.state);
-        EXPECT_EQ(textRecognitionToolbarTitle(editor->textRecognitionToolbarState()), testCase.title);
+            editor->textRecognition().recognizedTextLines().set({ textLine(0, "a", { 0.1, 0.1, 0.1, 0.1 }) });
+        EXPECT_EQ(editor->textRecognition().textRecognitionToolbarState(), testCase.state);
+        EXPECT_EQ(textRecognitionToolbarTitle(editor->textRecognition().textRecognitionToolbarState()), testCase.title);
     }
 }

@@ -1,4 +1,4 @@
-#include "app/editor/RecognizedTextLine.h"
+#include "app/editor/screenshot/RecognizedTextLine.h"
 
 #include "platform/text/CanonicalEquivalence.h"
 

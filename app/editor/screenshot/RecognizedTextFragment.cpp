@@ -1,4 +1,4 @@
-#include "app/editor/RecognizedTextFragment.h"
+#include "app/editor/screenshot/RecognizedTextFragment.h"
 
 #include "platform/text/CanonicalEquivalence.h"
 

@@ -1,3 +1,4 @@
+#include "app/editor/screenshot/ScreenshotImageTransform.h"
 #include "app/editor/tests/EditorTestSupport.h"
 #include "platform/image/ImageFormat.h"
 
@@ -6,7 +7,7 @@
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace {
+namespace kestrovane::screenshotImageTransformTests {
 
 constexpr QRgb background = qRgba(0, 0, 0, 255);
 constexpr QRgb marker = qRgba(255, 255, 255, 255);
@@ -55,19 +56,19 @@ struct ScreenshotEditor {
         surroundings.executor.runUntilIdle();
     }
 
-    void transform(void (EditorViewModel::*operation)())
+    void transform(void (ScreenshotImageTransform::*operation)())
     {
-        ((*editor).*operation)();
+        (editor->imageTransform().*operation)();
         finishAnimation();
         finishRender();
     }
 
     void expectTransformStateReset() const
     {
-        EXPECT_FALSE(*editor->isTransforming);
-        EXPECT_EQ(*editor->transformAngle, 0);
-        EXPECT_EQ(*editor->transformScaleX, 1);
-        EXPECT_EQ(*editor->transformScaleY, 1);
+        EXPECT_FALSE(*editor->imageTransform().isTransforming());
+        EXPECT_EQ(*editor->imageTransform().transformAngle(), 0);
+        EXPECT_EQ(*editor->imageTransform().transformScaleX(), 1);
+        EXPECT_EQ(*editor->imageTransform().transformScaleY(), 1);
     }
 };
 
@@ -84,6 +85,8 @@ const Kind& kindAt(const EditorViewModel& editor, std::size_t index)
 }
 
 }
+
+using namespace kestrovane::screenshotImageTransformTests;
 
 // The image and everything placed on it turn the same way, clockwise: what sat over the bottom-left
 // pixel sits over the top-left one. Sizes keep their pixels; highlights and loupes keep theirs.
@@ -106,13 +109,13 @@ TEST(EditorViewModelImageTransform, AQuarterTurnCarriesEverythingClockwise)
     const auto original = *editor.sourceImage;
     const auto before = editor.project->annotations;
 
-    editor.rotateClockwise();
-    EXPECT_TRUE(*editor.isTransforming);
-    EXPECT_EQ(*editor.transformAngle, 90);
+    editor.imageTransform().rotateClockwise();
+    EXPECT_TRUE(*editor.imageTransform().isTransforming());
+    EXPECT_EQ(*editor.imageTransform().transformAngle(), 90);
     EXPECT_EQ(*editor.sourceImage, original);
     fixture.finishAnimation();
     EXPECT_EQ(*editor.sourceImage, original);
-    EXPECT_TRUE(*editor.isTransforming);
+    EXPECT_TRUE(*editor.imageTransform().isTransforming());
     fixture.finishRender();
 
     const QImage& turned = **editor.sourceImage;
@@ -164,7 +167,7 @@ TEST(EditorViewModelImageTransform, AQuarterTurnOfAWideScreenshotRescalesSizes)
 {
     ScreenshotEditor fixture({ annotationOf(Annotation::Arrow { { 0.1, 0.1 }, { 0.2, 0.2 } }, 0.02) }, 1600, 900);
     auto& editor = *fixture.editor;
-    fixture.transform(&EditorViewModel::rotateClockwise);
+    fixture.transform(&ScreenshotImageTransform::rotateClockwise);
     EXPECT_EQ(*editor.sourceAspectRatio, 0.5625);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 900, 1600 }));
     EXPECT_NEAR(editor.project->annotations[0].lineWidth, 0.02 * 0.5625, 1e-15);
@@ -174,7 +177,7 @@ TEST(EditorViewModelImageTransform, MirrorsTheImageAndWhatIsOnIt)
 {
     struct Case {
         const char* name;
-        void (EditorViewModel::*operation)();
+        void (ScreenshotImageTransform::*operation)();
         double scaleX;
         double scaleY;
         Point start;
@@ -183,17 +186,17 @@ TEST(EditorViewModelImageTransform, MirrorsTheImageAndWhatIsOnIt)
         const char* actionName;
     };
     const std::vector<Case> cases {
-        { "left to right", &EditorViewModel::flipHorizontally, -1, 1, { 0.9, 0.2 }, { 0.5, 0.4 }, { 15, 8 }, "Flip Horizontal" },
-        { "top to bottom", &EditorViewModel::flipVertically, 1, -1, { 0.1, 0.8 }, { 0.5, 0.6 }, { 0, 0 }, "Flip Vertical" },
+        { "left to right", &ScreenshotImageTransform::flipHorizontally, -1, 1, { 0.9, 0.2 }, { 0.5, 0.4 }, { 15, 8 }, "Flip Horizontal" },
+        { "top to bottom", &ScreenshotImageTransform::flipVertically, 1, -1, { 0.1, 0.8 }, { 0.5, 0.6 }, { 0, 0 }, "Flip Vertical" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         ScreenshotEditor fixture({ annotationOf(Annotation::Rectangle { { 0.1, 0.2 }, { 0.5, 0.4 } }, 0.02) });
         auto& editor = *fixture.editor;
-        (editor.*testCase.operation)();
-        EXPECT_EQ(*editor.transformAngle, 0);
-        EXPECT_EQ(*editor.transformScaleX, testCase.scaleX);
-        EXPECT_EQ(*editor.transformScaleY, testCase.scaleY);
+        (editor.imageTransform().*testCase.operation)();
+        EXPECT_EQ(*editor.imageTransform().transformAngle(), 0);
+        EXPECT_EQ(*editor.imageTransform().transformScaleX(), testCase.scaleX);
+        EXPECT_EQ(*editor.imageTransform().transformScaleY(), testCase.scaleY);
         fixture.finishAnimation();
         fixture.finishRender();
 
@@ -212,8 +215,8 @@ TEST(EditorViewModelImageTransform, TwoHorizontalFlipsGiveTheStartBackAsTwoSteps
     ScreenshotEditor fixture({ annotationOf(Annotation::Rectangle { { 0.1, 0.2 }, { 0.5, 0.4 } }) });
     auto& editor = *fixture.editor;
     editor.mosaicRegions.set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
-    fixture.transform(&EditorViewModel::flipHorizontally);
-    fixture.transform(&EditorViewModel::flipHorizontally);
+    fixture.transform(&ScreenshotImageTransform::flipHorizontally);
+    fixture.transform(&ScreenshotImageTransform::flipHorizontally);
 
     expectNear(kindAt<Annotation::Rectangle>(editor, 0).start, { 0.1, 0.2 });
     expectNear(kindAt<Annotation::Rectangle>(editor, 0).end, { 0.5, 0.4 });
@@ -233,7 +236,7 @@ TEST(EditorViewModelImageTransform, FourQuarterTurnsComeBackToTheStart)
     const QImage start = **editor.sourceImage;
     const auto before = kindAt<Annotation::Freehand>(editor, 0).points;
     for (int turn = 0; turn < 4; ++turn)
-        fixture.transform(&EditorViewModel::rotateClockwise);
+        fixture.transform(&ScreenshotImageTransform::rotateClockwise);
 
     EXPECT_EQ(**editor.sourceImage, start);
     EXPECT_EQ(*editor.sourcePixelSize, (Size { 16, 9 }));
@@ -249,13 +252,13 @@ TEST(EditorViewModelImageTransform, ARequestWhileTransformingDoesNothing)
 {
     ScreenshotEditor fixture;
     auto& editor = *fixture.editor;
-    editor.rotateClockwise();
-    editor.flipHorizontally();
-    EXPECT_EQ(*editor.transformScaleX, 1);
+    editor.imageTransform().rotateClockwise();
+    editor.imageTransform().flipHorizontally();
+    EXPECT_EQ(*editor.imageTransform().transformScaleX(), 1);
     fixture.finishAnimation();
     EXPECT_EQ(fixture.surroundings.backgroundWork.size(), 1u);
-    editor.rotateClockwise();
-    EXPECT_EQ(*editor.transformAngle, 90);
+    editor.imageTransform().rotateClockwise();
+    EXPECT_EQ(*editor.imageTransform().transformAngle(), 90);
     fixture.finishRender();
     fixture.finishAnimation();
 
@@ -284,7 +287,7 @@ TEST(EditorViewModelImageTransform, ATransformThatCannotApplyChangesNothing)
         ScreenshotEditor fixture({ annotationOf(Annotation::Rectangle { { 0.1, 0.2 }, { 0.5, 0.4 } }) });
         auto& editor = *fixture.editor;
         editor.mosaicRegions.set({ Rect { 0.1, 0.2, 0.4, 0.2 } });
-        editor.rotateClockwise();
+        editor.imageTransform().rotateClockwise();
         if (testCase.beforeAnimationEnds)
             testCase.beforeAnimationEnds(editor);
         const auto image = *editor.sourceImage;
@@ -329,7 +332,7 @@ TEST(EditorViewModelImageTransform, CarriesTheWindowSurface)
             project.windowCaptureSurface = testCase.stored;
         });
         auto& editor = *fixture.editor;
-        fixture.transform(&EditorViewModel::rotateClockwise);
+        fixture.transform(&ScreenshotImageTransform::rotateClockwise);
         const auto& surface = editor.project->windowCaptureSurface;
         EXPECT_EQ(surface.isResolved, testCase.expected.isResolved);
         ASSERT_EQ(surface.rect.has_value(), testCase.expected.rect.has_value());

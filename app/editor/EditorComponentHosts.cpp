@@ -1,0 +1,38 @@
+#include "app/editor/EditorComponentHosts.h"
+
+#include "app/editor/ScopedFlag.h"
+
+namespace kestrovane {
+
+const Project& EditorViewModel::ComponentHosts::TextRecognition::project() const { return *m_editor.project; }
+
+std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::TextRecognition::sourceImage() const { return *m_editor.sourceImage; }
+
+// The hint rides in the project so that a reopened screenshot knows whether it has text, but learning it
+// is no edit of the user's.
+void EditorViewModel::ComponentHosts::TextRecognition::writeTextRecognitionAvailabilityHint(TextRecognitionAvailabilityHint hint)
+{
+    ScopedFlag suppression(m_editor.suppressDirtyTracking);
+    m_editor.updateProject([hint](Project& changed) { changed.textRecognitionAvailabilityHint = hint; });
+}
+
+void EditorViewModel::ComponentHosts::TextRecognition::clearActiveDrawTool() { m_editor.activeDrawTool.set(std::nullopt); }
+
+void EditorViewModel::ComponentHosts::TextRecognition::leaveTextRecognitionTool()
+{
+    if (*m_editor.activeDrawTool == DrawTool::ocrText)
+        m_editor.activeDrawTool.set(std::nullopt);
+}
+
+std::weak_ptr<void> EditorViewModel::ComponentHosts::TextRecognition::lifetime() const { return m_editor.weak_from_this(); }
+
+std::shared_ptr<const QImage> EditorViewModel::ComponentHosts::ImageTransform::sourceImage() const { return *m_editor.sourceImage; }
+
+void EditorViewModel::ComponentHosts::ImageTransform::commitTransform(const ImageOrientationChange& change, const std::string& actionName)
+{
+    m_editor.commitTransform(change, actionName);
+}
+
+std::weak_ptr<void> EditorViewModel::ComponentHosts::ImageTransform::lifetime() const { return m_editor.weak_from_this(); }
+
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/screenshot/ScreenshotImageTransform.h"
+#include "app/editor/screenshot/ScreenshotTextRecognition.h"
+
+namespace kestrovane {
+
+// What the editor gives each of its components: a narrow view of the core, written in terms of the
+// editor's own state so that no component reaches into another's.
+struct EditorViewModel::ComponentHosts {
+    class TextRecognition final : public ScreenshotTextRecognition::Host {
+    public:
+        explicit TextRecognition(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        const Project& project() const override;
+        std::shared_ptr<const QImage> sourceImage() const override;
+        void writeTextRecognitionAvailabilityHint(TextRecognitionAvailabilityHint) override;
+        void clearActiveDrawTool() override;
+        void leaveTextRecognitionTool() override;
+        std::weak_ptr<void> lifetime() const override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
+    class ImageTransform final : public ScreenshotImageTransform::Host {
+    public:
+        explicit ImageTransform(EditorViewModel& editor)
+            : m_editor(editor)
+        {
+        }
+        std::shared_ptr<const QImage> sourceImage() const override;
+        void commitTransform(const ImageOrientationChange&, const std::string& actionName) override;
+        std::weak_ptr<void> lifetime() const override;
+
+    private:
+        EditorViewModel& m_editor;
+    };
+
+    explicit ComponentHosts(EditorViewModel& editor)
+        : textRecognition(editor)
+        , imageTransform(editor)
+    {
+    }
+
+    TextRecognition textRecognition;
+    ImageTransform imageTransform;
+};
+
+}
