@@ -129,7 +129,10 @@ void AppDelegate::scheduleSharedStorageLaunchMutations(AppEnvironment&)
             lease.requireReadyForNewOperation();
         } catch (const SharedRecoveryProcessLease::LeaseError&) {
             // Failed, owned by another copy or not ready: this launch touches neither onboarding nor
-            // the channel record. The recovery start-up has warned for itself.
+            // the channel record. A recovery that ran and failed has warned for itself; storage refused
+            // before it could run is told here, naming what was refused.
+            if (auto refused = lease.acquisitionFailure())
+                (*self)->appState().showError(refused->explanation());
             return;
         }
         auto& delegate = **self;

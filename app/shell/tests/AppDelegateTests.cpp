@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace kestrovane::appDelegateTests {
@@ -60,6 +61,7 @@ struct Launch : test::AppStateFixture {
     ScriptedGate gate;
     MenuBarLifecycleCoordinator menuBar;
     bool maintenanceFails = false;
+    std::atomic<int> maintenanceRuns = 0;
     std::unique_ptr<AppEnvironment> environment;
     std::vector<std::string> calls;
     std::vector<Url> imported;
@@ -122,6 +124,7 @@ struct Launch : test::AppStateFixture {
         if (!environment)
             environment = std::make_unique<AppEnvironment>(AppEnvironment::Services {
                 executor, lease, notifications, clock, [this] { return state; }, {}, [this] {
+                    ++maintenanceRuns;
                     if (maintenanceFails)
                         throw std::runtime_error("scripted maintenance failure");
                     return SharedRecoveryStartupOutcome {};
@@ -292,6 +295,33 @@ TEST(AppDelegateLaunch, OnboardingIsResetOnceOnlyFromBetaToProductionAndOnlyWith
             if (resets)
                 EXPECT_TRUE(welcomed);
         }
+    }
+}
+
+// Support storage below a folder anyone may change is refused before the launch recovery can run; the
+// launch says so once, naming that folder. A recovery that ran and failed warns once, for itself.
+TEST(AppDelegateLaunch, StorageRefusedBeforeTheRecoveryIsExplainedOnceByTheFolder)
+{
+    const std::string unavailable = SharedRecoveryProcessLease::LeaseError(SharedRecoveryProcessLease::LeaseError::Kind::unavailable).message();
+    for (const bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "storage refused" : "recovery failed");
+        Launch launch;
+        if (refused)
+            std::filesystem::permissions(launch.dataHome, std::filesystem::perms::all);
+        launch.maintenanceFails = !refused;
+        launch.launch();
+        launch.settleRecovery();
+
+        EXPECT_EQ(launch.lease.state().phase, SharedRecoveryProcessLease::Phase::failed);
+        EXPECT_EQ(launch.maintenanceRuns, refused ? 0 : 1);
+        const std::string shown = refused ? "Kestrovane turned off saving and automation because others can change the folder \u201c"
+                + launch.dataHome.string() + "\u201d. Make it a folder that only you can change, then reopen the app."
+                                          : unavailable;
+        EXPECT_EQ(launch.takeQueuedErrors(), std::vector<std::string> { shown });
+        // Nothing was made in the refused folder.
+        if (refused)
+            EXPECT_TRUE(std::filesystem::is_empty(launch.dataHome));
+        std::filesystem::permissions(launch.dataHome, std::filesystem::perms::owner_all);
     }
 }
 

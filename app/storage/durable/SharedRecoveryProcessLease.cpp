@@ -50,6 +50,39 @@ const LeaseText& textFor(LeaseErrorKind kind)
     return leaseTexts[3];
 }
 
+using Reason = SharedRecoveryProcessLease::LeaseError::Refusal::Reason;
+
+struct RefusalText {
+    Reason reason;
+    const char* folder;
+    const char* file;
+};
+
+constexpr RefusalText refusalTexts[] = {
+    { Reason::notPlain, "Kestrovane turned off saving and automation because \u201c%@\u201d is not a real folder.",
+        "Kestrovane turned off saving and automation because \u201c%@\u201d is not a plain file." },
+    { Reason::foreignOwner, "Kestrovane turned off saving and automation because the folder \u201c%@\u201d belongs to another user.",
+        "Kestrovane turned off saving and automation because the file \u201c%@\u201d belongs to another user." },
+    { Reason::writableByOthers, "Kestrovane turned off saving and automation because others can change the folder \u201c%@\u201d.",
+        "Kestrovane turned off saving and automation because others can change the file \u201c%@\u201d." },
+    { Reason::accessList,
+        "Kestrovane turned off saving and automation because the access list of the folder \u201c%@\u201d lets others change it.",
+        "Kestrovane turned off saving and automation because the access list of the file \u201c%@\u201d lets others change it." },
+};
+
+std::string refusalExplanation(const SharedRecoveryProcessLease::LeaseError::Refusal& refusal)
+{
+    const auto& localizer = Localizer::shared();
+    const char* format = refusalTexts[0].folder;
+    for (const auto& entry : refusalTexts) {
+        if (entry.reason == refusal.reason)
+            format = refusal.isFile ? entry.file : entry.folder;
+    }
+    const char* remedy = refusal.isFile ? "Make it a file that only you can change, then reopen the app."
+                                        : "Make it a folder that only you can change, then reopen the app.";
+    return fillPlaceholders(localizer.localizedString(format), { refusal.path.string() }) + " " + localizer.localizedString(remedy);
+}
+
 constexpr std::size_t ownerRecordReadLimit = 512;
 constexpr std::size_t channelScalarLimit = 64;
 
@@ -97,6 +130,18 @@ SharedRecoveryProcessLease::LeaseError::LeaseError(Kind kind, std::optional<std:
     , m_kind(kind)
     , m_ownerPID(kind == Kind::ownedByAnotherProcess ? ownerPID : std::nullopt)
 {
+}
+
+SharedRecoveryProcessLease::LeaseError SharedRecoveryProcessLease::LeaseError::refused(Refusal refusal)
+{
+    LeaseError error(Kind::unavailable);
+    error.m_refusal = std::move(refusal);
+    return error;
+}
+
+std::string SharedRecoveryProcessLease::LeaseError::explanation() const
+{
+    return m_refusal ? refusalExplanation(*m_refusal) : message();
 }
 
 SharedRecoveryProcessLease& SharedRecoveryProcessLease::shared()
@@ -168,11 +213,22 @@ std::optional<std::int32_t> SharedRecoveryProcessLease::ownerPIDHint() const
     return m_ownerPIDHint;
 }
 
+std::optional<SharedRecoveryProcessLease::LeaseError> SharedRecoveryProcessLease::acquisitionFailure() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_acquisitionFailure;
+}
+
 void SharedRecoveryProcessLease::runStartup(const Recovery& recovery)
 {
     try {
         acquire();
     } catch (const std::exception& error) {
+        const auto* refused = dynamic_cast<const LeaseError*>(&error);
+        {
+            std::lock_guard guard(m_stateLock);
+            m_acquisitionFailure = refused ? *refused : LeaseError(LeaseError::Kind::unavailable);
+        }
         fail(error.what());
         return;
     }

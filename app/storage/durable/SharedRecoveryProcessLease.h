@@ -28,10 +28,28 @@ public:
     public:
         enum class Kind { ownedByAnotherProcess, startupInProgress, recoveryInProgress, unavailable };
 
+        // The entry of the storage that a safety check refused, and why.
+        struct Refusal {
+            enum class Reason { notPlain, foreignOwner, writableByOthers, accessList };
+
+            std::filesystem::path path;
+            Reason reason = Reason::notPlain;
+            bool isFile = false;
+
+            bool operator==(const Refusal&) const = default;
+        };
+
         explicit LeaseError(Kind, std::optional<std::int32_t> ownerPID = std::nullopt);
+        // The storage is unavailable because a check refused that entry; the description stays
+        // unavailable's own.
+        static LeaseError refused(Refusal);
 
         Kind kind() const noexcept { return m_kind; }
         std::optional<std::int32_t> ownerPID() const noexcept { return m_ownerPID; }
+        const std::optional<Refusal>& refusal() const noexcept { return m_refusal; }
+        // What a person is told when the storage could not be used at all: the refused entry and why,
+        // when a check named one; otherwise the description.
+        std::string explanation() const;
         bool operator==(const LeaseError& other) const
         {
             return m_kind == other.m_kind && (m_kind != Kind::ownedByAnotherProcess || m_ownerPID == other.m_ownerPID);
@@ -40,6 +58,7 @@ public:
     private:
         Kind m_kind;
         std::optional<std::int32_t> m_ownerPID;
+        std::optional<Refusal> m_refusal;
     };
 
     enum class Phase { idle, waiting, recovering, ready, failed };
@@ -85,6 +104,9 @@ public:
 
     State state() const;
     std::optional<std::int32_t> ownerPIDHint() const;
+    // Why the start-up failed before the launch recovery could run: the lease files were refused or
+    // could not be reached. Nothing while start-up runs, once the recovery has run, or when it succeeded.
+    std::optional<LeaseError> acquisitionFailure() const;
     const std::filesystem::path& storageRootURL() const { return m_storageRootURL; }
     const std::string& lockFilename() const { return m_lockFilename; }
 
@@ -123,6 +145,7 @@ private:
     mutable std::mutex m_stateLock;
     State m_state;
     std::optional<std::int32_t> m_ownerPIDHint;
+    std::optional<LeaseError> m_acquisitionFailure;
     int m_rootDescriptor = -1;
     int m_lockDescriptor = -1;
     std::optional<StartupTask> m_startupTask;

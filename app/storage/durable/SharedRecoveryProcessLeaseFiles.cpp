@@ -10,6 +10,8 @@
 #include "platform/fs/OpenFlags.h"
 
 #include <fcntl.h>
+#include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,20 +27,46 @@ const Log& filesLog()
     return log;
 }
 
+using RefusalReason = LeaseError::Refusal::Reason;
+
+// What the person is told a condition means; a condition not listed names no entry to them.
+std::optional<RefusalReason> reasonFor(std::string_view condition)
+{
+    constexpr std::pair<std::string_view, RefusalReason> reasons[] = {
+        { "type", RefusalReason::notPlain },
+        { "link count", RefusalReason::notPlain },
+        { "identity", RefusalReason::notPlain },
+        { "refused", RefusalReason::notPlain },
+        { "not a plain name", RefusalReason::notPlain },
+        { "owner", RefusalReason::foreignOwner },
+        { "writable by others", RefusalReason::writableByOthers },
+        { "permissions", RefusalReason::writableByOthers },
+        { "access list", RefusalReason::accessList },
+        { "access list grants others", RefusalReason::accessList },
+    };
+    for (const auto& [name, reason] : reasons) {
+        if (name == condition)
+            return reason;
+    }
+    return std::nullopt;
+}
+
 // Says which check refused what, so that a user's report shows which folder carries the stray
-// permission or access list; the path itself stays private.
+// permission or access list; the log keeps the path private, the error names it to the user.
 [[noreturn]] void refuse(const char* check, const char* condition, const std::string& role, const std::filesystem::path& path)
 {
     filesLog().error("Refused recovery storage that failed a safety check",
         { publicField("check", check), publicField("condition", condition), publicField("folder", role),
             privateField("path", path.string()) });
+    if (auto reason = reasonFor(condition))
+        throw LeaseError::refused({ path, *reason, role == "lock file" });
     throw LeaseError(LeaseError::Kind::unavailable);
 }
 
 // Opening a folder on the way or the lock file: a refusal by permission, a link or a file in the
 // way means the storage is not ours to use; anything else is reported as the system error it is.
 template <typename Open>
-FileDescriptor openMapped(Open open, const std::filesystem::path& path)
+FileDescriptor openMapped(Open open, const std::filesystem::path& path, const std::string& role = "on the way")
 {
     try {
         return open();
@@ -48,7 +76,7 @@ FileDescriptor openMapped(Open open, const std::filesystem::path& path)
         case EACCES:
         case ENOTDIR:
         case ELOOP:
-            refuse("open", "refused", "on the way", path);
+            refuse("open", "refused", role, path);
         default:
             throw;
         }
@@ -144,7 +172,7 @@ FileDescriptor SharedRecoveryProcessLease::openOrCreatePrivateDirectory(int pare
 FileDescriptor SharedRecoveryProcessLease::openLockFile(int root)
 {
     return openMapped([&] { return m_fileSystem.openAt(root, m_lockFilename, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); },
-        m_storageRootURL / m_lockFilename);
+        m_storageRootURL / m_lockFilename, "lock file");
 }
 
 void SharedRecoveryProcessLease::checkPlatformDirectory(int fd, const std::filesystem::path& url, const std::string& role)

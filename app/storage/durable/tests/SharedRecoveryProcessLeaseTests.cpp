@@ -280,46 +280,92 @@ TEST(SharedRecoveryProcessLease, ErrorTextsAreTheOnesUsersSee)
     EXPECT_FALSE(Lease::LeaseError(Kind::ownedByAnotherProcess, 12) == Lease::LeaseError(Kind::ownedByAnotherProcess, 13));
 }
 
+TEST(SharedRecoveryProcessLease, ARefusedEntryIsExplainedByNameAndWhy)
+{
+    using Reason = Lease::LeaseError::Refusal::Reason;
+    struct Case {
+        Reason reason;
+        bool isFile;
+        std::string explanation;
+    };
+    const std::string folderRemedy = " Make it a folder that only you can change, then reopen the app.";
+    const std::string fileRemedy = " Make it a file that only you can change, then reopen the app.";
+    const Case cases[] = {
+        { Reason::writableByOthers, false,
+            "Kestrovane turned off saving and automation because others can change the folder \u201c/tmp/open\u201d." + folderRemedy },
+        { Reason::writableByOthers, true,
+            "Kestrovane turned off saving and automation because others can change the file \u201c/tmp/open\u201d." + fileRemedy },
+        { Reason::foreignOwner, false,
+            "Kestrovane turned off saving and automation because the folder \u201c/tmp/open\u201d belongs to another user." + folderRemedy },
+        { Reason::foreignOwner, true,
+            "Kestrovane turned off saving and automation because the file \u201c/tmp/open\u201d belongs to another user." + fileRemedy },
+        { Reason::notPlain, false, "Kestrovane turned off saving and automation because \u201c/tmp/open\u201d is not a real folder." + folderRemedy },
+        { Reason::notPlain, true, "Kestrovane turned off saving and automation because \u201c/tmp/open\u201d is not a plain file." + fileRemedy },
+        { Reason::accessList, false,
+            "Kestrovane turned off saving and automation because the access list of the folder \u201c/tmp/open\u201d lets others change it."
+                + folderRemedy },
+        { Reason::accessList, true,
+            "Kestrovane turned off saving and automation because the access list of the file \u201c/tmp/open\u201d lets others change it."
+                + fileRemedy },
+    };
+    for (const auto& testCase : cases) {
+        const auto error = Lease::LeaseError::refused({ "/tmp/open", testCase.reason, testCase.isFile });
+        EXPECT_EQ(error.kind(), Kind::unavailable);
+        EXPECT_EQ(error.message(), Lease::LeaseError(Kind::unavailable).message());
+        EXPECT_EQ(error.explanation(), testCase.explanation);
+    }
+    // Without a refused entry the explanation is the description.
+    EXPECT_EQ(Lease::LeaseError(Kind::unavailable).explanation(), Lease::LeaseError(Kind::unavailable).message());
+}
+
 TEST(SharedRecoveryProcessLease, UnsafeStorageIsRefusedAndLeftAsItWas)
 {
+    using Reason = Lease::LeaseError::Refusal::Reason;
+    enum class Entry { lockFile, storageFolder, dataHome };
     struct Case {
         const char* name;
         const char* condition; // the check that must refuse it
         std::function<void(const LeaseFixture&)> arrange;
+        Entry entry; // what the refusal names, and why
+        Reason reason;
     };
     const std::vector<Case> cases {
-        { "lock file owned by another user", "owner", [](const LeaseFixture& f) { f.prepare(); ASSERT_EQ(::chown(f.lockFile().c_str(), 12345, 12345), 0); } },
-        { "lock file others may write", "permissions", [](const LeaseFixture& f) { f.prepare(0700, 0606); } },
-        { "lock file with a second link", "link count", [](const LeaseFixture& f) { f.prepare(); std::filesystem::create_hard_link(f.lockFile(), f.folder / "second-link"); } },
+        { "lock file owned by another user", "owner", [](const LeaseFixture& f) { f.prepare(); ASSERT_EQ(::chown(f.lockFile().c_str(), 12345, 12345), 0); },
+            Entry::lockFile, Reason::foreignOwner },
+        { "lock file others may write", "permissions", [](const LeaseFixture& f) { f.prepare(0700, 0606); }, Entry::lockFile, Reason::writableByOthers },
+        { "lock file with a second link", "link count", [](const LeaseFixture& f) { f.prepare(); std::filesystem::create_hard_link(f.lockFile(), f.folder / "second-link"); },
+            Entry::lockFile, Reason::notPlain },
         { "link in place of the lock file", "refused", [](const LeaseFixture& f) {
              f.prepare();
              std::filesystem::remove(f.lockFile());
              test::writeFile(f.folder / "elsewhere", "");
              std::filesystem::create_symlink(f.folder / "elsewhere", f.lockFile());
-         } },
+         }, Entry::lockFile, Reason::notPlain },
         { "link in place of the storage folder", "refused", [](const LeaseFixture& f) {
              std::filesystem::create_directory(f.folder / "real-root");
              ::chmod((f.folder / "real-root").c_str(), 0700);
              std::filesystem::create_directory_symlink(f.folder / "real-root", f.storageRoot());
-         } },
-        { "storage folder owned by another user", "owner", [](const LeaseFixture& f) { f.prepare(); ASSERT_EQ(::chown(f.storageRoot().c_str(), 12345, 12345), 0); } },
+         }, Entry::storageFolder, Reason::notPlain },
+        { "storage folder owned by another user", "owner", [](const LeaseFixture& f) { f.prepare(); ASSERT_EQ(::chown(f.storageRoot().c_str(), 12345, 12345), 0); },
+            Entry::storageFolder, Reason::foreignOwner },
         // Group write alone depends on whose group it is; other write never does.
-        { "ancestor folder others may write", "writable by others", [](const LeaseFixture& f) { ::chmod(f.dataHome.c_str(), 0757); } },
+        { "ancestor folder others may write", "writable by others", [](const LeaseFixture& f) { ::chmod(f.dataHome.c_str(), 0757); },
+            Entry::dataHome, Reason::writableByOthers },
         // Last, because a file system without access lists skips the rest of the table.
         { "extended access list on the storage folder", "access list", [](const LeaseFixture& f) {
              f.prepare();
              if (!setAcl(f.storageRoot(), "u::rwx,u:12345:r-x,g::---,m::r-x,o::---"))
                  GTEST_SKIP() << "no ACL support";
-         } },
+         }, Entry::storageFolder, Reason::accessList },
         { "extended access list on the lock file", "access list", [](const LeaseFixture& f) {
              f.prepare();
              if (!setAcl(f.lockFile(), "u::rw-,g::---,g:12345:r--,m::r--,o::---"))
                  GTEST_SKIP() << "no ACL support";
-         } },
+         }, Entry::lockFile, Reason::accessList },
         { "named user entry on an ancestor folder", "access list grants others", [](const LeaseFixture& f) {
              if (!setAcl(f.dataHome, "u::rwx,u:12345:r-x,g::---,m::r-x,o::---"))
                  GTEST_SKIP() << "no ACL support";
-         } },
+         }, Entry::dataHome, Reason::accessList },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -341,6 +387,12 @@ TEST(SharedRecoveryProcessLease, UnsafeStorageIsRefusedAndLeftAsItWas)
         EXPECT_EQ(lease->state().phase, Phase::failed);
         EXPECT_EQ(gateError(&Lease::requireMutationOwnership, *lease), Kind::unavailable);
         EXPECT_EQ(conditions, std::vector<std::string> { testCase.condition });
+        const std::filesystem::path named[] = { fixture.lockFile(), fixture.storageRoot(), fixture.dataHome };
+        const auto failure = lease->acquisitionFailure();
+        ASSERT_TRUE(failure && failure->refusal());
+        EXPECT_EQ(*failure->refusal(),
+            (Lease::LeaseError::Refusal { named[static_cast<int>(testCase.entry)], testCase.reason, testCase.entry == Entry::lockFile }));
+        EXPECT_EQ(failure->message(), Lease::LeaseError(Kind::unavailable).message());
         if (before) {
             EXPECT_EQ(modeOf(fixture.lockFile()), *before);
             EXPECT_EQ(test::readFile(fixture.lockFile()), content);
@@ -353,9 +405,16 @@ TEST(SharedRecoveryProcessLease, AStorageFolderOutsideTheTrustedBasesIsRefused)
     LeaseFixture fixture;
     auto outside = fixture.folder / "elsewhere" / "Kestrovane";
     Lease lease(outside, Lease::sharedLockFilename);
-    startAndWait(lease);
+    bool recovered = false;
+    startAndWait(lease, [&] { recovered = true; });
     EXPECT_EQ(lease.state().phase, Phase::failed);
+    EXPECT_FALSE(recovered);
     EXPECT_FALSE(std::filesystem::exists(outside));
+    // Refused before the recovery could run, naming no entry to the user.
+    const auto failure = lease.acquisitionFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->refusal());
+    EXPECT_EQ(failure->explanation(), Lease::LeaseError(Kind::unavailable).message());
 }
 
 TEST(SharedRecoveryProcessLease, TheOwnerTightensItsOwnPermissionBits)
@@ -409,6 +468,8 @@ TEST(SharedRecoveryProcessLease, AFailedRecoveryKeepsTheLockSoOtherCopiesKeepWai
     auto lease = fixture.lease();
     startAndWait(*lease, [] { throw std::runtime_error("the sweep failed"); });
     EXPECT_EQ(lease->state().phase, Phase::failed);
+    // The recovery ran: its own failure is what it reports, not the lease's.
+    EXPECT_FALSE(lease->acquisitionFailure());
     EXPECT_EQ(gateError(&Lease::requireReadyForNewOperation, *lease), Kind::unavailable);
     EXPECT_FALSE(test::anotherProcessCanLock(fixture.lockFile()));
 }
@@ -523,6 +584,9 @@ TEST(SharedRecoveryProcessLease, AStickyFolderOfRootAboveTheStorageIsSafeAndAnOp
         EXPECT_EQ(conditions, testCase.conditions);
         if (testCase.phase == Phase::failed) {
             EXPECT_TRUE(std::filesystem::is_empty(dataHome));
+            const auto failure = lease.acquisitionFailure();
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->refusal(), (Lease::LeaseError::Refusal { above, Lease::LeaseError::Refusal::Reason::writableByOthers, false }));
             try {
                 lease.requireMutationOwnership();
                 ADD_FAILURE() << "the gate passed";
