@@ -16,6 +16,11 @@ FloatingBarChromeController::~FloatingBarChromeController()
     delete m_tooltip.data();
 }
 
+FloatingBarTooltipWindow* FloatingBarChromeController::tooltipWindow() const
+{
+    return m_tooltip;
+}
+
 void FloatingBarChromeController::updateTooltip(const std::optional<std::string>& title, std::optional<double> controlMidXInWindow)
 {
     if (!m_tooltip)

@@ -27,7 +27,7 @@ public:
     // there: the tooltip stands above the pill at that x. Anything else hides it.
     void updateTooltip(const std::optional<std::string>& title, std::optional<double> controlMidXInWindow);
 
-    FloatingBarTooltipWindow* tooltipWindow() const { return m_tooltip; }
+    FloatingBarTooltipWindow* tooltipWindow() const;
 
     // A bridge handler that passes its calls on to the controller while it lives and drops them after.
     static FloatingBarTooltipBridge::Handler tooltipHandler(std::weak_ptr<FloatingBarChromeController>);
