@@ -39,14 +39,6 @@ void FloatingToolbarTooltipModifier::setSuppressed(bool suppressed)
         hide();
 }
 
-void FloatingToolbarTooltipModifier::setTitle(std::optional<std::string> title)
-{
-    if (title == m_title)
-        return;
-    hide();
-    m_title = std::move(title);
-}
-
 bool FloatingToolbarTooltipModifier::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != &m_control)

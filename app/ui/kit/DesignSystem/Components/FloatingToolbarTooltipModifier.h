@@ -35,8 +35,6 @@ public:
     // The control's own hover flag, as it changes.
     void setHovering(bool);
     void setSuppressed(bool);
-    // A new title; a shown tooltip hides and waits for the next hover.
-    void setTitle(std::optional<std::string>);
 
     bool eventFilter(QObject*, QEvent*) override;
 
