@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+#include <functional>
+
+class QAbstractButton;
+
+namespace kestrovane {
+
+// A floating bar's button read as one element: a button with its own label (and value, if it has one),
+// whose image and text inside are not read out separately; pressing it clicks the button.
+class FloatingBarButtonAccessible final : public QAccessibleWidget {
+public:
+    FloatingBarButtonAccessible(QAbstractButton&, std::function<QString()> label, std::function<QString()> value = {});
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text) const override;
+    QStringList actionNames() const override;
+    void doAction(const QString&) override;
+
+private:
+    QAbstractButton& m_button;
+    std::function<QString()> m_label;
+    std::function<QString()> m_value;
+};
+
+}
