@@ -94,6 +94,12 @@ AppStateHost::AppStateHost(Services services)
                                                                           : CaptureSurfaceSuppressionCoordinator::shared(),
       })
     , m_screenChanges(services.mainExecutor, services.notifications)
+    , m_screenshotPreview({
+          .mainExecutor = services.mainExecutor,
+          .notifications = services.notifications,
+          // The recorder's answer, which automation reports as its accessibility permission.
+          .inputSourcesAvailable = [this] { return m_state && m_state->screenRecorder() && m_state->screenRecorder()->inputSourcesAvailable(); },
+      })
 {
     auto state = AppStateAutomation::make(environment(services));
     // A closing editor window asks the export jobs whether they still need its editor.
