@@ -156,8 +156,7 @@ void DraggableScreenshotPanel::startDrag()
     const QPointer<QDrag> drag = new QDrag(m_contentView);
     drag->setMimeData(item.release());
     drag->setPixmap(dragPixmap(geometry));
-    // The box is centred on the pointer.
-    drag->setHotSpot(QPointF(geometry.box.width() / 2, geometry.box.height() / 2).toPoint());
+    drag->setHotSpot(QPointF(geometry.contents.width() / 2, geometry.contents.height() / 2).toPoint());
     const Qt::DropAction action = m_dragSession(*drag);
     if (drag)
         drag->deleteLater();
@@ -211,20 +210,18 @@ DraggableScreenshotPanel::DragImageGeometry DraggableScreenshotPanel::dragImageG
     return { box, QSizeF(box.height() * aspect, box.height()) };
 }
 
-// A clear box of the box size with the picture fitted in its middle.
+// The picture at its fitted size. The box is centred on the pointer and the picture in the box, so
+// the picture's centre is under the pointer; the box's clear margins are left out, since a window
+// manager without compositing would show them opaque. Without a picture the toolkit shows its own
+// drag cursor.
 QPixmap DraggableScreenshotPanel::dragPixmap(const DragImageGeometry& geometry) const
 {
+    if (!dragCGImage || dragCGImage->isNull() || geometry.contents.isEmpty())
+        return {};
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (geometry.box * ratio).toSize().expandedTo(QSize(1, 1));
-    QPixmap pixmap(pixels);
+    const QSize pixels = (geometry.contents * ratio).toSize().expandedTo(QSize(1, 1));
+    QPixmap pixmap = QPixmap::fromImage(dragCGImage->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    if (dragCGImage && !dragCGImage->isNull() && !geometry.contents.isEmpty()) {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPointF origin((geometry.box.width() - geometry.contents.width()) / 2, (geometry.box.height() - geometry.contents.height()) / 2);
-        painter.drawImage(QRectF(origin, geometry.contents), *dragCGImage);
-    }
     return pixmap;
 }
 

@@ -229,15 +229,28 @@ TEST_F(DraggableScreenshotPanelTest, AMoveJustBeyondTheThresholdDragsTheFileAndT
     ASSERT_TRUE(png);
     EXPECT_EQ(png->size(), QSize(1600, 900));
     EXPECT_EQ(png->dotsPerMeterX(), ImageFileDestination::dotsPerMeter(144));
-    // A 300 x 200 panel: a box of 160 x 120 centred on the pointer.
-    EXPECT_EQ(drag.pixmapSize, QSize(160, 120));
-    EXPECT_EQ(drag.hotSpot, QPoint(80, 60));
+    // A 300 x 200 panel: a box of 160 x 120 centred on the pointer, the picture fitted at 160 x 90 in
+    // its middle.
+    EXPECT_EQ(drag.pixmapSize, QSize(160, 90));
+    EXPECT_EQ(drag.hotSpot, QPoint(80, 45));
     release();
     // The press never reached the card, and the end is handled later.
     EXPECT_TRUE(card->received.empty());
     ASSERT_TRUE(processEventsUntil([&] { return !completed.empty(); }));
     EXPECT_EQ(completed, (std::vector<std::optional<Uuid>> { startID }));
     EXPECT_FALSE(panel->activeDragEntryID());
+}
+
+TEST_F(DraggableScreenshotPanelTest, ADragWithNeitherFileNorPictureStillStartsAndCarriesNothing)
+{
+    panel->sourceFileURL = Url::fileUrl((folder.path() / "gone.png").string());
+    press(pressPoint);
+    moveTo(pressPoint + QPoint(-6, 0));
+    release();
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_TRUE(drags.front().formats.isEmpty());
+    EXPECT_TRUE(drags.front().pixmapSize.isEmpty());
+    EXPECT_TRUE(card->received.empty());
 }
 
 TEST_F(DraggableScreenshotPanelTest, ALeaseThatIsNotReadyStartsNoDragAndDeliversNoClick)
