@@ -197,6 +197,7 @@ TEST_F(DraggableScreenshotPanelTest, APressThatStaysWithinTheThresholdReachesThe
         // Held back: nothing reaches the card while the button is down.
         EXPECT_TRUE(card->received.empty());
         release();
+        ASSERT_TRUE(processEventsUntil([&] { return card->received.size() >= 2; }));
         EXPECT_EQ(card->received, (std::vector { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }));
     }
     EXPECT_TRUE(drags.empty());
@@ -221,6 +222,7 @@ TEST_F(DraggableScreenshotPanelTest, AMoveJustBeyondTheThresholdDragsTheFileAndT
 
     press(pressPoint);
     moveTo(pressPoint + QPoint(4, 4));
+    ASSERT_TRUE(processEventsUntil([&] { return !drags.empty(); }));
     ASSERT_EQ(drags.size(), 1u);
     const auto& drag = drags.front();
     EXPECT_EQ(drag.formats, (QStringList { "text/uri-list", "image/png" }));
@@ -247,6 +249,7 @@ TEST_F(DraggableScreenshotPanelTest, ADragWithNeitherFileNorPictureStillStartsAn
     press(pressPoint);
     moveTo(pressPoint + QPoint(-6, 0));
     release();
+    ASSERT_TRUE(processEventsUntil([&] { return !drags.empty(); }));
     ASSERT_EQ(drags.size(), 1u);
     EXPECT_TRUE(drags.front().formats.isEmpty());
     EXPECT_TRUE(drags.front().pixmapSize.isEmpty());
@@ -283,6 +286,7 @@ TEST_F(DraggableScreenshotPanelTest, ARefusedDropOfTheToolkitsOwnDragReportsNoth
     };
     press(pressPoint);
     moveTo(pressPoint + QPoint(0, 30));
+    ASSERT_TRUE(processEventsUntil([&] { return !drags.empty(); }));
     ASSERT_EQ(drags.size(), 1u);
     EXPECT_EQ(answered, Qt::IgnoreAction);
     ASSERT_TRUE(processEventsUntil([&] { return !panel->activeDragEntryID(); }));
