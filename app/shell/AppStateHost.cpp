@@ -9,6 +9,7 @@
 #include "app/editor/EditorWindowStore.h"
 #include "app/render/CursorRenderer.h"
 #include "app/render/export/AutomationPreviewFrameRenderer.h"
+#include "app/screenshots/WindowCornerAnalyzer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowHomeController.h"
@@ -94,6 +95,12 @@ AppStateHost::AppStateHost(Services services)
                                                                           : CaptureSurfaceSuppressionCoordinator::shared(),
       })
     , m_screenChanges(services.mainExecutor, services.notifications)
+    , m_screenshotPreview({
+          .mainExecutor = services.mainExecutor,
+          .notifications = services.notifications,
+          // The recorder's answer, which automation reports as its accessibility permission.
+          .inputSourcesAvailable = [this] { return m_state && m_state->screenRecorder() && m_state->screenRecorder()->inputSourcesAvailable(); },
+      })
 {
     auto state = AppStateAutomation::make(environment(services));
     // A closing editor window asks the export jobs whether they still need its editor.
@@ -153,6 +160,10 @@ AppState::Environment AppStateHost::environment(Services& services)
     environment.services.applicationActivator = [this](bool) { activateApplication(); };
     environment.services.canStartInteractiveScreenshotCaptureWithoutPrompt = screenCaptureAllowedWithoutPrompt;
     environment.services.measuredWindowCornerRadius = WindowCornerRadiusProbe::measuredValue;
+    environment.services.estimateWindowCornerRadius = [&executor = services.mainExecutor, &workers = services.workers](const Url& movie,
+                                                          double pixelScale, double timeoutSeconds, RecordingResultHandler::CornerRadiusAnswer answer) {
+        WindowCornerAnalyzer::estimateCornerRadiusInPoints(movie, pixelScale, timeoutSeconds, executor, workers, std::move(answer));
+    };
     environment.services.contentType = [](const Url& url) { return MimeContentTypes::contentType(url); };
     environment.services.runMediaImportOpenPanel = [this]() -> std::optional<Url> {
         const auto key = m_windowSystem->keyWindow();

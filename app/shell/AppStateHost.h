@@ -4,6 +4,7 @@
 #include "app/shell/MessageBoxAlertPresenter.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenChangeNotifier.h"
+#include "app/shell/ScreenshotPreviewShortcutBinding.h"
 #include "app/shell/UnavailableEditorWindows.h"
 #include "app/shell/X11WindowPresentation.h"
 #include "app/shell/X11WindowStack.h"
@@ -75,6 +76,8 @@ public:
     std::shared_ptr<ScreenRecorder> screenRecorder() const;
     const std::shared_ptr<QtWindowSystem>& windowSystem() const { return m_windowSystem; }
     X11WindowPresentation& windowPresentation() { return m_presentation; }
+    // The screenshot preview's presentation flags and its shortcut monitor.
+    ScreenshotPreviewShortcutBinding& screenshotPreview() { return m_screenshotPreview; }
     // Makes the main window the home toolbar's: the state shows and hides it through its controller.
     // Until onboarding has its own window, onboarding shows the main window too.
     void bindHomeWindow(MainWindow&);
@@ -103,6 +106,7 @@ private:
     FileManagerFolderRevealer m_folderRevealer;
     UnavailableEditorWindows m_editorWindows;
     ScreenChangeNotifier m_screenChanges;
+    ScreenshotPreviewShortcutBinding m_screenshotPreview;
     // The widgets set up as content windows, with their current X windows.
     std::map<const QWidget*, X11WindowStack::WindowID> m_setUpWindows;
     // Holds the connections to those widgets' destruction, which end with the host.

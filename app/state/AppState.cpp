@@ -172,9 +172,7 @@ void AppState::fillDefaultServices()
             if (!state)
                 return;
             input.options = {};
-            const RecordingResultHandler::Services handlerServices { state->m_environment.mainExecutor, state->m_environment.workers,
-                *state->m_environment.preferences };
-            RecordingResultHandler::makeProject(std::move(input), handlerServices, std::move(done));
+            RecordingResultHandler::makeProject(std::move(input), state->recordingResultServices(), std::move(done));
         };
     }
     if (!services.makeImportedMovieProject) {
@@ -182,9 +180,7 @@ void AppState::fillDefaultServices()
             auto state = weakState.lock();
             if (!state)
                 return;
-            const RecordingResultHandler::Services handlerServices { state->m_environment.mainExecutor, state->m_environment.workers,
-                *state->m_environment.preferences };
-            RecordingResultHandler::makeProject(std::move(input), handlerServices, std::move(done));
+            RecordingResultHandler::makeProject(std::move(input), state->recordingResultServices(), std::move(done));
         };
     }
     if (!services.probeMovie)
@@ -216,6 +212,14 @@ HomeWindowControlling* AppState::homeWindowController()
     toolbar.homeWindowController = hooks().makeHomeWindowController();
     startupLogger().info("HomeWindowController created elapsed=" + milliseconds(m_environment.clock.hostNow() - started) + "ms");
     return toolbar.homeWindowController.get();
+}
+
+RecordingResultHandler::Services AppState::recordingResultServices() const
+{
+    RecordingResultHandler::Services services { m_environment.mainExecutor, m_environment.workers, *m_environment.preferences };
+    if (const auto& estimate = m_environment.services.estimateWindowCornerRadius)
+        services.estimateCornerRadius = estimate;
+    return services;
 }
 
 void AppState::onMain(std::weak_ptr<AppState> weakState, MainExecutor& executor, std::function<void(AppState&)> work)

@@ -555,6 +555,9 @@ private:
     void installNotificationObservers();
     void installRecorderCallbacks();
     void fillDefaultServices();
+    // What a recorded or imported movie's project is built with: this state's executor, workers,
+    // preferences and corner measurement.
+    RecordingResultHandler::Services recordingResultServices() const;
     void currentScreenDidChange(Screen previous);
     void showRecoveryWarning(const std::string& message);
     bool hasActiveScreenshotInteractionBlockingRecordingTile() const;

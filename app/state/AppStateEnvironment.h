@@ -95,6 +95,9 @@ struct AppStateServices {
     std::function<std::optional<MovieProbe>(const std::filesystem::path&)> probeMovie;
     // Builds the project of an imported movie with its sidecar's data, with the input's options.
     std::function<void(RecordingResultHandler::Input, RecordingResultHandler::Completion)> makeImportedMovieProject;
+    // Measures a recorded window's corner radius for the projects built above; unset, every measurement
+    // answers none and the fallback radius stays.
+    RecordingResultHandler::CornerRadiusEstimator estimateWindowCornerRadius;
 };
 
 // What holds once per process rather than once per state object.

@@ -29,6 +29,15 @@ std::optional<std::string> encoded(const QImage& image, const char* format, cons
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// Both formats keep their density in the picture; the writer takes it from the image.
+QImage withResolution(const QImage& image, const ImageDestinationProperties& properties)
+{
+    QImage stored = image;
+    stored.setDotsPerMeterX(ImageFileDestination::dotsPerMeter(properties.dpiWidth));
+    stored.setDotsPerMeterY(ImageFileDestination::dotsPerMeter(properties.dpiHeight));
+    return stored;
+}
+
 }
 
 std::optional<std::string> encodedPng(const QImage& image)
@@ -36,13 +45,14 @@ std::optional<std::string> encodedPng(const QImage& image)
     return encoded(image, "png");
 }
 
+std::optional<std::string> encodedPng(const QImage& image, const ImageDestinationProperties& properties)
+{
+    return encoded(withResolution(image, properties), "png");
+}
+
 std::optional<std::string> encodedJpeg(const QImage& image, const ImageDestinationProperties& properties)
 {
-    // JFIF keeps its density in the picture; the writer takes it from the image.
-    QImage stored = image;
-    stored.setDotsPerMeterX(ImageFileDestination::dotsPerMeter(properties.dpiWidth));
-    stored.setDotsPerMeterY(ImageFileDestination::dotsPerMeter(properties.dpiHeight));
-    return encoded(stored, "jpeg", [&](QImageWriter& writer) {
+    return encoded(withResolution(image, properties), "jpeg", [&](QImageWriter& writer) {
         writer.setQuality(ImageFileDestination::jpegQualityPercent(properties.lossyCompressionQuality.value_or(0.85)));
     });
 }

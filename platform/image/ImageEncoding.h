@@ -17,6 +17,8 @@ inline constexpr int maximumImageMegabytes = 256;
 
 // The image as PNG file bytes; nothing for a null image or when the encoder fails.
 std::optional<std::string> encodedPng(const QImage&);
+// The same with the resolution of the properties in the file's pHYs chunk; a PNG has no quality.
+std::optional<std::string> encodedPng(const QImage&, const ImageDestinationProperties&);
 // The image as JPEG file bytes with the resolution and quality of the properties (0.85 when they
 // name none); nothing for a null image or when the encoder fails.
 std::optional<std::string> encodedJpeg(const QImage&, const ImageDestinationProperties&);

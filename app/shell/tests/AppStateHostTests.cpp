@@ -13,6 +13,7 @@
 #include "app/storage/durable/DurableTemporaryJournal.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/log/Log.h"
+#include "platform/media/tests/GeneratedClip.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -192,6 +193,39 @@ TEST_F(AppStateHostTest, TheRecordingGatesReadTheRecorderThroughTheState)
     EXPECT_EQ(control.permissionStatus(), ScreenRecorderControl::PermissionStatus::denied);
     recorder->needsAreaSelection.set(true);
     EXPECT_TRUE(control.needsAreaSelection());
+}
+
+TEST_F(AppStateHostTest, ARecordedWindowsCornerIsMeasuredFromItsMovieInPoints)
+{
+    AppStateHost host(services());
+    const auto& estimate = host.state()->environment().services.estimateWindowCornerRadius;
+    ASSERT_TRUE(estimate);
+    // A clear frame holding a window whose four corners are cut to a radius of 16 pixels.
+    test::GeneratedClip clip;
+    clip.width = 120;
+    clip.height = 96;
+    clip.frameTimes = { 0 };
+    clip.keepsAlpha = true;
+    clip.paint = [](std::size_t, RgbaPicture& picture) {
+        constexpr int left = 10, top = 8, right = 110, bottom = 88, radius = 16;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const double cx = std::clamp(x + 0.5, left + radius + 0.0, right - radius + 0.0);
+                const double cy = std::clamp(y + 0.5, top + radius + 0.0, bottom - radius + 0.0);
+                const bool inside = x >= left && x < right && y >= top && y < bottom && std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius;
+                picture.bytes[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3] = inside ? 255 : 0;
+            }
+        }
+    };
+    const auto movie = recorderFixture.folder / "window.mov";
+    test::writeClip(movie, clip);
+    std::optional<std::optional<double>> answer;
+    estimate(Url::fileUrl(movie.string()), 2, 2, [&](std::optional<double> radius) {
+        recorderFixture.mainExecutor.post([&answer, radius] { answer = radius; });
+    });
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(*answer);
+    EXPECT_EQ(**answer, 8);
 }
 
 TEST_F(AppStateHostTest, TheShellServesTheStatesWindowsPreflightAndScreenChanges)

@@ -20,6 +20,35 @@ TEST(ImageEncoding, EncodedPngDecodesToTheSamePixels)
     EXPECT_EQ(*decoded, image);
 }
 
+TEST(ImageEncoding, EncodedPngStatesTheResolutionOfItsProperties)
+{
+    QImage image(4, 4, imagePixelFormat);
+    image.fill(Qt::green);
+    struct Case {
+        const char* name;
+        double dpiWidth;
+        double dpiHeight;
+        int dotsPerMeterX;
+        int dotsPerMeterY;
+    };
+    const Case cases[] = {
+        { "72 dpi", 72, 72, 2835, 2835 },
+        { "twice the scale", 144, 144, 5669, 5669 },
+        { "each axis its own", 72, 216, 2835, 8504 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto png = encodedPng(image, { testCase.dpiWidth, testCase.dpiHeight, std::nullopt });
+        ASSERT_TRUE(png);
+        const auto decoded = decodedImage(*png);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->dotsPerMeterX(), testCase.dotsPerMeterX);
+        EXPECT_EQ(decoded->dotsPerMeterY(), testCase.dotsPerMeterY);
+        EXPECT_EQ(decoded->pixel(1, 1), image.pixel(1, 1));
+    }
+    EXPECT_FALSE(encodedPng(QImage(), { 144, 144, std::nullopt }));
+}
+
 TEST(ImageEncoding, BytesThatAreNoWholeImageDecodeToNothing)
 {
     QImage image(64, 64, imagePixelFormat);

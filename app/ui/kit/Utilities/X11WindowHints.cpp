@@ -110,6 +110,21 @@ void X11WindowHints::setOnAllDesktops(WindowID window, bool onAll)
     setDesktop(window, onAll);
 }
 
+void X11WindowHints::setSkipsTaskbarAndPager(WindowID window, bool skips)
+{
+    setState(window, skipTaskbarAtom(), skips);
+    setState(window, skipPagerAtom(), skips);
+}
+
+bool X11WindowHints::hasCompositingManager() const
+{
+    auto& connection = *m_connection;
+    xcb_window_t owner = XCB_NONE;
+    if (!xcb_ewmh_get_wm_cm_owner_reply(&connection.ewmh, xcb_ewmh_get_wm_cm_owner(&connection.ewmh, connection.screen), &owner, DroppedError()))
+        return false;
+    return owner != XCB_NONE;
+}
+
 void X11WindowHints::setState(WindowID window, std::uint32_t atom, bool on)
 {
     auto& connection = *m_connection;
@@ -179,6 +194,16 @@ std::uint32_t X11WindowHints::aboveAtom() const
 std::uint32_t X11WindowHints::stickyAtom() const
 {
     return m_connection->ewmh._NET_WM_STATE_STICKY;
+}
+
+std::uint32_t X11WindowHints::skipTaskbarAtom() const
+{
+    return m_connection->ewmh._NET_WM_STATE_SKIP_TASKBAR;
+}
+
+std::uint32_t X11WindowHints::skipPagerAtom() const
+{
+    return m_connection->ewmh._NET_WM_STATE_SKIP_PAGER;
 }
 
 }

@@ -34,12 +34,20 @@ public:
     void setStaysOnTop(WindowID, bool);
     // On every desktop, or back on the current one.
     void setOnAllDesktops(WindowID, bool);
+    // Left out of task bars and pagers (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER), or listed again.
+    void setSkipsTaskbarAndPager(WindowID, bool);
+
+    // Whether a compositing manager owns the screen's _NET_WM_CM_S<screen> selection; without one a
+    // translucent window shows black where it is clear.
+    bool hasCompositingManager() const;
 
     // What the window's properties say now, after a round trip.
     std::vector<std::uint32_t> states(WindowID) const;
     std::optional<std::uint32_t> desktop(WindowID) const;
     std::uint32_t aboveAtom() const;
     std::uint32_t stickyAtom() const;
+    std::uint32_t skipTaskbarAtom() const;
+    std::uint32_t skipPagerAtom() const;
 
 private:
     struct Connection;

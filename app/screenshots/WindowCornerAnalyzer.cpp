@@ -1,0 +1,143 @@
+#include "app/screenshots/WindowCornerAnalyzer.h"
+
+#include "app/state/recorders/RecordingResultHandler.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/RgbaPicture.h"
+#include "platform/media/VideoFileFrameSource.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+
+namespace kestrovane {
+
+namespace {
+
+struct Box {
+    int minX = 0;
+    int minY = 0;
+    int maxX = 0;
+    int maxY = 0;
+};
+
+std::uint8_t alphaAt(std::span<const std::uint8_t> pixels, int width, int x, int y)
+{
+    return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3];
+}
+
+std::optional<Box> boundingBox(std::span<const std::uint8_t> pixels, int width, int height)
+{
+    std::optional<Box> box;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (alphaAt(pixels, width, x, y) < WindowCornerAnalyzer::boundingBoxAlpha)
+                continue;
+            if (!box) {
+                box = Box { x, y, x, y };
+                continue;
+            }
+            box->minX = std::min(box->minX, x);
+            box->maxX = std::max(box->maxX, x);
+            box->minY = std::min(box->minY, y);
+            box->maxY = std::max(box->maxY, y);
+        }
+    }
+    return box;
+}
+
+// The radius whose quarter circle matches the corner's alpha best; ties keep the smaller radius.
+// The corner pixel is (cornerX, cornerY); stepX and stepY point inwards.
+int cornerRadius(std::span<const std::uint8_t> pixels, int width, int cornerX, int cornerY, int stepX, int stepY, int window)
+{
+    int best = 0;
+    double bestError = std::numeric_limits<double>::infinity();
+    for (int r = 0; r <= window; ++r) {
+        double error = 0;
+        for (int y = 0; y < window; ++y) {
+            for (int x = 0; x < window; ++x) {
+                double expected = 1;
+                if (x < r && y < r) {
+                    const double dx = r - (x + 0.5);
+                    const double dy = r - (y + 0.5);
+                    expected = dx * dx + dy * dy <= static_cast<double>(r) * r ? 1 : 0;
+                }
+                const double alpha = alphaAt(pixels, width, cornerX + x * stepX, cornerY + y * stepY) / 255.0;
+                error += std::abs(alpha - expected);
+            }
+        }
+        if (error < bestError) {
+            bestError = error;
+            best = r;
+        }
+    }
+    return best;
+}
+
+}
+
+std::optional<double> WindowCornerAnalyzer::measureCornerRadius(std::span<const std::uint8_t> pixels, int width, int height)
+{
+    if (width < 1 || height < 1 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return std::nullopt;
+    const auto box = boundingBox(pixels, width, height);
+    if (!box)
+        return std::nullopt;
+    const std::array<std::uint8_t, 4> corners { alphaAt(pixels, width, box->minX, box->minY), alphaAt(pixels, width, box->maxX, box->minY),
+        alphaAt(pixels, width, box->minX, box->maxY), alphaAt(pixels, width, box->maxX, box->maxY) };
+    if (std::ranges::all_of(corners, [](std::uint8_t alpha) { return alpha >= squareCornerAlpha; }))
+        return std::nullopt;
+    const int shorter = std::min(box->maxX - box->minX + 1, box->maxY - box->minY + 1);
+    const int window = shorter < 2 ? 1 : std::min(shorter / 2, maximumSearchWindow);
+    std::array<int, 4> radii {
+        cornerRadius(pixels, width, box->minX, box->minY, 1, 1, window),
+        cornerRadius(pixels, width, box->maxX, box->minY, -1, 1, window),
+        cornerRadius(pixels, width, box->minX, box->maxY, 1, -1, window),
+        cornerRadius(pixels, width, box->maxX, box->maxY, -1, -1, window),
+    };
+    std::ranges::sort(radii);
+    return static_cast<double>(radii[2]);
+}
+
+std::optional<double> WindowCornerAnalyzer::estimateCornerRadiusInPixels(const Url& movie)
+{
+    const auto path = movie.localFilePath();
+    auto source = VideoFileFrameSource::open(path ? *path : movie.path());
+    if (!source->hasVideo())
+        return std::nullopt;
+    RgbaPicture frame;
+    try {
+        source->readPicture(0, frame);
+    } catch (const MediaError&) {
+        // The stream holds no picture that decodes.
+        return std::nullopt;
+    }
+    return measureCornerRadius(frame.bytes, frame.width, frame.height);
+}
+
+void WindowCornerAnalyzer::estimateCornerRadiusInPoints(const Url& movie, double pixelScale, double timeoutSeconds, MainExecutor& executor,
+    WorkerPool& workers, Answer answer, PixelMeasurement measurement)
+{
+    if (!(pixelScale > 0) || !std::isfinite(timeoutSeconds) || timeoutSeconds < 0) {
+        answer(std::nullopt);
+        return;
+    }
+    // Shared by both racers; the first resume delivers and the other is dropped.
+    auto box = std::make_shared<OneShotBox>(std::move(answer));
+    workers.submit([box, movie, pixelScale, measurement = std::move(measurement)] {
+        std::optional<double> radius;
+        try {
+            radius = measurement(movie);
+        } catch (const std::exception&) {
+            radius.reset();
+        }
+        box->resume(radius ? std::optional(*radius / pixelScale) : std::nullopt);
+    });
+    executor.postAfter(timeoutSeconds, [box] { box->resume(std::nullopt); });
+}
+
+}
