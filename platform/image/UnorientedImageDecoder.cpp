@@ -1,0 +1,65 @@
+#include "platform/image/UnorientedImageDecoder.h"
+
+#include "platform/image/ImageFormat.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageIOHandler>
+#include <QImageReader>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr std::uint64_t bytesPerPixel = 4;
+
+bool fitsTheBound(QSize size)
+{
+    const auto pixels = std::uint64_t(size.width()) * std::uint64_t(size.height());
+    return pixels <= UnorientedImageDecoder::maximumDecodedBytes / bytesPerPixel;
+}
+
+// Only JPEG is reduced while it is decoded (by its DCT scaling); other formats' readers, PNG's
+// among them, decode the full image first and scale it afterwards.
+bool decodesStraightToScaledSize(QImageReader& reader)
+{
+    return reader.format() == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize);
+}
+
+}
+
+std::optional<QImage> UnorientedImageDecoder::decode(std::span<const std::uint8_t> bytes, const TargetSize& targetSize)
+{
+    if (bytes.empty())
+        return std::nullopt;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return std::nullopt;
+    QSize decodedSize = stored;
+    if (targetSize) {
+        const auto target = targetSize(stored);
+        if (target && target->isValid() && !target->isEmpty() && decodesStraightToScaledSize(reader)) {
+            reader.setScaledSize(*target);
+            decodedSize = *target;
+        }
+    }
+    if (!fitsTheBound(decodedSize))
+        return std::nullopt;
+    // Qt's own limit is process-wide; every decoder of ours sets the one it needs before it reads.
+    QImageReader::setAllocationLimit(static_cast<int>(maximumDecodedBytes / (1024 * 1024)) + 1);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    QImage converted = inImagePixelFormat(image);
+    if (converted.isNull())
+        return std::nullopt;
+    return converted;
+}
+
+}
