@@ -18,6 +18,9 @@ void ensureGuiApplication()
     static int argc = 1;
     static char name[] = "kv_ocr_service_tests";
     static char* argv[] = { name, nullptr };
+    // Nothing is shown: a run by hand needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Kept to the end of the process: fonts stay cached until then.
     static QGuiApplication* const application = new QGuiApplication(argc, argv);
     (void)application;
@@ -36,7 +39,7 @@ std::vector<std::uint8_t> renderedTextPng(QSize size, const std::vector<std::str
         font.setPixelSize(pixelSize);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        const int lineHeight = pixelSize * 2;
+        const int lineHeight = pixelSize * 3 / 2;
         for (std::size_t index = 0; index < lines.size(); ++index)
             painter.drawText(pixelSize, lineHeight * static_cast<int>(index + 1), QString::fromStdString(lines[index]));
     }
