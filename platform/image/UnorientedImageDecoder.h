@@ -19,10 +19,10 @@ inline constexpr std::uint64_t maximumDecodedBytes = std::uint64_t { 1 } << 30;
 // The size the caller wants the image at, given its stored size; none keeps the stored size.
 using TargetSize = std::function<std::optional<QSize>(QSize stored)>;
 
-// The image in our pixel layout. Where the format's decoder reduces while it decodes (JPEG), the image
-// comes straight at the target size, and only that size counts against the bound; otherwise the image comes at its stored size
-// and its full size must fit the bound. None for bytes that are no image, a damaged image, or an
-// image above the bound.
+// The image in our pixel layout. Where the format's decoder reduces while it decodes (JPEG), the
+// image comes straight at the target size, and only that size counts against the bound; otherwise it
+// comes at its stored size, which must fit the bound. None for bytes that are no image, a damaged
+// image, or an image above the bound.
 std::optional<QImage> decode(std::span<const std::uint8_t> bytes, const TargetSize& = {});
 
 }
