@@ -51,8 +51,11 @@ void OCRService::answer(const Reply& reply, Work work) const
 void OCRService::containsText(const OCRImageRequest& request, const Reply& reply) const
 {
     answer(reply, [&] {
-        const auto observations = m_recognizer->perform(image(request), containsTextRequest(m_preferredRecognitionLanguages));
-        const bool found = std::any_of(observations.begin(), observations.end(), [](const auto& observation) { return holdsText(observation.topCandidate); });
+        bool found = false;
+        m_recognizer->perform(image(request), containsTextRequest(m_preferredRecognitionLanguages), [&](const TextObservation& observation) {
+            found = holdsText(observation.topCandidate);
+            return !found;
+        });
         return OCRTextRecognitionResponse(true, found, {}, std::nullopt);
     });
 }
@@ -60,15 +63,15 @@ void OCRService::containsText(const OCRImageRequest& request, const Reply& reply
 void OCRService::recognizeLines(const OCRImageRequest& request, const Reply& reply) const
 {
     answer(reply, [&] {
-        const auto observations = m_recognizer->perform(image(request), recognizeLinesRequest(m_preferredRecognitionLanguages));
         std::vector<OCRRecognizedLinePayload> lines;
         bool found = false;
-        for (const auto& observation : observations) {
-            if (!observation.topCandidate)
-                continue;
-            found = found || holdsText(observation.topCandidate);
-            lines.emplace_back(observation.topCandidate->string, observation.boundingBox, recognizedFragments(*observation.topCandidate));
-        }
+        m_recognizer->perform(image(request), recognizeLinesRequest(m_preferredRecognitionLanguages), [&](const TextObservation& observation) {
+            if (observation.topCandidate) {
+                found = found || holdsText(observation.topCandidate);
+                lines.emplace_back(observation.topCandidate->string, observation.boundingBox, recognizedFragments(*observation.topCandidate));
+            }
+            return true;
+        });
         return OCRTextRecognitionResponse(true, found, std::move(lines), std::nullopt);
     });
 }

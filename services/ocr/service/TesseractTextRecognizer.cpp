@@ -88,6 +88,40 @@ std::vector<TextObservation> readLines(tesseract::ResultIterator& iterator, cons
     return lines;
 }
 
+// What the engine recognises in its image or rectangle; boxes stay in the coordinates of the whole image.
+std::vector<TextObservation> recognisedLines(tesseract::TessBaseAPI& engine, const NormalisedBoxes& normalised)
+{
+    if (engine.Recognize(nullptr) != 0)
+        throw TextRecognitionError("Tesseract could not recognise the image.");
+    std::unique_ptr<tesseract::ResultIterator> iterator(engine.GetIterator());
+    if (!iterator)
+        return {};
+    return readLines(*iterator, normalised);
+}
+
+struct PixelBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The text lines that layout analysis finds, in reading order, before anything is recognised.
+std::vector<PixelBox> layoutLines(tesseract::TessBaseAPI& engine)
+{
+    std::vector<PixelBox> boxes;
+    std::unique_ptr<tesseract::PageIterator> iterator(engine.AnalyseLayout());
+    if (!iterator)
+        return boxes;
+    iterator->Begin();
+    do {
+        PixelBox box;
+        if (iterator->BoundingBox(tesseract::RIL_TEXTLINE, &box.left, &box.top, &box.right, &box.bottom) && box.right > box.left && box.bottom > box.top)
+            boxes.push_back(box);
+    } while (iterator->Next(tesseract::RIL_TEXTLINE));
+    return boxes;
+}
+
 }
 
 TesseractTextRecognizer::TesseractTextRecognizer(std::optional<std::filesystem::path> tessdata)
@@ -110,7 +144,7 @@ std::string TesseractTextRecognizer::tessdataLanguages(const std::vector<std::st
     return joined;
 }
 
-std::vector<TextObservation> TesseractTextRecognizer::perform(const QImage& image, const TextRecognitionRequest& request) const
+void TesseractTextRecognizer::perform(const QImage& image, const TextRecognitionRequest& request, const Observer& observe) const
 {
     auto engine = startedEngine(m_tessdata, request);
     // The engine takes 8-bit channels; our layout is premultiplied 32-bit.
@@ -119,12 +153,21 @@ std::vector<TextObservation> TesseractTextRecognizer::perform(const QImage& imag
         throw TextRecognitionError("The image could not be converted for Tesseract.");
     engine->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, static_cast<int>(pixels.bytesPerLine()));
     engine->SetSourceResolution(screenPixelsPerInch);
-    if (engine->Recognize(nullptr) != 0)
-        throw TextRecognitionError("Tesseract could not recognise the image.");
-    std::unique_ptr<tesseract::ResultIterator> iterator(engine->GetIterator());
-    if (!iterator)
-        return {};
-    return readLines(*iterator, NormalisedBoxes(pixels.width(), pixels.height()));
+    const NormalisedBoxes normalised(pixels.width(), pixels.height());
+    if (request.recognitionLevel == TextRecognitionRequest::Level::accurate) {
+        for (const auto& line : recognisedLines(*engine, normalised))
+            if (!observe(line))
+                return;
+        return;
+    }
+    const auto boxes = layoutLines(*engine);
+    engine->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    for (const auto& box : boxes) {
+        engine->SetRectangle(box.left, box.top, box.right - box.left, box.bottom - box.top);
+        for (const auto& line : recognisedLines(*engine, normalised))
+            if (!observe(line))
+                return;
+    }
 }
 
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,9 +63,13 @@ public:
 // with any other call.
 class TextRecognizer {
 public:
+    // Answers whether to go on to the next line.
+    using Observer = std::function<bool(const TextObservation&)>;
+
     virtual ~TextRecognizer() = default;
-    // Throws TextRecognitionError.
-    virtual std::vector<TextObservation> perform(const QImage&, const TextRecognitionRequest&) const = 0;
+    // Hands each line to `observe` as it is recognised, until it answers false; a recognizer that can
+    // read line by line then leaves the rest of the image unread. Throws TextRecognitionError.
+    virtual void perform(const QImage&, const TextRecognitionRequest&, const Observer& observe) const = 0;
 };
 
 }

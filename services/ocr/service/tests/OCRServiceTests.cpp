@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <atomic>
 #include <mutex>
 
 namespace kestrovane::ocrServiceTests {
@@ -24,14 +25,21 @@ public:
     {
     }
 
-    std::vector<TextObservation> perform(const QImage& image, const TextRecognitionRequest& request) const override
+    void perform(const QImage& image, const TextRecognitionRequest& request, const Observer& observe) const override
     {
-        std::lock_guard guard(m_lock);
-        m_requests.push_back(request);
-        m_imageSizes.push_back(image.size());
+        {
+            std::lock_guard guard(m_lock);
+            m_requests.push_back(request);
+            m_imageSizes.push_back(image.size());
+            m_observed = 0;
+        }
         if (m_failure)
             throw TextRecognitionError(*m_failure);
-        return m_observations;
+        for (const auto& observation : m_observations) {
+            ++m_observed;
+            if (!observe(observation))
+                return;
+        }
     }
 
     std::vector<TextRecognitionRequest> requests() const
@@ -39,6 +47,8 @@ public:
         std::lock_guard guard(m_lock);
         return m_requests;
     }
+    // How many observations the last pass handed out before it was told to stop.
+    std::size_t observed() const { return m_observed; }
     std::vector<QSize> imageSizes() const
     {
         std::lock_guard guard(m_lock);
@@ -51,6 +61,7 @@ private:
     mutable std::mutex m_lock;
     mutable std::vector<TextRecognitionRequest> m_requests;
     mutable std::vector<QSize> m_imageSizes;
+    mutable std::atomic<std::size_t> m_observed = 0;
 };
 
 std::vector<std::uint8_t> pngOfSize(QSize size)
@@ -103,20 +114,24 @@ TEST(OCRServiceTests, TheDecisionAndTheLinesFollowTheObservations)
         std::vector<TextObservation> observations;
         bool containsText;
         std::vector<std::string> lineTexts;
+        // Observations read before the decision: it stops at the first that holds text.
+        std::size_t observedForDecision;
     };
     const Case cases[] = {
-        { "nothing found", {}, false, {} },
-        { "spaces only are a line without text", { line("  \t ") }, false, { "  \t " } },
-        { "an observation without a candidate gives no line", { noCandidate, line(" a\tb ") }, true, { " a\tb " } },
-        { "one character is enough", { line(" "), line("x") }, true, { " ", "x" } },
+        { "nothing found", {}, false, {}, 0 },
+        { "spaces only are a line without text", { line("  \t ") }, false, { "  \t " }, 1 },
+        { "an observation without a candidate gives no line", { noCandidate, line(" a\tb ") }, true, { " a\tb " }, 2 },
+        { "one character is enough", { line(" "), line("x"), line("y") }, true, { " ", "x", "y" }, 2 },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        const OCRService service(std::make_shared<ScriptedRecognizer>(entry.observations));
+        auto recognizer = std::make_shared<ScriptedRecognizer>(entry.observations);
+        const OCRService service(recognizer);
         const OCRImageRequest request(pngOfSize({ 40, 20 }), 100);
         const auto contains = replies(service, false, request);
         ASSERT_EQ(contains.size(), 1u);
         EXPECT_EQ(contains[0], OCRTextRecognitionResponse(true, entry.containsText, {}, std::nullopt));
+        EXPECT_EQ(recognizer->observed(), entry.observedForDecision);
         const auto recognized = replies(service, true, request);
         ASSERT_EQ(recognized.size(), 1u);
         EXPECT_TRUE(recognized[0].succeeded());
@@ -231,7 +246,7 @@ TEST(OCRServiceTests, MissingLanguageDataIsTheEnginesFailure)
     const TesseractTextRecognizer recognizer(empty.path());
     const QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
     try {
-        recognizer.perform(image, OCRService::recognizeLinesRequest({ "ja-JP", "en-US" }));
+        recognizer.perform(image, OCRService::recognizeLinesRequest({ "ja-JP", "en-US" }), [](const TextObservation&) { return true; });
         FAIL() << "recognition ran without language data";
     } catch (const TextRecognitionError& error) {
         EXPECT_EQ(error.message(), "Tesseract could not load the language data \"jpn+eng\".");
