@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <algorithm>
 
 namespace kestrovane {
 
@@ -24,6 +25,14 @@ bool fitsTheBound(QSize size)
 bool decodesStraightToScaledSize(QImageReader& reader)
 {
     return reader.format() == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize);
+}
+
+// JPEG's decoder reduces by at most eight on each side, and scales the rest of the way afterwards.
+QSize sizeReducedWhileDecoding(QSize stored, QSize target)
+{
+    constexpr int largestReduction = 8;
+    auto side = [](int storedSide, int targetSide) { return std::max(targetSide, (storedSide + largestReduction - 1) / largestReduction); };
+    return { side(stored.width(), target.width()), side(stored.height(), target.height()) };
 }
 
 }
@@ -46,7 +55,7 @@ std::optional<QImage> UnorientedImageDecoder::decode(std::span<const std::uint8_
         const auto target = targetSize(stored);
         if (target && target->isValid() && !target->isEmpty() && decodesStraightToScaledSize(reader)) {
             reader.setScaledSize(*target);
-            decodedSize = *target;
+            decodedSize = sizeReducedWhileDecoding(stored, *target);
         }
     }
     if (!fitsTheBound(decodedSize))

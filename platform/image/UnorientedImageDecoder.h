@@ -19,9 +19,9 @@ inline constexpr std::uint64_t maximumDecodedBytes = std::uint64_t { 1 } << 30;
 // The size the caller wants the image at, given its stored size; none keeps the stored size.
 using TargetSize = std::function<std::optional<QSize>(QSize stored)>;
 
-// The image in our pixel layout. Where the format's decoder reduces while it decodes (JPEG), the
-// image comes straight at the target size, and only that size counts against the bound; otherwise it
-// comes at its stored size, which must fit the bound. None for bytes that are no image, a damaged
+// The image in our pixel layout. Where the format's decoder reduces while it decodes (JPEG, by up to
+// eight on each side), the image comes straight at the target size, and only the size it is reduced
+// to counts against the bound; otherwise it comes at its stored size, which must fit the bound. None for bytes that are no image, a damaged
 // image, or an image above the bound.
 std::optional<QImage> decode(std::span<const std::uint8_t> bytes, const TargetSize& = {});
 

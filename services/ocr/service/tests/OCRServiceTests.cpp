@@ -64,15 +64,20 @@ private:
     mutable std::atomic<std::size_t> m_observed = 0;
 };
 
-std::vector<std::uint8_t> pngOfSize(QSize size)
+std::vector<std::uint8_t> encodedOfSize(QSize size, const char* format)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return { bytes.begin(), bytes.end() };
+}
+
+std::vector<std::uint8_t> pngOfSize(QSize size)
+{
+    return encodedOfSize(size, "PNG");
 }
 
 TextObservation line(std::string text, std::vector<RecognizedText::CharacterBox> boxes = {})
@@ -182,6 +187,7 @@ TEST(OCRServiceTests, TheImageIsRecognisedAtItsPreparedSize)
         QSize stored;
         std::int64_t maxDimension;
         QSize recognised;
+        const char* format = "PNG";
     };
     const Case cases[] = {
         { "never enlarged", { 300, 200 }, 300, { 300, 200 } },
@@ -190,12 +196,14 @@ TEST(OCRServiceTests, TheImageIsRecognisedAtItsPreparedSize)
         { "the shorter side at least 1", { 1000, 3 }, 100, { 100, 1 } },
         { "no limit acts as 1", { 30, 20 }, 0, { 1, 1 } },
         { "a negative limit acts as 1", { 20, 30 }, -5, { 1, 1 } },
+        { "a JPEG reduced while it decodes", { 2000, 1000 }, 301, { 301, 151 }, "JPEG" },
+        { "a JPEG reduced past its decoder's reach", { 2000, 1000 }, 10, { 10, 5 }, "JPEG" },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         auto recognizer = std::make_shared<ScriptedRecognizer>(std::vector<TextObservation> {});
         const OCRService service(recognizer);
-        replies(service, true, OCRImageRequest(pngOfSize(entry.stored), entry.maxDimension));
+        replies(service, true, OCRImageRequest(encodedOfSize(entry.stored, entry.format), entry.maxDimension));
         EXPECT_EQ(recognizer->imageSizes(), std::vector<QSize> { entry.recognised });
     }
 }
