@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::uint64_t bytesPerPixel = 4;
 
-bool fitsTheBound(QSize size)
+bool fitsTheBound(QSize size, std::uint64_t maximumBytes)
 {
     const auto pixels = std::uint64_t(size.width()) * std::uint64_t(size.height());
-    return pixels <= UnorientedImageDecoder::maximumDecodedBytes / bytesPerPixel;
+    return pixels <= maximumBytes / bytesPerPixel;
 }
 
 // Only JPEG is reduced while it is decoded (by its DCT scaling); other formats' readers, PNG's
@@ -37,7 +37,7 @@ QSize sizeReducedWhileDecoding(QSize stored, QSize target)
 
 }
 
-std::optional<QImage> UnorientedImageDecoder::decode(std::span<const std::uint8_t> bytes, const TargetSize& targetSize)
+std::optional<QImage> UnorientedImageDecoder::decode(std::span<const std::uint8_t> bytes, const TargetSize& targetSize, std::uint64_t maximumBytes)
 {
     if (bytes.empty())
         return std::nullopt;
@@ -58,10 +58,10 @@ std::optional<QImage> UnorientedImageDecoder::decode(std::span<const std::uint8_
             decodedSize = sizeReducedWhileDecoding(stored, *target);
         }
     }
-    if (!fitsTheBound(decodedSize))
+    if (!fitsTheBound(decodedSize, maximumBytes))
         return std::nullopt;
     // Qt's own limit is process-wide; every decoder of ours sets the one it needs before it reads.
-    QImageReader::setAllocationLimit(static_cast<int>(maximumDecodedBytes / (1024 * 1024)) + 1);
+    QImageReader::setAllocationLimit(static_cast<int>(std::max(maximumBytes, maximumDecodedBytes) / (1024 * 1024)) + 1);
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;

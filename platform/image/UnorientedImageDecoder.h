@@ -21,9 +21,10 @@ using TargetSize = std::function<std::optional<QSize>(QSize stored)>;
 
 // The image in our pixel layout. Where the format's decoder reduces while it decodes (JPEG, by up to
 // eight on each side), the image comes straight at the target size, and only the size it is reduced
-// to counts against the bound; otherwise it comes at its stored size, which must fit the bound. None for bytes that are no image, a damaged
-// image, or an image above the bound.
-std::optional<QImage> decode(std::span<const std::uint8_t> bytes, const TargetSize& = {});
+// to counts against the bound; otherwise it comes at its stored size, which must fit the bound (of
+// maximumBytes at four bytes a pixel). None for bytes that are no image, a damaged image, or an image
+// above the bound.
+std::optional<QImage> decode(std::span<const std::uint8_t> bytes, const TargetSize& = {}, std::uint64_t maximumBytes = maximumDecodedBytes);
 
 }
 

@@ -24,7 +24,13 @@ public:
     {
         std::lock_guard guard(m_lock);
         m_answers.emplace(name, std::move(response));
+        m_order.push_back(name);
         m_changed.notify_all();
+    }
+    std::vector<std::string> order()
+    {
+        std::lock_guard guard(m_lock);
+        return m_order;
     }
     // The reply, or none when the connection ended first; fails the test when nothing came in time.
     std::optional<OCRTextRecognitionResponse> waitFor(const std::string& name)
@@ -42,6 +48,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::map<std::string, std::optional<OCRTextRecognitionResponse>> m_answers;
+    std::vector<std::string> m_order;
 };
 
 struct OCRServiceProcess : ::testing::Test {
@@ -161,9 +168,13 @@ TEST_F(OCRServiceProcess, TwoConnectionsRecogniseAtTheSameTime)
     auto second = connect();
     const auto other = renderedTextPng({ 480, 80 }, { "Seven amber lamps" }, 36);
     call(*first, OCRXPCPayload::recognizeLinesSelector, "first", OCRImageRequest(twoLines(), 1600));
+    // Answered while the first connection's recognition still runs: nothing orders the connections.
+    call(*second, OCRXPCPayload::containsTextSelector, "quick", OCRImageRequest({}, 1600));
     call(*second, OCRXPCPayload::recognizeLinesSelector, "second", OCRImageRequest(other, 1600));
+    EXPECT_EQ(answers.waitFor("quick"), OCRTextRecognitionResponse::failure("couldNotDecodeImage"));
     const auto firstAnswer = answers.waitFor("first");
     const auto secondAnswer = answers.waitFor("second");
+    EXPECT_EQ(answers.order().front(), "quick");
     ASSERT_TRUE(firstAnswer && secondAnswer);
     ASSERT_EQ(firstAnswer->lines().size(), 2u);
     EXPECT_EQ(firstAnswer->lines()[1].text(), "Quiet river stones");

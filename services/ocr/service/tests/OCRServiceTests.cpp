@@ -208,20 +208,26 @@ TEST(OCRServiceTests, TheImageIsRecognisedAtItsPreparedSize)
     }
 }
 
-TEST(OCRServiceTests, DecodingRefusesImagesAboveTheBoundBeforeTheyAreAllocated)
+TEST(OCRServiceTests, DecodingRefusesImagesAboveTheBound)
 {
-    const auto png = pngOfSize({ 16, 16 });
-    const std::string small(png.begin(), png.end());
-    // 16384 x 16384 pixels take exactly the bound; one more row passes it.
-    const std::string atTheBound = test::pngClaimingSize(small, 16384, 16384);
-    const std::string aboveTheBound = test::pngClaimingSize(small, 16384, 16385);
-    auto bytes = [](const std::string& text) { return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); };
-    EXPECT_EQ(UnorientedImageDecoder::decode(bytes(aboveTheBound)), std::nullopt);
-    // The one at the bound is let through to the decoder, which finds its rows missing.
-    EXPECT_EQ(UnorientedImageDecoder::decode(bytes(atTheBound)), std::nullopt);
-    const auto decoded = UnorientedImageDecoder::decode(bytes(small));
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->size(), QSize(16, 16));
+    const auto png = pngOfSize({ 64, 32 });
+    const std::uint64_t fullSize = 64 * 32 * 4;
+    EXPECT_EQ(UnorientedImageDecoder::decode(png, {}, fullSize - 1), std::nullopt);
+    const auto atTheBound = UnorientedImageDecoder::decode(png, {}, fullSize);
+    ASSERT_TRUE(atTheBound);
+    EXPECT_EQ(atTheBound->size(), QSize(64, 32));
+    // A JPEG is reduced while it decodes, by up to eight on each side: only that size counts.
+    const auto jpeg = encodedOfSize({ 64, 32 }, "JPEG");
+    auto toQuarter = [](QSize) { return std::optional(QSize(16, 8)); };
+    const auto reduced = UnorientedImageDecoder::decode(jpeg, toQuarter, 16 * 8 * 4);
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(reduced->size(), QSize(16, 8));
+    auto toOne = [](QSize) { return std::optional(QSize(1, 1)); };
+    EXPECT_EQ(UnorientedImageDecoder::decode(jpeg, toOne, 8 * 4 * 4 - 1), std::nullopt);
+    EXPECT_TRUE(UnorientedImageDecoder::decode(jpeg, toOne, 8 * 4 * 4));
+    // A header that claims more than the default bound is refused before anything is allocated.
+    const std::string claimed = test::pngClaimingSize(std::string(png.begin(), png.end()), 16384, 16385);
+    EXPECT_EQ(UnorientedImageDecoder::decode(std::span(reinterpret_cast<const std::uint8_t*>(claimed.data()), claimed.size())), std::nullopt);
 }
 
 TEST(OCRServiceTests, FragmentsFollowTheGraphemesOfTheLineAndTheirBoxes)
