@@ -1,5 +1,6 @@
 #include "platform/image/UnorientedImageDecoder.h"
 
+#include "platform/image/BoundedImageDecoder.h"
 #include "platform/image/ImageFormat.h"
 
 #include <QBuffer>
@@ -53,6 +54,10 @@ std::optional<QImage> UnorientedImageDecoder::decode(std::span<const std::uint8_
     QSize decodedSize = stored;
     if (targetSize) {
         const auto target = targetSize(stored);
+        // PNG rows stream straight into the target, whatever size the whole would take.
+        if (target && fitsTheBound(*target, maximumBytes) && reader.format() == "png")
+            if (auto streamed = BoundedImageDecoder::decodePngToSize(bytes, *target, maximumBytes))
+                return streamed;
         if (target && target->isValid() && !target->isEmpty() && decodesStraightToScaledSize(reader)) {
             reader.setScaledSize(*target);
             decodedSize = sizeReducedWhileDecoding(stored, *target);

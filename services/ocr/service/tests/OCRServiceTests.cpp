@@ -216,6 +216,13 @@ TEST(OCRServiceTests, DecodingRefusesImagesAboveTheBound)
     const auto atTheBound = UnorientedImageDecoder::decode(png, {}, fullSize);
     ASSERT_TRUE(atTheBound);
     EXPECT_EQ(atTheBound->size(), QSize(64, 32));
+    // PNG rows stream into the target: only the target counts, never the whole.
+    auto toQuarterPixels = [](QSize) { return std::optional(QSize(32, 16)); };
+    const auto streamed = UnorientedImageDecoder::decode(png, toQuarterPixels, 32 * 16 * 4);
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(streamed->size(), QSize(32, 16));
+    EXPECT_EQ(streamed->pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(UnorientedImageDecoder::decode(png, toQuarterPixels, 32 * 16 * 4 - 1), std::nullopt);
     // A JPEG is reduced while it decodes, by up to eight on each side: only that size counts.
     const auto jpeg = encodedOfSize({ 64, 32 }, "JPEG");
     auto toQuarter = [](QSize) { return std::optional(QSize(16, 8)); };
