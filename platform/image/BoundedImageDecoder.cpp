@@ -255,12 +255,23 @@ bool readPngRows(PngDecoding& decoding, unsigned char* row, AreaAveragingTarget&
 
 std::optional<QImage> decodeWithReader(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize);
 
+bool createPngReader(PngDecoding& decoding)
+{
+    decoding.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngSupport::ignoreWarning);
+    decoding.info = decoding.png ? png_create_info_struct(decoding.png) : nullptr;
+    return decoding.info != nullptr;
+}
+
+bool hasUsableSize(const PngDecoding& decoding)
+{
+    return decoding.width != 0 && decoding.height != 0 && decoding.width <= static_cast<png_uint_32>(std::numeric_limits<int>::max())
+        && decoding.height <= static_cast<png_uint_32>(std::numeric_limits<int>::max());
+}
+
 std::optional<QImage> decodePng(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize)
 {
     PngDecoding decoding;
-    decoding.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngSupport::ignoreWarning);
-    decoding.info = decoding.png ? png_create_info_struct(decoding.png) : nullptr;
-    if (!decoding.info)
+    if (!createPngReader(decoding))
         return std::nullopt;
     const int descriptor = ::dup(opened.descriptor.get());
     decoding.file = descriptor >= 0 ? ::fdopen(descriptor, "rb") : nullptr;
@@ -269,9 +280,7 @@ std::optional<QImage> decodePng(const std::filesystem::path& path, ImageFileRead
             ::close(descriptor);
         return std::nullopt;
     }
-    if (!readPngHeader(decoding) || decoding.width == 0 || decoding.height == 0
-        || decoding.width > static_cast<png_uint_32>(std::numeric_limits<int>::max())
-        || decoding.height > static_cast<png_uint_32>(std::numeric_limits<int>::max())) {
+    if (!readPngHeader(decoding) || !hasUsableSize(decoding)) {
         refuse(path, "damaged picture");
         return std::nullopt;
     }
@@ -368,6 +377,32 @@ std::optional<QSize> headerPixelSize(const std::filesystem::path& path)
     if (!size.isValid() || size.isEmpty())
         return std::nullopt;
     return size;
+}
+
+std::optional<QImage> decodePngToSize(std::span<const std::uint8_t> bytes, QSize target, std::uint64_t maximumRowBytes)
+{
+    if (bytes.empty() || target.isEmpty())
+        return std::nullopt;
+    PngDecoding decoding;
+    if (!createPngReader(decoding))
+        return std::nullopt;
+    // Read only: the stream never writes through the pointer.
+    decoding.file = ::fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (!decoding.file || !readPngHeader(decoding) || !hasUsableSize(decoding) || decoding.interlaced)
+        return std::nullopt;
+    // One row of samples and one cell index a column are all that the source costs.
+    if (std::uint64_t { 8 } * decoding.width > maximumRowBytes)
+        return std::nullopt;
+    const QSize source(static_cast<int>(decoding.width), static_cast<int>(decoding.height));
+    if (target.width() > source.width() || target.height() > source.height())
+        return std::nullopt;
+    AreaAveragingTarget averaged(source, target);
+    if (!averaged.isAllocated())
+        return std::nullopt;
+    std::vector<unsigned char> row(std::size_t { 4 } * decoding.width);
+    if (!readPngRows(decoding, row.data(), averaged))
+        return std::nullopt;
+    return averaged.finish();
 }
 
 std::optional<QImage> decode(const std::filesystem::path& path, int maxPixelSize)

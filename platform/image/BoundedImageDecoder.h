@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QSize>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 namespace kestrovane {
 
@@ -21,6 +23,12 @@ std::optional<QSize> headerPixelSize(const std::filesystem::path&);
 // enlarged, in our pixel layout. None for a file that is no picture, a damaged one, a bound below 1,
 // or a format that would have to be decoded at a size above the bound's memory.
 std::optional<QImage> decode(const std::filesystem::path&, int maxPixelSize);
+
+// The first picture of non-interlaced PNG bytes as stored (no orientation applied), area-averaged
+// straight to `target` while its rows stream in, so only the target and one row are ever held. None
+// for bytes that are no such PNG, a damaged one, a target larger than the picture on either side, or
+// a picture whose row would take more than maximumRowBytes.
+std::optional<QImage> decodePngToSize(std::span<const std::uint8_t> bytes, QSize target, std::uint64_t maximumRowBytes);
 
 // The size a picture of `size` is decoded at for the bound: the longer side becomes the bound when it
 // is above it, the other side keeps the proportion (at least 1). Empty for an empty size or bound.
