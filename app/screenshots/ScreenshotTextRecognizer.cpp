@@ -38,7 +38,7 @@ bool ScreenshotTextRecognizer::prepareForUserInitiatedRecognition()
 
 void ScreenshotTextRecognizer::resetForManualReenable()
 {
-    m_healthStore->setSuspended(false);
+    m_healthStore->resetForManualReenable();
     m_client->closeCircuitBreaker();
 }
 

@@ -24,7 +24,7 @@ protected:
     Paths::ScopedOverrides overrides { { .installTree = folder / "install" } };
     ManualClock clock;
     std::shared_ptr<UserDefaults> preferences = std::make_shared<UserDefaults>(folder / "standard.json");
-    std::shared_ptr<OCRHealthStore> healthStore = std::make_shared<OCRHealthStore>();
+    std::shared_ptr<OCRHealthStore> healthStore = std::make_shared<OCRHealthStore>(preferences);
     std::shared_ptr<OCRServiceClient> client = std::make_shared<OCRServiceClient>(clock);
     ScreenshotTextRecognizer recognizer { preferences, healthStore, client };
 
@@ -39,8 +39,14 @@ protected:
     // Everything that can stand in the way of recognition, at once.
     void suspendAndPause()
     {
-        healthStore->setSuspended(true);
+        suspend();
         client->tripCircuitBreaker();
+    }
+
+    void suspend()
+    {
+        while (!healthStore->suspended())
+            healthStore->noteCountedFailure();
     }
 
     bool isReset() const { return !healthStore->suspended() && !client->disabledUntil(); }
@@ -102,7 +108,8 @@ TEST_F(ScreenshotTextRecognizerTest, AUserRequestLiftsASuspensionAndAPauseThenAn
         std::filesystem::remove_all(folder / "install");
         if (testCase.serviceInstalled)
             installService();
-        healthStore->setSuspended(testCase.suspended);
+        if (testCase.suspended)
+            suspend();
         if (testCase.paused)
             client->tripCircuitBreaker();
 
@@ -136,7 +143,9 @@ TEST_F(ScreenshotTextRecognizerTest, RecognitionIsUsableOnlyWhenNothingStandsInT
         if (testCase.serviceInstalled)
             installService();
         setPreference(testCase.preference);
-        healthStore->setSuspended(testCase.suspended);
+        healthStore->resetForManualReenable();
+        if (testCase.suspended)
+            suspend();
         client->closeCircuitBreaker();
         if (testCase.tripped)
             client->tripCircuitBreaker();
