@@ -25,7 +25,8 @@ protected:
     ManualClock clock;
     std::shared_ptr<UserDefaults> preferences = std::make_shared<UserDefaults>(folder / "standard.json");
     std::shared_ptr<OCRHealthStore> healthStore = std::make_shared<OCRHealthStore>(preferences);
-    std::shared_ptr<OCRServiceClient> client = std::make_shared<OCRServiceClient>(clock);
+    std::shared_ptr<OCRServiceClient> client = std::make_shared<OCRServiceClient>(
+        OCRServiceClient::Options { .program = Paths::programPath(OCRServiceClient::serviceProgramName), .clock = &clock }, healthStore);
     ScreenshotTextRecognizer recognizer { preferences, healthStore, client };
 
     void installService()
@@ -40,7 +41,7 @@ protected:
     void suspendAndPause()
     {
         suspend();
-        client->tripCircuitBreaker();
+        client->circuitBreaker().trip();
     }
 
     void suspend()
@@ -49,7 +50,7 @@ protected:
             healthStore->noteCountedFailure();
     }
 
-    bool isReset() const { return !healthStore->suspended() && !client->disabledUntil(); }
+    bool isReset() const { return !healthStore->suspended() && !client->circuitBreaker().disabledUntil(); }
 };
 
 std::exception_ptr onlyError(ScreenshotTextRecognizer& recognizer, std::stop_token stop)
@@ -85,7 +86,7 @@ TEST_F(ScreenshotTextRecognizerTest, WithThePreferenceOffAUserRequestIsRefusedAn
 
     EXPECT_FALSE(recognizer.prepareForUserInitiatedRecognition());
     EXPECT_TRUE(healthStore->suspended());
-    EXPECT_TRUE(client->isPausedByCircuitBreaker());
+    EXPECT_TRUE(client->circuitBreaker().isOpen());
     EXPECT_FALSE(recognizer.isRecognitionUsable());
 }
 
@@ -111,7 +112,7 @@ TEST_F(ScreenshotTextRecognizerTest, AUserRequestLiftsASuspensionAndAPauseThenAn
         if (testCase.suspended)
             suspend();
         if (testCase.paused)
-            client->tripCircuitBreaker();
+            client->circuitBreaker().trip();
 
         EXPECT_EQ(recognizer.prepareForUserInitiatedRecognition(), testCase.serviceInstalled);
         EXPECT_TRUE(isReset());
@@ -146,29 +147,22 @@ TEST_F(ScreenshotTextRecognizerTest, RecognitionIsUsableOnlyWhenNothingStandsInT
         healthStore->resetForManualReenable();
         if (testCase.suspended)
             suspend();
-        client->closeCircuitBreaker();
+        client->circuitBreaker().close();
         if (testCase.tripped)
-            client->tripCircuitBreaker();
+            client->circuitBreaker().trip();
         clock.advance(testCase.secondsLater);
 
         EXPECT_EQ(recognizer.isRecognitionUsable(), testCase.usable);
         EXPECT_EQ(healthStore->suspended(), testCase.suspended);
-        EXPECT_EQ(client->disabledUntil().has_value(), testCase.tripped);
+        EXPECT_EQ(client->circuitBreaker().disabledUntil().has_value(), testCase.tripped);
     }
 }
 
-TEST_F(ScreenshotTextRecognizerTest, RecognitionCompletesOnceWithTheServiceUnavailable)
+TEST_F(ScreenshotTextRecognizerTest, RecognitionCompletesOnceAtOnceWithoutTheServiceProgram)
 {
-    for (bool installed : { false, true }) {
-        SCOPED_TRACE(installed ? "service program installed" : "no service program");
-        std::filesystem::remove_all(folder / "install");
-        if (installed)
-            installService();
-
-        auto error = onlyError(recognizer, {});
-        ASSERT_TRUE(error);
-        EXPECT_EQ(kindOf(error), ScreenshotTextRecognitionError::Kind::unavailable);
-    }
+    auto error = onlyError(recognizer, {});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(kindOf(error), ScreenshotTextRecognitionError::Kind::unavailable);
 }
 
 TEST_F(ScreenshotTextRecognizerTest, AStoppedRunCompletesOnceAsCancelled)
