@@ -20,6 +20,12 @@ OCRHealthStore::OCRHealthStore(std::shared_ptr<UserDefaults> defaults, WorkerPoo
     }
 }
 
+const std::shared_ptr<OCRHealthStore>& OCRHealthStore::shared()
+{
+    static const auto store = std::make_shared<OCRHealthStore>(UserDefaults::standard());
+    return store;
+}
+
 bool OCRHealthStore::suspended() const
 {
     std::lock_guard lock(m_lock);

@@ -25,6 +25,8 @@ public:
     // Reads both values from the defaults once: the count clamped to 0…suspensionThreshold (anything
     // but an integer reads as 0), the flag false unless it is a stored true.
     explicit OCRHealthStore(std::shared_ptr<UserDefaults>, WorkerPool& = WorkerPool::shared());
+    // The application's record, over the standard user defaults, made at its first use.
+    static const std::shared_ptr<OCRHealthStore>& shared();
 
     bool suspended() const;
     std::int64_t consecutiveFailures() const;
