@@ -206,6 +206,26 @@ TEST_F(OCRServiceClientProcess, CrashesDuringCallsSuspendRecognitionLastingIntoT
     EXPECT_EQ(nextRun.consecutiveFailures(), 3);
 }
 
+TEST_F(OCRServiceClientProcess, RepliesThatDoNotDecodeOrExceedTheFrameLimitAreCountedConnectionFailures)
+{
+    auto client = makeClient();
+    std::int64_t count = 0;
+    for (const char* step : { "garbage", "oversized" }) {
+        SCOPED_TRACE(step);
+        setStep(step);
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_ANY_THROW(client->recognizeLines(smallImage(), 2400, 5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_TRUE(client->circuitBreaker().isOpen());
+        EXPECT_EQ(client->effectiveTimeout(1), 60);
+        EXPECT_EQ(health->consecutiveFailures(), ++count);
+        clock.advance(301);
+    }
+    setStep("answer");
+    EXPECT_EQ(client->recognizeLines(smallImage(), 2400, 5).size(), 1u);
+    EXPECT_EQ(health->consecutiveFailures(), 0);
+}
+
 TEST(OCRServiceClientEndToEnd, TheServiceReadsBothRenderedLinesTopFirstThroughTheRecognizer)
 {
     test::TemporaryDirectory folder;

@@ -1,8 +1,15 @@
 // A text-recognition service for the client's tests, speaking the shared payloads over the service
 // link. Each recognition reads the script file named by its one argument and does what it says:
-// "answer" (one line), "late" (the same after two seconds), "hang", "crash" or "fail" (the service's
-// failure reply). Built with the tests, never installed.
-#include "services/ocr/service/OCRServiceDelegate.h"
+// "answer" (one line), "late" (the same after two seconds), "hang", "crash", "fail" (the service's
+// failure reply), "garbage" (a reply of a class the interface does not admit) or "oversized" (a reply
+// over the link's frame limit). Built with the tests, never installed.
+#include "platform/ipc/ServiceListener.h"
+#include "services/ocr/contract/OCRXPCPayload.h"
+#include "services/ocr/service/OCRServiceExport.h"
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +18,13 @@
 #include <thread>
 
 namespace kestrovane::scriptedOCRService {
+
+std::string currentStep(const std::string& script)
+{
+    std::string step;
+    std::ifstream(script) >> step;
+    return step;
+}
 
 class ScriptedTextRecognizer final : public TextRecognizer {
 public:
@@ -21,8 +35,7 @@ public:
 
     void perform(const QImage&, const TextRecognitionRequest&, const Observer& observe) const override
     {
-        std::string step;
-        std::ifstream(m_script) >> step;
+        auto step = currentStep(m_script);
         if (step == "hang")
             std::this_thread::sleep_for(std::chrono::hours(1));
         if (step == "crash")
@@ -38,11 +51,50 @@ private:
     std::string m_script;
 };
 
+// The real service's export, except for the replies no real service sends.
+class ScriptedExport final : public ServiceExport {
+public:
+    explicit ScriptedExport(std::string script)
+        : m_script(script)
+        , m_service(std::make_unique<OCRService>(std::make_shared<ScriptedTextRecognizer>(std::move(script))))
+    {
+    }
+
+    void perform(const ServiceCall& call) override
+    {
+        auto step = currentStep(m_script);
+        if (step == "garbage")
+            call.reply.send(nlohmann::json::array({ nlohmann::json { { "$class", "KestrovaneSomethingElse" } } }));
+        else if (step == "oversized")
+            call.reply.send(nlohmann::json::array({ std::string(std::size_t { 65 } << 20, 'x') }));
+        else
+            m_service.perform(call);
+    }
+
+private:
+    std::string m_script;
+    OCRServiceExport m_service;
+};
+
 }
 
 int main(int argc, char** argv)
 {
+    using namespace kestrovane;
     if (argc != 2)
         return 2;
-    kestrovane::OCRServiceDelegate::serve(std::make_shared<kestrovane::scriptedOCRService::ScriptedTextRecognizer>(argv[1]));
+    static const std::string script = argv[1];
+    static auto listener = ServiceListener::forThisProcess();
+    static std::atomic<bool> closed = false;
+    listener->resume(
+        [](ServiceConnection& connection) {
+            connection.setExportedObject(OCRXPCPayload::makeInterface(), std::make_shared<scriptedOCRService::ScriptedExport>(script));
+            return true;
+        },
+        [] {
+            closed = true;
+            closed.notify_all();
+        });
+    closed.wait(false);
+    ::_exit(0);
 }
