@@ -90,6 +90,27 @@ TEST_F(ScreenshotTextRecognizerTest, WithThePreferenceOffAUserRequestIsRefusedAn
     EXPECT_FALSE(recognizer.isRecognitionUsable());
 }
 
+TEST_F(ScreenshotTextRecognizerTest, WithThePreferenceOffEveryRequestIsRefusedAsUnavailable)
+{
+    installService();
+    setPreference(false);
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    const std::function<void()> requests[] = {
+        [&] { recognizer.containsText(image); },
+        [&] { recognizer.recognizeLines(image, 5); },
+        [&] { recognizer.recognizeText(image, 5); },
+    };
+    for (const auto& request : requests) {
+        try {
+            request();
+            ADD_FAILURE() << "no error";
+        } catch (const ScreenshotTextRecognitionError& error) {
+            EXPECT_EQ(error.kind(), ScreenshotTextRecognitionError::Kind::unavailable);
+        }
+    }
+    EXPECT_EQ(healthStore->consecutiveFailures(), 0);
+}
+
 TEST_F(ScreenshotTextRecognizerTest, AUserRequestLiftsASuspensionAndAPauseThenAnswersWhetherTheServiceIsThere)
 {
     struct Case {
