@@ -242,6 +242,17 @@ TEST(OCRServiceClientEndToEnd, TheServiceReadsBothRenderedLinesTopFirstThroughTh
     ASSERT_TRUE(recognizer.isAvailable());
     EXPECT_EQ(recognizer.recognizeText(image, 9), "Hello brave world\nQuiet river stones");
     EXPECT_TRUE(recognizer.containsText(image));
+
+    // The editor's way: the same lines, completed once from a pool thread.
+    std::promise<ScreenshotTextRecognizing::Result> completed;
+    recognizer.recognizeLines(std::make_shared<const QImage>(image), 5, {},
+        [&](ScreenshotTextRecognizing::Result result) { completed.set_value(std::move(result)); });
+    auto result = completed.get_future().get();
+    auto* lines = std::get_if<std::vector<RecognizedScreenshotLine>>(&result);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_EQ((*lines)[0].text, "Hello brave world");
+    EXPECT_EQ((*lines)[1].text, "Quiet river stones");
 }
 
 }
