@@ -13,6 +13,8 @@
 #include <QImage>
 #include <chrono>
 #include <filesystem>
+#include <csignal>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -224,6 +226,28 @@ TEST_F(OCRServiceClientProcess, RepliesThatDoNotDecodeOrExceedTheFrameLimitAreCo
     setStep("answer");
     EXPECT_EQ(client->recognizeLines(smallImage(), 2400, 5).size(), 1u);
     EXPECT_EQ(health->consecutiveFailures(), 0);
+}
+
+TEST_F(OCRServiceClientProcess, AServiceEndingBetweenCallsTripsAndDropsItsConnectionUncounted)
+{
+    setStep("answer");
+    auto client = makeClient();
+    client->recognizeLines(smallImage(), 2400, 5);
+    ASSERT_EQ(client->effectiveTimeout(1.6), 1.6);
+    pid_t pid = 0;
+    std::ifstream(script.string() + ".pid") >> pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client->effectiveTimeout(1.6) != 60 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(client->effectiveTimeout(1.6), 60);
+    EXPECT_TRUE(client->circuitBreaker().isOpen());
+    EXPECT_EQ(health->consecutiveFailures(), 0);
+
+    clock.advance(301);
+    EXPECT_EQ(client->recognizeLines(smallImage(), 2400, 5).size(), 1u);
 }
 
 TEST(OCRServiceClientEndToEnd, TheServiceReadsBothRenderedLinesTopFirstThroughTheRecognizer)

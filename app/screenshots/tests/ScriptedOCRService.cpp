@@ -2,7 +2,8 @@
 // link. Each recognition reads the script file named by its one argument and does what it says:
 // "answer" (one line), "late" (the same after two seconds), "hang", "crash", "fail" (the service's
 // failure reply), "garbage" (a reply of a class the interface does not admit) or "oversized" (a reply
-// over the link's frame limit). Built with the tests, never installed.
+// over the link's frame limit). It leaves its process id in the script's name with ".pid" added.
+// Built with the tests, never installed.
 #include "platform/ipc/ServiceListener.h"
 #include "services/ocr/contract/OCRXPCPayload.h"
 #include "services/ocr/service/OCRServiceExport.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     static const std::string script = argv[1];
+    // Where the tests find the process to end it between calls.
+    std::ofstream(script + ".pid") << ::getpid();
     static auto listener = ServiceListener::forThisProcess();
     static std::atomic<bool> closed = false;
     listener->resume(
