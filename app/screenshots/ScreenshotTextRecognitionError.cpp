@@ -10,6 +10,11 @@ ScreenshotTextRecognitionError::ScreenshotTextRecognitionError(Kind kind, std::s
 {
 }
 
+ScreenshotTextRecognitionError ScreenshotTextRecognitionError::timedOut()
+{
+    return { Kind::timedOut, "textRecognition.timedOut", Localizer::shared().localizedString("The text-recognition service did not answer in time.") };
+}
+
 ScreenshotTextRecognitionError ScreenshotTextRecognitionError::unavailable()
 {
     return { Kind::unavailable, "textRecognition.unavailable",

@@ -8,8 +8,10 @@ namespace kestrovane {
 // and the preview turn them into their own "Couldn’t read text" state.
 class ScreenshotTextRecognitionError : public Error {
 public:
-    enum class Kind { unavailable, cancelled };
+    enum class Kind { timedOut, unavailable, cancelled };
 
+    // The service gave no answer within the time-out.
+    static ScreenshotTextRecognitionError timedOut();
     // Recognition may not run now (preference off, suspended, paused, or no service to ask).
     static ScreenshotTextRecognitionError unavailable();
     // The caller stopped the run before it answered.

@@ -3,8 +3,10 @@
 #include "app/model/project/AppPreferences.h"
 #include "app/screenshots/OCRHealthStore.h"
 #include "app/screenshots/OCRServiceClient.h"
+#include "app/screenshots/RecognizedLineMerge.h"
 #include "app/screenshots/ScreenshotTextRecognitionError.h"
 #include "platform/defaults/DefaultsReading.h"
+#include "platform/exec/WorkerPool.h"
 
 namespace kestrovane {
 
@@ -21,45 +23,77 @@ bool ScreenshotTextRecognizer::isEnabledByPreference() const
     return AppPreferences::screenshotTextRecognitionEnabled(*m_preferences);
 }
 
-bool ScreenshotTextRecognizer::isRecognitionUsable()
+bool ScreenshotTextRecognizer::isAvailable() const
 {
+    // The health record's lock and the breaker's are taken one after the other, never together.
     return isEnabledByPreference() && !m_healthStore->suspended() && OCRServiceClient::isBundledServiceAvailable()
-        && !m_client->isPausedByCircuitBreaker();
+        && !m_client->circuitBreaker().isOpen();
+}
+
+void ScreenshotTextRecognizer::requireAvailable() const
+{
+    if (!isAvailable())
+        throw ScreenshotTextRecognitionError::unavailable();
 }
 
 bool ScreenshotTextRecognizer::prepareForUserInitiatedRecognition()
 {
     if (!isEnabledByPreference())
         return false;
-    if (m_healthStore->suspended() || m_client->isPausedByCircuitBreaker())
+    if (m_healthStore->suspended() || m_client->circuitBreaker().isOpen())
         resetForManualReenable();
-    return isRecognitionUsable();
+    return isAvailable();
 }
 
 void ScreenshotTextRecognizer::resetForManualReenable()
 {
-    m_healthStore->setSuspended(false);
-    m_client->closeCircuitBreaker();
+    m_healthStore->resetForManualReenable();
+    m_client->circuitBreaker().close();
 }
 
-void ScreenshotTextRecognizer::recognizeLines(std::shared_ptr<const QImage> image, double timeout, std::stop_token stop,
-    Completion completion)
+bool ScreenshotTextRecognizer::containsText(const QImage& image)
 {
-    completion(recognizedLines(image, timeout, std::move(stop)));
+    requireAvailable();
+    return m_client->containsText(image, textPresenceTimeout);
 }
 
-ScreenshotTextRecognizing::Result ScreenshotTextRecognizer::recognizedLines(const std::shared_ptr<const QImage>& image, double timeout,
-    std::stop_token stop)
+std::vector<RecognizedScreenshotLine> ScreenshotTextRecognizer::recognizeLines(const QImage& image, double timeout)
 {
-    try {
+    requireAvailable();
+    return RecognizedLineMerge::normalizedLines(m_client->recognizeLines(image, lineRecognitionMaxDimension, timeout));
+}
+
+std::string ScreenshotTextRecognizer::recognizeText(const QImage& image, double timeout)
+{
+    requireAvailable();
+    return RecognizedLineMerge::normalizedText(recognizeLines(image, timeout));
+}
+
+void ScreenshotTextRecognizer::recognizeLines(std::shared_ptr<const QImage> image, double timeout, std::stop_token stop, Completion completion)
+{
+    auto failed = [&]() -> std::exception_ptr {
         if (stop.stop_requested())
-            throw ScreenshotTextRecognitionError::cancelled();
-        if (!isRecognitionUsable())
-            throw ScreenshotTextRecognitionError::unavailable();
-        return m_client->recognizeLines(*image, timeout, std::move(stop));
-    } catch (...) {
-        return std::current_exception();
+            return std::make_exception_ptr(ScreenshotTextRecognitionError::cancelled());
+        if (!isAvailable())
+            return std::make_exception_ptr(ScreenshotTextRecognitionError::unavailable());
+        return nullptr;
+    }();
+    if (failed) {
+        completion(failed);
+        return;
     }
+    // The client's wait is not ended by the stop; a stop that came meanwhile turns the answer away.
+    WorkerPool::shared().submit([recognizer = *this, image = std::move(image), timeout, stop = std::move(stop), completion = std::move(completion)]() mutable {
+        Result result;
+        try {
+            result = recognizer.recognizeLines(*image, timeout);
+        } catch (...) {
+            result = std::current_exception();
+        }
+        if (stop.stop_requested())
+            result = std::make_exception_ptr(ScreenshotTextRecognitionError::cancelled());
+        completion(std::move(result));
+    });
 }
 
 }

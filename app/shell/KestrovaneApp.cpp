@@ -22,6 +22,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
+#include "app/screenshots/OCRHealthStore.h"
 #include "app/storage/bundle/BundleInfoDictionary.h"
 #include "app/storage/bundle/DistributionConfiguration.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
@@ -158,6 +159,7 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
     services.automationServerEnabled = [defaults = services.defaults] { return AppPreferences::automationServerEnabled(*defaults); };
     services.setAutomationServerEnabled = [](bool enabled) { AppEnvironment::automationServer().setEnabled(enabled); };
     // A server never made has nothing to stop.
+    services.flushTextRecognitionHealth = [] { OCRHealthStore::shared()->flushPersistence(); };
     services.stopAutomationServerForTermination = [] {
         if (auto* server = AutomationServer::shared())
             server->stopForTermination();

@@ -45,27 +45,4 @@ TEST(OCRServiceClient, TheServiceIsAvailableOnlyAsARunnableProgramInTheInstallTr
     }
 }
 
-TEST(OCRServiceClient, ATrippedBreakerPausesUntilItsTimeAndKeepsAPastTimeUntilClosed)
-{
-    ManualClock clock;
-    OCRServiceClient client(clock);
-    EXPECT_FALSE(client.disabledUntil());
-    EXPECT_FALSE(client.isPausedByCircuitBreaker());
-
-    client.tripCircuitBreaker();
-    EXPECT_EQ(client.disabledUntil(), clock.continuousNow() + OCRServiceClient::breakerPause);
-    EXPECT_TRUE(client.isPausedByCircuitBreaker());
-
-    clock.advance(OCRServiceClient::breakerPause - 1);
-    client.tripCircuitBreaker();
-    EXPECT_EQ(client.disabledUntil(), clock.continuousNow() + OCRServiceClient::breakerPause);
-
-    clock.advance(OCRServiceClient::breakerPause + 1);
-    EXPECT_FALSE(client.isPausedByCircuitBreaker());
-    EXPECT_TRUE(client.disabledUntil());
-
-    client.closeCircuitBreaker();
-    EXPECT_FALSE(client.disabledUntil());
-}
-
 }

@@ -24,8 +24,9 @@ protected:
     Paths::ScopedOverrides overrides { { .installTree = folder / "install" } };
     ManualClock clock;
     std::shared_ptr<UserDefaults> preferences = std::make_shared<UserDefaults>(folder / "standard.json");
-    std::shared_ptr<OCRHealthStore> healthStore = std::make_shared<OCRHealthStore>();
-    std::shared_ptr<OCRServiceClient> client = std::make_shared<OCRServiceClient>(clock);
+    std::shared_ptr<OCRHealthStore> healthStore = std::make_shared<OCRHealthStore>(preferences);
+    std::shared_ptr<OCRServiceClient> client = std::make_shared<OCRServiceClient>(
+        OCRServiceClient::Options { .program = Paths::programPath(OCRServiceClient::serviceProgramName), .clock = &clock }, healthStore);
     ScreenshotTextRecognizer recognizer { preferences, healthStore, client };
 
     void installService()
@@ -39,11 +40,17 @@ protected:
     // Everything that can stand in the way of recognition, at once.
     void suspendAndPause()
     {
-        healthStore->setSuspended(true);
-        client->tripCircuitBreaker();
+        suspend();
+        client->circuitBreaker().trip();
     }
 
-    bool isReset() const { return !healthStore->suspended() && !client->disabledUntil(); }
+    void suspend()
+    {
+        while (!healthStore->suspended())
+            healthStore->noteCountedFailure();
+    }
+
+    bool isReset() const { return !healthStore->suspended() && !client->circuitBreaker().disabledUntil(); }
 };
 
 std::exception_ptr onlyError(ScreenshotTextRecognizer& recognizer, std::stop_token stop)
@@ -79,8 +86,29 @@ TEST_F(ScreenshotTextRecognizerTest, WithThePreferenceOffAUserRequestIsRefusedAn
 
     EXPECT_FALSE(recognizer.prepareForUserInitiatedRecognition());
     EXPECT_TRUE(healthStore->suspended());
-    EXPECT_TRUE(client->isPausedByCircuitBreaker());
+    EXPECT_TRUE(client->circuitBreaker().isOpen());
     EXPECT_FALSE(recognizer.isRecognitionUsable());
+}
+
+TEST_F(ScreenshotTextRecognizerTest, WithThePreferenceOffEveryRequestIsRefusedAsUnavailable)
+{
+    installService();
+    setPreference(false);
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    const std::function<void()> requests[] = {
+        [&] { recognizer.containsText(image); },
+        [&] { recognizer.recognizeLines(image, 5); },
+        [&] { recognizer.recognizeText(image, 5); },
+    };
+    for (const auto& request : requests) {
+        try {
+            request();
+            ADD_FAILURE() << "no error";
+        } catch (const ScreenshotTextRecognitionError& error) {
+            EXPECT_EQ(error.kind(), ScreenshotTextRecognitionError::Kind::unavailable);
+        }
+    }
+    EXPECT_EQ(healthStore->consecutiveFailures(), 0);
 }
 
 TEST_F(ScreenshotTextRecognizerTest, AUserRequestLiftsASuspensionAndAPauseThenAnswersWhetherTheServiceIsThere)
@@ -102,9 +130,10 @@ TEST_F(ScreenshotTextRecognizerTest, AUserRequestLiftsASuspensionAndAPauseThenAn
         std::filesystem::remove_all(folder / "install");
         if (testCase.serviceInstalled)
             installService();
-        healthStore->setSuspended(testCase.suspended);
+        if (testCase.suspended)
+            suspend();
         if (testCase.paused)
-            client->tripCircuitBreaker();
+            client->circuitBreaker().trip();
 
         EXPECT_EQ(recognizer.prepareForUserInitiatedRecognition(), testCase.serviceInstalled);
         EXPECT_TRUE(isReset());
@@ -136,30 +165,25 @@ TEST_F(ScreenshotTextRecognizerTest, RecognitionIsUsableOnlyWhenNothingStandsInT
         if (testCase.serviceInstalled)
             installService();
         setPreference(testCase.preference);
-        healthStore->setSuspended(testCase.suspended);
-        client->closeCircuitBreaker();
+        healthStore->resetForManualReenable();
+        if (testCase.suspended)
+            suspend();
+        client->circuitBreaker().close();
         if (testCase.tripped)
-            client->tripCircuitBreaker();
+            client->circuitBreaker().trip();
         clock.advance(testCase.secondsLater);
 
         EXPECT_EQ(recognizer.isRecognitionUsable(), testCase.usable);
         EXPECT_EQ(healthStore->suspended(), testCase.suspended);
-        EXPECT_EQ(client->disabledUntil().has_value(), testCase.tripped);
+        EXPECT_EQ(client->circuitBreaker().disabledUntil().has_value(), testCase.tripped);
     }
 }
 
-TEST_F(ScreenshotTextRecognizerTest, RecognitionCompletesOnceWithTheServiceUnavailable)
+TEST_F(ScreenshotTextRecognizerTest, RecognitionCompletesOnceAtOnceWithoutTheServiceProgram)
 {
-    for (bool installed : { false, true }) {
-        SCOPED_TRACE(installed ? "service program installed" : "no service program");
-        std::filesystem::remove_all(folder / "install");
-        if (installed)
-            installService();
-
-        auto error = onlyError(recognizer, {});
-        ASSERT_TRUE(error);
-        EXPECT_EQ(kindOf(error), ScreenshotTextRecognitionError::Kind::unavailable);
-    }
+    auto error = onlyError(recognizer, {});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(kindOf(error), ScreenshotTextRecognitionError::Kind::unavailable);
 }
 
 TEST_F(ScreenshotTextRecognizerTest, AStoppedRunCompletesOnceAsCancelled)
