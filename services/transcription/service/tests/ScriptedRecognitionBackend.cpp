@@ -50,12 +50,30 @@ HeldRecognition::HeldRecognition(bool heedsCancellation)
 {
 }
 
+HeldRecognition::~HeldRecognition()
+{
+    std::unique_lock lock(m_lock);
+    m_released = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_running == 0; });
+}
+
 ScriptedRecognitionBackend::Recognize HeldRecognition::script()
 {
     return [this](const RecognitionJob& job, std::span<const float>, const TranscriptionCancellation& cancellation,
                const std::function<void(double)>&) {
         std::unique_lock lock(m_lock);
         ++m_started;
+        ++m_running;
+        // Leaves the count under the lock, as the last touch of this object, however the run ends.
+        struct Leaving {
+            HeldRecognition& held;
+            ~Leaving()
+            {
+                --held.m_running;
+                held.m_changed.notify_all();
+            }
+        } leaving { *this };
         m_changed.notify_all();
         while (!m_released) {
             if (m_heedsCancellation && cancellation.isCancelled())

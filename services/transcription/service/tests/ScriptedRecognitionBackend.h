@@ -46,6 +46,10 @@ class HeldRecognition {
 public:
     // heedsCancellation: polls the flag and throws CancellationError once it is set.
     explicit HeldRecognition(bool heedsCancellation = true);
+    // Releases every run and waits until each has left the script, which reads this object.
+    ~HeldRecognition();
+    HeldRecognition(const HeldRecognition&) = delete;
+    HeldRecognition& operator=(const HeldRecognition&) = delete;
 
     ScriptedRecognitionBackend::Recognize script();
     // Waits until `count` runs have started (at most the test's patience).
@@ -57,6 +61,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     int m_started = 0;
+    int m_running = 0;
     bool m_released = false;
 };
 
