@@ -8,6 +8,7 @@
 #include "app/state/windows/EditorWindowStoring.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/exec/WhenReady.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
@@ -150,10 +151,7 @@ void AppDelegate::scheduleSharedStorageLaunchMutations(AppEnvironment&)
         return;
     }
     // The start-up may wait for another copy's lock: the wait happens off the main thread.
-    m_services.workers.submit([task = *task, &executor = m_services.mainExecutor, continueOnMain = std::move(continueOnMain)] {
-        task.wait();
-        executor.post(continueOnMain);
-    });
+    whenReady(*task, [&executor = m_services.mainExecutor, continueOnMain = std::move(continueOnMain)] { executor.post(continueOnMain); });
 }
 
 bool AppDelegate::prepareProductionOnboardingIfNeeded()

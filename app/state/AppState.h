@@ -610,7 +610,7 @@ private:
     // still exists. The work takes and returns values only.
     template<typename Result>
     void inBackground(std::function<Result()> work, std::function<void(AppState&, Result)> then);
-    // Waits for the task on the worker pool, then continues on the main thread; at once without one.
+    // Waits for the task on a thread of its own, then continues on the main thread; at once without one.
     void afterLaunchTask(const std::optional<LaunchTask>&, std::function<void(AppState&)> then);
 
     void offerPendingEditDrafts(std::vector<EditDraftCandidate>, const EditDraftStore&, std::function<void()> done);

@@ -6,6 +6,7 @@
 #include "app/automation/ledgers/AutomationPreviewRenderer.h"
 #include "app/automation/server/AutomationServerLog.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "platform/exec/WhenReady.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 
@@ -137,9 +138,8 @@ void AutomationServer::revokeAgentSessionConsent()
 void AutomationServer::scheduleSetupAfterSharedRecoveryReady(std::uint64_t generation)
 {
     publish(Kind::waitingForRecovery);
-    m_workerPool.submit([weakSelf = weak_from_this(), gate = m_authorizationGate, &lease = m_recoveryLease, generation] {
-        if (auto startup = lease.startupTask())
-            startup->wait();
+    const auto startup = m_recoveryLease.startupTask();
+    whenReady(startup.value_or(std::shared_future<void>()), [weakSelf = weak_from_this(), gate = m_authorizationGate, generation] {
         auto self = weakSelf.lock();
         if (!self || !gate->isSetupCurrent(generation))
             return;

@@ -16,6 +16,7 @@
 #include "app/storage/durable/RecordingStorageNamespace.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/storage/package/ProjectDocumentLoad.h"
+#include "platform/exec/WhenReady.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
@@ -92,13 +93,14 @@ void AppState::afterLaunchTask(const std::optional<LaunchTask>& task, std::funct
         then(*this);
         return;
     }
-    // Waited for on a worker: the main thread keeps running, and a prompt task that itself runs
-    // there can finish.
-    inBackground<bool>([task = *task] {
-        task.wait();
-        return true;
-    },
-        [then = std::move(then)](AppState& state, bool) { then(state); });
+    // Waited for off the main thread, which keeps running so that a prompt task that itself runs there
+    // can finish.
+    whenReady(*task, [weak = weak_from_this(), &executor = m_environment.mainExecutor, then = std::move(then)] {
+        executor.post([weak, then] {
+            if (auto state = weak.lock())
+                then(*state);
+        });
+    });
 }
 
 EditDraftStore AppState::applicationDraftStore() const
