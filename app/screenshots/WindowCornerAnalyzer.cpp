@@ -32,22 +32,26 @@ std::uint8_t alphaAt(std::span<const std::uint8_t> pixels, int width, int x, int
     return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3];
 }
 
+// Per row, only up to the first and from the last pixel of enough alpha is read.
 std::optional<Box> boundingBox(std::span<const std::uint8_t> pixels, int width, int height)
 {
     std::optional<Box> box;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (alphaAt(pixels, width, x, y) < WindowCornerAnalyzer::boundingBoxAlpha)
-                continue;
-            if (!box) {
-                box = Box { x, y, x, y };
-                continue;
-            }
-            box->minX = std::min(box->minX, x);
-            box->maxX = std::max(box->maxX, x);
-            box->minY = std::min(box->minY, y);
-            box->maxY = std::max(box->maxY, y);
+        int first = 0;
+        while (first < width && alphaAt(pixels, width, first, y) < WindowCornerAnalyzer::boundingBoxAlpha)
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (alphaAt(pixels, width, last, y) < WindowCornerAnalyzer::boundingBoxAlpha)
+            --last;
+        if (!box) {
+            box = Box { first, y, last, y };
+            continue;
         }
+        box->minX = std::min(box->minX, first);
+        box->maxX = std::max(box->maxX, last);
+        box->maxY = y;
     }
     return box;
 }
@@ -55,7 +59,7 @@ std::optional<Box> boundingBox(std::span<const std::uint8_t> pixels, int width, 
 // The best radius of the corner at (cornerX, cornerY); stepX and stepY point inwards.
 int cornerRadius(std::span<const std::uint8_t> pixels, int width, int cornerX, int cornerY, int stepX, int stepY, int window)
 {
-    return *bestCornerRadius(window, [&](int x, int y) { return alphaAt(pixels, width, cornerX + x * stepX, cornerY + y * stepY) / 255.0; });
+    return *bestCornerRadius(window, [&](int x, int y) { return alphaAt(pixels, width, cornerX + x * stepX, cornerY + y * stepY); });
 }
 
 }

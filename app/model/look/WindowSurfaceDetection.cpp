@@ -24,7 +24,7 @@ constexpr int largestCornerWindow = 96;
 constexpr int largestWindowBelowCap = 191;
 constexpr int smallestRatioSide = 4;
 // Columns are read in bands this wide, so every row contributes one contiguous run of bytes.
-constexpr int columnBand = 16;
+constexpr int columnBand = 32;
 
 using Histogram = std::array<int, 256>;
 
@@ -43,6 +43,22 @@ struct SurfaceCandidate {
     }
 };
 
+// Only alpha is read, premultiplied or not, so a picture whose alpha already sits in the fourth byte of
+// every 4-byte pixel is read as it is rather than drawn into a copy.
+bool hasAlphaInFourthByte(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return true;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    default:
+        return false;
+    }
+}
+
 struct LineStrengths {
     std::vector<int> rows;
     std::vector<int> columns;
@@ -50,15 +66,25 @@ struct LineStrengths {
 
 std::optional<std::vector<int>> rowStrengths(const QImage& bitmap, int requiredCount, const std::stop_token& stop)
 {
-    std::vector<int> strengths(static_cast<std::size_t>(bitmap.height()));
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    const qsizetype rowBytes = bitmap.bytesPerLine();
+    const std::uint8_t* bits = bitmap.constBits();
+    std::vector<int> strengths(static_cast<std::size_t>(height));
+    // Neighbouring pixels mostly share their alpha; counting them into four interleaved histograms
+    // keeps one increment from waiting on the one before.
+    std::array<Histogram, 4> partial;
     Histogram histogram;
-    for (int y = 0; y < bitmap.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         if (y % cancellationStride == 0 && stop.stop_requested())
             return std::nullopt;
-        histogram.fill(0);
-        const std::uint8_t* line = bitmap.constScanLine(y);
-        for (int x = 0; x < bitmap.width(); ++x)
-            ++histogram[line[x * 4 + 3]];
+        for (auto& part : partial)
+            part.fill(0);
+        const std::uint8_t* line = bits + static_cast<qsizetype>(y) * rowBytes;
+        for (int x = 0; x < width; ++x)
+            ++partial[static_cast<std::size_t>(x & 3)][line[static_cast<std::size_t>(x) * 4 + 3]];
+        for (std::size_t level = 0; level < histogram.size(); ++level)
+            histogram[level] = partial[0][level] + partial[1][level] + partial[2][level] + partial[3][level];
         strengths[static_cast<std::size_t>(y)] = WindowScreenshotGeometry::coverageStrength(histogram, requiredCount);
     }
     return strengths;
@@ -66,16 +92,20 @@ std::optional<std::vector<int>> rowStrengths(const QImage& bitmap, int requiredC
 
 std::optional<std::vector<int>> columnStrengths(const QImage& bitmap, int requiredCount, const std::stop_token& stop)
 {
-    std::vector<int> strengths(static_cast<std::size_t>(bitmap.width()));
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    const qsizetype rowBytes = bitmap.bytesPerLine();
+    const std::uint8_t* bits = bitmap.constBits();
+    std::vector<int> strengths(static_cast<std::size_t>(width));
     std::array<Histogram, columnBand> histograms;
-    for (int band = 0; band < bitmap.width(); band += columnBand) {
+    for (int band = 0; band < width; band += columnBand) {
         if (band % cancellationStride == 0 && stop.stop_requested())
             return std::nullopt;
-        const int count = std::min(columnBand, bitmap.width() - band);
+        const int count = std::min(columnBand, width - band);
         for (int i = 0; i < count; ++i)
             histograms[static_cast<std::size_t>(i)].fill(0);
-        for (int y = 0; y < bitmap.height(); ++y) {
-            const std::uint8_t* line = bitmap.constScanLine(y) + static_cast<std::size_t>(band) * 4;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* line = bits + static_cast<qsizetype>(y) * rowBytes + static_cast<qsizetype>(band) * 4;
             for (int i = 0; i < count; ++i)
                 ++histograms[static_cast<std::size_t>(i)][line[i * 4 + 3]];
         }
@@ -191,7 +221,7 @@ std::optional<WindowCaptureSurface> WindowScreenshotGeometry::detectSurface(cons
 {
     if (stop.stop_requested() || image.width() <= 0 || image.height() <= 0 || !image.hasAlphaChannel())
         return std::nullopt;
-    const QImage bitmap = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage bitmap = hasAlphaInFourthByte(image.format()) ? image : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (bitmap.isNull() || stop.stop_requested())
         return std::nullopt;
     const auto limits = surfaceDetectionLimits(bitmap.width(), bitmap.height());
@@ -244,7 +274,7 @@ std::optional<double> WindowScreenshotGeometry::estimateCornerRadiusRatio(const 
         const Corner corner = corners[i];
         const auto radius = bestCornerRadius(window, [&](int x, int y) {
             const std::uint8_t* line = pixels + static_cast<qsizetype>(corner.y + y * corner.stepY) * rowBytes;
-            return line[static_cast<std::size_t>(corner.x + x * corner.stepX) * 4 + 3] >= alphaThreshold ? 1.0 : 0.0;
+            return line[static_cast<std::size_t>(corner.x + x * corner.stepX) * 4 + 3] >= alphaThreshold ? 255 : 0;
         }, stop);
         if (!radius)
             return std::nullopt;
