@@ -23,10 +23,7 @@ std::shared_ptr<const QImage> decodedFile(const Url& url)
     const auto path = url.localFilePath();
     if (!path || !ImageThumbnail::isReadableSourceImageFile(*path))
         return nullptr;
-    const auto size = BoundedImageDecoder::headerPixelSize(*path);
-    if (!size || size->isEmpty())
-        return nullptr;
-    auto image = BoundedImageDecoder::decode(*path, std::max(size->width(), size->height()));
+    auto image = BoundedImageDecoder::decodeWhole(*path);
     return image ? std::make_shared<const QImage>(std::move(*image)) : nullptr;
 }
 

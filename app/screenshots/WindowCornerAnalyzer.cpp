@@ -1,5 +1,7 @@
 #include "app/screenshots/WindowCornerAnalyzer.h"
 
+#include "app/model/look/WindowCornerFit.h"
+
 #include "app/state/recorders/RecordingResultHandler.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
@@ -30,52 +32,34 @@ std::uint8_t alphaAt(std::span<const std::uint8_t> pixels, int width, int x, int
     return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3];
 }
 
+// Per row, only up to the first and from the last pixel of enough alpha is read.
 std::optional<Box> boundingBox(std::span<const std::uint8_t> pixels, int width, int height)
 {
     std::optional<Box> box;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (alphaAt(pixels, width, x, y) < WindowCornerAnalyzer::boundingBoxAlpha)
-                continue;
-            if (!box) {
-                box = Box { x, y, x, y };
-                continue;
-            }
-            box->minX = std::min(box->minX, x);
-            box->maxX = std::max(box->maxX, x);
-            box->minY = std::min(box->minY, y);
-            box->maxY = std::max(box->maxY, y);
+        int first = 0;
+        while (first < width && alphaAt(pixels, width, first, y) < WindowCornerAnalyzer::boundingBoxAlpha)
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (alphaAt(pixels, width, last, y) < WindowCornerAnalyzer::boundingBoxAlpha)
+            --last;
+        if (!box) {
+            box = Box { first, y, last, y };
+            continue;
         }
+        box->minX = std::min(box->minX, first);
+        box->maxX = std::max(box->maxX, last);
+        box->maxY = y;
     }
     return box;
 }
 
-// The radius whose quarter circle matches the corner's alpha best; ties keep the smaller radius.
-// The corner pixel is (cornerX, cornerY); stepX and stepY point inwards.
+// The best radius of the corner at (cornerX, cornerY); stepX and stepY point inwards.
 int cornerRadius(std::span<const std::uint8_t> pixels, int width, int cornerX, int cornerY, int stepX, int stepY, int window)
 {
-    int best = 0;
-    double bestError = std::numeric_limits<double>::infinity();
-    for (int r = 0; r <= window; ++r) {
-        double error = 0;
-        for (int y = 0; y < window; ++y) {
-            for (int x = 0; x < window; ++x) {
-                double expected = 1;
-                if (x < r && y < r) {
-                    const double dx = r - (x + 0.5);
-                    const double dy = r - (y + 0.5);
-                    expected = dx * dx + dy * dy <= static_cast<double>(r) * r ? 1 : 0;
-                }
-                const double alpha = alphaAt(pixels, width, cornerX + x * stepX, cornerY + y * stepY) / 255.0;
-                error += std::abs(alpha - expected);
-            }
-        }
-        if (error < bestError) {
-            bestError = error;
-            best = r;
-        }
-    }
-    return best;
+    return *bestCornerRadius(window, [&](int x, int y) { return alphaAt(pixels, width, cornerX + x * stepX, cornerY + y * stepY); });
 }
 
 }
@@ -93,14 +77,12 @@ std::optional<double> WindowCornerAnalyzer::measureCornerRadius(std::span<const 
         return std::nullopt;
     const int shorter = std::min(box->maxX - box->minX + 1, box->maxY - box->minY + 1);
     const int window = shorter < 2 ? 1 : std::min(shorter / 2, maximumSearchWindow);
-    std::array<int, 4> radii {
+    return static_cast<double>(representativeCornerRadius({
         cornerRadius(pixels, width, box->minX, box->minY, 1, 1, window),
         cornerRadius(pixels, width, box->maxX, box->minY, -1, 1, window),
         cornerRadius(pixels, width, box->minX, box->maxY, 1, -1, window),
         cornerRadius(pixels, width, box->maxX, box->maxY, -1, -1, window),
-    };
-    std::ranges::sort(radii);
-    return static_cast<double>(radii[2]);
+    }));
 }
 
 std::optional<double> WindowCornerAnalyzer::estimateCornerRadiusInPixels(const Url& movie)

@@ -417,4 +417,12 @@ std::optional<QImage> decode(const std::filesystem::path& path, int maxPixelSize
     return decodeWithReader(path, std::move(*opened), maxPixelSize);
 }
 
+std::optional<QImage> decodeWhole(const std::filesystem::path& path)
+{
+    const auto size = headerPixelSize(path);
+    if (!size || size->isEmpty())
+        return std::nullopt;
+    return decode(path, std::max(size->width(), size->height()));
+}
+
 }

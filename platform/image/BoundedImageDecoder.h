@@ -24,6 +24,10 @@ std::optional<QSize> headerPixelSize(const std::filesystem::path&);
 // or a format that would have to be decoded at a size above the bound's memory.
 std::optional<QImage> decode(const std::filesystem::path&, int maxPixelSize);
 
+// The whole picture, decoded at the size its header gives (so a header that lies about its size still
+// bounds the memory); none where `decode` gives none or the header names no size.
+std::optional<QImage> decodeWhole(const std::filesystem::path&);
+
 // The first picture of non-interlaced PNG bytes as stored (no orientation applied), area-averaged
 // straight to `target` while its rows stream in, so only the target and one row are ever held. None
 // for bytes that are no such PNG, a damaged one, a target larger than the picture on either side, or

@@ -108,7 +108,7 @@ void resolveWindowSurface(AutomationPreviewFrameRendering::ScreenshotCopies& cop
     if (!project.usesWindowCaptureSurfaceForDeviceFrameFill() || project.windowCaptureSurface.isResolved)
         return;
     project.windowCaptureSurface
-        = WindowScreenshotGeometry::resolvedSurface(project.windowCaptureSurface, copies.sourceImage, WindowScreenshotGeometry::surfaceFromAlpha);
+        = WindowScreenshotGeometry::resolvedSurface(project.windowCaptureSurface, copies.sourceImage);
 }
 
 void renderScreenshotFrame(const std::shared_ptr<PreviewRun>& run, FrameCompletion completion)

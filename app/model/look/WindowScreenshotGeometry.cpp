@@ -102,45 +102,18 @@ WindowCaptureSurface WindowScreenshotGeometry::resolvedSurface(const WindowCaptu
     return resolved(std::nullopt, std::nullopt);
 }
 
-std::optional<WindowCaptureSurface> WindowScreenshotGeometry::surfaceFromAlpha(const QImage& image)
+WindowCaptureSurface WindowScreenshotGeometry::resolvedSurface(const WindowCaptureSurface& surface, const QImage& image, std::stop_token stop)
 {
-    if (image.isNull() || !image.hasAlphaChannel())
-        return std::nullopt;
-    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    if (pixels.isNull())
-        return std::nullopt;
-    constexpr int opaqueAlpha = 240;
-    int left = pixels.width();
-    int right = -1;
-    int top = -1;
-    int bottom = -1;
-    for (int row = 0; row < pixels.height(); ++row) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(row));
-        int first = -1;
-        int last = -1;
-        for (int column = 0; column < pixels.width(); ++column) {
-            if (qAlpha(line[column]) >= opaqueAlpha) {
-                if (first < 0)
-                    first = column;
-                last = column;
-            }
-        }
-        if (first < 0)
-            continue;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        if (top < 0)
-            top = row;
-        bottom = row;
-    }
-    if (right < 0)
-        return std::nullopt;
-    const double width = pixels.width();
-    const double height = pixels.height();
-    const auto rect = sanitizedSurfaceRect(Rect { left / width, top / height, (right + 1 - left) / width, (bottom + 1 - top) / height });
-    if (!rect)
-        return std::nullopt;
-    return resolved(rect, std::nullopt);
+    return resolvedSurface(surface, image, [&stop](const QImage& picture) { return detectSurface(picture, stop); });
+}
+
+Rect WindowScreenshotGeometry::topLeftSurfaceRect(const std::optional<Rect>& unitRect, const Rect& target)
+{
+    const auto surface = sanitizedSurfaceRect(unitRect);
+    if (!surface)
+        return target;
+    return Rect { target.minX() + target.width * surface->minX(), target.minY() + target.height * surface->minY(), target.width * surface->width,
+        target.height * surface->height };
 }
 
 double WindowScreenshotGeometry::cornerRadius(const WindowCaptureSurface& surface, const Rect& rect, double fallback)

@@ -63,7 +63,7 @@ std::optional<SetUp> makeSetUp(const Project& project, const QImage& sourceImage
     setUp.canvasScale = std::isfinite(look.canvasScale) ? std::clamp(look.canvasScale, 0.5, 3.0) : 1;
     setUp.padded = setUp.canvasScale <= 1;
     if (needsWindowSurface(project)) {
-        setUp.surface = WindowScreenshotGeometry::resolvedSurface(project.windowCaptureSurface, sourceImage, WindowScreenshotGeometry::surfaceFromAlpha);
+        setUp.surface = WindowScreenshotGeometry::resolvedSurface(project.windowCaptureSurface, sourceImage);
         if (setUp.surface.isResolved && setUp.surface.rect) {
             const CodableRect& rect = *setUp.surface.rect;
             setUp.surfaceRect = WindowScreenshotGeometry::sanitizedSurfaceRect(Rect { rect.x, rect.y, rect.width, rect.height });

@@ -278,6 +278,14 @@ TEST(BoundedImageDecoderTests, FilesThatAreNoUsablePictureGiveNone)
     EXPECT_FALSE(BoundedImageDecoder::headerPixelSize(folder / "text.png"));
     EXPECT_FALSE(BoundedImageDecoder::decode(whole, 0));
     EXPECT_TRUE(ImageThumbnail::isReadableSourceImageFile(whole));
+    // The whole picture at the size its header gives, and none where there is no such picture.
+    const auto decodedWhole = BoundedImageDecoder::decodeWhole(whole);
+    ASSERT_TRUE(decodedWhole);
+    EXPECT_EQ(decodedWhole->size(), QSize(300, 300));
+    for (const char* name : { "truncated.png", "empty.png", "text.png", "missing.png" }) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(BoundedImageDecoder::decodeWhole(folder / name));
+    }
 }
 
 TEST(BoundedImageDecoderTests, AThumbnailFitsItsLongerSideTruncatedAndNeverEnlarged)
