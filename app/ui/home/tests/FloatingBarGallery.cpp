@@ -12,6 +12,7 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/GalleryEventLoop.h"
+#include "app/ui/kit/tests/GalleryLayout.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -129,21 +130,6 @@ std::unique_ptr<FloatingBarSample> recordingBar(QPoint origin)
     return bar;
 }
 
-void printGeometry()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->objectName().endsWith("Bar"))
-            continue;
-        for (auto* widget : top->findChildren<QWidget*>()) {
-            if (widget->objectName().isEmpty() || !widget->isVisible())
-                continue;
-            const QPoint topLeft = widget->mapToGlobal(QPoint());
-            std::printf("%s %d %d %d %d\n", qPrintable(widget->objectName()), topLeft.x(), topLeft.y(), widget->width(), widget->height());
-        }
-    }
-    std::fflush(stdout);
-}
-
 }
 }
 
@@ -159,6 +145,11 @@ int main(int argc, char** argv)
     tiles->show();
     recording->show();
     if (argc > 1 && std::strcmp(argv[1], "--print-layout") == 0)
-        QTimer::singleShot(500, [] { printGeometry(); });
+        QTimer::singleShot(500, [] {
+            for (const QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName().endsWith("Bar"))
+                    printLayout(*top);
+            }
+        });
     return application.exec();
 }

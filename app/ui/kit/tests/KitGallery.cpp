@@ -22,6 +22,7 @@
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/GalleryEventLoop.h"
+#include "app/ui/kit/tests/GalleryLayout.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -389,24 +390,6 @@ QWidget* inspectorBlocks(QWidget& window, BackgroundState& state, const std::vec
     return section.finished();
 }
 
-void printGeometry(QWidget& window)
-{
-    std::vector<QWidget*> widgets;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &window) {
-            const auto children = top->findChildren<QWidget*>();
-            widgets.insert(widgets.end(), children.begin(), children.end());
-        }
-    }
-    for (auto* widget : widgets) {
-        if (widget->objectName().isEmpty() || !widget->isVisible())
-            continue;
-        const QPoint topLeft = widget->mapToGlobal(QPoint());
-        std::printf("%s %d %d %d %d\n", qPrintable(widget->objectName()), topLeft.x(), topLeft.y(), widget->width(), widget->height());
-    }
-    std::fflush(stdout);
-}
-
 }
 }
 
@@ -448,6 +431,6 @@ int main(int argc, char** argv)
     root->show();
     const bool geometry = argc > 1 && std::strcmp(argv[1], "--print-layout") == 0;
     if (geometry)
-        QTimer::singleShot(500, root, [root] { printGeometry(*root); });
+        QTimer::singleShot(500, root, [root] { printLayout(*root); });
     return application.exec();
 }

@@ -7,6 +7,7 @@
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "app/ui/kit/Utilities/X11WindowHints.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/X11ApplicationEnvironment.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QApplication>
@@ -31,34 +32,11 @@ namespace kestrovane::windowChromeX11Tests {
 namespace {
 
 // One private X server and one X11 application for the whole program.
-class X11Application final : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        server.emplace();
-        if (!server->started())
-            return;
-        environment.set("QT_QPA_PLATFORM", "xcb");
-        // No session bus: the toolkit's bus client must not try to start one.
-        environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-bus");
-        application.emplace(argc, argv);
-    }
-    void TearDown() override
-    {
-        application.reset();
-        server.reset();
-    }
-
-    static X11Application* instance;
-    std::optional<test::PrivateXServer> server;
-    test::ScopedEnvironment environment;
-    int argc = 1;
-    char name[24] = "kv_ui_kit_x11_tests";
-    char* argv[2] = { name, nullptr };
-    std::optional<QApplication> application;
+struct X11Application {
+    static test::X11ApplicationEnvironment* instance;
 };
-
-X11Application* X11Application::instance = static_cast<X11Application*>(::testing::AddGlobalTestEnvironment(new X11Application));
+test::X11ApplicationEnvironment* X11Application::instance
+    = static_cast<test::X11ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new test::X11ApplicationEnvironment()));
 
 struct WindowChromeX11Test : ::testing::Test {
     std::optional<test::X11TestClient> client;

@@ -4,6 +4,7 @@
 #include "platform/image/ImageFileDestination.h"
 #include "tests/support/Patience.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/X11ApplicationEnvironment.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -37,33 +38,11 @@ using Payload = DraggableScreenshotPanel::DragPayload;
 using Geometry = DraggableScreenshotPanel::DragImageGeometry;
 
 // One private X server and one X11 application for the whole program.
-class X11Application final : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        server.emplace("1600x1000x24");
-        if (!server->started())
-            return;
-        environment.set("QT_QPA_PLATFORM", "xcb");
-        environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-bus");
-        application.emplace(argc, argv);
-    }
-    void TearDown() override
-    {
-        application.reset();
-        server.reset();
-    }
-
-    static X11Application* instance;
-    std::optional<test::PrivateXServer> server;
-    test::ScopedEnvironment environment;
-    int argc = 1;
-    char name[32] = "kv_ui_preview_x11_tests";
-    char* argv[2] = { name, nullptr };
-    std::optional<QApplication> application;
+struct X11Application {
+    static test::X11ApplicationEnvironment* instance;
 };
-
-X11Application* X11Application::instance = static_cast<X11Application*>(::testing::AddGlobalTestEnvironment(new X11Application));
+test::X11ApplicationEnvironment* X11Application::instance
+    = static_cast<test::X11ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new test::X11ApplicationEnvironment("1600x1000x24")));
 
 // The card under the pointer: notes the mouse events that reach it.
 class Card final : public QWidget {
