@@ -289,9 +289,9 @@ Metadata ModelInput::inspect(const TranscriptionCancellation& cancellation)
         // Taking the name out of the set refuses unexpected and repeated tensors alike.
         auto found = expected.find(name);
         require(found != expected.end());
-        const auto specification = found->second;
+        const auto wanted = found->second;
         expected.erase(found);
-        require(specification.type == type && specification.dimensions == shape);
+        require(wanted.type == type && wanted.dimensions == shape);
 
         const auto dataSize = static_cast<std::uint64_t>(elements / ggmlType->blockElements) * static_cast<std::uint64_t>(ggmlType->blockBytes);
         require(dataSize <= m_byteCount - m_offset);
@@ -350,16 +350,16 @@ std::size_t ModelInput::readForNative(void* destination, std::size_t count) noex
     return count;
 }
 
-std::map<std::string, ModelInput::TensorSpecification> ModelInput::expectedTensors(std::int32_t width, std::int32_t mels,
+std::map<std::string, ModelInput::ExpectedTensor> ModelInput::expectedTensors(std::int32_t width, std::int32_t mels,
     std::int32_t vocabulary, std::int32_t audioLayers, std::int32_t textLayers, std::int32_t fileType)
 {
     const auto* quantisation = findRow(quantisations, &Quantisation::fileType, fileType);
     const std::int32_t weightType = quantisation ? quantisation->weightType : f32Type;
     const std::int32_t convType = fileType != 0 ? f16Type : f32Type;
     const std::int32_t W = width;
-    std::map<std::string, TensorSpecification> tensors;
+    std::map<std::string, ExpectedTensor> tensors;
     auto add = [&tensors](std::string name, std::int32_t type, std::int32_t first, std::int32_t second = 1, std::int32_t third = 1) {
-        tensors.emplace(std::move(name), TensorSpecification { type, { first, second, third } });
+        tensors.emplace(std::move(name), ExpectedTensor { type, { first, second, third } });
     };
     auto norm = [&](const std::string& prefix) {
         add(prefix + ".weight", f32Type, W);

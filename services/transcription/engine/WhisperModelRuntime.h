@@ -52,11 +52,11 @@ public:
 
     // A tensor's GGML type id and its three dimensions as the file stores them (ne[0] first), the ones it
     // does not have being 1.
-    struct TensorSpecification {
+    struct ExpectedTensor {
         std::int32_t type = 0;
         std::array<std::int32_t, 3> dimensions {};
 
-        bool operator==(const TensorSpecification&) const = default;
+        bool operator==(const ExpectedTensor&) const = default;
     };
 
     static constexpr std::uint64_t minimumByteCount = 1'048'576;
@@ -100,7 +100,7 @@ public:
 
     // The tensors a model of these sizes holds, by name. fileType is ftype % 1000 and must be a
     // quantisation this service knows.
-    static std::map<std::string, TensorSpecification> expectedTensors(std::int32_t width, std::int32_t mels, std::int32_t vocabulary,
+    static std::map<std::string, ExpectedTensor> expectedTensors(std::int32_t width, std::int32_t mels, std::int32_t vocabulary,
         std::int32_t audioLayers, std::int32_t textLayers, std::int32_t fileType);
 
 private:

@@ -203,11 +203,11 @@ TEST(WhisperModelRuntimeTests, ExpectedTensorsFollowTheModelsShape)
     EXPECT_EQ(ModelInput::expectedTensors(1280, 128, 51866, 32, 32, 1).size(), 1259u);
     EXPECT_EQ(ModelInput::expectedTensors(1280, 128, 51866, 32, 4, 1).size(), 11u + 32 * 15 + 4 * 24);
     auto tiny = ModelInput::expectedTensors(384, 80, 51864, 4, 4, 2);
-    using Specification = ModelInput::TensorSpecification;
-    EXPECT_EQ(tiny.at("encoder.conv1.weight"), (Specification { 1, { 3, 80, 384 } }));
-    EXPECT_EQ(tiny.at("decoder.token_embedding.weight"), (Specification { 2, { 384, 51864, 1 } }));
-    EXPECT_EQ(tiny.at("decoder.blocks.3.cross_attn.out.weight"), (Specification { 2, { 384, 384, 1 } }));
-    EXPECT_EQ(tiny.at("encoder.blocks.0.mlp.2.weight"), (Specification { 2, { 1536, 384, 1 } }));
+    using Expected = ModelInput::ExpectedTensor;
+    EXPECT_EQ(tiny.at("encoder.conv1.weight"), (Expected { 1, { 3, 80, 384 } }));
+    EXPECT_EQ(tiny.at("decoder.token_embedding.weight"), (Expected { 2, { 384, 51864, 1 } }));
+    EXPECT_EQ(tiny.at("decoder.blocks.3.cross_attn.out.weight"), (Expected { 2, { 384, 384, 1 } }));
+    EXPECT_EQ(tiny.at("encoder.blocks.0.mlp.2.weight"), (Expected { 2, { 1536, 384, 1 } }));
     EXPECT_FALSE(tiny.contains("encoder.blocks.0.attn.key.bias"));
     EXPECT_FALSE(tiny.contains("encoder.blocks.0.cross_attn.query.weight"));
     EXPECT_EQ(ModelInput::expectedTensors(384, 80, 51864, 4, 4, 0).at("encoder.conv2.weight").type, 0);
