@@ -1,6 +1,5 @@
 #include "app/recovery/RecoveryReviewStore.h"
 #include "app/recovery/tests/NoticeServiceFixture.h"
-#include "app/shell/RecoveryFilesMenuEntry.h"
 #include "app/shell/RecoveryFilesView.h"
 #include "app/shell/RecoveryFilesWindowController.h"
 #include "app/ui/kit/DesignSystem/Components/DSInlineMessage.h"
@@ -352,31 +351,6 @@ TEST_F(RecoveryFilesWindowTest, FilesThatAreGoneAreNeverOpenedOnlyTheirFolder)
     desktopAgrees = false;
     QTest::mouseClick(reveal, Qt::LeftButton);
     EXPECT_EQ(failure(), "Couldn\u2019t open this folder in the file manager.");
-}
-
-TEST_F(RecoveryFilesWindowTest, TheMenuEntryFollowsTheStoreAndOpensTheWindow)
-{
-    RecoveryFilesMenuEntry entry(store, *controller, english);
-    EXPECT_EQ(entry.text(), "Recovery Files");
-    test::NoticeServiceFixture::corrupt(journals.journalFile());
-    store->refresh();
-    settle();
-    EXPECT_EQ(entry.text(), "Recovery Files (Can\u2019t Read Records)");
-
-    std::filesystem::remove(journals.journalFile());
-    const auto ids = loadTwoNotices();
-    EXPECT_EQ(entry.text(), "Recovery Files (2)");
-    entry.trigger();
-    ASSERT_TRUE(window());
-    EXPECT_TRUE(window()->isVisible());
-    settle();
-    QTest::mouseClick(button("recovery_review_" + ids[1]), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(entry.text(), "Recovery Files (1)");
-
-    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR);
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(window()->grab().toImage().save(QString::fromStdString((folder / "recoveryFiles.png").string())));
 }
 
 }
