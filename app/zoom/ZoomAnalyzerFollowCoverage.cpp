@@ -1,5 +1,6 @@
 #include "app/zoom/ZoomAnalyzerFollowCoverage.h"
 
+#include "app/model/recording/CursorTrackReader.h"
 #include "app/zoom/ZoomAnalyzerSpanMeasures.h"
 #include "app/zoom/ZoomAnalyzerView.h"
 
@@ -40,7 +41,7 @@ ZoomSpan joined(ZoomSpan earlier, const ZoomSpan& later, const Config& config)
 
 // Whether the pointer is in view at one instant of the camera; instants without a zoomed camera or a
 // known pointer are not checked.
-bool pointerInView(const ZoomInterpolator::CameraState& camera, double time, const CursorRecording& recording)
+bool pointerInView(const ZoomInterpolator::CameraState& camera, double time, CursorTrackReader& pointerReader)
 {
     double scale = std::max(1.0, camera.scale);
     if (scale <= unzoomedScaleLimit)
@@ -49,16 +50,17 @@ bool pointerInView(const ZoomInterpolator::CameraState& camera, double time, con
     double halfExtent = 0.5 / scale;
     Point window { 0.5 + 0.5 * clampedValue((camera.centerX - 0.5) * 2, -slack, slack),
         0.5 + 0.5 * clampedValue((camera.centerY - 0.5) * 2, -slack, slack) };
+    const CursorRecording& recording = pointerReader.recording();
     std::optional<CursorPosition> pointer;
     if (!recording.samples().empty()) {
-        auto raw = CursorRecording::interpolatedRawPosition(recording.samples(), time);
+        auto raw = pointerReader.rawPosition(time);
         if (raw && (raw->x < 0 || raw->x > 1 || raw->y < 0 || raw->y > 1))
             pointer = raw;
     }
     if (!pointer) {
         if (recording.smoothedSamples().empty())
             return true;
-        pointer = CursorRecording::interpolatedTrackPosition(time, recording.smoothedSamples());
+        pointer = pointerReader.smoothedPosition(time);
         if (!pointer)
             return true;
     }
@@ -75,13 +77,14 @@ bool keepsPointerInView(const std::vector<ZoomSpan>& candidate, double from, dou
     if (prepared.empty())
         return true;
     double assist = clampedValue(config.focusAssistAmount, 0, 1);
+    CursorTrackReader pointerReader(recording);
     for (double step = 0;; ++step) {
         // Each instant from the window start in one rounding, so that long windows do not drift.
         double time = std::fma(step, bridgeCheckStep, from);
         if (!(time <= to))
             return true;
         auto camera = services.targetState(time, prepared, bridgeSpringResponse, 1, 0, assist, nullptr);
-        if (!pointerInView(camera, time, recording))
+        if (!pointerInView(camera, time, pointerReader))
             return false;
     }
 }

@@ -22,21 +22,21 @@ bool inUnitSquare(Point point)
     return point.x >= 0 && point.x <= 1 && point.y >= 0 && point.y <= 1;
 }
 
-std::optional<Point> onScreenCursor(double time, const CursorRecording& recording)
+std::optional<Point> onScreenCursor(double time, CursorTrackReader& pointerReader)
 {
-    auto pointer = cursorReferencePosition(recording, time);
+    auto pointer = cursorReferencePosition(pointerReader, time);
     if (pointer && inUnitSquare(*pointer))
         return pointer;
     return std::nullopt;
 }
 
-Point initialTarget(const ZoomSpan& span, const CursorRecording& recording)
+Point initialTarget(const ZoomSpan& span, CursorTrackReader& pointerReader)
 {
     if (span.clickTargets && !span.clickTargets->empty())
         return { span.clickTargets->front().x, span.clickTargets->front().y };
     if (span.focusRegions && !span.focusRegions->empty())
         return { span.focusRegions->front().centerX, span.focusRegions->front().centerY };
-    return onScreenCursor(span.startTime, recording).value_or(Point { 0.5, 0.5 });
+    return onScreenCursor(span.startTime, pointerReader).value_or(Point { 0.5, 0.5 });
 }
 
 std::optional<double> lastActivityTimestamp(const ZoomSpan& span)
@@ -67,7 +67,8 @@ class FollowPath {
 public:
     FollowPath(const ZoomSpan& span, const CursorRecording& recording, const Config& config, std::optional<Point> override)
         : m_span(span)
-        , m_recording(recording)
+        , m_pointer(recording)
+        , m_restPointer(recording)
         , m_config(config)
         , m_zoom(span.zoomLevel)
         , m_halfView(0.5 / span.zoomLevel)
@@ -76,7 +77,7 @@ public:
         , m_halfViewsPerUnit(std::max(1e-9, 2 * span.zoomLevel))
         , m_freeze(exitFreezeStart(span, config))
     {
-        m_target = clamp(initialTarget(span, recording));
+        m_target = clamp(initialTarget(span, m_pointer));
         m_position = override ? clamp(*override) : m_target;
         m_reference = m_position;
         m_hasAnchor = override.has_value();
@@ -111,7 +112,7 @@ private:
             m_target = m_position;
             m_velocity = { 0, 0 };
         } else {
-            auto pointer = cursorReferencePosition(m_recording, time);
+            auto pointer = cursorReferencePosition(m_pointer, time);
             retargetIfLeft(time, pointer);
             next = springStep(dt);
             metrics.capExceeded = chaseWithReferenceCamera(pointer, dt);
@@ -133,7 +134,7 @@ private:
         bool left = (validX && std::abs(pointer->x - reference.x) > m_deadZone) || (validY && std::abs(pointer->y - reference.y) > m_deadZone);
         if (!left || !(time - m_lastRetargetTime >= m_config.minimumRetargetInterval))
             return;
-        auto rest = restTarget(time, m_recording, m_config);
+        auto rest = restTarget(time, m_restPointer, m_config);
         if (!rest)
             return;
         double inset = m_config.retargetInsetFraction * m_deadZone;
@@ -211,14 +212,14 @@ private:
         return required > maxStep + 1e-9;
     }
 
-    void measureEdgePressure(double time, double dt, const std::optional<Point>& pointer, Point position, StepMetrics& metrics) const
+    void measureEdgePressure(double time, double dt, const std::optional<Point>& pointer, Point position, StepMetrics& metrics)
     {
         if (!(m_halfView > 1e-9) || !pointer || !inUnitSquare(*pointer))
             return;
         metrics.edgePressure = std::max(std::abs(pointer->x - position.x), std::abs(pointer->y - position.y)) / m_halfView;
         if (!(metrics.edgePressure >= m_config.edgePressureThreshold))
             return;
-        auto earlier = cursorReferencePosition(m_recording, time - dt);
+        auto earlier = cursorReferencePosition(m_pointer, time - dt);
         double speed = earlier && inUnitSquare(*earlier) ? std::hypot(pointer->x - earlier->x, pointer->y - earlier->y) / dt : 0;
         if (speed >= m_config.edgePressureMinimumCursorSpeed)
             metrics.edgePressureExceeded = edgeConstrainedAxis(position.x, pointer->x, m_zoom) || edgeConstrainedAxis(position.y, pointer->y, m_zoom);
@@ -241,7 +242,9 @@ private:
     }
 
     const ZoomSpan& m_span;
-    const CursorRecording& m_recording;
+    // The path's own instants, and the look-ahead of the rest search, each moving forward on its own.
+    CursorTrackReader m_pointer;
+    CursorTrackReader m_restPointer;
     const Config& m_config;
     double m_zoom;
     double m_halfView;
@@ -300,18 +303,24 @@ std::optional<double> exitFreezeStart(const ZoomSpan& span, const Config& config
 
 std::optional<Point> restTarget(double time, const CursorRecording& recording, const Config& config)
 {
+    CursorTrackReader pointerReader(recording);
+    return restTarget(time, pointerReader, config);
+}
+
+std::optional<Point> restTarget(double time, CursorTrackReader& pointerReader, const Config& config)
+{
     double interval = config.sampleInterval;
     if (!(interval > 1e-9))
-        return onScreenCursor(time, recording);
+        return onScreenCursor(time, pointerReader);
     double lookahead = std::max(1.0, std::floor(config.restLookahead / interval));
     double required = std::max(1.0, std::ceil(config.restMinimumDuration / interval));
-    auto previous = cursorReferencePosition(recording, time);
+    auto previous = cursorReferencePosition(pointerReader, time);
     std::optional<Point> restStart;
     double calmSteps = 0;
     // A look-ahead of more than a few seconds is not a rest search; cap it like every fixed-step scan.
     double steps = std::min(lookahead, longestPlannableDuration / interval);
     for (double step = 1; step <= steps; ++step) {
-        auto current = cursorReferencePosition(recording, time + step * interval);
+        auto current = cursorReferencePosition(pointerReader, time + step * interval);
         if (!current) {
             calmSteps = 0;
             previous.reset();
@@ -331,10 +340,10 @@ std::optional<Point> restTarget(double time, const CursorRecording& recording, c
         }
         previous = current;
     }
-    auto shortly = cursorReferencePosition(recording, time + config.restFallbackLookahead);
+    auto shortly = cursorReferencePosition(pointerReader, time + config.restFallbackLookahead);
     if (shortly && inUnitSquare(*shortly))
         return shortly;
-    return onScreenCursor(time, recording);
+    return onScreenCursor(time, pointerReader);
 }
 
 std::vector<RetreatInterval> merge(std::vector<RetreatInterval> intervals, double adjacencyTolerance)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/recording/CursorRecording.h"
+#include "app/model/recording/CursorTrackReader.h"
 #include "app/model/timeline/ZoomSpan.h"
 #include "platform/geometry/Point.h"
 
@@ -108,6 +109,8 @@ std::optional<double> exitFreezeStart(const ZoomSpan&, const Config&);
 // Where the pointer is about to come to rest after a time, within the look-ahead; else where it will be
 // shortly, else where it is, when on screen.
 std::optional<Point> restTarget(double time, const CursorRecording&, const Config&);
+// The same through a reader, for searches whose times move forward.
+std::optional<Point> restTarget(double time, CursorTrackReader&, const Config&);
 
 // Joins intervals that overlap or lie within `adjacencyTolerance` of each other, in start order.
 std::vector<RetreatInterval> merge(std::vector<RetreatInterval>, double adjacencyTolerance);

@@ -26,10 +26,17 @@ double keptWithin(double center, double pointer, double reach)
 
 std::optional<Point> cursorReferencePosition(const CursorRecording& recording, double time)
 {
-    auto raw = CursorRecording::interpolatedRawPosition(recording.samples(), time);
+    CursorTrackReader reader(recording);
+    return cursorReferencePosition(reader, time);
+}
+
+std::optional<Point> cursorReferencePosition(CursorTrackReader& reader, double time)
+{
+    const CursorRecording& recording = reader.recording();
+    auto raw = reader.rawPosition(time);
     Point position;
     if (!raw || insideContent({ raw->x, raw->y })) {
-        auto smoothed = CursorRecording::interpolatedTrackPosition(time, recording.smoothedSamples());
+        auto smoothed = reader.smoothedPosition(time);
         if (!smoothed)
             return std::nullopt;
         position = { smoothed->x, smoothed->y };
@@ -50,7 +57,11 @@ Point cursorVisibilityClampedCenter(Point center, double scale, double time, con
 {
     if (!(scale > zoomedScaleThreshold) || !recording)
         return center;
-    auto pointer = cursorReferencePosition(*recording, time);
+    return keptInView(center, scale, cursorReferencePosition(*recording, time));
+}
+
+Point keptInView(Point center, double scale, const std::optional<Point>& pointer)
+{
     if (!pointer || !insideContent(*pointer))
         return center;
     double reach = 0.5 / scale * 0.98;
@@ -66,6 +77,7 @@ bool plannedWindowHasViolation(double windowStart, double windowDuration, const 
     auto steps = fixedStepCount(windowStart, windowEnd, visibilityScanStep);
     if (!steps || !recording)
         return false;
+    CursorTrackReader reader(*recording);
     for (std::size_t index = 0; index < *steps; ++index) {
         double time = windowStart + static_cast<double>(index) * visibilityScanStep;
         if (time > windowEnd)
@@ -73,7 +85,7 @@ bool plannedWindowHasViolation(double windowStart, double windowDuration, const 
         CameraState planned = baseStateAt(time);
         if (!(planned.scale > zoomedScaleThreshold))
             continue;
-        Point corrected = cursorVisibilityClampedCenter(planned.center(), planned.scale, time, recording);
+        Point corrected = keptInView(planned.center(), planned.scale, cursorReferencePosition(reader, time));
         if (std::abs(corrected.x - planned.centerX) > 1e-9 || std::abs(corrected.y - planned.centerY) > 1e-9)
             return true;
     }

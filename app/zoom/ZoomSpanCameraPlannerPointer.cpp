@@ -1,6 +1,7 @@
 #include "app/zoom/ZoomSpanCameraPlanner.h"
 
 #include "app/model/recording/CursorMotionMath.h"
+#include "app/model/recording/CursorTrackReader.h"
 #include "app/zoom/FixedStepScan.h"
 #include "app/zoom/TimeOrder.h"
 #include "app/zoom/ZoomAnalyzerView.h"
@@ -38,12 +39,13 @@ Point clampedToFrame(Point point)
 
 // Where the pointer is drawn at a time: the smoothed track over the content, the raw pointer once it
 // has left, limited to the band around the frame in which it is still drawn.
-std::optional<Point> renderedPointer(const CursorRecording& recording, double time)
+std::optional<Point> renderedPointer(CursorTrackReader& reader, double time)
 {
-    auto raw = CursorRecording::interpolatedRawPosition(recording.samples(), time);
+    const CursorRecording& recording = reader.recording();
+    auto raw = reader.rawPosition(time);
     std::optional<CursorPosition> position = raw;
     if (!raw || inUnitSquare({ raw->x, raw->y }))
-        position = CursorRecording::interpolatedTrackPosition(time, recording.smoothedSamples());
+        position = reader.smoothedPosition(time);
     if (!position)
         return std::nullopt;
     auto renderable = CursorRecording::renderablePosition(position, recording.motionReferenceSize());
@@ -156,8 +158,9 @@ bool cursorTransits(const CameraKeyframe& from, const CameraKeyframe& to, const 
         return false;
     bool seenAtStart = false;
     bool transits = false;
+    CursorTrackReader reader(recording);
     scanTimes(from.timestamp, to.timestamp + 1e-9, pointerScanStep, [&](double time) {
-        auto pointer = renderedPointer(recording, time);
+        auto pointer = renderedPointer(reader, time);
         if (!pointer)
             return true;
         Point clamped = clampedToFrame(*pointer);
@@ -172,8 +175,9 @@ double farPanRetreatTimestamp(const CameraKeyframe& from, const CameraKeyframe& 
 {
     double retreat = from.timestamp + 0.55 * gap;
     std::optional<double> bestScore;
+    CursorTrackReader reader(recording);
     scanTimes(from.timestamp + 0.3 * gap, to.timestamp - 0.25 * gap + 1e-9, pointerScanStep, [&](double time) {
-        if (auto pointer = renderedPointer(recording, time)) {
+        if (auto pointer = renderedPointer(reader, time)) {
             Point clamped = clampedToFrame(*pointer);
             double score = std::abs(distance(clamped, centerOf(from)) - distance(clamped, centerOf(to)));
             if (!bestScore || score < *bestScore) {
@@ -201,10 +205,11 @@ std::optional<double> farPanDepartureTimestamp(const CameraKeyframe& from, doubl
     }
     double halfView = from.scale > ZoomInterpolator::zoomedScaleThreshold ? 0.5 / from.scale : 0.5 / ZoomInterpolator::zoomedScaleThreshold;
     double stop = highest;
+    CursorTrackReader reader(recording);
     scanTimes(start, highest, pointerScanStep, [&](double time) {
         if (!(time < highest))
             return false;
-        auto pointer = renderedPointer(recording, time);
+        auto pointer = renderedPointer(reader, time);
         Point clamped = pointer ? clampedToFrame(*pointer) : Point {};
         if (!pointer || std::abs(clamped.x - from.centerX) > halfView || std::abs(clamped.y - from.centerY) > halfView) {
             stop = time;
@@ -230,9 +235,10 @@ std::vector<CameraKeyframe> cursorIntentAugmentedKeyframes(std::vector<CameraKey
         bool dragging;
     };
     std::optional<Run> run;
+    CursorTrackReader reader(*recording);
     bool scanned = scanTimes(std::max(span.startTime, sorted.front().timestamp), span.endTime + 1e-9, intentScanStep, [&](double time) {
         bool dragging = inDrag(*recording, time);
-        auto pointer = renderedPointer(*recording, time);
+        auto pointer = renderedPointer(reader, time);
         const CameraKeyframe* active = activeKeyframe(time + 1e-9, working);
         std::optional<Point> candidate;
         if (pointer && inUnitSquare(*pointer) && active) {
@@ -281,7 +287,8 @@ std::vector<CameraKeyframe> farPanRetreatAugmentedKeyframes(std::vector<CameraKe
             && distance(centerOf(from), centerOf(to)) >= 0.36 && retreatScale >= 1.05 && cursorTransits(from, to, *recording)) {
             double retreat = farPanRetreatTimestamp(from, to, gap, *recording);
             Point center { (from.centerX + to.centerX) / 2, (from.centerY + to.centerY) / 2 };
-            if (auto pointer = renderedPointer(*recording, retreat); pointer && inUnitSquare(*pointer))
+            CursorTrackReader reader(*recording);
+            if (auto pointer = renderedPointer(reader, retreat); pointer && inUnitSquare(*pointer))
                 center = { 0.4 * center.x + 0.6 * pointer->x, 0.4 * center.y + 0.6 * pointer->y };
             center = clampZoomCenter(center, retreatScale);
             if (auto departure = farPanDepartureTimestamp(from, retreat, span, *recording))

@@ -46,13 +46,11 @@ inline bool isInUnitSquare(const CursorPosition& position)
     return position.x >= 0 && position.x <= 1 && position.y >= 0 && position.y <= 1;
 }
 
-// The index of the last sample whose timestamp is at or before the time, or 0 when there is none.
-// Written out rather than taken from the standard library so that unsorted or NaN timestamps in a
-// damaged file still give an index in range, never undefined behaviour.
-inline std::size_t lastIndexAtOrBefore(const std::vector<CursorSample>& samples, double time)
+// The first index in [low, high) whose timestamp is after the time, or `high` when there is none, by
+// bisection. Written out rather than taken from the standard library so that unsorted or NaN timestamps
+// in a damaged file still give an index in range, never undefined behaviour.
+inline std::size_t firstIndexAfter(const std::vector<CursorSample>& samples, double time, std::size_t low, std::size_t high)
 {
-    std::size_t low = 0;
-    std::size_t high = samples.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
         if (samples[middle].timestamp <= time)
@@ -60,7 +58,57 @@ inline std::size_t lastIndexAtOrBefore(const std::vector<CursorSample>& samples,
         else
             high = middle;
     }
-    return low == 0 ? 0 : low - 1;
+    return low;
+}
+
+// The index of the last sample whose timestamp is at or before the time, or 0 when there is none.
+inline std::size_t lastIndexAtOrBefore(const std::vector<CursorSample>& samples, double time)
+{
+    const std::size_t first = firstIndexAfter(samples, time, 0, samples.size());
+    return first == 0 ? 0 : first - 1;
+}
+
+// Whether no timestamp is earlier than the one before it, and none is NaN.
+inline bool samplesInTimeOrder(const std::vector<CursorSample>& samples)
+{
+    for (std::size_t index = 0; index < samples.size(); ++index)
+        if (std::isnan(samples[index].timestamp) || (index > 0 && samples[index].timestamp < samples[index - 1].timestamp))
+            return false;
+    return true;
+}
+
+// What lastIndexAtOrBefore answers, for samples in time order, found by galloping out from `hint` and
+// bisecting the last gallop: a lookup near the one before costs the logarithm of the distance between
+// them, not of the whole list. The samples must not be empty.
+inline std::size_t lastIndexAtOrBeforeNear(const std::vector<CursorSample>& samples, double time, std::size_t hint)
+{
+    const std::size_t count = samples.size();
+    hint = hint < count ? hint : count - 1;
+    std::size_t step = 1;
+    if (samples[hint].timestamp <= time) {
+        std::size_t known = hint;
+        std::size_t beyond = count;
+        while (step < count - known) {
+            const std::size_t probe = known + step;
+            if (samples[probe].timestamp > time) {
+                beyond = probe;
+                break;
+            }
+            known = probe;
+            step *= 2;
+        }
+        return firstIndexAfter(samples, time, known + 1, beyond) - 1;
+    }
+    std::size_t after = hint;
+    while (step <= after) {
+        const std::size_t probe = after - step;
+        if (samples[probe].timestamp <= time)
+            return firstIndexAfter(samples, time, probe + 1, after) - 1;
+        after = probe;
+        step *= 2;
+    }
+    const std::size_t first = firstIndexAfter(samples, time, 0, after);
+    return first == 0 ? 0 : first - 1;
 }
 
 // A position value turned into an index of a list of the given (non-zero) length, clamped as a

@@ -30,6 +30,8 @@ CursorRecording::CursorRecording(double sampleRate, Size recordingSize, Size mot
 void CursorRecording::deriveTracks()
 {
     m_smoothedSamples = OneEuroCursorFilter::smooth(m_samples);
+    m_samplesInTimeOrder = cursorMotion::samplesInTimeOrder(m_samples);
+    m_smoothedSamplesInTimeOrder = cursorMotion::samplesInTimeOrder(m_smoothedSamples);
     m_displayDragSegments = makeDisplayDragSegments(m_samples, m_motionReferenceSize);
 }
 
@@ -194,7 +196,11 @@ std::optional<CursorPosition> CursorRecording::interpolatedRawPosition(const std
 {
     if (samples.empty())
         return std::nullopt;
-    const std::size_t index = lastIndexAtOrBefore(samples, time);
+    return rawPositionFrom(samples, lastIndexAtOrBefore(samples, time), time);
+}
+
+CursorPosition CursorRecording::rawPositionFrom(const std::vector<CursorSample>& samples, std::size_t index, double time)
+{
     const CursorSample& sample = samples[index];
     CursorPosition position { sample.x, sample.y, sample.isPressed };
     if (index + 1 < samples.size() && samples[index + 1].timestamp > sample.timestamp) {
@@ -210,12 +216,8 @@ std::optional<CursorPosition> CursorRecording::interpolatedTrackPosition(double 
 {
     if (track.empty())
         return std::nullopt;
-    const CursorSample& first = track.front();
-    const CursorSample& last = track.back();
-    if (time <= first.timestamp)
-        return CursorPosition { first.x, first.y, first.isPressed };
-    if (time >= last.timestamp)
-        return CursorPosition { last.x, last.y, last.isPressed };
+    if (auto end = trackEndPosition(track, time))
+        return end;
     std::size_t low = 0;
     std::size_t high = track.size() - 1;
     while (high - low > 1) {
@@ -225,8 +227,22 @@ std::optional<CursorPosition> CursorRecording::interpolatedTrackPosition(double 
         else
             high = middle;
     }
-    const CursorSample& before = track[low];
-    const CursorSample& after = track[high];
+    return trackPositionBetween(track[low], track[high], time);
+}
+
+std::optional<CursorPosition> CursorRecording::trackEndPosition(const std::vector<CursorSample>& track, double time)
+{
+    const CursorSample& first = track.front();
+    const CursorSample& last = track.back();
+    if (time <= first.timestamp)
+        return CursorPosition { first.x, first.y, first.isPressed };
+    if (time >= last.timestamp)
+        return CursorPosition { last.x, last.y, last.isPressed };
+    return std::nullopt;
+}
+
+CursorPosition CursorRecording::trackPositionBetween(const CursorSample& before, const CursorSample& after, double time)
+{
     // Samples closer than the fastest sampling step would make the blend overshoot wildly.
     const double progress = (time - before.timestamp) / std::max(1.0 / 240, after.timestamp - before.timestamp);
     return CursorPosition {

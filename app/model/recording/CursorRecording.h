@@ -114,6 +114,17 @@ public:
     static std::optional<CursorPosition> interpolatedRawPosition(const std::vector<CursorSample>&, double time);
     // The same for a smoothed track; the pressed state switches halfway between two samples.
     static std::optional<CursorPosition> interpolatedTrackPosition(double time, const std::vector<CursorSample>& track);
+    // interpolatedRawPosition once the index of the last sample at or before the time is known (0 when
+    // there is none).
+    static CursorPosition rawPositionFrom(const std::vector<CursorSample>&, std::size_t index, double time);
+    // interpolatedTrackPosition at or beyond either end of a non-empty track; none in between.
+    static std::optional<CursorPosition> trackEndPosition(const std::vector<CursorSample>& track, double time);
+    // interpolatedTrackPosition between the two neighbouring samples around the time.
+    static CursorPosition trackPositionBetween(const CursorSample& before, const CursorSample& after, double time);
+    // Whether no sample's time is earlier than the one before it (nor NaN): what lookups from a hint
+    // (CursorTrackReader) need to give the answers of a search of the whole track.
+    bool samplesInTimeOrder() const { return m_samplesInTimeOrder; }
+    bool smoothedSamplesInTimeOrder() const { return m_smoothedSamplesInTimeOrder; }
     // The position clamped into the unit square when it lies within two reference units of it.
     static std::optional<CursorPosition> renderablePosition(const std::optional<CursorPosition>&, Size motionReferenceSize);
 
@@ -163,6 +174,8 @@ private:
     std::optional<std::vector<CursorSample>> m_recordedSamples;
     std::vector<CursorSample> m_smoothedSamples;
     std::vector<DisplayDragSegment> m_displayDragSegments;
+    bool m_samplesInTimeOrder = true;
+    bool m_smoothedSamplesInTimeOrder = true;
 };
 
 }

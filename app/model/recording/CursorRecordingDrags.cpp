@@ -166,7 +166,20 @@ std::optional<Point> CursorRecording::releaseAlignedPosition(const DisplayDragSe
 
 std::optional<Point> CursorRecording::dragAlignedDisplayPosition(double time, Point smoothed) const
 {
-    for (std::size_t index = 0; index < m_displayDragSegments.size(); ++index) {
+    // Over a track in time order, the segments are in order too and each one's effect ends where the next
+    // begins (its activation and release come no earlier than its press): only the last segment begun by
+    // the time can apply, found by bisection. Elsewhere every segment is tried, first match wins.
+    std::size_t index = 0;
+    std::size_t end = m_displayDragSegments.size();
+    if (m_samplesInTimeOrder && end > 0) {
+        auto after = std::upper_bound(m_displayDragSegments.begin(), m_displayDragSegments.end(), time,
+            [](double value, const DisplayDragSegment& segment) { return value < segment.startTime; });
+        if (after == m_displayDragSegments.begin())
+            return std::nullopt;
+        end = static_cast<std::size_t>(after - m_displayDragSegments.begin());
+        index = end - 1;
+    }
+    for (; index < end; ++index) {
         const auto& segment = m_displayDragSegments[index];
         const double activation = segment.activationTime;
         const double release = segment.releaseTime.value_or(infinity);

@@ -221,4 +221,48 @@ TEST(CursorDrag, DrawnPositionFollowsTheRawPointerWithSmoothingOffAndTheDragWith
     EXPECT_LT(CursorRecording::interpolatedTrackPosition(0.35, recording.smoothedSamples())->x, 0.44);
 }
 
+TEST(CursorDrag, EachDragOfALongTrackAlignsOnlyWithinItsOwnStretch)
+{
+    // The one-drag track five times over, each copy 1.5 s after the one before; then the same track with
+    // two samples of the last copy's rest swapped, so that its times are out of order.
+    constexpr double period = 1.5;
+    std::vector<CursorSample> repeated;
+    for (int copy = 0; copy < 5; ++copy)
+        for (CursorSample sample : dragSamples())
+            if (sample.timestamp < period) {
+                sample.timestamp += copy * period;
+                repeated.push_back(sample);
+            }
+    std::vector<CursorSample> swapped = repeated;
+    std::swap(swapped[swapped.size() - 2], swapped[swapped.size() - 3]);
+    const CursorRecording single = dragRecording();
+    const CursorRecording ordered(120, referenceSize, referenceSize, std::nullopt, repeated);
+    const CursorRecording unordered(120, referenceSize, referenceSize, std::nullopt, swapped);
+    ASSERT_EQ(ordered.displayDragSegments().size(), 5u);
+    ASSERT_TRUE(ordered.samplesInTimeOrder());
+    ASSERT_FALSE(unordered.samplesInTimeOrder());
+    const Point smoothed { 0.42, 0.5 };
+    int alignedCount = 0;
+    for (int copy = 0; copy < 5; ++copy) {
+        for (double offset : { 0.1, 0.25, 0.3, 0.6, 0.79, 0.85, 1.0, 1.4 }) {
+            SCOPED_TRACE(testing::Message() << "copy " << copy << " at " << offset);
+            const double time = copy * period + offset;
+            auto expected = single.dragAlignedDisplayPosition(offset, smoothed);
+            alignedCount += expected.has_value();
+            for (const CursorRecording* recording : { &ordered, &unordered }) {
+                auto aligned = recording->dragAlignedDisplayPosition(time, smoothed);
+                ASSERT_EQ(aligned.has_value(), expected.has_value());
+                if (aligned) {
+                    EXPECT_NEAR(aligned->x, expected->x, 1e-9);
+                    EXPECT_NEAR(aligned->y, expected->y, 1e-9);
+                }
+            }
+        }
+    }
+    // Every offset but the one before each press.
+    EXPECT_EQ(alignedCount, 5 * 7);
+    EXPECT_FALSE(ordered.dragAlignedDisplayPosition(-1, smoothed));
+    EXPECT_FALSE(ordered.dragAlignedDisplayPosition(notANumber, smoothed));
+}
+
 }
