@@ -554,6 +554,29 @@ TEST_F(OverlayPanelX11Test, AFailedStillPaintsThePlainDarkScrimAndIsLoggedOnce)
     panel->close();
 }
 
+TEST_F(OverlayPanelX11Test, APanelWhoseScreenGoesIsClosedAndAScreenlessPanelStaysHidden)
+{
+    if (!x11->isSplit)
+        GTEST_SKIP() << "the server has one monitor";
+    QScreen* right = QGuiApplication::screens().back();
+    SelectionView* view = nullptr;
+    auto panel = shownPanel(*right, view);
+    ::Display* display = client->display();
+    XRRDeleteMonitor(display, client->root(), XInternAtom(display, "RIGHT", False));
+    XSync(display, False);
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::screens().size() == 1; }));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->targetScreen(), nullptr);
+    // Shown again by a session that missed the change, it stays off the screen.
+    panel->show();
+    EXPECT_FALSE(panel->isVisible());
+    panel.reset();
+
+    // The fixture's second monitor comes back for the tests after this one.
+    EXPECT_TRUE(splitIntoTwoMonitors(x11->server->displayName(), 1600, 1000));
+    EXPECT_TRUE(processEventsUntil([&] { return QGuiApplication::screens().size() == 2; }));
+}
+
 TEST_F(OverlayPanelX11Test, ScreenshotOfOnePanel)
 {
     QScreen& screen = *QGuiApplication::screens().front();
