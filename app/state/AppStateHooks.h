@@ -3,6 +3,7 @@
 #include "app/state/placement/ToolbarPresentationState.h"
 #include "app/state/screenshots/ScreenshotCaptureSession.h"
 #include "app/state/screenshots/StaticScreenshotWindowSnapshot.h"
+#include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/windows/ContentWindowSettings.h"
 #include "platform/geometry/Rect.h"
 #include "platform/uuid/Uuid.h"
@@ -38,9 +39,10 @@ struct AppStateHooks {
     // The screenshot surfaces the recording gates look at.
     // The screenshot surface has a selection in progress.
     std::function<bool()> hasActiveScreenshotSelection;
-    // An area selection session, or a window selection session, is registered as active.
-    std::function<bool()> isAreaSelectionSessionActive;
-    std::function<bool()> isWindowSelectionSessionActive;
+    // An area selection session, or a window selection session, is registered as active: by default,
+    // as the selection registry says.
+    std::function<bool()> isAreaSelectionSessionActive = AreaSelectionPresentationBridge::isSessionActive;
+    std::function<bool()> isWindowSelectionSessionActive = AreaSelectionPresentationBridge::isWindowSessionActive;
     // The preview panel exists and is visible; and how many entries its stack holds.
     std::function<bool()> isScreenshotPreviewPanelVisible;
     std::function<std::size_t()> screenshotPreviewEntryCount;
@@ -49,8 +51,10 @@ struct AppStateHooks {
     // The preview panel is hidden for the duration of a capture.
     std::function<bool()> isScreenshotPreviewSuspendedForCapture;
 
-    // Set only while an area selection is on screen.
-    std::function<void()> dismissSelectionForOwnershipTransition;
+    // By default the selection registry's hook, when the home view has installed it.
+    std::function<void()> dismissSelectionForOwnershipTransition = [] {
+        AreaSelectionPresentationBridge::callIfInstalled(AreaSelectionPresentationBridge::dismissSelectionForOwnershipTransition);
+    };
     // Hides a visible preview stack that holds entries; answers whether it did.
     std::function<bool()> suspendScreenshotPreviewForCapture;
     // Shows again a preview stack that was hidden for a capture; nothing when none was.
@@ -60,8 +64,11 @@ struct AppStateHooks {
     // Ends a screenshot selection with the preview panel; with the toolbar kept hidden, gives the
     // focus back to the application that had it and brings the preview panel forward.
     std::function<void(bool keepToolbarHidden)> finishScreenshotSelection;
-    // While an area selection can hand itself over to a preview transition.
-    std::function<void()> transferSelectionToPreviewTransition;
+    // Hands an area or window selection over to a preview transition; by default the selection
+    // registry's hook, when the home view has installed it.
+    std::function<void()> transferSelectionToPreviewTransition = [] {
+        AreaSelectionPresentationBridge::callIfInstalled(AreaSelectionPresentationBridge::transferSelectionToPreviewTransition);
+    };
 
     // Window presentation for captures.
     // Begins keeping the application's windows out of captures (and, when asked, the menu-bar status

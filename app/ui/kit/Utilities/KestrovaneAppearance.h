@@ -21,7 +21,7 @@ QWidget* hostingView(QWidget* rootView);
 // The content of a floating window that must answer its first click: dark as above, with its content
 // from the window's very top edge, taking every press that none of its children claims, and shown
 // without taking the keyboard from the active window.
-class FirstMouseHostingView final : public QWidget {
+class FirstMouseHostingView : public QWidget {
 public:
     explicit FirstMouseHostingView(QWidget* rootView, QWidget* parent = nullptr);
 

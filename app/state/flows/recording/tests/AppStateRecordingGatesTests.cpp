@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/state/selection/AreaSelectionPresentationBridge.h"
 
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/state/windows/KestrovaneWindowID.h"
@@ -568,6 +569,48 @@ TEST_F(GatesTest, EachTestStopsAtTheFirstConditionThatDecides)
     screenshotSelection = true;
     EXPECT_FALSE(state->acquireRecordingStartGate(Source::device, std::nullopt, Policy::yieldToScreenshotInteraction, true));
     EXPECT_TRUE(asked.empty());
+}
+
+
+// Unset by the application, the selection hooks answer from the selection registry, and the state's
+// hand-overs reach the hooks the home view installed there.
+TEST_F(GatesTest, TheDefaultSelectionHooksReadTheSelectionRegistry)
+{
+    namespace Bridge = AreaSelectionPresentationBridge;
+    state = makeState();
+    const auto clearRegistry = [] {
+        Bridge::activeAreaSelectionID.reset();
+        Bridge::activeWindowSelectionID.reset();
+        Bridge::transferSelectionToPreviewTransition = nullptr;
+        Bridge::dismissSelectionForOwnershipTransition = nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool canBeginHomeCapture;
+    };
+    const std::vector<Case> cases {
+        { "no session", [] {}, true },
+        { "an area session", [] { Bridge::activeAreaSelectionID = Uuid::random(); }, false },
+        { "a window session", [] { Bridge::activeWindowSelectionID = Uuid::random(); }, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        clearRegistry();
+        testCase.arrange();
+        EXPECT_EQ(state->canBeginHomeCaptureInteraction(), testCase.canBeginHomeCapture);
+    }
+    clearRegistry();
+
+    std::vector<std::string> calls;
+    state->beginScreenshotPreviewTransition(false);
+    EXPECT_TRUE(calls.empty());
+    Bridge::transferSelectionToPreviewTransition = [&] { calls.push_back("transfer"); };
+    Bridge::dismissSelectionForOwnershipTransition = [&] { calls.push_back("dismiss"); };
+    state->beginScreenshotPreviewTransition(false);
+    state->hooks().dismissSelectionForOwnershipTransition();
+    EXPECT_EQ(calls, (std::vector<std::string> { "transfer", "dismiss" }));
+    clearRegistry();
 }
 
 }
