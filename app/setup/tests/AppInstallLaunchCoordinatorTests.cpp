@@ -7,6 +7,7 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
 #include "platform/log/Log.h"
+#include "platform/process/OwnedChild.h"
 #include "platform/process/ProcessTable.h"
 
 #include <gtest/gtest.h>
@@ -663,4 +664,39 @@ TEST(AppInstallLaunchCoordinator, AReceiverStartsOnlyOnceItsParentLeftAfterCommi
             EXPECT_TRUE(flow.receipts().empty());
         ::chmod(flow.record.receiptDirectory().path().c_str(), 0700);
     }
+}
+
+namespace kestrovane::appInstallLaunchCoordinatorTests {
+
+// Blocks until the child has ended: a real process, so this waits for the kernel.
+std::optional<int> waitForExit(OwnedChild& child, double seconds)
+{
+    for (int waited = 0; waited < seconds * 1000 && !child.isTerminated(); ++waited)
+        ::usleep(1000);
+    return child.exitStatus();
+}
+
+}
+
+TEST(AppInstallLaunchCoordinator, TheInstalledCopyStartsOnlyAfterTheParentThatMovedItHasQuit)
+{
+    test::TemporaryDirectory base { test::privateFixtureBase() };
+    test::TemporaryDirectory runtime;
+    fs::create_directories(base / "home/Applications");
+    fs::permissions(base / "home/Applications", fs::perms::owner_all);
+    const auto home = fs::canonical(base / "home");
+    const auto source = base / "image/Kestrovane.app";
+    test::makeInstallTree(source);
+    test::installProgram(source, "kestrovane", KV_INSTALL_HANDOFF_PROGRAM);
+    test::ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", runtime.path().string()).set("HOME", home.string()).set("XDG_CONFIG_HOME", (base / "config").string());
+
+    auto parent = OwnedChild::spawn(source / "bin/kestrovane", {});
+    EXPECT_EQ(waitForExit(*parent, 60), 0);
+    const auto marker = home / "released";
+    for (int waited = 0; waited < 60'000 && !fs::exists(marker); ++waited)
+        ::usleep(1000);
+    EXPECT_EQ(test::readFile(marker), "released parentEnded=1");
+    EXPECT_EQ(AppInstallFileOperator::signature(url(home / "Applications/Kestrovane.app")), AppInstallFileOperator::signature(url(source)));
+    EXPECT_TRUE(fs::is_empty(runtime.path()));
 }
