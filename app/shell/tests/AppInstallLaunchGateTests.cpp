@@ -47,6 +47,7 @@ TEST_F(AppInstallLaunchGateTest, TheCopyingAlertIsModelessAndItsCancelAnswersEsc
     EXPECT_EQ(progress->size(), QSize(260, 16));
     ASSERT_EQ(box.buttons().size(), 1);
     EXPECT_EQ(box.buttons().first()->text(), "Cancel");
+    EXPECT_LT(progress->mapTo(&box, QPoint(0, progress->height())).y(), box.buttons().first()->mapTo(&box, QPoint(0, 0)).y());
 
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
