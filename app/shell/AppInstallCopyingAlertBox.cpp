@@ -4,6 +4,7 @@
 #include "platform/text/Localizer.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 
 namespace kestrovane {
@@ -23,6 +24,10 @@ AppInstallCopyingAlertBox::~AppInstallCopyingAlertBox()
 
 void AppInstallCopyingAlertBox::show(std::function<void()> cancel)
 {
+    // The box would close itself on a click; it stays until the copy has really ended and the flow
+    // orders it out, so the user sees that moving goes on until then.
+    if (auto* buttonBox = m_box->findChild<QDialogButtonBox*>())
+        QObject::disconnect(buttonBox, nullptr, m_box.get(), nullptr);
     const auto buttons = m_box->buttons();
     if (!buttons.isEmpty()) {
         // The only button is also the escape button: Escape clicks it.

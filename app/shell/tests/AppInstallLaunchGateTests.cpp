@@ -51,8 +51,9 @@ TEST_F(AppInstallLaunchGateTest, TheCopyingAlertIsModelessAndItsCancelAnswersEsc
 
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
+    // It stays up until the flow orders it out.
+    EXPECT_TRUE(box.isVisible());
 
-    alert.show([&] { ++cancels; });
     alert.setMessage("Opening Kestrovane…");
     alert.disableButton();
     EXPECT_EQ(box.text(), "Opening Kestrovane…");
