@@ -1,5 +1,6 @@
 #include "app/shell/AppInstallCopyingAlertBox.h"
 #include "app/shell/AppInstallLaunchGate.h"
+#include "app/shell/KestrovaneApp.h"
 
 #include "app/setup/AppInstallLaunchCoordinator.h"
 #include "platform/defaults/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,6 +19,17 @@
 #include "tests/support/TemporaryDirectory.h"
 
 namespace kestrovane::appInstallLaunchGateTests {
+
+// A gate that holds the runtime and answers quits as told.
+class HeldGate final : public AppLaunchGate {
+public:
+    bool answer = false;
+    void begin(std::function<bool()>, std::function<void()>) override { }
+    AppLaunchPhase phase() const override { return AppLaunchPhase::copying; }
+    bool permitsRuntime() const override { return false; }
+    void cancelCopyTask() override { }
+    bool permitsPristineTermination() override { return answer; }
+};
 
 class AppInstallLaunchGateTest : public ::testing::Test {
 protected:
@@ -30,10 +43,12 @@ protected:
 
 using namespace kestrovane;
 using kestrovane::appInstallLaunchGateTests::AppInstallLaunchGateTest;
+using kestrovane::appInstallLaunchGateTests::HeldGate;
 
 TEST_F(AppInstallLaunchGateTest, TheCopyingAlertIsModelessAndItsCancelAnswersEscapeUntilDisabled)
 {
-    AppInstallCopyingAlertBox alert;
+    auto owned = std::make_unique<AppInstallCopyingAlertBox>();
+    auto& alert = *owned;
     int cancels = 0;
     alert.show([&] { ++cancels; });
     auto& box = alert.box();
@@ -63,6 +78,11 @@ TEST_F(AppInstallLaunchGateTest, TheCopyingAlertIsModelessAndItsCancelAnswersEsc
 
     alert.orderOut();
     EXPECT_FALSE(box.isVisible());
+    // The box goes with the next turn of the loop.
+    QPointer<QMessageBox> gone(&box);
+    owned.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
 }
 
 TEST_F(AppInstallLaunchGateTest, TheGateIsTheCoordinatorsPhaseReleaseAndQuitAnswer)
@@ -83,4 +103,15 @@ TEST_F(AppInstallLaunchGateTest, TheGateIsTheCoordinatorsPhaseReleaseAndQuitAnsw
     EXPECT_EQ(permittedDuringResume, (std::vector<bool> { false, true }));
     EXPECT_EQ(gate.phase(), AppLaunchPhase::released);
     EXPECT_TRUE(gate.permitsRuntime());
+}
+
+TEST_F(AppInstallLaunchGateTest, TheApplicationsQuitAsksTheGateWhileTheRuntimeIsHeld)
+{
+    HeldGate gate;
+    const auto services = KestrovaneApp::applicationServices(gate, nullptr);
+    ASSERT_TRUE(services.permitsPristineTermination);
+    for (bool answer : { false, true }) {
+        gate.answer = answer;
+        EXPECT_EQ(services.permitsPristineTermination(), answer);
+    }
 }
