@@ -101,13 +101,14 @@ bool AppInstallHandoff::matchesParent(std::int32_t pid, std::optional<double> la
     return resolvedPath(*bundleURL) == source.path();
 }
 
-bool AppInstallHandoff::isExpectedDestination(const Url& bundleURL, const Url& home) const
+bool AppInstallHandoff::isExpectedDestination(const Url& bundleURL, const Url& home, const AppInstallRoots& roots) const
 {
     auto path = resolvedPath(bundleURL);
     if (path != destination.path())
         return false;
+    // The roots the copy is made into: a copy in the system root must be accepted as well.
     auto parent = std::filesystem::path(path).parent_path().string();
-    return parent == "/Applications" || parent == home.appendingPathComponent("Applications").path();
+    return parent == roots.systemRoot.standardizedPath() || parent == AppInstallRoots::userRoot(home).standardizedPath();
 }
 
 namespace {

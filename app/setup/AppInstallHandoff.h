@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/setup/AppInstallRoots.h"
 #include "platform/error/Error.h"
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
@@ -44,7 +45,8 @@ struct AppInstallHandoff {
     std::vector<std::string> launchArguments() const;
 
     bool matchesParent(std::int32_t pid, std::optional<double> launchDate, const std::optional<Url>& bundleURL) const;
-    bool isExpectedDestination(const Url& bundleURL, const Url& home) const;
+    // The bundle is the destination and lies directly in the system root or in the home's user root.
+    bool isExpectedDestination(const Url& bundleURL, const Url& home, const AppInstallRoots& roots = AppInstallRoots::standard()) const;
     // "Kestrovane-install-handoff-<identifier>" in the per-user runtime folder.
     Url receiptDirectory() const;
 

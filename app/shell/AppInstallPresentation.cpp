@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -73,6 +74,21 @@ std::string detailFor(const Kind& kind)
     return detail;
 }
 
+// The button row moves one row down and the widget takes its place across the full width.
+void insertAboveButtons(QGridLayout& layout, QWidget& widget, QDialogButtonBox* buttons)
+{
+    const int index = buttons ? layout.indexOf(buttons) : -1;
+    if (index < 0) {
+        layout.addWidget(&widget, layout.rowCount(), 0, 1, layout.columnCount(), Qt::AlignCenter);
+        return;
+    }
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    layout.getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    layout.removeWidget(buttons);
+    layout.addWidget(&widget, row, 0, 1, layout.columnCount(), Qt::AlignCenter);
+    layout.addWidget(buttons, row + 1, column, rowSpan, columnSpan);
+}
+
 QString localized(const Localizer& bundle, const char* text)
 {
     return QString::fromStdString(bundle.localizedString(text));
@@ -105,7 +121,7 @@ std::unique_ptr<QMessageBox> makeAlert(const Kind& kind, const Localizer& bundle
         progress->setFixedSize(260, 16);
         // The box has no accessory slot of its own: the bar goes below the texts, above the buttons.
         if (auto* layout = qobject_cast<QGridLayout*>(box->layout()))
-            layout->addWidget(progress, layout->rowCount(), 0, 1, layout->columnCount(), Qt::AlignCenter);
+            insertAboveButtons(*layout, *progress, box->findChild<QDialogButtonBox*>());
     }
     // Paths are file text: never read as markup.
     for (auto* label : box->findChildren<QLabel*>())

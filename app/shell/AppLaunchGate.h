@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/setup/AppInstallLaunchCoordinator.h"
+
 #include <functional>
 
 namespace kestrovane {
 
 // Where the install-location flow stands: until it releases the runtime no launch stage, window or
 // menu appears, and documents that arrive are queued.
-enum class AppLaunchPhase { idle, prompting, copying, relaunching, released };
+using AppLaunchPhase = AppInstallLaunchCoordinator::Phase;
 
 // What the launch asks of the install-location flow. Main thread only.
 class AppLaunchGate {
@@ -21,6 +23,8 @@ public:
     virtual bool permitsRuntime() const = 0;
     // Cancels a running install copy, if any, so that the launch continues in this process.
     virtual void cancelCopyTask() = 0;
+    // Asked for a quit while the runtime is held: true quits at once, false refuses.
+    virtual bool permitsPristineTermination() { return true; }
 };
 
 // The runtime counts as permitted once the flow released it. The flow sets its phase and resumes the

@@ -5,6 +5,7 @@
 #include "app/shell/AppCommandBuilder.h"
 #include "app/shell/AppCommandMenuCoordinator.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/AppInstallLaunchPlatform.h"
 #include "app/shell/KestrovaneAppCommands.h"
 #include "app/shell/KestrovaneRuntimeCommands.h"
 #include "app/shell/MenuBarController.h"
@@ -150,6 +151,8 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
     services.setProcessName = setProcessName;
     services.observe = observe;
     services.commandMenu = &AppCommandMenuCoordinator::shared();
+    // While the runtime is held, the install flow alone answers a quit.
+    services.permitsPristineTermination = [&gate] { return gate.permitsPristineTermination(); };
     if (openService)
         services.installOpenDocumentsHandler = [openService](std::function<void(const std::vector<Url>&)> open) {
             return serveOpenDocuments(*openService, std::move(open));
@@ -190,13 +193,21 @@ AppDelegate::Services KestrovaneApp::applicationServices(AppLaunchGate& gate, Ap
 }
 
 KestrovaneApp::KestrovaneApp(ApplicationOpenService* openService, bool installHandoff)
-    : m_openService(openService)
+    : m_gate(AppInstallLaunchCoordinator::shared())
+    , m_openService(openService)
     , m_claimsAfterRelease(openService && installHandoff)
     , m_delegate(std::make_unique<AppDelegate>(applicationServices(m_gate, openService)))
     , m_termination(std::make_unique<TerminationController>(
           [this](AppDelegate::TerminationReply reply) { return m_delegate->applicationShouldTerminate(std::move(reply)); },
           [this] { m_delegate->applicationWillTerminate(); }))
 {
+    // The install flow asks the one door for its quits, and releases the runtime later than launch
+    // when it prompts or waits for the copy that started this one.
+    m_gate.coordinator().setPlatform(appInstallLaunchPlatform([this] { return m_termination->terminate(); }));
+    m_runtimeRelease = m_gate.coordinator().permitsRuntimeChanges().connect([this](const bool& permitted) {
+        if (permitted)
+            attachRuntime();
+    });
     m_termination->handleTerminationSignals();
     m_termination->watchSessionManager();
     runningApplication() = this;
@@ -210,6 +221,8 @@ KestrovaneApp::KestrovaneApp(ApplicationOpenService* openService, bool installHa
 
 KestrovaneApp::~KestrovaneApp()
 {
+    m_runtimeRelease.disconnect();
+    m_gate.coordinator().setPlatform({});
     CaptureSurfaceSuppressionCoordinator::shared()->setMenuBarStatusItemHook({});
     MenuBarLifecycleCoordinator::shared().bind(nullptr);
     EditorWindowCommandRegistry::shared().setCommandItemsRefresher({});
@@ -254,6 +267,11 @@ void KestrovaneApp::willFinishLaunching(const std::vector<Url>& documents)
 void KestrovaneApp::didFinishLaunching()
 {
     m_delegate->applicationDidFinishLaunching();
+    attachRuntime();
+}
+
+void KestrovaneApp::attachRuntime()
+{
     // The main menu exists only once the install flow has let this copy run.
     if (!m_commands && isRuntimePermitted(m_gate)) {
         auto& renderer = QtMenuRenderer::shared();

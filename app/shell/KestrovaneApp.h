@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/AppInstallLaunchGate.h"
 #include "app/shell/AppLaunchGate.h"
+#include "platform/signal/Connection.h"
 #include "platform/fs/Url.h"
 
 #include <memory>
@@ -54,13 +56,17 @@ public:
     static AppDelegate::Services applicationServices(AppLaunchGate&, ApplicationOpenService*);
 
 private:
-    ImmediateLaunchGate m_gate;
+    // The main menu and the session-bus name, once the runtime is released.
+    void attachRuntime();
+
+    AppInstallLaunchGate m_gate;
     ApplicationOpenService* m_openService;
     bool m_claimsAfterRelease;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TerminationController> m_termination;
     // The main menu, once the runtime is released.
     std::unique_ptr<KestrovaneRuntimeCommands> m_commands;
+    Connection m_runtimeRelease;
 };
 
 }

@@ -141,6 +141,15 @@ TEST(AppInstallHandoff, MatchesOnlyTheNamedParentAndDestination)
     auto nested = record;
     nested.destination = Url::fileUrl((folder / "Applications/Tools/Kestrovane.app").string());
     EXPECT_FALSE(nested.isExpectedDestination(nested.destination, home));
+
+    // The system root is the one the copy is made into, whatever it is called.
+    AppInstallRoots roots;
+    roots.systemRoot = Url::fileUrl((folder / "system").string());
+    auto system = record;
+    system.destination = Url::fileUrl((folder / "system/Kestrovane.app").string());
+    EXPECT_TRUE(system.isExpectedDestination(system.destination, home, roots));
+    EXPECT_FALSE(system.isExpectedDestination(system.destination, home));
+    EXPECT_TRUE(record.isExpectedDestination(record.destination, home, roots));
 }
 
 TEST(AppInstallHandoff, AReceiptCarriesTheDecisionsOfItsOwnRecord)
