@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -83,18 +84,30 @@ protected:
         client.emplace();
     }
 
+    // Whether the condition came true within the patience.
+    static bool eventually(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + test::patience;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
     // The listed entry of the process's first window, once the server shows it.
     static std::optional<nlohmann::json> listedWindow(const WindowSystem& system, pid_t pid)
     {
-        const auto deadline = std::chrono::steady_clock::now() + test::patience;
-        while (std::chrono::steady_clock::now() < deadline) {
+        std::optional<nlohmann::json> listed;
+        eventually([&] {
             for (const auto& entry : system.onScreenWindowList()) {
                 if (entry.value("pid", -1) == pid)
-                    return entry;
+                    listed = entry;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
+            return listed.has_value();
+        });
+        return listed;
     }
 
     // What a window manager does when a window gets the focus.
@@ -104,6 +117,24 @@ protected:
         XChangeProperty(client->display(), client->root(), XInternAtom(client->display(), "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
             PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
         XSync(client->display(), False);
+    }
+
+    // The windows a property of the root names; none while the root has no such property.
+    std::optional<std::vector<unsigned long>> rootWindows(const char* name)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::optional<std::vector<unsigned long>> windows;
+        if (XGetWindowProperty(client->display(), client->root(), XInternAtom(client->display(), name, False), 0, 1024, False, XA_WINDOW, &type,
+                &format, &count, &after, &data)
+                == Success
+            && type == XA_WINDOW && format == 32)
+            windows.emplace(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        if (data)
+            XFree(data);
+        return windows;
     }
 
     QRgb pixelOfTheScreen(int x, int y)
@@ -168,6 +199,30 @@ TEST_F(QtWindowSystemWindowListTest, AnotherApplicationsWindowIsListedNamesTheFr
     EXPECT_EQ(pixelOfTheScreen(400, 175), red);
     token.end();
     EXPECT_NE(pixelOfTheScreen(400, 175), red);
+}
+
+TEST_F(QtWindowSystemWindowListTest, UnderAWindowManagerTheFrameIncludesItsDecorationAndTheFocusedApplicationIsFrontmost)
+{
+    QtWindowSystem system;
+    OtherApplication windowManager({ "openbox", "--sm-disable" });
+    ASSERT_GT(windowManager.pid(), 0);
+    // The window manager publishes its client list once it manages the screen.
+    ASSERT_TRUE(eventually([&] { return rootWindows("_NET_CLIENT_LIST_STACKING").has_value(); })) << "openbox never started";
+    OtherApplication logo({ "xlogo", "-bw", "0", "-geometry", "200x150+300+100" });
+    ASSERT_GT(logo.pid(), 0);
+    const auto listed = listedWindow(system, logo.pid());
+    ASSERT_TRUE(listed) << "xlogo's window was never listed";
+    const auto logoWindow = listed->at("number").get<unsigned long>();
+    EXPECT_EQ(rootWindows("_NET_CLIENT_LIST_STACKING"), std::vector<unsigned long> { logoWindow });
+    // The client's frame with what the window manager draws around it.
+    const auto frame = HomeToolbarDisplayResolver::windowFrame(*listed);
+    ASSERT_TRUE(frame);
+    EXPECT_GT(frame->width, 200);
+    EXPECT_GT(frame->height, 150);
+    // The window manager gives the new window the focus and names it active.
+    ASSERT_TRUE(eventually([&] { return rootWindows("_NET_ACTIVE_WINDOW") == std::vector<unsigned long> { logoWindow }; }));
+    EXPECT_EQ(system.frontmostApplicationPid(), logo.pid());
+    EXPECT_EQ(HomeToolbarDisplayResolver::screen(HomeToolbarDisplayIntent::activeApplication(), nullptr, system), system.mainScreen());
 }
 
 }
