@@ -1,6 +1,8 @@
 #include "app/shell/QtWindowSystem.h"
 
 #include "app/state/windows/AppWindow.h"
+#include "platform/capture/WindowListEntry.h"
+#include "platform/capture/X11ShareableContent.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrovane {
 
@@ -213,6 +216,24 @@ std::optional<DisplayScreen> QtWindowSystem::mouseScreen() const
     if (!screen)
         return std::nullopt;
     return displayScreen(*screen);
+}
+
+std::optional<std::int32_t> QtWindowSystem::frontmostApplicationPid() const
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    const auto owner = X11ShareableContent::activeWindowOwner();
+    if (!owner || *owner <= 0 || *owner > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(*owner);
+}
+
+std::vector<nlohmann::json> QtWindowSystem::onScreenWindowList() const
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return WindowListEntry::onScreenWindows(primary ? primary->devicePixelRatio() : 1);
 }
 
 bool QtWindowSystem::isApplicationActive() const

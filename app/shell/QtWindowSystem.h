@@ -37,6 +37,12 @@ public:
     std::optional<DisplayScreen> mainScreen() const override;
     // Qt's screen at the cursor's position.
     std::optional<DisplayScreen> mouseScreen() const override;
+    // On X11, the owner of the window the window manager names active; none elsewhere, and without a
+    // window manager.
+    std::optional<std::int32_t> frontmostApplicationPid() const override;
+    // On X11, the display's window list (the window manager's stacking list, else the mapped top-level
+    // windows), in points of the primary screen; empty elsewhere.
+    std::vector<nlohmann::json> onScreenWindowList() const override;
 
     // Converts between Qt's global coordinates (origin at the top left, y down) and the state's (origin
     // at the bottom left, y up), flipped against the primary screen's height. Both ways are the same.

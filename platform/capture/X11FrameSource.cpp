@@ -1,6 +1,7 @@
 #include "platform/capture/X11FrameSource.h"
 
 #include "platform/capture/CaptureStreamError.h"
+#include "platform/capture/CaptureSurfaceExclusions.h"
 #include "platform/capture/X11MonitorList.h"
 #include "platform/capture/X11TopLevelWindow.h"
 #include "platform/capture/X11WindowProperty.h"
@@ -144,14 +145,21 @@ void X11FrameSource::openDisplayTarget(const CaptureContentFilter& filter, const
     }
     if (m_damageEventBase >= 0)
         m_damage = XDamageCreate(display, m_root, XDamageReportNonEmpty);
-    if (!filter.excludedWindows.empty() || !filter.excludedApplications.empty())
-        openExclusion(filter);
+    m_filterExcludedWindows = filter.excludedWindows;
+    m_excludedApplications = filter.excludedApplications;
+    openExclusion();
 }
 
-void X11FrameSource::openExclusion(const CaptureContentFilter& filter)
+void X11FrameSource::openExclusion()
 {
-    m_compositor = std::make_unique<X11ExclusionCompositor>(m_display.get(), m_root, filter.excludedWindows, filter.excludedApplications, m_grabbed.x,
-        m_grabbed.y, m_grabbed.width, m_grabbed.height, m_background);
+    const auto& published = CaptureSurfaceExclusions::shared();
+    m_exclusionVersion = published.version();
+    const auto windows = published.joined(m_filterExcludedWindows);
+    m_compositor.reset();
+    if (windows.empty() && m_excludedApplications.empty())
+        return;
+    m_compositor = std::make_unique<X11ExclusionCompositor>(m_display.get(), m_root, windows, m_excludedApplications, m_grabbed.x, m_grabbed.y,
+        m_grabbed.width, m_grabbed.height, m_background);
     if (m_compositor->available())
         return;
     m_compositor.reset();
@@ -334,6 +342,11 @@ CaptureFrameStatus X11FrameSource::grab(BgraFrame& frame)
         return CaptureFrameStatus::suspended;
     if (m_grabbed.empty())
         return CaptureFrameStatus::blank;
+    // The application put its windows out of the capture, or back: the picture changes without damage.
+    if (!m_isWindow && CaptureSurfaceExclusions::shared().version() != m_exclusionVersion) {
+        openExclusion();
+        m_damaged = true;
+    }
     if (!m_damaged)
         return CaptureFrameStatus::idle;
     m_damaged = m_damage == 0;

@@ -51,7 +51,9 @@ private:
     };
 
     void openDisplayTarget(const CaptureContentFilter&, const CaptureStreamConfiguration&);
-    void openExclusion(const CaptureContentFilter&);
+    // Leaves out the filter's windows and applications and the application's own published ones; none
+    // of them leaves the screen read directly.
+    void openExclusion();
     bool grabPixels();
     void openWindowTarget(const CaptureContentFilter&, const CaptureStreamConfiguration&);
     void resolveWindowGeometry();
@@ -75,6 +77,10 @@ private:
     PixelRect m_monitor;
     int m_randrEventBase = -1;
     std::unique_ptr<X11ExclusionCompositor> m_compositor;
+    std::vector<std::uint64_t> m_filterExcludedWindows;
+    std::vector<std::int64_t> m_excludedApplications;
+    // The published exclusions the compositor was made for.
+    std::uint64_t m_exclusionVersion = 0;
 
     // Window captures.
     bool m_isWindow = false;

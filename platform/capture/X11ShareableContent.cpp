@@ -167,6 +167,19 @@ void X11ShareableContent::addApplication(X11Application application)
         applications.push_back(std::move(application));
 }
 
+namespace {
+
+// The owner of a window that still exists, asked on a connection that traps errors.
+std::optional<std::int64_t> liveOwner(Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return std::nullopt;
+    return WindowReader(display).pid(window);
+}
+
+}
+
 std::optional<std::int64_t> X11ShareableContent::liveWindowOwner(std::uint32_t windowID, const std::string& displayName)
 {
     DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
@@ -175,10 +188,20 @@ std::optional<std::int64_t> X11ShareableContent::liveWindowOwner(std::uint32_t w
     // A client may close its window between our reading the list and asking about it; such errors
     // are noted for this connection alone instead of ending the process.
     const X11ErrorTrap errors(display.get());
-    XWindowAttributes attributes {};
-    if (!XGetWindowAttributes(display.get(), windowID, &attributes))
+    return liveOwner(display.get(), windowID);
+}
+
+std::optional<std::int64_t> X11ShareableContent::activeWindowOwner(const std::string& displayName)
+{
+    DisplayHandle display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    if (!display)
         return std::nullopt;
-    return WindowReader(display.get()).pid(windowID);
+    const X11ErrorTrap errors(display.get());
+    // Only a window manager names an active window; without one there is none.
+    const auto active = readProperty(display.get(), DefaultRootWindow(display.get()), WindowReader(display.get()).atom("_NET_ACTIVE_WINDOW"), XA_WINDOW).longs();
+    if (active.empty() || active.front() == None || active.front() > 0xFFFFFFFFul)
+        return std::nullopt;
+    return liveOwner(display.get(), static_cast<Window>(active.front()));
 }
 
 namespace {

@@ -47,6 +47,10 @@ struct X11ShareableContent {
     // The process that owns the window now; none when the window is gone or its owner is unknown.
     static std::optional<std::int64_t> liveWindowOwner(std::uint32_t windowID, const std::string& displayName = {});
 
+    // The process that owns the window the window manager names active (_NET_ACTIVE_WINDOW); none
+    // without a window manager, an active window, or a known owner.
+    static std::optional<std::int64_t> activeWindowOwner(const std::string& displayName = {});
+
     void addApplication(X11Application);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/capture/X11StillCapture.h"
 
 #include "platform/capture/CaptureStreamError.h"
+#include "platform/capture/CaptureSurfaceExclusions.h"
 #include "platform/capture/X11ScreenStill.h"
 
 #include <cmath>
@@ -51,8 +52,8 @@ QImage X11StillCapture::display(const CaptureContentFilter& filter, const StillC
         refuse("The display has no content rectangle.");
     // The listing's points are the desktop's; the root window's pixels are the filter's points times
     // its scale.
-    QImage picture = X11ScreenStill::rootRectangleWithout(inPixels(filter.contentRect, usableScale(filter.pointPixelScale)), filter.excludedWindows,
-        filter.excludedApplications, m_environment.displayName);
+    QImage picture = X11ScreenStill::rootRectangleWithout(inPixels(filter.contentRect, usableScale(filter.pointPixelScale)),
+        CaptureSurfaceExclusions::shared().joined(filter.excludedWindows), filter.excludedApplications, m_environment.displayName);
     if (picture.width() != configuration.width || picture.height() != configuration.height)
         picture = picture.scaled(configuration.width, configuration.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;

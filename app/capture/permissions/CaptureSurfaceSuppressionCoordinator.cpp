@@ -1,25 +1,29 @@
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 
+#include "platform/capture/CaptureSurfaceExclusions.h"
 #include "platform/exec/MainExecutor.h"
 
 #include <algorithm>
 
 namespace kestrovane {
 
-std::shared_ptr<CaptureSurfaceSuppressionCoordinator> CaptureSurfaceSuppressionCoordinator::make(MainExecutor& mainExecutor)
+std::shared_ptr<CaptureSurfaceSuppressionCoordinator> CaptureSurfaceSuppressionCoordinator::make(MainExecutor& mainExecutor,
+    ExcludedWindowsPublisher publisher)
 {
-    return std::shared_ptr<CaptureSurfaceSuppressionCoordinator>(new CaptureSurfaceSuppressionCoordinator(mainExecutor));
+    return std::shared_ptr<CaptureSurfaceSuppressionCoordinator>(new CaptureSurfaceSuppressionCoordinator(mainExecutor, std::move(publisher)));
 }
 
 const std::shared_ptr<CaptureSurfaceSuppressionCoordinator>& CaptureSurfaceSuppressionCoordinator::shared()
 {
     // Never destroyed: tokens may still reach it while the process exits.
-    static const auto* instance = new std::shared_ptr<CaptureSurfaceSuppressionCoordinator>(make(MainExecutor::shared()));
+    static const auto* instance = new std::shared_ptr<CaptureSurfaceSuppressionCoordinator>(make(MainExecutor::shared(),
+        [](const std::vector<WindowID>& windows) { CaptureSurfaceExclusions::shared().publish({ windows.begin(), windows.end() }); }));
     return *instance;
 }
 
-CaptureSurfaceSuppressionCoordinator::CaptureSurfaceSuppressionCoordinator(MainExecutor& mainExecutor)
+CaptureSurfaceSuppressionCoordinator::CaptureSurfaceSuppressionCoordinator(MainExecutor& mainExecutor, ExcludedWindowsPublisher publisher)
     : m_mainExecutor(mainExecutor)
+    , m_publisher(std::move(publisher))
 {
 }
 
@@ -36,33 +40,42 @@ void CaptureSurfaceSuppressionCoordinator::refresh(std::string_view)
     if (m_activeTokens.empty())
         return;
     bool changed = false;
-    for (WindowID window : m_windows) {
-        if (std::find(m_excludedWindows.begin(), m_excludedWindows.end(), window) != m_excludedWindows.end())
-            continue;
-        m_excludedWindows.push_back(window);
-        changed = true;
+    for (const auto& window : m_windows) {
+        // Noted once per period, so the snapshot always holds the type from before the period.
+        m_windowSnapshots.try_emplace(window->serial, WindowSnapshot { window, window->sharingType });
+        changed |= apply(*window, WindowSharingType::none);
     }
     if (changed)
-        m_excludedWindowsChanged.emit();
+        excludedWindowsDidChange();
     reconcileMenuBarStatusItem();
 }
 
 void CaptureSurfaceSuppressionCoordinator::registerWindow(WindowID window)
 {
-    if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
-        m_windows.push_back(window);
+    if (!find(window))
+        m_windows.push_back(std::make_shared<RegisteredWindow>(RegisteredWindow { window, WindowSharingType::readOnly, m_nextSerial++ }));
 }
 
 void CaptureSurfaceSuppressionCoordinator::unregisterWindow(WindowID window)
 {
-    std::erase(m_windows, window);
-    setSharingReadOnly(window);
+    const auto registered = std::find_if(m_windows.begin(), m_windows.end(), [&](const auto& candidate) { return candidate->id == window; });
+    if (registered == m_windows.end())
+        return;
+    m_windows.erase(registered);
+    if (std::erase(m_excludedWindows, window) > 0)
+        excludedWindowsDidChange();
 }
 
-void CaptureSurfaceSuppressionCoordinator::setSharingReadOnly(WindowID window)
+void CaptureSurfaceSuppressionCoordinator::setSharingType(WindowID window, WindowSharingType type)
 {
-    if (std::erase(m_excludedWindows, window) > 0)
-        m_excludedWindowsChanged.emit();
+    if (auto* registered = find(window); registered && apply(*registered, type))
+        excludedWindowsDidChange();
+}
+
+std::optional<WindowSharingType> CaptureSurfaceSuppressionCoordinator::sharingType(WindowID window) const
+{
+    const auto* registered = find(window);
+    return registered ? std::optional(registered->sharingType) : std::nullopt;
 }
 
 void CaptureSurfaceSuppressionCoordinator::setMenuBarStatusItemHook(MenuBarStatusItemHook hook)
@@ -95,10 +108,40 @@ void CaptureSurfaceSuppressionCoordinator::reconcileMenuBarStatusItem()
 
 void CaptureSurfaceSuppressionCoordinator::restoreSuppressedWindows()
 {
-    if (m_excludedWindows.empty())
-        return;
-    m_excludedWindows.clear();
+    bool changed = false;
+    for (const auto& [serial, snapshot] : m_windowSnapshots) {
+        // A window closed during the period is gone, and its number may already be another window's.
+        if (const auto window = snapshot.window.lock())
+            changed |= apply(*window, snapshot.sharingType);
+    }
+    m_windowSnapshots.clear();
+    if (changed)
+        excludedWindowsDidChange();
+}
+
+bool CaptureSurfaceSuppressionCoordinator::apply(RegisteredWindow& window, WindowSharingType type)
+{
+    if (window.sharingType == type)
+        return false;
+    window.sharingType = type;
+    if (type == WindowSharingType::none)
+        m_excludedWindows.push_back(window.id);
+    else
+        std::erase(m_excludedWindows, window.id);
+    return true;
+}
+
+void CaptureSurfaceSuppressionCoordinator::excludedWindowsDidChange()
+{
+    if (m_publisher)
+        m_publisher(m_excludedWindows);
     m_excludedWindowsChanged.emit();
+}
+
+CaptureSurfaceSuppressionCoordinator::RegisteredWindow* CaptureSurfaceSuppressionCoordinator::find(WindowID window) const
+{
+    const auto found = std::find_if(m_windows.begin(), m_windows.end(), [&](const auto& candidate) { return candidate->id == window; });
+    return found == m_windows.end() ? nullptr : found->get();
 }
 
 }

@@ -2,6 +2,8 @@
 
 #include "app/state/windows/DisplayScreen.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +31,15 @@ public:
     virtual std::optional<DisplayScreen> mainScreen() const = 0;
     // The screen under the mouse pointer; none when it is on none.
     virtual std::optional<DisplayScreen> mouseScreen() const = 0;
+
+    // The process of the application the user works in, the owner of the system's active window; none
+    // when no window is active or the system cannot tell (as without a window manager).
+    virtual std::optional<std::int32_t> frontmostApplicationPid() const;
+    // The windows on the screen of every application, front to back and without desktop windows, as
+    // window-list entries: "number", "pid", "layer" (0 for ordinary windows), "alpha" (when the window
+    // sets one) and "bounds" ("X", "Y", "Width", "Height" in points from the primary display's top-left
+    // corner, y down). Empty when the system keeps no such list.
+    virtual std::vector<nlohmann::json> onScreenWindowList() const;
 
     // Whether the window has the keyboard in the active application, as the user looking at it does.
     bool isKeyWindowOfActiveApplication(const std::shared_ptr<AppWindow>& window) const

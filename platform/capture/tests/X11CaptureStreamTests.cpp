@@ -1,3 +1,4 @@
+#include "platform/capture/CaptureSurfaceExclusions.h"
 #include "platform/capture/X11CaptureStream.h"
 
 #include "platform/capture/X11MonitorList.h"
@@ -516,6 +517,32 @@ TEST_F(X11CaptureStreamTests, AnExcludedWindowOverTheAreaNeverAppearsWhileTheWin
     XUnmapWindow(display, ours);
     paintWindow(90, 90, 10, 10, blue);
     ASSERT_TRUE(recording.waitFor([&] { return recording.lastFrame && (pixel(*recording.lastFrame, 15, 15) & 0xFFFFFF) == blue; }));
+    stop(*stream);
+    EXPECT_TRUE(recording.stopErrors.empty());
+}
+
+TEST_F(X11CaptureStreamTests, WindowsTheApplicationPublishesAsExcludedLeaveARunningDisplayStreamAndComeBack)
+{
+    paintWindow(100, 100, 200, 150, green);
+    const Window ours = paintWindow(150, 130, 60, 40, red);
+    auto area = configuration(240, 200);
+    area.sourceRect = Rect { 80, 80, 240, 200 };
+    auto stream = start(displayFilter(), area);
+    auto& exclusions = CaptureSurfaceExclusions::shared();
+    struct Unpublish {
+        CaptureSurfaceExclusions& exclusions;
+        ~Unpublish() { exclusions.publish({}); }
+    } unpublish { exclusions };
+    const int x = 150 - 80 + 30, y = 130 - 80 + 20;
+    auto shows = [&](std::uint32_t colour) {
+        return recording.waitFor([&] { return recording.lastFrame && (pixel(*recording.lastFrame, x, y) & 0xFFFFFF) == colour; });
+    };
+    ASSERT_TRUE(shows(red));
+    // Nothing on the screen changes: only the published set does.
+    exclusions.publish({ ours });
+    EXPECT_TRUE(shows(green));
+    exclusions.publish({});
+    EXPECT_TRUE(shows(red));
     stop(*stream);
     EXPECT_TRUE(recording.stopErrors.empty());
 }

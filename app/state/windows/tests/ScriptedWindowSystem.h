@@ -3,6 +3,8 @@
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/WindowSystem.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -119,12 +121,16 @@ public:
     }
 
     std::optional<DisplayScreen> mouseScreen() const override { return mouse; }
+    std::optional<std::int32_t> frontmostApplicationPid() const override { return frontmostPid; }
+    std::vector<nlohmann::json> onScreenWindowList() const override { return windowList; }
 
     std::shared_ptr<AppWindow> key;
     bool applicationActive = true;
     std::optional<DisplayScreen> mouse;
     std::vector<DisplayScreen> displays;
     std::size_t mainIndex = 0;
+    std::optional<std::int32_t> frontmostPid;
+    std::vector<nlohmann::json> windowList;
 
 private:
     std::shared_ptr<AppWindow> find(const Window* window) const

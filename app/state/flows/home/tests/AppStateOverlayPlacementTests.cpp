@@ -47,7 +47,7 @@ TEST(RecordingOverlayPlacementGeometry, TheBoxSitsInTheLowerRightCornerAndFitsOn
 TEST(FloatingWindowRepositionGeometry, OnlyAWindowOffEveryScreenIsSnappedOntoTheFirst)
 {
     EXPECT_FALSE(FloatingWindowReposition::snapTargetFrame({ 1400, 10, 200, 100 }, { left, right }));
-    EXPECT_FALSE(FloatingWindowReposition::snapTargetFrame({ 5000, 10, 200, 100 }, {}));
+    EXPECT_FALSE(FloatingWindowReposition::snapTargetFrame({ 5000, 10, 200, 100 }, std::vector<DisplayScreen> {}));
     EXPECT_EQ(FloatingWindowReposition::snapTargetFrame({ 5000, 10, 200, 100 }, { left, right }), (Rect { 620, 412.5, 200, 100 }));
     const double infinity = std::numeric_limits<double>::infinity();
     EXPECT_EQ(HomeToolbarPlacement::usableRect({ 0, 0, infinity, 10 }, { 1, 2, 3, 4 }), (Rect { 1, 2, 3, 4 }));

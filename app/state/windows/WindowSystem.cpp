@@ -1,0 +1,17 @@
+#include "app/state/windows/WindowSystem.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrovane {
+
+std::optional<std::int32_t> WindowSystem::frontmostApplicationPid() const
+{
+    return std::nullopt;
+}
+
+std::vector<nlohmann::json> WindowSystem::onScreenWindowList() const
+{
+    return {};
+}
+
+}
