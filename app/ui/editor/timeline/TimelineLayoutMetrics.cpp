@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/TimelineLayoutMetrics.h"
 
+#include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
 #include "app/ui/kit/Utilities/PixelSnapping.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@ namespace kestrovane {
 namespace {
 
 constexpr double minimumDuration = 0.1;
-constexpr double laneRowHeight = 26;
-constexpr double laneFirstRowHeight = 32;
 
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
@@ -77,17 +76,12 @@ TimelineLayoutMetrics::Point TimelineLayoutMetrics::scrubBubbleCenter(double tim
     return { x, y };
 }
 
-double videoAnnotationLaneHeight(int rowCount)
-{
-    return std::max(static_cast<double>(rowCount) - 1, 0.0) * laneRowHeight + laneFirstRowHeight;
-}
-
 double timelineHostHeight(const TimelineConfiguration& configuration, std::optional<int> laneRowCount, bool isCaptionMode)
 {
     const double spacing = configuration.sectionSpacing;
     const double fixedRows = configuration.topContentPadding + configuration.rulerHeight + spacing + configuration.trackHeight + spacing
         + TimelineConfiguration::zoomTrackHeight + configuration.bottomContentPadding;
-    const double lane = laneRowCount ? videoAnnotationLaneHeight(*laneRowCount) + spacing : 0;
+    const double lane = laneRowCount ? VideoAnnotationLaneView::height(*laneRowCount) + spacing : 0;
     const double captions = isCaptionMode ? TimelineConfiguration::captionTrackHeight + spacing : 0;
     return fixedRows + lane + captions;
 }

@@ -59,11 +59,9 @@ struct TimelineLayoutMetrics {
     Point scrubBubbleCenter(double timelineX, double viewWidth, const TimelineConfiguration&) const;
 };
 
-// The height the annotation lane takes for its chip rows: max(rows − 1, 0) × 26 + 32, without overflow
-// for any row count.
-double videoAnnotationLaneHeight(int rowCount);
 // The height the host gives the timeline: the fixed rows, plus the lane (when shown, with its spacing)
-// and the caption track in caption mode.
+// and the caption track in caption mode. The lane takes max(rows − 1, 0) × 26 + 32, without overflow for
+// any row count.
 double timelineHostHeight(const TimelineConfiguration&, std::optional<int> laneRowCount, bool isCaptionMode);
 
 }
