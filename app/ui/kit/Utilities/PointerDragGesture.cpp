@@ -28,6 +28,8 @@ void PointerDragGesture::end()
         return;
     m_isActive = false;
     watchWindow(false);
+    if (m_target)
+        m_target->setMouseTracking(m_hadMouseTracking);
     if (m_handlers.ended)
         m_handlers.ended();
 }
@@ -68,6 +70,9 @@ bool PointerDragGesture::handleTargetEvent(QEvent* event)
         m_isActive = true;
         m_globalStart = mouse->globalPosition();
         watchWindow(true);
+        // Without tracking, Qt keeps moves without a button from the widget: a lost release goes unseen.
+        m_hadMouseTracking = m_target->hasMouseTracking();
+        m_target->setMouseTracking(true);
         if (m_handlers.changed)
             m_handlers.changed(mouse->position(), {});
         return true;

@@ -43,6 +43,7 @@ private:
     Handlers m_handlers;
     QPointF m_globalStart;
     bool m_isActive = false;
+    bool m_hadMouseTracking = false;
 };
 
 }
