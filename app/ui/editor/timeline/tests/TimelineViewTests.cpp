@@ -468,4 +468,64 @@ TEST_F(TimelineViewTest, AccessibilityNamesTheTimelineAndTheRuler)
     EXPECT_EQ(element->text(QAccessible::Value), "02:05");
 }
 
+// Half points: the screen has two pixels per point.
+struct ScaleFactorTwo {
+    ScaleFactorTwo() { qputenv("QT_SCALE_FACTOR", "2"); }
+    ~ScaleFactorTwo() { qunsetenv("QT_SCALE_FACTOR"); }
+};
+
+struct ScaledTimelineViewTest : ::testing::Test {
+    ScaleFactorTwo scale;
+    int argc = 1;
+    char name[24] = "kv_ui_timeline_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+};
+
+TEST_F(ScaledTimelineViewTest, HandleCentreFallsOnHalfPointsAndTheStripIsPictured)
+{
+    const std::vector<Clip> clips { clipOver(0, 60) };
+    TimelineTestHost host({ shownDuring(arrowAnnotation(), 8, 20, clips), shownDuring(textAnnotation(), 12, 30, clips) }, clips);
+    host.video.editor->transcriptSession().isCaptionMode.set(true);
+    host.video.editor->seek(21.5);
+    host.fitHeight();
+    host.window->resize(host.timeline->size());
+    host.window->setStyleSheet("background: #1c1c1e");
+    host.window->show();
+    settle();
+    ASSERT_DOUBLE_EQ(host.timeline->devicePixelRatioF(), 2);
+
+    // Without the lane and caption mode, a view 157 points tall grabs 123 points: the centre 95.5.
+    auto& editor = *host.video.editor;
+    editor.transcriptSession().isCaptionMode.set(false);
+    auto project = *editor.project;
+    const auto annotations = project.annotations;
+    project.annotations.clear();
+    editor.project.set(project);
+    settle();
+    host.timeline->resize(host.timeline->width(), 157);
+    settle();
+    EXPECT_DOUBLE_EQ(host.timeline->metrics().handleCenterY, 95.5);
+    EXPECT_DOUBLE_EQ(host.timeline->metrics().devicePixel, 0.5);
+
+    // The whole strip with the lane and the caption track, mid-scrub, for the eye.
+    project.annotations = annotations;
+    editor.project.set(project);
+    editor.transcriptSession().isCaptionMode.set(true);
+    settle();
+    host.fitHeight();
+    settle();
+    auto pointer = pointerAtCentre(child(*host.timeline, "timeline_playheadHandle"));
+    pointer.press();
+    pointer.moveBy(60);
+    settle();
+    EXPECT_EQ(bubbleText(*host.timeline), "00:24.5");
+    const QImage picture = host.window->grab().toImage();
+    EXPECT_EQ(picture.width(), 2 * host.timeline->width());
+    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "timeline";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / "strip.png").string())));
+    pointer.release();
+}
+
 }
