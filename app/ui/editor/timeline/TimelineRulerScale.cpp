@@ -190,6 +190,8 @@ TimelineRulerScale TimelineRulerScale::make(double duration, double pixelsPerSec
         return scale;
 
     const auto cap = static_cast<std::size_t>(std::max<std::int64_t>(configuration.maximumTickCount, 1));
+    const auto estimate = static_cast<std::uint64_t>(estimatedTickCount(visibleSeconds, scale.minorInterval, scale.majorInterval));
+    scale.ticks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(estimate, cap)) + 1);
     const double epsilon = std::max(scale.minorInterval, scale.majorInterval) * 1e-7;
     const double lo = std::max(scale.visibleStart - epsilon, 0.0);
     const double hi = std::min(scale.visibleEnd + epsilon, duration);
