@@ -14,10 +14,10 @@ constexpr double minimumDuration = 0.1;
 
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
-// A zoom that is not a number counts as the minimum, so it never reaches the rows.
+// A zoom that is not finite counts as the minimum: NaN would pass both limits and reach every row.
 double effectiveZoom(double bound, const TimelineConfiguration& configuration)
 {
-    double zoom = std::isnan(bound) ? configuration.minimumTimelineZoomScale : bound;
+    double zoom = std::isfinite(bound) ? bound : configuration.minimumTimelineZoomScale;
     if (zoom <= configuration.minimumTimelineZoomScale)
         zoom = configuration.minimumTimelineZoomScale;
     if (zoom > configuration.maximumTimelineZoomScale)

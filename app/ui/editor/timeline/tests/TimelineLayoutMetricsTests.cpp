@@ -31,7 +31,7 @@ TEST(TimelineLayoutMetrics, ZoomIsClampedForLayoutOnly)
         double zoom;
     };
     const std::vector<Case> cases { { "below one", 0.5, 1 }, { "inside", 2.5, 2.5 }, { "above four", 10, 4 }, { "NaN", nan, 1 },
-        { "infinite", inf, 4 }, { "minus infinity", -inf, 1 } };
+        { "infinite", inf, 1 }, { "minus infinity", -inf, 1 } };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         auto values = inputs();
