@@ -355,6 +355,28 @@ TEST_F(TimelineViewTest, RowsStackToTheHostHeightForTheLaneAndCaptionMode)
     }
 }
 
+TEST(TimelineBindings, AnnounceEachRealChangeOnce)
+{
+    TimelineBindings bindings;
+    std::vector<double> zooms;
+    std::vector<double> offsets;
+    const auto zoomed = bindings.zoomScaleChanged().connect([&](double zoom) { zooms.push_back(zoom); });
+    const auto scrolled = bindings.contentOffsetXChanged().connect([&](double offset) { offsets.push_back(offset); });
+    bindings.setZoomScale(1);
+    bindings.setZoomScale(2.5);
+    bindings.setZoomScale(2.5);
+    bindings.setContentOffsetX(-3);
+    bindings.setContentOffsetX(std::nan(""));
+    bindings.setContentOffsetX(std::nan(""));
+    EXPECT_EQ(zooms, (std::vector<double> { 2.5 }));
+    ASSERT_EQ(offsets.size(), 2u);
+    EXPECT_EQ(offsets.front(), -3);
+    EXPECT_TRUE(std::isnan(offsets.back()));
+    // Values are kept as written: readers clamp them.
+    EXPECT_EQ(bindings.zoomScale(), 2.5);
+    EXPECT_TRUE(std::isnan(bindings.contentOffsetX()));
+}
+
 TEST_F(TimelineViewTest, PanIsClampedAndIgnoresTinyMoves)
 {
     TimelineTestHost host;
