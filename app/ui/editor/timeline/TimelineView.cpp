@@ -1,0 +1,311 @@
+#include "app/ui/editor/timeline/TimelineView.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/model/timeline/TimeMapping.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
+#include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
+#include "app/ui/editor/timeline/PlayheadHitTarget.h"
+#include "app/ui/editor/timeline/TimelineBindings.h"
+#include "app/ui/editor/timeline/TimelinePlayheadLine.h"
+#include "app/ui/editor/timeline/TimelineRuler.h"
+#include "app/ui/editor/timeline/TimelineScrubBubble.h"
+#include "app/ui/editor/timeline/TimelineTrackBackground.h"
+#include "app/ui/editor/timeline/ZoomTrackView.h"
+#include "app/ui/kit/Utilities/PointerDragGesture.h"
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/text/Localizer.h"
+
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+QString localized(const char* text) { return QString::fromStdString(Localizer::shared().localizedString(text)); }
+
+int widthOf(double points) { return static_cast<int>(std::ceil(points)); }
+
+bool isSameDuration(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}
+
+TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineBindings& bindings,
+    std::function<void(double)> onViewportWidthChange, TimelineConfiguration configuration, QWidget* parent)
+    : QWidget(parent)
+    , m_viewModel(std::move(viewModel))
+    , m_bindings(bindings)
+    , m_onViewportWidthChange(std::move(onViewportWidthChange))
+    , m_configuration(configuration)
+{
+    setObjectName("timeline_root");
+    setAccessibleName(localized("Timeline"));
+    setAccessibleDescription(localized("Drag the timeline or playhead to seek. Use Ctrl plus or minus to zoom."));
+
+    // The viewport clips the column, which is moved left by the content offset.
+    m_viewport = new QWidget(this);
+    m_viewport->setObjectName("timeline_viewport");
+    m_column = new QWidget(m_viewport);
+    m_column->setObjectName("timeline_content");
+    m_ruler = new TimelineRuler(m_column);
+    m_clipTrack = new TimelineTrackBackground([this](bool hovered) {
+        m_isClipTrackHovering = hovered;
+        m_clipTrack->setHovered(hovered);
+    }, m_column);
+    m_zoomTrack = new ZoomTrackView(*m_viewModel, m_column);
+
+    m_playhead = new TimelinePlayheadLine(this);
+    m_playheadHandle = new PlayheadHitTarget([this](bool hovered) { m_isPlayheadHovering = hovered; }, this);
+    m_scrubBubble = new TimelineScrubBubble(this);
+    m_scrubBubble->hide();
+    m_keyMonitor = new AnnotationCanvasKeyMonitor(
+        [this](QKeyEvent& event) { return handleTimelineKeyDown(event, m_metrics.viewportWidth); }, this);
+
+    auto scrubOn = [this](QWidget& row, bool keepsAnnotationSelection) {
+        m_gestures.push_back(std::make_unique<PointerDragGesture>(row, PointerDragGesture::Handlers {
+            .changed = [this, keepsAnnotationSelection](QPointF location, QPointF) {
+                updateTimelineScrub(location.x(), m_metrics.contentWidth, m_metrics.pixelsPerSecond, keepsAnnotationSelection);
+            },
+            .ended = [this] { endTimelineScrub(); },
+        }));
+    };
+    scrubOn(*m_ruler, true);
+    scrubOn(*m_clipTrack, false);
+    m_gestures.push_back(std::make_unique<PointerDragGesture>(*m_playheadHandle, PointerDragGesture::Handlers {
+        .changed = [this](QPointF, QPointF translation) { playheadDragChanged(translation); },
+        .ended = [this] { playheadDragEnded(); },
+    }));
+
+    const auto refreshLater = [this](auto&&...) { scheduleRefresh(); };
+    m_connections.push_back(m_viewModel->objectWillChange().connect(refreshLater));
+    m_connections.push_back(session().objectWillChange().connect(refreshLater));
+    m_connections.push_back(m_bindings.zoomScaleChanged().connect(refreshLater));
+    m_connections.push_back(m_bindings.contentOffsetXChanged().connect(refreshLater));
+
+    m_seen = { *m_viewModel->isPlaying, *m_viewModel->isSplitModeEnabled, *session().selectionRequestID,
+        m_viewModel->timelineDuration(), -1 };
+    refresh();
+}
+
+// A drag or scrub still live ends now, while the view can still run its end steps.
+TimelineView::~TimelineView()
+{
+    m_connections.clear();
+    for (const auto& gesture : m_gestures)
+        gesture->end();
+    delete m_annotationLane;
+    m_annotationLane = nullptr;
+    m_gestures.clear();
+}
+
+TranscriptEditorSession& TimelineView::session() const { return m_viewModel->transcriptSession(); }
+
+// A published property announces itself before it changes: the layout waits for the change to land.
+void TimelineView::scheduleRefresh()
+{
+    if (std::exchange(m_isRefreshScheduled, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_isRefreshScheduled)
+            refresh();
+    }, Qt::QueuedConnection);
+}
+
+TimelineLayoutInputs TimelineView::layoutInputs() const
+{
+    const auto& model = *m_viewModel;
+    const double hostTime = model.services().mainExecutor->clock().continuousNow();
+    TimelineLayoutInputs inputs;
+    inputs.viewWidth = width();
+    inputs.viewHeight = height();
+    inputs.displayScale = devicePixelRatioF();
+    inputs.zoomScale = m_bindings.zoomScale();
+    inputs.contentOffsetX = m_bindings.contentOffsetX();
+    inputs.timelineDuration = model.timelineDuration();
+    inputs.playheadTime = TimeMapping::compositionToDisplay(model.currentPlaybackCompositionTime(hostTime), model.project->clips);
+    inputs.isPlaying = *model.isPlaying;
+    inputs.isPreviewScrubbing = *model.isPreviewScrubbing;
+    inputs.isSplitModeEnabled = *model.isSplitModeEnabled;
+    inputs.isAnnotationLaneVisible = model.isVideoAnnotationLaneVisible();
+    inputs.isCaptionMode = *session().isCaptionMode;
+    inputs.isDraggingPlayhead = m_isDraggingPlayhead;
+    return inputs;
+}
+
+void TimelineView::refresh()
+{
+    m_isRefreshScheduled = false;
+    m_metrics = TimelineLayoutMetrics::make(layoutInputs(), m_configuration);
+    runChangeHandlers();
+    syncOptionalRows();
+    layoutRows();
+    layoutOverlays();
+    update();
+}
+
+// Each handler sees the value before and after the change; none runs for the state the view starts with.
+void TimelineView::runChangeHandlers()
+{
+    const Seen now { *m_viewModel->isPlaying, *m_viewModel->isSplitModeEnabled, *session().selectionRequestID,
+        m_viewModel->timelineDuration(), m_hasAppeared ? double(width()) : -1 };
+    const Seen before = std::exchange(m_seen, now);
+    const auto& metrics = m_metrics;
+    if (now.isPlaying && !before.isPlaying)
+        m_isPlayheadHovering = false;
+    if (now.selectionRequestID != before.selectionRequestID)
+        revealSelectedCaption(metrics.contentWidth, metrics.viewportWidth, metrics.pixelsPerSecond);
+    if (!now.isSplitModeEnabled && before.isSplitModeEnabled) {
+        m_clipSplitTarget.reset();
+        setScrubTooltipState(std::nullopt);
+    }
+    if (m_hasAppeared && now.width != before.width) {
+        if (m_onViewportWidthChange)
+            m_onViewportWidthChange(metrics.viewportWidth);
+        clampTimelineContentOffset(metrics.viewportWidth);
+    }
+    if (!isSameDuration(now.timelineDuration, before.timelineDuration))
+        clampTimelineContentOffset(metrics.viewportWidth);
+}
+
+// The lane and the caption track come and go with the editor's state; a lane removed mid-scrub ends it.
+void TimelineView::syncOptionalRows()
+{
+    const bool showsLane = m_viewModel->isVideoAnnotationLaneVisible();
+    if (showsLane && !m_annotationLane) {
+        m_annotationLane = new VideoAnnotationLaneView(*m_viewModel, VideoAnnotationLaneView::Callbacks {
+            .onScrub = [this](double x) { updateTimelineScrub(x, m_metrics.contentWidth, m_metrics.pixelsPerSecond, false); },
+            .onScrubEnd = [this] { endTimelineScrub(); },
+            .onAutoPan = [this](double deltaX) {
+                panTimelineContent(deltaX, m_metrics.maxContentOffsetX);
+                return m_bindings.contentOffsetX();
+            },
+        }, m_column);
+        m_annotationLane->show();
+    } else if (!showsLane && m_annotationLane) {
+        delete std::exchange(m_annotationLane, nullptr);
+    }
+
+    const bool showsCaptions = *session().isCaptionMode;
+    if (showsCaptions && !m_captionTrack) {
+        m_captionTrack = new QWidget(m_column);
+        m_captionTrack->setObjectName("timeline_captionTrack");
+        m_captionTrack->show();
+    } else if (!showsCaptions && m_captionTrack) {
+        delete std::exchange(m_captionTrack, nullptr);
+    }
+}
+
+void TimelineView::layoutRows()
+{
+    const auto& c = m_configuration;
+    const auto& m = m_metrics;
+    const int contentWidth = widthOf(m.contentWidth);
+    m_viewport->setGeometry(widthOf(c.sidePadding), widthOf(c.topContentPadding), widthOf(m.viewportWidth),
+        std::max(height() - widthOf(c.topContentPadding) - widthOf(c.bottomContentPadding), 0));
+
+    double y = 0;
+    auto placeRow = [&](QWidget* row, double rowHeight) {
+        row->setGeometry(0, static_cast<int>(std::lround(y)), contentWidth, widthOf(rowHeight));
+        y += rowHeight;
+    };
+    placeRow(m_ruler, c.rulerHeight);
+    y += c.sectionSpacing;
+    placeRow(m_clipTrack, c.trackHeight);
+    y += c.sectionSpacing;
+    placeRow(m_zoomTrack, ZoomTrackView::height);
+    if (m_annotationLane) {
+        y += c.sectionSpacing;
+        placeRow(m_annotationLane, VideoAnnotationLaneView::height(m_viewModel->videoAnnotationChipLayout().rowCount));
+    }
+    if (m_captionTrack) {
+        y += c.sectionSpacing;
+        placeRow(m_captionTrack, TimelineConfiguration::captionTrackHeight);
+        m_captionTrack->raise();
+    }
+    m_column->setGeometry(static_cast<int>(std::lround(-m.contentOffsetX)), 0, contentWidth, widthOf(y));
+
+    m_ruler->setInputs({ m.duration, m.pixelsPerSecond, m.contentWidth, m.contentOffsetX, m.viewportWidth });
+    m_zoomTrack->setInputs({ m_viewModel->project->clips, m.pixelsPerSecond, m.playheadTime });
+    if (m_annotationLane)
+        m_annotationLane->setInputs({ m_viewModel->videoAnnotationChipLayout(), m.contentWidth, m.pixelsPerSecond, m.playheadTime,
+            m.contentOffsetX, m.viewportWidth });
+    m_annotationLaneYRange = rangeInInputSpace(m_annotationLane);
+    m_captionTrackYRange = rangeInInputSpace(m_captionTrack);
+}
+
+std::optional<TimelineView::VerticalRange> TimelineView::rangeInInputSpace(const QWidget* row) const
+{
+    if (!row)
+        return std::nullopt;
+    const double top = row->mapTo(this, QPoint(0, 0)).y();
+    return VerticalRange { top, top + row->height() };
+}
+
+void TimelineView::layoutOverlays()
+{
+    const auto& m = m_metrics;
+    const double playheadViewX = m.playheadX - m.contentOffsetX + m_configuration.sidePadding;
+    m_playhead->setGeometry(rect());
+    m_playhead->setPlacement({ playheadViewX, m.playheadTop, m.playheadHeight, m.isPlayheadVisible });
+    m_playheadHandle->place({ playheadViewX, m.handleCenterY }, m.grabbableHeight);
+    updateHandleHitTesting();
+    if (m_viewportInput)
+        m_viewportInput->setGeometry(widthOf(m_configuration.sidePadding), 0, widthOf(m.viewportWidth), height());
+    setScrubTooltipState(m_scrubTooltipState);
+}
+
+// The handle can be grabbed while the playhead shows and playback is paused; a drag in progress keeps it.
+void TimelineView::updateHandleHitTesting()
+{
+    const auto& m = m_metrics;
+    const bool isShown = m.isPlayheadVisible || m_isDraggingPlayhead;
+    const bool takesHits = isShown && (!*m_viewModel->isPlaying || m_isDraggingPlayhead);
+    m_playheadHandle->setAttribute(Qt::WA_TransparentForMouseEvents, !takesHits);
+}
+
+void TimelineView::setScrubTooltipState(std::optional<ScrubTooltipState> state)
+{
+    m_scrubTooltipState = state;
+    if (!state) {
+        m_scrubBubble->hide();
+        return;
+    }
+    m_scrubBubble->setTime(state->time);
+    const auto centre = m_metrics.scrubBubbleCenter(state->timelineX, width(), m_configuration);
+    m_scrubBubble->centreOn({ centre.x, centre.y });
+    m_scrubBubble->show();
+    m_scrubBubble->raise();
+}
+
+void TimelineView::setClipSplitTarget(std::optional<SplitTrackTarget> target) { m_clipSplitTarget = std::move(target); }
+
+void TimelineView::setViewportInput(QWidget* input)
+{
+    m_viewportInput = input;
+    if (!input)
+        return;
+    input->setParent(this);
+    input->stackUnder(m_scrubBubble);
+    input->show();
+    layoutOverlays();
+}
+
+void TimelineView::resizeEvent(QResizeEvent*) { refresh(); }
+
+void TimelineView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_hasAppeared = true;
+    m_seen.width = width();
+    refresh();
+    if (m_onViewportWidthChange)
+        m_onViewportWidthChange(m_metrics.viewportWidth);
+}
+
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "app/ui/editor/timeline/TimelineConfiguration.h"
+#include "app/ui/editor/timeline/TimelineLayoutMetrics.h"
+#include "platform/signal/Connection.h"
+#include "platform/uuid/Uuid.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QKeyEvent;
+
+namespace kestrovane {
+
+class AnnotationCanvasKeyMonitor;
+class EditorViewModel;
+class PlayheadHitTarget;
+class PointerDragGesture;
+class TimelineBindings;
+class TimelinePlayheadLine;
+class TimelineRuler;
+class TimelineScrubBubble;
+class TimelineTrackBackground;
+class TranscriptEditorSession;
+class VideoAnnotationLaneView;
+class ZoomTrackView;
+
+// The editor's timeline: the ruler, the clip track, the zoom track, the annotation lane (while the
+// editor shows it) and the caption track (in caption mode), stacked in a column as wide as the zoomed
+// content and scrolled by the content offset inside a clipping viewport; the playhead across them, its
+// grab handle, and the time bubble while the user scrubs.
+//
+// Every published change of the editor, of its caption session and of the two bindings lays the view
+// out again from one set of metrics (TimelineLayoutMetrics) that every row shares. The view reads the
+// bindings and writes the offset only where the user pans, the playhead scrolls the content or a
+// timeline command moves it. Points of the "timelineInput" space are the view's own coordinates.
+class TimelineView final : public QWidget {
+public:
+    struct ScrubTooltipState {
+        double time = 0;
+        double timelineX = 0;
+        bool operator==(const ScrubTooltipState&) const = default;
+    };
+    // Where a click would split a clip while split mode is on.
+    struct SplitTrackTarget {
+        Uuid id;
+        double x = 0;
+        double width = 0;
+        double cutX = 0;
+        double time = 0;
+        bool operator==(const SplitTrackTarget&) const = default;
+    };
+    struct VerticalRange {
+        double lower = 0;
+        double upper = 0;
+        bool contains(double y) const { return lower <= y && y <= upper; }
+        bool operator==(const VerticalRange&) const = default;
+    };
+    static constexpr const char* inputCoordinateSpace = "timelineInput";
+
+    TimelineView(std::shared_ptr<EditorViewModel>, TimelineBindings&, std::function<void(double)> onViewportWidthChange,
+        TimelineConfiguration = {}, QWidget* parent = nullptr);
+    ~TimelineView() override;
+
+    const TimelineConfiguration& configuration() const { return m_configuration; }
+    const TimelineLayoutMetrics& metrics() const { return m_metrics; }
+    // Lays the view out now from the current state; published changes do it on the next turn of the
+    // event loop, once the change has landed.
+    void refresh();
+
+    // View-local state.
+    bool isDraggingPlayhead() const { return m_isDraggingPlayhead; }
+    double playheadDragStartX() const { return m_playheadDragStartX; }
+    const std::optional<ScrubTooltipState>& scrubTooltipState() const { return m_scrubTooltipState; }
+    bool isPlayheadHovering() const { return m_isPlayheadHovering; }
+    bool isClipTrackHovering() const { return m_isClipTrackHovering; }
+    bool isTimelineScrubbing() const { return m_isTimelineScrubbing; }
+    const std::optional<SplitTrackTarget>& clipSplitTarget() const { return m_clipSplitTarget; }
+    void setClipSplitTarget(std::optional<SplitTrackTarget>);
+    const std::optional<VerticalRange>& captionTrackYRange() const { return m_captionTrackYRange; }
+    const std::optional<VerticalRange>& annotationLaneYRange() const { return m_annotationLaneYRange; }
+
+    // The viewport input (pinch, scroll and double click): framed to the viewport's width and the view's
+    // height beside the side padding, above the playhead handle.
+    void setViewportInput(QWidget*);
+    void onMagnify(double magnificationDelta, double x);
+    // Whether the content moved.
+    bool onPan(double deltaX);
+    void onDoubleClick();
+    bool doubleClickExclusion(QPointF) const;
+    // The playhead keeps itself in view while playing.
+    void onPlayheadAutoScroll(double offset);
+
+    // Timeline commands.
+    void updateTimelineScrub(double x, double timelineWidth, double pixelsPerSecond, bool keepsAnnotationSelection);
+    bool handleTimelineKeyDown(QKeyEvent&, double viewportWidth);
+    void updateTimelineZoom(double magnificationDelta, double focusX, double viewportWidth);
+    void fitTimelineToViewport();
+    void panTimelineContent(double deltaX, double maxContentOffsetX);
+    void clampTimelineContentOffset(double viewportWidth);
+    void revealSelectedCaption(double contentWidth, double viewportWidth, double pixelsPerSecond);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    struct Seen {
+        bool isPlaying = false;
+        bool isSplitModeEnabled = false;
+        std::int64_t selectionRequestID = 0;
+        double timelineDuration = 0;
+        double width = -1;
+    };
+
+    TranscriptEditorSession& session() const;
+    TimelineLayoutInputs layoutInputs() const;
+    void scheduleRefresh();
+    void layoutRows();
+    void layoutOverlays();
+    void syncOptionalRows();
+    void runChangeHandlers();
+    void setScrubTooltipState(std::optional<ScrubTooltipState>);
+    void beginPreviewScrubbing();
+    void clearSelectionsForTimelineScrub(bool keepingAnnotations);
+    void playheadDragChanged(QPointF translation);
+    void playheadDragEnded();
+    void endTimelineScrub();
+    void updateHandleHitTesting();
+    std::optional<VerticalRange> rangeInInputSpace(const QWidget*) const;
+
+    std::shared_ptr<EditorViewModel> m_viewModel;
+    TimelineBindings& m_bindings;
+    std::function<void(double)> m_onViewportWidthChange;
+    TimelineConfiguration m_configuration;
+    TimelineLayoutMetrics m_metrics;
+
+    // The rows, back to front, then the overlays.
+    QWidget* m_viewport = nullptr;
+    QWidget* m_column = nullptr;
+    TimelineRuler* m_ruler = nullptr;
+    TimelineTrackBackground* m_clipTrack = nullptr;
+    ZoomTrackView* m_zoomTrack = nullptr;
+    VideoAnnotationLaneView* m_annotationLane = nullptr;
+    QWidget* m_captionTrack = nullptr;
+    TimelinePlayheadLine* m_playhead = nullptr;
+    PlayheadHitTarget* m_playheadHandle = nullptr;
+    QWidget* m_viewportInput = nullptr;
+    TimelineScrubBubble* m_scrubBubble = nullptr;
+    AnnotationCanvasKeyMonitor* m_keyMonitor = nullptr;
+    std::vector<std::unique_ptr<PointerDragGesture>> m_gestures;
+
+    bool m_isDraggingPlayhead = false;
+    double m_playheadDragStartX = 0;
+    std::optional<ScrubTooltipState> m_scrubTooltipState;
+    bool m_isPlayheadHovering = false;
+    bool m_isClipTrackHovering = false;
+    bool m_isTimelineScrubbing = false;
+    std::optional<SplitTrackTarget> m_clipSplitTarget;
+    std::optional<VerticalRange> m_captionTrackYRange;
+    std::optional<VerticalRange> m_annotationLaneYRange;
+
+    Seen m_seen;
+    bool m_hasAppeared = false;
+    bool m_isRefreshScheduled = false;
+    std::vector<Connection> m_connections;
+};
+
+}

@@ -1,0 +1,91 @@
+// The timeline over an editor of a one-minute video with a few zoom spans and timed annotations, in a
+// window of its own, for looking at it and driving it by hand under a display server (xdotool): scrub on
+// the ruler or the track, drag the playhead handle. Not part of the application. Options: --captions
+// (caption mode), --zoom <factor>, --offset <points>, --print-layout (where each named widget lies on
+// the screen once the window is shown). Each seek is printed as "seek <display time>".
+#include "app/ui/editor/timeline/tests/TimelineTestHost.h"
+
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "app/ui/kit/tests/GalleryLayout.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+
+namespace kestrovane {
+namespace {
+
+std::vector<ZoomSpan> sampleZoomSpans()
+{
+    std::vector<ZoomSpan> spans(2);
+    spans[0].id = Uuid::random();
+    spans[0].startTime = 6;
+    spans[0].endTime = 14;
+    spans[1].id = Uuid::random();
+    spans[1].startTime = 33;
+    spans[1].endTime = 41;
+    return spans;
+}
+
+}
+}
+
+int main(int argc, char** argv)
+{
+    using namespace kestrovane;
+    using namespace kestrovane::test;
+    QApplication application(argc, argv);
+    bool printsLayout = false;
+    bool captions = false;
+    double zoom = 1;
+    double offset = 0;
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--print-layout") == 0)
+            printsLayout = true;
+        else if (std::strcmp(argv[index], "--captions") == 0)
+            captions = true;
+        else if (std::strcmp(argv[index], "--zoom") == 0 && index + 1 < argc)
+            zoom = std::atof(argv[++index]);
+        else if (std::strcmp(argv[index], "--offset") == 0 && index + 1 < argc)
+            offset = std::atof(argv[++index]);
+    }
+
+    const std::vector<Clip> clips { clipOver(0, 60) };
+    TimelineTestHost host({ shownDuring(arrowAnnotation(), 8, 20, clips), shownDuring(textAnnotation(), 12, 30, clips),
+                              shownDuring(rectangleAnnotation(), 44, 52, clips) },
+        clips);
+    auto& editor = *host.video.editor;
+    auto project = *editor.project;
+    project.zoomSpans = sampleZoomSpans();
+    editor.project.set(project);
+    editor.transcriptSession().isCaptionMode.set(captions);
+    host.bindings.setZoomScale(zoom);
+    host.bindings.setContentOffsetX(offset);
+    const auto seeks = editor.currentTime.changes().connect([&](double) {
+        QTimer::singleShot(0, [&] {
+            std::printf("seek %.3f\n", host.timeline->metrics().playheadTime);
+            std::fflush(stdout);
+        });
+    });
+
+    host.window->setObjectName("timelineGallery");
+    host.window->setWindowTitle("Timeline");
+    host.window->setStyleSheet("QWidget#timelineGallery { background: #1c1c1e; }");
+    KestrovaneAppearance::hostingView(host.window.get());
+    host.fitHeight();
+    host.window->resize(host.timeline->width(), host.timeline->height() + 40);
+    host.timeline->move(0, 20);
+    host.window->move(40, 40);
+    host.window->show();
+
+    // The editor's own queue runs on its manual clock; it is served from the Qt loop.
+    QTimer executorTurns;
+    QObject::connect(&executorTurns, &QTimer::timeout, [&] { host.video.surroundings.executor.runUntilIdle(); });
+    executorTurns.start(16);
+    if (printsLayout)
+        QTimer::singleShot(300, [&] { printLayout(*host.window); });
+    return application.exec();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/editor/TranscriptEditorSession.h"
+#include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/timeline/TimelineBindings.h"
+#include "app/ui/editor/timeline/TimelineLayoutMetrics.h"
+#include "app/ui/editor/timeline/TimelineView.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace kestrovane::test {
+
+// A timeline over a real editor of a video, as the editor layout hosts it: the bindings, the host's
+// height for the rows shown, and the viewport widths the timeline reported.
+struct TimelineTestHost {
+    VideoEditor video;
+    TimelineBindings bindings;
+    std::vector<double> reportedViewportWidths;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    TimelineView* timeline = nullptr;
+
+    explicit TimelineTestHost(std::vector<Annotation> annotations = {}, std::vector<Clip> clips = { clipOver(0, 60) }, int width = 1224)
+        : video(std::move(annotations), std::move(clips))
+    {
+        window->resize(width, 400);
+        timeline = new TimelineView(video.editor, bindings, [this](double width) { reportedViewportWidths.push_back(width); },
+            TimelineConfiguration {}, window.get());
+        timeline->setGeometry(0, 0, width, static_cast<int>(hostHeight()));
+    }
+
+    // The height the editor layout gives the timeline for the rows now shown.
+    double hostHeight() const
+    {
+        const auto& editor = *video.editor;
+        std::optional<int> rows;
+        if (editor.isVideoAnnotationLaneVisible())
+            rows = editor.videoAnnotationChipLayout().rowCount;
+        return timelineHostHeight(timeline ? timeline->configuration() : TimelineConfiguration {}, rows,
+            *editor.transcriptSession().isCaptionMode);
+    }
+
+    void fitHeight() { timeline->resize(timeline->width(), static_cast<int>(hostHeight())); }
+};
+
+}
