@@ -17,7 +17,8 @@ TEST(PreviewPanelCoordinator, ClearForgetsThePanelAndTheSuspensionAndClosesOnlyW
         coordinator.clear(closePanel);
         EXPECT_EQ(coordinator.panel(), nullptr);
         EXPECT_FALSE(coordinator.isSuspendedForCapture());
-        EXPECT_EQ(panel->testWindow->actions, closePanel ? std::vector<std::string> { "order out", "close" } : std::vector<std::string> {});
+        const std::vector<std::string> expected = closePanel ? std::vector<std::string> { "order out", "close" } : std::vector<std::string> {};
+        EXPECT_EQ(panel->testWindow->actions, expected);
     }
 }
 
