@@ -58,7 +58,7 @@ Qt::DropAction DraggableScreenshotPanel::runPlatformDrag(QDrag& drag)
 }
 
 DraggableScreenshotPanel::DraggableScreenshotPanel(const QRect& contentRect, DragSession dragSession)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
     , sharedRecoveryProcessLease(&SharedRecoveryProcessLease::shared())
     , m_dragSession(std::move(dragSession))
 {

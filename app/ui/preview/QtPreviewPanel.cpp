@@ -9,7 +9,6 @@ namespace kestrovane {
 std::shared_ptr<QtPreviewPanel> QtPreviewPanel::make(const Environment& environment, ScreenshotPreviewSessionController::ViewCallbacks callbacks)
 {
     auto* panel = new DraggableScreenshotPanel(QRect());
-    panel->setWindowFlag(Qt::NoDropShadowWindowHint);
     panel->setObjectName(identifier);
     panel->setPalette(KestrovaneAppearance::forcedDark());
     auto* cards = new ScreenshotPreviewCardView(environment.stackStore, environment.presentationState, std::move(callbacks), environment.screenFrame);
