@@ -20,6 +20,7 @@ namespace {
 
 constexpr int margin = 12;
 constexpr double cornerRadius = 14;
+constexpr int closeSide = 22;
 const QColor cardColor(44, 44, 48);
 const QColor backPlateColor(58, 58, 64);
 const QColor edgeColor(255, 255, 255, 40);
@@ -54,10 +55,12 @@ ScreenshotPreviewCardView::ScreenshotPreviewCardView(ScreenshotPreviewStackStore
     row->addWidget(addAction("Copy text", "screenshotPreview_copyText", [this](const auto& entry) { m_callbacks.onCopyText(entry); }));
     row->addWidget(addAction("Save", "screenshotPreview_save", [this](const auto& entry) { m_callbacks.onSave(entry); }));
     row->addWidget(addAction("Edit", "screenshotPreview_edit", [this](const auto& entry) { m_callbacks.onEdit(entry); }));
-    auto* close = addAction("Close", "screenshotPreview_close", [this](const auto& entry) { m_callbacks.onDismiss(entry.id); });
-    close->setToolTip("Close this preview.");
-    row->addWidget(close);
     column->addLayout(row);
+    // The close button sits on the picture's top right corner, as small as its mark.
+    m_close = addAction(QString::fromUtf8("\u2715"), "screenshotPreview_close", [this](const auto& entry) { m_callbacks.onDismiss(entry.id); });
+    m_close->setAccessibleName("Close");
+    m_close->setToolTip("Close this preview.");
+    m_close->setFixedSize(closeSide, closeSide);
 
     m_entriesConnection = m_store.publishedEntries().changes().connect([this](const auto&) { scheduleRefresh(); });
     m_activeConnection = m_store.publishedActiveID().changes().connect([this](const auto&) { scheduleRefresh(); });
@@ -150,6 +153,8 @@ void ScreenshotPreviewCardView::placeCard()
 {
     const int raised = static_cast<int>(ScreenshotPreviewStackLayout::fanStep * static_cast<double>(backPlates()));
     m_card->setGeometry(margin, margin + raised, std::max(0, width() - 2 * margin), std::max(0, height() - 2 * margin - raised));
+    m_close->move(m_card->width() - closeSide - 4, 4);
+    m_close->raise();
 }
 
 void ScreenshotPreviewCardView::resizeEvent(QResizeEvent* event)

@@ -55,6 +55,7 @@ private:
     ScreenFrame m_screenFrame;
     QWidget* m_card;
     QLabel* m_thumbnail;
+    QPushButton* m_close = nullptr;
     bool m_hovering = false;
     bool m_refreshScheduled = false;
     QWidget* m_watchedWindow = nullptr;
