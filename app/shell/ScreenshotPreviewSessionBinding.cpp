@@ -8,7 +8,9 @@
 #include "app/ui/preview/DraggableScreenshotPanel.h"
 #include "app/ui/preview/QtPreviewPanel.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 
 namespace kestrovane {
 
@@ -41,6 +43,9 @@ ScreenshotPreviewSessionBinding::~ScreenshotPreviewSessionBinding()
     if (m_controller)
         m_controller->dismiss();
     m_controller.reset();
+    // A closed panel's widget goes once the event loop is back; past the loop's end it would not.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 const std::shared_ptr<ScreenshotPreviewSessionController>& ScreenshotPreviewSessionBinding::controller()

@@ -149,10 +149,12 @@ TEST_F(PreviewSessionX11Test, TheCaptureShowsAtTheBottomCentreWithoutTakingTheFo
     EXPECT_TRUE(session->controller() && shortcuts->shortcutMonitor()->isRegistered());
 
     // The pointer over the card routes the preview's keys to it.
+    auto* card = panel->findChild<QWidget*>("screenshotPreview_card");
     auto* close = panel->findChild<QPushButton*>("screenshotPreview_close");
-    ASSERT_TRUE(close);
+    ASSERT_TRUE(card && close);
+    const QPoint cardCentre = card->mapToGlobal(card->rect().center());
     const QPoint closeCentre = close->mapToGlobal(close->rect().center());
-    XTestFakeMotionEvent(input, -1, closeCentre.x(), closeCentre.y() - 40, CurrentTime);
+    XTestFakeMotionEvent(input, -1, cardCentre.x(), cardCentre.y(), CurrentTime);
     XFlush(input);
     EXPECT_TRUE(waitFor([&] { return session->surfaceCoordinator().isMouseWithinPreviewShortcutHitFrame(); }));
     EXPECT_TRUE(shortcuts->shortcutMonitor()->isGlobalShortcutCaptureRequested());
