@@ -1,10 +1,9 @@
 #include "app/screenshots/ScreenshotPreviewEditPreparation.h"
 
+#include "app/screenshots/PreviewSourceImage.h"
 #include "app/model/look/WindowScreenshotGeometry.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
-#include "platform/image/BoundedImageDecoder.h"
-#include "platform/image/ImageThumbnail.h"
 #include "platform/image/TransparentBorderTrim.h"
 
 namespace kestrovane {
@@ -14,19 +13,6 @@ struct ScreenshotPreviewEditPreparation::State {
     std::optional<std::stop_source> job;
     std::optional<Uuid> entryID;
 };
-
-namespace {
-
-std::shared_ptr<const QImage> decodedSourceFile(const Url& sourceFile)
-{
-    const auto path = sourceFile.localFilePath();
-    if (!path || !ImageThumbnail::isReadableSourceImageFile(*path))
-        return nullptr;
-    auto image = BoundedImageDecoder::decodeWhole(*path);
-    return image ? std::make_shared<const QImage>(std::move(*image)) : nullptr;
-}
-
-}
 
 ScreenshotPreviewEditPreparation::ScreenshotPreviewEditPreparation(MainExecutor& executor, WorkerPool& workers)
     : m_executor(executor)
@@ -90,7 +76,7 @@ ScreenshotPreviewEditPreparation::PreparedProject ScreenshotPreviewEditPreparati
     if (stop.stop_requested())
         return { std::move(project) };
     if (!image)
-        image = decodedSourceFile(sourceFile);
+        image = PreviewSourceImage::decodedFile(sourceFile);
     if (!image || stop.stop_requested())
         return { std::move(project) };
     if (!project.isWindowCapture) {

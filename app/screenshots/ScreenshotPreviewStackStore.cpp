@@ -1,7 +1,6 @@
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
 
-#include "platform/image/BoundedImageDecoder.h"
-#include "platform/image/ImageThumbnail.h"
+#include "app/screenshots/PreviewSourceImage.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -15,16 +14,6 @@ const Log& stackLog()
 {
     static const Log log("ScreenshotPreviewStack");
     return log;
-}
-
-// The whole picture of a screenshot's file, decoded within its own size.
-std::shared_ptr<const QImage> decodedFile(const Url& url)
-{
-    const auto path = url.localFilePath();
-    if (!path || !ImageThumbnail::isReadableSourceImageFile(*path))
-        return nullptr;
-    auto image = BoundedImageDecoder::decodeWhole(*path);
-    return image ? std::make_shared<const QImage>(std::move(*image)) : nullptr;
 }
 
 }
@@ -101,7 +90,7 @@ std::shared_ptr<const QImage> ScreenshotPreviewStackStore::fullImage(const Uuid&
     // file is an empty reservation.
     std::shared_ptr<const QImage> image = entry.project.transientSourceImage;
     if (!image)
-        image = decodedFile(entry.project.sourceImageURL.value_or(entry.project.sourceVideoURL));
+        image = PreviewSourceImage::decodedFile(entry.project.sourceImageURL.value_or(entry.project.sourceVideoURL));
     if (!image)
         return nullptr;
     entry.fullImage = image;

@@ -101,6 +101,14 @@ AppStateHost::AppStateHost(Services services)
           // The recorder's answer, which automation reports as its accessibility permission.
           .inputSourcesAvailable = [this] { return m_state && m_state->screenRecorder() && m_state->screenRecorder()->inputSourcesAvailable(); },
       })
+    , m_screenshotPreviewSession({
+          .mainExecutor = services.mainExecutor,
+          .workers = services.workers,
+          .windowSystem = m_windowSystem,
+          .shortcuts = m_screenshotPreview,
+          .stackStore = m_screenshotPreviewStack,
+          .state = [this] { return m_state; },
+      })
 {
     auto state = AppStateAutomation::make(environment(services));
     // A closing editor window asks the export jobs whether they still need its editor.
@@ -129,6 +137,7 @@ AppState::Environment AppStateHost::environment(Services& services)
 {
     AppStateHooks hooks;
     m_presentation.install(hooks);
+    m_screenshotPreviewSession.install(hooks);
     hooks.isPopoverWindow = [](const AppWindow& window) {
         const QWidget* widget = QtWindowSystem::widget(window);
         return widget && isPopover(*widget);
@@ -154,7 +163,8 @@ AppState::Environment AppStateHost::environment(Services& services)
     environment.windowSystem = m_windowSystem;
     environment.screenshotHistory = std::move(screenshotHistory);
     environment.screenshots = services.screenshots ? std::move(services.screenshots) : makeScreenshotCapturing(services);
-    environment.screenshotPreviewStack = std::make_shared<ScreenshotPreviewStackBinding>();
+    environment.screenshotPreviewStack
+        = std::make_shared<ScreenshotPreviewStackBinding>(m_screenshotPreviewStack, [this] { return m_screenshotPreviewSession.controller(); });
     environment.notifications = &services.notifications;
     environment.recoveryReviewStore = std::move(services.recoveryReviewStore);
     environment.services.applicationActivator = [this](bool) { activateApplication(); };

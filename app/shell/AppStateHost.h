@@ -4,6 +4,7 @@
 #include "app/shell/MessageBoxAlertPresenter.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenChangeNotifier.h"
+#include "app/shell/ScreenshotPreviewSessionBinding.h"
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
 #include "app/shell/UnavailableEditorWindows.h"
 #include "app/shell/X11WindowPresentation.h"
@@ -78,6 +79,8 @@ public:
     X11WindowPresentation& windowPresentation() { return m_presentation; }
     // The screenshot preview's presentation flags and its shortcut monitor.
     ScreenshotPreviewShortcutBinding& screenshotPreview() { return m_screenshotPreview; }
+    // The screenshot preview's session: its floating panel, suspension and card actions.
+    ScreenshotPreviewSessionBinding& screenshotPreviewSession() { return m_screenshotPreviewSession; }
     // Makes the main window the home toolbar's: the state shows and hides it through its controller.
     // Until onboarding has its own window, onboarding shows the main window too.
     void bindHomeWindow(MainWindow&);
@@ -107,6 +110,8 @@ private:
     UnavailableEditorWindows m_editorWindows;
     ScreenChangeNotifier m_screenChanges;
     ScreenshotPreviewShortcutBinding m_screenshotPreview;
+    std::shared_ptr<ScreenshotPreviewStackStore> m_screenshotPreviewStack = std::make_shared<ScreenshotPreviewStackStore>();
+    ScreenshotPreviewSessionBinding m_screenshotPreviewSession;
     // The widgets set up as content windows, with their current X windows.
     std::map<const QWidget*, X11WindowStack::WindowID> m_setUpWindows;
     // Holds the connections to those widgets' destruction, which end with the host.

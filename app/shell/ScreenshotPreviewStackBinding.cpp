@@ -1,24 +1,31 @@
 #include "app/shell/ScreenshotPreviewStackBinding.h"
 
+#include "app/screenshots/ScreenshotPreviewSessionController.h"
+
 #include <algorithm>
 
 namespace kestrovane {
 
-ScreenshotPreviewStackBinding::ScreenshotPreviewStackBinding(std::shared_ptr<ScreenshotPreviewStackStore> store)
+ScreenshotPreviewStackBinding::ScreenshotPreviewStackBinding(std::shared_ptr<ScreenshotPreviewStackStore> store, Session session)
     : m_store(std::move(store))
+    , m_session(std::move(session))
 {
 }
 
 std::optional<Uuid> ScreenshotPreviewStackBinding::show(std::shared_ptr<const QImage> thumbnail, std::shared_ptr<const QImage> fullImage,
-    const Project& project, const std::optional<DisplayScreen>&)
+    const Project& project, const std::optional<DisplayScreen>& targetScreen)
 {
     if (!thumbnail)
         return std::nullopt;
+    if (const auto session = m_session ? m_session() : nullptr)
+        return session->show(std::move(thumbnail), std::move(fullImage), project, ScreenshotPreviewStackStore::Entry::NoMedia {}, targetScreen);
     return m_store->push(std::move(thumbnail), std::move(fullImage), project, ScreenshotPreviewStackStore::Entry::NoMedia {}).id;
 }
 
 void ScreenshotPreviewStackBinding::refreshEntry(const Uuid& id, std::shared_ptr<const QImage> thumbnail, std::shared_ptr<const QImage> fullImage)
 {
+    if (const auto session = m_session ? m_session() : nullptr)
+        return session->refreshEntry(id, std::move(thumbnail), std::move(fullImage));
     m_store->updateAssets(id, std::move(thumbnail), std::move(fullImage));
 }
 

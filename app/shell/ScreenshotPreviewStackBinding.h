@@ -3,16 +3,23 @@
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
 #include "app/state/screenshots/ScreenshotPreviewStacking.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrovane {
 
 // The state's preview stack as the application has it: the one store of preview entries. A capture
-// shown is pushed as the front entry with its picture as thumbnail and full image; the floating panel
-// that draws the stack follows the store.
+// shown is pushed as the front entry with its picture as thumbnail and full image, through the preview
+// session when there is one, which shows it in the floating panel.
+class ScreenshotPreviewSessionController;
+
 class ScreenshotPreviewStackBinding final : public ScreenshotPreviewStacking {
 public:
-    explicit ScreenshotPreviewStackBinding(std::shared_ptr<ScreenshotPreviewStackStore> = std::make_shared<ScreenshotPreviewStackStore>());
+    // The preview session that shows the store's entries in the floating panel; without one, captures
+    // are only pushed onto the store.
+    using Session = std::function<std::shared_ptr<ScreenshotPreviewSessionController>()>;
+
+    explicit ScreenshotPreviewStackBinding(std::shared_ptr<ScreenshotPreviewStackStore> = std::make_shared<ScreenshotPreviewStackStore>(), Session = {});
 
     std::optional<Uuid> show(std::shared_ptr<const QImage> thumbnail, std::shared_ptr<const QImage> fullImage, const Project&,
         const std::optional<DisplayScreen>& targetScreen) override;
@@ -25,6 +32,7 @@ public:
 
 private:
     std::shared_ptr<ScreenshotPreviewStackStore> m_store;
+    Session m_session;
 };
 
 }

@@ -2,7 +2,6 @@
 
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/kit/Utilities/X11WindowHints.h"
-#include "platform/image/ImageEncoding.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,7 +24,6 @@ namespace kestrovane {
 namespace {
 
 constexpr const char* pngMimeType = "image/png";
-constexpr double pointsPerInch = 72;
 // Drawn behind the cards where a clear window would show black.
 const QColor opaquePlateColor(30, 30, 32);
 
@@ -60,7 +58,7 @@ Qt::DropAction DraggableScreenshotPanel::runPlatformDrag(QDrag& drag)
 }
 
 DraggableScreenshotPanel::DraggableScreenshotPanel(const QRect& contentRect, DragSession dragSession)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
     , sharedRecoveryProcessLease(&SharedRecoveryProcessLease::shared())
     , m_dragSession(std::move(dragSession))
 {
@@ -193,8 +191,7 @@ std::unique_ptr<QMimeData> DraggableScreenshotPanel::makePasteboardItem()
 
 std::optional<std::string> DraggableScreenshotPanel::makePNGData(const QImage& image, double sourcePixelScale)
 {
-    const double dpi = std::isfinite(sourcePixelScale) ? pointsPerInch * std::max(sourcePixelScale, 1.0) : pointsPerInch;
-    return encodedPng(image, ImageDestinationProperties { dpi, dpi, std::nullopt });
+    return PreviewPanelDragPayload::makePNGData(image, sourcePixelScale);
 }
 
 DraggableScreenshotPanel::DragImageGeometry DraggableScreenshotPanel::dragImageGeometry(QSizeF panelSize, std::optional<QSize> imagePixelSize)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screenshots/PreviewPanelDragPayload.h"
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 
@@ -30,12 +31,7 @@ class SharedRecoveryProcessLease;
 class DraggableScreenshotPanel final : public QWidget {
 public:
     // What a drag carries, prepared ahead of it; either part may be absent.
-    struct DragPayload {
-        std::optional<Url> sourceFileURL;
-        std::optional<std::string> pngData;
-
-        bool operator==(const DragPayload&) const = default;
-    };
+    using DragPayload = PreviewPanelDragPayload;
 
     // The drag image: the box the drag shows, centred on the pointer, and the size of the picture
     // fitted into it, in points.

@@ -1,0 +1,16 @@
+#include "app/screenshots/ScreenshotPreviewStackLayout.h"
+
+#include <algorithm>
+
+namespace kestrovane {
+
+Size ScreenshotPreviewStackLayout::canvasSize(double bannerWidth) const
+{
+    const bool widensForBanner = showsPermissionBanner && bannerWidth >= minimumBannerWidth;
+    const double width = widensForBanner ? bannerWidth + bannerMargin : cardWidth;
+    const std::size_t fanned = std::min(std::max<std::size_t>(entryCount, 1), maximumFannedCards);
+    const double height = std::max(minimumHeight, baseHeight + fanStep * static_cast<double>(fanned - 1));
+    return { width, height };
+}
+
+}

@@ -1,0 +1,105 @@
+#include "app/shell/ScreenshotPreviewSessionBinding.h"
+
+#include "app/shell/QtWindowSystem.h"
+#include "app/shell/ScreenshotPreviewShortcutBinding.h"
+#include "app/state/AppState.h"
+#include "app/state/AppStateHooks.h"
+#include "app/state/windows/AppWindow.h"
+#include "app/ui/preview/DraggableScreenshotPanel.h"
+#include "app/ui/preview/QtPreviewPanel.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+
+namespace kestrovane {
+
+namespace {
+
+Point pointerLocation()
+{
+    const QPoint position = QCursor::pos();
+    const Rect flipped = QtWindowSystem::flipped({ static_cast<double>(position.x()), static_cast<double>(position.y()), 0, 0 });
+    return { flipped.x, flipped.y };
+}
+
+Rect screenFrame(const QRect& global)
+{
+    return QtWindowSystem::flipped({ static_cast<double>(global.x()), static_cast<double>(global.y()), static_cast<double>(global.width()),
+        static_cast<double>(global.height()) });
+}
+
+}
+
+ScreenshotPreviewSessionBinding::ScreenshotPreviewSessionBinding(Services services)
+    : m_services(std::move(services))
+    , m_surfaceCoordinator(pointerLocation)
+{
+}
+
+ScreenshotPreviewSessionBinding::~ScreenshotPreviewSessionBinding()
+{
+    // The session closes its panel while the coordinators it writes to are still there.
+    if (m_controller)
+        m_controller->dismiss();
+    m_controller.reset();
+    // A closed panel's widget goes once the event loop is back; past the loop's end it would not.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+const std::shared_ptr<ScreenshotPreviewSessionController>& ScreenshotPreviewSessionBinding::controller()
+{
+    if (m_controller)
+        return m_controller;
+    auto& shortcuts = m_services.shortcuts;
+    const QtPreviewPanel::Environment panelEnvironment {
+        .stackStore = *m_services.stackStore,
+        .presentationState = shortcuts.presentationState(),
+        .windowOf = [windows = m_services.windowSystem](QWidget& widget) { return windows->window(widget); },
+        .screenFrame = screenFrame,
+    };
+    m_controller = ScreenshotPreviewSessionController::make({
+        .panelCoordinator = m_panelCoordinator,
+        .stackStore = *m_services.stackStore,
+        .presentationState = shortcuts.presentationState(),
+        .shortcutMonitor = shortcuts.shortcutMonitor(),
+        .surfaceCoordinator = m_surfaceCoordinator,
+        .windowSystem = *m_services.windowSystem,
+        .mainExecutor = m_services.mainExecutor,
+        .workers = m_services.workers,
+        .makePanel = [panelEnvironment](ScreenshotPreviewSessionController::ViewCallbacks callbacks) -> std::shared_ptr<PreviewPanel> {
+            return QtPreviewPanel::make(panelEnvironment, std::move(callbacks));
+        },
+        .copyToClipboard = {},
+        .copyRecognizedText = {},
+        .prepareTextRecognitionAvailability = {},
+        .cancelTextRecognition = {},
+        .saveEntry = {},
+        .editProject =
+            [state = m_services.state](const Project& project) {
+                if (const auto live = state ? state() : nullptr)
+                    live->transitionToEditor(project);
+            },
+    });
+    return m_controller;
+}
+
+void ScreenshotPreviewSessionBinding::install(AppStateHooks& hooks)
+{
+    hooks.isScreenshotPreviewPanelVisible = [this] {
+        const auto& panel = m_panelCoordinator.panel();
+        return panel && panel->window()->isVisible();
+    };
+    hooks.screenshotPreviewEntryCount = [this] { return m_services.stackStore->entries().size(); };
+    hooks.screenshotPreviewPanel = [this]() -> std::shared_ptr<AppWindow> {
+        const auto& panel = m_panelCoordinator.panel();
+        return panel ? panel->window() : nullptr;
+    };
+    hooks.isScreenshotPreviewSuspendedForCapture = [this] { return m_panelCoordinator.isSuspendedForCapture(); };
+    hooks.suspendScreenshotPreviewForCapture = [this] { return controller()->suspendForCapture(); };
+    hooks.restoreSuspendedScreenshotPreview = [this] { controller()->restoreSuspendedIfNeeded(); };
+    hooks.dismissScreenshotPreview = [this] { controller()->dismiss(); };
+}
+
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/screenshots/PreviewPanelCoordinator.h"
+#include "app/screenshots/ScreenshotPreviewSessionController.h"
+#include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
+
+#include <functional>
+#include <memory>
+
+namespace kestrovane {
+
+class AppState;
+class MainExecutor;
+class QtWindowSystem;
+class ScreenshotPreviewShortcutBinding;
+class WorkerPool;
+struct AppStateHooks;
+
+// The screenshot preview session as the application has it: the one panel coordinator and surface
+// coordinator, and the session controller made on first use over the stack store, the presentation
+// state and the shortcut monitor, with the toolkit's panel and the pointer in the window system's
+// coordinates. Editing a card opens the editor through the application state; copying, copying text,
+// the text check and saving do nothing until their outputs are bound. Main thread only.
+class ScreenshotPreviewSessionBinding {
+public:
+    struct Services {
+        MainExecutor& mainExecutor;
+        WorkerPool& workers;
+        std::shared_ptr<QtWindowSystem> windowSystem;
+        ScreenshotPreviewShortcutBinding& shortcuts;
+        std::shared_ptr<ScreenshotPreviewStackStore> stackStore;
+        // The application state once it exists; none before and after.
+        std::function<std::shared_ptr<AppState>()> state;
+    };
+
+    explicit ScreenshotPreviewSessionBinding(Services);
+    ~ScreenshotPreviewSessionBinding();
+    ScreenshotPreviewSessionBinding(const ScreenshotPreviewSessionBinding&) = delete;
+    ScreenshotPreviewSessionBinding& operator=(const ScreenshotPreviewSessionBinding&) = delete;
+
+    // Made on first use; the same one afterwards.
+    const std::shared_ptr<ScreenshotPreviewSessionController>& controller();
+    PreviewPanelCoordinator& panelCoordinator() { return m_panelCoordinator; }
+    ScreenshotSurfaceCoordinator& surfaceCoordinator() { return m_surfaceCoordinator; }
+
+    // The state's questions about the preview and its suspend, restore and dismiss.
+    void install(AppStateHooks&);
+
+private:
+    Services m_services;
+    PreviewPanelCoordinator m_panelCoordinator;
+    ScreenshotSurfaceCoordinator m_surfaceCoordinator;
+    // After what it refers to, so that it goes first.
+    std::shared_ptr<ScreenshotPreviewSessionController> m_controller;
+};
+
+}

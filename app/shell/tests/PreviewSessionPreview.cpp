@@ -1,0 +1,82 @@
+// A program for looking at the screenshot preview session by hand under an X server: the application's
+// preview binding shows a still of the whole screen (taken as a screenshot is) in the floating panel,
+// beside a focused window that the panel must leave focused. Every change of the stack, of the key
+// window and of the pointer routing is written to standard output. Not a test and not installed.
+#include "app/screenshots/ScreenshotPreviewShortcutMonitor.h"
+#include "app/shell/MainExecutorQtBinding.h"
+#include "app/shell/QtWindowSystem.h"
+#include "app/shell/ScreenshotPreviewSessionBinding.h"
+#include "app/shell/ScreenshotPreviewShortcutBinding.h"
+#include "app/state/windows/AppWindow.h"
+#include "platform/capture/X11ScreenStill.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/NotificationCenter.h"
+#include "platform/exec/WorkerPool.h"
+#include "platform/image/ImageEncoding.h"
+#include "platform/paths/Paths.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    using namespace kestrovane;
+    QApplication application(argc, argv);
+    auto& executor = MainExecutor::shared();
+    MainExecutorQtBinding loop(executor);
+    NotificationCenter notifications(executor);
+    auto windows = std::make_shared<QtWindowSystem>();
+    ScreenshotPreviewShortcutBinding shortcuts({ executor, notifications, [] { return true; } });
+    auto store = std::make_shared<ScreenshotPreviewStackStore>();
+    ScreenshotPreviewSessionBinding session({ executor, WorkerPool::shared(), windows, shortcuts, store, [] { return nullptr; } });
+
+    QLabel focused("A focused window of the application");
+    focused.setObjectName("FocusedWindow");
+    focused.setGeometry(80, 80, 420, 200);
+    focused.show();
+    focused.activateWindow();
+
+    const std::filesystem::path folder = Paths::temporaryDirectory() / "kv-preview-session";
+    std::filesystem::create_directories(folder);
+    UserDefaults preferences(folder / "preferences.json");
+    const int captures = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+
+    const auto connection = store->publishedEntries().changes().connect([](const auto& entries) {
+        std::cout << "cards: " << entries.size() << std::endl;
+    });
+    QTimer routing;
+    QObject::connect(&routing, &QTimer::timeout, [&] {
+        static std::string last;
+        const auto key = windows->keyWindow();
+        const std::string now = "key window: " + (key ? key->identifier() : std::string("none")) + ", pointer over the cards: "
+            + (session.surfaceCoordinator().isMouseWithinPreviewShortcutHitFrame() ? "yes" : "no");
+        if (now != last)
+            std::cout << (last = now) << std::endl;
+    });
+    routing.start(100);
+
+    for (int index = 0; index < captures; ++index) {
+        QTimer::singleShot(600 + 400 * index, [&, index] {
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            const QImage still = X11ScreenStill::rootRectangle({ 0, 0, static_cast<double>(screen.width()), static_cast<double>(screen.height()) });
+            const auto path = folder / ("Screenshot " + std::to_string(index + 1) + ".png");
+            if (const auto png = encodedPng(still))
+                std::ofstream(path, std::ios::binary) << *png;
+            Project project(Url::fileUrl((folder / "none.mov").string()), 1, preferences);
+            project.mediaKind = MediaKind::screenshot;
+            project.sourceImageURL = Url::fileUrl(path.string());
+            project.recordingPixelScale = 1;
+            const auto image = std::make_shared<const QImage>(still);
+            session.controller()->show(image, image, project, ScreenshotPreviewStackStore::Entry::NoMedia {}, std::nullopt);
+            std::cout << "captured " << path.filename().string() << std::endl;
+        });
+    }
+    return application.exec();
+}

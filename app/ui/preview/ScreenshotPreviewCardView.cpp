@@ -1,0 +1,242 @@
+#include "app/ui/preview/ScreenshotPreviewCardView.h"
+
+#include "app/screenshots/ScreenshotPreviewPresentationState.h"
+#include "app/screenshots/ScreenshotPreviewStackLayout.h"
+#include "app/screenshots/ScreenshotPreviewStackStore.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+constexpr int margin = 12;
+constexpr double cornerRadius = 14;
+constexpr int closeSide = 22;
+const QColor cardColor(44, 44, 48);
+const QColor backPlateColor(58, 58, 64);
+const QColor edgeColor(255, 255, 255, 40);
+
+}
+
+ScreenshotPreviewCardView::ScreenshotPreviewCardView(ScreenshotPreviewStackStore& store, ScreenshotPreviewPresentationState& presentation,
+    Callbacks callbacks, ScreenFrame screenFrame, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_presentation(presentation)
+    , m_callbacks(std::move(callbacks))
+    , m_screenFrame(std::move(screenFrame))
+    , m_card(new QWidget(this))
+    , m_thumbnail(new QLabel(m_card))
+{
+    setFocusPolicy(Qt::NoFocus);
+    m_card->setObjectName("screenshotPreview_card");
+    m_card->setAttribute(Qt::WA_Hover);
+    m_card->installEventFilter(this);
+    m_thumbnail->setObjectName("screenshotPreview_thumbnail");
+    m_thumbnail->setAlignment(Qt::AlignCenter);
+    m_thumbnail->setMinimumSize(1, 1);
+
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(8);
+    column->addWidget(m_thumbnail, 1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(addAction("Copy", "screenshotPreview_copy", [this](const auto& entry) { m_callbacks.onCopy(entry); }));
+    row->addWidget(addAction("Copy text", "screenshotPreview_copyText", [this](const auto& entry) { m_callbacks.onCopyText(entry); }));
+    row->addWidget(addAction("Save", "screenshotPreview_save", [this](const auto& entry) { m_callbacks.onSave(entry); }));
+    row->addWidget(addAction("Edit", "screenshotPreview_edit", [this](const auto& entry) { m_callbacks.onEdit(entry); }));
+    column->addLayout(row);
+    // The close button sits on the picture's top right corner, as small as its mark.
+    m_close = addAction(QString::fromUtf8("\u2715"), "screenshotPreview_close", [this](const auto& entry) { m_callbacks.onDismiss(entry.id); });
+    m_close->setAccessibleName("Close");
+    m_close->setToolTip("Close this preview.");
+    m_close->setFixedSize(closeSide, closeSide);
+
+    m_entriesConnection = m_store.publishedEntries().changes().connect([this](const auto&) { scheduleRefresh(); });
+    m_activeConnection = m_store.publishedActiveID().changes().connect([this](const auto&) { scheduleRefresh(); });
+    m_statusConnection = m_presentation.shortcutPermissionStatus.changes().connect([this](const auto&) { scheduleRefresh(); });
+    // A reset of the hover routing starts the tracking over: the next entry of the pointer counts.
+    m_hoverResetConnection = m_presentation.previewHoverResetToken.changes().connect([this](const auto&) { m_hovering = false; });
+    refresh();
+}
+
+ScreenshotPreviewCardView::~ScreenshotPreviewCardView() = default;
+
+QPushButton* ScreenshotPreviewCardView::addAction(const QString& title, const char* name,
+    std::function<void(const ScreenshotPreviewStackStore::Entry&)> action)
+{
+    auto* button = new QPushButton(title, m_card);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        // The card shown may be behind the store by a turn; the action is for the card in front now.
+        if (const auto entry = m_store.activeEntry())
+            action(*entry);
+    });
+    return button;
+}
+
+std::size_t ScreenshotPreviewCardView::backPlates() const
+{
+    const std::size_t count = m_store.entries().size();
+    return count > 1 ? std::min(count, ScreenshotPreviewStackLayout::maximumFannedCards) - 1 : 0;
+}
+
+QSize ScreenshotPreviewCardView::sizeHint() const
+{
+    using Status = ScreenshotPreviewPresentationState::ShortcutPermissionStatus;
+    const ScreenshotPreviewStackLayout layout {
+        .entryCount = m_store.entries().size(),
+        .showsPermissionBanner = m_presentation.shortcutPermissionStatus.get() == Status::accessibilityDenied,
+    };
+    const Size size = layout.canvasSize(ScreenshotPreviewSessionController::bannerWidth);
+    return { static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)) };
+}
+
+void ScreenshotPreviewCardView::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshScheduled = false;
+        refresh();
+    });
+}
+
+void ScreenshotPreviewCardView::refresh()
+{
+    const auto entry = m_store.activeEntry();
+    m_card->setVisible(entry.has_value());
+    if (entry) {
+        const auto& image = entry->thumbnail;
+        const QSize box = m_thumbnail->size().isEmpty() ? QSize(277, 140) : m_thumbnail->size();
+        QPixmap pixmap;
+        if (image && !image->isNull()) {
+            pixmap = QPixmap::fromImage(image->scaled(box * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            pixmap.setDevicePixelRatio(devicePixelRatioF());
+        }
+        m_thumbnail->setPixmap(pixmap);
+    }
+    updateGeometry();
+    resizePanelToCanvas();
+    placeCard();
+    update();
+    reportHitFrame();
+}
+
+// The panel grows and shrinks about its bottom centre, where it sits on the screen.
+void ScreenshotPreviewCardView::resizePanelToCanvas()
+{
+    QWidget* panel = window();
+    if (panel == this || !panel->isVisible())
+        return;
+    const QSize canvas = sizeHint();
+    if (panel->size() == canvas)
+        return;
+    const QRect old = panel->geometry();
+    panel->setGeometry(old.center().x() - canvas.width() / 2, old.bottom() + 1 - canvas.height(), canvas.width(), canvas.height());
+}
+
+void ScreenshotPreviewCardView::placeCard()
+{
+    const int raised = static_cast<int>(ScreenshotPreviewStackLayout::fanStep * static_cast<double>(backPlates()));
+    m_card->setGeometry(margin, margin + raised, std::max(0, width() - 2 * margin), std::max(0, height() - 2 * margin - raised));
+    m_close->move(m_card->width() - closeSide - 4, 4);
+    m_close->raise();
+}
+
+void ScreenshotPreviewCardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCard();
+    reportHitFrame();
+}
+
+void ScreenshotPreviewCardView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWidget* panel = window(); panel != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = panel;
+        panel->installEventFilter(this);
+    }
+    refresh();
+}
+
+bool ScreenshotPreviewCardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_card) {
+        if (event->type() == QEvent::HoverEnter)
+            setHovering(true);
+        else if (event->type() == QEvent::HoverLeave)
+            setHovering(false);
+    } else if (watched == m_watchedWindow) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            QTimer::singleShot(0, this, [this] { reportHitFrame(); });
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScreenshotPreviewCardView::setHovering(bool hovering)
+{
+    m_hovering = hovering;
+    if (m_callbacks.onHoverChange)
+        m_callbacks.onHoverChange(hovering);
+}
+
+// Told only when it changes; none while no card is on screen.
+void ScreenshotPreviewCardView::reportHitFrame()
+{
+    std::optional<Rect> frame;
+    if (m_card->isVisible() && window()->isVisible() && m_screenFrame)
+        frame = m_screenFrame(QRect(m_card->mapToGlobal(QPoint(0, 0)), m_card->size()));
+    if (m_hasReportedHitFrame && frame == m_reportedHitFrame)
+        return;
+    m_hasReportedHitFrame = true;
+    m_reportedHitFrame = frame;
+    if (m_callbacks.onShortcutHitFrameChange)
+        m_callbacks.onShortcutHitFrameChange(frame);
+}
+
+void ScreenshotPreviewCardView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // The cards behind the front one peek out above it, each a little narrower.
+    for (std::size_t plate = backPlates(); plate > 0; --plate) {
+        const double inset = 10.0 * static_cast<double>(plate);
+        const double rise = ScreenshotPreviewStackLayout::fanStep * static_cast<double>(plate);
+        painter.setPen(edgeColor);
+        painter.setBrush(backPlateColor);
+        painter.drawRoundedRect(card.adjusted(inset, -rise, -inset, -rise), cornerRadius, cornerRadius);
+    }
+    if (!m_card->isVisible())
+        return;
+    painter.setPen(edgeColor);
+    painter.setBrush(cardColor);
+    painter.drawRoundedRect(card, cornerRadius, cornerRadius);
+}
+
+}
