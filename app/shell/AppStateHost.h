@@ -5,7 +5,6 @@
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenChangeNotifier.h"
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
-#include "app/shell/UnavailableEditorWindows.h"
 #include "app/shell/X11WindowPresentation.h"
 #include "app/shell/X11WindowStack.h"
 #include "app/state/AppState.h"
@@ -94,6 +93,8 @@ private:
     static ScreenshotService makeScreenshotService(const Services&);
     std::shared_ptr<ScreenshotCapturing> makeScreenshotCapturing(const Services&);
     void bindEditorWindowCloses();
+    // Editor windows open through the process's store, as toolkit windows of this window system.
+    void bindEditorWindows();
     // Activates the application through its key window, else its first visible window.
     void activateApplication();
     // Notes the X window of a widget just set up, so that it is forgotten when the widget goes.
@@ -104,7 +105,6 @@ private:
     X11WindowPresentation m_presentation;
     MessageBoxAlertPresenter m_alerts;
     FileManagerFolderRevealer m_folderRevealer;
-    UnavailableEditorWindows m_editorWindows;
     ScreenChangeNotifier m_screenChanges;
     ScreenshotPreviewShortcutBinding m_screenshotPreview;
     // The widgets set up as content windows, with their current X windows.
