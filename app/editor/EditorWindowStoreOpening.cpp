@@ -1,5 +1,6 @@
 #include "app/editor/EditorWindowStore.h"
 
+#include "app/editor/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -9,28 +10,13 @@
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
 #include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
+#include "platform/error/ErrorDescription.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
 
 namespace kestrovane {
-
-namespace {
-
-const Log& storeLog()
-{
-    static const Log log("EditorWindowStore");
-    return log;
-}
-
-std::string errorText(const std::exception& error)
-{
-    const auto* typed = dynamic_cast<const Error*>(&error);
-    return typed ? typed->message() : error.what();
-}
-
-}
 
 void EditorWindowStore::setWindowing(std::shared_ptr<WindowSystem> windowSystem, std::shared_ptr<EditorWindowFactory> factory)
 {
@@ -85,7 +71,7 @@ EditorWindowStoring::ShowOutcome EditorWindowStore::show(const Project& project,
         if (existing->window)
             bringForward(*existing->window);
         if (existing->sessionID != project.id)
-            storeLog().info("Reusing editor window via source URL match for %{private}s",
+            EditorLogs::windowStore().info("Reusing editor window via source URL match for %{private}s",
                 { privateField("source", project.sourceVideoURL.lastPathComponent()) });
         return ShowOutcome::shown;
     }
@@ -217,8 +203,8 @@ bool EditorWindowStore::leaseTemporarySource(const Url& sourceURL, const std::ve
     } catch (const std::exception& error) {
         TemporaryRecordingOwnershipRegistry::release(path);
         releaseInputProtectionLeases(releasingOnFailure);
-        storeLog().error("Could not durably protect temporary editor source before presentation: %{private}s",
-            { privateField("error", errorText(error)) });
+        EditorLogs::windowStore().error("Could not durably protect temporary editor source before presentation: %{private}s",
+            { privateField("error", errorDescription(error)) });
         return false;
     }
 }
@@ -230,7 +216,7 @@ void EditorWindowStore::releaseTemporarySource(const Url& canonicalURL)
     try {
         m_recordingRescue->releaseUnsavedEditorSource(path);
     } catch (const std::exception& error) {
-        storeLog().error("Could not durably release temporary editor source: %{private}s", { privateField("error", errorText(error)) });
+        EditorLogs::windowStore().error("Could not durably release temporary editor source: %{private}s", { privateField("error", errorDescription(error)) });
     }
     TemporaryRecordingOwnershipRegistry::release(path);
 }

@@ -1,5 +1,6 @@
 #include "app/editor/EditorWindowStore.h"
 
+#include "app/editor/EditorLogs.h"
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/EditorWindowSizing.h"
 #include "app/state/windows/AppWindow.h"
@@ -15,12 +16,6 @@
 namespace kestrovane {
 
 namespace {
-
-const Log& windowsLog()
-{
-    static const Log log("EditorWindowStore");
-    return log;
-}
 
 bool isShowing(const AppWindow& window)
 {
@@ -140,7 +135,7 @@ void EditorWindowStore::closeSurplus(const Uuid& survivor, const std::vector<Uui
         if (sessionID == survivor || !controller)
             continue;
         if (!hasNothingToLose(*controller)) {
-            windowsLog().info("Keeping a duplicate editor window open because it holds unsaved work: %{public}s",
+            EditorLogs::windowStore().info("Keeping a duplicate editor window open because it holds unsaved work: %{public}s",
                 { publicField("session", sessionID.string()) });
             keptOne = true;
             continue;

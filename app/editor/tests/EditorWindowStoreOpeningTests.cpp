@@ -172,6 +172,28 @@ TEST(EditorWindowStoreOpening, ShowingTheSameRecordingTwiceBringsItsWindowForwar
     EXPECT_EQ(fixture.warmUps, 2);
 }
 
+TEST(EditorWindowStoreOpening, ReuseThroughTheTemporarySourceAloneIsLogged)
+{
+    StoreFixture fixture;
+    const auto project = fixture.recordingProject();
+    ASSERT_EQ(fixture.store.show(project, fixture.state()), EditorWindowStoring::ShowOutcome::shown);
+    auto again = project;
+    again.id = Uuid::random();
+    std::vector<LogRecord> lines;
+    {
+        ScopedLogCapture capture([&](const LogRecord& line) { lines.push_back(line); });
+        EXPECT_EQ(fixture.store.show(project, fixture.state()), EditorWindowStoring::ShowOutcome::shown);
+        EXPECT_TRUE(storeLines(lines).empty());
+        EXPECT_EQ(fixture.store.show(again, fixture.state()), EditorWindowStoring::ShowOutcome::shown);
+    }
+
+    EXPECT_EQ(fixture.factory->made.size(), 1u);
+    const auto logged = storeLines(lines);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].level, LogLevel::info);
+    EXPECT_EQ(logged[0].message, "Reusing editor window via source URL match for <private>");
+}
+
 TEST(EditorWindowStoreOpening, APackageReachedAnotherWayReusesItsWindow)
 {
     StoreFixture fixture;
@@ -247,7 +269,7 @@ TEST(EditorWindowStoreOpening, ALedgerFailureDropsTheHoldAndFreesTheInputs)
     const auto logged = storeLines(lines);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].level, LogLevel::error);
-    EXPECT_EQ(logged[0].message.rfind("Could not durably protect temporary editor source before presentation: ", 0), 0u) << logged[0].message;
+    EXPECT_EQ(logged[0].message, "Could not durably protect temporary editor source before presentation: <private>");
     EXPECT_TRUE(fixture.factory->made.empty());
     EXPECT_EQ(fixture.holds(project.sourceVideoURL), 0);
     EXPECT_FALSE(fixture.isProtected(project.sourceVideoURL));
@@ -336,6 +358,7 @@ TEST(EditorWindowStoreOpening, ADuplicateWithUnsavedEditsStaysOpenBehindTheSurvi
     const auto logged = storeLines(lines);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].level, LogLevel::info);
+    EXPECT_EQ(logged[0].message, "Keeping a duplicate editor window open because it holds unsaved work: " + fixture.first.string());
 }
 
 TEST(EditorWindowStoreOpening, NewWindowsCascadeFromTheFrontmostEditorOrCentreOnTheScreen)
