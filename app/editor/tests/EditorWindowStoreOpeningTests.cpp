@@ -1,7 +1,9 @@
 #include "app/editor/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/RecordingExporters.h"
 #include "app/recovery/RecordingRecoveryOwnershipLedger.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
@@ -71,6 +73,7 @@ struct StoreFixture : EditorSurroundings {
     EditorWindowStore store { std::make_shared<RecordingRescueStore>(ledger) };
     // The state the show operations hand through to the editor view.
     AppStateFixture surroundings;
+    ExporterFactory<RecordingVideoExporter> videoExporters;
     int warmUps = 0;
 
     StoreFixture()
@@ -83,6 +86,7 @@ struct StoreFixture : EditorSurroundings {
         store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
             auto editorServices = services();
             editorServices.windowStore = &store;
+            editorServices.makeVideoExporter = videoExporters.make();
             return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, editorServices);
         });
     }
@@ -299,6 +303,30 @@ TEST(EditorWindowStoreOpening, ARetiredEditorStillOwedBlocksReopeningUntilItIsDo
     EXPECT_FALSE(fixture.store.exportJobViewModel(document.project.id));
     // The closed session is never taken again in this run.
     EXPECT_NE(*reopened, document.project.id);
+}
+
+TEST(EditorWindowStoreOpening, ARetiredEditorStillExportingBlocksReopeningUntilTheExportEnds)
+{
+    StoreFixture fixture;
+    auto document = fixture.document();
+    document.project.clips = { clipOver(0, 6) };
+    const Url package = fixture.package("Demo.kestrovane");
+    ASSERT_TRUE(fixture.open(document, package));
+    auto& editor = *fixture.factory->made[0].request.model;
+    const auto output = Url::fileUrl((fixture.folder / "out.mp4").string());
+    const auto outputLease = editor.exportOutputPath().beginExportOutputPath(output);
+    editor.startAutomationVideoExport(output, editor.reserveAutomationVideoExport(nullptr), *outputLease, nullptr);
+    fixture.videoExporters.last().acceptedCancels = 0;
+    fixture.factory->close(0);
+    ASSERT_TRUE(editor.isVideoExportBusy());
+
+    EXPECT_FALSE(fixture.open(document, package));
+    EXPECT_EQ(fixture.factory->made.size(), 1u);
+
+    fixture.videoExporters.last().calls[0].completion(ExportedFile { fixture.folder / "out.mp4", std::nullopt }, nullptr);
+    fixture.executor.runUntilIdle();
+    EXPECT_TRUE(fixture.open(document, package));
+    EXPECT_EQ(fixture.factory->made.size(), 2u);
 }
 
 // Two windows that edit one package, as a second path to it can leave behind.
