@@ -16,4 +16,10 @@ const Log& saveLoad()
     return log;
 }
 
+const Log& windowStore()
+{
+    static const Log log("EditorWindowStore");
+    return log;
+}
+
 }

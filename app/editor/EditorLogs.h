@@ -4,11 +4,13 @@ namespace kestrovane {
 
 class Log;
 
-// The editor model's log categories: construction and editing, and saving and opening.
+// The editor's log categories: construction and editing, saving and opening, and its windows.
 namespace EditorLogs {
 
 const Log& editor();
 const Log& saveLoad();
+// The editor windows: opening, reusing and closing them.
+const Log& windowStore();
 
 }
 

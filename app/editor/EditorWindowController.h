@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/editor/EditorSourceOwnershipState.h"
+#include "app/model/project/MediaKind.h"
 #include "app/state/windows/EditorFileIdentity.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "platform/fs/Url.h"
@@ -11,16 +13,8 @@
 
 namespace kestrovane {
 
+class AppWindow;
 class EditorViewModel;
-
-// Which source video an editor window shows, and the temporary recording whose protection it holds
-// while that recording belongs to no package yet.
-struct EditorSourceOwnershipState {
-    Url sourceVideoURL;
-    std::optional<Url> temporarySourceLeaseURL;
-
-    bool operator==(const EditorSourceOwnershipState&) const = default;
-};
 
 // The model of the editor a window shows. The window owns it; the store only looks it up, so a model
 // that is gone reads as none. Two links are equal when they name the same model.
@@ -40,6 +34,10 @@ struct EditorWindowController {
     std::optional<EditorFileIdentity> fileIdentity;
     std::vector<ExportOutputPathRegistry::ProtectedInputLease> inputProtectionLeases;
     EditorModelLink viewModel;
+    // The project's media kind when the window opened.
+    MediaKind mediaKind = MediaKind::video;
+    // The editor's window; none once it closed, and for a controller that the store did not open.
+    std::shared_ptr<AppWindow> window;
 
     bool operator==(const EditorWindowController&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "app/editor/EditorWindowStore.h"
 
 #include "app/editor/EditorViewModel.h"
+#include "app/state/windows/AppWindow.h"
 #include "platform/exec/MainExecutor.h"
 
 #include "app/recovery/RecordingRescueOperations.h"
@@ -121,9 +122,14 @@ void EditorWindowStore::setAutomationCaptureTest(std::function<bool(const Uuid&)
 
 bool EditorWindowStore::closeEditor(const Uuid& forSessionID)
 {
-    if (!controller(forSessionID))
+    auto found = m_controllers.find(forSessionID);
+    if (found == m_controllers.end())
         return false;
+    // The window goes after its session ended, so that its own close finds nothing left to do.
+    auto window = std::move(found->second.window);
     handleWindowClose(forSessionID, true);
+    if (window)
+        window->close();
     return !controller(forSessionID);
 }
 
@@ -251,6 +257,7 @@ void EditorWindowStore::handleWindowClose(const Uuid& sessionID, bool forced)
     auto controller = removeController(sessionID);
     if (!controller)
         return;
+    m_closedSessions.insert(sessionID);
     auto model = controller->viewModel.model.lock();
     if (m_windowCloseHook)
         m_windowCloseHook(sessionID, model.get());

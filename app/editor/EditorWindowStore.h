@@ -1,11 +1,15 @@
 #pragma once
 
+#include "app/editor/EditorClosedSessions.h"
 #include "app/editor/EditorWindowController.h"
+#include "app/editor/EditorWindowFactory.h"
+#include "app/state/windows/EditorWindowStoring.h"
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "platform/fs/Url.h"
 #include "platform/uuid/Uuid.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,11 +20,13 @@ namespace kestrovane {
 
 class MainExecutor;
 class RecordingRescueOperations;
+class WindowSystem;
 
-// The record-keeping of the editor windows: one controller per editor session, with the protections
-// it owns. The windows themselves belong to the user interface; what a save hands over lands here.
+// The editor windows: one window per project, each with a controller per editor session that keeps
+// the protections it owns. The windows are made through the factory the shell installs and seen
+// through its window system; without them no editor window opens. What a save hands over lands here.
 // Confined to the main thread.
-class EditorWindowStore {
+class EditorWindowStore final : public EditorWindowStoring {
 public:
     // Durable releases go to the process's recording rescue.
     static EditorWindowStore& shared();
@@ -35,16 +41,16 @@ public:
     const EditorWindowController* controller(const Uuid& sessionID) const;
     // The live model of the editor registered under the session (for automation, the project's
     // identifier); none when no controller is registered there or its model is gone.
-    std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Uuid& forSessionID) const override;
     // The file the session's editor has open: its project file, else its source video, links resolved
     // and standardized; none when no controller is registered there.
-    std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const;
+    std::optional<Url> automationOpenedFileURL(const Uuid& forSessionID) const override;
     // The sessions with a registered controller, in ascending order: a project counts as open while
     // a controller is registered under its identifier.
-    std::vector<Uuid> registeredSessionIDs() const;
+    std::vector<Uuid> registeredSessionIDs() const override;
     // The model of the first controller whose source video, links resolved and standardized on
     // both sides, is this one; none when there is none or that controller's model is gone.
-    std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const;
+    std::shared_ptr<EditorViewModel> editorViewModel(const Url& forSourceVideoURL) const override;
     // The live model of the session whose window is the frontmost visible one (the windows know
     // which), else the first live model of any controller; none when no controller has one.
     std::shared_ptr<EditorViewModel> frontmostEditorViewModel(const std::optional<Uuid>& frontmostVisibleWindowSessionID) const;
@@ -58,10 +64,10 @@ public:
     void setAutomationCaptureTest(std::function<bool(const Uuid&)>);
     // A forced close without a save prompt; true when no editor of the session remains afterwards,
     // false when there was none.
-    bool closeEditor(const Uuid& forSessionID);
+    bool closeEditor(const Uuid& forSessionID) override;
     // Whether an editor of another session reads the file: its source video, or its project's
     // source image, compared as standardized paths without resolving links.
-    bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const;
+    bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const override;
 
     // The session's window takes over the protection of the package a save installed; the store owns the
     // given leases from now on and gives back what they supersede, or the leases themselves when no
@@ -98,14 +104,106 @@ public:
     // otherwise its input protections are given back now.
     void handleWindowClose(const Uuid& sessionID, bool forced = false);
     // The open editor's live model, else the retired editor's.
-    std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const;
+    std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const override;
     // Forgets the retired editor of that session and automation run, giving back its protections,
     // once its video export is no longer busy; otherwise nothing.
-    void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID);
+    void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID) override;
     // Asks the hook again about each retired editor and lets go of those no longer needed.
     void reviewRetiredEditors();
 
+    // Opening and reuse.
+    //
+    // What opening a window needs besides the store: the window system the windows are seen through,
+    // the factory that makes them, the warm-up of the editor's cursor artwork, and the editor models.
+    using MakeEditorModel = std::function<std::shared_ptr<EditorViewModel>(Project, const Uuid& projectSaveQueueID,
+        const Uuid& editorSessionID, bool scheduleDeferredWindowCornerAnalysis, bool bootstrapMedia, bool useSavedPreferences)>;
+    void setWindowing(std::shared_ptr<WindowSystem>, std::shared_ptr<EditorWindowFactory>);
+    void setWarmUpEditorMasterAssets(std::function<void()>);
+    // The application's editor models, saving through this store, when none is set.
+    void setMakeEditorModel(MakeEditorModel);
+    // Whether a source is a temporary recording (canonical path); the default store's folder when
+    // none is set.
+    void setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)>);
+
+    static constexpr Size cascadeOffset { 32, 32 };
+    static constexpr double windowWidth = 1136;
+    static constexpr double screenshotWindowHeight = 788;
+    static constexpr double videoWindowHeight = 856;
+    static constexpr Size screenshotMinimumWindowSize { 1120, 720 };
+    static constexpr Size videoMinimumWindowSize { 1120, 820 };
+    static std::string windowIdentifier(const Uuid& sessionID);
+
+    ShowOutcome show(const Project&, AppState&) override;
+    std::optional<Uuid> show(const ProjectDocument& restoring, const std::optional<Url>& fileURL, const EditDraftEnvelope& draft,
+        EditDraftRestoredNotice, AppState&) override;
+    std::optional<Uuid> openEditor(const ProjectDocument&, const Url& fileURL, const EditorWindowMatching::Request&, AppState&) override;
+
+    void deduplicateTrackedWindows() override;
+    bool prepareRetiredEditorsForReopen(const EditorWindowMatching::Request&) override;
+    std::optional<OpenEditor> existingController(const EditorWindowMatching::Request&) override;
+    // The request of a project, or of one read from a package; URLs canonical.
+    static EditorWindowMatching::Request matchingRequest(const Project&, const std::optional<Url>& fileURL);
+    // Retired editors first, then the live windows in session order.
+    std::vector<EditorWindowRecord> windowRecords() const;
+    // The model of a shown editor view, kept (weakly) only by the controller of its session and queue.
+    void registerEditorViewModel(const std::shared_ptr<EditorViewModel>&, const Uuid& sessionID);
+    // Among the live windows that are visible and not minimized, the first front to back.
+    std::shared_ptr<AppWindow> frontmostVisibleEditorWindow() const;
+    // Where a new window of that size goes: off the frontmost editor window by the cascade offset,
+    // else centred on the screen.
+    Point cascadedEditorOrigin(Size windowSize) const;
+    const EditorClosedSessions& closedSessions() const { return m_closedSessions; }
+    // The window's session, once it closed, is never taken by a new window of this run.
+    void noteClosedSession(const Uuid& sessionID) { m_closedSessions.insert(sessionID); }
+
+    std::optional<Uuid> sessionID(const Url& forProjectFileURL) const override;
+    bool isSourceVideoURLInUse(const Url&) const override;
+    std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const override;
+    bool hasSession(const Uuid&) const override;
+    bool hasVisibleEditorWindow() const override;
+    std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override;
+    // Closes duplicates; the editors' own review of unsaved changes comes with their close handling,
+    // so none objects yet.
+    bool requestApplicationTerminationReview() override;
+
 private:
+    struct OpenRequest {
+        const Project& project;
+        std::optional<Url> fileURL;
+        const EditorWindowMatching::Request& request;
+        std::optional<Uuid> preferredSessionID;
+        // Finishes the model once made: the document applied, the media bootstrap, the flags.
+        std::function<void(EditorViewModel&)> prepare;
+        bool scheduleDeferredWindowCornerAnalysis = false;
+        bool bootstrapMedia = false;
+    };
+    enum class OpenFailure { refused, noWindow };
+    struct Opened {
+        std::optional<Uuid> sessionID;
+        std::optional<OpenFailure> failure;
+    };
+    Opened openEditor(const OpenRequest&, AppState&);
+    void runPreamble();
+    bool leaseTemporarySource(const Url& sourceURL, const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& releasingOnFailure);
+    Uuid chooseSessionID(const std::optional<Uuid>& preferred, const Uuid& projectID) const;
+    Uuid preferredController(const std::vector<Uuid>& sessions) const;
+    // Closes the surplus windows of a group that shows one project, each only when it has nothing to
+    // lose; one with unsaved work stays open behind the survivor.
+    void closeSurplus(const Uuid& survivor, const std::vector<Uuid>& sessions);
+    bool hasNothingToLose(const EditorWindowController&) const;
+    void bringForward(AppWindow&) const;
+    void windowWillClose(const Uuid& sessionID);
+    bool isTemporaryRecordingSource(const Url& canonicalURL) const;
+    void releaseTemporarySource(const Url& canonicalURL);
+    std::shared_ptr<EditorViewModel> makeEditorModel(const OpenRequest&, const Uuid& projectSaveQueueID, const Uuid& sessionID);
+
+    std::shared_ptr<WindowSystem> m_windowSystem;
+    std::shared_ptr<EditorWindowFactory> m_windowFactory;
+    std::function<void()> m_warmUpEditorMasterAssets;
+    MakeEditorModel m_makeEditorModel;
+    std::function<bool(const std::filesystem::path&)> m_isTemporaryRecording;
+    EditorClosedSessions m_closedSessions;
+
     std::shared_ptr<RecordingRescueOperations> m_recordingRescue;
     std::unordered_map<Uuid, EditorWindowController> m_controllers;
     WindowCloseHook m_windowCloseHook;

@@ -7,6 +7,8 @@
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
 #include "app/capture/ScreenRecorder.h"
 #include "app/editor/EditorWindowStore.h"
+#include "app/shell/QtMenuRenderer.h"
+#include "app/ui/editor/QtEditorWindowFactory.h"
 #include "app/render/CursorRenderer.h"
 #include "app/render/export/AutomationPreviewFrameRenderer.h"
 #include "app/screenshots/WindowCornerAnalyzer.h"
@@ -118,6 +120,21 @@ AppStateHost::AppStateHost(Services services)
     });
     m_state = std::move(state);
     bindEditorWindowCloses();
+    bindEditorWindows();
+}
+
+void AppStateHost::bindEditorWindows()
+{
+    auto& store = EditorWindowStore::shared();
+    auto factory = std::make_shared<QtEditorWindowFactory>(QtEditorWindowFactory::Bindings {
+        .windowOf = [system = std::weak_ptr(m_windowSystem)](QWidget& widget) -> std::shared_ptr<AppWindow> {
+            auto live = system.lock();
+            return live ? live->window(widget) : nullptr;
+        },
+        .attachMenuBar = [](QMenuBar& bar) { QtMenuRenderer::shared().attach(bar); },
+    });
+    store.setWindowing(m_windowSystem, std::move(factory));
+    store.setWarmUpEditorMasterAssets(CursorRenderer::warmUpEditorMasterAssets);
 }
 
 // Every editor window close freezes what a later automation close of the project needs to know, and
@@ -131,7 +148,10 @@ void AppStateHost::bindEditorWindowCloses()
     store.setAutomationCaptureTest([](const Uuid& sessionID) { return AutomationCaptureOwnershipLedger::shared().entry(sessionID).has_value(); });
 }
 
-AppStateHost::~AppStateHost() = default;
+AppStateHost::~AppStateHost()
+{
+    EditorWindowStore::shared().setWindowing(nullptr, nullptr);
+}
 
 AppState::Environment AppStateHost::environment(Services& services)
 {
@@ -149,7 +169,7 @@ AppState::Environment AppStateHost::environment(Services& services)
     hooks.isUITesting = WindowConfigurator::isUITesting;
     hooks.warmUpEditorMasterAssets = CursorRenderer::warmUpEditorMasterAssets;
     auto screenshotHistory = services.screenshotHistory ? std::move(services.screenshotHistory) : makeScreenshotHistory(services);
-    AppState::Environment environment { services.mainExecutor, services.workers, services.clock, services.lease, m_alerts, m_editorWindows,
+    AppState::Environment environment { services.mainExecutor, services.workers, services.clock, services.lease, m_alerts, EditorWindowStore::shared(),
         m_folderRevealer, services.launchRecord, std::move(services.preferences), nullptr, std::move(hooks) };
     environment.hotkeys = services.hotkeys ? std::move(services.hotkeys) : std::make_shared<X11HotkeyManager>(services.mainExecutor);
     environment.makeScreenRecorder = [makeRecorder = std::move(services.makeScreenRecorder)]() -> std::shared_ptr<ScreenRecorderControl> {

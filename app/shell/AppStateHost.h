@@ -6,7 +6,6 @@
 #include "app/shell/ScreenChangeNotifier.h"
 #include "app/shell/ScreenshotPreviewSessionBinding.h"
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
-#include "app/shell/UnavailableEditorWindows.h"
 #include "app/shell/X11WindowPresentation.h"
 #include "app/shell/X11WindowStack.h"
 #include "app/state/AppState.h"
@@ -97,6 +96,8 @@ private:
     static ScreenshotService makeScreenshotService(const Services&);
     std::shared_ptr<ScreenshotCapturing> makeScreenshotCapturing(const Services&);
     void bindEditorWindowCloses();
+    // Editor windows open through the process's store, as toolkit windows of this window system.
+    void bindEditorWindows();
     // Activates the application through its key window, else its first visible window.
     void activateApplication();
     // Notes the X window of a widget just set up, so that it is forgotten when the widget goes.
@@ -107,7 +108,6 @@ private:
     X11WindowPresentation m_presentation;
     MessageBoxAlertPresenter m_alerts;
     FileManagerFolderRevealer m_folderRevealer;
-    UnavailableEditorWindows m_editorWindows;
     ScreenChangeNotifier m_screenChanges;
     ScreenshotPreviewShortcutBinding m_screenshotPreview;
     std::shared_ptr<ScreenshotPreviewStackStore> m_screenshotPreviewStack = std::make_shared<ScreenshotPreviewStackStore>();

@@ -65,7 +65,11 @@ std::optional<std::uint32_t> randrOutputID(const QString& name)
 
 class QtWindowSystem::Window final : public AppWindow {
 public:
-    explicit Window(QWidget& widget) : m_widget(&widget) { }
+    Window(QWidget& widget, const QtWindowSystem& system)
+        : m_widget(&widget)
+        , m_system(&system)
+    {
+    }
 
     std::string identifier() const override { return m_widget ? m_widget->objectName().toStdString() : std::string(); }
     bool isVisible() const override { return m_widget && m_widget->isVisible(); }
@@ -86,6 +90,8 @@ public:
             return;
         m_widget->show();
         m_widget->raise();
+        if (m_system)
+            m_system->noteRaised(m_widget);
     }
     void makeKey() override
     {
@@ -145,6 +151,7 @@ public:
 
 private:
     QPointer<QWidget> m_widget;
+    QPointer<const QtWindowSystem> m_system;
 };
 
 QWidget* QtWindowSystem::widget(const AppWindow& window)
@@ -167,8 +174,11 @@ std::shared_ptr<AppWindow> QtWindowSystem::window(QWidget& widget) const
 {
     auto& entry = m_windows[&widget];
     if (!entry) {
-        entry = std::make_shared<Window>(widget);
-        QObject::connect(&widget, &QObject::destroyed, this, [this, key = &widget] { m_windows.erase(key); });
+        entry = std::make_shared<Window>(widget, *this);
+        QObject::connect(&widget, &QObject::destroyed, this, [this, key = &widget] {
+            m_windows.erase(key);
+            std::erase(m_raised, key);
+        });
     }
     return entry;
 }
@@ -196,6 +206,23 @@ std::vector<std::shared_ptr<AppWindow>> QtWindowSystem::windows() const
     for (auto* widget : widgets)
         result.push_back(window(*widget));
     return result;
+}
+
+std::vector<std::shared_ptr<AppWindow>> QtWindowSystem::windowsFrontToBack() const
+{
+    auto all = windows();
+    const auto rank = [&](const std::shared_ptr<AppWindow>& window) {
+        const auto found = std::find(m_raised.begin(), m_raised.end(), widget(*window));
+        return found == m_raised.end() ? m_raised.size() : static_cast<std::size_t>(found - m_raised.begin());
+    };
+    std::stable_sort(all.begin(), all.end(), [&](const auto& left, const auto& right) { return rank(left) < rank(right); });
+    return all;
+}
+
+void QtWindowSystem::noteRaised(const QWidget* widget) const
+{
+    std::erase(m_raised, widget);
+    m_raised.insert(m_raised.begin(), widget);
 }
 
 std::shared_ptr<AppWindow> QtWindowSystem::keyWindow() const
@@ -273,22 +300,29 @@ std::optional<DisplayScreen> QtWindowSystem::mainScreen() const
 bool QtWindowSystem::eventFilter(QObject* object, QEvent* event)
 {
     const auto type = event->type();
-    if (type != QEvent::Close && type != QEvent::Hide && type != QEvent::Show)
+    if (type != QEvent::Close && type != QEvent::Hide && type != QEvent::Show && type != QEvent::WindowActivate)
         return false;
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget || !widget->isWindow())
         return false;
+    if (type == QEvent::WindowActivate || type == QEvent::Show) {
+        if (type == QEvent::Show)
+            m_closed.erase(widget);
+        // Its window forgets the widget when it goes, so the order never names a destroyed one.
+        if (isApplicationWindow(*widget)) {
+            window(*widget);
+            noteRaised(widget);
+        }
+        return false;
+    }
     if (type == QEvent::Close) {
         // The filter sees the close before the widget may refuse it; only a hide that follows in the
         // same turn makes it a closed window.
         if (m_closing.insert(widget).second)
             QObject::connect(widget, &QObject::destroyed, this, [this, widget] { forget(widget); });
         QMetaObject::invokeMethod(this, [this, widget] { m_closing.erase(widget); }, Qt::QueuedConnection);
-    } else if (type == QEvent::Hide) {
-        if (m_closing.erase(widget))
-            m_closed.insert(widget);
-    } else {
-        m_closed.erase(widget);
+    } else if (m_closing.erase(widget)) {
+        m_closed.insert(widget);
     }
     return false;
 }

@@ -27,6 +27,9 @@ public:
     ~QtWindowSystem() override;
 
     std::vector<std::shared_ptr<AppWindow>> windows() const override;
+    // X11 without a window manager tells no stacking order, so the system keeps its own: windows most
+    // recently activated, shown or raised through it first, then the others in creation order.
+    std::vector<std::shared_ptr<AppWindow>> windowsFrontToBack() const override;
     std::shared_ptr<AppWindow> keyWindow() const override;
     // Qt's application state is active.
     bool isApplicationActive() const override;
@@ -62,10 +65,13 @@ private:
 
     bool isApplicationWindow(const QWidget&) const;
     void forget(const QWidget*);
+    void noteRaised(const QWidget*) const;
 
     mutable std::map<const QWidget*, std::shared_ptr<Window>> m_windows;
     std::set<const QWidget*> m_closing;
     std::set<const QWidget*> m_closed;
+    // Most recently raised first.
+    mutable std::vector<const QWidget*> m_raised;
 };
 
 }

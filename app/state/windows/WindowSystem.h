@@ -20,6 +20,9 @@ public:
 
     // The application's windows in its own order; a closed or destroyed window is not among them.
     virtual std::vector<std::shared_ptr<AppWindow>> windows() const = 0;
+    // The same windows front to back, as the user sees them stacked; the system's own order where it
+    // knows no stacking.
+    virtual std::vector<std::shared_ptr<AppWindow>> windowsFrontToBack() const { return windows(); }
     // The window that receives keyboard input, if one of ours does.
     virtual std::shared_ptr<AppWindow> keyWindow() const = 0;
     // Whether the application is the active one (its windows get the keyboard).

@@ -95,6 +95,11 @@ public:
             TestWindow::makeKey();
             m_system.key = m_system.find(this);
         }
+        void orderFrontRegardless() override
+        {
+            TestWindow::orderFrontRegardless();
+            m_system.raise(this);
+        }
 
         bool closed = false;
 
@@ -110,6 +115,26 @@ public:
     }
 
     std::vector<std::shared_ptr<AppWindow>> windows() const override { return { m_windows.begin(), m_windows.end() }; }
+    // Front to back: the windows brought to the front last first, then the others in the order added.
+    std::vector<std::shared_ptr<AppWindow>> windowsFrontToBack() const override
+    {
+        std::vector<std::shared_ptr<AppWindow>> ordered;
+        for (const auto* raised : m_raised) {
+            if (auto window = find(raised))
+                ordered.push_back(std::move(window));
+        }
+        for (const auto& window : m_windows) {
+            if (std::find(m_raised.begin(), m_raised.end(), window.get()) == m_raised.end())
+                ordered.push_back(window);
+        }
+        return ordered;
+    }
+    // Puts the window in front of the others in the stacking order.
+    void raise(const AppWindow* window)
+    {
+        std::erase(m_raised, window);
+        m_raised.insert(m_raised.begin(), window);
+    }
     std::shared_ptr<AppWindow> keyWindow() const override { return key; }
     bool isApplicationActive() const override { return applicationActive; }
     std::vector<DisplayScreen> screens() const override { return displays; }
@@ -133,7 +158,7 @@ public:
     std::vector<nlohmann::json> windowList;
 
 private:
-    std::shared_ptr<AppWindow> find(const Window* window) const
+    std::shared_ptr<AppWindow> find(const AppWindow* window) const
     {
         for (const auto& candidate : m_windows) {
             if (candidate.get() == window)
@@ -145,9 +170,11 @@ private:
     void remove(const Window* window)
     {
         std::erase_if(m_windows, [&](const auto& candidate) { return candidate.get() == window; });
+        std::erase(m_raised, window);
     }
 
     std::vector<std::shared_ptr<Window>> m_windows;
+    std::vector<const AppWindow*> m_raised;
 };
 
 }

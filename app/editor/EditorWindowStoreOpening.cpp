@@ -1,0 +1,249 @@
+#include "app/editor/EditorWindowStore.h"
+
+#include "app/editor/EditorLogs.h"
+#include "app/editor/EditorViewModel.h"
+#include "app/recovery/RecordingRescueOperations.h"
+#include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "app/state/windows/AppWindow.h"
+#include "app/state/windows/WindowSystem.h"
+#include "app/storage/drafts/EditDraftAutosaver.h"
+#include "app/storage/drafts/EditDraftEnvelope.h"
+#include "app/storage/package/ProjectSaveInputLeaseHandoff.h"
+#include "platform/error/ErrorDescription.h"
+#include "platform/fs/PathResolution.h"
+#include "platform/log/Log.h"
+
+#include <algorithm>
+
+namespace kestrovane {
+
+void EditorWindowStore::setWindowing(std::shared_ptr<WindowSystem> windowSystem, std::shared_ptr<EditorWindowFactory> factory)
+{
+    m_windowSystem = std::move(windowSystem);
+    m_windowFactory = std::move(factory);
+}
+
+void EditorWindowStore::setWarmUpEditorMasterAssets(std::function<void()> warmUp)
+{
+    m_warmUpEditorMasterAssets = std::move(warmUp);
+}
+
+void EditorWindowStore::setMakeEditorModel(MakeEditorModel make)
+{
+    m_makeEditorModel = std::move(make);
+}
+
+void EditorWindowStore::setTemporaryRecordingTest(std::function<bool(const std::filesystem::path&)> test)
+{
+    m_isTemporaryRecording = std::move(test);
+}
+
+std::string EditorWindowStore::windowIdentifier(const Uuid& sessionID)
+{
+    return "KestrovaneEditorWindow-" + sessionID.string();
+}
+
+EditorWindowMatching::Request EditorWindowStore::matchingRequest(const Project& project, const std::optional<Url>& fileURL)
+{
+    EditorWindowMatching::Request request { project.id, symlinkResolvedFileUrl(project.sourceVideoURL), std::nullopt, std::nullopt };
+    if (fileURL) {
+        request.fileURL = symlinkResolvedFileUrl(*fileURL);
+        request.fileIdentity = EditorFileIdentity::of(*fileURL);
+    }
+    return request;
+}
+
+void EditorWindowStore::runPreamble()
+{
+    if (m_warmUpEditorMasterAssets)
+        m_warmUpEditorMasterAssets();
+    deduplicateTrackedWindows();
+}
+
+EditorWindowStoring::ShowOutcome EditorWindowStore::show(const Project& project, AppState& appState)
+{
+    runPreamble();
+    const auto request = matchingRequest(project, std::nullopt);
+    if (!prepareRetiredEditorsForReopen(request))
+        return ShowOutcome::mediaHeldByExport;
+    if (auto existing = existingController(request)) {
+        if (existing->window)
+            bringForward(*existing->window);
+        if (existing->sessionID != project.id)
+            EditorLogs::windowStore().info("Reusing editor window via source URL match for %{private}s",
+                { privateField("source", project.sourceVideoURL.lastPathComponent()) });
+        return ShowOutcome::shown;
+    }
+    const auto opened = openEditor(OpenRequest { .project = project, .fileURL = std::nullopt, .request = request,
+                                       .prepare = {}, .scheduleDeferredWindowCornerAnalysis = true, .bootstrapMedia = true },
+        appState);
+    if (opened.sessionID)
+        return ShowOutcome::shown;
+    return opened.failure == OpenFailure::refused ? ShowOutcome::mediaHeldByExport : ShowOutcome::noWindow;
+}
+
+std::optional<Uuid> EditorWindowStore::openEditor(const ProjectDocument& document, const Url& fileURL,
+    const EditorWindowMatching::Request& request, AppState& appState)
+{
+    const OpenRequest open { .project = document.project, .fileURL = fileURL, .request = request,
+        .prepare = [&document, fileURL](EditorViewModel& model) {
+            model.applyDocumentSnapshot(document);
+            model.startMediaBootstrap();
+            model.projectFileURL.set(fileURL);
+            model.needsSave.set(false);
+        } };
+    return openEditor(open, appState).sessionID;
+}
+
+std::optional<Uuid> EditorWindowStore::show(const ProjectDocument& restoring, const std::optional<Url>& fileURL,
+    const EditDraftEnvelope& draft, EditDraftRestoredNotice notice, AppState& appState)
+{
+    runPreamble();
+    const auto request = matchingRequest(restoring.project, fileURL);
+    const OpenRequest open { .project = restoring.project, .fileURL = fileURL, .request = request, .preferredSessionID = draft.sessionID,
+        .prepare = [&](EditorViewModel& model) {
+            model.applyDocumentSnapshot(restoring);
+            model.startMediaBootstrap();
+            model.projectFileURL.set(fileURL);
+            model.restoredDraftNotice.set(notice);
+            if (const auto& autosaver = model.editDraftAutosaver())
+                autosaver->noteRestored(draft);
+            model.markDirty();
+        } };
+    return openEditor(open, appState).sessionID;
+}
+
+// The order matters: nothing is held before the registry grants the inputs, and every hold taken
+// before a later step fails is given back by that step.
+EditorWindowStore::Opened EditorWindowStore::openEditor(const OpenRequest& open, AppState& appState)
+{
+    if (!m_windowFactory)
+        return { std::nullopt, OpenFailure::noWindow };
+    const Uuid projectSaveQueueID = Uuid::random();
+    auto specs = ProjectSaveInputLeaseHandoff::inputSpecs(open.project, projectSaveQueueID);
+    if (open.fileURL)
+        specs.push_back({ .url = *open.fileURL, .protectsDescendants = true, .projectSaveQueueID = projectSaveQueueID,
+            .role = ExportOutputPathRegistry::ProtectedInputSpec::Role::projectBundle });
+    auto leases = ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.protectInputs(specs, std::nullopt); });
+    if (!leases)
+        return { std::nullopt, OpenFailure::refused };
+
+    const bool isScreenshot = open.project.mediaKind == MediaKind::screenshot;
+    const Size windowSize { windowWidth, isScreenshot ? screenshotWindowHeight : videoWindowHeight };
+    const Point origin = cascadedEditorOrigin(windowSize);
+    if (!leaseTemporarySource(open.project.sourceVideoURL, *leases))
+        return { std::nullopt, OpenFailure::noWindow };
+
+    const Uuid sessionID = chooseSessionID(open.preferredSessionID, open.project.id);
+    const Url sourceURL = symlinkResolvedFileUrl(open.project.sourceVideoURL);
+    const bool isTemporarySource = isTemporaryRecordingSource(sourceURL);
+    const auto giveBack = [&] {
+        if (isTemporarySource)
+            releaseTemporarySource(sourceURL);
+        releaseInputProtectionLeases(*leases);
+    };
+    auto model = makeEditorModel(open, projectSaveQueueID, sessionID);
+    if (!model) {
+        giveBack();
+        return { std::nullopt, OpenFailure::noWindow };
+    }
+    if (open.prepare)
+        open.prepare(*model);
+
+    EditorWindowController controller { .projectSaveQueueID = projectSaveQueueID,
+        .sourceOwnership = { sourceURL, isTemporarySource ? std::optional(sourceURL) : std::nullopt },
+        .projectFileURL = open.fileURL ? std::optional(symlinkResolvedFileUrl(*open.fileURL)) : std::nullopt,
+        .fileIdentity = open.request.fileIdentity,
+        .inputProtectionLeases = *leases,
+        .viewModel = {},
+        .mediaKind = open.project.mediaKind };
+    EditorWindowFactory::Delegate delegate {
+        .shouldClose = [] { return true; },
+        .willClose = [this, token = std::weak_ptr(m_watchToken), sessionID] {
+            if (!token.expired())
+                windowWillClose(sessionID);
+        },
+    };
+    auto window = m_windowFactory->makeWindow({ .model = std::move(model), .sessionID = sessionID, .identifier = windowIdentifier(sessionID),
+                                                  .contentRect = { origin.x, origin.y, windowSize.width, windowSize.height },
+                                                  .minimumContentSize = isScreenshot ? screenshotMinimumWindowSize : videoMinimumWindowSize,
+                                                  .store = *this },
+        appState, std::move(delegate));
+    if (!window) {
+        giveBack();
+        return { std::nullopt, OpenFailure::noWindow };
+    }
+    controller.window = window;
+    m_controllers.insert_or_assign(sessionID, std::move(controller));
+    bringForward(*window);
+    return { sessionID, std::nullopt };
+}
+
+bool EditorWindowStore::isTemporaryRecordingSource(const Url& canonicalURL) const
+{
+    const auto path = canonicalURL.localFilePath();
+    if (!path)
+        return false;
+    return m_isTemporaryRecording ? m_isTemporaryRecording(*path) : TemporaryRecordingStore::isDefaultTemporaryRecordingURL(*path);
+}
+
+bool EditorWindowStore::leaseTemporarySource(const Url& sourceURL, const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& releasingOnFailure)
+{
+    const Url canonical = symlinkResolvedFileUrl(sourceURL);
+    if (!isTemporaryRecordingSource(canonical))
+        return true;
+    const auto path = *canonical.localFilePath();
+    TemporaryRecordingOwnershipRegistry::acquire(path);
+    try {
+        if (!m_recordingRescue)
+            throw RecordingRescueUnavailable();
+        m_recordingRescue->protectUnsavedEditorSource(path);
+        return true;
+    } catch (const std::exception& error) {
+        TemporaryRecordingOwnershipRegistry::release(path);
+        releaseInputProtectionLeases(releasingOnFailure);
+        EditorLogs::windowStore().error("Could not durably protect temporary editor source before presentation: %{private}s",
+            { privateField("error", errorDescription(error)) });
+        return false;
+    }
+}
+
+// Undoes a lease taken for a window that did not open after all.
+void EditorWindowStore::releaseTemporarySource(const Url& canonicalURL)
+{
+    const auto path = *canonicalURL.localFilePath();
+    try {
+        m_recordingRescue->releaseUnsavedEditorSource(path);
+    } catch (const std::exception& error) {
+        EditorLogs::windowStore().error("Could not durably release temporary editor source: %{private}s", { privateField("error", errorDescription(error)) });
+    }
+    TemporaryRecordingOwnershipRegistry::release(path);
+}
+
+Uuid EditorWindowStore::chooseSessionID(const std::optional<Uuid>& preferred, const Uuid& projectID) const
+{
+    const auto records = windowRecords();
+    const auto isFree = [&](const Uuid& candidate) {
+        if (m_closedSessions.contains(candidate))
+            return false;
+        return std::none_of(records.begin(), records.end(), [&](const auto& record) { return record.sessionID == candidate; });
+    };
+    if (preferred && isFree(*preferred))
+        return *preferred;
+    if (isFree(projectID))
+        return projectID;
+    return Uuid::random();
+}
+
+std::shared_ptr<EditorViewModel> EditorWindowStore::makeEditorModel(const OpenRequest& open, const Uuid& projectSaveQueueID, const Uuid& sessionID)
+{
+    if (m_makeEditorModel)
+        return m_makeEditorModel(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true);
+    auto services = EditorViewModel::Services::live();
+    services.windowStore = this;
+    return EditorViewModel::make(open.project, projectSaveQueueID, sessionID, open.scheduleDeferredWindowCornerAnalysis, open.bootstrapMedia, true,
+        std::move(services));
+}
+
+}

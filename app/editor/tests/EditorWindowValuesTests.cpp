@@ -1,0 +1,80 @@
+#include "app/editor/EditorClosedSessions.h"
+#include "app/editor/EditorSourceOwnershipState.h"
+#include "app/editor/EditorWindowSizing.h"
+#include "platform/fs/PathResolution.h"
+
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrovane::EditorWindowValuesTests {
+
+TEST(EditorClosedSessions, KeepsEachSessionOnceAndDropsOnlyTheOldestPastCapacity)
+{
+    EditorClosedSessions closed;
+    std::vector<Uuid> sessions;
+    for (int index = 0; index < 1025; ++index)
+        sessions.push_back(Uuid::random());
+    for (int index = 0; index < 1024; ++index)
+        closed.insert(sessions[index]);
+    const auto full = closed;
+
+    closed.insert(sessions[3]);
+    EXPECT_EQ(closed, full);
+
+    closed.insert(sessions[1024]);
+    EXPECT_EQ(closed.order.size(), 1024u);
+    EXPECT_EQ(closed.members.size(), 1024u);
+    EXPECT_FALSE(closed.contains(sessions[0]));
+    EXPECT_TRUE(closed.contains(sessions[1]));
+    EXPECT_TRUE(closed.contains(sessions[1024]));
+    EXPECT_EQ(closed.order.front(), sessions[1]);
+    EXPECT_EQ(closed.order.back(), sessions[1024]);
+}
+
+TEST(EditorWindowSizing, KeepsTheWindowInsideTheVisibleFrame)
+{
+    const Rect frame { 0, 40, 1600, 960 };
+    struct Case {
+        std::string name;
+        Point origin;
+        Size size;
+        Point expected;
+    };
+    const std::vector<Case> cases {
+        { "inside stays", { 100, 100 }, { 1136, 856 }, { 100, 100 } },
+        { "past the right and top edges", { 900, 900 }, { 1136, 856 }, { 464, 144 } },
+        { "past the left and bottom edges", { -50, 0 }, { 1136, 856 }, { 0, 40 } },
+        { "wider than the frame", { 300, 100 }, { 1700, 856 }, { 0, 100 } },
+        { "taller than the frame", { 300, 100 }, { 1136, 1000 }, { 300, 40 } },
+        { "exactly the frame", { 5, 5 }, { 1600, 960 }, { 0, 40 } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(EditorWindowSizing::clampedOrigin(entry.origin, entry.size, frame), entry.expected);
+    }
+}
+
+TEST(EditorSourceOwnershipState, ClearsTheLeaseOnceForItsOwnFileReachedAnyWay)
+{
+    test::TemporaryDirectory folder;
+    const auto recording = folder.write("Recording_1.mov", "movie");
+    std::filesystem::create_symlink(recording, folder / "Link.mov");
+    const Url canonical = symlinkResolvedFileUrl(Url::fileUrl(recording.string()));
+    EditorSourceOwnershipState state { canonical, canonical };
+
+    EXPECT_EQ(state.clearTemporarySourceLease(Url::fileUrl((folder / "Other.mov").string())), std::nullopt);
+    EXPECT_EQ(state.temporarySourceLeaseURL, canonical);
+
+    EXPECT_EQ(state.clearTemporarySourceLease(Url::fileUrl((folder / "Link.mov").string())), canonical);
+    EXPECT_EQ(state, (EditorSourceOwnershipState { canonical, std::nullopt }));
+
+    EXPECT_EQ(state.clearTemporarySourceLease(canonical), std::nullopt);
+    EXPECT_EQ(state, (EditorSourceOwnershipState { canonical, std::nullopt }));
+}
+
+}

@@ -1,0 +1,52 @@
+#include "app/ui/editor/EditorWindow.h"
+
+#include "app/ui/editor/EditorView.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestrovane {
+
+EditorWindow::EditorWindow(EditorView* rootView, EditorWindowFactory::Delegate delegate, QMenuBar* menuBar)
+    : m_rootView(rootView)
+    , m_content(KestrovaneAppearance::hostingView(rootView))
+    , m_delegate(std::move(delegate))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (menuBar) {
+        menuBar->setParent(this);
+        layout->setMenuBar(menuBar);
+    }
+    layout->addWidget(m_content);
+}
+
+void EditorWindow::setMinimumContentSize(QSize size)
+{
+    m_content->setMinimumSize(size);
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (m_delegate.shouldClose && !m_delegate.shouldClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_closed = true;
+    if (m_delegate.willClose)
+        m_delegate.willClose();
+    // Dropped once its close handling is over, never from inside it.
+    QTimer::singleShot(0, this, [this] { deleteLater(); });
+}
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/editor/EditorWindowFactory.h"
+
+#include <QWidget>
+
+class QMenuBar;
+
+namespace kestrovane {
+
+class EditorView;
+
+// An editor's top-level window: its identifier as object name, the root view in a dark hosting view
+// as content, and the menu bar the application renders for editor windows when it has one. Asking
+// to close goes to the delegate; an accepted close tells it the window closes and deletes the window
+// afterwards, not during its own close handling.
+class EditorWindow final : public QWidget {
+public:
+    EditorWindow(EditorView* rootView, EditorWindowFactory::Delegate, QMenuBar* menuBar = nullptr);
+
+    // The content area's own minimum; the frame follows it.
+    void setMinimumContentSize(QSize);
+    QWidget* content() const { return m_content; }
+    EditorView* rootView() const { return m_rootView; }
+
+protected:
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    EditorView* m_rootView;
+    QWidget* m_content;
+    EditorWindowFactory::Delegate m_delegate;
+    bool m_closed = false;
+};
+
+}

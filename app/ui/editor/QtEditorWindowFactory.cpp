@@ -1,0 +1,44 @@
+#include "app/ui/editor/QtEditorWindowFactory.h"
+
+#include "app/ui/editor/EditorView.h"
+#include "app/ui/editor/EditorWindow.h"
+#include "app/ui/kit/Utilities/WindowConfigurator.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <cmath>
+
+namespace kestrovane {
+
+QtEditorWindowFactory::QtEditorWindowFactory(Bindings bindings) : m_bindings(std::move(bindings)) { }
+
+std::shared_ptr<AppWindow> QtEditorWindowFactory::makeWindow(Window request, AppState& appState, Delegate delegate)
+{
+    if (!m_bindings.windowOf)
+        return nullptr;
+    auto* view = new EditorView(std::move(request.model), request.store, appState);
+    QMenuBar* menuBar = nullptr;
+    if (m_bindings.attachMenuBar) {
+        menuBar = new QMenuBar;
+        m_bindings.attachMenuBar(*menuBar);
+    }
+    auto* window = new EditorWindow(view, std::move(delegate), menuBar);
+    window->setObjectName(QString::fromStdString(request.identifier));
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const double primaryHeight = primary ? primary->geometry().height() : 0;
+    const auto& content = request.contentRect;
+    const QPointF topLeft(content.x, primaryHeight - content.y - content.height);
+    window->resize(static_cast<int>(std::lround(content.width)), static_cast<int>(std::lround(content.height)));
+    WindowConfigurator::applyEditor(*window, false, topLeft);
+    // The style resets the window's size limits, so the editor's minimum comes after it.
+    window->setMinimumContentSize(QSize(static_cast<int>(std::lround(request.minimumContentSize.width)),
+        static_cast<int>(std::lround(request.minimumContentSize.height))));
+    auto appWindow = m_bindings.windowOf(*window);
+    if (!appWindow)
+        delete window;
+    return appWindow;
+}
+
+}

@@ -1,0 +1,204 @@
+#include "app/editor/EditorViewModel.h"
+#include "app/editor/EditorWindowStore.h"
+#include "app/editor/tests/EditorTestSupport.h"
+#include "app/recovery/RecordingRecoveryOwnershipLedger.h"
+#include "app/recovery/RecordingRescueStore.h"
+#include "app/shell/QtWindowSystem.h"
+#include "app/state/tests/AppStateTestSupport.h"
+#include "app/ui/editor/EditorView.h"
+#include "app/ui/editor/EditorWindow.h"
+#include "app/ui/editor/QtEditorWindowFactory.h"
+#include "platform/defaults/UserDefaults.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/X11ApplicationEnvironment.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+namespace kestrovane::QtEditorWindowFactoryTests {
+
+struct X11Application {
+    static test::X11ApplicationEnvironment* instance;
+};
+test::X11ApplicationEnvironment* X11Application::instance
+    = static_cast<test::X11ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new test::X11ApplicationEnvironment("1600x1000x24")));
+
+bool processEventsUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The real store with the real factory on a private X server, editor models from the editor's test
+// surroundings, and the real output-path registry and recovery ledger.
+struct WindowFixture : test::EditorSurroundings {
+    test::TemporaryDirectory folder;
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
+    RecordingRecoveryOwnershipLedger ledger { folder / "RecordingRecoveryOwnership.json", defaults, nullptr };
+    std::shared_ptr<QtWindowSystem> windows;
+    EditorWindowStore store { std::make_shared<RecordingRescueStore>(ledger) };
+    std::optional<test::AppStateFixture> surroundings;
+
+    void start()
+    {
+        windows = std::make_shared<QtWindowSystem>();
+        surroundings.emplace();
+        store.setWindowing(windows, std::make_shared<QtEditorWindowFactory>(QtEditorWindowFactory::Bindings {
+                                        .windowOf = [this](QWidget& widget) { return windows->window(widget); },
+                                        .attachMenuBar = {},
+                                    }));
+        store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
+            auto editorServices = services();
+            editorServices.windowStore = &store;
+            return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, editorServices);
+        });
+    }
+
+    ~WindowFixture()
+    {
+        for (const auto& sessionID : store.registeredSessionIDs())
+            store.closeEditor(sessionID);
+        // The windows, and the models their views own, go before the executor the models post to.
+        processEventsUntil([] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const auto widgets = QApplication::topLevelWidgets();
+            return std::none_of(widgets.begin(), widgets.end(), [](QWidget* widget) { return dynamic_cast<EditorWindow*>(widget); });
+        });
+    }
+
+    ProjectDocument document(MediaKind kind, const std::string& name)
+    {
+        Project project = makeProject(*preferences.defaults);
+        project.mediaKind = kind;
+        project.name = name;
+        project.sourceVideoURL = Url::fileUrl(folder.write(name + ".mov", "movie").string());
+        return ProjectDocument::forSaving(std::move(project), EditorStateSnapshot {});
+    }
+
+    std::optional<Uuid> open(const ProjectDocument& document, const std::string& packageName)
+    {
+        std::filesystem::create_directories(folder / packageName);
+        const Url fileURL = Url::fileUrl((folder / packageName).string());
+        const auto request = EditorWindowStore::matchingRequest(document.project, fileURL);
+        if (!store.prepareRetiredEditorsForReopen(request))
+            return std::nullopt;
+        if (auto existing = store.existingController(request)) {
+            if (existing->window) {
+                if (existing->window->isMiniaturized())
+                    existing->window->deminiaturize();
+                existing->window->orderFrontRegardless();
+                existing->window->makeKey();
+            }
+            return existing->sessionID;
+        }
+        return store.openEditor(document, fileURL, request, *surroundings->state);
+    }
+
+    static EditorWindow* window(const Uuid& sessionID)
+    {
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QString::fromStdString(EditorWindowStore::windowIdentifier(sessionID)))
+                return dynamic_cast<EditorWindow*>(widget);
+        }
+        return nullptr;
+    }
+};
+
+struct QtEditorWindowFactoryTest : ::testing::Test {
+    std::optional<WindowFixture> fixture;
+
+    void SetUp() override
+    {
+        if (!X11Application::instance->application)
+            GTEST_SKIP() << X11Application::instance->server->failure();
+        fixture.emplace();
+        fixture->start();
+    }
+};
+
+TEST_F(QtEditorWindowFactoryTest, OpensNamedWindowsSizedByMediaKindAndCascadesTheSecond)
+{
+    const auto shot = fixture->open(fixture->document(MediaKind::screenshot, "Screenshot Demo"), "Shot.kestrovane");
+    ASSERT_TRUE(shot);
+    auto* first = WindowFixture::window(*shot);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(processEventsUntil([&] { return first->isVisible(); }));
+    EXPECT_EQ(first->size(), QSize(1136, 788));
+    // Shown, the view has handed its model to the store.
+    EXPECT_EQ(fixture->store.editorViewModel(*shot), first->rootView()->viewModel());
+
+    const auto video = fixture->open(fixture->document(MediaKind::video, "Video Demo"), "Video.kestrovane");
+    ASSERT_TRUE(video);
+    auto* second = WindowFixture::window(*video);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(processEventsUntil([&] { return second->isVisible(); }));
+    EXPECT_EQ(second->size(), QSize(1136, 856));
+    // 32 points right of the frontmost editor and 32 below it.
+    EXPECT_EQ(second->frameGeometry().left() - first->frameGeometry().left(), 32);
+    EXPECT_EQ(second->frameGeometry().bottom() - first->frameGeometry().bottom(), 32);
+
+    QCoreApplication::processEvents();
+    const auto picture = QApplication::primaryScreen()->grabWindow(0);
+    EXPECT_TRUE(picture.save(QString::fromStdString((std::filesystem::current_path() / "EditorWindows.png").string())));
+}
+
+TEST_F(QtEditorWindowFactoryTest, TheContentKeepsItsMinimumThroughResizes)
+{
+    const auto video = fixture->open(fixture->document(MediaKind::video, "Video Demo"), "Video.kestrovane");
+    const auto shot = fixture->open(fixture->document(MediaKind::screenshot, "Screenshot Demo"), "Shot.kestrovane");
+    ASSERT_TRUE(video && shot);
+    struct Case {
+        Uuid sessionID;
+        QSize minimum;
+    };
+    for (const auto& entry : { Case { *video, { 1120, 820 } }, Case { *shot, { 1120, 720 } } }) {
+        auto* window = WindowFixture::window(entry.sessionID);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->content()->minimumSize(), entry.minimum);
+        window->resize(600, 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->content()->size(), entry.minimum);
+        EXPECT_EQ(window->size(), entry.minimum);
+    }
+}
+
+TEST_F(QtEditorWindowFactoryTest, ReopeningTheProjectRestoresItsMinimizedWindow)
+{
+    const auto document = fixture->document(MediaKind::video, "Video Demo");
+    const auto opened = fixture->open(document, "Video.kestrovane");
+    ASSERT_TRUE(opened);
+    auto* window = WindowFixture::window(*opened);
+    ASSERT_TRUE(window);
+    window->showMinimized();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isMinimized(); }));
+
+    EXPECT_EQ(fixture->open(document, "Video.kestrovane"), opened);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(fixture->store.registeredSessionIDs().size(), 1u);
+}
+
+TEST_F(QtEditorWindowFactoryTest, ClosingTheWindowEndsItsSession)
+{
+    const auto opened = fixture->open(fixture->document(MediaKind::video, "Video Demo"), "Video.kestrovane");
+    ASSERT_TRUE(opened);
+    QPointer<EditorWindow> window = WindowFixture::window(*opened);
+    ASSERT_TRUE(window);
+
+    window->close();
+    EXPECT_FALSE(fixture->store.hasSession(*opened));
+    EXPECT_TRUE(fixture->store.closedSessions().contains(*opened));
+    ASSERT_TRUE(processEventsUntil([&] { return window.isNull(); }));
+}
+
+}
