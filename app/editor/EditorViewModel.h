@@ -1197,6 +1197,9 @@ public:
     double currentPlaybackCompositionTime(double hostTime) const;
     // While playback runs, moves the playhead to where the preview is at the host time.
     void commitLivePlaybackPositionIfNeeded(double hostTime);
+    // Anchors the display clock at the composition time and host time; at the speed there unless a
+    // rate is given.
+    void anchorPlaybackDisplayClock(double compositionTime, double hostTime, bool running, std::optional<double> rate = std::nullopt);
     // At a player time report during live playback: pulls the running display clock towards the
     // player's time, or snaps it there.
     void reconcilePlaybackDisplayClock(double playerTime, double hostTime);
@@ -1424,9 +1427,6 @@ private:
     void commitTrimChange(const ClipsSnapshot& before, const std::string& actionName);
     bool splitAtCompositionTime(double compositionTime);
     void reanchorPlaybackDisplayClock(double hostTime);
-    // Anchors the display clock at the composition time and host time; at the speed there unless a
-    // rate is given.
-    void anchorPlaybackDisplayClock(double compositionTime, double hostTime, bool running, std::optional<double> rate = std::nullopt);
     static Clip* findClip(Project&, Uuid clipID);
     static const Clip* findClip(const Project&, Uuid clipID);
     // Changes the clip in one project assignment; nothing, not even an assignment, when no clip has the id.
