@@ -58,13 +58,13 @@ struct Making {
                 } };
     }
 
-    // A 2 s clip of 16 × 16 pictures with a tone beside them.
-    Url writeSource(const std::string& name, bool withTone = true)
+    // A 2 s clip of 16 × 16 pictures with a tone beside them, starting with them or later.
+    Url writeSource(const std::string& name, bool withTone = true, double toneStart = 0)
     {
         const auto path = folder / name;
         GeneratedClip clip { .width = 16, .height = 16, .frameTimes = evenFrameTimes(2, 10) };
         if (withTone)
-            clip.tone = GeneratedClip::Tone { .seconds = 2 };
+            clip.tone = GeneratedClip::Tone { .seconds = 2, .startOffset = toneStart };
         writeClip(path, clip);
         return Url::fileUrl(path.string());
     }
@@ -229,4 +229,26 @@ TEST(EditorViewModelPreviewItem, ACancelledCallerGetsNoItem)
     EXPECT_THROW(std::rethrow_exception(error), CancellationError);
     EXPECT_FALSE(buildRan);
     EXPECT_TRUE(making.editorLog.empty());
+}
+
+TEST(EditorViewModelPreviewItem, SoundOnAClockOfItsOwnIsReadFromItsOwnStart)
+{
+    Making making;
+    // The sound starts 4 s in, well after the 2 s of pictures end.
+    const auto source = making.writeSource("late sound.mov", true, 4);
+
+    auto [made, error] = making.settle(EditorViewModel::makePreviewItem(
+        making.projectOn(source, { clipOf(0.5, 1.5), clipOf(0, 0.5) }), std::nullopt, making.services()));
+
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->hasAudio);
+    const auto& composition = std::get<MediaComposition>(made->item->asset());
+    ASSERT_EQ(composition.tracks.size(), 2u);
+    const auto& sound = composition.tracks[1].segments;
+    ASSERT_EQ(sound.size(), 2u);
+    EXPECT_NEAR(sound[0].source.start.seconds(), 4.5, 1e-3);
+    EXPECT_NEAR(sound[0].target.start.seconds(), 0, 1e-9);
+    EXPECT_NEAR(sound[1].source.start.seconds(), 4, 1e-3);
+    EXPECT_NEAR(sound[1].target.start.seconds(), 1, 1e-9);
+    EXPECT_NEAR(sound[1].source.duration.seconds(), 0.5, 1e-3);
 }
