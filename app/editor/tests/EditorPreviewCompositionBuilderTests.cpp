@@ -17,8 +17,6 @@ using namespace kestrovane::test;
 
 namespace kestrovane::EditorPreviewCompositionBuilderTests {
 
-using Builder = EditorPreviewCompositionBuilder::Source;
-
 constexpr double frameRate = 10;
 
 MediaTime seconds(double value)
@@ -63,7 +61,6 @@ EditorPreviewCompositionBuilder::Source sourceOver(double videoSeconds, std::vec
 
 struct Insertion {
     std::size_t trackPosition;
-    int sourceStream;
     double sourceStart;
     double duration;
     double at;
@@ -72,13 +69,12 @@ struct Insertion {
 // Records every insertion by the composition track's position before inserting it as the default does.
 struct RecordingInsertion {
     std::vector<Insertion> insertions;
-    const MediaComposition* composition = nullptr;
 
     EditorPreviewCompositionBuilder::InsertTimeRange function()
     {
         return [this, insert = EditorPreviewCompositionBuilder::defaultInsertTimeRange()](
                    CompositionTrack& into, const MediaTimeRange& sourceRange, const SourceMediaTrack& from, MediaTime at) {
-            insertions.push_back({ static_cast<std::size_t>(from.kind == SourceMediaTrack::Kind::video ? 0 : from.streamIndex), from.streamIndex,
+            insertions.push_back({ static_cast<std::size_t>(from.kind == SourceMediaTrack::Kind::video ? 0 : from.streamIndex),
                 sourceRange.start.seconds(), sourceRange.duration.seconds(), at.seconds() });
             insert(into, sourceRange, from, at);
         };
@@ -162,12 +158,12 @@ TEST(EditorPreviewCompositionBuilder, ClipsAreLaidEndToEndAtSourceRateCutAtTheRe
         double loopDuration;
     };
     const std::vector<Case> cases {
-        { "two clips of 2 s and 3 s", { clip(0, 2), clip(4, 7) }, { { 0, 0, 0, 2, 0 }, { 0, 0, 4, 3, 2 } }, 5 },
-        { "speeds do not change the composition", { clip(0, 2, 4), clip(4, 7, 0.25) }, { { 0, 0, 0, 2, 0 }, { 0, 0, 4, 3, 2 } }, 5 },
-        { "an end past the real end is cut", { clip(8, 12) }, { { 0, 0, 8, 2, 0 } }, 2 },
-        { "an infinite end is cut", { clip(9, infinity) }, { { 0, 0, 9, 1, 0 } }, 1 },
-        { "a clip from the real end on moves nothing", { clip(10, 12), clip(1, 2) }, { { 0, 0, 1, 1, 0 } }, 1 },
-        { "clips without length are skipped", { clip(3, 3), clip(5, 4), clip(nan, 4), clip(1, nan), clip(2, 3) }, { { 0, 0, 2, 1, 0 } }, 1 },
+        { "two clips of 2 s and 3 s", { clip(0, 2), clip(4, 7) }, { { 0, 0, 2, 0 }, { 0, 4, 3, 2 } }, 5 },
+        { "speeds do not change the composition", { clip(0, 2, 4), clip(4, 7, 0.25) }, { { 0, 0, 2, 0 }, { 0, 4, 3, 2 } }, 5 },
+        { "an end past the real end is cut", { clip(8, 12) }, { { 0, 8, 2, 0 } }, 2 },
+        { "an infinite end is cut", { clip(9, infinity) }, { { 0, 9, 1, 0 } }, 1 },
+        { "a clip from the real end on moves nothing", { clip(10, 12), clip(1, 2) }, { { 0, 1, 1, 0 } }, 1 },
+        { "clips without length are skipped", { clip(3, 3), clip(5, 4), clip(nan, 4), clip(1, nan), clip(2, 3) }, { { 0, 2, 1, 0 } }, 1 },
         { "no clips", {}, {}, 0 },
     };
     for (const auto& testCase : cases) {
@@ -208,15 +204,15 @@ TEST(EditorPreviewCompositionBuilder, EachAudioTrackIsAlignedByItsOwnLayout)
         std::vector<Insertion> audioInsertions;
     };
     const std::vector<Case> cases {
-        { "audio on the video's clock", { range(0, 10) }, { { 1, 1, 2, 2, 0 }, { 1, 1, 6, 2, 2 } } },
-        { "offset audio is read from its own start", { range(20, 10) }, { { 1, 1, 22, 2, 0 }, { 1, 1, 26, 2, 2 } } },
+        { "audio on the video's clock", { range(0, 10) }, { { 1, 2, 2, 0 }, { 1, 6, 2, 2 } } },
+        { "offset audio is read from its own start", { range(20, 10) }, { { 1, 22, 2, 0 }, { 1, 26, 2, 2 } } },
         { "audio starting just a second after the video's end keeps the clip start", { range(11, 10) }, {} },
-        { "long audio ends where the video ends", { range(0, 80) }, { { 1, 1, 72, 2, 0 }, { 1, 1, 76, 2, 2 } } },
-        { "audio of 50 s keeps the clip start", { range(0, 50) }, { { 1, 1, 2, 2, 0 }, { 1, 1, 6, 2, 2 } } },
-        { "audio covering the second half of a clip lands after silence", { range(3, 7) }, { { 1, 1, 3, 1, 1 }, { 1, 1, 6, 2, 2 } } },
+        { "long audio ends where the video ends", { range(0, 80) }, { { 1, 72, 2, 0 }, { 1, 76, 2, 2 } } },
+        { "audio of 50 s keeps the clip start", { range(0, 50) }, { { 1, 2, 2, 0 }, { 1, 6, 2, 2 } } },
+        { "audio covering the second half of a clip lands after silence", { range(3, 7) }, { { 1, 3, 1, 1 }, { 1, 6, 2, 2 } } },
         { "an invalid range is skipped", { MediaTimeRange::invalid() }, {} },
         { "two tracks each by its own range", { range(0, 10), range(20, 10) },
-            { { 1, 1, 2, 2, 0 }, { 2, 2, 22, 2, 0 }, { 1, 1, 6, 2, 2 }, { 2, 2, 26, 2, 2 } } },
+            { { 1, 2, 2, 0 }, { 2, 22, 2, 0 }, { 1, 6, 2, 2 }, { 2, 26, 2, 2 } } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
