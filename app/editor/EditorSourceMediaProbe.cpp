@@ -1,43 +1,31 @@
 #include "app/editor/EditorSourceMediaProbe.h"
 
-#include "platform/media/VideoSourceAsset.h"
+#include "platform/media/SourceMediaFile.h"
 
 #include <cmath>
-#include <exception>
 #include <utility>
 
 namespace kestrovane {
 
 namespace {
 
-// None for a source that is no local file or cannot be read as a movie; a stop reads as the same.
-std::optional<VideoSourceAsset> readSource(const Url& url, std::stop_token stop)
+std::optional<SourceMediaFile> readSource(const Url& url, std::stop_token stop)
 {
     const auto path = url.localFilePath();
     if (!path)
         return std::nullopt;
-    try {
-        return VideoSourceAsset::load(*path, stop);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return SourceMediaFile::read(*path, std::move(stop));
 }
 
-std::optional<EditorSourceMediaProbe::Metrics> metricsOf(const EditorSourceMediaProbe& probe, Size natural, int clockwiseQuarterTurns)
+std::optional<EditorSourceMediaProbe::Metrics> metricsOf(const EditorSourceMediaProbe& probe, Size natural, const AffineTransform& transform)
 {
-    // A quarter turn lays the stored picture on its side.
-    const Size upright = clockwiseQuarterTurns % 2 == 0 ? natural : Size { natural.height, natural.width };
-    const double width = std::fabs(upright.width);
-    const double height = std::fabs(upright.height);
-    if (!(width > 0) || !(height > 0))
+    // Turning can make a side negative; its length is what counts.
+    const Point turned = transform.applyToVector(natural.width, natural.height);
+    if (!std::isfinite(turned.x) || !std::isfinite(turned.y) || turned.x == 0 || turned.y == 0)
         return std::nullopt;
-    std::optional<double> durationSeconds;
-    if (probe.duration && probe.duration->isNumeric()) {
-        const double seconds = probe.duration->seconds();
-        if (std::isfinite(seconds) && seconds > 0)
-            durationSeconds = seconds;
-    }
-    return EditorSourceMediaProbe::Metrics { { width, height }, width / height, !probe.audioTracks.empty(), durationSeconds };
+    const double width = std::fabs(turned.x);
+    const double height = std::fabs(turned.y);
+    return EditorSourceMediaProbe::Metrics { { width, height }, width / height, !probe.audioTracks.empty(), probe.usableDurationSeconds() };
 }
 
 }
@@ -45,40 +33,67 @@ std::optional<EditorSourceMediaProbe::Metrics> metricsOf(const EditorSourceMedia
 EditorSourceMediaProbe EditorSourceMediaProbe::load(const Url& from, bool includeRenderMetadata, std::stop_token stop)
 {
     EditorSourceMediaProbe probe { .url = from };
-    auto source = readSource(from, stop);
+    auto source = readSource(from, std::move(stop));
     if (!source)
         return probe;
     probe.audioTracks = std::move(source->audioTracks);
     if (source->duration.isValid())
         probe.duration = source->duration;
-    if (source->videoTracks.empty())
+    if (!source->videoTrack)
         return probe;
-    probe.videoTrack = source->videoTracks.front();
-    probe.clockwiseQuarterTurns = source->clockwiseQuarterTurns;
+    probe.videoTrack = std::move(source->videoTrack);
+    probe.preferredTransform = source->preferredTransform;
     if (includeRenderMetadata)
-        probe.naturalSize = Size { static_cast<double>(source->naturalWidth), static_cast<double>(source->naturalHeight) };
+        probe.naturalSize = source->naturalSize;
     return probe;
+}
+
+std::optional<double> EditorSourceMediaProbe::usableDurationSeconds() const
+{
+    if (!duration || !duration->isNumeric())
+        return std::nullopt;
+    const double seconds = duration->seconds();
+    if (!std::isfinite(seconds) || !(seconds > 0))
+        return std::nullopt;
+    return seconds;
 }
 
 std::optional<EditorSourceMediaProbe::Metrics> EditorSourceMediaProbe::metrics() const
 {
-    if (!naturalSize || !clockwiseQuarterTurns)
+    if (!naturalSize || !preferredTransform)
         return std::nullopt;
-    return metricsOf(*this, *naturalSize, *clockwiseQuarterTurns);
+    return metricsOf(*this, *naturalSize, *preferredTransform);
 }
 
 std::optional<EditorSourceMediaProbe::Metrics> EditorSourceMediaProbe::loadMetrics(std::stop_token stop) const
 {
     if (auto known = metrics())
         return known;
+    const auto geometry = loadRenderMetadata(std::move(stop));
+    if (!geometry)
+        return std::nullopt;
+    return metricsOf(*this, geometry->first, geometry->second);
+}
+
+std::optional<std::pair<Size, AffineTransform>> EditorSourceMediaProbe::loadRenderMetadata(std::stop_token stop) const
+{
+    if (naturalSize && preferredTransform)
+        return std::pair { *naturalSize, *preferredTransform };
     if (!videoTrack)
         return std::nullopt;
-    // The geometry is read afresh, size and turn together, as one consistent pair.
-    const auto source = readSource(url, stop);
-    if (!source || source->videoTracks.empty())
+    // Both are read afresh, as one consistent pair, even when one of them is stored.
+    const auto source = readSource(url, std::move(stop));
+    if (!source || !source->naturalSize || !source->preferredTransform)
         return std::nullopt;
-    return metricsOf(*this, { static_cast<double>(source->naturalWidth), static_cast<double>(source->naturalHeight) },
-        source->clockwiseQuarterTurns);
+    return std::pair { *source->naturalSize, *source->preferredTransform };
+}
+
+std::optional<QImage> EditorSourceMediaProbe::loadFirstFrame(Size maximumSize, std::stop_token stop) const
+{
+    const auto path = url.localFilePath();
+    if (!videoTrack || !path)
+        return std::nullopt;
+    return SourceMediaFile::readFirstFrame(*path, maximumSize, std::move(stop));
 }
 
 }

@@ -1,20 +1,26 @@
 #pragma once
 
 #include "platform/fs/Url.h"
+#include "platform/geometry/AffineTransform.h"
 #include "platform/geometry/Size.h"
 #include "platform/media/MediaFileTracks.h"
 #include "platform/media/MediaTime.h"
 
+#include <QImage>
+
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace kestrovane {
 
 // What the editor reads of a project's source video before it can show or size it: the first video
-// track, the audio tracks, the length and, on request, the stored picture size. A probe never fails:
-// whatever cannot be read is absent, and a source that cannot be opened at all gives a probe with no
-// track and no length.
+// track, the audio tracks, the length, the orientation and, on request, the stored picture size. A
+// probe never fails and logs nothing: whatever cannot be read is absent, and a source that cannot be
+// opened at all (no local regular file, not a movie of the imported kinds) gives a probe with no track
+// and no length. The loads block while they read, so they run on a worker; a stop ends a read and
+// leaves its result as empty as an unreadable source's.
 struct EditorSourceMediaProbe {
     // The upright picture size, its width ÷ height, whether there is sound, and the length in seconds
     // when the file gives a usable one.
@@ -33,18 +39,26 @@ struct EditorSourceMediaProbe {
     std::optional<MediaTime> duration;
     // The video track's stored picture size, before its turn; read only with render metadata.
     std::optional<Size> naturalSize;
-    // Clockwise quarter turns that make the pictures upright; read whenever there is a video track.
-    std::optional<int> clockwiseQuarterTurns;
+    // The transform that turns the video track's pictures upright; read whenever there is a video track.
+    std::optional<AffineTransform> preferredTransform;
 
-    // Opens the source once. Blocks while it reads, so it runs on a worker; a stop ends the read and
-    // leaves the probe as empty as an unreadable source.
+    // Opens the source once for all it reads.
     static EditorSourceMediaProbe load(const Url& from, bool includeRenderMetadata, std::stop_token = {});
 
-    // From what the probe holds; none without the picture size and turn, or with a size that has no
-    // pixels after the turn.
+    // From what the probe holds; none without the picture size and orientation, or with a turned size
+    // that has a zero or non-numeric side.
     std::optional<Metrics> metrics() const;
-    // As metrics(), reading the picture size from the file again when the probe has none.
+    // As metrics(), reading the track geometry from the file when the probe lacks it. The probe is
+    // not changed.
     std::optional<Metrics> loadMetrics(std::stop_token = {}) const;
+    // The stored pair when the probe holds both; otherwise both read afresh, none without a video track
+    // or when either cannot be read.
+    std::optional<std::pair<Size, AffineTransform>> loadRenderMetadata(std::stop_token = {}) const;
+    // The picture at time 0, upright, fitted inside the size; none without a video track or on error.
+    std::optional<QImage> loadFirstFrame(Size maximumSize, std::stop_token = {}) const;
+
+    // The length in seconds when it is present, valid, definite, finite and above 0.
+    std::optional<double> usableDurationSeconds() const;
 };
 
 }

@@ -4,9 +4,48 @@
 
 namespace kestrovane {
 
-EditorTaskStore::~EditorTaskStore()
+EditorTaskStore::Task::Task(std::stop_source stopSource)
+    : m_handle(std::move(stopSource))
 {
-    cancelAll();
+}
+
+EditorTaskStore::Task::Task(Flag cancelledFlag)
+    : m_handle(std::move(cancelledFlag))
+{
+}
+
+EditorTaskStore::Task::Task(MainExecutor::Scheduled scheduled)
+    : m_handle(std::move(scheduled))
+{
+}
+
+void EditorTaskStore::Task::cancel() const
+{
+    if (const auto* stopSource = std::get_if<std::stop_source>(&m_handle))
+        stopSource->request_stop();
+    else if (const auto* flag = std::get_if<Flag>(&m_handle))
+        (*flag)->store(true, std::memory_order_release);
+    else
+        std::get<MainExecutor::Scheduled>(m_handle).cancel();
+}
+
+void EditorTaskStore::start(Slot slot, const std::function<Task(Token)>& makeTask)
+{
+    cancel(slot);
+    const auto token = nextToken(slot);
+    auto task = makeTask(token);
+    stateOf(slot).entry.emplace(Entry { token, std::move(task) });
+}
+
+EditorTaskStore::Started EditorTaskStore::start(Slot slot)
+{
+    Started started { { slot, 0 }, {} };
+    start(slot, [&](Token token) {
+        std::stop_source stopSource;
+        started = { token, stopSource.get_token() };
+        return Task(std::move(stopSource));
+    });
+    return started;
 }
 
 EditorTaskStore::Token EditorTaskStore::nextToken(Slot slot)
@@ -24,32 +63,24 @@ std::uint64_t EditorTaskStore::generation(Slot slot) const
 void EditorTaskStore::hold(Token token, std::stop_source stopSource)
 {
     auto& state = stateOf(token.slot);
-    // Take the old task out before stopping it: a stop callback it registered may call back into the
+    // Take the old task out before cancelling it: a stop callback it registered may call back into the
     // store, and must find the slot already holding the new task.
-    auto replaced = std::exchange(state.task, Held { token.generation, std::move(stopSource) });
+    auto replaced = std::exchange(state.entry, Entry { token, Task(std::move(stopSource)) });
     if (replaced)
-        replaced->stopSource.request_stop();
-}
-
-EditorTaskStore::Started EditorTaskStore::start(Slot slot)
-{
-    const auto token = nextToken(slot);
-    std::stop_source stopSource;
-    auto stopToken = stopSource.get_token();
-    hold(token, std::move(stopSource));
-    return { token, std::move(stopToken) };
+        replaced->task.cancel();
 }
 
 bool EditorTaskStore::holdsTask(Slot slot) const
 {
-    return stateOf(slot).task.has_value();
+    return stateOf(slot).entry.has_value();
 }
 
 void EditorTaskStore::cancel(Slot slot)
 {
-    auto cancelled = std::exchange(stateOf(slot).task, std::nullopt);
+    // Emptied first, for the same reason as in hold().
+    auto cancelled = std::exchange(stateOf(slot).entry, std::nullopt);
     if (cancelled)
-        cancelled->stopSource.request_stop();
+        cancelled->task.cancel();
 }
 
 void EditorTaskStore::cancelAll()
@@ -61,8 +92,8 @@ void EditorTaskStore::cancelAll()
 void EditorTaskStore::finish(Token token)
 {
     auto& state = stateOf(token.slot);
-    if (state.task && state.task->generation == token.generation)
-        state.task.reset();
+    if (state.entry && state.entry->token.generation == token.generation)
+        state.entry.reset();
 }
 
 }

@@ -35,6 +35,7 @@
 #include "app/editor/PolishSnapshot.h"
 #include "app/editor/PreviewItemBuild.h"
 #include "app/editor/PreviewStructureSignature.h"
+#include "app/editor/PreviewItemMaking.h"
 #include "app/editor/ProjectOpenPanel.h"
 #include "app/editor/ProjectSavePanel.h"
 #include "app/editor/SubtitleSavePanel.h"
@@ -90,6 +91,7 @@
 #include "app/transcription/TranscriptionSetup.h"
 #include "app/zoom/ZoomTransform.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/exec/Future.h"
 #include "platform/fs/Url.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
@@ -160,6 +162,8 @@ struct VideoExportRunSnapshot;
 // main-thread objects to the main executor.
 class EditorViewModel : public std::enable_shared_from_this<EditorViewModel>, public EditDraftAutosaveSource {
 public:
+    using PreviewStructureSignature = kestrovane::PreviewStructureSignature;
+
     // What the editor needs of the machine, each with the application's own by default.
     struct Services {
         std::shared_ptr<UserDefaults> userDefaults;
@@ -1193,9 +1197,24 @@ public:
     double currentPlaybackCompositionTime(double hostTime) const;
     // While playback runs, moves the playhead to where the preview is at the host time.
     void commitLivePlaybackPositionIfNeeded(double hostTime);
+    // Anchors the display clock at the composition time and host time; at the speed there unless a
+    // rate is given.
+    void anchorPlaybackDisplayClock(double compositionTime, double hostTime, bool running, std::optional<double> rate = std::nullopt);
+    // At a player time report during live playback: pulls the running display clock towards the
+    // player's time, or snaps it there.
+    void reconcilePlaybackDisplayClock(double playerTime, double hostTime);
     // The player rate for a composition time: the speed of the clip there (at least the clip floor
     // speed), 1 where no clip is.
     double playbackRate(double compositionTime) const;
+
+    // The preview player item of a project: its clips, reconciled with the source's real length, end to
+    // end at source rate. A probe held for the same source is used as it is; another is probed afresh on
+    // a worker. A source without video plays as the plain file. The composition is built on a worker;
+    // the result settles on the main executor, with the build's ExportError (logged) when it fails and
+    // with a CancellationError once the cancellation is requested (a build already running completes and
+    // its result is dropped). The insertion is the default one when none is given.
+    static Future<MadePreviewItem> makePreviewItem(const Project&, std::optional<EditorSourceMediaProbe> sourceMedia,
+        const PreviewItemServices&, EditorPreviewCompositionBuilder::InsertTimeRange insertTimeRange = {}, std::stop_token cancellation = {});
 
     // Automatic zoom. The first analysis of a new recording runs by itself (scheduled at construction
     // and when the clips are fitted to the media): a quick pass on the pointer track alone, then, once

@@ -169,18 +169,8 @@ void EditorViewModel::reanchorPlaybackDisplayClock(double hostTime)
     const bool running = *isPlaying && playbackIntent == PlaybackIntent::playing && !*isPreviewScrubbing;
     const double total = project->effectiveDuration();
     const double playhead = *currentTime;
-    double anchor = 0;
-    if (running) {
-        if (total > 0 && std::isfinite(playhead)) {
-            anchor = std::fmod(playhead, total);
-            if (anchor < 0)
-                anchor += total;
-        }
-    } else {
-        anchor = std::clamp(playhead, 0.0, std::max(total, 0.0));
-    }
-    const double rate = playbackRate(playhead);
-    m_playbackClock->anchor(anchor, hostTime, rate, running);
+    const double anchor = running ? PlaybackDisplayClock::wrapped(playhead, total) : PlaybackDisplayClock::clamped(playhead, total);
+    anchorPlaybackDisplayClock(anchor, hostTime, running, playbackRate(playhead));
 }
 
 void EditorViewModel::selectClip(Uuid clipID)

@@ -17,7 +17,7 @@ std::optional<double> EditorViewModel::playbackDisplayClockCompositionTime(doubl
 double EditorViewModel::currentPlaybackCompositionTime(double hostTime) const
 {
     const double length = ClipTimelineLayout::compositionLength(project->clips);
-    const double base = std::isnan(*currentTime) ? 0 : std::max(std::min(*currentTime, length), 0.0);
+    const double base = PlaybackDisplayClock::clamped(*currentTime, length);
     if (!isPlaying.get() || isPreviewScrubbing.get() || playbackIntent != PlaybackIntent::playing)
         return base;
 
@@ -28,7 +28,19 @@ double EditorViewModel::currentPlaybackCompositionTime(double hostTime) const
     const double playerTime = m_player->currentTime();
     if (!std::isfinite(playerTime))
         return base;
-    return std::max(std::min(playerTime, length), 0.0);
+    return PlaybackDisplayClock::clamped(playerTime, length);
+}
+
+void EditorViewModel::anchorPlaybackDisplayClock(double compositionTime, double hostTime, bool running, std::optional<double> rate)
+{
+    m_playbackClock->anchor(compositionTime, hostTime, rate.value_or(playbackRate(compositionTime)), running);
+}
+
+void EditorViewModel::reconcilePlaybackDisplayClock(double playerTime, double hostTime)
+{
+    const double length = ClipTimelineLayout::compositionLength(project->clips);
+    if (auto anchorTime = m_playbackClock->reconciledAnchorTime(playerTime, hostTime, length))
+        anchorPlaybackDisplayClock(PlaybackDisplayClock::wrapped(*anchorTime, length), hostTime, true);
 }
 
 void EditorViewModel::commitLivePlaybackPositionIfNeeded(double hostTime)
@@ -43,8 +55,7 @@ void EditorViewModel::commitLivePlaybackPositionIfNeeded(double hostTime)
 double EditorViewModel::playbackRate(double compositionTime) const
 {
     const auto& clips = project->clips;
-    const double length = ClipTimelineLayout::compositionLength(clips);
-    const double time = std::clamp(compositionTime, 0.0, std::max(length, 0.0));
+    const double time = PlaybackDisplayClock::clamped(compositionTime, ClipTimelineLayout::compositionLength(clips));
     const auto index = ClipTimelineLayout::clipIndexAtTimelineTime(clips, time, true);
     return index ? clips[*index].effectiveSpeed() : 1;
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace kestrovane {
 
@@ -40,5 +42,14 @@ public:
     virtual std::int64_t process(MutableAudioBufferList& buffers, std::int64_t frames, std::uint32_t flags) = 0;
     virtual void unprepare() = 0;
 };
+
+// The hook a player runs on one of its item's audio tracks, named by the track's id.
+struct AudioTrackHook {
+    std::int32_t trackID = 0;
+    std::shared_ptr<AudioProcessingHook> hook;
+};
+
+// The hooks of a player item's audio tracks, in track order.
+using AudioMix = std::vector<AudioTrackHook>;
 
 }

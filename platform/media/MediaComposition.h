@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/geometry/AffineTransform.h"
 #include "platform/media/MediaTime.h"
 #include "platform/media/MediaTimeRange.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ struct CompositionTrack {
     std::string sourcePath;
     int sourceStreamIndex = 0;
     std::vector<CompositionSegment> segments;
+    // How a player turns the track's pictures upright; the identity for sound and upright pictures.
+    AffineTransform preferredTransform;
 
     // Places the source range at `at`; segments at or after `at` move later by its duration.
     void insertTimeRange(const MediaTimeRange& sourceRange, MediaTime at);
@@ -40,6 +45,8 @@ struct MediaComposition {
     void scaleTimeRange(const MediaTimeRange& range, MediaTime duration);
     // The end of the longest track.
     MediaTime duration() const;
+    // The id by which players and audio mixes name the track at a position: the position plus 1.
+    static std::int32_t trackID(std::size_t position) { return static_cast<std::int32_t>(position) + 1; }
 };
 
 }

@@ -43,6 +43,7 @@ std::unique_ptr<StoppableFileInput> StoppableFileInput::open(const std::string& 
     if (::fstat(input->m_descriptor, &status) != 0)
         throwOpenFailed(path, errno);
     const bool seekable = S_ISREG(status.st_mode);
+    input->m_isRegularFile = seekable;
 
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(readBufferSize));
     if (!buffer)

@@ -31,6 +31,9 @@ public:
     // Answers non-zero once a stop was requested; it points into this object.
     AVIOInterruptCB interruptCallback();
 
+    // Whether the descriptor names a regular file, not a pipe, a device or a folder.
+    bool isRegularFile() const { return m_isRegularFile; }
+
     // Safe from any thread, also while a read waits: the read ends with AVERROR_EXIT.
     void requestStop();
     bool stopRequested() const { return m_stopRequested.load(std::memory_order_acquire); }
@@ -51,6 +54,7 @@ private:
     int m_descriptor = -1;
     int m_wakeUp = -1;
     AVIOContext* m_context = nullptr;
+    bool m_isRegularFile = false;
     std::atomic<bool> m_stopRequested { false };
 };
 

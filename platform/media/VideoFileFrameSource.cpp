@@ -108,6 +108,7 @@ struct VideoFileFrameSource::State {
     double duration = std::numeric_limits<double>::quiet_NaN();
     int quarterTurns = 0;
     int maximumPictureSide = 0;
+    std::int64_t maximumDecodedPixels = 0;
     // The stream's coded size, before its rotation.
     int codedWidth = 0;
     int codedHeight = 0;
@@ -147,6 +148,8 @@ void VideoFileFrameSource::State::openDecoder()
     if (result < 0)
         throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
     decoder->pkt_timebase = stream->time_base;
+    if (maximumDecodedPixels > 0)
+        decoder->max_pixels = maximumDecodedPixels;
     result = avcodec_open2(decoder.get(), codec, nullptr);
     if (result < 0)
         throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
@@ -346,6 +349,7 @@ std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::stri
 {
     auto state = std::make_unique<State>();
     state->maximumPictureSide = std::max(options.maximumPictureSide, 0);
+    state->maximumDecodedPixels = std::max<std::int64_t>(options.maximumDecodedPixels, 0);
 
     state->input = StoppableFileInput::open(path);
     state->format = state->input->openFormat(path, stop);

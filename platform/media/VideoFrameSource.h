@@ -2,6 +2,7 @@
 
 #include "platform/media/RgbaPicture.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ public:
         // Pictures are scaled down, keeping their aspect ratio, until both sides fit this many pixels;
         // 0 keeps the full size.
         int maximumPictureSide = 0;
+        // The decoder refuses pictures of more pixels than this, whatever size the file claims; 0 keeps
+        // the decoder's own limit.
+        std::int64_t maximumDecodedPixels = 0;
     };
 
     virtual ~VideoFrameSource() = default;

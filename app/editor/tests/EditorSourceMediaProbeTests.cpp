@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <sys/stat.h>
 
 using namespace kestrovane;
 using namespace kestrovane::test;
 
-namespace {
+namespace kestrovane::EditorSourceMediaProbeTests {
 
 using Metrics = EditorSourceMediaProbe::Metrics;
 
@@ -21,6 +25,8 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes)
 }
 
 }
+
+using namespace kestrovane::EditorSourceMediaProbeTests;
 
 TEST(EditorSourceMediaProbe, MetricsGiveTheUprightSizeTheSoundAndTheLength)
 {
@@ -99,4 +105,127 @@ TEST(EditorSourceMediaProbe, AStoppedProbeReadsNothing)
     EXPECT_FALSE(probe.videoTrack);
     EXPECT_EQ(probe.duration, std::nullopt);
     EXPECT_EQ(probe.loadMetrics(), std::nullopt);
+}
+
+TEST(EditorSourceMediaProbe, WhatIsNoRegularMovieFileGivesTheEmptyProbeAtOnce)
+{
+    TemporaryDirectory folder;
+    const auto text = folder / "notes.txt";
+    writeBytes(text, "just some words\n");
+    const auto fifo = folder / "pipe.mov";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto playlist = folder / "list.mov";
+    writeClip(folder / "inner.mov", { .width = 16, .height = 16, .frameTimes = evenFrameTimes(0.2, 10) });
+    writeBytes(playlist, "ffconcat version 1.0\nfile inner.mov\n");
+    struct Case {
+        const char* name;
+        Url url;
+    };
+    const std::vector<Case> cases {
+        { "a text file", Url::fileUrl(text.string()) },
+        { "a missing path", Url::fileUrl((folder / "missing.mov").string()) },
+        { "a folder", Url::fileUrl(folder.path().string()) },
+        { "a named pipe without a writer", Url::fileUrl(fifo.string()) },
+        { "a concatenation list naming another movie", Url::fileUrl(playlist.string()) },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto started = std::chrono::steady_clock::now();
+
+        const auto probe = EditorSourceMediaProbe::load(testCase.url, true);
+
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(probe.url, testCase.url);
+        EXPECT_FALSE(probe.videoTrack);
+        EXPECT_TRUE(probe.audioTracks.empty());
+        EXPECT_EQ(probe.duration, std::nullopt);
+        EXPECT_EQ(probe.preferredTransform, std::nullopt);
+        EXPECT_EQ(probe.loadFirstFrame({ 64, 64 }), std::nullopt);
+    }
+}
+
+TEST(EditorSourceMediaProbe, ACoverPictureIsNoVideoTrack)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "song.m4a";
+    writeAudioWithCoverArtClip(path, 0.5);
+
+    const auto probe = EditorSourceMediaProbe::load(Url::fileUrl(path.string()), true);
+
+    EXPECT_FALSE(probe.videoTrack);
+    EXPECT_EQ(probe.audioTracks.size(), 1u);
+    EXPECT_EQ(probe.preferredTransform, std::nullopt);
+    EXPECT_EQ(probe.loadRenderMetadata(), std::nullopt);
+    EXPECT_EQ(probe.loadFirstFrame({ 64, 64 }), std::nullopt);
+}
+
+TEST(EditorSourceMediaProbe, MetricsFollowTheStoredGeometryAndLength)
+{
+    const auto quarterTurn = AffineTransform { 0, 1, -1, 0, 36, 0 };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        Size natural;
+        AffineTransform transform;
+        std::optional<MediaTime> duration;
+        std::optional<Size> size;
+        std::optional<double> durationSeconds;
+    };
+    const std::vector<Case> cases {
+        { "upright", { 64, 36 }, {}, MediaTime::make(1200, 600), Size { 64, 36 }, 2.0 },
+        { "a quarter turn gives positive sides", { 64, 36 }, quarterTurn, MediaTime::make(600, 600), Size { 36, 64 }, 1.0 },
+        { "a zero duration", { 64, 36 }, {}, MediaTime::zero(), Size { 64, 36 }, std::nullopt },
+        { "a negative duration", { 64, 36 }, {}, MediaTime::make(-600, 600), Size { 64, 36 }, std::nullopt },
+        { "an indefinite duration", { 64, 36 }, {}, MediaTime::indefiniteTime(), Size { 64, 36 }, std::nullopt },
+        { "an infinite duration", { 64, 36 }, {}, MediaTime::positiveInfinityTime(), Size { 64, 36 }, std::nullopt },
+        { "no duration", { 64, 36 }, {}, std::nullopt, Size { 64, 36 }, std::nullopt },
+        { "a zero side", { 64, 0 }, {}, MediaTime::make(600, 600), std::nullopt, std::nullopt },
+        { "a side that is no number", { nan, 36 }, {}, MediaTime::make(600, 600), std::nullopt, std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EditorSourceMediaProbe probe;
+        probe.duration = testCase.duration;
+        probe.naturalSize = testCase.natural;
+        probe.preferredTransform = testCase.transform;
+
+        const auto metrics = probe.metrics();
+
+        ASSERT_EQ(metrics.has_value(), testCase.size.has_value());
+        if (!metrics)
+            continue;
+        EXPECT_EQ(metrics->size, *testCase.size);
+        EXPECT_DOUBLE_EQ(metrics->aspectRatio, testCase.size->width / testCase.size->height);
+        EXPECT_FALSE(metrics->hasAudio);
+        EXPECT_EQ(metrics->durationSeconds, testCase.durationSeconds);
+    }
+}
+
+TEST(EditorSourceMediaProbe, TheFirstFrameIsUprightAndFitsTheMaximumSize)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "turned.mov";
+    // A red top half over a blue bottom half, stored on its side: turned upright, red is on the right.
+    writeClip(path, { .width = 64,
+                        .height = 32,
+                        .frameTimes = evenFrameTimes(0.3, 10),
+                        .paint =
+                            [](std::size_t, RgbaPicture& picture) {
+                                fillRectangle(picture, 0, 0, 64, 16, 255, 0, 0);
+                                fillRectangle(picture, 0, 16, 64, 16, 0, 0, 255);
+                            },
+                        .clockwiseRotationDegrees = 90 });
+    const auto probe = EditorSourceMediaProbe::load(Url::fileUrl(path.string()), false);
+
+    const auto frame = probe.loadFirstFrame({ 100, 32 });
+
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(16, 32));
+    EXPECT_EQ(QColor(frame->pixel(12, 16)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(frame->pixel(3, 16)), QColor(0, 0, 255));
+    EXPECT_EQ(probe.preferredTransform.has_value(), true);
+    const auto metrics = probe.loadMetrics();
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(metrics->size, (Size { 32, 64 }));
+    EXPECT_LT(metrics->aspectRatio, 1);
 }

@@ -124,14 +124,74 @@ TEST(EditorTaskStore, CancelAllStopsTheTaskOfEverySlot)
     }
 }
 
-TEST(EditorTaskStore, DestroyingTheStoreStopsItsTasks)
+TEST(EditorTaskStore, ReleasingTheStoreCancelsNothing)
 {
     std::stop_token token;
     {
         EditorTaskStore store;
         token = store.start(Slot::windowCornerAnalysis).stopToken;
     }
-    EXPECT_TRUE(token.stop_requested());
+    EXPECT_FALSE(token.stop_requested());
+}
+
+TEST(EditorTaskStore, EveryKindOfTaskHandleIsCancelledByItsSlot)
+{
+    ManualClock clock;
+    MainExecutor main(clock);
+    EditorTaskStore store;
+    std::stop_source stopSource;
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    bool slept = false;
+    std::vector<EditorTaskStore::Token> tokens;
+    const auto keepToken = [&](EditorTaskStore::Task task) {
+        return [&tokens, task](EditorTaskStore::Token token) {
+            tokens.push_back(token);
+            return task;
+        };
+    };
+
+    store.start(Slot::pixelate, keepToken(EditorTaskStore::Task(stopSource)));
+    store.start(Slot::feedback, keepToken(EditorTaskStore::Task(flag)));
+    store.start(Slot::assetRetry, keepToken(EditorTaskStore::Task(main.postAfter(1, [&] { slept = true; }))));
+    EXPECT_EQ(tokens, (std::vector<EditorTaskStore::Token> { { Slot::pixelate, 1 }, { Slot::feedback, 1 }, { Slot::assetRetry, 1 } }));
+
+    store.cancelAll();
+    clock.advance(2);
+    main.runUntilIdle();
+
+    EXPECT_TRUE(stopSource.stop_requested());
+    EXPECT_TRUE(flag->load());
+    EXPECT_FALSE(slept);
+    for (const auto slot : allSlots)
+        EXPECT_FALSE(store.holdsTask(slot));
+}
+
+TEST(EditorTaskStore, StartingCancelsThePreviousHolderBeforeTheNewTaskIsMade)
+{
+    EditorTaskStore store;
+    std::stop_source first;
+    store.start(Slot::previewRebuild, [&](EditorTaskStore::Token) { return EditorTaskStore::Task(first); });
+    bool firstCancelledWhenMade = false;
+    bool slotEmptyWhenMade = false;
+    EditorTaskStore::Token secondToken { Slot::previewRebuild, 0 };
+
+    store.start(Slot::previewRebuild, [&](EditorTaskStore::Token token) {
+        firstCancelledWhenMade = first.stop_requested();
+        slotEmptyWhenMade = !store.holdsTask(Slot::previewRebuild);
+        secondToken = token;
+        return EditorTaskStore::Task(std::stop_source());
+    });
+
+    EXPECT_TRUE(firstCancelledWhenMade);
+    EXPECT_TRUE(slotEmptyWhenMade);
+    EXPECT_EQ(secondToken.generation, 2u);
+    EXPECT_TRUE(store.holdsTask(Slot::previewRebuild));
+    // The replaced task's late finish leaves the new one; cancelAll keeps the count going.
+    store.finish({ Slot::previewRebuild, 1 });
+    EXPECT_TRUE(store.holdsTask(Slot::previewRebuild));
+    store.cancelAll();
+    store.cancelAll();
+    EXPECT_EQ(store.start(Slot::previewRebuild).token.generation, 3u);
 }
 
 TEST(EditorTaskStore, FinishEmptiesTheSlotOnlyForTheTaskHeldThere)

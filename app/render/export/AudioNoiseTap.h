@@ -17,12 +17,8 @@ namespace kestrovane {
 // are too small. Its scratch is sized in prepare; process never allocates.
 class AudioNoiseTap final : public AudioProcessingHook {
 public:
-    struct TrackHook {
-        std::int32_t trackID = 0;
-        std::shared_ptr<AudioProcessingHook> hook;
-    };
-    // The hooks of a player item's audio mix, in track order.
-    using AudioMix = std::vector<TrackHook>;
+    using TrackHook = AudioTrackHook;
+    using AudioMix = kestrovane::AudioMix;
     // Makes one track's hook with the mix; throws when it cannot.
     using HookFactory = std::function<std::shared_ptr<AudioProcessingHook>(float mix)>;
 

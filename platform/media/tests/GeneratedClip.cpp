@@ -96,7 +96,32 @@ struct Muxer {
 
 }
 
+namespace {
+
+void writePictures(const std::filesystem::path& path, const GeneratedClip& clip);
+void runFfmpeg(const std::string& command, const std::filesystem::path& path);
+
+}
+
 void writeClip(const std::filesystem::path& path, const GeneratedClip& clip)
+{
+    if (!clip.tone) {
+        writePictures(path, clip);
+        return;
+    }
+    const auto pictures = path.string() + ".pictures.mov";
+    writePictures(pictures, clip);
+    const auto& tone = *clip.tone;
+    runFfmpeg("ffmpeg -nostdin -v error -y -i '" + pictures + "' -itsoffset " + std::to_string(tone.startOffset)
+            + " -f lavfi -i sine=frequency=" + std::to_string(tone.frequency) + ":sample_rate=48000:duration=" + std::to_string(tone.seconds)
+            + " -map 0:v -map 1:a -c:v copy -c:a pcm_s16le -f mov '" + path.string() + "'",
+        path);
+    std::filesystem::remove(pictures);
+}
+
+namespace {
+
+void writePictures(const std::filesystem::path& path, const GeneratedClip& clip)
 {
     const AVPixelFormat pixelFormat = clip.keepsAlpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
     const std::size_t pixelBytes = clip.keepsAlpha ? 4 : 3;
@@ -146,6 +171,8 @@ void writeClip(const std::filesystem::path& path, const GeneratedClip& clip)
     }
     muxer.drain(true);
     check(av_write_trailer(muxer.format), "write trailer");
+}
+
 }
 
 std::vector<double> evenFrameTimes(double seconds, double rate)

@@ -29,6 +29,15 @@ struct GeneratedClip {
     bool indexFirst = false;
     // Stored with the painted alpha (RGBA frames) rather than opaque RGB.
     bool keepsAlpha = false;
+
+    // A sine tone beside the pictures, as 16-bit PCM at 48 kHz, muxed in by the ffmpeg program.
+    struct Tone {
+        double seconds = 1;
+        // The sound track starts this much later than the pictures.
+        double startOffset = 0;
+        int frequency = 440;
+    };
+    std::optional<Tone> tone;
 };
 
 void writeClip(const std::filesystem::path&, const GeneratedClip&);

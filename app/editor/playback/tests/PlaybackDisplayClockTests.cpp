@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace kestrovane;
 using namespace kestrovane::test;
@@ -59,7 +60,7 @@ TEST(EditorViewModelPlaybackClock, TheDisplayClockExtrapolatesFromItsAnchorAndWr
         { "a negative anchor counts back from the end", -2, 1, 100, 8 },
         { "an infinite rate gives 0", 3, infinity, 101, 0 },
         { "a NaN anchor gives 0", std::nan(""), 1, 101, 0 },
-        { "a NaN host time gives 0", 3, 1, std::nan(""), 0 },
+        { "a NaN host time holds the anchor", 3, 1, std::nan(""), 3 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -105,7 +106,7 @@ TEST(EditorViewModelPlaybackClock, ThePlaybackRateIsTheSpeedOfTheClipAtTheTime)
         { "the last clip's end", 10, 0.5 },
         { "beyond the end is held at the end", 12, 0.5 },
         { "before the start is held at the start", -1, 2 },
-        { "not a number", std::nan(""), 1 },
+        { "not a number counts as the start", std::nan(""), 2 },
     };
     PlaybackEditor playback;
     for (const auto& testCase : cases) {
@@ -199,4 +200,112 @@ TEST(EditorViewModelPlaybackClock, OnlyLivePlaybackCommitsThePreviewPositionToTh
     editor.isPreviewScrubbing.set(false);
     editor.commitLivePlaybackPositionIfNeeded(103);
     EXPECT_DOUBLE_EQ(*editor.currentTime, 5);
+}
+
+TEST(EditorViewModelPlaybackClock, ClampAndWrapHoldTimesInsideTheComposition)
+{
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        double time;
+        double length;
+        double clamped;
+        double wrapped;
+    };
+    const Case cases[] = {
+        { "inside", 3, 10, 3, 3 },
+        { "past the end", 13, 10, 10, 3 },
+        { "exactly the end", 10, 10, 10, 0 },
+        { "negative", -2, 10, 0, 8 },
+        { "not a number", nan, 10, 0, 0 },
+        { "infinite", infinity, 10, 10, 0 },
+        { "an empty composition", 3, 0, 0, 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_DOUBLE_EQ(PlaybackDisplayClock::clamped(testCase.time, testCase.length), testCase.clamped);
+        EXPECT_DOUBLE_EQ(PlaybackDisplayClock::wrapped(testCase.time, testCase.length), testCase.wrapped);
+    }
+}
+
+TEST(EditorViewModelPlaybackClock, AnchoringTakesTheSpeedThereAndStoresNoRateBelowZero)
+{
+    struct Case {
+        const char* name;
+        double compositionTime;
+        std::optional<double> rate;
+        double storedRate;
+    };
+    const Case cases[] = {
+        { "the speed of the clip at the time", 1, std::nullopt, 2 },
+        { "the speed of the later clip", 6, std::nullopt, 0.5 },
+        { "a given rate", 1, 3, 3 },
+        { "a zero rate", 1, 0, 0 },
+        { "a negative rate", 1, -1, 0 },
+        { "a rate that is no number", 1, std::nan(""), 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackEditor playback;
+        playback.editor->anchorPlaybackDisplayClock(testCase.compositionTime, 100, true, testCase.rate);
+        const auto& clock = playback.editor->playbackClock();
+        EXPECT_DOUBLE_EQ(clock.anchorCompositionTime(), testCase.compositionTime);
+        EXPECT_DOUBLE_EQ(clock.anchorHostTime(), 100);
+        EXPECT_DOUBLE_EQ(clock.rate(), testCase.storedRate);
+        EXPECT_TRUE(clock.isRunning());
+        if (testCase.storedRate == 0)
+            EXPECT_DOUBLE_EQ(*playback.editor->playbackDisplayClockCompositionTime(150), testCase.compositionTime);
+    }
+}
+
+TEST(EditorViewModelPlaybackClock, ReconcilingPullsTheClockTowardsThePlayerTheShorterWayAroundTheLoop)
+{
+    // One 10 s clip at speed 1; the clock shows `shown` at host time 200.
+    struct Case {
+        const char* name;
+        std::optional<double> shown;
+        double playerTime;
+        std::optional<double> newAnchor;
+    };
+    const Case cases[] = {
+        { "a stopped clock takes the player's time", std::nullopt, 4, 4 },
+        { "a stopped clock takes the player's time wrapped", std::nullopt, 13, 3 },
+        { "inside the dead band nothing moves", 5, 5.1, std::nullopt },
+        { "around the loop the error is small", 0.05, 9.95, std::nullopt },
+        { "half a second behind pulls by 3 %", 5, 5.5, 5.015 },
+        { "half a second ahead pulls back by 3 %", 5, 4.5, 4.985 },
+        { "a second behind snaps", 5, 6, 6 },
+        { "just under the snap distance pulls", 5, 5.79, 5 + 0.03 * 0.79 },
+        { "snapping the shorter way around the loop", 9.5, 0.5, 0.5 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackEditor playback({ clipOver(0, 10) });
+        auto& editor = *playback.editor;
+        if (testCase.shown)
+            playback.startClock(*testCase.shown, 200, 1);
+        else
+            editor.playbackClock().anchor(7, 150, 1, false);
+
+        editor.reconcilePlaybackDisplayClock(testCase.playerTime, 200);
+
+        const auto& clock = editor.playbackClock();
+        if (!testCase.newAnchor) {
+            EXPECT_DOUBLE_EQ(clock.anchorCompositionTime(), *testCase.shown);
+            continue;
+        }
+        EXPECT_NEAR(clock.anchorCompositionTime(), *testCase.newAnchor, 1e-12);
+        EXPECT_DOUBLE_EQ(clock.anchorHostTime(), 200);
+        EXPECT_TRUE(clock.isRunning());
+        EXPECT_DOUBLE_EQ(clock.rate(), 1);
+    }
+}
+
+TEST(EditorViewModelPlaybackClock, ReconcilingAnEmptyCompositionDoesNothing)
+{
+    PlaybackEditor playback({});
+    playback.startClock(3, 100, 1);
+    playback.editor->reconcilePlaybackDisplayClock(5, 200);
+    EXPECT_DOUBLE_EQ(playback.editor->playbackClock().anchorCompositionTime(), 3);
+    EXPECT_DOUBLE_EQ(playback.editor->playbackClock().anchorHostTime(), 100);
 }
