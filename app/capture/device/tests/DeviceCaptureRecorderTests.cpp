@@ -187,6 +187,47 @@ protected:
         test::writeFile(journalURL(), nlohmann::json { { "version", 1 }, { "records", nlohmann::json::array() }, { "activeRecordingSession", session } }.dump());
     }
 
+    // Plays the device for 1.5 s into the segment (with `during` on the way), ends the capture, finishes
+    // the segment through the recorder's own step, checks that it plays and answers what it holds.
+    MediaAsset recordAndFinish(const std::filesystem::path& url, const std::function<void()>& during)
+    {
+        for (int step = 0; step < 15; ++step) {
+            clock.advance(0.1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            main.runUntilIdle();
+        }
+        if (during)
+            during();
+        EXPECT_TRUE(waitFor([&] { return recorder->writer()->metricsSnapshot().appendedFrames >= 5; }));
+        // The file grows while the segment records.
+        EXPECT_GT(std::filesystem::file_size(url), 0u);
+        await(recorder->controller()->stopRunning());
+        auto writer = recorder->writer();
+        writer->notifyCaptureEnded();
+        bool finished = false;
+        recorder->segmentOperations().finish(writer, 10, [&](SampleBufferWriter::FinishOutcome outcome) {
+            const auto* error = std::get_if<std::shared_ptr<const Error>>(&outcome);
+            EXPECT_FALSE(error) << (error && *error ? (*error)->what() : "");
+            finished = true;
+        });
+        // The finishing drain pauses 50 ms on the recorder's clock between its passes.
+        for (int step = 0; step < 2000 && !finished; ++step) {
+            clock.advance(SampleBufferWriter::drainPollIntervalSeconds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            main.runUntilIdle();
+        }
+        EXPECT_TRUE(finished);
+        ExportOutcome validation = std::make_shared<const Error>("test", "not validated");
+        bool validated = false;
+        recorder->segmentOperations().validate(url, [&](ExportOutcome outcome) {
+            validation = outcome;
+            validated = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return validated; }));
+        EXPECT_FALSE(validation) << (validation ? validation->what() : "");
+        return loadMediaAsset(url);
+    }
+
     // Nothing of a failed start is left: the recordings folder and the journal are as they were.
     void expectIdleWithNothingCreated(const std::vector<std::filesystem::path>& recordingsBefore = {}, const std::vector<std::string>& journaledBefore = {})
     {
@@ -713,33 +754,41 @@ TEST_F(DeviceRecorder, AClipDeviceRecordsAGrowingSegment)
     makeRecorder();
     auto started = recorder->startRecording("card");
     await(started);
-    const auto url = started.get();
-    for (int step = 0; step < 15; ++step) {
-        clock.advance(0.1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        main.runUntilIdle();
-    }
-    ASSERT_TRUE(waitFor([&] { return recorder->writer()->metricsSnapshot().appendedFrames >= 5; }));
-    await(recorder->controller()->stopRunning());
-    auto writer = recorder->writer();
-    bool finished = false;
-    recorder->segmentOperations().finish(writer, 10, [&](SampleBufferWriter::FinishOutcome outcome) {
-        const auto* error = std::get_if<std::shared_ptr<const Error>>(&outcome);
-        EXPECT_FALSE(error) << (error && *error ? (*error)->what() : "");
-        finished = true;
-    });
-    ASSERT_TRUE(waitFor([&] { return finished; }));
-    EXPECT_GT(std::filesystem::file_size(url), 0u);
-    ExportOutcome validation = std::make_shared<const Error>("test", "not validated");
-    bool validated = false;
-    recorder->segmentOperations().validate(url, [&](ExportOutcome outcome) {
-        validation = outcome;
-        validated = true;
-    });
-    ASSERT_TRUE(waitFor([&] { return validated; }));
-    EXPECT_FALSE(validation) << (validation ? validation->what() : "");
-    auto asset = loadMediaAsset(url);
+    auto asset = recordAndFinish(started.get(), {});
     EXPECT_EQ(asset.tracksOf(MediaTrackKind::video).size(), 1u);
+    EXPECT_TRUE(asset.tracksOf(MediaTrackKind::audio).empty());
+}
+
+TEST_F(DeviceRecorder, ADeviceWithSoundRecordsItBesideThePicture)
+{
+    test::PrivateSoundServer server;
+    if (!server.started()) {
+        if (test::runningInCI())
+            FAIL() << server.failure();
+        GTEST_SKIP() << server.failure();
+    }
+    // A source that carries card 7's number, fed by what plays into the feed output.
+    std::string command = std::string("pactl load-module module-remap-source master=") + test::PrivateSoundServer::microphoneFeedSinkName
+        + ".monitor source_name=kestrovane_card_seven source_properties=alsa.card=7 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto path = folder / "card.nut";
+    test::writeDeviceStyleClip(path, { .rate = 10, .seconds = 3 });
+    clips->addClip({ { "card", "Clip card" }, path, false, VideoNodeSoundCard { "7", std::nullopt } });
+    makeRecorder();
+    auto started = recorder->startRecording("card");
+    await(started);
+    ASSERT_EQ(failureText(started), "succeeded");
+    EXPECT_TRUE(recorder->capturesDeviceAudio());
+    EXPECT_EQ(lines(LogLevel::info), std::vector<std::string> { "Device recording started: 64x36 audio=true" });
+    std::vector<float> tone(48000 * 2);
+    for (std::size_t frame = 0; frame < tone.size() / 2; ++frame)
+        tone[frame * 2] = tone[frame * 2 + 1] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * static_cast<double>(frame) / 48000));
+    auto asset = recordAndFinish(started.get(), [&] {
+        ASSERT_TRUE(server.play(test::PrivateSoundServer::microphoneFeedSinkName, tone, 48000, 2));
+        ASSERT_TRUE(waitFor([&] { return recorder->writer()->metricsSnapshot().appendedAudioBuffers >= 3; }));
+    });
+    EXPECT_EQ(asset.tracksOf(MediaTrackKind::video).size(), 1u);
+    EXPECT_EQ(asset.tracksOf(MediaTrackKind::audio).size(), 1u);
 }
 
 }
