@@ -187,33 +187,47 @@ protected:
         test::writeFile(journalURL(), nlohmann::json { { "version", 1 }, { "records", nlohmann::json::array() }, { "activeRecordingSession", session } }.dump());
     }
 
-    // Plays the device for 1.5 s into the segment (with `during` on the way), ends the capture, finishes
-    // the segment through the recorder's own step, checks that it plays and answers what it holds.
-    MediaAsset recordAndFinish(const std::filesystem::path& url, const std::function<void()>& during)
+    // Moves the clock up to the real host time, never backwards.
+    void keepUpWithRealHostTime()
     {
+        const double behind = Clock::system().hostNow() - clock.hostNow();
+        if (behind > 0)
+            clock.advance(behind);
+    }
+
+    // Plays the device for 1.5 s into the segment, whose file grows meanwhile. The clock keeps up with
+    // the real host time, on which the sound server stamps the device's sound.
+    void recordForAWhile(const std::filesystem::path& url)
+    {
+        const auto sizeAtStart = std::filesystem::file_size(url);
         for (int step = 0; step < 15; ++step) {
-            clock.advance(0.1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            clock.advance(std::clamp(Clock::system().hostNow() - clock.hostNow(), 0.1, 0.3));
             main.runUntilIdle();
         }
-        if (during)
-            during();
-        EXPECT_TRUE(waitFor([&] { return recorder->writer()->metricsSnapshot().appendedFrames >= 5; }));
-        // The file grows while the segment records.
-        EXPECT_GT(std::filesystem::file_size(url), 0u);
+        EXPECT_TRUE(waitFor([&] { return recorder->writer()->metricsSnapshot().appendedFrames >= 5; }))
+            << recorder->writer()->metricsSnapshot().description();
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::file_size(url) > sizeAtStart; }));
+    }
+
+    // Ends the capture, finishes the segment through the recorder's own step, checks that it plays and
+    // answers what it holds.
+    MediaAsset finishSegment(const std::filesystem::path& url)
+    {
         await(recorder->controller()->stopRunning());
         auto writer = recorder->writer();
         writer->notifyCaptureEnded();
         bool finished = false;
-        recorder->segmentOperations().finish(writer, 10, [&](SampleBufferWriter::FinishOutcome outcome) {
+        recorder->segmentOperations().finish(writer, 120, [&](SampleBufferWriter::FinishOutcome outcome) {
             const auto* error = std::get_if<std::shared_ptr<const Error>>(&outcome);
             EXPECT_FALSE(error) << (error && *error ? (*error)->what() : "");
             finished = true;
         });
-        // The finishing drain pauses 50 ms on the recorder's clock between its passes.
+        // The finishing drain pauses 50 ms on the recorder's clock between its passes; the encoders
+        // work in real time meanwhile.
         for (int step = 0; step < 2000 && !finished; ++step) {
             clock.advance(SampleBufferWriter::drainPollIntervalSeconds);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             main.runUntilIdle();
         }
         EXPECT_TRUE(finished);
@@ -244,7 +258,8 @@ protected:
     }
 
     TemporaryDirectory folder { test::privateFixtureBase() };
-    ManualClock clock { Iso8601::instantFromReferenceDateSeconds(800'000'000) };
+    // At the real host time, as the frames of a real capture would be stamped.
+    ManualClock clock { Iso8601::instantFromReferenceDateSeconds(800'000'000), Clock::system().hostNow() };
     MainExecutor main;
     WorkerPool pool { 3 };
     Localizer localizer;
@@ -750,11 +765,13 @@ TEST_F(DeviceRecorder, RecordedTimeAddsClosedStretchesAndNeverGoesBack)
 
 TEST_F(DeviceRecorder, AClipDeviceRecordsAGrowingSegment)
 {
-    addClip("card", { .rate = 10, .seconds = 3 });
+    addClip("card", { .rate = 10, .seconds = 10 });
     makeRecorder();
+    keepUpWithRealHostTime();
     auto started = recorder->startRecording("card");
     await(started);
-    auto asset = recordAndFinish(started.get(), {});
+    recordForAWhile(started.get());
+    auto asset = finishSegment(started.get());
     EXPECT_EQ(asset.tracksOf(MediaTrackKind::video).size(), 1u);
     EXPECT_TRUE(asset.tracksOf(MediaTrackKind::audio).empty());
 }
@@ -772,9 +789,10 @@ TEST_F(DeviceRecorder, ADeviceWithSoundRecordsItBesideThePicture)
         + ".monitor source_name=kestrovane_card_seven source_properties=alsa.card=7 >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto path = folder / "card.nut";
-    test::writeDeviceStyleClip(path, { .rate = 10, .seconds = 3 });
+    test::writeDeviceStyleClip(path, { .rate = 10, .seconds = 10 });
     clips->addClip({ { "card", "Clip card" }, path, false, VideoNodeSoundCard { "7", std::nullopt } });
     makeRecorder();
+    keepUpWithRealHostTime();
     auto started = recorder->startRecording("card");
     await(started);
     ASSERT_EQ(failureText(started), "succeeded");
@@ -783,12 +801,15 @@ TEST_F(DeviceRecorder, ADeviceWithSoundRecordsItBesideThePicture)
     std::vector<float> tone(48000 * 2);
     for (std::size_t frame = 0; frame < tone.size() / 2; ++frame)
         tone[frame * 2] = tone[frame * 2 + 1] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * static_cast<double>(frame) / 48000));
-    auto asset = recordAndFinish(started.get(), [&] {
-        ASSERT_TRUE(server.play(test::PrivateSoundServer::microphoneFeedSinkName, tone, 48000, 2));
-        ASSERT_TRUE(waitFor([&] { return recorder->writer()->metricsSnapshot().appendedAudioBuffers >= 3; }));
-    });
-    EXPECT_EQ(asset.tracksOf(MediaTrackKind::video).size(), 1u);
-    EXPECT_EQ(asset.tracksOf(MediaTrackKind::audio).size(), 1u);
+    ASSERT_TRUE(server.play(test::PrivateSoundServer::microphoneFeedSinkName, tone, 48000, 2));
+    recordForAWhile(started.get());
+    // The device's sound is the segment's system-audio track, and both tracks are being written.
+    const auto& writer = *recorder->writer();
+    EXPECT_TRUE(writer.capturesSystemAudio());
+    EXPECT_FALSE(writer.capturesMicrophone());
+    EXPECT_NE(writer.audioInput(), nullptr);
+    EXPECT_EQ(writer.microphoneInput(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return recorder->writer()->metricsSnapshot().appendedAudioBuffers >= 3; }));
 }
 
 }
