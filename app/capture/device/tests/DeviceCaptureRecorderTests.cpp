@@ -320,6 +320,30 @@ TEST_F(DeviceRecorder, TheProductionStoresAreTheApplicationsOwn)
     EXPECT_EQ(live.rescueStore.ownershipLedger().storageURL().filename(), "RecordingRecoveryOwnership.json");
 }
 
+TEST_F(DeviceRecorder, TheSegmentStepsValidateAndMergeThroughTheMergeService)
+{
+    makeRecorder();
+    const auto empty = folder.write("empty.mov", "");
+    const auto clip = folder / "clip.mov";
+    test::writeDeviceStyleClip(clip, { .rate = 10, .seconds = 0.5 });
+    const auto validate = [&](const std::filesystem::path& url) {
+        std::optional<std::string> answer;
+        recorder->segmentOperations().validate(url, [&](ExportOutcome outcome) { answer = outcome ? outcome->message() : "playable"; });
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        return answer.value_or("");
+    };
+    EXPECT_EQ(validate(empty), "Recording file is empty");
+    EXPECT_EQ(validate(clip), "playable");
+    // A merge that cannot read its segments fails with the service's error and writes nothing.
+    std::optional<std::string> merged;
+    recorder->segmentOperations().merge({ empty, empty }, folder / "merged.mov", [&](std::optional<MergeResult> result, ExportOutcome error) {
+        merged = result ? "merged" : (error ? error->message() : "no answer");
+    });
+    ASSERT_TRUE(waitFor([&] { return merged.has_value(); }));
+    EXPECT_NE(merged, "merged");
+    EXPECT_FALSE(std::filesystem::exists(folder / "merged.mov"));
+}
+
 // Accepted events give exactly the flags of their phase; refused ones change nothing and name both.
 TEST_F(DeviceRecorder, LifecycleFlagsFollowThePhase)
 {
@@ -810,6 +834,9 @@ TEST_F(DeviceRecorder, ADeviceWithSoundRecordsItBesideThePicture)
     EXPECT_NE(writer.audioInput(), nullptr);
     EXPECT_EQ(writer.microphoneInput(), nullptr);
     EXPECT_TRUE(waitFor([&] { return recorder->writer()->metricsSnapshot().appendedAudioBuffers >= 3; }));
+    auto asset = finishSegment(started.get());
+    EXPECT_EQ(asset.tracksOf(MediaTrackKind::video).size(), 1u);
+    EXPECT_EQ(asset.tracksOf(MediaTrackKind::audio).size(), 1u);
 }
 
 }
