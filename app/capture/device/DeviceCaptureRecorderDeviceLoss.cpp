@@ -7,11 +7,11 @@ namespace kestrovane {
 
 namespace {
 
-using Kind = ScreenRecordingLifecycle::Phase::Kind;
+using PhaseKind = ScreenRecordingLifecycle::Phase::Kind;
 
 bool isStoppingOrFinalizing(const ScreenRecordingLifecycle& lifecycle)
 {
-    return lifecycle.current.kind == Kind::stopping || lifecycle.current.kind == Kind::finalizing;
+    return lifecycle.current.kind == PhaseKind::stopping || lifecycle.current.kind == PhaseKind::finalizing;
 }
 
 }
