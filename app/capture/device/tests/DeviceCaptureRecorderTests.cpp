@@ -24,11 +24,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <variant>
 
 namespace kestrovane::deviceCaptureRecorderTests {
 namespace {
