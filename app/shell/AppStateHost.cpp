@@ -23,6 +23,7 @@
 #include "app/shell/ScreenshotCapturingBinding.h"
 #include "app/shell/ScreenshotHistoryBinding.h"
 #include "app/shell/ScreenshotPreviewStackBinding.h"
+#include "app/shell/ScreenshotStartCountdownBinding.h"
 #include "app/shell/X11HotkeyManager.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
@@ -183,6 +184,8 @@ AppState::Environment AppStateHost::environment(Services& services)
     environment.windowSystem = m_windowSystem;
     environment.screenshotHistory = std::move(screenshotHistory);
     environment.screenshots = services.screenshots ? std::move(services.screenshots) : makeScreenshotCapturing(services);
+    environment.screenshotCountdown = services.screenshotCountdown ? std::move(services.screenshotCountdown)
+                                                                   : std::make_shared<ScreenshotStartCountdownBinding>();
     environment.screenshotPreviewStack
         = std::make_shared<ScreenshotPreviewStackBinding>(m_screenshotPreviewStack, [this] { return m_screenshotPreviewSession.controller(); });
     environment.notifications = &services.notifications;

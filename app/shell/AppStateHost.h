@@ -26,6 +26,7 @@ class NotificationCenter;
 class RecoveryReviewStore;
 class ScreenRecorder;
 class ScreenshotCapturing;
+class ScreenshotCountdown;
 class ScreenshotHistory;
 class ScreenshotService;
 class SharedRecoveryProcessLease;
@@ -60,6 +61,9 @@ public:
         // The screenshot captures; the screenshot tool and the in-process stills on this X display when
         // none are given.
         std::shared_ptr<ScreenshotCapturing> screenshots = {};
+        // The countdown before a delayed screenshot; the application's screenshot countdown session
+        // when none is given.
+        std::shared_ptr<ScreenshotCountdown> screenshotCountdown = {};
 
         // The process's: shared executor, pool, clock, lease and centre, and a recorder with its live
         // services.

@@ -7,6 +7,7 @@
 #include "platform/text/Localizer.h"
 #include "platform/text/TextTrimming.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -59,8 +60,10 @@ bool storedBoolean(const DefaultsReading& defaults, Key key, bool fallback)
 
 int countdownSeconds(const DefaultsReading& defaults, Key key)
 {
+    const auto& options = key == Key::recordingStartDelaySeconds ? AppPreferences::recordingStartDelayOptions : AppPreferences::screenshotStartDelayOptions;
     auto stored = storedInteger(defaults, key);
-    return stored && (*stored == 0 || *stored == 3 || *stored == 5) ? static_cast<int>(*stored) : 0;
+    const bool offered = stored && std::find(options.begin(), options.end(), *stored) != options.end();
+    return offered ? static_cast<int>(*stored) : 0;
 }
 
 std::optional<std::uint32_t> storedUnsigned32(const DefaultsReading& defaults, Key key)

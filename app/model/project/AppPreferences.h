@@ -4,6 +4,7 @@
 #include "app/model/recording/HotkeyBinding.h"
 #include "platform/json/EnumRawValues.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -87,6 +88,10 @@ struct AppPreferences {
     static bool automationServerEnabled(const DefaultsReading&);
     // The gate of every crash-reporter call.
     static bool diagnosticsReportingEnabled(const DefaultsReading&);
+
+    // The delays the capture toolbar offers before a recording or a screenshot starts, in seconds.
+    static constexpr std::array<int, 3> recordingStartDelayOptions { 0, 3, 5 };
+    static constexpr std::array<int, 3> screenshotStartDelayOptions { 0, 3, 5 };
 
     // The countdowns before a recording or a screenshot: 0, 3 or 5 seconds as stored, 0 for anything else.
     static int recordingStartDelaySeconds(const DefaultsReading&);

@@ -91,6 +91,13 @@ void OverlayPanel::setContentView(QWidget* view)
         layout()->addWidget(view);
 }
 
+void OverlayPanel::setIgnoresMouseEvents(bool ignores)
+{
+    setWindowFlag(Qt::WindowTransparentForInput, ignores);
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, ignores);
+}
+
 void OverlayPanel::makeKey()
 {
     if (!isVisible())

@@ -47,6 +47,10 @@ public:
     void setContentView(QWidget*);
     QWidget* contentView() const { return m_contentView; }
 
+    // A panel that ignores the mouse lets every click through to whatever lies beneath (an empty input
+    // shape); it may still take the keyboard. Set before the panel is configured.
+    void setIgnoresMouseEvents(bool);
+
     // Takes the keyboard: the grab, the input focus and the toolkit's activation. For a shown panel.
     void makeKey();
     // Lets the keyboard go, as hiding does.

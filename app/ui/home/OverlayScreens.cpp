@@ -1,0 +1,41 @@
+#include "app/ui/home/OverlayScreens.h"
+
+#include "app/capture/geometry/ScreenCoordinateHelpers.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace kestrovane::OverlayScreens {
+
+namespace {
+
+// The screen's frame in the display's pixels, as the X server lists its monitors.
+QRect devicePixelFrame(const QScreen& screen)
+{
+    const QRect frame = screen.geometry();
+    const double ratio = screen.devicePixelRatio();
+    const auto scaled = [ratio](int value) { return static_cast<int>(std::lround(value * ratio)); };
+    return { scaled(frame.x()), scaled(frame.y()), scaled(frame.width()), scaled(frame.height()) };
+}
+
+}
+
+QScreen* screen(std::uint32_t displayID)
+{
+    // The display's bounds in pixels, at a scale of 1, against each screen's frame in pixels.
+    const auto display = ScreenCoordinateHelpers::screen(displayID, ScreenCoordinateHelpers::currentScreens(1));
+    if (!display)
+        return nullptr;
+    const Rect& bounds = display->displayBounds;
+    const QRect wanted(static_cast<int>(std::lround(bounds.x)), static_cast<int>(std::lround(bounds.y)),
+        static_cast<int>(std::lround(bounds.width)), static_cast<int>(std::lround(bounds.height)));
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (devicePixelFrame(*candidate) == wanted)
+            return candidate;
+    }
+    return nullptr;
+}
+
+}
