@@ -633,12 +633,20 @@ PreviewCardAccessibilityActions& PreviewCardAccessibilityActions::of(QWidget& ca
 {
     if (auto* actions = find(card))
         return *actions;
-    return *new PreviewCardAccessibilityActions(card, localizer);
+    auto* actions = new PreviewCardAccessibilityActions(card, localizer);
+    // Assistive technology may have met the card before it had its actions; that reading goes.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(&card); known && !dynamic_cast<PreviewCardAccessible*>(known))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    return *actions;
 }
 
 PreviewCardAccessibilityActions* PreviewCardAccessibilityActions::find(const QWidget& card)
 {
-    return card.findChild<PreviewCardAccessibilityActions*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject* child : card.children()) {
+        if (auto* actions = dynamic_cast<PreviewCardAccessibilityActions*>(child))
+            return actions;
+    }
+    return nullptr;
 }
 
 void PreviewCardAccessibilityActions::setContent(Content content)

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-class QStringList;
+#include <QStringList>
 
 namespace kestrovane {
 
