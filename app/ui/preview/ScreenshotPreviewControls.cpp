@@ -287,8 +287,13 @@ void PreviewControlTooltip::setShowsTooltip(bool shows, const std::optional<DSAn
     if (shows == m_showsTooltip)
         return;
     m_showsTooltip = shows;
-    if (shows && !m_bubble)
-        m_bubble = new PreviewTooltipBubble(*m_control.window(), m_services.motionOrShared());
+    if (shows && !m_bubble) {
+        QWidget* window = m_control.window();
+        m_bubble = new PreviewTooltipBubble(*window, m_services.motionOrShared());
+        // The bubble lies in the window, so a move of any widget between it and the control moves it.
+        for (QWidget* ancestor = m_control.parentWidget(); ancestor && ancestor != window; ancestor = ancestor->parentWidget())
+            ancestor->installEventFilter(this);
+    }
     if (!m_bubble)
         return;
     if (shows) {
@@ -320,8 +325,11 @@ void PreviewControlTooltip::placeBubble()
 
 bool PreviewControlTooltip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &m_control)
+    if (watched != &m_control) {
+        if (m_showsTooltip && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            placeBubble();
         return false;
+    }
     switch (event->type()) {
     case QEvent::Hide:
         // A control that goes away takes its reveal and its bubble with it.

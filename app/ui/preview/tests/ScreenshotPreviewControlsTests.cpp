@@ -290,6 +290,21 @@ TEST_F(ControlsTest, TheCloseBubbleHangsFromTheLeadingEdgeAndTheCornerBubbleFrom
     EXPECT_EQ(actions, 1);
 }
 
+TEST_F(ControlsTest, ABubbleFollowsItsControlWhenTheCardAroundItMoves)
+{
+    auto* card = new QWidget(&window);
+    card->setGeometry(20, 60, 200, 120);
+    auto* close = new CloseButton(count(), english, services(), card);
+    close->move(7, 7);
+    show();
+    QTest::mouseMove(&window, card->mapTo(&window, close->geometry().center()));
+    advance(0.32);
+    ASSERT_TRUE(showsBubble(close->tooltip()));
+    EXPECT_DOUBLE_EQ(close->tooltip().bubble()->plateFrame().topLeft().y(), 60 + 7 + 26.0);
+    card->move(20, 39);
+    EXPECT_EQ(close->tooltip().bubble()->plateFrame().topLeft(), QPointF(27, 39 + 7 + 26.0));
+}
+
 TEST_F(ControlsTest, AControlThatGoesAwayWhileItsRevealWaitsNeverShowsIt)
 {
     auto& button = tile(copyTile());
