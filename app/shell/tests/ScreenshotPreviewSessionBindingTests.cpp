@@ -17,7 +17,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 #include <QWindow>
 
@@ -150,7 +150,7 @@ TEST_F(PreviewSessionX11Test, TheCaptureShowsAtTheBottomCentreWithoutTakingTheFo
 
     // The pointer over the card routes the preview's keys to it.
     auto* card = panel->findChild<QWidget*>("screenshotPreview_card");
-    auto* close = panel->findChild<QPushButton*>("screenshotPreview_close");
+    auto* close = panel->findChild<QAbstractButton*>("screenshotPreview_close");
     ASSERT_TRUE(card && close);
     const QPoint cardCentre = card->mapToGlobal(card->rect().center());
     const QPoint closeCentre = close->mapToGlobal(close->rect().center());

@@ -3,13 +3,14 @@
 #include "app/screenshots/ScreenshotPreviewPresentationState.h"
 #include "app/screenshots/ScreenshotPreviewStackLayout.h"
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
+#include "app/ui/preview/ScreenshotPreviewControls.h"
+#include "platform/text/Localizer.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
@@ -20,7 +21,8 @@ namespace {
 
 constexpr int margin = 12;
 constexpr double cornerRadius = 14;
-constexpr int closeSide = 22;
+// The corner buttons' inset from the card's corners.
+constexpr int cornerPadding = 7;
 const QColor cardColor(44, 44, 48);
 const QColor backPlateColor(58, 58, 64);
 const QColor edgeColor(255, 255, 255, 40);
@@ -50,17 +52,23 @@ ScreenshotPreviewCardView::ScreenshotPreviewCardView(ScreenshotPreviewStackStore
     column->setSpacing(8);
     column->addWidget(m_thumbnail, 1);
     auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(addAction("Copy", "screenshotPreview_copy", [this](const auto& entry) { m_callbacks.onCopy(entry); }));
-    row->addWidget(addAction("Copy text", "screenshotPreview_copyText", [this](const auto& entry) { m_callbacks.onCopyText(entry); }));
-    row->addWidget(addAction("Save", "screenshotPreview_save", [this](const auto& entry) { m_callbacks.onSave(entry); }));
-    row->addWidget(addAction("Edit", "screenshotPreview_edit", [this](const auto& entry) { m_callbacks.onEdit(entry); }));
+    row->setSpacing(4);
+    row->addStretch();
+    m_copy = addTile("Copy", "Copy", "square.on.square", "screenshotPreview_copy", "Ctrl+C", [this](const auto& entry) { m_callbacks.onCopy(entry); });
+    row->addWidget(m_copy);
+    row->addWidget(addTile("Save", "Save", "arrow.down.to.line", "screenshotPreview_save", "Ctrl+S", [this](const auto& entry) { m_callbacks.onSave(entry); }));
+    row->addWidget(
+        addTile("Edit", "Open in Editor", "pencil.line", "screenshotPreview_edit", "Ctrl+E", [this](const auto& entry) { m_callbacks.onEdit(entry); }));
+    row->addStretch();
     column->addLayout(row);
-    // The close button sits on the picture's top right corner, as small as its mark.
-    m_close = addAction(QString::fromUtf8("\u2715"), "screenshotPreview_close", [this](const auto& entry) { m_callbacks.onDismiss(entry.id); });
-    m_close->setAccessibleName("Close");
-    m_close->setToolTip("Close this preview.");
-    m_close->setFixedSize(closeSide, closeSide);
+    const Localizer& localizer = Localizer::shared();
+    m_close = new CloseButton(forFrontCard([this](const auto& entry) { m_callbacks.onDismiss(entry.id); }), localizer, {}, m_card);
+    m_close->setObjectName("screenshotPreview_close");
+    const std::string copyText = localizer.localizedString("Copy text");
+    m_copyText = new PreviewCornerIconButton(
+        { .systemName = "text.viewfinder", .accessibilityLabel = copyText, .helpText = copyText, .testID = "screenshotPreview_copyText" },
+        forFrontCard([this](const auto& entry) { m_callbacks.onCopyText(entry); }), {}, m_card);
+    PreviewCardAccessibilityActions::of(*m_card, localizer);
 
     m_entriesConnection = m_store.publishedEntries().changes().connect([this](const auto&) { scheduleRefresh(); });
     m_activeConnection = m_store.publishedActiveID().changes().connect([this](const auto&) { scheduleRefresh(); });
@@ -72,19 +80,25 @@ ScreenshotPreviewCardView::ScreenshotPreviewCardView(ScreenshotPreviewStackStore
 
 ScreenshotPreviewCardView::~ScreenshotPreviewCardView() = default;
 
-QPushButton* ScreenshotPreviewCardView::addAction(const QString& title, const char* name,
-    std::function<void(const ScreenshotPreviewStackStore::Entry&)> action)
+std::function<void()> ScreenshotPreviewCardView::forFrontCard(std::function<void(const ScreenshotPreviewStackStore::Entry&)> action)
 {
-    auto* button = new QPushButton(title, m_card);
-    button->setObjectName(name);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+    return [this, action = std::move(action)] {
         // The card shown may be behind the store by a turn; the action is for the card in front now.
         if (const auto entry = m_store.activeEntry())
             action(*entry);
-    });
-    return button;
+    };
+}
+
+TooltipButton* ScreenshotPreviewCardView::addTile(std::string label, std::string tooltip, std::string systemName, std::string testID,
+    std::string shortcut, std::function<void(const ScreenshotPreviewStackStore::Entry&)> action)
+{
+    const Localizer& localizer = Localizer::shared();
+    return new TooltipButton({ .label = localizer.localizedString(label),
+                                 .tooltip = localizer.localizedString(tooltip),
+                                 .systemName = std::move(systemName),
+                                 .testID = std::move(testID),
+                                 .shortcut = std::move(shortcut) },
+        forFrontCard(std::move(action)), localizer, {}, m_card);
 }
 
 std::size_t ScreenshotPreviewCardView::backPlates() const
@@ -119,6 +133,19 @@ void ScreenshotPreviewCardView::refresh()
 {
     const auto entry = m_store.activeEntry();
     m_card->setVisible(entry.has_value());
+    const bool isScreenshot = entry && entry->project.mediaKind == MediaKind::screenshot;
+    m_copy->setVisible(isScreenshot);
+    m_copyText->setVisible(isScreenshot);
+    const Localizer& localizer = Localizer::shared();
+    PreviewCardAccessibilityActions::of(*m_card, localizer)
+        .setContent({ .label = localizer.localizedString(isScreenshot ? "Screenshot preview" : "Video preview"),
+            .isActive = entry.has_value(),
+            .includesCopy = isScreenshot,
+            .onCopyText = isScreenshot ? forFrontCard([this](const auto& front) { m_callbacks.onCopyText(front); }) : nullptr,
+            .onCopy = forFrontCard([this](const auto& front) { m_callbacks.onCopy(front); }),
+            .onEdit = forFrontCard([this](const auto& front) { m_callbacks.onEdit(front); }),
+            .onSave = forFrontCard([this](const auto& front) { m_callbacks.onSave(front); }),
+            .onClose = forFrontCard([this](const auto& front) { m_callbacks.onDismiss(front.id); }) });
     if (entry) {
         const auto& image = entry->thumbnail;
         const QSize box = m_thumbnail->size().isEmpty() ? QSize(277, 140) : m_thumbnail->size();
@@ -153,8 +180,10 @@ void ScreenshotPreviewCardView::placeCard()
 {
     const int raised = static_cast<int>(ScreenshotPreviewStackLayout::fanStep * static_cast<double>(backPlates()));
     m_card->setGeometry(margin, margin + raised, std::max(0, width() - 2 * margin), std::max(0, height() - 2 * margin - raised));
-    m_close->move(m_card->width() - closeSide - 4, 4);
+    m_close->move(cornerPadding, cornerPadding);
     m_close->raise();
+    m_copyText->move(m_card->width() - cornerPadding - m_copyText->width(), cornerPadding);
+    m_copyText->raise();
 }
 
 void ScreenshotPreviewCardView::resizeEvent(QResizeEvent* event)

@@ -9,15 +9,20 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 
 namespace kestrovane {
+
+class CloseButton;
+class PreviewCornerIconButton;
+class TooltipButton;
 
 class ScreenshotPreviewPresentationState;
 class ScreenshotPreviewStackStore;
 
-// The preview's card stack in its plainest form: the front card's picture with its actions (copy, copy
-// text, save, edit and close), the cards behind it as plates above it, and the canvas of the stack's
+// The preview's card stack in its plainest form: the front card's picture with its actions (the copy,
+// save and edit tiles, the close button at its top-leading corner and the copy-text button at its
+// top-trailing one; copying only for screenshots), read by assistive technology as one element with
+// those actions, the cards behind it as plates above it, and the canvas of the stack's
 // layout. Reports the pointer over the card and the card's frame in global coordinates as it moves,
 // and resizes its shown panel about its bottom centre when the stack changes. Main thread only.
 class ScreenshotPreviewCardView final : public QWidget {
@@ -39,7 +44,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QPushButton* addAction(const QString& title, const char* name, std::function<void(const ScreenshotPreviewStackStore::Entry&)> action);
+    // Runs the action for the card in front now, if there is one.
+    std::function<void()> forFrontCard(std::function<void(const ScreenshotPreviewStackStore::Entry&)> action);
+    TooltipButton* addTile(std::string label, std::string tooltip, std::string systemName, std::string testID, std::string shortcut,
+        std::function<void(const ScreenshotPreviewStackStore::Entry&)> action);
     // After the store has taken its new value.
     void scheduleRefresh();
     void refresh();
@@ -55,7 +63,9 @@ private:
     ScreenFrame m_screenFrame;
     QWidget* m_card;
     QLabel* m_thumbnail;
-    QPushButton* m_close = nullptr;
+    TooltipButton* m_copy = nullptr;
+    CloseButton* m_close = nullptr;
+    PreviewCornerIconButton* m_copyText = nullptr;
     bool m_hovering = false;
     bool m_refreshScheduled = false;
     QWidget* m_watchedWindow = nullptr;

@@ -6,7 +6,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,6 +58,12 @@ struct CardViewTest : ::testing::Test {
         const auto picture = std::make_shared<const QImage>(image);
         return store.push(picture, picture, Project(Url::fileUrl((folder / "take.mov").string()), 1, preferences), Entry::NoMedia {}).id;
     }
+    // The controls' animations end with the view, and the application's timers stop before it goes.
+    void TearDown() override
+    {
+        view.reset();
+        settle();
+    }
     void settle()
     {
         for (int turn = 0; turn < 5; ++turn)
@@ -76,7 +82,7 @@ TEST_F(CardViewTest, EachActionIsForTheCardInFront)
     settle();
     for (const auto* button : { "screenshotPreview_copy", "screenshotPreview_copyText", "screenshotPreview_save", "screenshotPreview_edit",
              "screenshotPreview_close" }) {
-        auto* found = view->findChild<QPushButton*>(button);
+        auto* found = view->findChild<QAbstractButton*>(button);
         ASSERT_TRUE(found) << button;
         QTest::mouseClick(found, Qt::LeftButton);
     }
