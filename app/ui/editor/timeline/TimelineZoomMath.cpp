@@ -12,6 +12,12 @@ double nonNegative(double value) { return value > 0 ? value : 0; }
 
 bool isUsableWidth(double width) { return width > 0 && std::isfinite(width); }
 
+// A requested factor limited to the range: one too large to count is the maximum.
+double requestedZoom(double scale, const TimelineConfiguration& configuration)
+{
+    return clamped(scale, configuration.minimumTimelineZoomScale, configuration.maximumTimelineZoomScale);
+}
+
 }
 
 double clamped(double value, double lower, double upper)
@@ -23,7 +29,7 @@ double clamped(double value, double lower, double upper)
 
 double currentZoom(double boundZoom, const TimelineConfiguration& configuration)
 {
-    return clamped(boundZoom, configuration.minimumTimelineZoomScale, configuration.maximumTimelineZoomScale);
+    return std::isfinite(boundZoom) ? requestedZoom(boundZoom, configuration) : configuration.minimumTimelineZoomScale;
 }
 
 double zoomDuration(double timelineDuration)
@@ -49,7 +55,7 @@ std::optional<TimelineZoomState> zoomedToScale(const ZoomContext& context, doubl
         fraction = oldContentWidth > 0 ? clamped((offset + anchorX) / oldContentWidth, 0, 1) : 0;
     }
 
-    const double scale = currentZoom(requestedScale, configuration);
+    const double scale = requestedZoom(requestedScale, configuration);
     const double newContentWidth = scale * width;
     const double newOffset = std::min(nonNegative(newContentWidth - width), nonNegative(newContentWidth * fraction - anchorX));
     return TimelineZoomState { scale, newOffset };
@@ -60,7 +66,7 @@ double magnifiedScale(double boundZoom, double magnificationDelta, const Timelin
     const double zoom = currentZoom(boundZoom, configuration);
     if (!std::isfinite(magnificationDelta))
         return zoom;
-    return currentZoom(zoom * std::exp(magnificationDelta * configuration.timelineZoomSensitivity), configuration);
+    return requestedZoom(zoom * std::exp(magnificationDelta * configuration.timelineZoomSensitivity), configuration);
 }
 
 double steppedScale(double boundZoom, int direction, const TimelineConfiguration& configuration)
@@ -88,7 +94,7 @@ TimelineZoomState fittedToSelection(std::optional<TimelineDisplayRange> range, d
 
     const double padded = (hi - lo) * fitMarginFactor;
     const double visible = padded <= shortestFittedSpan ? std::min(shortestFittedSpan, duration) : std::min(padded, duration);
-    const double scale = currentZoom(duration / visible, configuration);
+    const double scale = requestedZoom(duration / visible, configuration);
     const double contentWidth = viewportWidth * scale;
     // The selection's middle at the viewport's middle, as far as the bounds allow.
     const double offset = std::min(nonNegative(contentWidth - viewportWidth),
