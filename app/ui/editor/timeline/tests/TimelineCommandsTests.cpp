@@ -38,18 +38,6 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// The clips laid end to end in composition time, as the editor keeps them.
-std::vector<Clip> laidOut(std::vector<Clip> clips)
-{
-    double start = 0;
-    for (auto& clip : clips) {
-        clip.startTime = start;
-        start += clip.sourceEnd - clip.sourceStart;
-        clip.endTime = start;
-    }
-    return clips;
-}
-
 ZoomSpan spanOver(double start, double end)
 {
     ZoomSpan span;
