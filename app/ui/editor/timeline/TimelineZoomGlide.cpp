@@ -10,12 +10,6 @@
 
 namespace kestrovane {
 
-namespace {
-
-double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
-
-}
-
 TimelineZoomGlide::TimelineZoomGlide(TimelineBindings& bindings, ReducesMotion reducesMotion)
     : m_bindings(bindings)
 {
@@ -59,7 +53,14 @@ void TimelineZoomGlide::write(TimelineZoomState state)
     apply(state);
 }
 
-void TimelineZoomGlide::writeOffset(double offset) { write({ target().zoomScale, offset }); }
+// The zoom is written only to land a glide in flight: a bound zoom is otherwise left as it is.
+void TimelineZoomGlide::writeOffset(double offset)
+{
+    if (isGliding())
+        write({ m_target.zoomScale, offset });
+    else
+        m_bindings.setContentOffsetX(offset);
+}
 
 void TimelineZoomGlide::glide(TimelineZoomState to)
 {
@@ -69,7 +70,9 @@ void TimelineZoomGlide::glide(TimelineZoomState to)
         return;
     }
     // From what the timeline shows now, which is on the way when a glide is replaced mid-flight.
-    m_from = { finiteOr(m_bindings.zoomScale(), to.zoomScale), finiteOr(m_bindings.contentOffsetX(), to.contentOffsetX) };
+    const double zoom = m_bindings.zoomScale();
+    const double offset = m_bindings.contentOffsetX();
+    m_from = { std::isfinite(zoom) ? zoom : to.zoomScale, std::isfinite(offset) ? offset : to.contentOffsetX };
     m_target = to;
     m_animator = std::make_unique<DSMovementAnimator>(0.0, [this](double progress) {
         apply({ m_from.zoomScale + (m_target.zoomScale - m_from.zoomScale) * progress,
