@@ -42,7 +42,7 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
     , m_bindings(bindings)
     , m_onViewportWidthChange(std::move(onViewportWidthChange))
     , m_configuration(configuration)
-    , m_zoomGlide(std::make_unique<TimelineZoomGlide>(bindings))
+    , m_zoomGlide(std::make_unique<TimelineZoomGlide>(bindings, configuration))
 {
     setObjectName("timeline_root");
     setAccessibleName(localized("Timeline"));

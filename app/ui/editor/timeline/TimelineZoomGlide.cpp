@@ -5,13 +5,15 @@
 #include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace kestrovane {
 
-TimelineZoomGlide::TimelineZoomGlide(TimelineBindings& bindings, ReducesMotion reducesMotion)
+TimelineZoomGlide::TimelineZoomGlide(TimelineBindings& bindings, TimelineConfiguration configuration, ReducesMotion reducesMotion)
     : m_bindings(bindings)
+    , m_configuration(configuration)
 {
     setReducesMotion(std::move(reducesMotion));
     // Someone else moved the timeline: their value stands, the glide ends where it is.
@@ -70,9 +72,8 @@ void TimelineZoomGlide::glide(TimelineZoomState to)
         return;
     }
     // From what the timeline shows now, which is on the way when a glide is replaced mid-flight.
-    const double zoom = m_bindings.zoomScale();
     const double offset = m_bindings.contentOffsetX();
-    m_from = { std::isfinite(zoom) ? zoom : to.zoomScale, std::isfinite(offset) ? offset : to.contentOffsetX };
+    m_from = { TimelineZoomMath::currentZoom(m_bindings.zoomScale(), m_configuration), std::isfinite(offset) ? std::max(offset, 0.0) : 0 };
     m_target = to;
     m_animator = std::make_unique<DSMovementAnimator>(0.0, [this](double progress) {
         apply({ m_from.zoomScale + (m_target.zoomScale - m_from.zoomScale) * progress,

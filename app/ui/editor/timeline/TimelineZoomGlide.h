@@ -21,8 +21,9 @@ class TimelineZoomGlide {
 public:
     using ReducesMotion = std::function<bool()>;
 
-    // Without a source of its own the glide follows the application's reduced-motion setting.
-    explicit TimelineZoomGlide(TimelineBindings&, ReducesMotion = {});
+    // Without a source of its own the glide follows the application's reduced-motion setting. The
+    // zoom limits say what a bound zoom shows as, where a glide sets out from.
+    TimelineZoomGlide(TimelineBindings&, TimelineConfiguration, ReducesMotion = {});
     ~TimelineZoomGlide();
 
     void setReducesMotion(ReducesMotion);
@@ -39,6 +40,7 @@ private:
     void stop();
 
     TimelineBindings& m_bindings;
+    TimelineConfiguration m_configuration;
     ReducesMotion m_reducesMotion;
     std::unique_ptr<DSMovementAnimator> m_animator;
     TimelineZoomState m_from;
