@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/TimelineLayoutMetrics.h"
 
 #include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
+#include "app/ui/editor/timeline/TimelineZoomMath.h"
 #include "app/ui/kit/Utilities/PixelSnapping.h"
 
 #include <algorithm>
@@ -10,20 +11,7 @@ namespace kestrovane {
 
 namespace {
 
-constexpr double minimumDuration = 0.1;
-
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
-
-// A zoom that is not finite counts as the minimum: NaN would pass both limits and reach every row.
-double effectiveZoom(double bound, const TimelineConfiguration& configuration)
-{
-    double zoom = std::isfinite(bound) ? bound : configuration.minimumTimelineZoomScale;
-    if (zoom <= configuration.minimumTimelineZoomScale)
-        zoom = configuration.minimumTimelineZoomScale;
-    if (zoom > configuration.maximumTimelineZoomScale)
-        zoom = configuration.maximumTimelineZoomScale;
-    return zoom;
-}
 
 double grabbableHeightFor(const TimelineLayoutInputs& inputs, double drawnHeight, const TimelineConfiguration& configuration)
 {
@@ -45,11 +33,11 @@ TimelineLayoutMetrics TimelineLayoutMetrics::make(const TimelineLayoutInputs& in
     TimelineLayoutMetrics metrics;
     metrics.playheadTime = finiteOr(inputs.playheadTime, 0);
     metrics.viewportWidth = std::max(finiteOr(inputs.viewWidth, 0) - 2 * configuration.sidePadding, 1.0);
-    metrics.zoomScale = effectiveZoom(inputs.zoomScale, configuration);
+    metrics.zoomScale = TimelineZoomMath::currentZoom(inputs.zoomScale, configuration);
     metrics.contentWidth = metrics.viewportWidth * metrics.zoomScale;
     metrics.maxContentOffsetX = std::max(metrics.contentWidth - metrics.viewportWidth, 0.0);
-    metrics.contentOffsetX = std::min(inputs.contentOffsetX > 0 ? inputs.contentOffsetX : 0.0, metrics.maxContentOffsetX);
-    metrics.duration = std::isfinite(inputs.timelineDuration) ? std::max(inputs.timelineDuration, minimumDuration) : minimumDuration;
+    metrics.contentOffsetX = TimelineZoomMath::clamped(inputs.contentOffsetX, 0, metrics.maxContentOffsetX);
+    metrics.duration = TimelineZoomMath::zoomDuration(inputs.timelineDuration);
     metrics.pixelsPerSecond = metrics.contentWidth / metrics.duration;
     metrics.playheadX = metrics.playheadTime * metrics.pixelsPerSecond;
     metrics.playheadTop = configuration.topContentPadding + configuration.rulerHeight - TimelineConfiguration::playheadHeadHeight;

@@ -11,6 +11,7 @@
 #include "app/ui/editor/timeline/TimelineRuler.h"
 #include "app/ui/editor/timeline/TimelineScrubBubble.h"
 #include "app/ui/editor/timeline/TimelineTrackBackground.h"
+#include "app/ui/editor/timeline/TimelineZoomGlide.h"
 #include "app/ui/editor/timeline/ZoomTrackView.h"
 #include "app/ui/kit/Utilities/PointerDragGesture.h"
 #include "platform/exec/Clock.h"
@@ -41,10 +42,12 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
     , m_bindings(bindings)
     , m_onViewportWidthChange(std::move(onViewportWidthChange))
     , m_configuration(configuration)
+    , m_zoomGlide(std::make_unique<TimelineZoomGlide>(bindings, configuration))
 {
     setObjectName("timeline_root");
     setAccessibleName(localized("Timeline"));
     setAccessibleDescription(localized("Drag the timeline or playhead to seek. Use Ctrl plus or minus to zoom."));
+    DSAccessible::installFactory();
 
     // The viewport clips the column, which is moved left by the content offset.
     m_viewport = new QWidget(this);
@@ -104,6 +107,13 @@ TimelineView::~TimelineView()
 
 TranscriptEditorSession& TimelineView::session() const { return m_viewModel->transcriptSession(); }
 
+double TimelineView::playheadDisplayTime() const
+{
+    const auto& model = *m_viewModel;
+    const double hostTime = model.services().mainExecutor->clock().continuousNow();
+    return TimeMapping::compositionToDisplay(model.currentPlaybackCompositionTime(hostTime), model.project->clips);
+}
+
 // A published property announces itself before it changes: the layout waits for the change to land.
 void TimelineView::scheduleRefresh()
 {
@@ -118,7 +128,6 @@ void TimelineView::scheduleRefresh()
 TimelineLayoutInputs TimelineView::layoutInputs() const
 {
     const auto& model = *m_viewModel;
-    const double hostTime = model.services().mainExecutor->clock().continuousNow();
     TimelineLayoutInputs inputs;
     inputs.viewWidth = width();
     inputs.viewHeight = height();
@@ -126,7 +135,7 @@ TimelineLayoutInputs TimelineView::layoutInputs() const
     inputs.zoomScale = m_bindings.zoomScale();
     inputs.contentOffsetX = m_bindings.contentOffsetX();
     inputs.timelineDuration = model.timelineDuration();
-    inputs.playheadTime = TimeMapping::compositionToDisplay(model.currentPlaybackCompositionTime(hostTime), model.project->clips);
+    inputs.playheadTime = playheadDisplayTime();
     inputs.isPlaying = *model.isPlaying;
     inputs.isPreviewScrubbing = *model.isPreviewScrubbing;
     inputs.isSplitModeEnabled = *model.isSplitModeEnabled;

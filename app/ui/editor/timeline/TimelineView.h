@@ -2,6 +2,9 @@
 
 #include "app/ui/editor/timeline/TimelineConfiguration.h"
 #include "app/ui/editor/timeline/TimelineLayoutMetrics.h"
+#include "app/ui/editor/timeline/TimelineSplitTargets.h"
+#include "app/ui/editor/timeline/TimelineZoomMath.h"
+#include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
 #include "platform/signal/Connection.h"
 #include "platform/uuid/Uuid.h"
 
@@ -26,6 +29,7 @@ class TimelinePlayheadLine;
 class TimelineRuler;
 class TimelineScrubBubble;
 class TimelineTrackBackground;
+class TimelineZoomGlide;
 class TranscriptEditorSession;
 class VideoAnnotationLaneView;
 class ZoomTrackView;
@@ -39,7 +43,7 @@ class ZoomTrackView;
 // out again from one set of metrics (TimelineLayoutMetrics) that every row shares. The view reads the
 // bindings and writes the offset only where the user pans, the playhead scrolls the content or a
 // timeline command moves it. Points of the "timelineInput" space are the view's own coordinates.
-class TimelineView final : public QWidget {
+class TimelineView final : public QWidget, public DSAccessible {
 public:
     struct ScrubTooltipState {
         double time = 0;
@@ -47,14 +51,8 @@ public:
         bool operator==(const ScrubTooltipState&) const = default;
     };
     // Where a click would split a clip while split mode is on.
-    struct SplitTrackTarget {
-        Uuid id;
-        double x = 0;
-        double width = 0;
-        double cutX = 0;
-        double time = 0;
-        bool operator==(const SplitTrackTarget&) const = default;
-    };
+    using SplitTrackTarget = kestrovane::SplitTrackTarget;
+    using TimelineZoomFocus = kestrovane::TimelineZoomFocus;
     struct VerticalRange {
         double lower = 0;
         double upper = 0;
@@ -96,14 +94,33 @@ public:
     // The playhead keeps itself in view while playing.
     void onPlayheadAutoScroll(double offset);
 
-    // Timeline commands.
-    void updateTimelineScrub(double x, double timelineWidth, double pixelsPerSecond, bool keepsAnnotationSelection);
-    bool handleTimelineKeyDown(QKeyEvent&, double viewportWidth);
-    void updateTimelineZoom(double magnificationDelta, double focusX, double viewportWidth);
+    // Zoom, pan and reveal. The zoom and offset are written to the bindings through the glide, which a
+    // new change replaces mid-flight; the playhead is read from the editor's clock at the call.
+    void updateTimelineZoom(double magnificationDelta, TimelineZoomFocus, double viewportWidth);
+    void updateTimelineZoomScale(double scale, TimelineZoomFocus, double viewportWidth);
+    void stepTimelineZoom(int direction, double viewportWidth);
     void fitTimelineToViewport();
-    void panTimelineContent(double deltaX, double maxContentOffsetX);
+    void fitTimelineToSelectionOrViewport(double viewportWidth);
+    // Whether the content moved; a positive delta moves towards later times.
+    bool panTimelineContent(double deltaX, double maxContentOffsetX);
     void clampTimelineContentOffset(double viewportWidth);
     void revealSelectedCaption(double contentWidth, double viewportWidth, double pixelsPerSecond);
+    TimelineZoomGlide& zoomGlide() { return *m_zoomGlide; }
+
+    // Timeline commands: scrubbing, split targets, deletion, keys, snapping and the spoken value.
+    void updateTimelineScrub(double x, double timelineWidth, double pixelsPerSecond, bool keepsAnnotationSelection);
+    void clearSelectionsForTimelineScrub(bool keepingAnnotations);
+    std::optional<SplitTrackTarget> clipSplitTargetAtTimelineTime(double time, double pixelsPerSecond) const;
+    std::optional<SplitTrackTarget> clipSplitTargetAt(double x, double pixelsPerSecond) const;
+    void updateClipSplitTarget(double x, double pixelsPerSecond);
+    void deleteSelectedTimelineItem();
+    bool handleTimelineKeyDown(const QKeyEvent&, double viewportWidth);
+    bool handleTimelineZoomKeyDown(const QKeyEvent&, double viewportWidth);
+    bool shouldIgnoreTimelineKeyDown(const QKeyEvent&) const;
+    std::vector<double> clipSnapTargets(const Clip&, double displayCurrentTime) const;
+    QString timelineAccessibilityValue() const;
+
+    QAccessibleInterface* createAccessibleInterface() override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -127,7 +144,9 @@ private:
     void runChangeHandlers();
     void setScrubTooltipState(std::optional<ScrubTooltipState>);
     void beginPreviewScrubbing();
-    void clearSelectionsForTimelineScrub(bool keepingAnnotations);
+    // The playhead's display time now, extrapolated during playback.
+    double playheadDisplayTime() const;
+    TimelineZoomMath::ZoomContext zoomContext(double viewportWidth) const;
     void playheadDragChanged(QPointF translation);
     void playheadDragEnded();
     void endTimelineScrub();
@@ -139,6 +158,7 @@ private:
     std::function<void(double)> m_onViewportWidthChange;
     TimelineConfiguration m_configuration;
     TimelineLayoutMetrics m_metrics;
+    std::unique_ptr<TimelineZoomGlide> m_zoomGlide;
 
     // The rows, back to front, then the overlays.
     QWidget* m_viewport = nullptr;

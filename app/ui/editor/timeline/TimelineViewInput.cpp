@@ -1,9 +1,7 @@
 #include "app/ui/editor/timeline/TimelineView.h"
 
 #include "app/editor/EditorViewModel.h"
-#include "app/ui/editor/timeline/TimelineBindings.h"
-
-#include <QKeyEvent>
+#include "app/ui/editor/timeline/TimelineZoomGlide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,63 +51,15 @@ void TimelineView::endTimelineScrub()
 
 void TimelineView::onPlayheadAutoScroll(double offset)
 {
-    m_bindings.setContentOffsetX(std::min(std::max(offset, 0.0), m_metrics.maxContentOffsetX));
-}
-
-void TimelineView::updateTimelineScrub(double x, double timelineWidth, double pixelsPerSecond, bool keepsAnnotationSelection)
-{
-    if (!m_isTimelineScrubbing) {
-        m_isTimelineScrubbing = true;
-        if (!*m_viewModel->isPreviewScrubbing)
-            beginPreviewScrubbing();
-        clearSelectionsForTimelineScrub(keepsAnnotationSelection);
-    }
-    const double clamped = std::max(std::min(x, timelineWidth), 0.0);
-    const double time = clamped / pixelsPerSecond;
-    const ScrubTooltipState state { time, clamped };
-    if (m_scrubTooltipState != state)
-        setScrubTooltipState(state);
-    m_viewModel->seek(time);
-}
-
-// A selection that is already empty is not written, so its observers hear nothing.
-void TimelineView::clearSelectionsForTimelineScrub(bool keepingAnnotations)
-{
-    auto& model = *m_viewModel;
-    if (model.selectedZoomSpanId->has_value())
-        model.selectedZoomSpanId.set(std::nullopt);
-    if (model.selectedClipId->has_value())
-        model.selectedClipId.set(std::nullopt);
-    if (!keepingAnnotations && model.hasVideoAnnotationSelection()) {
-        model.selectAnnotation(std::nullopt, std::nullopt);
-        model.selectedVideoAnnotationChipMemberIDs.set({});
-    }
+    m_zoomGlide->writeOffset(TimelineZoomMath::clamped(offset, 0, m_metrics.maxContentOffsetX));
 }
 
 void TimelineView::onMagnify(double magnificationDelta, double x)
 {
-    updateTimelineZoom(magnificationDelta, x, m_metrics.viewportWidth);
+    updateTimelineZoom(magnificationDelta, TimelineZoomFocus::location(x), m_metrics.viewportWidth);
 }
 
-// A bound offset that is not a number differs from every offset, so a pan repairs it.
-bool TimelineView::onPan(double deltaX)
-{
-    const double maximum = m_metrics.maxContentOffsetX;
-    if (!(maximum > 0)) {
-        m_bindings.setContentOffsetX(0);
-        return false;
-    }
-    const double bound = m_bindings.contentOffsetX();
-    double offset = bound + deltaX;
-    if (!(offset > 0))
-        offset = 0;
-    if (offset > maximum)
-        offset = maximum;
-    if (std::abs(offset - bound) <= 0.001)
-        return false;
-    m_bindings.setContentOffsetX(offset);
-    return true;
-}
+bool TimelineView::onPan(double deltaX) { return panTimelineContent(deltaX, m_metrics.maxContentOffsetX); }
 
 void TimelineView::onDoubleClick() { fitTimelineToViewport(); }
 
@@ -121,14 +71,5 @@ bool TimelineView::doubleClickExclusion(QPointF point) const
     const bool onLane = m_annotationLaneYRange && m_annotationLaneYRange->contains(point.y());
     return onCaptions || onLane;
 }
-
-// The timeline's keys, zoom and pan commands are not offered yet: every key passes on, and the
-// bindings stay as they are.
-bool TimelineView::handleTimelineKeyDown(QKeyEvent&, double) { return false; }
-void TimelineView::updateTimelineZoom(double, double, double) { }
-void TimelineView::fitTimelineToViewport() { }
-void TimelineView::panTimelineContent(double, double) { }
-void TimelineView::clampTimelineContentOffset(double) { }
-void TimelineView::revealSelectedCaption(double, double, double) { }
 
 }

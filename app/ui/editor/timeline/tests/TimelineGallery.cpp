@@ -1,8 +1,11 @@
-// The timeline over an editor of a one-minute video with a few zoom spans and timed annotations, in a
-// window of its own, for looking at it and driving it by hand under a display server (xdotool): scrub on
-// the ruler or the track, drag the playhead handle. Not part of the application. Options: --captions
-// (caption mode), --zoom <factor>, --offset <points>, --print-layout (where each named widget lies on
-// the screen once the window is shown). Each seek is printed as "seek <display time>".
+// The timeline over an editor of a one-minute video in two clips of 30 s with a few zoom spans and timed
+// annotations, in a window of its own, for looking at it and driving it by hand under a display server
+// (xdotool): scrub on the ruler or the track, drag the playhead handle, zoom with Ctrl+= and Ctrl+-,
+// fit the selection with Ctrl+0, delete it with Delete, Ctrl+wheel to zoom about the pointer and the
+// wheel to pan. Not part of the application. Options: --captions (caption mode), --zoom <factor>,
+// --offset <points>, --select-clip <index>, --select-span <index>, --print-layout (where each named
+// widget lies on the screen once the window is shown). Each seek is printed as "seek <display time>",
+// each change of zoom or offset as "zoom <factor> offset <points>".
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
@@ -10,6 +13,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +34,36 @@ std::vector<ZoomSpan> sampleZoomSpans()
     return spans;
 }
 
+// Wheel input over the timeline, standing in for its viewport input in this gallery: Ctrl and the wheel
+// zoom about the pointer, the wheel alone pans.
+class WheelInput final : public QObject {
+public:
+    explicit WheelInput(TimelineView& timeline)
+        : m_timeline(timeline)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel || !watched->isWidgetType()
+            || static_cast<QWidget*>(watched)->window() != m_timeline.window())
+            return false;
+        const auto& wheel = static_cast<const QWheelEvent&>(*event);
+        const double steps = (wheel.angleDelta().y() + wheel.angleDelta().x()) / 120.0;
+        if (wheel.modifiers().testFlag(Qt::ControlModifier)) {
+            const double x = m_timeline.mapFromGlobal(wheel.globalPosition()).x() - m_timeline.configuration().sidePadding;
+            m_timeline.onMagnify(steps * 0.18, x);
+        } else {
+            m_timeline.onPan(-steps * 60);
+        }
+        return true;
+    }
+
+private:
+    TimelineView& m_timeline;
+};
+
 }
 }
 
@@ -42,6 +76,8 @@ int main(int argc, char** argv)
     bool captions = false;
     double zoom = 1;
     double offset = 0;
+    int selectedClip = -1;
+    int selectedSpan = -1;
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "--print-layout") == 0)
             printsLayout = true;
@@ -51,9 +87,13 @@ int main(int argc, char** argv)
             zoom = std::atof(argv[++index]);
         else if (std::strcmp(argv[index], "--offset") == 0 && index + 1 < argc)
             offset = std::atof(argv[++index]);
+        else if (std::strcmp(argv[index], "--select-clip") == 0 && index + 1 < argc)
+            selectedClip = std::atoi(argv[++index]);
+        else if (std::strcmp(argv[index], "--select-span") == 0 && index + 1 < argc)
+            selectedSpan = std::atoi(argv[++index]);
     }
 
-    const std::vector<Clip> clips { clipOver(0, 60) };
+    const std::vector<Clip> clips = laidOut({ clipOver(0, 30), clipOver(30, 60) });
     TimelineTestHost host({ shownDuring(arrowAnnotation(), 8, 20, clips), shownDuring(textAnnotation(), 12, 30, clips),
                               shownDuring(rectangleAnnotation(), 44, 52, clips) },
         clips);
@@ -64,6 +104,18 @@ int main(int argc, char** argv)
     editor.transcriptSession().isCaptionMode.set(captions);
     host.bindings.setZoomScale(zoom);
     host.bindings.setContentOffsetX(offset);
+    if (selectedClip >= 0 && selectedClip < static_cast<int>(clips.size()))
+        editor.selectedClipId.set(clips[static_cast<std::size_t>(selectedClip)].id);
+    if (selectedSpan >= 0 && selectedSpan < static_cast<int>(project.zoomSpans.size()))
+        editor.selectedZoomSpanId.set(project.zoomSpans[static_cast<std::size_t>(selectedSpan)].id);
+    const auto printZoom = [&](double) {
+        std::printf("zoom %.3f offset %.1f\n", host.bindings.zoomScale(), host.bindings.contentOffsetX());
+        std::fflush(stdout);
+    };
+    const auto zoomed = host.bindings.zoomScaleChanged().connect(printZoom);
+    const auto scrolled = host.bindings.contentOffsetXChanged().connect(printZoom);
+    WheelInput wheelInput(*host.timeline);
+    application.installEventFilter(&wheelInput);
     const auto seeks = editor.currentTime.changes().connect([&](double) {
         QTimer::singleShot(0, [&] {
             std::printf("seek %.3f\n", host.timeline->metrics().playheadTime);

@@ -13,6 +13,18 @@
 
 namespace kestrovane::test {
 
+// The clips laid end to end in composition time, as the editor keeps them.
+inline std::vector<Clip> laidOut(std::vector<Clip> clips)
+{
+    double start = 0;
+    for (auto& clip : clips) {
+        clip.startTime = start;
+        start += clip.sourceEnd - clip.sourceStart;
+        clip.endTime = start;
+    }
+    return clips;
+}
+
 // A timeline over a real editor of a video, as the editor layout hosts it: the bindings, the host's
 // height for the rows shown, and the viewport widths the timeline reported.
 struct TimelineTestHost {
