@@ -9,6 +9,7 @@
 #include "platform/text/Localizer.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -125,6 +126,13 @@ void AreaActionBar::makeConfirmButton()
         if (m_configuration.onConfirm)
             m_configuration.onConfirm();
     });
+}
+
+double AreaActionBar::measureTitleWidth(std::string_view title)
+{
+    QFont font = DS::Typography::label();
+    font.setWeight(DSProminentButtonStyle::labelWeight);
+    return QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(title.data(), qsizetype(title.size())));
 }
 
 std::optional<AreaActionBar::Screen> AreaActionBar::screenForPoint(const Point& point, const std::vector<Screen>& screens)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -55,6 +56,8 @@ public:
     // The selection changed: the fields show its new size unless they are being typed in.
     void selectionChanged();
 
+    // The width of a confirm title in the button's font, for the drag state's first estimate of the bar.
+    static double measureTitleWidth(std::string_view title);
     // The first screen whose frame holds the point; none when none does.
     static std::optional<Screen> screenForPoint(const Point&, const std::vector<Screen>&);
     // The selection's side in device pixels: side × scale, rounded, halves away from zero.

@@ -48,6 +48,7 @@ void AreaDimensionDraft::edit(const QString& text)
 void AreaDimensionDraft::focusGained()
 {
     m_isFocused = true;
+    m_untouchedDraftRevision = m_draftRevision;
     setDraft(QString::number(m_binding.value()));
 }
 
@@ -66,7 +67,10 @@ void AreaDimensionDraft::valueChanged()
 
 void AreaDimensionDraft::commitDraft()
 {
-    if (const auto value = parse(m_draft)) {
+    const bool untouched = m_draftRevision == m_untouchedDraftRevision;
+    m_untouchedDraftRevision = m_draftRevision;
+    const auto value = untouched ? std::nullopt : parse(m_draft);
+    if (value) {
         m_committedDraftRevision = m_draftRevision;
         m_binding.setValue(*value);
         ++m_commitRevision;

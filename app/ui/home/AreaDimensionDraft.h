@@ -13,7 +13,9 @@ namespace kestrovane {
 // the user types. With focus the draft is digits only and the plain number; without focus it is the
 // value grouped by thousands ("1,920"). A commit (Return, or focus leaving) writes a positive integer
 // that fits 64 bits and restores the display otherwise; either way the owner is then told the draft is
-// gone. An owner that clamps what it is given shows the clamped number: the display is restored from
+// gone. A draft the user has not edited since the field took focus or last committed writes nothing:
+// the value may have moved on meanwhile (the selection dragged), and writing the old number back would
+// undo that. An owner that clamps what it is given shows the clamped number: the display is restored from
 // the value read back after a commit with nothing typed since.
 class AreaDimensionDraft {
 public:
@@ -62,6 +64,9 @@ private:
     int m_commitRevision = 0;
     int m_draftRevision = 0;
     int m_committedDraftRevision = 0;
+    // The draftRevision when focus came or the last commit was made: a draft with no edit since then
+    // is the value's own number, not the user's.
+    int m_untouchedDraftRevision = 0;
 };
 
 }

@@ -89,8 +89,9 @@ void AreaSelectionView::placeActionBar(const Rect& selection)
     const Rect global = Metrics::actionBarRect(selection, screenFrame(), m_dragState.actionBarSize().get(), m_configuration.screens);
     const QPointF centre = AreaOverlayGeometry::localRect(global, screenFrame()).center();
     m_actionBar->adjustSize();
-    const QSize size = m_actionBar->size();
-    m_actionBar->move(qRound(centre.x() - size.width() / 2.0), qRound(centre.y() - size.height() / 2.0));
+    // The plate's centre, not the shadow's, goes to the rectangle's centre.
+    const QPointF plateCentre = m_actionBar->barRect().center();
+    m_actionBar->move(qRound(centre.x() - plateCentre.x()), qRound(centre.y() - plateCentre.y()));
     m_actionBar->raise();
 }
 
