@@ -20,7 +20,6 @@ AreaDimensionField::AreaDimensionField(AreaDimensionDraft::Binding binding, cons
     setFont(DS::Typography::label());
     setFixedSize(textWidth + 2 * horizontalPadding, fieldHeight);
     setTextMargins(horizontalPadding, 0, horizontalPadding, 0);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, DS::Colors::toQColor(DS::Colors::white(0.96)));
