@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kestrovane {
@@ -16,6 +17,9 @@ std::string shortest(double value);
 // sign when negative ("42", "-3", "0"); a magnitude beyond the 64-bit integers is written in full from
 // the double ("100000000000000000000"). The values that are not numbers read as shortest() has them.
 std::string whole(double value);
+// The integer in plain digits grouped by thousands with "," and a minus sign when negative ("1,920",
+// "-12,345,678", "999").
+std::string groupedInteger(std::int64_t value);
 
 }
 

@@ -76,3 +76,29 @@ TEST(NumberTextTests, WholeNumbersRoundHalfAwayFromZeroAndKeepAllTheirDigits)
 }
 
 }
+
+namespace numberTextTests {
+
+TEST(NumberTextTests, GroupedIntegersByThousandsWithCommas)
+{
+    struct Case {
+        const char* name;
+        std::int64_t value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "zero", 0, "0" },
+        { "three digits", 999, "999" },
+        { "four digits", 1920, "1,920" },
+        { "seven digits", 1234567, "1,234,567" },
+        { "negative", -12345678, "-12,345,678" },
+        { "the largest", std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807" },
+        { "the smallest", std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(NumberText::groupedInteger(testCase.value), testCase.expected);
+    }
+}
+
+}
