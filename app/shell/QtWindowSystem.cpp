@@ -1,5 +1,6 @@
 #include "app/shell/QtWindowSystem.h"
 
+#include "app/shell/X11ActiveWindowWatcher.h"
 #include "app/state/windows/AppWindow.h"
 #include "platform/capture/WindowListEntry.h"
 #include "platform/capture/X11ShareableContent.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <unistd.h>
 
 namespace kestrovane {
 
@@ -156,6 +159,25 @@ QWidget* QtWindowSystem::widget(const AppWindow& window)
 QtWindowSystem::QtWindowSystem()
 {
     qApp->installEventFilter(this);
+    watchActivation();
+}
+
+void QtWindowSystem::watchActivation()
+{
+    m_wasApplicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const bool active = state == Qt::ApplicationActive;
+        const bool resigned = m_wasApplicationActive && !active;
+        m_wasApplicationActive = active;
+        if (resigned)
+            announceApplicationDidResignActive();
+    });
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return;
+    m_activeWindowWatcher = std::make_unique<X11ActiveWindowWatcher>(DisplayString(display), static_cast<std::int32_t>(::getpid()),
+        [this] { announceOtherApplicationDidActivate(); });
 }
 
 QtWindowSystem::~QtWindowSystem()
@@ -216,6 +238,15 @@ std::optional<DisplayScreen> QtWindowSystem::mouseScreen() const
     if (!screen)
         return std::nullopt;
     return displayScreen(*screen);
+}
+
+std::optional<Point> QtWindowSystem::mouseLocation() const
+{
+    if (!QGuiApplication::primaryScreen())
+        return std::nullopt;
+    const QPoint position = QCursor::pos();
+    const Rect flippedPoint = flipped({ static_cast<double>(position.x()), static_cast<double>(position.y()), 0, 0 });
+    return Point { flippedPoint.x, flippedPoint.y };
 }
 
 std::optional<std::int32_t> QtWindowSystem::frontmostApplicationPid() const

@@ -142,10 +142,8 @@ Size HomeWindowController::toolbarSize(const AppState& state) const
 // immovable once more last, as the suppression may have set the window up again.
 void HomeWindowController::applyToolbarWindowStyle(QWidget& window)
 {
-    WindowStyle style = WindowConfigurator::floatingToolbarStyle();
-    // The toolbar takes the keyboard, as the main window does.
-    style.isPanel = false;
-    WindowConfigurator::applyToolkitStyle(window, style);
+    // A floating window that shows without taking the keyboard; showing the toolbar activates it.
+    WindowConfigurator::applyToolkitStyle(window, WindowConfigurator::floatingToolbarStyle());
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* hints = X11WindowHints::application()) {
             const auto id = static_cast<X11WindowHints::WindowID>(window.winId());
