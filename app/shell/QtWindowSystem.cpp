@@ -61,6 +61,20 @@ std::optional<std::uint32_t> randrOutputID(const QString& name)
         XRRFreeOutputInfo(info);
     }
     XRRFreeScreenResources(resources);
+    if (found)
+        return found;
+    // A monitor the server defines over its outputs is named by itself: its first output stands for it.
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    for (int index = 0; monitors && index < count && !found; ++index) {
+        char* monitorName = XGetAtomName(display, monitors[index].name);
+        if (monitorName && QByteArray(monitorName) == wanted && monitors[index].noutput > 0)
+            found = static_cast<std::uint32_t>(monitors[index].outputs[0]);
+        if (monitorName)
+            XFree(monitorName);
+    }
+    if (monitors)
+        XRRFreeMonitors(monitors);
     return found;
 }
 
@@ -269,6 +283,12 @@ std::vector<nlohmann::json> QtWindowSystem::onScreenWindowList() const
 
 bool QtWindowSystem::isApplicationActive() const
 {
+    // A window manager that names the active window has the last word: without one the toolkit
+    // keeps the focus it gave itself whatever else is shown.
+    if (m_activeWindowWatcher) {
+        if (const auto ours = m_activeWindowWatcher->isActiveWindowOurs())
+            return *ours;
+    }
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 

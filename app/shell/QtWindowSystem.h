@@ -30,6 +30,7 @@ public:
 
     std::vector<std::shared_ptr<AppWindow>> windows() const override;
     std::shared_ptr<AppWindow> keyWindow() const override;
+    // On X11 while the window manager names an active window, whether it is one of ours; otherwise
     // Qt's application state is active.
     bool isApplicationActive() const override;
     // Qt's screens in its order. On X11 a screen's display number is the RandR output of the same name;

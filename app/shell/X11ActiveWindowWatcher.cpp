@@ -82,7 +82,7 @@ X11ActiveWindowWatcher::X11ActiveWindowWatcher(const std::string& displayName, s
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, m_connection->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
-    m_lastActive = cardinalProperty(connection, m_connection->root, m_connection->activeWindow, XCB_ATOM_WINDOW);
+    readActiveWindow();
 
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
@@ -122,19 +122,31 @@ void X11ActiveWindowWatcher::readEvents()
         activeWindowChanged();
 }
 
-void X11ActiveWindowWatcher::activeWindowChanged()
+std::optional<bool> X11ActiveWindowWatcher::isActiveWindowOurs() const
+{
+    return isWatching() ? m_activeIsOurs : std::nullopt;
+}
+
+bool X11ActiveWindowWatcher::readActiveWindow()
 {
     auto* connection = m_connection->connection;
-    const auto active = cardinalProperty(connection, m_connection->root, m_connection->activeWindow, XCB_ATOM_WINDOW);
+    auto active = cardinalProperty(connection, m_connection->root, m_connection->activeWindow, XCB_ATOM_WINDOW);
+    if (active && *active == XCB_WINDOW_NONE)
+        active.reset();
     if (active == m_lastActive)
-        return;
+        return false;
     m_lastActive = active;
-    if (!active || *active == XCB_WINDOW_NONE)
-        return;
-    const auto owner = cardinalProperty(connection, *active, m_connection->pid, XCB_ATOM_CARDINAL);
-    if (owner && static_cast<std::int32_t>(*owner) == m_ownPid)
-        return;
-    if (m_callback)
+    m_activeIsOurs.reset();
+    if (active) {
+        const auto owner = cardinalProperty(connection, *active, m_connection->pid, XCB_ATOM_CARDINAL);
+        m_activeIsOurs = owner && static_cast<std::int32_t>(*owner) == m_ownPid;
+    }
+    return true;
+}
+
+void X11ActiveWindowWatcher::activeWindowChanged()
+{
+    if (readActiveWindow() && m_activeIsOurs == false && m_callback)
         m_callback();
 }
 

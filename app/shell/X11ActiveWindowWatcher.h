@@ -27,12 +27,17 @@ public:
     ~X11ActiveWindowWatcher() override;
 
     bool isWatching() const;
+    // Whether the window named active is one of this process's; none while no window is named active
+    // or watching failed.
+    std::optional<bool> isActiveWindowOurs() const;
 
 private:
     struct Connection;
 
     void readEvents();
     void activeWindowChanged();
+    // Reads the window named active now and whose it is; answers whether it changed.
+    bool readActiveWindow();
     void stop(const char* reason);
 
     std::unique_ptr<Connection> m_connection;
@@ -40,6 +45,7 @@ private:
     std::int32_t m_ownPid;
     Callback m_callback;
     std::optional<std::uint32_t> m_lastActive;
+    std::optional<bool> m_activeIsOurs;
 };
 
 }
