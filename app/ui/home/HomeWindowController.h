@@ -8,8 +8,6 @@
 #include "platform/geometry/Size.h"
 #include "platform/uuid/Uuid.h"
 
-#include <QPointer>
-
 #include <functional>
 #include <memory>
 #include <optional>
