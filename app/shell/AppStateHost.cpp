@@ -14,7 +14,6 @@
 #include "app/screenshots/WindowCornerAnalyzer.h"
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/MainWindowHomeController.h"
 #include "app/shell/MediaImportOpenPanel.h"
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
@@ -28,6 +27,7 @@
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/home/HomeWindowController.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
@@ -259,17 +259,22 @@ std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const
     return binding ? binding->recorder() : nullptr;
 }
 
-void AppStateHost::bindHomeWindow(MainWindow& window)
+void AppStateHost::bindHomeWindow(MainWindow& onboardingWindow)
 {
     auto& hooks = m_state->hooks();
-    hooks.makeHomeWindowController = [this, widget = QPointer<MainWindow>(&window)]() -> std::shared_ptr<HomeWindowControlling> {
-        if (!widget)
-            return nullptr;
-        return std::make_shared<MainWindowHomeController>(*widget, m_windowSystem, *m_state->environment().notifications);
+    hooks.makeHomeWindowController = [this]() -> std::shared_ptr<HomeWindowControlling> {
+        return HomeWindowController::make(m_state, { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); } });
     };
-    hooks.showOnboardingWelcome = [this] {
-        if (auto* controller = m_state->homeWindowController())
-            controller->show(false, HomeToolbarDisplayIntent::current());
+    hooks.showOnboardingWelcome = [widget = QPointer<MainWindow>(&onboardingWindow)] {
+        if (!widget)
+            return;
+        widget->showNormal();
+        widget->raise();
+        widget->activateWindow();
+    };
+    hooks.hideWelcomeWindow = [widget = QPointer<MainWindow>(&onboardingWindow)](std::optional<Uuid>) {
+        if (widget && widget->isVisible())
+            widget->hide();
     };
 }
 

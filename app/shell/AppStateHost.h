@@ -84,9 +84,9 @@ public:
     ScreenshotPreviewShortcutBinding& screenshotPreview() { return m_screenshotPreview; }
     // The screenshot preview's session: its floating panel, suspension and card actions.
     ScreenshotPreviewSessionBinding& screenshotPreviewSession() { return m_screenshotPreviewSession; }
-    // Makes the main window the home toolbar's: the state shows and hides it through its controller.
-    // Until onboarding has its own window, onboarding shows the main window too.
-    void bindHomeWindow(MainWindow&);
+    // Gives the state its home toolbar controller, made on first use. Until onboarding has its own
+    // welcome window, onboarding shows the window given, and showing the toolbar hides it.
+    void bindHomeWindow(MainWindow& onboardingWindow);
 
     // The X window of one of the application's windows on an X11 display; none elsewhere or for a
     // window of another system.

@@ -8,7 +8,8 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle("Kestrovane");
-    setObjectName(QString::fromUtf8(KestrovaneWindowID::main.data(), KestrovaneWindowID::main.size()));
+    // Until onboarding has a welcome window of its own, this window stands in for it.
+    setObjectName(QString::fromUtf8(KestrovaneWindowID::welcome.data(), KestrovaneWindowID::welcome.size()));
     resize(960, 600);
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/QtWindowSystem.h"
 
+#include "app/shell/X11ActiveWindowWatcher.h"
 #include "app/state/windows/AppWindow.h"
 #include "platform/capture/WindowListEntry.h"
 #include "platform/capture/X11ShareableContent.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <unistd.h>
 
 namespace kestrovane {
 
@@ -58,6 +61,20 @@ std::optional<std::uint32_t> randrOutputID(const QString& name)
         XRRFreeOutputInfo(info);
     }
     XRRFreeScreenResources(resources);
+    if (found)
+        return found;
+    // A monitor the server defines over its outputs is named by itself: its first output stands for it.
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    for (int index = 0; monitors && index < count && !found; ++index) {
+        char* monitorName = XGetAtomName(display, monitors[index].name);
+        if (monitorName && QByteArray(monitorName) == wanted && monitors[index].noutput > 0)
+            found = static_cast<std::uint32_t>(monitors[index].outputs[0]);
+        if (monitorName)
+            XFree(monitorName);
+    }
+    if (monitors)
+        XRRFreeMonitors(monitors);
     return found;
 }
 
@@ -163,6 +180,25 @@ QWidget* QtWindowSystem::widget(const AppWindow& window)
 QtWindowSystem::QtWindowSystem()
 {
     qApp->installEventFilter(this);
+    watchActivation();
+}
+
+void QtWindowSystem::watchActivation()
+{
+    m_wasApplicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const bool active = state == Qt::ApplicationActive;
+        const bool resigned = m_wasApplicationActive && !active;
+        m_wasApplicationActive = active;
+        if (resigned)
+            announceApplicationDidResignActive();
+    });
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return;
+    m_activeWindowWatcher = std::make_unique<X11ActiveWindowWatcher>(DisplayString(display), static_cast<std::int32_t>(::getpid()),
+        [this] { announceOtherApplicationDidActivate(); });
 }
 
 QtWindowSystem::~QtWindowSystem()
@@ -245,6 +281,15 @@ std::optional<DisplayScreen> QtWindowSystem::mouseScreen() const
     return displayScreen(*screen);
 }
 
+std::optional<Point> QtWindowSystem::mouseLocation() const
+{
+    if (!QGuiApplication::primaryScreen())
+        return std::nullopt;
+    const QPoint position = QCursor::pos();
+    const Rect flippedPoint = flipped({ static_cast<double>(position.x()), static_cast<double>(position.y()), 0, 0 });
+    return Point { flippedPoint.x, flippedPoint.y };
+}
+
 std::optional<std::int32_t> QtWindowSystem::frontmostApplicationPid() const
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -265,6 +310,12 @@ std::vector<nlohmann::json> QtWindowSystem::onScreenWindowList() const
 
 bool QtWindowSystem::isApplicationActive() const
 {
+    // A window manager that names the active window has the last word: without one the toolkit
+    // keeps the focus it gave itself whatever else is shown.
+    if (m_activeWindowWatcher) {
+        if (const auto ours = m_activeWindowWatcher->isActiveWindowOurs())
+            return *ours;
+    }
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 

@@ -14,6 +14,8 @@ class QScreen;
 
 namespace kestrovane {
 
+class X11ActiveWindowWatcher;
+
 // The application's top-level widgets as the state's windows. A window's identifier is its widget's
 // objectName; it is miniaturized when minimized; the key window is the one with the keyboard focus;
 // closing it is the widget's close().
@@ -31,6 +33,7 @@ public:
     // recently activated, shown or raised through it first, then the others in creation order.
     std::vector<std::shared_ptr<AppWindow>> windowsFrontToBack() const override;
     std::shared_ptr<AppWindow> keyWindow() const override;
+    // On X11 while the window manager names an active window, whether it is one of ours; otherwise
     // Qt's application state is active.
     bool isApplicationActive() const override;
     // Qt's screens in its order. On X11 a screen's display number is the RandR output of the same name;
@@ -40,6 +43,8 @@ public:
     std::optional<DisplayScreen> mainScreen() const override;
     // Qt's screen at the cursor's position.
     std::optional<DisplayScreen> mouseScreen() const override;
+    // The cursor's position, flipped.
+    std::optional<Point> mouseLocation() const override;
     // On X11, the owner of the window the window manager names active; none elsewhere, and without a
     // window manager.
     std::optional<std::int32_t> frontmostApplicationPid() const override;
@@ -67,7 +72,13 @@ private:
     void forget(const QWidget*);
     void noteRaised(const QWidget*) const;
 
+    // Resigning activation is Qt's application state leaving active; another application's
+    // activation, on X11, the window manager naming a window of another process active.
+    void watchActivation();
+
     mutable std::map<const QWidget*, std::shared_ptr<Window>> m_windows;
+    bool m_wasApplicationActive = false;
+    std::unique_ptr<X11ActiveWindowWatcher> m_activeWindowWatcher;
     std::set<const QWidget*> m_closing;
     std::set<const QWidget*> m_closed;
     // Most recently raised first.

@@ -331,24 +331,30 @@ TEST_F(AppStateHostTest, WithoutAnXServerTheStateStartsWithEveryHotKeyFailedAndN
 namespace kestrovane::appStateHostTests {
 namespace {
 
-TEST_F(AppStateHostTest, TheMainWindowIsShownAndHiddenAsTheHomeToolbar)
+TEST_F(AppStateHostTest, TheHomeToolbarIsShownThroughItsControllerAndOnboardingThroughTheStandInWindow)
 {
     for (const bool onboarded : { true, false }) {
         SCOPED_TRACE(onboarded ? "onboarding complete" : "onboarding not complete");
         recorderFixture.userDefaults->set("hasCompletedOnboarding", onboarded);
         AppStateHost host(services());
         auto& state = *host.state();
-        MainWindow window;
-        host.bindHomeWindow(window);
-        ASSERT_FALSE(window.isVisible());
+        MainWindow onboardingWindow;
+        host.bindHomeWindow(onboardingWindow);
 
         state.presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
-        EXPECT_TRUE(window.isVisible());
+        auto* controller = state.homeWindowController();
+        ASSERT_TRUE(controller);
+        const auto toolbar = controller->window();
+        ASSERT_TRUE(toolbar);
+        EXPECT_EQ(toolbar->identifier(), KestrovaneWindowID::main);
+        EXPECT_EQ(toolbar->isVisible(), onboarded);
+        EXPECT_EQ(onboardingWindow.isVisible(), !onboarded);
         EXPECT_EQ(state.currentScreen(), AppScreen::home);
-        EXPECT_EQ(state.mainWindowForHotkey(), host.windowSystem()->window(window));
-
+        if (!onboarded)
+            continue;
+        EXPECT_EQ(state.mainWindowForHotkey(), toolbar);
         state.hideToolbar();
-        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(toolbar->isVisible());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/placement/HomeToolbarDisplayIntent.h"
+#include "app/state/placement/HomeToolbarPlacement.h"
 #include "app/state/placement/RecordingOverlayPlacement.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
 #include "platform/geometry/Point.h"
@@ -80,6 +81,10 @@ struct ToolbarPresentationState {
     std::shared_ptr<HomeWindowControlling> homeWindowController;
     std::shared_ptr<RecordingOverlayWindowControlling> recordingOverlayWindowController;
     std::shared_ptr<DeviceRecordingPreviewWindowControlling> deviceRecordingPreviewWindowController;
+    // Where the user left the home toolbar: its left edge alone, and its whole origin; a re-layout on
+    // the same screen keeps them.
+    std::optional<double> homeToolbarOriginXAnchor;
+    std::optional<HomeToolbarPlacement::PositionAnchor> homeToolbarPositionAnchor;
 };
 
 }

@@ -9,6 +9,11 @@ std::optional<std::int32_t> WindowSystem::frontmostApplicationPid() const
     return std::nullopt;
 }
 
+std::optional<Point> WindowSystem::mouseLocation() const
+{
+    return std::nullopt;
+}
+
 std::vector<nlohmann::json> WindowSystem::onScreenWindowList() const
 {
     return {};

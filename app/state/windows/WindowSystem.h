@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/state/windows/DisplayScreen.h"
+#include "platform/geometry/Point.h"
+#include "platform/signal/Signal.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -38,6 +40,15 @@ public:
     // The process of the application the user works in, the owner of the system's active window; none
     // when no window is active or the system cannot tell (as without a window manager).
     virtual std::optional<std::int32_t> frontmostApplicationPid() const;
+    // The pointer in global coordinates, origin at the bottom left of the primary display and y up; none
+    // when the system cannot tell.
+    virtual std::optional<Point> mouseLocation() const;
+
+    // Announced on the main thread each time the application stops being the active one.
+    const Signal<>& applicationDidResignActive() const { return m_applicationDidResignActive; }
+    // Announced on the main thread each time a window of another application becomes the active one.
+    const Signal<>& otherApplicationDidActivate() const { return m_otherApplicationDidActivate; }
+
     // The windows on the screen of every application, front to back and without desktop windows, as
     // window-list entries: "number", "pid", "layer" (0 for ordinary windows), "alpha" (when the window
     // sets one) and "bounds" ("X", "Y", "Width", "Height" in points from the primary display's top-left
@@ -59,6 +70,14 @@ public:
         }
         return std::nullopt;
     }
+
+protected:
+    void announceApplicationDidResignActive() { m_applicationDidResignActive.emit(); }
+    void announceOtherApplicationDidActivate() { m_otherApplicationDidActivate.emit(); }
+
+private:
+    Signal<> m_applicationDidResignActive;
+    Signal<> m_otherApplicationDidActivate;
 };
 
 }

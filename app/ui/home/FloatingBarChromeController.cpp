@@ -21,6 +21,26 @@ FloatingBarTooltipWindow* FloatingBarChromeController::tooltipWindow() const
     return m_tooltip;
 }
 
+void FloatingBarChromeController::attach(QWidget& barWindow)
+{
+    m_barWindow = barWindow.window();
+}
+
+void FloatingBarChromeController::syncFrame(double pillHeight, double pillWidth, double bottomInset, std::vector<FloatingBarPillSegment> segments)
+{
+    m_lastPillHeight = pillHeight;
+    m_lastPillWidth = pillWidth;
+    m_lastBottomInset = bottomInset;
+    m_lastPillSegments = std::move(segments);
+}
+
+void FloatingBarChromeController::refreshVisibility()
+{
+    // The tooltip window shows only while a control asks for it; there is no shadow window yet.
+    if (m_tooltip && (!m_barWindow || !m_barWindow->isVisible()))
+        m_tooltip->dismiss();
+}
+
 void FloatingBarChromeController::updateTooltip(const std::optional<std::string>& title, std::optional<double> controlMidXInWindow)
 {
     if (!m_tooltip)
