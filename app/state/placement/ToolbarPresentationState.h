@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/placement/HomeToolbarDisplayIntent.h"
+#include "app/state/placement/HomeToolbarPlacement.h"
 #include "app/state/placement/RecordingOverlayPlacement.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
 #include "platform/geometry/Point.h"
@@ -72,11 +73,21 @@ public:
     virtual void removeContent() = 0;
 };
 
-// The windows of the toolbar and the recording overlay the hand-offs move between. Main thread only.
+// The references and placements of the application's floating windows: the application-shell window,
+// the home toolbar, the recording overlay and their controllers. A plain holder: the owners of those
+// windows read and write the fields directly; all are absent or false at creation. Main thread only.
 struct ToolbarPresentationState {
+    std::weak_ptr<AppWindow> appShellWindow;
     std::weak_ptr<AppWindow> homeToolbarWindow;
     std::weak_ptr<AppWindow> recordingOverlayWindow;
+    // The toolbar origins remembered while the user works with the toolbar: its left edge alone, and
+    // its whole position.
+    std::optional<double> homeToolbarOriginXAnchor;
+    std::optional<HomeToolbarPlacement::PositionAnchor> homeToolbarPositionAnchor;
     std::optional<RecordingOverlayPlacement> recordingOverlayPlacement;
+    // Set while the overlay is being moved to its placement, so that the move is not taken for the
+    // user's.
+    bool isApplyingRecordingOverlayPlacement = false;
     std::shared_ptr<HomeWindowControlling> homeWindowController;
     std::shared_ptr<RecordingOverlayWindowControlling> recordingOverlayWindowController;
     std::shared_ptr<DeviceRecordingPreviewWindowControlling> deviceRecordingPreviewWindowController;
