@@ -2,6 +2,7 @@
 
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
+#include "app/shell/ScreenshotSurfaceProviders.h"
 #include "app/state/AppState.h"
 #include "app/state/AppStateHooks.h"
 #include "app/state/windows/AppWindow.h"
@@ -9,19 +10,11 @@
 #include "app/ui/preview/QtPreviewPanel.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QEvent>
 
 namespace kestrovane {
 
 namespace {
-
-Point pointerLocation()
-{
-    const QPoint position = QCursor::pos();
-    const Rect flipped = QtWindowSystem::flipped({ static_cast<double>(position.x()), static_cast<double>(position.y()), 0, 0 });
-    return { flipped.x, flipped.y };
-}
 
 Rect screenFrame(const QRect& global)
 {
@@ -33,8 +26,9 @@ Rect screenFrame(const QRect& global)
 
 ScreenshotPreviewSessionBinding::ScreenshotPreviewSessionBinding(Services services)
     : m_services(std::move(services))
-    , m_surfaceCoordinator(pointerLocation)
+    , m_surfaceCoordinator(ScreenshotSurfaceProviders::mouseLocation)
 {
+    ScreenshotSurfaceProviders::install(m_surfaceCoordinator);
 }
 
 ScreenshotPreviewSessionBinding::~ScreenshotPreviewSessionBinding()
@@ -100,6 +94,11 @@ void ScreenshotPreviewSessionBinding::install(AppStateHooks& hooks)
     hooks.suspendScreenshotPreviewForCapture = [this] { return controller()->suspendForCapture(); };
     hooks.restoreSuspendedScreenshotPreview = [this] { controller()->restoreSuspendedIfNeeded(); };
     hooks.dismissScreenshotPreview = [this] { controller()->dismiss(); };
+    hooks.hasActiveScreenshotSelection = [this] { return m_surfaceCoordinator.activeSelection.has_value(); };
+    hooks.finishScreenshotSelection = [this](bool keepToolbarHidden) {
+        const auto& panel = m_panelCoordinator.panel();
+        m_surfaceCoordinator.finishSelection(keepToolbarHidden, panel ? panel->window() : nullptr);
+    };
 }
 
 }

@@ -19,7 +19,7 @@ struct AppStateHooks;
 // The screenshot preview session as the application has it: the one panel coordinator and surface
 // coordinator, and the session controller made on first use over the stack store, the presentation
 // state and the shortcut monitor, with the toolkit's panel and the pointer in the window system's
-// coordinates. Editing a card opens the editor through the application state; copying, copying text,
+// coordinates; the surface coordinator asks the desktop through the shell's providers. Editing a card opens the editor through the application state; copying, copying text,
 // the text check and saving do nothing until their outputs are bound. Main thread only.
 class ScreenshotPreviewSessionBinding {
 public:
@@ -43,7 +43,8 @@ public:
     PreviewPanelCoordinator& panelCoordinator() { return m_panelCoordinator; }
     ScreenshotSurfaceCoordinator& surfaceCoordinator() { return m_surfaceCoordinator; }
 
-    // The state's questions about the preview and its suspend, restore and dismiss.
+    // The state's questions about the preview and its suspend, restore and dismiss, and the end of a
+    // screenshot selection through the surface coordinator with the current preview panel.
     void install(AppStateHooks&);
 
 private:

@@ -11,6 +11,7 @@
 #include "app/state/screenshots/ContentType.h"
 #include "app/state/screenshots/ScreenshotCaptureSession.h"
 #include "app/state/screenshots/ScreenshotLatencyTrace.h"
+#include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
 #include "app/state/windows/DisplayScreen.h"
 #include "app/state/windows/WindowHidePlan.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
@@ -67,7 +68,7 @@ public:
     // while any screenshot surface is busy.
     enum class RecordingStartScreenshotPolicy { cancelDelayedScreenshot, yieldToScreenshotInteraction, refuseWhileScreenshotSurfaceBusy };
     // Who asked for the screenshot selection in progress.
-    enum class ScreenshotTrigger { toolbar, menu, hotkey };
+    using ScreenshotTrigger = ScreenshotSurfaceCoordinator::ScreenshotTrigger;
 
     using Services = AppStateServices;
     using LaunchRecord = AppStateLaunchRecord;

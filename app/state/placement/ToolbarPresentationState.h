@@ -73,18 +73,24 @@ public:
     virtual void removeContent() = 0;
 };
 
-// The windows of the toolbar and the recording overlay the hand-offs move between. Main thread only.
+// The references and placements of the application's floating windows: the application-shell window,
+// the home toolbar, the recording overlay and their controllers. A plain holder: the owners of those
+// windows read and write the fields directly; all are absent or false at creation. Main thread only.
 struct ToolbarPresentationState {
+    std::weak_ptr<AppWindow> appShellWindow;
     std::weak_ptr<AppWindow> homeToolbarWindow;
     std::weak_ptr<AppWindow> recordingOverlayWindow;
-    std::optional<RecordingOverlayPlacement> recordingOverlayPlacement;
-    std::shared_ptr<HomeWindowControlling> homeWindowController;
-    std::shared_ptr<RecordingOverlayWindowControlling> recordingOverlayWindowController;
-    std::shared_ptr<DeviceRecordingPreviewWindowControlling> deviceRecordingPreviewWindowController;
     // Where the user left the home toolbar: its left edge alone, and its whole origin; a re-layout on
     // the same screen keeps them.
     std::optional<double> homeToolbarOriginXAnchor;
     std::optional<HomeToolbarPlacement::PositionAnchor> homeToolbarPositionAnchor;
+    std::optional<RecordingOverlayPlacement> recordingOverlayPlacement;
+    // Set while the overlay is being moved to its placement, so that the move is not taken for the
+    // user's.
+    bool isApplyingRecordingOverlayPlacement = false;
+    std::shared_ptr<HomeWindowControlling> homeWindowController;
+    std::shared_ptr<RecordingOverlayWindowControlling> recordingOverlayWindowController;
+    std::shared_ptr<DeviceRecordingPreviewWindowControlling> deviceRecordingPreviewWindowController;
 };
 
 }

@@ -3,11 +3,58 @@
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 
+#include <utility>
+
+#include <unistd.h>
+
 namespace kestrovane {
 
-ScreenshotSurfaceCoordinator::ScreenshotSurfaceCoordinator(std::function<Point()> provider)
-    : mouseLocationProvider(std::move(provider))
+ScreenshotSurfaceCoordinator::ScreenshotSurfaceCoordinator(std::function<Point()> mouseLocation,
+    std::function<std::optional<FrontmostApplicationSnapshot>()> frontmostApplication)
+    : frontmostApplicationProvider(std::move(frontmostApplication))
+    , mouseLocationProvider(std::move(mouseLocation))
+    , ownProcessIdentifier(static_cast<std::int32_t>(::getpid()))
 {
+}
+
+void ScreenshotSurfaceCoordinator::beginSelection(ScreenshotTrigger trigger, ScreenshotSelectionKind kind, bool toolbarWasVisible)
+{
+    activeSelection = ScreenshotSessionSnapshot {
+        .trigger = trigger,
+        .kind = kind,
+        .toolbarWasVisible = toolbarWasVisible,
+        .previouslyFrontmostApplication = frontmostApplicationProvider ? frontmostApplicationProvider() : std::nullopt,
+    };
+}
+
+void ScreenshotSurfaceCoordinator::finishSelection(bool keepToolbarHidden, const std::shared_ptr<AppWindow>& panel)
+{
+    if (panel)
+        previewPanel = panel;
+    // Taken first: what reactivation sets off may already start the next selection.
+    const auto selection = std::exchange(activeSelection, std::nullopt);
+    if (!selection || !keepToolbarHidden || !selection->previouslyFrontmostApplication)
+        return;
+    const auto& previous = *selection->previouslyFrontmostApplication;
+    if (previous.processIdentifier == ownProcessIdentifier)
+        return;
+    if (previous.reactivate)
+        previous.reactivate();
+    if (panel)
+        panel->orderFrontRegardless();
+}
+
+void ScreenshotSurfaceCoordinator::presentSelectionWindows(const std::vector<std::shared_ptr<AppWindow>>& windows,
+    const std::shared_ptr<AppWindow>& preferredKeyWindow)
+{
+    for (const auto& window : windows) {
+        if (window)
+            window->orderFrontRegardless();
+    }
+    if (preferredKeyWindow)
+        preferredKeyWindow->makeKey();
+    else if (!windows.empty() && windows.front())
+        windows.front()->makeKey();
 }
 
 bool ScreenshotSurfaceCoordinator::containsMouse(const std::optional<Rect>& frame) const

@@ -30,7 +30,7 @@ std::shared_ptr<AppWindow> AppState::registeredWindow(const std::shared_ptr<AppW
 
 bool AppState::ownsDelayedScreenshotCapture(const Uuid& sessionID) const
 {
-    return m_screenshotCaptureSession.delayedScreenshotSessionID == sessionID;
+    return m_screenshotCaptureSession.ownsDelayedScreenshot(sessionID);
 }
 
 void AppState::cancelDelayedScreenshotCaptureIfOwned(const Uuid& sessionID)
@@ -121,8 +121,7 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
         return;
     }
     m_screenshotCaptureSession.cancelDelayedScreenshot(DelayedScreenshotCancellationContext::supersededByCapture);
-    const Uuid sessionID = Uuid::random();
-    m_screenshotCaptureSession.delayedScreenshotSessionID = sessionID;
+    const Uuid sessionID = m_screenshotCaptureSession.beginDelayedScreenshot();
     const auto snapshot = prepareForStaticScreenshotCapture({});
     registerDelayedScreenshotWindowSnapshot(snapshot, sessionID, restoreToolbarOnFailure);
     const int seconds = AppPreferences::screenshotStartDelaySeconds(*m_environment.preferences);
@@ -234,14 +233,8 @@ Uuid AppState::beginScreenshotPreviewTransition(bool settlesPendingAreaSelection
     if (hooks().transferSelectionToPreviewTransition)
         hooks().transferSelectionToPreviewTransition();
     m_screenshotCaptureSession.cancelDelayedScreenshot(DelayedScreenshotCancellationContext::supersededByCapture);
-    // Only one transition can own the suspended preview: the one it replaces gives it back first.
-    m_screenshotCaptureSession.resolvePendingScreenshotPreviewTransition(Resolution::restore);
-    if (hooks().suspendScreenshotPreviewForCapture)
-        hooks().suspendScreenshotPreviewForCapture();
-
-    const Uuid transitionID = Uuid::random();
-    m_screenshotCaptureSession.screenshotPreviewTransitionID = transitionID;
-    m_screenshotCaptureSession.screenshotPreviewTransitionResolutionHandler = [weakState = weak_from_this()](Resolution resolution) {
+    // The transition it replaces gives the preview back first; the new one then suspends it.
+    const Uuid transitionID = m_screenshotCaptureSession.beginScreenshotPreviewTransition([weakState = weak_from_this()](Resolution resolution) {
         auto state = weakState.lock();
         if (!state)
             return;
@@ -249,7 +242,9 @@ Uuid AppState::beginScreenshotPreviewTransition(bool settlesPendingAreaSelection
                                                              : state->hooks().restoreSuspendedScreenshotPreview;
         if (hook)
             hook();
-    };
+    });
+    if (hooks().suspendScreenshotPreviewForCapture)
+        hooks().suspendScreenshotPreviewForCapture();
     return transitionID;
 }
 
