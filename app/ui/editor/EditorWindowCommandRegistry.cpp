@@ -20,12 +20,13 @@ namespace {
 
 enum class TextEditStep { undo, redo };
 
-// Undoes or redoes the typing of the focused editable text field of the window; false when there is
-// none that can. Text fields keep the toolkit's own undo.
+// Undoes or redoes the typing of the focused editable text field of the key window (its focus widget,
+// which has the keyboard while the window is key); false when there is none that can. Text fields keep
+// the toolkit's own undo.
 bool stepFocusedText(const QWidget* window, TextEditStep step)
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (!window || !focus || focus->window() != window)
+    QWidget* focus = window ? window->focusWidget() : nullptr;
+    if (!focus)
         return false;
     const bool undo = step == TextEditStep::undo;
     if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly()) {

@@ -10,7 +10,7 @@
 #include "app/ui/editor/QtEditorWindowFactory.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TemporaryDirectory.h"
-#include "tests/support/X11ApplicationEnvironment.h"
+#include "app/ui/editor/tests/EditorX11Application.h"
 
 #include <QApplication>
 #include <QTest>
@@ -26,8 +26,7 @@ namespace kestrovane::QtEditorWindowFactoryTests {
 struct X11Application {
     static test::X11ApplicationEnvironment* instance;
 };
-test::X11ApplicationEnvironment* X11Application::instance
-    = static_cast<test::X11ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new test::X11ApplicationEnvironment("1600x1000x24")));
+test::X11ApplicationEnvironment* X11Application::instance = test::editorX11Application;
 
 bool processEventsUntil(const std::function<bool()>& condition)
 {
