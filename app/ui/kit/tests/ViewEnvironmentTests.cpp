@@ -1,4 +1,5 @@
 #include "app/ui/kit/Utilities/ViewEnvironment.h"
+#include "app/ui/kit/tests/KitTestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@ struct Channel {
 constexpr ViewEnvironmentKey<Channel> channelKey { "channel" };
 constexpr ViewEnvironmentKey<Channel> otherKey { "other" };
 
-TEST(ViewEnvironment, WidgetsFindTheNearestAncestorsValueAndPopoversSearchFromTheirAnchor)
+using ViewEnvironmentTest = test::KitTest;
+
+TEST_F(ViewEnvironmentTest, WidgetsFindTheNearestAncestorsValueAndPopoversSearchFromTheirAnchor)
 {
     Channel outer { 1 };
     Channel inner { 2 };
