@@ -85,13 +85,19 @@ void EditorWindowCommandRegistry::setWindows(Windows windows)
 }
 
 // A key change also makes a new main window, so the focus notification stands for both. The refresh
-// runs one turn later, once the toolkit has settled which window is key.
+// runs one turn later, once the toolkit has settled which window is key. An open menu takes the focus
+// without changing the window the user works in; refreshing for it would republish the menu under
+// the user's pointer and close it.
 void EditorWindowCommandRegistry::observeWindowNotifications()
 {
     if (!qGuiApp)
         return;
     m_observer = std::make_unique<QObject>();
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_observer.get(), [this] { refreshOnNextTurn(nullptr); });
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_observer.get(), [this](QWindow* focused) {
+        if (focused && focused->type() == Qt::Popup)
+            return;
+        refreshOnNextTurn(nullptr);
+    });
 }
 
 void EditorWindowCommandRegistry::windowWillClose(QWidget& window)
@@ -153,6 +159,9 @@ QWidget* EditorWindowCommandRegistry::keyWindow() const
         return key ? key->window() : nullptr;
     }
     const QWindow* focused = QGuiApplication::focusWindow();
+    // An open menu has the focus for the window it belongs to.
+    while (focused && focused->type() == Qt::Popup)
+        focused = focused->transientParent();
     if (!focused)
         return nullptr;
     for (auto* widget : QApplication::topLevelWidgets()) {
