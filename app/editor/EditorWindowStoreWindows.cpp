@@ -140,9 +140,8 @@ void EditorWindowStore::closeSurplus(const Uuid& survivor, const std::vector<Uui
             keptOne = true;
             continue;
         }
-        auto window = controller->window;
-        if (window)
-            window->close();
+        // A plain close that does not ask to save: the window has nothing to lose.
+        closeWindowWithoutAsking(sessionID);
         // A window system that reports no close, or a controller without a window, ends here too.
         if (this->controller(sessionID))
             handleWindowClose(sessionID, false);

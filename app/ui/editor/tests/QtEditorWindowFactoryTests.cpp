@@ -12,6 +12,7 @@
 #include "app/recovery/TemporaryRecordingStore.h"
 #include "app/editor/EditorPendingInputCommit.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "app/ui/editor/tests/EditorX11Application.h"
@@ -212,6 +213,12 @@ namespace kestrovane::QtEditorWindowFactoryTests {
 // The root view's answers to its window's close requests, over the real store, factory and registry.
 struct EditorCloseTest : QtEditorWindowFactoryTest {
     test::ScopedEnvironment cacheHome;
+    // Saves go through a ready recovery lease and journal of the test's own.
+    std::optional<test::JournalFixture> saving;
+    std::unique_ptr<DurableTemporaryJournal> journal;
+    std::optional<UserDefaults> recoveryDefaults;
+    std::optional<SharedRecoveryProcessLease> unstartedLease;
+    bool leaseReady = true;
 
     void SetUp() override
     {
@@ -220,7 +227,23 @@ struct EditorCloseTest : QtEditorWindowFactoryTest {
             return;
         // Temporary recordings live in the fixture's own cache folder.
         cacheHome.set("XDG_CACHE_HOME", (fixture->folder / "cache").string());
+        saving.emplace();
+        journal = saving->journal();
+        recoveryDefaults.emplace(saving->folder / "recovery-defaults.json");
+        unstartedLease.emplace(saving->storageRoot(), "unstarted.lock");
+        fixture->store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
+            auto services = fixture->services();
+            services.windowStore = &fixture->store;
+            services.projectSaveEnvironment.sharedRecoveryProcessLease = leaseReady ? &saving->lease : &*unstartedLease;
+            services.projectSaveEnvironment.recoveryDefaults = &*recoveryDefaults;
+            services.projectSaveEnvironment.durableTemporaryJournal = journal.get();
+            services.projectSaveEnvironment.onMainThread = [](const std::function<void()>& call) { call(); };
+            return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, services);
+        });
     }
+
+    // The windows and their models go before the save surroundings they use.
+    void TearDown() override { fixture.reset(); }
 
     // Opens a project that was never saved; a recording's movie lies in the temporary recordings folder.
     std::optional<Uuid> openUnsaved(MediaKind kind)
@@ -354,6 +377,32 @@ TEST_F(EditorCloseTest, TheShownEditorRegistersItsCommandsAndItsPendingInputChan
     registry.refreshActiveWindow();
     EXPECT_FALSE(registry.canSaveAs().get());
     registry.setWindows({});
+}
+
+}
+
+namespace kestrovane::QtEditorWindowFactoryTests {
+
+TEST_F(EditorCloseTest, SaveAndCloseAsksAgainWhenTheSaveFails)
+{
+    // A recovery lease that never finished starting makes the save fail.
+    leaseReady = false;
+    const auto session = fixture->open(fixture->document(MediaKind::video, "Edited"), "Edited.kestrovane");
+    ASSERT_TRUE(session);
+    QPointer<EditorWindow> window = WindowFixture::window(*session);
+    ASSERT_TRUE(window);
+    window->rootView()->viewModel()->needsSave.set(true);
+    auto& alerts = fixture->surroundings->alerts;
+    alerts.answers = { 0, 2 };
+
+    window->close();
+    ASSERT_TRUE(processEventsUntil([&] {
+        fixture->executor.runUntilIdle();
+        return alerts.shown.size() == 2;
+    }));
+    EXPECT_EQ(alerts.shown[1].title, "Close without saving?");
+    EXPECT_TRUE(fixture->store.hasSession(*session)) << "nothing was saved, so the window stays";
+    EXPECT_TRUE(window && window->isVisible());
 }
 
 }
