@@ -24,6 +24,14 @@ public:
         annotationProperties,
     };
     static constexpr std::size_t kindCount = 7;
+    // Raw values are the commit order, 0 to 6; any other value names no kind.
+    static constexpr int rawValue(Kind kind) { return static_cast<int>(kind); }
+    static constexpr std::optional<Kind> kind(int rawValue)
+    {
+        if (rawValue < 0 || rawValue >= static_cast<int>(kindCount))
+            return std::nullopt;
+        return static_cast<Kind>(rawValue);
+    }
 
     // `export_` because `export` is a keyword.
     enum class Reason { undoRedo, save, export_, close, command };

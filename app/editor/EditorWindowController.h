@@ -38,6 +38,8 @@ struct EditorWindowController {
     MediaKind mediaKind = MediaKind::video;
     // The editor's window; none once it closed, and for a controller that the store did not open.
     std::shared_ptr<AppWindow> window;
+    // True only while the store itself closes the window: it then closes without asking its editor.
+    bool isForceClosing = false;
 
     bool operator==(const EditorWindowController&) const = default;
 };

@@ -15,8 +15,8 @@ class EditorViewModel;
 class EditorWindowStore;
 
 // Makes the window of a new editor: the editor's root view over the model (which the view owns from
-// then on), in a window of the application's editor style. The window tells the store when the user
-// asks to close it and when it closes.
+// then on), in a window of the application's editor style. Asked to close, the window asks its editor
+// unless the store is closing it; it tells the store when it closes.
 class EditorWindowFactory {
 public:
     struct Window {
@@ -33,8 +33,9 @@ public:
     };
 
     struct Delegate {
-        // Whether the window may close now.
-        std::function<bool()> shouldClose;
+        // True while the store closes the window itself, or no longer keeps its session: the window
+        // then closes without asking its editor.
+        std::function<bool()> isForceClosing;
         // The window closes; it is not deleted until after this returns.
         std::function<void()> willClose;
     };

@@ -62,6 +62,10 @@ public:
     using WindowCloseHook = std::function<void(const Uuid& sessionID, const EditorViewModel*)>;
     void setWindowCloseHook(WindowCloseHook);
     void setAutomationCaptureTest(std::function<bool(const Uuid&)>);
+    // Closes the session's window without asking its editor again, as the editor does once the user
+    // answered its close confirmation; the close handling then discards the draft. True when the
+    // session is gone afterwards; false without a window.
+    bool closeWindowWithoutAsking(const Uuid& sessionID);
     // A forced close without a save prompt; true when no editor of the session remains afterwards,
     // false when there was none.
     bool closeEditor(const Uuid& forSessionID) override;

@@ -159,7 +159,12 @@ EditorWindowStore::Opened EditorWindowStore::openEditor(const OpenRequest& open,
         .viewModel = {},
         .mediaKind = open.project.mediaKind };
     EditorWindowFactory::Delegate delegate {
-        .shouldClose = [] { return true; },
+        .isForceClosing = [this, token = std::weak_ptr(m_watchToken), sessionID] {
+            if (token.expired())
+                return true;
+            const auto* controller = this->controller(sessionID);
+            return !controller || controller->isForceClosing;
+        },
         .willClose = [this, token = std::weak_ptr(m_watchToken), sessionID] {
             if (!token.expired())
                 windowWillClose(sessionID);

@@ -140,9 +140,8 @@ void EditorWindowStore::closeSurplus(const Uuid& survivor, const std::vector<Uui
             keptOne = true;
             continue;
         }
-        auto window = controller->window;
-        if (window)
-            window->close();
+        // A plain close that does not ask to save: the window has nothing to lose.
+        closeWindowWithoutAsking(sessionID);
         // A window system that reports no close, or a controller without a window, ends here too.
         if (this->controller(sessionID))
             handleWindowClose(sessionID, false);
@@ -181,9 +180,23 @@ void EditorWindowStore::windowWillClose(const Uuid& sessionID)
     if (found == m_controllers.end() || !found->second.window)
         return;
     found->second.window.reset();
-    // Until an editor asks about its unsaved changes before its window closes, each close keeps them
-    // as a draft for the next launch rather than letting them go.
-    handleWindowClose(sessionID, true);
+    // The editor was asked before its window closed, or the user chose to let its changes go: the draft
+    // goes with the window.
+    handleWindowClose(sessionID, false);
+}
+
+bool EditorWindowStore::closeWindowWithoutAsking(const Uuid& sessionID)
+{
+    auto found = m_controllers.find(sessionID);
+    if (found == m_controllers.end() || !found->second.window)
+        return false;
+    auto window = found->second.window;
+    found->second.isForceClosing = true;
+    window->close();
+    // A window system that reports no close leaves the controller, which must not stay forced.
+    if (auto still = m_controllers.find(sessionID); still != m_controllers.end())
+        still->second.isForceClosing = false;
+    return !controller(sessionID);
 }
 
 void EditorWindowStore::registerEditorViewModel(const std::shared_ptr<EditorViewModel>& model, const Uuid& sessionID)

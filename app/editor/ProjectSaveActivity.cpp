@@ -1,51 +1,50 @@
 #include "app/editor/ProjectSaveActivity.h"
 
+#include "platform/exec/MainExecutor.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace kestrovane {
 
 ProjectSaveActivity& ProjectSaveActivity::shared()
 {
-    static ProjectSaveActivity activity;
+    static ProjectSaveActivity activity(MainExecutor::shared());
     return activity;
 }
 
-std::int64_t ProjectSaveActivity::inFlightCount() const
+ProjectSaveActivity::ProjectSaveActivity(MainExecutor& executor)
+    : m_executor(executor)
 {
-    std::lock_guard guard(m_lock);
-    return m_inFlightCount;
 }
 
 void ProjectSaveActivity::begin()
 {
-    std::lock_guard guard(m_lock);
     ++m_inFlightCount;
 }
 
 void ProjectSaveActivity::end()
 {
-    std::vector<std::function<void()>> resumed;
-    {
-        std::lock_guard guard(m_lock);
-        if (m_inFlightCount > 0)
-            --m_inFlightCount;
-        if (m_inFlightCount == 0)
-            resumed = std::exchange(m_waiting, {});
+    m_inFlightCount = std::max<std::int64_t>(m_inFlightCount - 1, 0);
+    if (m_inFlightCount > 0 || m_idleWaiters.empty())
+        return;
+    // The list is emptied before anyone resumes, so a waiter that waits again joins a fresh one.
+    auto waiters = std::exchange(m_idleWaiters, {});
+    for (auto& waiter : waiters) {
+        m_executor.post([this, lifetime = std::weak_ptr(m_lifetime), waiter = std::move(waiter)]() mutable {
+            if (!lifetime.expired())
+                waitUntilIdle(std::move(waiter));
+        });
     }
-    for (auto& resume : resumed)
-        resume();
 }
 
 void ProjectSaveActivity::waitUntilIdle(std::function<void()> resume)
 {
-    {
-        std::lock_guard guard(m_lock);
-        if (m_inFlightCount > 0) {
-            m_waiting.push_back(std::move(resume));
-            return;
-        }
+    if (m_inFlightCount == 0) {
+        resume();
+        return;
     }
-    resume();
+    m_idleWaiters.push_back(std::move(resume));
 }
 
 }

@@ -2,34 +2,42 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 namespace kestrovane {
 
+class MainExecutor;
+
 // Counts the project saves in flight across every editor of the process, so that quitting can wait
-// for them. Callable from any thread; the waiting callbacks run on the thread that ends the last save,
-// outside the lock.
+// for them. Main thread only, like the editors that begin and end their saves here: no lock.
 class ProjectSaveActivity {
 public:
+    // On the application's executor.
     static ProjectSaveActivity& shared();
 
-    ProjectSaveActivity() = default;
+    // Waiters resume through the executor's queue.
+    explicit ProjectSaveActivity(MainExecutor&);
     ProjectSaveActivity(const ProjectSaveActivity&) = delete;
     ProjectSaveActivity& operator=(const ProjectSaveActivity&) = delete;
 
-    std::int64_t inFlightCount() const;
-    // An editor accepted a save request.
+    std::int64_t inFlightCount() const { return m_inFlightCount; }
+    // An editor enqueued a save.
     void begin();
-    // A request ended; never below zero. Reaching zero resumes every waiting caller.
+    // A save ended, successfully or not; never below zero. At zero every waiter is taken, in the order
+    // they began waiting, and each resumes on a later turn.
     void end();
-    // Calls `resume` at once when nothing is in flight, else once the last save has ended.
+    // Calls `resume` at once when nothing is in flight. Otherwise waits for the count to reach zero and
+    // looks again when resumed: a save that began in between makes it wait again, so `resume` runs only
+    // while nothing is in flight.
     void waitUntilIdle(std::function<void()> resume);
 
 private:
-    mutable std::mutex m_lock;
+    MainExecutor& m_executor;
     std::int64_t m_inFlightCount = 0;
-    std::vector<std::function<void()>> m_waiting;
+    std::vector<std::function<void()>> m_idleWaiters;
+    // Resumptions hold it weakly, so that none reaches a gone activity.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 }

@@ -8,6 +8,7 @@
 #include "app/capture/ScreenRecorder.h"
 #include "app/editor/EditorWindowStore.h"
 #include "app/shell/QtMenuRenderer.h"
+#include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/editor/QtEditorWindowFactory.h"
 #include "app/render/CursorRenderer.h"
 #include "app/render/export/AutomationPreviewFrameRenderer.h"
@@ -136,6 +137,31 @@ void AppStateHost::bindEditorWindows()
     });
     store.setWindowing(m_windowSystem, std::move(factory));
     store.setWarmUpEditorMasterAssets(CursorRenderer::warmUpEditorMasterAssets);
+    // The menu's editor commands follow the windows in the order the window system keeps them.
+    EditorWindowCommandRegistry::shared().setWindows({
+        .keyWindow = {},
+        .windowsFrontToBack = [system = std::weak_ptr(m_windowSystem)] {
+            std::vector<QWidget*> widgets;
+            if (auto live = system.lock()) {
+                for (const auto& window : live->windowsFrontToBack()) {
+                    if (auto* widget = QtWindowSystem::widget(*window))
+                        widgets.push_back(widget);
+                }
+            }
+            return widgets;
+        },
+        .bringForward = [system = std::weak_ptr(m_windowSystem)](QWidget& widget) {
+            auto live = system.lock();
+            auto window = live ? live->window(widget) : nullptr;
+            if (!window)
+                return;
+            if (window->isMiniaturized())
+                window->deminiaturize();
+            window->orderFrontRegardless();
+            window->makeKey();
+        },
+        .executor = nullptr,
+    });
 }
 
 // Every editor window close freezes what a later automation close of the project needs to know, and
@@ -151,6 +177,7 @@ void AppStateHost::bindEditorWindowCloses()
 
 AppStateHost::~AppStateHost()
 {
+    EditorWindowCommandRegistry::shared().setWindows({});
     EditorWindowStore::shared().setWindowing(nullptr, nullptr);
 }
 

@@ -279,3 +279,28 @@ TEST(EditorPendingEditError, UnfinishedEditTellsTheUserWhatToDo)
     EXPECT_EQ(error.message(), "Finish the current edit, then try again.");
     EXPECT_EQ(error.code(), "editor.unfinishedEdit");
 }
+
+TEST(EditorPendingEditRegistry, RawValuesAreTheCommitOrderAndNothingElseNamesAKind)
+{
+    for (std::size_t index = 0; index < allKinds.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(EditorPendingEditRegistry::rawValue(allKinds[index]), static_cast<int>(index));
+        EXPECT_EQ(EditorPendingEditRegistry::kind(static_cast<int>(index)), allKinds[index]);
+    }
+    for (const int outside : { -1, 7, 8, 1000 }) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(EditorPendingEditRegistry::kind(outside), std::nullopt);
+    }
+}
+
+TEST(EditorPendingEditRegistry, FailuresAreEqualByCaseAndKind)
+{
+    using Blocked = EditorPendingEditRegistry::Blocked;
+    using Refused = EditorPendingEditRegistry::Refused;
+    using Reentrant = EditorPendingEditRegistry::Reentrant;
+    EXPECT_EQ(Failure(Blocked { Kind::trim }), Failure(Blocked { Kind::trim }));
+    EXPECT_NE(Failure(Blocked { Kind::trim }), Failure(Blocked { Kind::viewInputs }));
+    EXPECT_NE(Failure(Blocked { Kind::trim }), Failure(Refused { Kind::trim }));
+    EXPECT_EQ(Failure(Reentrant {}), Failure(Reentrant {}));
+    EXPECT_NE(Failure(Reentrant {}), Failure(Refused { Kind::trim }));
+}

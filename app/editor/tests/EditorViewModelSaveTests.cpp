@@ -358,6 +358,9 @@ TEST(EditorViewModelSave, ASavedFreshRecordingLeavesTheTemporaryFolder)
     EXPECT_TRUE(editor.transcriptGenerationTicket);
     EXPECT_FALSE(generation.stopRequested());
     EXPECT_FALSE(*editor.restoredDraftNotice);
+    // The waiter resumes on a later turn of the application's executor.
+    EXPECT_FALSE(idle);
+    MainExecutor::shared().runUntilIdle();
     EXPECT_TRUE(idle);
 }
 

@@ -2,34 +2,96 @@
 #include "app/state/windows/EditorFileIdentity.h"
 #include "tests/support/TemporaryDirectory.h"
 
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace kestrovane;
 
-TEST(ProjectSaveActivity, WaitersResumeOnlyWhenTheLastSaveEnds)
+namespace kestrovane::projectSaveActivityTests {
+
+struct Activity {
+    ManualClock clock;
+    MainExecutor executor { clock };
+    ProjectSaveActivity activity { executor };
+    std::vector<std::string> resumed;
+
+    void wait(const std::string& name)
+    {
+        activity.waitUntilIdle([this, name] { resumed.push_back(name); });
+    }
+};
+
+}
+
+using kestrovane::projectSaveActivityTests::Activity;
+
+TEST(ProjectSaveActivity, WithNothingInFlightAWaiterResumesAtOnce)
 {
-    ProjectSaveActivity activity;
-    int resumed = 0;
-    activity.waitUntilIdle([&] { ++resumed; });
-    EXPECT_EQ(resumed, 1) << "nothing in flight resumes at once";
+    Activity fixture;
+    fixture.wait("first");
+    EXPECT_EQ(fixture.resumed, std::vector<std::string> { "first" });
+    EXPECT_EQ(fixture.executor.runUntilIdle(), 0u);
+}
 
+TEST(ProjectSaveActivity, WaitersResumeInOrderOnALaterTurnOnceTheLastSaveEnds)
+{
+    Activity fixture;
+    auto& activity = fixture.activity;
     activity.begin();
     activity.begin();
-    activity.waitUntilIdle([&] { ++resumed; });
-    activity.waitUntilIdle([&] { ++resumed; });
+    fixture.wait("first");
+    fixture.wait("second");
+
     activity.end();
-    EXPECT_EQ(resumed, 1);
+    fixture.executor.runUntilIdle();
+    EXPECT_TRUE(fixture.resumed.empty()) << "one save is still in flight";
     EXPECT_EQ(activity.inFlightCount(), 1);
-    activity.end();
-    EXPECT_EQ(resumed, 3);
 
-    // An extra end stays at zero and resumes nobody twice.
+    activity.end();
+    EXPECT_TRUE(fixture.resumed.empty()) << "waiters resume on a later turn, not inside end()";
+    fixture.executor.runUntilIdle();
+    EXPECT_EQ(fixture.resumed, (std::vector<std::string> { "first", "second" }));
+}
+
+TEST(ProjectSaveActivity, AnUnmatchedEndStaysAtZeroAndResumesNobodyTwice)
+{
+    Activity fixture;
+    auto& activity = fixture.activity;
     activity.end();
     EXPECT_EQ(activity.inFlightCount(), 0);
-    EXPECT_EQ(resumed, 3);
+    activity.begin();
+    fixture.wait("waiter");
+    activity.end();
+    activity.end();
+    fixture.executor.runUntilIdle();
+    EXPECT_EQ(activity.inFlightCount(), 0);
+    EXPECT_EQ(fixture.resumed, std::vector<std::string> { "waiter" });
+    activity.begin();
+    EXPECT_EQ(activity.inFlightCount(), 1) << "the count was never driven below zero";
+}
+
+TEST(ProjectSaveActivity, AWaiterWhoseTurnComesDuringANewSaveWaitsForThatSaveToo)
+{
+    Activity fixture;
+    auto& activity = fixture.activity;
+    activity.begin();
+    fixture.wait("waiter");
+    activity.end();
+    // Before the waiter runs, another save begins.
+    activity.begin();
+    fixture.executor.runUntilIdle();
+    EXPECT_TRUE(fixture.resumed.empty());
+
+    activity.end();
+    fixture.executor.runUntilIdle();
+    EXPECT_EQ(fixture.resumed, std::vector<std::string> { "waiter" });
 }
 
 TEST(EditorFileIdentity, NamesTheFileWhateverPathLeadsToIt)

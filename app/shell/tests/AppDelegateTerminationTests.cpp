@@ -70,7 +70,7 @@ struct Quit : test::AppStateFixture {
     ScopedLogCapture capture { [this](const LogRecord& line) { lines.push_back(line); } };
     ImmediateLaunchGate gate;
     MenuBarLifecycleCoordinator menuBar;
-    ProjectSaveActivity saves;
+    ProjectSaveActivity saves { executor };
     ScriptedTerminableRecorder screen;
     ScriptedTerminableRecorder device;
     UserDefaults recoveryDefaults { folder / "recovery-defaults.json" };

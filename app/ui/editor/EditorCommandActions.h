@@ -5,7 +5,9 @@
 
 namespace kestrovane {
 
-// What one editor window offers the main menu: its save and undo actions and whether each applies now.
+// What one editor window offers the main menu: its save and undo actions, whether each applies now,
+// and the question whether the window may close. The flags and names are a snapshot taken when the
+// editor registers; it registers again whenever they change.
 struct EditorCommandActions {
     std::function<void()> save;
     std::function<void()> saveAs;
@@ -17,6 +19,9 @@ struct EditorCommandActions {
     // Empty when the editor names no action.
     std::string undoActionName;
     std::string redoActionName;
+    // True when the window may close now. False keeps it open: an edit in progress refused to commit,
+    // or the editor asks the user and closes the window itself later. None answers false.
+    std::function<bool()> requestClose;
 };
 
 }

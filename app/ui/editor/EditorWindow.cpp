@@ -1,6 +1,7 @@
 #include "app/ui/editor/EditorWindow.h"
 
 #include "app/ui/editor/EditorView.h"
+#include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 
 #include <QCloseEvent>
@@ -37,12 +38,14 @@ void EditorWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (m_delegate.shouldClose && !m_delegate.shouldClose()) {
+    const bool forced = !m_delegate.isForceClosing || m_delegate.isForceClosing();
+    if (!forced && !m_rootView->commandRegistry().requestClose(*this)) {
         event->ignore();
         return;
     }
     event->accept();
     m_closed = true;
+    m_rootView->commandRegistry().windowWillClose(*this);
     if (m_delegate.willClose)
         m_delegate.willClose();
     // Dropped once its close handling is over, never from inside it.

@@ -11,9 +11,10 @@ namespace kestrovane {
 class EditorView;
 
 // An editor's top-level window: its identifier as object name, the root view in a dark hosting view
-// as content, and the menu bar the application renders for editor windows when it has one. Asking
-// to close goes to the delegate; an accepted close tells it the window closes and deletes the window
-// afterwards, not during its own close handling.
+// as content, and the menu bar the application renders for editor windows when it has one. Asked to
+// close, it closes at once while the delegate says the store is closing it, and otherwise only when
+// its editor agrees through the command registry. An accepted close tells the registry and the
+// delegate that the window closes and deletes the window afterwards, not during its own close handling.
 class EditorWindow final : public QWidget {
 public:
     EditorWindow(EditorView* rootView, EditorWindowFactory::Delegate, QMenuBar* menuBar = nullptr);

@@ -1,31 +1,33 @@
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
 
+#include "platform/exec/MainExecutor.h"
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
 
 namespace kestrovane {
 
 namespace {
 
-template<typename T>
-void publishIfChanged(PublishedValue<T>& value, const T& next)
-{
-    // Every publish rebuilds the main menu: an unchanged flag is not published again.
-    if (value.get() != next)
-        value.set(next);
-}
-
 enum class TextEditStep { undo, redo };
 
-// Undoes or redoes the typing of the focused editable text field; false when there is none that can.
-bool stepFocusedText(QWidget* window, TextEditStep step)
+// Undoes or redoes the typing of the focused editable text field of the key window (its focus widget,
+// which has the keyboard while the window is key); false when there is none that can. Text fields keep
+// the toolkit's own undo.
+bool stepFocusedText(const QWidget* window, TextEditStep step)
 {
-    QWidget* focus = window ? window->focusWidget() : QApplication::focusWidget();
+    QWidget* focus = window ? window->focusWidget() : nullptr;
+    if (!focus)
+        return false;
     const bool undo = step == TextEditStep::undo;
     if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly()) {
         if (undo ? !line->isUndoAvailable() : !line->isRedoAvailable())
@@ -48,12 +50,28 @@ bool stepFocusedText(QWidget* window, TextEditStep step)
     return true;
 }
 
+// A window a person works in: shown, not minimized, and not a popup, tooltip or splash.
+bool isNormalWindow(const QWidget& window)
+{
+    const auto type = window.windowType();
+    return window.isVisible() && !window.isMinimized() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen
+        && type != Qt::Desktop;
+}
+
 }
 
 EditorWindowCommandRegistry::EditorWindowCommandRegistry(KeyWindow keyWindow)
-    : m_keyWindow(keyWindow ? std::move(keyWindow) : KeyWindow([] { return QApplication::activeWindow(); }))
+    : EditorWindowCommandRegistry(Windows { .keyWindow = std::move(keyWindow) })
 {
 }
+
+EditorWindowCommandRegistry::EditorWindowCommandRegistry(Windows windows)
+    : m_windows(std::move(windows))
+{
+    observeWindowNotifications();
+}
+
+EditorWindowCommandRegistry::~EditorWindowCommandRegistry() = default;
 
 EditorWindowCommandRegistry& EditorWindowCommandRegistry::shared()
 {
@@ -61,18 +79,72 @@ EditorWindowCommandRegistry& EditorWindowCommandRegistry::shared()
     return registry;
 }
 
+void EditorWindowCommandRegistry::setWindows(Windows windows)
+{
+    m_windows = std::move(windows);
+}
+
+// A key change also makes a new main window, so the focus notification stands for both. The refresh
+// runs one turn later, once the toolkit has settled which window is key. An open menu takes the focus
+// without changing the window the user works in; refreshing for it would republish the menu under
+// the user's pointer and close it.
+void EditorWindowCommandRegistry::observeWindowNotifications()
+{
+    if (!qGuiApp)
+        return;
+    m_observer = std::make_unique<QObject>();
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_observer.get(), [this](QWindow* focused) {
+        if (focused && focused->type() == Qt::Popup)
+            return;
+        refreshOnNextTurn(nullptr);
+    });
+}
+
+void EditorWindowCommandRegistry::windowWillClose(QWidget& window)
+{
+    refreshOnNextTurn(&window);
+}
+
+void EditorWindowCommandRegistry::refreshOnNextTurn(QPointer<QWidget> closing)
+{
+    const bool isClose = !closing.isNull();
+    executor().post([this, lifetime = std::weak_ptr(m_lifetime), closing, isClose] {
+        if (lifetime.expired())
+            return;
+        // A window destroyed meanwhile lost its entry with it; the refresh drops that entry too.
+        if (isClose && closing)
+            std::erase_if(m_entries, [&](const Entry& candidate) { return candidate.window == closing; });
+        refreshActiveWindow();
+    });
+}
+
+MainExecutor& EditorWindowCommandRegistry::executor() const
+{
+    return m_windows.executor ? *m_windows.executor : MainExecutor::shared();
+}
+
+EditorWindowCommandRegistry::Entry* EditorWindowCommandRegistry::entry(const QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& candidate) { return candidate.window == window; });
+    return found == m_entries.end() ? nullptr : &*found;
+}
+
 void EditorWindowCommandRegistry::registerWindow(QWidget& window, EditorCommandActions actions)
 {
-    auto found = std::find_if(m_registrations.begin(), m_registrations.end(), [&](const Registration& entry) { return entry.window == &window; });
-    if (found != m_registrations.end())
-        found->actions = std::move(actions);
+    std::erase_if(m_entries, [](const Entry& candidate) { return candidate.window.isNull(); });
+    if (auto* existing = entry(&window))
+        existing->actions = std::move(actions);
     else
-        m_registrations.push_back({ &window, std::move(actions) });
+        m_entries.push_back({ &window, std::move(actions) });
+    refreshActiveWindow();
 }
 
 void EditorWindowCommandRegistry::unregisterWindow(QWidget& window)
 {
-    std::erase_if(m_registrations, [&](const Registration& entry) { return entry.window == &window; });
+    std::erase_if(m_entries, [&](const Entry& candidate) { return candidate.window == &window; });
+    refreshActiveWindow();
 }
 
 void EditorWindowCommandRegistry::setCommandItemsRefresher(std::function<void()> refresher)
@@ -80,34 +152,80 @@ void EditorWindowCommandRegistry::setCommandItemsRefresher(std::function<void()>
     m_refresher = std::move(refresher);
 }
 
+QWidget* EditorWindowCommandRegistry::keyWindow() const
+{
+    if (m_windows.keyWindow) {
+        QWidget* key = m_windows.keyWindow();
+        return key ? key->window() : nullptr;
+    }
+    const QWindow* focused = QGuiApplication::focusWindow();
+    // An open menu has the focus for the window it belongs to.
+    while (focused && focused->type() == Qt::Popup)
+        focused = focused->transientParent();
+    if (!focused)
+        return nullptr;
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == focused)
+            return widget;
+    }
+    return nullptr;
+}
+
+std::vector<QWidget*> EditorWindowCommandRegistry::windowsFrontToBack() const
+{
+    if (m_windows.windowsFrontToBack)
+        return m_windows.windowsFrontToBack();
+    const auto widgets = QApplication::topLevelWidgets();
+    return { widgets.begin(), widgets.end() };
+}
+
+// Without a key window, the frontmost window a person works in.
+QWidget* EditorWindowCommandRegistry::mainWindow(const std::vector<QWidget*>& frontToBack) const
+{
+    const auto found = std::find_if(frontToBack.begin(), frontToBack.end(), [](const QWidget* window) { return window && isNormalWindow(*window); });
+    return found == frontToBack.end() ? nullptr : *found;
+}
+
+void EditorWindowCommandRegistry::bringForward(QWidget& window) const
+{
+    if (m_windows.bringForward) {
+        m_windows.bringForward(window);
+        return;
+    }
+    if (window.isMinimized())
+        window.showNormal();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 void EditorWindowCommandRegistry::refreshActiveWindow()
 {
-    std::erase_if(m_registrations, [](const Registration& entry) { return entry.window.isNull(); });
-    QWidget* key = m_keyWindow();
-    QWidget* active = key ? key->window() : nullptr;
-    auto found = std::find_if(m_registrations.begin(), m_registrations.end(), [&](const Registration& entry) { return entry.window == active; });
-    publish(found == m_registrations.end() ? nullptr : &found->actions);
+    const auto windows = windowsFrontToBack();
+    std::erase_if(m_entries, [&](const Entry& candidate) {
+        return candidate.window.isNull() || std::find(windows.begin(), windows.end(), candidate.window.data()) == windows.end();
+    });
+    QWidget* active = keyWindow();
+    if (!active)
+        active = mainWindow(windows);
+    const Entry* found = entry(active);
+    const EditorCommandActions* actions = found ? &found->actions : nullptr;
+
+    m_objectWillChange.emit();
+    m_activeActions = actions ? std::optional(*actions) : std::nullopt;
+    m_canSave.set(actions && actions->canSave);
+    m_canSaveAs.set(actions != nullptr);
+    m_canUndo.set(actions && actions->canUndo);
+    m_canRedo.set(actions && actions->canRedo);
+    m_undoActionName.set(actions ? actions->undoActionName : std::string());
+    m_redoActionName.set(actions ? actions->redoActionName : std::string());
     if (m_refresher)
         m_refresher();
 }
 
-void EditorWindowCommandRegistry::publish(const EditorCommandActions* actions)
-{
-    if (actions)
-        m_activeActions = *actions;
-    else
-        m_activeActions.reset();
-    publishIfChanged(m_canSave, actions && actions->canSave);
-    publishIfChanged(m_canSaveAs, actions != nullptr);
-    publishIfChanged(m_canUndo, actions && actions->canUndo);
-    publishIfChanged(m_canRedo, actions && actions->canRedo);
-    publishIfChanged(m_undoActionName, actions ? actions->undoActionName : std::string());
-    publishIfChanged(m_redoActionName, actions ? actions->redoActionName : std::string());
-}
-
 void EditorWindowCommandRegistry::undo()
 {
-    if (stepFocusedText(m_keyWindow(), TextEditStep::undo))
+    if (stepFocusedText(keyWindow(), TextEditStep::undo))
         return;
     refreshActiveWindow();
     if (m_activeActions && m_activeActions->undo)
@@ -116,11 +234,54 @@ void EditorWindowCommandRegistry::undo()
 
 void EditorWindowCommandRegistry::redo()
 {
-    if (stepFocusedText(m_keyWindow(), TextEditStep::redo))
+    if (stepFocusedText(keyWindow(), TextEditStep::redo))
         return;
     refreshActiveWindow();
     if (m_activeActions && m_activeActions->redo)
         m_activeActions->redo();
+}
+
+bool EditorWindowCommandRegistry::requestClose(QWidget& window)
+{
+    const Entry* found = entry(&window);
+    if (!found || !found->actions.requestClose)
+        return false;
+    // The editor may register again while it answers, so the answer runs on a copy.
+    const auto ask = found->actions.requestClose;
+    return ask();
+}
+
+bool EditorWindowCommandRegistry::requestApplicationTerminationReview(const std::vector<QWidget*>& windows)
+{
+    std::unordered_map<const QWidget*, std::size_t> stackingIndex;
+    const auto stack = windowsFrontToBack();
+    for (std::size_t index = 0; index < stack.size(); ++index)
+        stackingIndex.emplace(stack[index], index);
+    const auto indexOf = [&](const QWidget* window) {
+        const auto found = stackingIndex.find(window);
+        return found == stackingIndex.end() ? std::numeric_limits<std::size_t>::max() : found->second;
+    };
+
+    std::vector<QPointer<QWidget>> ordered;
+    for (auto* window : windows) {
+        const bool seen = std::any_of(ordered.begin(), ordered.end(), [&](const auto& candidate) { return candidate == window; });
+        if (window && !seen)
+            ordered.emplace_back(window);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& left, const auto& right) { return indexOf(left) < indexOf(right); });
+
+    for (const auto& window : ordered) {
+        // An earlier editor's answer may have closed a later window.
+        if (!window)
+            continue;
+        const Entry* found = entry(window);
+        if (!found || !requestClose(*window)) {
+            if (window)
+                bringForward(*window);
+            return false;
+        }
+    }
+    return true;
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/EditorWindow.h"
+#include "app/ui/editor/EditorWindowCommandRegistry.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 
 #include <QGuiApplication>
@@ -18,7 +19,8 @@ std::shared_ptr<AppWindow> QtEditorWindowFactory::makeWindow(Window request, App
 {
     if (!m_bindings.windowOf)
         return nullptr;
-    auto* view = new EditorView(std::move(request.model), request.store, appState);
+    auto& commands = m_bindings.commandRegistry ? *m_bindings.commandRegistry : EditorWindowCommandRegistry::shared();
+    auto* view = new EditorView(std::move(request.model), request.store, appState, commands);
     QMenuBar* menuBar = nullptr;
     if (m_bindings.attachMenuBar) {
         menuBar = new QMenuBar;

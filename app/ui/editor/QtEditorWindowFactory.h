@@ -9,6 +9,8 @@ class QWidget;
 
 namespace kestrovane {
 
+class EditorWindowCommandRegistry;
+
 // Makes editor windows as toolkit widgets: an EditorView over the model in an EditorWindow of the
 // editor style, placed at the content rectangle (converted from the window system's bottom-left
 // space against the primary screen) and held at its minimum content size.
@@ -19,6 +21,8 @@ public:
         std::function<std::shared_ptr<AppWindow>(QWidget&)> windowOf;
         // Fills a new editor window's menu bar with the application's menus; none leaves it without one.
         std::function<void(QMenuBar&)> attachMenuBar;
+        // Where the windows' editors register their commands; the shared registry when none.
+        EditorWindowCommandRegistry* commandRegistry = nullptr;
     };
 
     explicit QtEditorWindowFactory(Bindings);

@@ -88,19 +88,27 @@ TEST(EditorWindowCommandRegistry, PublishesTheKeyEditorsCommandsAndThenRefreshes
     EXPECT_FALSE(registry.canSaveAs().get());
 }
 
-TEST(EditorWindowCommandRegistry, AnUnchangedFlagIsNotPublishedAgain)
+TEST(EditorWindowCommandRegistry, EveryRefreshAssignsEveryValueInOrder)
 {
     Fixture fixture;
     QWidget editor;
     fixture.registry.registerWindow(editor, fixture.actions("editor", true, false, false));
     fixture.key = &editor;
-    int publishes = 0;
-    const auto connection = fixture.registry.objectWillChange().connect([&] { ++publishes; });
+    std::vector<std::string> published;
+    std::vector<Connection> connections;
+    connections.push_back(fixture.registry.canSave().changes().connect([&](bool) { published.push_back("canSave"); }));
+    connections.push_back(fixture.registry.canSaveAs().changes().connect([&](bool) { published.push_back("canSaveAs"); }));
+    connections.push_back(fixture.registry.canUndo().changes().connect([&](bool) { published.push_back("canUndo"); }));
+    connections.push_back(fixture.registry.canRedo().changes().connect([&](bool) { published.push_back("canRedo"); }));
+    connections.push_back(fixture.registry.undoActionName().changes().connect([&](const std::string&) { published.push_back("undoActionName"); }));
+    connections.push_back(fixture.registry.redoActionName().changes().connect([&](const std::string&) { published.push_back("redoActionName"); }));
+    const std::vector<std::string> all { "canSave", "canSaveAs", "canUndo", "canRedo", "undoActionName", "redoActionName" };
     fixture.registry.refreshActiveWindow();
-    const int first = publishes;
-    EXPECT_GT(first, 0);
+    EXPECT_EQ(published, all);
+    // Nothing changed, and still every value is assigned again.
+    published.clear();
     fixture.registry.refreshActiveWindow();
-    EXPECT_EQ(publishes, first);
+    EXPECT_EQ(published, all);
 }
 
 TEST(EditorWindowCommandRegistry, UndoGoesToAFocusedTextFieldFirst)
@@ -136,8 +144,9 @@ TEST(EditorWindowCommandRegistry, UndoGoesToAFocusedTextFieldFirst)
     fixture.registry.undo();
     EXPECT_EQ(fixture.calls, (std::vector<std::string> { "editor undo" }));
 
-    // Without an editor nothing runs.
+    // Without an editor nothing runs (a shown editor would still be the main window).
     fixture.key = nullptr;
+    editor.hide();
     fixture.calls.clear();
     fixture.registry.undo();
     EXPECT_TRUE(fixture.calls.empty());

@@ -8,9 +8,14 @@
 #include "app/ui/editor/EditorView.h"
 #include "app/ui/editor/EditorWindow.h"
 #include "app/ui/editor/QtEditorWindowFactory.h"
+#include "app/ui/editor/EditorWindowCommandRegistry.h"
+#include "app/recovery/TemporaryRecordingStore.h"
+#include "app/editor/EditorPendingInputCommit.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "app/storage/tests/RecoveryStorageFixture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TemporaryDirectory.h"
-#include "tests/support/X11ApplicationEnvironment.h"
+#include "app/ui/editor/tests/EditorX11Application.h"
 
 #include <QApplication>
 #include <QTest>
@@ -19,6 +24,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace kestrovane::QtEditorWindowFactoryTests {
@@ -26,8 +32,7 @@ namespace kestrovane::QtEditorWindowFactoryTests {
 struct X11Application {
     static test::X11ApplicationEnvironment* instance;
 };
-test::X11ApplicationEnvironment* X11Application::instance
-    = static_cast<test::X11ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new test::X11ApplicationEnvironment("1600x1000x24")));
+test::X11ApplicationEnvironment* X11Application::instance = test::editorX11Application;
 
 bool processEventsUntil(const std::function<bool()>& condition)
 {
@@ -199,6 +204,205 @@ TEST_F(QtEditorWindowFactoryTest, ClosingTheWindowEndsItsSession)
     EXPECT_FALSE(fixture->store.hasSession(*opened));
     EXPECT_TRUE(fixture->store.closedSessions().contains(*opened));
     ASSERT_TRUE(processEventsUntil([&] { return window.isNull(); }));
+}
+
+}
+
+namespace kestrovane::QtEditorWindowFactoryTests {
+
+// The root view's answers to its window's close requests, over the real store, factory and registry.
+struct EditorCloseTest : QtEditorWindowFactoryTest {
+    test::ScopedEnvironment cacheHome;
+    // Saves go through a ready recovery lease and journal of the test's own.
+    std::optional<test::JournalFixture> saving;
+    std::unique_ptr<DurableTemporaryJournal> journal;
+    std::optional<UserDefaults> recoveryDefaults;
+    std::optional<SharedRecoveryProcessLease> unstartedLease;
+    bool leaseReady = true;
+
+    void SetUp() override
+    {
+        QtEditorWindowFactoryTest::SetUp();
+        if (!fixture)
+            return;
+        // Temporary recordings live in the fixture's own cache folder.
+        cacheHome.set("XDG_CACHE_HOME", (fixture->folder / "cache").string());
+        saving.emplace();
+        journal = saving->journal();
+        recoveryDefaults.emplace(saving->folder / "recovery-defaults.json");
+        unstartedLease.emplace(saving->storageRoot(), "unstarted.lock");
+        fixture->store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
+            auto services = fixture->services();
+            services.windowStore = &fixture->store;
+            services.projectSaveEnvironment.sharedRecoveryProcessLease = leaseReady ? &saving->lease : &*unstartedLease;
+            services.projectSaveEnvironment.recoveryDefaults = &*recoveryDefaults;
+            services.projectSaveEnvironment.durableTemporaryJournal = journal.get();
+            services.projectSaveEnvironment.onMainThread = [](const std::function<void()>& call) { call(); };
+            return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, services);
+        });
+    }
+
+    // The windows and their models go before the save surroundings they use.
+    void TearDown() override { fixture.reset(); }
+
+    // Opens a project that was never saved; a recording's movie lies in the temporary recordings folder.
+    std::optional<Uuid> openUnsaved(MediaKind kind)
+    {
+        Project project = makeProject(*fixture->preferences.defaults);
+        project.mediaKind = kind;
+        project.name = kind == MediaKind::video ? "Recording" : "Screenshot";
+        std::filesystem::path source = fixture->folder / "Shot.mov";
+        if (kind == MediaKind::video) {
+            source = TemporaryRecordingStore(std::nullopt, nullptr).recordingsDirectoryURL(false) / "Recording_1.mov";
+            std::filesystem::create_directories(source.parent_path());
+        }
+        std::ofstream(source) << "movie";
+        project.sourceVideoURL = Url::fileUrl(source.string());
+        if (fixture->store.show(project, *fixture->surroundings->state) != EditorWindowStoring::ShowOutcome::shown)
+            return std::nullopt;
+        const auto sessions = fixture->store.registeredSessionIDs();
+        return sessions.size() == 1 ? std::optional(sessions.front()) : std::nullopt;
+    }
+};
+
+TEST_F(EditorCloseTest, AWindowClosesAtOnceOnlyWhenNothingWouldBeLost)
+{
+    struct Case {
+        const char* name;
+        std::function<std::optional<Uuid>()> open;
+        std::function<void(EditorViewModel&)> prepare;
+        bool closes;
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        { "a saved, unchanged project", [&] { return fixture->open(fixture->document(MediaKind::video, "Saved"), "Saved.kestrovane"); },
+            {}, true, false },
+        { "a never-saved recording, even unchanged", [&] { return openUnsaved(MediaKind::video); }, {}, false, true },
+        { "a never-saved, unchanged screenshot", [&] { return openUnsaved(MediaKind::screenshot); }, {}, true, false },
+        { "a saved project with unsaved changes", [&] { return fixture->open(fixture->document(MediaKind::video, "Edited"), "Edited.kestrovane"); },
+            [](EditorViewModel& model) { model.needsSave.set(true); }, false, true },
+        { "an edit in progress that refuses to commit",
+            [&] { return fixture->open(fixture->document(MediaKind::video, "Busy"), "Busy.kestrovane"); },
+            [](EditorViewModel& model) {
+                model.needsSave.set(true);
+                model.pendingEditRegistry().registerKind(EditorPendingEditRegistry::Kind::trim,
+                    { .hasPending = [] { return true; }, .blocks = [](auto) { return false; }, .commit = [](auto) { return false; } });
+            },
+            false, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        auto& alerts = fixture->surroundings->alerts;
+        alerts.shown.clear();
+        alerts.answers = { 2 }; // Cancel, should the confirmation come up.
+        const auto session = entry.open();
+        ASSERT_TRUE(session);
+        QPointer<EditorWindow> window = WindowFixture::window(*session);
+        ASSERT_TRUE(window);
+        if (entry.prepare)
+            entry.prepare(*window->rootView()->viewModel());
+
+        window->close();
+        EXPECT_EQ(fixture->store.hasSession(*session), !entry.closes);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(alerts.shown.size(), entry.asks ? 1u : 0u);
+        if (entry.asks) {
+            EXPECT_EQ(alerts.shown[0].title, "Close without saving?");
+            const std::string hint = "Save it as a Kestrovane project if you want to reopen it on another computer or after temporary files are cleaned up.";
+            const bool isRecording = std::string(entry.name).find("recording") != std::string::npos;
+            EXPECT_EQ(alerts.shown[0].message, isRecording ? "Unsaved edits will be lost.\n\n" + hint : std::string("Unsaved edits will be lost."));
+            std::vector<std::string> titles;
+            for (const auto& choice : alerts.shown[0].choices)
+                titles.push_back(choice.title);
+            EXPECT_EQ(titles, (std::vector<std::string> { "Save and Close", "Don’t Save", "Cancel" }));
+            EXPECT_TRUE(alerts.shown[0].choices[2].isCancel);
+            // Cancelled: the window stays with its changes.
+            EXPECT_TRUE(fixture->store.hasSession(*session));
+            EXPECT_TRUE(window && window->isVisible());
+        }
+        if (fixture->store.hasSession(*session))
+            fixture->store.closeEditor(*session);
+        processEventsUntil([&] { return window.isNull(); });
+    }
+}
+
+TEST_F(EditorCloseTest, DontSaveClosesTheWindowAndLetsTheDraftGo)
+{
+    const auto session = fixture->open(fixture->document(MediaKind::video, "Edited"), "Edited.kestrovane");
+    ASSERT_TRUE(session);
+    QPointer<EditorWindow> window = WindowFixture::window(*session);
+    ASSERT_TRUE(window);
+    auto model = window->rootView()->viewModel();
+    model->needsSave.set(true);
+    ASSERT_TRUE(model->editDraftAutosaver());
+    auto& alerts = fixture->surroundings->alerts;
+    alerts.answers = { 1 };
+
+    window->close();
+    EXPECT_TRUE(fixture->store.hasSession(*session)) << "the question comes on the next turn";
+    ASSERT_TRUE(processEventsUntil([&] { return !fixture->store.hasSession(*session); }));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(model->editDraftAutosaver()->isDiscarded());
+    EXPECT_FALSE(model->editDraftAutosaver()->isKeptForRelaunch());
+    EXPECT_TRUE(processEventsUntil([&] { return window.isNull(); }));
+}
+
+TEST_F(EditorCloseTest, TheShownEditorRegistersItsCommandsAndItsPendingInputChannel)
+{
+    const auto session = fixture->open(fixture->document(MediaKind::video, "Commands"), "Commands.kestrovane");
+    ASSERT_TRUE(session);
+    QPointer<EditorWindow> window = WindowFixture::window(*session);
+    ASSERT_TRUE(window);
+    auto& registry = EditorWindowCommandRegistry::shared();
+    // Asked also while the window is being destroyed, so never as the derived type.
+    QPointer<QWidget> key = window.data();
+    registry.setWindows({ .keyWindow = [&] { return key.data(); }, .windowsFrontToBack = {}, .bringForward = {}, .executor = &fixture->executor });
+    registry.refreshActiveWindow();
+    EXPECT_TRUE(registry.canSaveAs().get());
+    EXPECT_FALSE(registry.canSave().get()) << "saved and unchanged";
+    EXPECT_FALSE(registry.canUndo().get());
+
+    // A field deep in the editor finds the model's channel; typed text makes Save available.
+    auto* field = new QWidget(window->rootView());
+    auto* channel = ViewEnvironment::find(*field, editorPendingInputCommit);
+    EXPECT_EQ(channel, window->rootView()->viewModel()->pendingInputCommit().get());
+    QWidget outside;
+    EXPECT_EQ(ViewEnvironment::find(outside, editorPendingInputCommit), nullptr);
+    channel->setPending(true, Uuid::random());
+    ASSERT_TRUE(processEventsUntil([&] { return registry.canSave().get(); }));
+
+    // The window going away takes its entry with it.
+    fixture->store.closeEditor(*session);
+    ASSERT_TRUE(processEventsUntil([&] { return window.isNull(); }));
+    registry.refreshActiveWindow();
+    EXPECT_FALSE(registry.canSaveAs().get());
+    registry.setWindows({});
+}
+
+}
+
+namespace kestrovane::QtEditorWindowFactoryTests {
+
+TEST_F(EditorCloseTest, SaveAndCloseAsksAgainWhenTheSaveFails)
+{
+    // A recovery lease that never finished starting makes the save fail.
+    leaseReady = false;
+    const auto session = fixture->open(fixture->document(MediaKind::video, "Edited"), "Edited.kestrovane");
+    ASSERT_TRUE(session);
+    QPointer<EditorWindow> window = WindowFixture::window(*session);
+    ASSERT_TRUE(window);
+    window->rootView()->viewModel()->needsSave.set(true);
+    auto& alerts = fixture->surroundings->alerts;
+    alerts.answers = { 0, 2 };
+
+    window->close();
+    ASSERT_TRUE(processEventsUntil([&] {
+        fixture->executor.runUntilIdle();
+        return alerts.shown.size() == 2;
+    }));
+    EXPECT_EQ(alerts.shown[1].title, "Close without saving?");
+    EXPECT_TRUE(fixture->store.hasSession(*session)) << "nothing was saved, so the window stays";
+    EXPECT_TRUE(window && window->isVisible());
 }
 
 }
