@@ -246,8 +246,7 @@ void PreviewCanvas::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double radius = m_presented.cardCornerRadius;
-    DSShadowCache::shared().draw(painter, card, static_cast<int>(std::lround(radius)), cardShadowRadius, DS::Colors::black(cardShadowOpacity),
-        QPointF(0, cardShadowOffsetY));
+    paintCardShadow(painter);
     const QPainterPath cardShape = DSShapes::roundedRectangle(card, radius);
     if (m_viewModel->project->mediaKind == MediaKind::screenshot)
         paintCanvasBackgroundFill(painter, cardShape, m_viewModel->canvasBackgroundFill());
@@ -258,6 +257,21 @@ void PreviewCanvas::paintEvent(QPaintEvent*)
         painter.setClipPath(cardShape);
         paintScreenshot(painter);
     }
+}
+
+// The card's shadow, rendered once per settled size: a transition stretches the shadow of the size it
+// ends at instead of blurring a new one for every step.
+void PreviewCanvas::paintCardShadow(QPainter& painter) const
+{
+    const Presented& settled = isTransitionRunning() ? m_transitionTo : m_presented;
+    const QSize size = settled.canvasRect.size().toSize();
+    if (size.isEmpty())
+        return;
+    const RGBAColor colour = DS::Colors::black(cardShadowOpacity);
+    const QImage& shadow = DSShadowCache::shared().shadow({ size, static_cast<int>(std::lround(settled.cardCornerRadius)), cardShadowRadius, colour });
+    const qreal edge = DSShadowCache::margin(cardShadowRadius);
+    const QRectF card = m_presented.canvasRect.translated(0, cardShadowOffsetY);
+    painter.drawImage(card.adjusted(-edge, -edge, edge, edge), shadow);
 }
 
 // The source picture fitted into the content at the canvas scale, clipped to the preview corners.

@@ -68,6 +68,7 @@ private:
     void present(const Presented&);
     void updateChildren();
     void placeChildren();
+    void paintCardShadow(QPainter&) const;
     void paintScreenshot(QPainter&) const;
     // The picture's rectangle in the canvas: the content at the project's canvas scale, centred.
     QRectF screenshotPictureRect(const QRectF& contentRect) const;

@@ -7,6 +7,7 @@
 #include "app/ui/editor/annotation-canvas/VideoAnnotationCanvas.h"
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -61,6 +62,17 @@ double paddedAspect(const EditorViewModel& editor, double a)
 {
     const Size canvas = VideoExportGeometry::calculateAutoPaddingLayout({ a, 1 }, editor.project->look.canvasScale, false).outputSize;
     return canvas.width / canvas.height;
+}
+
+int redPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            count += colour.alpha() > 200 && colour.red() > 200 && colour.green() < 80 && colour.blue() < 80;
+        }
+    return count;
 }
 
 struct PreviewCanvasTest : ::testing::Test {
@@ -160,6 +172,21 @@ TEST_F(PreviewCanvasTest, aScreenshotCardFollowsTheExportAspect)
     EXPECT_FALSE(isNear(shown.pixelColor(QPoint(100, 300)), bluish));
     EXPECT_TRUE(isNear(shown.pixelColor(QPoint(500 - 100, 300)), bluish));
     saveScreenshot(*canvas, "preview-canvas-screenshot-square.png");
+
+    // The annotation canvas paints the committed rectangle inside the picture, and nothing as an
+    // editing overlay or when that annotation is left out.
+    QImage layer = annotations.grab().toImage();
+    EXPECT_GT(redPixels(layer), 100);
+    const QRectF picture = QRectF(canvas->presentedContentRect().translated(-canvas->presentedCanvasRect().topLeft()));
+    EXPECT_TRUE(isNear(layer.pixelColor(QPoint(picture.x() + picture.width() * 0.5, picture.y() + picture.height() * 0.65)), Qt::red, 60));
+    auto inputs = annotations.inputs();
+    inputs.layerMode = AnnotationCanvasLayerMode::editingOverlay;
+    annotations.setInputs(inputs);
+    EXPECT_EQ(redPixels(annotations.grab().toImage()), 0);
+    inputs.layerMode = AnnotationCanvasLayerMode::committedAnnotations;
+    inputs.excludedAnnotationId = editor->project->annotations.front().id;
+    annotations.setInputs(inputs);
+    EXPECT_EQ(redPixels(annotations.grab().toImage()), 0);
 }
 
 TEST_F(PreviewCanvasTest, aLoadingScreenshotShowsNoVideoOverlay)
@@ -251,17 +278,23 @@ TEST_F(PreviewCanvasTest, enteringTheCropToolMovesTheCardAlongTheCanvasTransitio
     auto canvas = show(editor);
     canvas->setReduceMotionOverride(false);
     const QRectF cropped = canvas->presentedCanvasRect();
+    canvas->repaint();
+    const std::size_t shadowRenders = DSShadowCache::shared().renderCount();
     editor->activeDrawTool.set(DrawTool::crop);
     settle();
     EXPECT_TRUE(canvas->isTransitionRunning());
     EXPECT_GT(canvas->presentedCardCornerRadius(), 0);
     QTest::qWait(120);
+    canvas->repaint();
     EXPECT_LT(canvas->presentedCardCornerRadius(), 12);
     EXPECT_GT(canvas->presentedCanvasRect().width(), cropped.width());
     QTest::qWait(300);
     EXPECT_FALSE(canvas->isTransitionRunning());
     EXPECT_EQ(canvas->presentedCardCornerRadius(), 0);
     EXPECT_EQ(canvas->presentedCanvasRect().width(), 1000);
+    // Every step drew the shadow of the size the transition ends at: at most one new rendering.
+    canvas->repaint();
+    EXPECT_LE(DSShadowCache::shared().renderCount(), shadowRenders + 1);
     EXPECT_EQ(child(*canvas, "editorPreview_videoHost").geometry(), canvas->presentedCanvasRect().toAlignedRect());
 }
 
