@@ -195,14 +195,14 @@ void PreviewCanvas::updateChildren()
         AnnotationCanvasView::Inputs inputs;
         inputs.canvasSize = m_layout.canvasSize;
         inputs.contentSize = m_layout.contentSize;
-        inputs.onEditingAnnotationChange = [this](std::optional<Uuid> id) { m_frameEditingAnnotationId = id; };
+        inputs.onEditingAnnotationChange = [](std::optional<Uuid>) {};
         if (!isVideo) {
+            // Over a screenshot the canvas covers the picture where it is drawn.
             const QRectF picture = screenshotPictureRect(QRectF(QPointF(0, 0), QSizeF(m_layout.canvasSize.width, m_layout.canvasSize.height)));
             inputs.contentSize = { picture.width(), picture.height() };
             inputs.contentOrigin = Point { picture.x(), picture.y() };
             inputs.excludedAnnotationId = m_frameEditingAnnotationId;
-        } else {
-            inputs.onEditingAnnotationChange = [](std::optional<Uuid>) {};
+            inputs.onEditingAnnotationChange = [this](std::optional<Uuid> id) { m_frameEditingAnnotationId = id; };
         }
         m_annotationCanvas->setInputs(std::move(inputs));
     }
@@ -248,10 +248,9 @@ void PreviewCanvas::paintEvent(QPaintEvent*)
     const double radius = m_presented.cardCornerRadius;
     paintCardShadow(painter);
     const QPainterPath cardShape = DSShapes::roundedRectangle(card, radius);
+    // A video's host draws its background itself; the card behind it stays clear.
     if (m_viewModel->project->mediaKind == MediaKind::screenshot)
         paintCanvasBackgroundFill(painter, cardShape, m_viewModel->canvasBackgroundFill());
-    else
-        painter.fillPath(cardShape, Qt::transparent);
     DSShapes::strokeInside(painter, card, radius, DS::Colors::withOpacity(DS::Colors::resolveForDarkAppearance(DS::Colors::System::separator), 0.4), 1);
     if (m_viewModel->project->mediaKind == MediaKind::screenshot) {
         painter.setClipPath(cardShape);
@@ -285,7 +284,7 @@ void PreviewCanvas::paintScreenshot(QPainter& painter) const
         return;
     const QSizeF fitted = QSizeF(image->size()).scaled(picture.size(), Qt::KeepAspectRatio);
     const QRectF target(picture.center().x() - fitted.width() / 2, picture.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-    const double cornerRadius = m_presented.cardCornerRadius > 0 || !m_layout.isCropActive ? m_layout.previewCornerRadius : 0;
+    const double cornerRadius = m_layout.previewCornerRadius;
     QPainterPath corners;
     if (m_layout.cornerStyle == PreviewCanvasLayout::CornerStyle::circular)
         corners.addRoundedRect(target, cornerRadius, cornerRadius);

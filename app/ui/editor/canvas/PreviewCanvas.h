@@ -74,11 +74,8 @@ private:
     QRectF screenshotPictureRect(const QRectF& contentRect) const;
 
     std::shared_ptr<EditorViewModel> m_viewModel;
-    // The view's own state: whether it pushed a pointer shape it owes a pop, the annotation the
-    // screenshot annotation canvas reports as being edited, and whether the pointer is over it.
-    bool m_frameOffsetCursorActive = false;
+    // The view's own state: the annotation the screenshot annotation canvas reports as being edited.
     std::optional<Uuid> m_frameEditingAnnotationId;
-    bool m_isAnnotationCanvasHovered = false;
 
     PreviewCanvasLayout m_layout;
     bool m_hasLayout = false;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -212,6 +213,14 @@ TEST_F(PreviewCanvasTest, theVideoHostReceivesTheConfigurationOfEachUpdate)
     EXPECT_NEAR(host.configuration().canvasSize.width / host.configuration().canvasSize.height, paddedAspect(*editor, 16.0 / 9), 1e-9);
     EXPECT_EQ(host.geometry(), canvas->presentedCanvasRect().toAlignedRect());
     EXPECT_TRUE(host.isVisible());
+    // An update that changes nothing hands over an equal configuration, which the host lets pass.
+    const int applied = host.appliedConfigurationCount();
+    canvas->refresh();
+    EXPECT_EQ(host.appliedConfigurationCount(), applied);
+    VideoPreviewHostConfiguration unknown = host.configuration();
+    unknown.deviceFrameContentOffsetX = std::nan("");
+    const VideoPreviewHostConfiguration copy = unknown;
+    EXPECT_FALSE(unknown == copy);
     EXPECT_TRUE(child(*canvas, "editorPreview_videoAnnotationCanvas").isVisible());
     EXPECT_FALSE(child(*canvas, "editorPreview_annotationCanvas").isVisible());
 
