@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/model/coding/RGBAColor.h"
+#include "app/ui/editor/canvas/PreviewCanvasLayout.h"
+#include "platform/signal/Connection.h"
+#include "platform/uuid/Uuid.h"
+
+#include <QRectF>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace kestrovane {
+
+class AnnotationCanvasView;
+class DSSpinner;
+class EditorViewModel;
+class VideoAnnotationCanvas;
+class VideoPreviewHostView;
+
+// The editor's centre view: the project as it will be exported. On each published change of the editor
+// it lays the canvas out anew for its size (PreviewCanvasLayout) and draws, centred, the canvas card
+// (background clipped to the card's rounded rectangle, a hairline and a soft drop shadow) and on it the
+// content: for a video the preview host with the video annotation canvas, or while the crop tool is on
+// the annotation canvas that crops; for a screenshot the picture with its annotation canvas. Entering or
+// leaving the crop tool moves the card along the canvas transition, at once under reduced motion.
+// Nothing is kept between updates but the presented geometry of a running transition.
+class PreviewCanvas final : public QWidget {
+public:
+    explicit PreviewCanvas(std::shared_ptr<EditorViewModel>, QWidget* parent = nullptr);
+    ~PreviewCanvas() override;
+
+    // The layout of the latest update.
+    const PreviewCanvasLayout& canvasLayout() const { return m_layout; }
+    // A video project whose media is still loading.
+    bool shouldShowVideoPreviewLoadingOverlay() const;
+    // The control background taken towards the accent by 0.01, shown at 0.35 over a loading video.
+    static RGBAColor loadingColor();
+
+    // Where the card is drawn now and with which corner radius: the layout's, or a step of the transition.
+    QRectF presentedCanvasRect() const { return m_presented.canvasRect; }
+    QRectF presentedContentRect() const { return m_presented.contentRect; }
+    double presentedCardCornerRadius() const { return m_presented.cardCornerRadius; }
+    bool isTransitionRunning() const;
+    // Decides reduced motion instead of the application's setting (none gives it back to the setting).
+    void setReduceMotionOverride(std::optional<bool>);
+
+    // Lays out and updates the children now instead of at the next turn of the event loop.
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    struct Presented {
+        QRectF canvasRect;
+        QRectF contentRect;
+        double cardCornerRadius = 0;
+    };
+
+    void scheduleRefresh();
+    Presented target() const;
+    void present(const Presented&);
+    void updateChildren();
+    void placeChildren();
+    void paintCardShadow(QPainter&) const;
+    void paintScreenshot(QPainter&) const;
+    // The picture's rectangle in the canvas: the content at the project's canvas scale, centred.
+    QRectF screenshotPictureRect(const QRectF& contentRect) const;
+
+    std::shared_ptr<EditorViewModel> m_viewModel;
+    // The view's own state: the annotation the screenshot annotation canvas reports as being edited.
+    std::optional<Uuid> m_frameEditingAnnotationId;
+
+    PreviewCanvasLayout m_layout;
+    bool m_hasLayout = false;
+    bool m_isRefreshScheduled = false;
+    Presented m_presented;
+    Presented m_transitionFrom;
+    Presented m_transitionTo;
+    std::optional<bool> m_reduceMotionOverride;
+    QVariantAnimation* m_transition = nullptr;
+
+    VideoPreviewHostView* m_videoHost = nullptr;
+    QWidget* m_loadingOverlay = nullptr;
+    DSSpinner* m_spinner = nullptr;
+    AnnotationCanvasView* m_annotationCanvas = nullptr;
+    VideoAnnotationCanvas* m_videoAnnotationCanvas = nullptr;
+    std::vector<Connection> m_connections;
+};
+
+}

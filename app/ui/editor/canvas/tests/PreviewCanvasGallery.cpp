@@ -1,0 +1,125 @@
+// The preview canvas over an editor of a generated screenshot (or, with --video, of a generated clip),
+// in a window of its own, for looking at it and driving it by hand under a display server (xdotool).
+// Keys: 0 automatic aspect, 1 16:9, 2 1:1, 3 4:3, 4 9:16, 5 3:4, 6 4:5; c turns the crop tool on and
+// off; b the border; s the shadow; r toggles reduced motion. Each layout is printed as
+// "canvas <w>x<h> content <w>x<h> radius <card radius>". Not part of the application.
+#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/tests/EditorTestSupport.h"
+#include "app/ui/editor/canvas/PreviewCanvas.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace kestrovane::previewCanvasGallery {
+
+class Keys final : public QObject {
+public:
+    Keys(EditorViewModel& editor, PreviewCanvas& canvas)
+        : m_editor(editor)
+        , m_canvas(canvas)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto text = static_cast<QKeyEvent*>(event)->text();
+        constexpr ExportPreset presets[] = { ExportPreset::automatic, ExportPreset::wide16x9, ExportPreset::square1x1, ExportPreset::classic4x3,
+            ExportPreset::vertical9x16, ExportPreset::tall3x4, ExportPreset::portrait4x5 };
+        if (text.size() == 1 && text[0] >= '0' && text[0] <= '6') {
+            m_editor.exportPreset.set(presets[text[0].unicode() - '0']);
+        } else if (text == "c") {
+            m_editor.activeDrawTool.set(*m_editor.activeDrawTool == DrawTool::crop ? std::nullopt : std::optional(DrawTool::crop));
+        } else if (text == "b") {
+            m_editor.updateProject([](Project& project) { project.look.contentBorderEnabled = !project.look.contentBorderEnabled; });
+        } else if (text == "s") {
+            m_editor.updateProject([](Project& project) { project.look.contentShadowEnabled = !project.look.contentShadowEnabled; });
+        } else if (text == "r") {
+            m_reduceMotion = !m_reduceMotion;
+            m_canvas.setReduceMotionOverride(m_reduceMotion);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    EditorViewModel& m_editor;
+    PreviewCanvas& m_canvas;
+    bool m_reduceMotion = false;
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    using namespace kestrovane;
+    using namespace kestrovane::test;
+    QApplication application(argc, argv);
+    const bool video = argc > 1 && std::strcmp(argv[1], "--video") == 0;
+    TemporaryDirectory folder;
+    EditorSurroundings surroundings;
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.mediaKind = video ? MediaKind::video : MediaKind::screenshot;
+    project.look.canvasBackgroundMode = CanvasBackgroundMode::gradient;
+    project.look.canvasScale = 0.85;
+    project.look.contentCornerRadius = 18;
+    auto editor = surroundings.open(std::move(project));
+    if (video) {
+        const auto path = folder / "clip.mov";
+        writeClip(path, { .width = 640, .height = 360, .frameTimes = evenFrameTimes(1, 10), .paint = [](std::size_t, RgbaPicture&) {} });
+        if (const auto metrics = EditorSourceMediaProbe::load(Url::fileUrl(path.string()), true).loadMetrics()) {
+            editor->sourcePixelSize.set(metrics->size);
+            editor->sourceAspectRatio.set(metrics->aspectRatio);
+        }
+        editor->hasCompletedInitialPreviewBootstrap.set(true);
+    } else {
+        QImage picture(1200, 750, QImage::Format_ARGB32);
+        picture.fill(QColor(48, 128, 192));
+        QPainter painter(&picture);
+        painter.fillRect(600, 0, 600, 750, QColor(224, 128, 32));
+        painter.fillRect(100, 100, 300, 120, Qt::white);
+        painter.end();
+        const auto path = folder / "shot.png";
+        picture.save(QString::fromStdString(path.string()));
+        editor->sourceImage.set(std::make_shared<const QImage>(QString::fromStdString(path.string())));
+        editor->sourcePixelSize.set(Size { 1200, 750 });
+        editor->sourceAspectRatio.set(1.6);
+    }
+
+    QWidget window;
+    window.setObjectName("previewCanvasGallery");
+    window.setWindowTitle("Preview canvas");
+    window.setStyleSheet("QWidget#previewCanvasGallery { background: #1c1c1e; }");
+    KestrovaneAppearance::hostingView(&window);
+    auto* canvas = new PreviewCanvas(editor, &window);
+    canvas->setGeometry(24, 24, 1100, 700);
+    window.resize(1148, 748);
+    window.move(40, 40);
+    previewCanvasGallery::Keys keys(*editor, *canvas);
+    application.installEventFilter(&keys);
+    const auto printed = editor->objectWillChange().connect([&] {
+        QTimer::singleShot(50, [&] {
+            const auto& layout = canvas->canvasLayout();
+            std::printf("canvas %.1fx%.1f content %.1fx%.1f radius %.1f\n", layout.canvasSize.width, layout.canvasSize.height,
+                layout.contentSize.width, layout.contentSize.height, canvas->presentedCardCornerRadius());
+            std::fflush(stdout);
+        });
+    });
+    window.show();
+
+    QTimer executorTurns;
+    QObject::connect(&executorTurns, &QTimer::timeout, [&] { surroundings.executor.runUntilIdle(); });
+    executorTurns.start(16);
+    return application.exec();
+}

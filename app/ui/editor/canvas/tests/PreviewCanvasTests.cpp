@@ -1,0 +1,320 @@
+#include "app/ui/editor/canvas/PreviewCanvas.h"
+
+#include "app/editor/EditorSourceMediaProbe.h"
+#include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/model/project/VideoExportGeometry.h"
+#include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
+#include "app/ui/editor/annotation-canvas/VideoAnnotationCanvas.h"
+#include "app/ui/editor/preview/VideoPreviewHostView.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
+#include "platform/media/tests/GeneratedClip.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace kestrovane::previewCanvasTests {
+
+using namespace kestrovane::test;
+
+const QColor bluish(48, 128, 192);
+const QColor orange(224, 128, 32);
+
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+template<typename Widget = QWidget>
+Widget& child(const QWidget& root, const char* objectName)
+{
+    auto* found = dynamic_cast<Widget*>(root.findChild<QWidget*>(objectName));
+    if (!found)
+        throw std::runtime_error(std::string("no widget named ") + objectName);
+    return *found;
+}
+
+void saveScreenshot(QWidget& widget, const char* name)
+{
+    const std::filesystem::path folder = KV_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / name).string())));
+}
+
+bool isNear(QColor actual, QColor expected, int tolerance = 12)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// The canvas aspect of the automatic preset: the content of aspect a with the padding of the project's
+// canvas scale on every side.
+double paddedAspect(const EditorViewModel& editor, double a)
+{
+    const Size canvas = VideoExportGeometry::calculateAutoPaddingLayout({ a, 1 }, editor.project->look.canvasScale, false).outputSize;
+    return canvas.width / canvas.height;
+}
+
+int redPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            count += colour.alpha() > 200 && colour.red() > 200 && colour.green() < 80 && colour.blue() < 80;
+        }
+    return count;
+}
+
+struct PreviewCanvasTest : ::testing::Test {
+    int argc = 1;
+    char name[24] = "kv_ui_canvas_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+    TemporaryDirectory folder;
+    EditorSurroundings surroundings;
+
+    ~PreviewCanvasTest() override { settle(); }
+
+    Project project(MediaKind kind)
+    {
+        Project project = annotatedProject(*surroundings.preferences.defaults, kind, { rectangleAnnotation() });
+        project.look.canvasBackgroundMode = CanvasBackgroundMode::gradient;
+        return project;
+    }
+
+    // A screenshot editor whose picture was read from a generated PNG: bluish left, orange right.
+    std::shared_ptr<EditorViewModel> screenshotEditor(double canvasScale)
+    {
+        QImage painted(800, 400, QImage::Format_ARGB32);
+        painted.fill(bluish);
+        QPainter(&painted).fillRect(400, 0, 400, 400, orange);
+        const auto path = folder / "shot.png";
+        EXPECT_TRUE(painted.save(QString::fromStdString(path.string())));
+        Project shot = project(MediaKind::screenshot);
+        shot.look.canvasScale = canvasScale;
+        auto editor = surroundings.open(std::move(shot));
+        editor->sourceImage.set(std::make_shared<const QImage>(QString::fromStdString(path.string())));
+        editor->sourcePixelSize.set(Size { 800, 400 });
+        editor->sourceAspectRatio.set(2.0);
+        return editor;
+    }
+
+    // A video editor sized from a generated clip, as its media probe reads it.
+    std::shared_ptr<EditorViewModel> videoEditor(std::optional<CodableRect> crop = std::nullopt)
+    {
+        const auto path = folder / "clip.mov";
+        writeClip(path, { .width = 320, .height = 180, .frameTimes = evenFrameTimes(0.5, 10), .paint = [](std::size_t, RgbaPicture&) {} });
+        const auto metrics = EditorSourceMediaProbe::load(Url::fileUrl(path.string()), true).loadMetrics();
+        EXPECT_TRUE(metrics);
+        Project video = project(MediaKind::video);
+        video.videoCropRect = crop;
+        video.look.contentShadowEnabled = true;
+        video.look.contentShadowOpacity = 0.5;
+        video.look.contentShadowRadius = 12;
+        video.look.contentBorderEnabled = true;
+        auto editor = surroundings.open(std::move(video));
+        editor->sourcePixelSize.set(metrics ? std::optional(metrics->size) : std::nullopt);
+        editor->sourceAspectRatio.set(metrics ? std::optional(metrics->aspectRatio) : std::nullopt);
+        return editor;
+    }
+
+    std::unique_ptr<PreviewCanvas> show(std::shared_ptr<EditorViewModel> editor)
+    {
+        auto canvas = std::make_unique<PreviewCanvas>(std::move(editor));
+        canvas->setReduceMotionOverride(true);
+        canvas->resize(1000, 600);
+        canvas->show();
+        settle();
+        return canvas;
+    }
+};
+
+TEST_F(PreviewCanvasTest, aScreenshotCardFollowsTheExportAspect)
+{
+    auto editor = screenshotEditor(0.85);
+    auto canvas = show(editor);
+    EXPECT_EQ(canvas->objectName(), "editorPreview_canvas");
+    // auto: the padded canvas, (2 × 0.85 + 0.15) : 1, across the whole width.
+    const auto& layout = canvas->canvasLayout();
+    EXPECT_NEAR(layout.canvasSize.width, 1000, 1e-9);
+    EXPECT_NEAR(layout.canvasSize.width / layout.canvasSize.height, 1.85, 1e-9);
+    EXPECT_FALSE(child(*canvas, "editorPreview_videoHost").isVisible());
+    EXPECT_FALSE(child(*canvas, "editorPreview_loadingOverlay").isVisible());
+    auto& annotations = child<AnnotationCanvasView>(*canvas, "editorPreview_annotationCanvas");
+    EXPECT_TRUE(annotations.isVisible());
+    EXPECT_EQ(annotations.inputs().layerMode, AnnotationCanvasLayerMode::combined);
+    saveScreenshot(*canvas, "preview-canvas-screenshot-auto.png");
+
+    QImage shown = canvas->grab().toImage();
+    const QPointF centre = canvas->presentedCanvasRect().center();
+    EXPECT_TRUE(isNear(shown.pixelColor(QPoint(centre.x() - 100, centre.y() + 80)), bluish));
+    EXPECT_TRUE(isNear(shown.pixelColor(QPoint(centre.x() + 100, centre.y() + 100)), orange)) << shown.pixelColor(QPoint(centre.x() + 100, centre.y() + 100)).name().toStdString();
+
+    editor->exportPreset.set(ExportPreset::square1x1);
+    settle();
+    EXPECT_EQ(canvas->presentedCanvasRect(), QRectF(200, 0, 600, 600));
+    EXPECT_NEAR(canvas->canvasLayout().contentSize.width, 600, 1e-9);
+    EXPECT_NEAR(canvas->canvasLayout().contentSize.height, 300, 1e-9);
+    EXPECT_EQ(annotations.geometry(), QRect(200, 0, 600, 600));
+    EXPECT_EQ(canvas->objectName(), "editorPreview_canvas");
+    shown = canvas->grab().toImage();
+    // Outside the card the canvas paints nothing of the picture.
+    EXPECT_FALSE(isNear(shown.pixelColor(QPoint(100, 300)), bluish));
+    EXPECT_TRUE(isNear(shown.pixelColor(QPoint(500 - 100, 300)), bluish));
+    saveScreenshot(*canvas, "preview-canvas-screenshot-square.png");
+
+    // The annotation canvas paints the committed rectangle inside the picture, and nothing as an
+    // editing overlay or when that annotation is left out.
+    QImage layer = annotations.grab().toImage();
+    EXPECT_GT(redPixels(layer), 100);
+    const QRectF picture = QRectF(canvas->presentedContentRect().translated(-canvas->presentedCanvasRect().topLeft()));
+    EXPECT_TRUE(isNear(layer.pixelColor(QPoint(picture.x() + picture.width() * 0.5, picture.y() + picture.height() * 0.65)), Qt::red, 60));
+    auto inputs = annotations.inputs();
+    inputs.layerMode = AnnotationCanvasLayerMode::editingOverlay;
+    annotations.setInputs(inputs);
+    EXPECT_EQ(redPixels(annotations.grab().toImage()), 0);
+    inputs.layerMode = AnnotationCanvasLayerMode::committedAnnotations;
+    inputs.excludedAnnotationId = editor->project->annotations.front().id;
+    annotations.setInputs(inputs);
+    EXPECT_EQ(redPixels(annotations.grab().toImage()), 0);
+}
+
+TEST_F(PreviewCanvasTest, aLoadingScreenshotShowsNoVideoOverlay)
+{
+    auto editor = surroundings.open(project(MediaKind::screenshot));
+    ASSERT_TRUE(editor->isPreviewMediaLoading());
+    auto canvas = show(editor);
+    EXPECT_FALSE(canvas->shouldShowVideoPreviewLoadingOverlay());
+    EXPECT_FALSE(child(*canvas, "editorPreview_loadingOverlay").isVisible());
+    // Without a picture there is no annotation canvas, and a 16:9 card.
+    EXPECT_FALSE(child(*canvas, "editorPreview_annotationCanvas").isVisible());
+    EXPECT_NEAR(canvas->canvasLayout().canvasSize.height, 562.5, 1e-9);
+    EXPECT_EQ(canvas->objectName(), "editorPreview_canvas");
+}
+
+TEST_F(PreviewCanvasTest, theVideoHostReceivesTheConfigurationOfEachUpdate)
+{
+    auto editor = videoEditor();
+    auto canvas = show(editor);
+    auto& host = child<VideoPreviewHostView>(*canvas, "editorPreview_videoHost");
+    ASSERT_TRUE(canvas->canvasLayout().hostConfiguration);
+    EXPECT_EQ(host.configuration(), *canvas->canvasLayout().hostConfiguration);
+    EXPECT_NEAR(host.configuration().canvasSize.width / host.configuration().canvasSize.height, paddedAspect(*editor, 16.0 / 9), 1e-9);
+    EXPECT_EQ(host.geometry(), canvas->presentedCanvasRect().toAlignedRect());
+    EXPECT_TRUE(host.isVisible());
+    // An update that changes nothing hands over an equal configuration, which the host lets pass.
+    const int applied = host.appliedConfigurationCount();
+    canvas->refresh();
+    EXPECT_EQ(host.appliedConfigurationCount(), applied);
+    VideoPreviewHostConfiguration unknown = host.configuration();
+    unknown.deviceFrameContentOffsetX = std::nan("");
+    const VideoPreviewHostConfiguration copy = unknown;
+    EXPECT_FALSE(unknown == copy);
+    EXPECT_TRUE(child(*canvas, "editorPreview_videoAnnotationCanvas").isVisible());
+    EXPECT_FALSE(child(*canvas, "editorPreview_annotationCanvas").isVisible());
+
+    // The loading overlay covers the host until the preview is up.
+    ASSERT_TRUE(editor->isPreviewMediaLoading());
+    EXPECT_TRUE(child(*canvas, "editorPreview_loadingOverlay").isVisible());
+    saveScreenshot(*canvas, "preview-canvas-video-loading.png");
+    editor->hasCompletedInitialPreviewBootstrap.set(true);
+    settle();
+    EXPECT_FALSE(child(*canvas, "editorPreview_loadingOverlay").isVisible());
+
+    editor->exportPreset.set(ExportPreset::vertical9x16);
+    settle();
+    EXPECT_NEAR(host.configuration().canvasSize.width, 600 * 0.5625, 1e-9);
+    EXPECT_NEAR(host.configuration().canvasSize.height, 600, 1e-9);
+    EXPECT_EQ(host.geometry(), QRect(331, 0, 338, 600));
+    EXPECT_EQ(canvas->objectName(), "editorPreview_canvas");
+    saveScreenshot(*canvas, "preview-canvas-video-vertical.png");
+}
+
+TEST_F(PreviewCanvasTest, theCropToolTurnsTheLookOffAndBackInOneUpdate)
+{
+    auto editor = videoEditor(CodableRect { 0, 0, 0.5, 1 });
+    auto canvas = show(editor);
+    auto& host = child<VideoPreviewHostView>(*canvas, "editorPreview_videoHost");
+    EXPECT_EQ(canvas->presentedCardCornerRadius(), 12);
+    EXPECT_TRUE(host.configuration().sourceCropRect);
+    EXPECT_GT(host.configuration().borderWidth, 0);
+    EXPECT_GT(host.configuration().shadowRadius, 0);
+    // The cropped half of 16:9, padded.
+    EXPECT_NEAR(host.configuration().canvasSize.width / host.configuration().canvasSize.height, paddedAspect(*editor, 8.0 / 9), 1e-9);
+
+    editor->activeDrawTool.set(DrawTool::crop);
+    settle();
+    EXPECT_FALSE(canvas->isTransitionRunning());
+    EXPECT_EQ(canvas->presentedCardCornerRadius(), 0);
+    EXPECT_FALSE(host.configuration().sourceCropRect);
+    EXPECT_EQ(host.configuration().borderWidth, 0);
+    EXPECT_FALSE(host.configuration().shadowEnabled);
+    EXPECT_EQ(host.configuration().shadowRadius, 0);
+    EXPECT_EQ(host.configuration().deviceFrameStyle, DeviceFrameStyle::none);
+    EXPECT_NEAR(host.configuration().canvasSize.width / host.configuration().canvasSize.height, 16.0 / 9, 1e-9);
+    EXPECT_TRUE(host.testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto& cropCanvas = child<AnnotationCanvasView>(*canvas, "editorPreview_annotationCanvas");
+    EXPECT_TRUE(cropCanvas.isVisible());
+    EXPECT_EQ(cropCanvas.inputs().layerMode, AnnotationCanvasLayerMode::combined);
+    EXPECT_FALSE(cropCanvas.inputs().contentOrigin);
+    EXPECT_FALSE(child(*canvas, "editorPreview_videoAnnotationCanvas").isVisible());
+    EXPECT_EQ(canvas->objectName(), "editorPreview_canvas");
+
+    editor->activeDrawTool.set(std::nullopt);
+    settle();
+    EXPECT_EQ(canvas->presentedCardCornerRadius(), 12);
+    EXPECT_TRUE(host.configuration().sourceCropRect);
+    EXPECT_GT(host.configuration().borderWidth, 0);
+    EXPECT_TRUE(host.configuration().shadowEnabled);
+    EXPECT_FALSE(host.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(child(*canvas, "editorPreview_videoAnnotationCanvas").isVisible());
+}
+
+TEST_F(PreviewCanvasTest, enteringTheCropToolMovesTheCardAlongTheCanvasTransition)
+{
+    auto editor = videoEditor(CodableRect { 0, 0, 0.5, 1 });
+    auto canvas = show(editor);
+    canvas->setReduceMotionOverride(false);
+    const QRectF cropped = canvas->presentedCanvasRect();
+    canvas->repaint();
+    const std::size_t shadowRenders = DSShadowCache::shared().renderCount();
+    editor->activeDrawTool.set(DrawTool::crop);
+    settle();
+    EXPECT_TRUE(canvas->isTransitionRunning());
+    EXPECT_GT(canvas->presentedCardCornerRadius(), 0);
+    QTest::qWait(120);
+    canvas->repaint();
+    EXPECT_LT(canvas->presentedCardCornerRadius(), 12);
+    EXPECT_GT(canvas->presentedCanvasRect().width(), cropped.width());
+    QTest::qWait(300);
+    EXPECT_FALSE(canvas->isTransitionRunning());
+    EXPECT_EQ(canvas->presentedCardCornerRadius(), 0);
+    EXPECT_EQ(canvas->presentedCanvasRect().width(), 1000);
+    // Every step drew the shadow of the size the transition ends at: at most one new rendering.
+    canvas->repaint();
+    EXPECT_LE(DSShadowCache::shared().renderCount(), shadowRenders + 1);
+    EXPECT_EQ(child(*canvas, "editorPreview_videoHost").geometry(), canvas->presentedCanvasRect().toAlignedRect());
+}
+
+TEST_F(PreviewCanvasTest, theLoadingColourIsTheControlBackgroundWashedWithTheAccent)
+{
+    const RGBAColor control = DS::Colors::resolveForDarkAppearance(DS::Colors::System::controlBackground);
+    const RGBAColor accent = DS::Colors::catalogue("AccentColor");
+    const RGBAColor colour = PreviewCanvas::loadingColor();
+    EXPECT_NEAR(colour.r, control.r + (accent.r - control.r) * 0.01, 1e-12);
+    EXPECT_NEAR(colour.g, control.g + (accent.g - control.g) * 0.01, 1e-12);
+    EXPECT_NEAR(colour.b, control.b + (accent.b - control.b) * 0.01, 1e-12);
+}
+
+}
