@@ -1,8 +1,9 @@
 // A program for looking at the screenshot preview session by hand under an X server: the application's
 // preview binding shows a still of the whole screen (taken as a screenshot is) in the floating panel,
 // beside a focused window that the panel must leave focused. Every change of the stack, of the key
-// window and of the pointer routing is written to standard output. Not a test and not installed.
+// window, of the pointer routing and every end of a copy of a card's text is written to standard output. Not a test and not installed.
 #include "app/screenshots/ScreenshotPreviewShortcutMonitor.h"
+#include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenshotPreviewSessionBinding.h"
@@ -39,7 +40,10 @@ int main(int argc, char** argv)
 
     QLabel focused("A focused window of the application");
     focused.setObjectName("FocusedWindow");
-    focused.setGeometry(80, 80, 420, 200);
+    QFont large = focused.font();
+    large.setPointSize(20);
+    focused.setFont(large);
+    focused.setGeometry(80, 80, 620, 200);
     focused.show();
     focused.activateWindow();
 
@@ -51,6 +55,12 @@ int main(int argc, char** argv)
     const auto connection = store->publishedEntries().changes().connect([](const auto& entries) {
         std::cout << "cards: " << entries.size() << std::endl;
     });
+    const auto textOutcomes = NotificationCenter::defaultCenter().addObserver(
+        ScreenshotPreviewTextRecognitionCoordinator::didFinishTextRecognitionNotification, [](const std::any& object) {
+            if (const auto* outcome = std::any_cast<ScreenshotPreviewTextRecognitionOutcome>(&object))
+                std::cout << "text of " << outcome->entryID << ": copied " << outcome->copied << ", no text " << outcome->noTextFound
+                          << ", unavailable " << outcome->textUnavailable << std::endl;
+        });
     QTimer routing;
     QObject::connect(&routing, &QTimer::timeout, [&] {
         static std::string last;
