@@ -22,26 +22,26 @@ std::string couldNotCopyTextMessage()
     return Localizer::shared().localizedString("Couldn’t copy text from screenshot");
 }
 
-bool isCancellation(const std::exception_ptr& error)
+// The recogniser's own reason, when the error is one.
+std::optional<ScreenshotTextRecognitionError::Kind> recognitionErrorKind(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const ScreenshotTextRecognitionError& recognitionError) {
-        return recognitionError.kind() == ScreenshotTextRecognitionError::Kind::cancelled;
+        return recognitionError.kind();
     } catch (...) {
-        return CancellationError::isCancellation(error);
+        return std::nullopt;
     }
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    return recognitionErrorKind(error) == ScreenshotTextRecognitionError::Kind::cancelled || CancellationError::isCancellation(error);
 }
 
 bool isTimeOut(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ScreenshotTextRecognitionError& recognitionError) {
-        return recognitionError.kind() == ScreenshotTextRecognitionError::Kind::timedOut;
-    } catch (...) {
-        return false;
-    }
+    return recognitionErrorKind(error) == ScreenshotTextRecognitionError::Kind::timedOut;
 }
 
 }
