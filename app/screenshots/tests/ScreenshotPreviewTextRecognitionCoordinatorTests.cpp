@@ -428,6 +428,21 @@ TEST_F(TextRecognitionTest, ALeaseThatIsNotReadyShowsItsMessageAndNothingElse)
     EXPECT_EQ(recognizer.questions, 0);
 }
 
+TEST_F(TextRecognitionTest, AReadyLeaseLetsTheCopyThroughBeforeAndAfterRecognition)
+{
+    SharedRecoveryProcessLease lease(folder / "lease", SharedRecoveryProcessLease::sharedLockFilename);
+    lease.start([] { }).wait();
+    ASSERT_NO_THROW(lease.requireReadyForNewOperation());
+    coordinator = make(&lease);
+    const auto shot = push();
+    recognizer.answer(gives("Ready"));
+    coordinator->copyRecognizedTextToClipboard(shot);
+    settle();
+    EXPECT_EQ(pasteboard.text, "Ready");
+    EXPECT_EQ(outcomes, std::vector { outcome(shot, true, false, false) });
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(TextRecognitionTest, AVideoIsNeverCopiedAsText)
 {
     const auto video = push(MediaKind::video);
