@@ -6,6 +6,7 @@
 #include "app/screenshots/RecognizedLineMerge.h"
 #include "app/screenshots/ScreenshotTextRecognitionError.h"
 #include "platform/defaults/DefaultsReading.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/exec/WorkerPool.h"
 
 namespace kestrovane {
@@ -16,6 +17,13 @@ ScreenshotTextRecognizer::ScreenshotTextRecognizer(std::shared_ptr<const Default
     , m_healthStore(std::move(healthStore))
     , m_client(std::move(client))
 {
+}
+
+const std::shared_ptr<ScreenshotTextRecognizer>& ScreenshotTextRecognizer::shared()
+{
+    static const auto recognizer = std::make_shared<ScreenshotTextRecognizer>(UserDefaults::standard(), OCRHealthStore::shared(),
+        std::make_shared<OCRServiceClient>(OCRHealthStore::shared()));
+    return recognizer;
 }
 
 bool ScreenshotTextRecognizer::isEnabledByPreference() const

@@ -28,6 +28,10 @@ public:
     ScreenshotTextRecognizer(std::shared_ptr<const DefaultsReading> preferences, std::shared_ptr<OCRHealthStore>,
         std::shared_ptr<OCRServiceClient>);
 
+    // The application's front end over the standard preferences, the shared health record and its one
+    // service client, made at its first use.
+    static const std::shared_ptr<ScreenshotTextRecognizer>& shared();
+
     // The gate: the preference on, not suspended, the service installed, the breaker closed.
     bool isAvailable() const;
     bool isRecognitionUsable() override { return isAvailable(); }

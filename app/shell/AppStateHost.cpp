@@ -112,6 +112,7 @@ AppStateHost::AppStateHost(Services services)
           .shortcuts = m_screenshotPreview,
           .stackStore = m_screenshotPreviewStack,
           .state = [this] { return m_state; },
+          .sharedRecoveryProcessLease = &SharedRecoveryProcessLease::shared(),
       })
 {
     auto state = AppStateAutomation::make(environment(services));

@@ -1,5 +1,6 @@
 #include "app/shell/ScreenshotPreviewSessionBinding.h"
 
+#include "app/screenshots/ScreenshotTextRecognizer.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenshotPreviewShortcutBinding.h"
 #include "app/shell/ScreenshotSurfaceProviders.h"
@@ -8,6 +9,8 @@
 #include "app/state/windows/AppWindow.h"
 #include "app/ui/preview/DraggableScreenshotPanel.h"
 #include "app/ui/preview/QtPreviewPanel.h"
+#include "app/ui/preview/QtPreviewPasteboard.h"
+#include "platform/exec/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -27,6 +30,7 @@ Rect screenFrame(const QRect& global)
 ScreenshotPreviewSessionBinding::ScreenshotPreviewSessionBinding(Services services)
     : m_services(std::move(services))
     , m_surfaceCoordinator(ScreenshotSurfaceProviders::mouseLocation)
+    , m_pasteboard(std::make_unique<QtPreviewPasteboard>())
 {
     ScreenshotSurfaceProviders::install(m_surfaceCoordinator);
 }
@@ -66,9 +70,19 @@ const std::shared_ptr<ScreenshotPreviewSessionController>& ScreenshotPreviewSess
             return QtPreviewPanel::make(panelEnvironment, std::move(callbacks));
         },
         .copyToClipboard = {},
-        .copyRecognizedText = {},
-        .prepareTextRecognitionAvailability = {},
-        .cancelTextRecognition = {},
+        .copyRecognizedText = [this](const ScreenshotPreviewStackStore::Entry& entry) { textRecognition()->copyRecognizedTextToClipboard(entry); },
+        .prepareTextRecognitionAvailability =
+            [this](const ScreenshotPreviewStackStore::Entry& entry) { textRecognition()->prepareRecognizedTextAvailability(entry); },
+        .cancelTextRecognition =
+            [this](const std::optional<Uuid>& id) {
+                // Nothing runs before the first text work.
+                if (!m_textRecognition)
+                    return;
+                if (id)
+                    textRecognition()->cancelTextRecognition(*id);
+                else
+                    textRecognition()->cancelAllTextRecognition();
+            },
         .saveEntry = {},
         .editProject =
             [state = m_services.state](const Project& project) {
@@ -77,6 +91,28 @@ const std::shared_ptr<ScreenshotPreviewSessionController>& ScreenshotPreviewSess
             },
     });
     return m_controller;
+}
+
+const std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator>& ScreenshotPreviewSessionBinding::textRecognition()
+{
+    if (m_textRecognition)
+        return m_textRecognition;
+    auto recognizer = m_services.textRecognizer ? m_services.textRecognizer : ScreenshotTextRecognizer::shared();
+    m_textRecognition = ScreenshotPreviewTextRecognitionCoordinator::make({
+        .stackStore = *m_services.stackStore,
+        .presentError =
+            [state = m_services.state](const std::string& message) {
+                if (const auto live = state ? state() : nullptr)
+                    live->showError(message);
+            },
+        .sharedRecoveryProcessLease = m_services.sharedRecoveryProcessLease,
+        .recognition = ScreenshotPreviewTextRecognitionCoordinator::Recognition::of(std::move(recognizer)),
+        .pasteboard = *m_pasteboard,
+        .mainExecutor = m_services.mainExecutor,
+        .workers = m_services.workers,
+        .notifications = NotificationCenter::defaultCenter(),
+    });
+    return m_textRecognition;
 }
 
 void ScreenshotPreviewSessionBinding::install(AppStateHooks& hooks)

@@ -2,6 +2,7 @@
 
 #include "app/screenshots/PreviewPanelCoordinator.h"
 #include "app/screenshots/ScreenshotPreviewSessionController.h"
+#include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
 
 #include <functional>
@@ -12,15 +13,21 @@ namespace kestrovane {
 class AppState;
 class MainExecutor;
 class QtWindowSystem;
+class PreviewPasteboard;
 class ScreenshotPreviewShortcutBinding;
+class ScreenshotTextRecognizer;
+class SharedRecoveryProcessLease;
 class WorkerPool;
 struct AppStateHooks;
 
 // The screenshot preview session as the application has it: the one panel coordinator and surface
 // coordinator, and the session controller made on first use over the stack store, the presentation
 // state and the shortcut monitor, with the toolkit's panel and the pointer in the window system's
-// coordinates; the surface coordinator asks the desktop through the shell's providers. Editing a card opens the editor through the application state; copying, copying text,
-// the text check and saving do nothing until their outputs are bound. Main thread only.
+// coordinates; the surface coordinator asks the desktop through the shell's providers. Editing a card
+// opens the editor through the application state; the text check and copying text go to the
+// text-recognition coordinator, made on first use, which writes to the desktop's clipboard and shows its
+// messages through the application state; copying and saving do nothing until their outputs are bound.
+// Main thread only.
 class ScreenshotPreviewSessionBinding {
 public:
     struct Services {
@@ -31,6 +38,10 @@ public:
         std::shared_ptr<ScreenshotPreviewStackStore> stackStore;
         // The application state once it exists; none before and after.
         std::function<std::shared_ptr<AppState>()> state;
+        // Must be ready before text is copied; none where the program holds no lease.
+        SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr;
+        // The application's one when none is given.
+        std::shared_ptr<ScreenshotTextRecognizer> textRecognizer;
     };
 
     explicit ScreenshotPreviewSessionBinding(Services);
@@ -40,6 +51,8 @@ public:
 
     // Made on first use; the same one afterwards.
     const std::shared_ptr<ScreenshotPreviewSessionController>& controller();
+    // Made on first use; the same one afterwards.
+    const std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator>& textRecognition();
     PreviewPanelCoordinator& panelCoordinator() { return m_panelCoordinator; }
     ScreenshotSurfaceCoordinator& surfaceCoordinator() { return m_surfaceCoordinator; }
 
@@ -51,6 +64,8 @@ private:
     Services m_services;
     PreviewPanelCoordinator m_panelCoordinator;
     ScreenshotSurfaceCoordinator m_surfaceCoordinator;
+    std::unique_ptr<PreviewPasteboard> m_pasteboard;
+    std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator> m_textRecognition;
     // After what it refers to, so that it goes first.
     std::shared_ptr<ScreenshotPreviewSessionController> m_controller;
 };

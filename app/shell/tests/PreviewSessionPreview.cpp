@@ -1,8 +1,10 @@
 // A program for looking at the screenshot preview session by hand under an X server: the application's
 // preview binding shows a still of the whole screen (taken as a screenshot is) in the floating panel,
-// beside a focused window that the panel must leave focused. Every change of the stack, of the key
-// window and of the pointer routing is written to standard output. Not a test and not installed.
+// beside a focused window that the panel must leave focused; with "plain" after the number of captures
+// the stills hold no text. Every change of the stack, of the key window and of the pointer routing, and
+// the end of every copy of a card's text, is written to standard output. Not a test and not installed.
 #include "app/screenshots/ScreenshotPreviewShortcutMonitor.h"
+#include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/shell/MainExecutorQtBinding.h"
 #include "app/shell/QtWindowSystem.h"
 #include "app/shell/ScreenshotPreviewSessionBinding.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
@@ -39,7 +42,10 @@ int main(int argc, char** argv)
 
     QLabel focused("A focused window of the application");
     focused.setObjectName("FocusedWindow");
-    focused.setGeometry(80, 80, 420, 200);
+    QFont large = focused.font();
+    large.setPointSize(20);
+    focused.setFont(large);
+    focused.setGeometry(80, 80, 620, 200);
     focused.show();
     focused.activateWindow();
 
@@ -47,10 +53,18 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder);
     UserDefaults preferences(folder / "preferences.json");
     const int captures = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    // "plain" takes stills without any text on them, to see a card that has none.
+    const bool plain = argc > 2 && std::string_view(argv[2]) == "plain";
 
     const auto connection = store->publishedEntries().changes().connect([](const auto& entries) {
         std::cout << "cards: " << entries.size() << std::endl;
     });
+    const auto textOutcomes = NotificationCenter::defaultCenter().addObserver(
+        ScreenshotPreviewTextRecognitionCoordinator::didFinishTextRecognitionNotification, [](const std::any& object) {
+            if (const auto* outcome = std::any_cast<ScreenshotPreviewTextRecognitionOutcome>(&object))
+                std::cout << "text of " << outcome->entryID << ": copied " << outcome->copied << ", no text " << outcome->noTextFound
+                          << ", unavailable " << outcome->textUnavailable << std::endl;
+        });
     QTimer routing;
     QObject::connect(&routing, &QTimer::timeout, [&] {
         static std::string last;
@@ -65,7 +79,9 @@ int main(int argc, char** argv)
     for (int index = 0; index < captures; ++index) {
         QTimer::singleShot(600 + 400 * index, [&, index] {
             const QRect screen = QGuiApplication::primaryScreen()->geometry();
-            const QImage still = X11ScreenStill::rootRectangle({ 0, 0, static_cast<double>(screen.width()), static_cast<double>(screen.height()) });
+            QImage still = X11ScreenStill::rootRectangle({ 0, 0, static_cast<double>(screen.width()), static_cast<double>(screen.height()) });
+            if (plain)
+                still.fill(QColor(40, 90, 120));
             const auto path = folder / ("Screenshot " + std::to_string(index + 1) + ".png");
             if (const auto png = encodedPng(still))
                 std::ofstream(path, std::ios::binary) << *png;

@@ -14,6 +14,22 @@ const Log& log()
 
 }
 
+LocalError::LocalError(Kind kind, std::string code)
+    : Error(std::move(code), {})
+    , m_kind(kind)
+{
+}
+
+LocalError LocalError::missingPreviewImage()
+{
+    return { Kind::missingPreviewImage, "missingPreviewImage" };
+}
+
+LocalError LocalError::pasteboardWriteFailed()
+{
+    return { Kind::pasteboardWriteFailed, "pasteboardWriteFailed" };
+}
+
 void projectFailure(std::string_view operation, const std::exception_ptr&)
 {
     log().error("Project operation failed", { publicField("operation", operation) });

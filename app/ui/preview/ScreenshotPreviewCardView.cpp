@@ -3,6 +3,7 @@
 #include "app/screenshots/ScreenshotPreviewPresentationState.h"
 #include "app/screenshots/ScreenshotPreviewStackLayout.h"
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
+#include "app/ui/preview/PreviewTextCopyFeedback.h"
 #include "app/ui/preview/ScreenshotPreviewControls.h"
 #include "platform/text/Localizer.h"
 
@@ -13,6 +14,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
@@ -23,6 +25,8 @@ constexpr int margin = 12;
 constexpr double cornerRadius = 14;
 // The corner buttons' inset from the card's corners.
 constexpr int cornerPadding = 7;
+// The text outcome's bubble hangs under the copy-text button.
+constexpr int bubbleTop = 33;
 const QColor cardColor(44, 44, 48);
 const QColor backPlateColor(58, 58, 64);
 const QColor edgeColor(255, 255, 255, 40);
@@ -67,7 +71,26 @@ ScreenshotPreviewCardView::ScreenshotPreviewCardView(ScreenshotPreviewStackStore
     const std::string copyText = localizer.localizedString("Copy text");
     m_copyText = new PreviewCornerIconButton(
         { .systemName = "text.viewfinder", .accessibilityLabel = copyText, .helpText = copyText, .testID = "screenshotPreview_copyText" },
-        forFrontCard([this](const auto& entry) { m_callbacks.onCopyText(entry); }), {}, m_card);
+        forFrontCard([this](const auto& entry) { this->copyText(entry); }), {}, m_card);
+    m_textBubble = new QLabel(m_card);
+    m_textBubble->setObjectName("screenshotPreview_copyTextBubble");
+    m_textBubble->setTextFormat(Qt::PlainText);
+    m_textBubble->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_textBubble->setStyleSheet("color: rgba(245, 245, 245, 224); background: rgba(24, 24, 28, 230); border-radius: 10px; padding: 4px 8px;");
+    m_textBubble->hide();
+    m_textFeedback = std::make_unique<PreviewTextCopyFeedback>(
+        [this](double delay, std::function<void()> clear) { QTimer::singleShot(static_cast<int>(delay * 1000), this, std::move(clear)); },
+        [this] { refreshCopyTextButton(); });
+    m_textObservation = NotificationCenter::defaultCenter().addObserver(
+        ScreenshotPreviewTextRecognitionCoordinator::didFinishTextRecognitionNotification, [this](const std::any& object) {
+            const auto* outcome = std::any_cast<ScreenshotPreviewTextRecognitionOutcome>(&object);
+            if (!outcome)
+                return;
+            const auto id = Uuid::fromString(outcome->entryID);
+            const auto& entries = m_store.entries();
+            const bool inStack = id && std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.id == *id; });
+            m_textFeedback->handle(*outcome, inStack);
+        });
     PreviewCardAccessibilityActions::of(*m_card, localizer);
 
     m_entriesConnection = m_store.publishedEntries().changes().connect([this](const auto&) { scheduleRefresh(); });
@@ -141,7 +164,7 @@ void ScreenshotPreviewCardView::refresh()
         .setContent({ .label = localizer.localizedString(isScreenshot ? "Screenshot preview" : "Video preview"),
             .isActive = entry.has_value(),
             .includesCopy = isScreenshot,
-            .onCopyText = isScreenshot ? forFrontCard([this](const auto& front) { m_callbacks.onCopyText(front); }) : nullptr,
+            .onCopyText = isScreenshot ? forFrontCard([this](const auto& front) { copyText(front); }) : nullptr,
             .onCopy = forFrontCard([this](const auto& front) { m_callbacks.onCopy(front); }),
             .onEdit = forFrontCard([this](const auto& front) { m_callbacks.onEdit(front); }),
             .onSave = forFrontCard([this](const auto& front) { m_callbacks.onSave(front); }),
@@ -156,6 +179,7 @@ void ScreenshotPreviewCardView::refresh()
         }
         m_thumbnail->setPixmap(pixmap);
     }
+    refreshCopyTextButton();
     updateGeometry();
     resizePanelToCanvas();
     placeCard();
@@ -184,6 +208,38 @@ void ScreenshotPreviewCardView::placeCard()
     m_close->raise();
     m_copyText->move(m_card->width() - cornerPadding - m_copyText->width(), cornerPadding);
     m_copyText->raise();
+    m_textBubble->adjustSize();
+    m_textBubble->move(m_card->width() - cornerPadding - m_textBubble->width(), bubbleTop);
+    m_textBubble->raise();
+}
+
+// One recognition at a time, whichever card asked.
+void ScreenshotPreviewCardView::copyText(const ScreenshotPreviewStackStore::Entry& entry)
+{
+    if (m_textFeedback->isRecognizing())
+        return;
+    m_textFeedback->beginRecognizing(entry.id);
+    if (m_callbacks.onCopyText)
+        m_callbacks.onCopyText(entry);
+}
+
+void ScreenshotPreviewCardView::refreshCopyTextButton()
+{
+    const auto entry = m_store.activeEntry();
+    if (!entry)
+        return;
+    const Localizer& localizer = Localizer::shared();
+    const auto state = m_textFeedback->buttonState(entry->id, localizer);
+    auto content = m_copyText->content();
+    content.systemName = state.systemName;
+    content.isLoading = state.isLoading;
+    content.isDisabled = state.isDisabled;
+    content.helpText = state.helpText;
+    content.suppressesTooltip = state.bubble.has_value();
+    m_copyText->setContent(std::move(content));
+    m_textBubble->setText(QString::fromStdString(state.bubble.value_or(std::string())));
+    m_textBubble->setVisible(state.bubble.has_value() && entry->project.mediaKind == MediaKind::screenshot);
+    placeCard();
 }
 
 void ScreenshotPreviewCardView::resizeEvent(QResizeEvent* event)

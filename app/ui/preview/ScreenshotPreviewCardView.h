@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/screenshots/ScreenshotPreviewSessionController.h"
+#include "platform/exec/NotificationCenter.h"
 #include "platform/signal/Connection.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -14,6 +16,7 @@ namespace kestrovane {
 
 class CloseButton;
 class PreviewCornerIconButton;
+class PreviewTextCopyFeedback;
 class TooltipButton;
 
 class ScreenshotPreviewPresentationState;
@@ -23,7 +26,8 @@ class ScreenshotPreviewStackStore;
 // save and edit tiles, the close button at its top-leading corner and the copy-text button at its
 // top-trailing one; copying only for screenshots), read by assistive technology as one element with
 // those actions, the cards behind it as plates above it, and the canvas of the stack's
-// layout. Reports the pointer over the card and the card's frame in global coordinates as it moves,
+// layout. The copy-text button spins while its card's text is recognised and then shows the outcome
+// that the text-recognition coordinator announces on the default notification centre. Reports the pointer over the card and the card's frame in global coordinates as it moves,
 // and resizes its shown panel about its bottom centre when the stack changes. Main thread only.
 class ScreenshotPreviewCardView final : public QWidget {
 public:
@@ -51,6 +55,8 @@ private:
     // After the store has taken its new value.
     void scheduleRefresh();
     void refresh();
+    void copyText(const ScreenshotPreviewStackStore::Entry&);
+    void refreshCopyTextButton();
     void placeCard();
     void resizePanelToCanvas();
     void reportHitFrame();
@@ -66,6 +72,9 @@ private:
     TooltipButton* m_copy = nullptr;
     CloseButton* m_close = nullptr;
     PreviewCornerIconButton* m_copyText = nullptr;
+    QLabel* m_textBubble = nullptr;
+    std::unique_ptr<PreviewTextCopyFeedback> m_textFeedback;
+    NotificationCenter::Observation m_textObservation;
     bool m_hovering = false;
     bool m_refreshScheduled = false;
     QWidget* m_watchedWindow = nullptr;

@@ -2,11 +2,16 @@
 
 #include "app/screenshots/ScreenshotPreviewPresentationState.h"
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
+#include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
+#include "app/ui/preview/ScreenshotPreviewControls.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/NotificationCenter.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,6 +95,56 @@ TEST_F(CardViewTest, EachActionIsForTheCardInFront)
         { "copy", front }, { "copy text", front }, { "save", front }, { "edit", front }, { "close", front }
     };
     EXPECT_EQ(actions, expected);
+}
+
+TEST_F(CardViewTest, TheCopyTextButtonSpinsUntilTheOutcomeAndShowsItForAMoment)
+{
+    struct Case {
+        const char* name;
+        ScreenshotPreviewTextRecognitionOutcome outcome;
+        const char* symbol;
+        std::optional<QString> bubble;
+    };
+    const std::vector<Case> cases {
+        { "copied", { .copied = true }, "checkmark", std::nullopt },
+        { "no text", { .noTextFound = true }, "text.viewfinder", QString("No text") },
+        { "unreadable", { .textUnavailable = true }, "text.viewfinder", QString("Couldn’t read text") },
+    };
+    Project project(Url::fileUrl((folder / "take.mov").string()), 1, preferences);
+    project.mediaKind = MediaKind::screenshot;
+    QImage image(160, 90, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkGreen);
+    const auto picture = std::make_shared<const QImage>(image);
+    const auto card = store.push(picture, picture, project, Entry::NoMedia {}).id;
+    view->resize(view->sizeHint());
+    view->show();
+    settle();
+    auto* button = view->findChild<PreviewCornerIconButton*>("screenshotPreview_copyText");
+    auto* bubble = view->findChild<QLabel*>("screenshotPreview_copyTextBubble");
+    ASSERT_TRUE(button && bubble);
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(button->content().isLoading);
+        EXPECT_TRUE(button->content().isDisabled);
+        // A second request while the first runs goes nowhere.
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(actions, (std::vector<std::pair<std::string, Uuid>> { { "copy text", card } }));
+
+        c.outcome.entryID = card.string();
+        NotificationCenter::defaultCenter().post(ScreenshotPreviewTextRecognitionCoordinator::didFinishTextRecognitionNotification, c.outcome);
+        MainExecutor::shared().runUntilIdle();
+        EXPECT_FALSE(button->content().isLoading);
+        EXPECT_EQ(button->content().systemName, c.symbol);
+        EXPECT_EQ(bubble->isVisible(), c.bubble.has_value());
+        EXPECT_EQ(button->content().suppressesTooltip, c.bubble.has_value());
+        if (c.bubble)
+            EXPECT_EQ(bubble->text(), *c.bubble);
+        QTest::qWait(1000);
+        EXPECT_EQ(button->content().systemName, "text.viewfinder");
+        EXPECT_FALSE(bubble->isVisible());
+    }
 }
 
 TEST_F(CardViewTest, TheCanvasFollowsTheStackAndTheHitFrameTheCard)
