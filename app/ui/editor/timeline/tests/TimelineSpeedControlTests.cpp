@@ -244,3 +244,26 @@ TEST_F(SpeedControlTest, TheMenuChecksThePresetOrTheClipsOwnSpeed)
 }
 
 }
+
+namespace kestrovane::TimelineSpeedControlTests {
+
+TEST_F(SpeedControlTest, ThePopoverHangsBelowTheTriggerAndFollowsIt)
+{
+    make({ 1.5, "A1", false, false });
+    control->setPopoverPresented(true);
+    settle();
+    DSPopover* popover = control->popover();
+    ASSERT_NE(popover, nullptr);
+    const auto centredUnder = [&] {
+        const QRect trigger = control->geometry();
+        EXPECT_EQ(popover->width(), 172);
+        EXPECT_EQ(popover->y(), trigger.bottom() + 1 + static_cast<int>(DSPopover::gap));
+        EXPECT_NEAR(popover->geometry().center().x(), trigger.center().x(), 1);
+    };
+    centredUnder();
+    control->move(320, 60);
+    settle();
+    centredUnder();
+}
+
+}

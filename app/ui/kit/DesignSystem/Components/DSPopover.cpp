@@ -69,9 +69,17 @@ void DSPopover::paintEvent(QPaintEvent*)
 
 bool DSPopover::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!watched->isWidgetType() || !m_onDismiss)
+    if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
+    // The anchor, or a view that holds it, moved or changed size: the card follows.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_anchor && widget != this
+        && (widget == m_anchor || widget->isAncestorOf(m_anchor))) {
+        QMetaObject::invokeMethod(this, [this] { reposition(); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (!m_onDismiss)
+        return false;
     if (event->type() == QEvent::MouseButtonPress && widget->window() == window()) {
         const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
         const bool insideCard = rect().contains(mapFromGlobal(global).toPoint());

@@ -10,6 +10,7 @@ namespace kestrovane {
 // A popover drawn inside the anchor's window: an opaque menu-coloured card below the anchor with an
 // arrow pointing up at the anchor's centre, kept within the window. A press outside the card and the
 // anchor, or Escape in the window, asks the owner to close it through onDismiss; the owner deletes it.
+// It follows the anchor when the anchor or a view holding it moves or changes size.
 class DSPopover final : public QWidget {
 public:
     static constexpr double arrowHeight = 7;
