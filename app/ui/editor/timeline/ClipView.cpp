@@ -162,7 +162,7 @@ TimelineSpeedControl* ClipView::speedControl() const
 
 QSize ClipView::sizeHint() const
 {
-    return QSize(static_cast<int>(std::ceil(layoutWidth())), height());
+    return QSize(width(), height());
 }
 
 void ClipView::relayout()
@@ -213,7 +213,8 @@ void ClipView::relayout()
         handle->setVisible(emphasized || handle->isDragging());
         handle->raise();
     }
-    const int wanted = static_cast<int>(std::ceil(layoutWidth()));
+    // A speed near zero makes a bar wider than any widget can be; it is cut at Qt's limit.
+    const int wanted = static_cast<int>(std::min<double>(std::ceil(layoutWidth()), QWIDGETSIZE_MAX));
     if (width() != wanted) {
         resize(wanted, height());
         updateGeometry();

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,51 @@ TEST_F(ClipViewTest, AHandlePushesTheResizeCursorOnceAndPopsItOnLeaveAndHide)
     handle.hide();
     EXPECT_EQ(stack.depth(), depth);
     EXPECT_FALSE(handle.holdsCursor());
+}
+
+}
+
+namespace kestrovane::ClipViewTests {
+
+TEST_F(ClipViewTest, ShowsBadSpeedsAndStartsNoTrimWithoutAUsableScale)
+{
+    VideoEditor video { {}, laidOut({ clipWithin(0, 10, 0, 10) }) };
+    window->resize(800, 120);
+    window->show();
+    struct Case {
+        const char* name;
+        double speed;
+        double pixelsPerSecond;
+    };
+    const std::vector<Case> cases {
+        { "speed not a number", std::numeric_limits<double>::quiet_NaN(), 20 },
+        { "negative speed", -2, 20 },
+        { "infinite speed", std::numeric_limits<double>::infinity(), 20 },
+        { "no scale", 1, 0 },
+        { "scale not a number", 1, std::numeric_limits<double>::quiet_NaN() },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        int begins = 0;
+        ClipView view({ clipWithin(0, 10, 0, 10, item.speed), true, item.pixelsPerSecond, {}, 0 }, *video.editor,
+            { {}, [&] { ++begins; }, {}, {} }, window.get(), &haptics);
+        view.resize(view.width(), 76);
+        view.show();
+        // Painted into a small picture: a bar of a near-zero speed is as wide as a widget can be.
+        QPixmap picture(300, 76);
+        view.render(&picture);
+        EXPECT_LE(view.width(), QWIDGETSIZE_MAX);
+        if (!ClipTrimRules::canTrim(item.pixelsPerSecond)) {
+            auto pointer = grab(view, ClipView::TrimEdge::end);
+            pointer.press();
+            pointer.moveBy(-20);
+            pointer.release();
+            EXPECT_EQ(begins, 0);
+            EXPECT_FALSE(view.isTrimming());
+        }
+    }
+    EXPECT_FALSE(video.editor->trimSnapshot.has_value());
+    EXPECT_EQ(video.editor->project->clips, video.clips);
 }
 
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -264,6 +265,21 @@ TEST_F(SpeedControlTest, ThePopoverHangsBelowTheTriggerAndFollowsIt)
     control->move(320, 60);
     settle();
     centredUnder();
+}
+
+}
+
+namespace kestrovane::TimelineSpeedControlTests {
+
+TEST_F(SpeedControlTest, TheTriggerIsDimAtRestAndFullWhileOpen)
+{
+    make({ 1.5, "A1", false, false });
+    EXPECT_EQ(control->foregroundOpacity(), 0.5);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), control->mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(control, &enter);
+    EXPECT_TRUE(control->isHovering());
+    control->setPopoverPresented(true);
+    EXPECT_EQ(control->foregroundOpacity(), 1);
 }
 
 }

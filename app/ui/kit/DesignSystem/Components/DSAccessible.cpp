@@ -2,8 +2,6 @@
 
 #include <QAccessible>
 
-#include <mutex>
-
 namespace kestrovane {
 
 namespace {
