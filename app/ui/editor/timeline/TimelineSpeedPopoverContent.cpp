@@ -47,6 +47,7 @@ TimelineSpeedPopoverContent::TimelineSpeedPopoverContent(double selectedSpeed, s
         [this](bool editing) { handleEditingChanged(editing); }, {}, this);
     m_slider->setObjectName(QString::fromStdString(accessibilityIdentifier));
     m_slider->setAccessibleName(speedPopoverText("Speed"));
+    m_slider->setAccessibilityValueText([](double speed) { return ClipSpeedRules::speedText(speed); });
 
     const int rowHeight = m_value->sizeHint().height();
     m_title->setGeometry(static_cast<int>(insets), static_cast<int>(insets), static_cast<int>(rowWidth / 2), rowHeight);

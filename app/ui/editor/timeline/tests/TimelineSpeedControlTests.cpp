@@ -151,6 +151,11 @@ TEST_F(SpeedControlTest, ASliderDragAppliesNothingUntilReleaseThenOnce)
     EXPECT_TRUE(applied.empty());
     pointer(QEvent::MouseButtonRelease, sliderX(2.3));
     EXPECT_EQ(applied, std::vector<double> { 2.3 });
+    auto* accessible = QAccessible::queryAccessibleInterface(&slider());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Speed");
+    EXPECT_EQ(accessible->text(QAccessible::Value), "2.3x");
+    EXPECT_EQ(slider().bubble(), nullptr);
     QTest::mouseClick(control, Qt::LeftButton);
     EXPECT_FALSE(control->isPopoverPresented());
     EXPECT_EQ(applied, std::vector<double> { 2.3 });
