@@ -94,7 +94,9 @@ bool PointerDragGesture::handleTargetEvent(QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (!m_isActive || mouse->button() != Qt::LeftButton)
             return false;
+        m_isEndingByRelease = true;
         end();
+        m_isEndingByRelease = false;
         return true;
     }
     case QEvent::UngrabMouse:

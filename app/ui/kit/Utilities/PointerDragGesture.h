@@ -28,6 +28,8 @@ public:
     ~PointerDragGesture() override;
 
     bool isActive() const { return m_isActive; }
+    // Inside ended: whether the drag ends with the button let go, rather than taken away.
+    bool isEndingByRelease() const { return m_isEndingByRelease; }
     // Runs the end once when a drag is live; otherwise does nothing.
     void end();
 
@@ -44,6 +46,7 @@ private:
     QPointF m_globalStart;
     bool m_isActive = false;
     bool m_hadMouseTracking = false;
+    bool m_isEndingByRelease = false;
 };
 
 }

@@ -2,8 +2,6 @@
 
 #include <QAccessible>
 
-#include <mutex>
-
 namespace kestrovane {
 
 namespace {
@@ -18,8 +16,9 @@ QAccessibleInterface* kitAccessibleInterface(const QString&, QObject* object)
 
 void DSAccessible::installFactory()
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(kitAccessibleInterface); });
+    // Qt keeps a factory once however often it is installed, and drops them all with the application,
+    // so each new application gets it again.
+    QAccessible::installFactory(kitAccessibleInterface);
 }
 
 }

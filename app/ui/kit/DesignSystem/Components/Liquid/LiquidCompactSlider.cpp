@@ -136,7 +136,12 @@ LiquidCompactSliderBubble* LiquidCompactSlider::bubble() const
 
 std::string LiquidCompactSlider::accessibilityValueText() const
 {
-    return model().accessibilityValueText(value(), m_valueLabel);
+    return model().accessibilityValueText(value(), m_accessibilityValueText ? m_accessibilityValueText : m_valueLabel);
+}
+
+void LiquidCompactSlider::setAccessibilityValueText(ValueLabel text)
+{
+    m_accessibilityValueText = std::move(text);
 }
 
 QAccessibleInterface* LiquidCompactSlider::createAccessibleInterface()

@@ -56,6 +56,9 @@ public:
     // A keyboard or accessibility step.
     void adjustValue(Direction);
     std::string accessibilityValueText() const;
+    // Reads the value out in this text rather than the value label's or a percentage, without
+    // drawing a bubble.
+    void setAccessibilityValueText(ValueLabel);
 
     QAccessibleInterface* createAccessibleInterface() override;
 
@@ -91,6 +94,7 @@ private:
     std::optional<double> m_step;
     bool m_showsThumbAtLowerBound;
     ValueLabel m_valueLabel;
+    ValueLabel m_accessibilityValueText;
     std::function<void(bool)> m_onEditingChanged;
     LiquidControlServices m_services;
 

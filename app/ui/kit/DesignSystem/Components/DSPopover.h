@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace kestrovane {
+
+// A popover drawn inside the anchor's window: an opaque menu-coloured card below the anchor with an
+// arrow pointing up at the anchor's centre, kept within the window. A press outside the card and the
+// anchor, or Escape in the window, asks the owner to close it through onDismiss; the owner deletes it.
+// It follows the anchor when the anchor or a view holding it moves or changes size.
+class DSPopover final : public QWidget {
+public:
+    static constexpr double arrowHeight = 7;
+    static constexpr double arrowHalfWidth = 8;
+    static constexpr double cornerRadius = 10;
+    static constexpr double gap = 2;
+
+    // Takes the content as its child, framed width wide at the content's height.
+    DSPopover(QWidget& anchor, QWidget* content, double width, std::function<void()> onDismiss);
+    ~DSPopover() override;
+
+    QWidget* content() const { return m_content; }
+    // Places the card again under the anchor, after the anchor moved.
+    void reposition();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject*, QEvent*) override;
+
+private:
+    QPointer<QWidget> m_anchor;
+    QWidget* m_content;
+    double m_width;
+    double m_arrowX = 0;
+    std::function<void()> m_onDismiss;
+};
+
+}
