@@ -28,7 +28,8 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
     return AVERROR(EPERM);
 }
 
-// Opens and probes the reader's file with the imported demuxers only; none on any failure.
+}
+
 FormatContextPointer openImportedFormat(StoppableFileInput& input, const std::stop_token& stop)
 {
     AVFormatContext* format = avformat_alloc_context();
@@ -51,6 +52,8 @@ FormatContextPointer openImportedFormat(StoppableFileInput& input, const std::st
         return nullptr;
     return owned;
 }
+
+namespace {
 
 Size naturalSizeOf(const AVCodecParameters& parameters)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/geometry/AffineTransform.h"
 #include "platform/geometry/Size.h"
+#include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaFileTracks.h"
 #include "platform/media/MediaTime.h"
 
@@ -66,6 +67,12 @@ private:
     std::mutex m_lock;
     std::unique_ptr<Handles> m_handles;
 };
+
+class StoppableFileInput;
+
+// Opens and probes the reader's file, a regular file, with the imported demuxers only and every
+// nested open refused; none on any failure and when a stop ends the open.
+FormatContextPointer openImportedFormat(StoppableFileInput&, const std::stop_token&);
 
 // The display matrix (nine 16.16 and 2.30 fixed-point values, row by row) as the transform that
 // turns the stored picture upright; the identity without one.

@@ -22,11 +22,13 @@ std::optional<PreviewSeekTarget> PreviewSeekTarget::make(double time, double tol
 
 PreviewSeekTarget::Verdict PreviewSeekTarget::judge(double frameTime, bool hasPrevious) const
 {
-    if (frameTime > m_time + m_after)
+    // Frame times come from stream ticks; closer than this they are the same time.
+    constexpr double sameTime = 1e-6;
+    if (frameTime > m_time + m_after + sameTime)
         return hasPrevious ? Verdict::takePrevious : Verdict::takeThis;
-    if (frameTime >= m_time - m_before && !isExact())
+    if (frameTime >= m_time - m_before - sameTime && (!isExact() || frameTime >= m_time - sameTime))
         return Verdict::takeThis;
-    return frameTime == m_time ? Verdict::takeThis : Verdict::keepDecoding;
+    return Verdict::keepDecoding;
 }
 
 }

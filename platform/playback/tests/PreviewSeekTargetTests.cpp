@@ -43,6 +43,7 @@ TEST(PreviewSeekTarget, LandsOnTheFirstFrameInsideTheWindowOrOnTheFrameOnScreen)
     };
     const std::vector<Case> cases {
         { "exact, on a frame", 1.2, 0, 0, 1.2 },
+        { "exact, a hair before a frame's stream time", 1.2 - 1e-9, 0, 0, 1.2 },
         { "exact, between frames: the one on screen", 1.25, 0, 0, 1.2 },
         { "exact, before the first frame: the first", 0.9, 0, 0, 1.0 },
         { "exact, past the last frame: the last", 9, 0, 0, 1.5 },
