@@ -1,5 +1,7 @@
 #include "app/editor/EditorSourceMediaProbe.h"
 
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/media/SourceMediaFile.h"
 
 #include <cmath>
@@ -9,12 +11,25 @@ namespace kestrovane {
 
 namespace {
 
-std::optional<SourceMediaFile> readSource(const Url& url, std::stop_token stop)
+std::shared_ptr<SourceMediaFile::Open> openSource(const Url& url, std::stop_token stop)
 {
     const auto path = url.localFilePath();
     if (!path)
-        return std::nullopt;
-    return SourceMediaFile::read(*path, std::move(stop));
+        return nullptr;
+    return SourceMediaFile::Open::open(*path, std::move(stop));
+}
+
+// Runs `read` on a worker and settles with its value on the main executor.
+template<typename Value>
+Future<Value> readOnWorker(EditorSourceMediaProbe::Executors executors, std::function<Value()> read)
+{
+    auto promise = std::make_shared<Promise<Value>>();
+    auto future = promise->future();
+    executors.workers.submit([promise, read = std::move(read), &main = executors.main]() mutable {
+        // The loads never throw.
+        main.post([promise, value = read()]() mutable { promise->setValue(std::move(value)); });
+    });
+    return future;
 }
 
 std::optional<EditorSourceMediaProbe::Metrics> metricsOf(const EditorSourceMediaProbe& probe, Size natural, const AffineTransform& transform)
@@ -33,15 +48,16 @@ std::optional<EditorSourceMediaProbe::Metrics> metricsOf(const EditorSourceMedia
 EditorSourceMediaProbe EditorSourceMediaProbe::load(const Url& from, bool includeRenderMetadata, std::stop_token stop)
 {
     EditorSourceMediaProbe probe { .url = from };
-    auto source = readSource(from, std::move(stop));
-    if (!source)
+    probe.openedSource = openSource(from, std::move(stop));
+    if (!probe.openedSource)
         return probe;
-    probe.audioTracks = std::move(source->audioTracks);
+    const auto* source = &probe.openedSource->description();
+    probe.audioTracks = source->audioTracks;
     if (source->duration.isValid())
         probe.duration = source->duration;
     if (!source->videoTrack)
         return probe;
-    probe.videoTrack = std::move(source->videoTrack);
+    probe.videoTrack = source->videoTrack;
     probe.preferredTransform = source->preferredTransform;
     if (includeRenderMetadata)
         probe.naturalSize = source->naturalSize;
@@ -81,19 +97,43 @@ std::optional<std::pair<Size, AffineTransform>> EditorSourceMediaProbe::loadRend
         return std::pair { *naturalSize, *preferredTransform };
     if (!videoTrack)
         return std::nullopt;
-    // Both are read afresh, as one consistent pair, even when one of them is stored.
-    const auto source = readSource(url, std::move(stop));
-    if (!source || !source->naturalSize || !source->preferredTransform)
+    // Both come from the file, as one consistent pair, even when one of them is stored: from the open
+    // the probe was loaded with, or from a new one.
+    const auto opened = openedSource ? openedSource : openSource(url, std::move(stop));
+    if (!opened)
         return std::nullopt;
-    return std::pair { *source->naturalSize, *source->preferredTransform };
+    const auto& source = opened->description();
+    if (!source.naturalSize || !source.preferredTransform)
+        return std::nullopt;
+    return std::pair { *source.naturalSize, *source.preferredTransform };
 }
 
 std::optional<QImage> EditorSourceMediaProbe::loadFirstFrame(Size maximumSize, std::stop_token stop) const
 {
-    const auto path = url.localFilePath();
-    if (!videoTrack || !path)
+    if (!videoTrack)
         return std::nullopt;
-    return SourceMediaFile::readFirstFrame(*path, maximumSize, std::move(stop));
+    const auto opened = openedSource ? openedSource : openSource(url, stop);
+    if (!opened)
+        return std::nullopt;
+    return opened->readFirstFrame(maximumSize, std::move(stop));
+}
+
+Future<EditorSourceMediaProbe> EditorSourceMediaProbe::load(const Url& from, bool includeRenderMetadata, Executors executors, std::stop_token stop)
+{
+    return readOnWorker<EditorSourceMediaProbe>(executors, [from, includeRenderMetadata, stop = std::move(stop)] {
+        return load(from, includeRenderMetadata, stop);
+    });
+}
+
+Future<std::optional<EditorSourceMediaProbe::Metrics>> EditorSourceMediaProbe::loadMetrics(Executors executors, std::stop_token stop) const
+{
+    return readOnWorker<std::optional<Metrics>>(executors, [probe = *this, stop = std::move(stop)] { return probe.loadMetrics(stop); });
+}
+
+Future<std::optional<QImage>> EditorSourceMediaProbe::loadFirstFrame(Size maximumSize, Executors executors, std::stop_token stop) const
+{
+    return readOnWorker<std::optional<QImage>>(
+        executors, [probe = *this, maximumSize, stop = std::move(stop)] { return probe.loadFirstFrame(maximumSize, stop); });
 }
 
 }

@@ -28,7 +28,8 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
     return AVERROR(EPERM);
 }
 
-// Opens and probes the reader's file with the imported demuxers only; none on any failure.
+}
+
 FormatContextPointer openImportedFormat(StoppableFileInput& input, const std::stop_token& stop)
 {
     AVFormatContext* format = avformat_alloc_context();
@@ -51,6 +52,8 @@ FormatContextPointer openImportedFormat(StoppableFileInput& input, const std::st
         return nullptr;
     return owned;
 }
+
+namespace {
 
 Size naturalSizeOf(const AVCodecParameters& parameters)
 {
@@ -87,36 +90,62 @@ AffineTransform displayTransformOf(const std::int32_t* matrix)
     return { matrix[0] / unit, matrix[1] / unit, matrix[3] / unit, matrix[4] / unit, matrix[6] / unit, matrix[7] / unit };
 }
 
-std::optional<SourceMediaFile> SourceMediaFile::read(const std::string& path, std::stop_token stop)
+struct SourceMediaFile::Open::Handles {
+    // Until the first picture is asked for; then the picture reader owns them.
+    std::unique_ptr<StoppableFileInput> input;
+    FormatContextPointer format;
+    std::unique_ptr<VideoFileFrameSource> frames;
+    // The reader could not be made: no picture will come of this open.
+    bool framesUnavailable = false;
+};
+
+SourceMediaFile::Open::Open(SourceMediaFile description, std::unique_ptr<Handles> handles)
+    : m_description(std::move(description))
+    , m_handles(std::move(handles))
+{
+}
+
+SourceMediaFile::Open::~Open() = default;
+
+std::shared_ptr<SourceMediaFile::Open> SourceMediaFile::Open::open(const std::string& path, std::stop_token stop)
 {
     try {
-        const auto input = StoppableFileInput::open(path);
-        if (!input->isRegularFile())
-            return std::nullopt;
-        const auto format = openImportedFormat(*input, stop);
-        if (!format)
-            return std::nullopt;
-        return describe(*format, path);
+        auto handles = std::make_unique<Handles>();
+        handles->input = StoppableFileInput::open(path);
+        if (!handles->input->isRegularFile())
+            return nullptr;
+        handles->format = openImportedFormat(*handles->input, stop);
+        if (!handles->format)
+            return nullptr;
+        auto description = describe(*handles->format, path);
+        return std::shared_ptr<Open>(new Open(std::move(description), std::move(handles)));
     } catch (const std::exception&) {
-        return std::nullopt;
+        return nullptr;
     }
 }
 
-std::optional<QImage> SourceMediaFile::readFirstFrame(const std::string& path, Size maximumSize, std::stop_token stop)
+std::optional<QImage> SourceMediaFile::Open::readFirstFrame(Size maximumSize, std::stop_token stop)
 {
-    // The same checks as a probe first: the decoder below only ever sees a file that passed them.
-    const auto file = read(path, stop);
-    if (!file || !file->videoTrack || !(maximumSize.width >= 1) || !(maximumSize.height >= 1))
+    if (!m_description.videoTrack || !(maximumSize.width >= 1) || !(maximumSize.height >= 1))
         return std::nullopt;
+    std::scoped_lock lock(m_lock);
+    auto& handles = *m_handles;
     try {
-        VideoFrameSource::Options options;
-        options.maximumDecodedPixels = maximumFirstFramePixels;
-        const auto source = VideoFileFrameSource::open(path, options, stop);
+        if (!handles.frames && !handles.framesUnavailable) {
+            // Whatever happens, the handles now belong to the picture reader or are gone.
+            handles.framesUnavailable = true;
+            VideoFrameSource::Options options;
+            options.maximumDecodedPixels = maximumFirstFramePixels;
+            handles.frames = VideoFileFrameSource::adopt(std::move(handles.input), std::move(handles.format), options);
+            handles.framesUnavailable = false;
+        }
+        if (!handles.frames)
+            return std::nullopt;
         const auto bound = [](double side) {
             return static_cast<int>(std::min(side, static_cast<double>(std::numeric_limits<int>::max())));
         };
         RgbaPicture picture;
-        if (!source->readExactPicture(0, { bound(maximumSize.width), bound(maximumSize.height) }, stop, picture))
+        if (!handles.frames->readExactPicture(0, { bound(maximumSize.width), bound(maximumSize.height) }, stop, picture))
             return std::nullopt;
         QImage image = toImage(picture);
         if (image.isNull())

@@ -2,11 +2,14 @@
 
 #include "platform/geometry/AffineTransform.h"
 #include "platform/geometry/Size.h"
+#include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaFileTracks.h"
 #include "platform/media/MediaTime.h"
 
 #include <QImage>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -33,14 +36,43 @@ struct SourceMediaFile {
     // Comma-separated demuxer names the application imports.
     static const char* const importedContainerFormats;
 
+    // Also a stop requested while the file is opened and probed gives none.
+    class Open;
+};
+
+// One open of a source movie serving everything read of it: its description at once, its first picture
+// later through the same descriptor and demuxer. Shared between the copies of what holds it and safe to
+// use from any thread: reads take turns.
+class SourceMediaFile::Open {
+public:
     // None for anything that is not such a file or cannot be read as one, and when a stop ends the
     // read; never throws.
-    static std::optional<SourceMediaFile> read(const std::string& path, std::stop_token = {});
+    static std::shared_ptr<Open> open(const std::string& path, std::stop_token = {});
+
+    ~Open();
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+
+    const SourceMediaFile& description() const { return m_description; }
 
     // The picture at time 0, upright, scaled down with its aspect kept to fit inside the size; none
     // without a video track, on any error, for pictures over the decoder's pixel limit, or on a stop.
-    static std::optional<QImage> readFirstFrame(const std::string& path, Size maximumSize, std::stop_token = {});
+    std::optional<QImage> readFirstFrame(Size maximumSize, std::stop_token = {});
+
+private:
+    struct Handles;
+    Open(SourceMediaFile, std::unique_ptr<Handles>);
+
+    const SourceMediaFile m_description;
+    std::mutex m_lock;
+    std::unique_ptr<Handles> m_handles;
 };
+
+class StoppableFileInput;
+
+// Opens and probes the reader's file, a regular file, with the imported demuxers only and every
+// nested open refused; none on any failure and when a stop ends the open.
+FormatContextPointer openImportedFormat(StoppableFileInput&, const std::stop_token&);
 
 // The display matrix (nine 16.16 and 2.30 fixed-point values, row by row) as the transform that
 // turns the stored picture upright; the identity without one.

@@ -347,12 +347,20 @@ VideoFileFrameSource::~VideoFileFrameSource() = default;
 
 std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::open(const std::string& path, const Options& options, std::stop_token stop)
 {
+    auto input = StoppableFileInput::open(path);
+    auto format = input->openFormat(path, stop);
+    return adopt(std::move(input), std::move(format), options);
+}
+
+std::unique_ptr<VideoFileFrameSource> VideoFileFrameSource::adopt(
+    std::unique_ptr<StoppableFileInput> input, FormatContextPointer opened, const Options& options)
+{
     auto state = std::make_unique<State>();
     state->maximumPictureSide = std::max(options.maximumPictureSide, 0);
     state->maximumDecodedPixels = std::max<std::int64_t>(options.maximumDecodedPixels, 0);
 
-    state->input = StoppableFileInput::open(path);
-    state->format = state->input->openFormat(path, stop);
+    state->input = std::move(input);
+    state->format = std::move(opened);
     AVFormatContext* format = state->format.get();
 
     int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/FFmpegHandles.h"
 #include "platform/media/VideoFrameSource.h"
 
 #include <memory>
@@ -8,6 +9,8 @@
 #include <string>
 
 namespace kestrovane {
+
+class StoppableFileInput;
 
 // A video file read through FFmpeg: one demuxer, one decoder and one scaler for the source's life,
 // never reopened per picture. Pictures are turned upright by the stream's display matrix in quarter
@@ -18,6 +21,9 @@ public:
     // when its video stream has no decoder here. A stop requested before or while the file is opened
     // and probed (also while it waits on a pipe that delivers nothing) throws CancellationError.
     static std::unique_ptr<VideoFileFrameSource> open(const std::string& path, const Options& = {}, std::stop_token = {});
+    // Takes over a file already opened and probed through `input`, so one open serves both its
+    // description and its pictures. Throws MediaError (unsupportedCodec) as open does.
+    static std::unique_ptr<VideoFileFrameSource> adopt(std::unique_ptr<StoppableFileInput> input, FormatContextPointer, const Options& = {});
 
     ~VideoFileFrameSource() override;
 

@@ -1,5 +1,8 @@
 #include "app/editor/EditorSourceMediaProbe.h"
 
+#include "platform/exec/Clock.h"
+#include "platform/exec/MainExecutor.h"
+#include "platform/exec/WorkerPool.h"
 #include "platform/media/tests/GeneratedClip.h"
 #include "platform/media/tests/MediaWriterDriver.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -228,4 +231,62 @@ TEST(EditorSourceMediaProbe, TheFirstFrameIsUprightAndFitsTheMaximumSize)
     ASSERT_TRUE(metrics);
     EXPECT_EQ(metrics->size, (Size { 32, 64 }));
     EXPECT_LT(metrics->aspectRatio, 1);
+}
+
+TEST(EditorSourceMediaProbe, OneOpenServesEveryLoadOfTheProbeAndItsCopies)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "source.mov";
+    writeClip(path, { .width = 32, .height = 16, .frameTimes = evenFrameTimes(0.3, 10) });
+    const auto probe = EditorSourceMediaProbe::load(Url::fileUrl(path.string()), false);
+    const EditorSourceMediaProbe copy = probe;
+    ASSERT_TRUE(probe.openedSource);
+    EXPECT_EQ(copy.openedSource, probe.openedSource);
+
+    // Nothing can open the file by its name any more: what the loads read comes from the first open.
+    std::filesystem::remove(path);
+
+    const auto metrics = copy.loadMetrics();
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(metrics->size, (Size { 32, 16 }));
+    EXPECT_EQ(copy.loadRenderMetadata().value_or(std::pair { Size {}, AffineTransform::identity() }).first, (Size { 32, 16 }));
+    const auto frame = copy.loadFirstFrame({ 64, 64 });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(32, 16));
+    EXPECT_TRUE(probe.loadFirstFrame({ 16, 16 }).has_value());
+    // A probe made by hand has no open, and its loads open the source afresh.
+    const EditorSourceMediaProbe byHand { .url = probe.url, .videoTrack = probe.videoTrack };
+    EXPECT_FALSE(byHand.loadMetrics());
+    EXPECT_FALSE(byHand.loadFirstFrame({ 64, 64 }));
+}
+
+TEST(EditorSourceMediaProbe, TheExecutorFormsReadOnAWorkerAndSettleOnTheMainExecutor)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "source.mov";
+    writeClip(path, { .width = 32, .height = 16, .frameTimes = evenFrameTimes(0.3, 10) });
+    ManualClock clock;
+    MainExecutor main { clock };
+    main.bindToCurrentThread();
+    WorkerPool workers { 1, "probe-test" };
+    const EditorSourceMediaProbe::Executors executors { workers, main };
+    std::vector<bool> settledOnMain;
+    const auto settle = [&](const auto& future) {
+        future.whenSettled([&](auto, std::exception_ptr) { settledOnMain.push_back(main.isCurrent()); });
+        EXPECT_TRUE(main.runUntil([&] { return future.isSettled(); }, 10));
+        return future.get();
+    };
+
+    const auto probe = settle(EditorSourceMediaProbe::load(Url::fileUrl(path.string()), false, executors));
+    ASSERT_TRUE(probe.videoTrack);
+    EXPECT_FALSE(probe.naturalSize);
+    const auto metrics = settle(probe.loadMetrics(executors));
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(metrics->size, (Size { 32, 16 }));
+    const auto frame = settle(probe.loadFirstFrame({ 16, 16 }, executors));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(16, 8));
+    const auto missing = settle(EditorSourceMediaProbe::load(Url::fileUrl((folder / "missing.mov").string()), true, executors));
+    EXPECT_FALSE(missing.videoTrack);
+    EXPECT_EQ(settledOnMain, std::vector<bool>(4, true));
 }

@@ -379,5 +379,31 @@ TEST(VideoFileFrameSourceTests, AStopLandingMidDecodeEndsTheExactReadWithACancel
     EXPECT_THROW(finished(reading, pipe), CancellationError);
 }
 
+TEST(VideoFileFrameSourceTests, PicturesAboveThePixelLimitAreRefused)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "clip.mov";
+    test::writeClip(path, sparseGreyClip());
+    // Decoders check the size they allocate, which rounds the width up for alignment.
+    constexpr std::int64_t clipPixels = 32 * 18;
+    struct Case {
+        std::int64_t limit;
+        bool decodes;
+    };
+    for (const Case testCase : { Case { 4 * clipPixels, true }, Case { clipPixels - 1, false }, Case { 0, true } }) {
+        SCOPED_TRACE(testCase.limit);
+        const auto read = [&] {
+            RgbaPicture picture;
+            auto source = VideoFileFrameSource::open(path.string(), { .maximumDecodedPixels = testCase.limit });
+            return source->readExactPicture(0, {}, {}, picture).has_value() && picture.width == 32 && picture.height == 18;
+        };
+        // The decoder may refuse the stream as it opens or the picture as it decodes.
+        if (testCase.decodes)
+            EXPECT_TRUE(read());
+        else
+            EXPECT_THROW(read(), MediaError);
+    }
+}
+
 }
 }
