@@ -22,7 +22,7 @@ HomeHotkeyFailureNoticeView::HomeHotkeyFailureNoticeView(std::function<void()> o
 {
     setObjectName("home_hotkeyFailureNotice");
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedHeight(height);
+    setFixedHeight(noticeHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new HomeToolbarNoticePlate(m_content, QMargins(horizontalPadding, 0, horizontalPadding, 0), this));

@@ -14,7 +14,7 @@ class Localizer;
 // container "home_hotkeyFailureNotice".
 class HomeHotkeyFailureNoticeView final : public QWidget {
 public:
-    static constexpr int height = 64;
+    static constexpr int noticeHeight = 64;
     static constexpr int horizontalPadding = 12;
     static constexpr const char* title = "Keyboard shortcuts unavailable";
     static constexpr const char* detail = "Some shortcuts couldn’t be enabled. Another app may be using them.";
