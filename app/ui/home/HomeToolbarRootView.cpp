@@ -6,6 +6,7 @@
 #include "app/ui/home/HomeToolbarNoticePlate.h"
 #include "app/ui/kit/DesignSystem/Components/HomeToolbarNoticeContent.h"
 #include "platform/exec/MainExecutor.h"
+#include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
 #include <QBoxLayout>
@@ -209,6 +210,8 @@ void HomeToolbarRootView::updateRoute()
         delete m_content.data();
     }
     m_route = next;
+    static const Log log(logCategory);
+    log.info("Toolbar content routed", { publicField("route", next == Route::home ? "home" : next == Route::permissionNotice ? "permissionNotice" : "nothing") });
     m_content = makeContent(next);
     if (m_content) {
         m_stack->addWidget(m_content);
