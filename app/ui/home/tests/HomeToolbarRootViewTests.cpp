@@ -309,7 +309,7 @@ TEST_F(RootViewTest, RecordingWithoutAStartEventFallsBackOneTurnLaterUnlessTheEv
 {
     std::vector<LogRecord> lines;
     ScopedLogCapture capture([&](const LogRecord& record) {
-        if (record.category == HomeToolbarRootView::logCategory)
+        if (record.category == HomeToolbarRootView::logCategory && record.level >= LogLevel::error)
             lines.push_back(record);
     });
     appeared();
