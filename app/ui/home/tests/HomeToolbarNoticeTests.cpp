@@ -3,10 +3,13 @@
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 #include "app/ui/kit/DesignSystem/Components/HomeToolbarNoticeContent.h"
+#include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "platform/text/Localizer.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,19 +26,28 @@ struct NoticeTest : ::testing::Test {
     QApplication application { argc, argv };
     Localizer english;
     int opened = 0;
+
+    // Drawn as the toolbar draws them, in the forced dark appearance.
+    void SetUp() override { KestrovaneAppearance::applyToApplication(); }
 };
 
 void saveScreenshot(QWidget& widget, const std::string& name)
 {
     const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "ui-home";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()))) << name;
+    // On the dark desktop the toolbar floats over.
+    QImage image(widget.size() * widget.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(widget.devicePixelRatio());
+    image.fill(QColor(0x20, 0x20, 0x20));
+    QPainter painter(&image);
+    widget.render(&painter, {}, {}, QWidget::DrawChildren);
+    painter.end();
+    EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string()))) << name;
 }
 
 TEST_F(NoticeTest, TheShortcutFailureNoticeReadsExactlyAndOpensTheShortcutsTabByClickAndKeyboard)
 {
     HomeHotkeyFailureNoticeView notice([this] { ++opened; }, english);
-    notice.setStyleSheet("background: #202020");
     notice.resize(660, HomeHotkeyFailureNoticeView::noticeHeight);
     notice.show();
     EXPECT_EQ(notice.objectName().toStdString(), "home_hotkeyFailureNotice");
@@ -70,7 +82,6 @@ TEST_F(NoticeTest, ANarrowNoticeKeepsItsButtonWholeAndShortensItsTexts)
     wide.resize(1200, 64);
     wide.show();
     HomeToolbarNoticeContent narrow(content, [] { }, english);
-    narrow.setStyleSheet("background: #202020");
     narrow.resize(360, 64);
     narrow.show();
     QCoreApplication::processEvents();
