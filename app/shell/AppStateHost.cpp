@@ -16,6 +16,8 @@
 #include "app/shell/ContentWindowConfigurator.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MediaImportOpenPanel.h"
+#include "app/shell/MenuBarLifecycleCoordinator.h"
+#include "app/shell/PermissionProbeBinding.h"
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
@@ -28,6 +30,7 @@
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
+#include "app/ui/home/HomeToolbarRootView.h"
 #include "app/ui/home/HomeWindowController.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "platform/defaults/UserDefaults.h"
@@ -291,7 +294,8 @@ void AppStateHost::bindHomeWindow(MainWindow& onboardingWindow)
 {
     auto& hooks = m_state->hooks();
     hooks.makeHomeWindowController = [this]() -> std::shared_ptr<HomeWindowControlling> {
-        return HomeWindowController::make(m_state, { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); } });
+        return HomeWindowController::make(m_state, { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); },
+                                                       .makeRootView = [this]() -> QWidget* { return makeHomeToolbarRootView(); } });
     };
     hooks.showOnboardingWelcome = [widget = QPointer<MainWindow>(&onboardingWindow)] {
         if (!widget)
@@ -304,6 +308,18 @@ void AppStateHost::bindHomeWindow(MainWindow& onboardingWindow)
         if (widget && widget->isVisible())
             widget->hide();
     };
+}
+
+QWidget* AppStateHost::makeHomeToolbarRootView()
+{
+    HomeToolbarRootView::Services services;
+    services.recorder = HomeToolbarRecorderFeed::of(screenRecorder());
+    services.permissions = applicationPermissionProbe();
+    services.initializeStatusItem = [weak = std::weak_ptr(m_state)] {
+        if (const auto state = weak.lock())
+            MenuBarLifecycleCoordinator::shared().attach(state->screenRecorder(), state->deviceCaptureRecorder());
+    };
+    return new HomeToolbarRootView(m_state, std::move(services));
 }
 
 void AppStateHost::followXWindow(const AppWindow& window, QWidget& widget)

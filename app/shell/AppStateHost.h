@@ -106,6 +106,8 @@ private:
     void activateApplication();
     // Notes the X window of a widget just set up, so that it is forgotten when the widget goes.
     void followXWindow(const AppWindow&, QWidget&);
+    // The home toolbar's content, bound to the recorder, the permission probe and the menu-bar item.
+    QWidget* makeHomeToolbarRootView();
 
     std::shared_ptr<QtWindowSystem> m_windowSystem = std::make_shared<QtWindowSystem>();
     X11WindowStack m_stack;

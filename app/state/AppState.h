@@ -116,6 +116,8 @@ public:
     // Error presentation.
     std::vector<std::string> recoveryWarningMessages;
     std::optional<std::string> pendingOrdinaryErrorMessage;
+    // The waiting ordinary error is a failed capture's (handleCaptureError), not another operation's.
+    bool pendingOrdinaryErrorIsCaptureError = false;
     std::optional<AppErrorPresentation> activeErrorPresentation;
 
     // The recording lifecycle.
@@ -154,6 +156,9 @@ public:
     // A failed capture start or screenshot: a refused screen permission marks the recorder denied and
     // withdraws the waiting error, without an alert; any other error is shown.
     void handleCaptureError(const std::exception&);
+    // The screen permission was refused: a waiting capture error gives way to the permission notice
+    // and the queue is published again; an error of any other operation stays queued.
+    void withdrawPendingCaptureError();
     // The warnings about recovery records that could not be read; the paths are shown as given.
     void presentUnreadableRecoveryJournal(const std::string& path, const std::vector<std::string>& retainedLegacyPaths);
     // Nothing without paths.

@@ -15,6 +15,8 @@ namespace AppNotificationName {
 inline constexpr const char* didRequestAreaScreenshotFromMenu = "didRequestAreaScreenshotFromMenu";
 // Open the settings window.
 inline constexpr const char* didRequestOpenSettings = "didRequestOpenSettings";
+// Lay the home toolbar out again where it belongs.
+inline constexpr const char* didRequestRepositionToolbar = "didRequestRepositionToolbar";
 // The home toolbar has been ordered out.
 inline constexpr const char* didHideHomeToolbar = "didHideHomeToolbar";
 // A beta update is available.

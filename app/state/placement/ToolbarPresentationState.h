@@ -46,6 +46,11 @@ public:
     virtual void refreshPlacement(const std::string& reason, const std::shared_ptr<AppWindow>& fallbackWindow) = 0;
     // Shows the overlay at the placement.
     virtual void show(const RecordingOverlayPlacement&, const std::string& reason) = 0;
+    // Takes the overlay off the screen; a controller without a window has nothing to hide.
+    virtual void hide() { }
+    // Brings the shown overlay back in front (restored from minimization, taking the pointer again)
+    // without activating the application; the reason is for diagnostics.
+    virtual void restoreFrontmostWithoutActivation(const std::string& reason) { (void)reason; }
 };
 
 // The floating window that shows a device's live picture while it records.

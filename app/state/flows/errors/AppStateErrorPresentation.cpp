@@ -43,6 +43,7 @@ void AppState::showError(const std::string& message)
     if (pendingOrdinaryErrorMessage == message)
         return;
     pendingOrdinaryErrorMessage = message;
+    pendingOrdinaryErrorIsCaptureError = false;
     refreshPendingErrorPresentation();
 }
 
@@ -73,6 +74,7 @@ std::optional<AppErrorPresentation> AppState::beginErrorPresentation()
         return std::nullopt;
     AppErrorPresentation presentation { Uuid::random(), *errorMessage.get(), std::exchange(recoveryWarningMessages, {}),
         std::exchange(pendingOrdinaryErrorMessage, std::nullopt) };
+    pendingOrdinaryErrorIsCaptureError = false;
     activeErrorPresentation = presentation;
     showsError.set(false);
     errorMessage.set(std::nullopt);
@@ -95,10 +97,23 @@ void AppState::handleCaptureError(const std::exception& error)
         if (m_screenRecorder)
             m_screenRecorder->setPermissionStatus(ScreenRecorderControl::PermissionStatus::denied);
         pendingOrdinaryErrorMessage.reset();
+        pendingOrdinaryErrorIsCaptureError = false;
         refreshPendingErrorPresentation();
         return;
     }
-    showError(errorDescription(error));
+    const std::string message = errorDescription(error);
+    showError(message);
+    if (pendingOrdinaryErrorMessage == message)
+        pendingOrdinaryErrorIsCaptureError = true;
+}
+
+void AppState::withdrawPendingCaptureError()
+{
+    if (pendingOrdinaryErrorIsCaptureError) {
+        pendingOrdinaryErrorMessage.reset();
+        pendingOrdinaryErrorIsCaptureError = false;
+    }
+    refreshPendingErrorPresentation();
 }
 
 void AppState::presentUnreadableRecoveryJournal(const std::string& path, const std::vector<std::string>& retainedLegacyPaths)

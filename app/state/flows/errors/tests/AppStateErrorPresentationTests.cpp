@@ -177,6 +177,41 @@ TEST_F(ErrorQueueTest, CaptureErrorsOtherThanARefusedPermissionAreShownByTheirDe
     }
 }
 
+TEST_F(ErrorQueueTest, WithdrawingTheCaptureErrorKeepsAnErrorOfAnotherOperationQueued)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> raise;
+        std::optional<std::string> keptAfterWithdrawal;
+    };
+    const Case cases[] = {
+        { "a failed capture", [](AppState& state) { state.handleCaptureError(Error("Capture.failed", "The display went away.")); }, std::nullopt },
+        { "a failed save", [](AppState& state) { state.showError("The project couldn’t be saved."); }, "The project couldn’t be saved." },
+        { "a failed save after a failed capture",
+            [](AppState& state) {
+                state.handleCaptureError(Error("Capture.failed", "The display went away."));
+                state.showError("The project couldn’t be saved.");
+            },
+            "The project couldn’t be saved." },
+        { "the capture error that replaced a save error",
+            [](AppState& state) {
+                state.showError("The project couldn’t be saved.");
+                state.handleCaptureError(Error("Capture.failed", "The display went away."));
+            },
+            std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        state = makeState();
+        testCase.raise(*state);
+        EXPECT_TRUE(state->showsError.get());
+        state->withdrawPendingCaptureError();
+        EXPECT_EQ(state->pendingOrdinaryErrorMessage, testCase.keptAfterWithdrawal);
+        EXPECT_EQ(state->errorMessage.get(), testCase.keptAfterWithdrawal);
+        EXPECT_EQ(state->showsError.get(), testCase.keptAfterWithdrawal.has_value());
+    }
+}
+
 TEST_F(ErrorQueueTest, WithoutAClassifierEveryCaptureErrorIsShown)
 {
     state = makeState();

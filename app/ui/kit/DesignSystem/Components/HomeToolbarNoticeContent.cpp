@@ -4,20 +4,86 @@
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSSymbol.h"
+#include "app/ui/kit/DesignSystem/DSTextFit.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "platform/text/Localizer.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace kestrovane {
+
+namespace {
+
+// The title in its line limit: at its size when it fits, else drawn smaller down to 88 %, then
+// shortened with an ellipsis. The label keeps the whole text.
+class FittedNoticeTitle final : public QLabel {
+public:
+    static constexpr double minimumScaleFactor = 0.88;
+
+    FittedNoticeTitle(int lineLimit, QWidget* parent)
+        : QLabel(parent)
+        , m_lineLimit(lineLimit)
+    {
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    // What shows at the width, with the font it shows in.
+    std::pair<QString, QFont> fitted(int width) const
+    {
+        if (m_lineLimit <= 1) {
+            const auto fit = DSTextFit::fit(text(), font(), width, minimumScaleFactor);
+            return { fit.text, fit.font };
+        }
+        QString shown = DSTruncatedLabel::fitted(text(), font(), width, m_lineLimit, Qt::ElideRight);
+        if (shown == text())
+            return { shown, font() };
+        QFont smaller = font();
+        smaller.setPointSizeF(font().pointSizeF() * minimumScaleFactor);
+        return { DSTruncatedLabel::fitted(text(), smaller, width, m_lineLimit, Qt::ElideRight), smaller };
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return { metrics.horizontalAdvance(text()), metrics.lineSpacing() * std::max(1, m_lineLimit) };
+    }
+    QSize minimumSizeHint() const override { return { 0, QFontMetrics(font()).lineSpacing() }; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const auto [shown, shownFont] = fitted(width);
+        const QFontMetrics metrics(shownFont);
+        return std::max(metrics.lineSpacing(), metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, shown).height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto [shown, shownFont] = fitted(contentsRect().width());
+        QPainter painter(this);
+        painter.setFont(shownFont);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | (m_lineLimit > 1 ? Qt::TextWordWrap : 0), shown);
+    }
+
+private:
+    int m_lineLimit;
+};
+
+}
 
 HomeToolbarNoticeContent::HomeToolbarNoticeContent(Content content, std::function<void()> action, const Localizer& localizer, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
     , m_icon(new QLabel(this))
-    , m_title(new QLabel(this))
-    , m_button(new DSButton(DSTextButtonStyle::compact(), QString::fromStdString(m_content.actionTitleDefault ? localizer.localizedString(m_content.actionTitle, *m_content.actionTitleDefault) : localizer.localizedString(m_content.actionTitle)), this))
+    , m_title(new FittedNoticeTitle(m_content.detail ? 1 : 2, this))
+    , m_button(new DSButton(DSTextButtonStyle::pill(), QString::fromStdString(m_content.actionTitleDefault ? localizer.localizedString(m_content.actionTitle, *m_content.actionTitleDefault) : localizer.localizedString(m_content.actionTitle)), this))
 {
     setObjectName("homeToolbarNotice");
     m_icon->setObjectName("homeToolbarNotice_icon");
@@ -31,7 +97,6 @@ HomeToolbarNoticeContent::HomeToolbarNoticeContent(Content content, std::functio
     m_title->setTextFormat(Qt::PlainText);
     m_title->setText(QString::fromStdString(m_content.title));
     m_title->setFont(DS::Typography::label());
-    m_title->setWordWrap(true);
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, DS::Colors::resolved(DS::Colors::System::label));
     m_title->setPalette(palette);

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/capture/ScreenRecorder.h"
+#include "app/state/AppStateHooks.h"
+#include "app/state/flows/errors/ErrorPresentationDriver.h"
+#include "app/state/permissions/HomeCapturePermissionGate.h"
+#include "app/state/permissions/PermissionProbe.h"
+#include "app/state/placement/RecordingOverlayPlacement.h"
+#include "platform/exec/NotificationCenter.h"
+#include "platform/geometry/Rect.h"
+#include "platform/signal/Connection.h"
+#include "platform/signal/PublishedProperty.h"
+#include "platform/uuid/Uuid.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QStackedLayout;
+
+namespace kestrovane {
+
+class AppState;
+class AppWindow;
+class Localizer;
+class SettingsOpener;
+
+// What the toolbar's root view follows of the screen recorder: its published start event, recording
+// flag, permission status and area, and where the recording overlay belongs. The owner keeps them
+// alive as long as the view.
+struct HomeToolbarRecorderFeed {
+    const PublishedProperty<std::optional<ScreenRecorder::RecordingStartEvent>>* recordingStartEvent = nullptr;
+    const PublishedProperty<bool>* isRecording = nullptr;
+    const PublishedProperty<ScreenRecorder::PermissionStatus>* permissionStatus = nullptr;
+    const PublishedProperty<std::optional<Rect>>* activeAreaRect = nullptr;
+    // The display the overlay goes to: the recording's, else the content filter's, else the one given.
+    std::function<std::optional<std::uint32_t>(std::optional<std::uint32_t> fallbackDisplayID)> recordingOverlayTargetDisplayID;
+    std::shared_ptr<const void> owner;
+
+    // The recorder's own properties, the recorder held by the feed.
+    static HomeToolbarRecorderFeed of(const std::shared_ptr<ScreenRecorder>&);
+};
+
+// The floating toolbar window's content for the life of the application. It routes what the window
+// shows: nothing before onboarding is complete, the capture permission notice while the screen or the
+// input permission is missing, nothing while the permissions are being read or a recording runs, and
+// the toolbar's home view otherwise (made anew each time that route is entered). And it turns
+// application-wide changes into window work: the recording overlay at each recording start and its
+// removal on the way home, the capture permission gate, the queued error alerts one at a time, the
+// menu-bar item, the launch checks, the area highlight hooks and the requests to open the settings or
+// re-place the toolbar. Main thread only; deferred work runs in tasks on the state's executor.
+class HomeToolbarRootView final : public QWidget {
+public:
+    enum class Route { nothing, permissionNotice, home };
+
+    struct Services {
+        // None when the application has no screen recorder.
+        HomeToolbarRecorderFeed recorder;
+        PermissionProbe permissions;
+        // The menu-bar item at the toolbar's appearance: made if need be, checked once, bound to the
+        // recorders.
+        std::function<void()> initializeStatusItem;
+        // The process's opener when none is given.
+        SettingsOpener* settings = nullptr;
+        // The panels that outline an area recording on every screen; nothing is drawn while unset.
+        std::function<void(const Rect&)> showAreaHighlight;
+        std::function<void()> dismissAreaHighlight;
+        // The toolbar's home view; an empty view while unset.
+        std::function<QWidget*()> makeHomeView;
+        // The process's when none is given.
+        const Localizer* localizer = nullptr;
+    };
+
+    static constexpr const char* logCategory = "HomeToolbarRootView";
+    static constexpr const char* fallbackLogFormat = "Recording became active without recordingStartEvent; falling back overlay placement to displayID=%u";
+
+    HomeToolbarRootView(const std::shared_ptr<AppState>&, Services, QWidget* parent = nullptr);
+    ~HomeToolbarRootView() override;
+
+    Route route() const { return m_route; }
+    // The view the route shows; none for nothing.
+    QWidget* routedContent() const { return m_content; }
+    const HomeCapturePermissionGate& permissionGate() const { return m_permissionGate; }
+    bool hasRefreshedPermissionGate() const { return m_hasRefreshedPermissionGate; }
+    const std::optional<Uuid>& lastAppliedRecordingStartToken() const { return m_lastAppliedRecordingStartToken; }
+    bool isPresentingErrorAlert() const { return m_errors && m_errors->isPresenting(); }
+
+    // The reactions, as the view's observations call them.
+    void handleAppear();
+    void handleDisappear();
+    void handleApplicationDidBecomeActive();
+    void handleCurrentScreenChange(AppScreen);
+    void handleRecordingStartEvent(const ScreenRecorder::RecordingStartEvent&);
+    void handleRecordingStateChange(bool isRecording);
+    void handlePermissionStatus(ScreenRecorder::PermissionStatus);
+    void handleOnboardingCompletion();
+    void syncPermissionGateFromCurrentStatus();
+    void presentRecordingOverlay(const RecordingOverlayPlacement&, const std::string& reason);
+
+    // Whether two published areas count as the same: both absent, or every edge measure within half
+    // a point.
+    static bool isRepeatedArea(const std::optional<Rect>& previous, const std::optional<Rect>& next);
+
+protected:
+    void showEvent(QShowEvent*) override;
+
+private:
+    bool hasCompletedOnboarding() const;
+    // Routes again when the onboarding flag, the gate or the current screen changed what shows.
+    void updateRoute();
+    QWidget* makeContent(Route);
+    QWidget* makePermissionNotice();
+    // The permission-gate task of an appearance or an onboarding completion (reset to checking
+    // first) or of an activation (not reset).
+    void schedulePermissionGateRefresh(bool resetsToChecking);
+    std::shared_ptr<AppWindow> registeredToolbarWindow() const;
+    void installObservations();
+    void handleActiveAreaRect(const std::optional<Rect>&);
+    ScreenRecorder::PermissionStatus recorderPermissionStatus() const;
+    void syncPermissionGate(ScreenRecorder::PermissionStatus recorderStatus);
+
+    std::weak_ptr<AppState> m_appState;
+    Services m_services;
+    QStackedLayout* m_stack;
+    Route m_route = Route::nothing;
+    QPointer<QWidget> m_content;
+    HomeCapturePermissionGate m_permissionGate = HomeCapturePermissionGate::checking();
+    bool m_hasRefreshedPermissionGate = false;
+    std::optional<Uuid> m_lastAppliedRecordingStartToken;
+    // The recorder's start event as last announced.
+    std::optional<ScreenRecorder::RecordingStartEvent> m_recordingStartEvent;
+    bool m_lastOnboardingCompleted = false;
+    bool m_hasAppeared = false;
+    std::optional<bool> m_lastIsRecording;
+    std::optional<std::optional<Rect>> m_lastActiveAreaRect;
+    std::unique_ptr<ErrorPresentationDriver> m_errors;
+    std::vector<Connection> m_connections;
+    std::vector<NotificationCenter::Observation> m_notificationObservations;
+};
+
+}
