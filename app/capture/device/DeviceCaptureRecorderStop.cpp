@@ -18,14 +18,6 @@ void DeviceCaptureRecorder::stopRecording(RecordingTerminationReason, Terminable
     completion(std::make_exception_ptr(RecordingError::recordingFailedLocalizing("Stopping a device recording is not available in this version.")));
 }
 
-void DeviceCaptureRecorder::acknowledgeCompletedRecordingHandoff(const std::filesystem::path&)
-{
-    assertOnMainThread();
-    // Nothing is handed off before a stop can save a recording.
-    if (!m_completedRecordingAwaitingOwnershipURL)
-        throw RecordingError::notRecording();
-}
-
 void DeviceCaptureRecorder::stopAfterDeviceLoss(std::string message)
 {
     stopRecording(RecordingTerminationReason::streamStopped(RecordingErrorMapper::UnexpectedStopReason::unexpected, "device-capture"),
