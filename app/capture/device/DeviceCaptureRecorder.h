@@ -158,9 +158,13 @@ public:
     // The notice that the device-loss stop shows for the reason.
     std::string deviceLossMessage(const DeviceLostReason&) const;
 
-    // Stopping, finished by the stop's own file: stops the recording and saves it; the completion
-    // runs on the main thread with the saved file or the error.
+    // Stops the recording and saves it as one movie in the temporary-recordings folder, which then
+    // awaits its owner; the completion runs once, on the main thread, with that file or the error
+    // (RecordingError::notRecording, changing nothing, unless a live recording is there to stop).
+    // Waits by timer while a pause or resume holds its segment.
     void stopRecording(RecordingTerminationReason, TerminableRecorder::StopCompletion);
+    static constexpr double stopLeaseWaitSeconds = 0.05;
+    static constexpr const char* mergedFilePrefix = "DeviceRecording_Merged";
 
     // Finishes the running segment's writer within a time limit that grows with the recording, and
     // keeps its duration; the writer's error otherwise. Nothing without a writer; never clears it.
@@ -330,6 +334,21 @@ private:
 
     // The stop after a device loss, with its notice.
     void stopAfterDeviceLoss(std::string message);
+
+    // Stop, in its steps.
+    struct StopRun;
+    void waitForSegmentLeaseThenStop(const std::shared_ptr<StopRun>&);
+    void endCapture(const std::shared_ptr<StopRun>&);
+    void finishRunningSegment(const std::shared_ptr<StopRun>&);
+    void settleStoppedSegments(const std::shared_ptr<StopRun>&, const std::optional<RecordingSegmentSalvage>&);
+    void finishSingleSegmentStop(const std::shared_ptr<StopRun>&);
+    void finishMergedStop(const std::shared_ptr<StopRun>&);
+    void handOffMergedRecording(const std::shared_ptr<StopRun>&, const std::filesystem::path& url, std::exception_ptr validationError);
+    void failStop(const std::shared_ptr<StopRun>&, std::exception_ptr);
+    void succeedStop(const std::shared_ptr<StopRun>&, const std::filesystem::path& url);
+    // Every segment to rescue storage, the list emptied, the journal written, the partial-failure state
+    // cleared; throws the rescue's or the journal's error.
+    void rescueAllSegments(std::string_view context);
 
     static std::filesystem::path standardizedPath(const std::filesystem::path&);
     Iso8601::Instant now() const;
