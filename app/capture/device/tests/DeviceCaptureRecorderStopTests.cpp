@@ -324,11 +324,13 @@ TEST_F(DeviceRecorderStop, AFailedFinishIsSalvagedOrRescuesEverything)
         bool earlierUnplayable;
         std::string expected;
         std::optional<std::string> context;
+        bool rescueRefused = false;
     };
     const std::vector<Case> cases {
         { "the only segment", 1, false, "The recording couldn’t be finalized", "deviceStop-finalizeFailed" },
         { "the last of three", 3, false, "saved", std::nullopt },
         { "the last, the others unplayable", 2, true, "The recording couldn’t be finalized", "deviceStop-finalizeFailed" },
+        { "the only segment, its rescue refused", 1, false, "The recording recovery ownership ledger is unreadable or corrupt.", std::nullopt, true },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -338,6 +340,8 @@ TEST_F(DeviceRecorderStop, AFailedFinishIsSalvagedOrRescuesEverything)
         std::vector<RecordingTimelineCut> cuts;
         recorder->onRecordedTimelineCut = [&](const RecordingTimelineCut& cut) { cuts.push_back(cut); };
         failTheFinish();
+        if (each.rescueRefused)
+            folder.write(supportFolder() / "RecordingRecoveryOwnership.json", "{ not json");
         recorder->setDidRecordPartialFailure(true);
         EXPECT_EQ(stop(), each.expected);
         EXPECT_EQ(count(LogLevel::error, "Device stop: finalize failed — <private>"), 1);
@@ -348,6 +352,13 @@ TEST_F(DeviceRecorderStop, AFailedFinishIsSalvagedOrRescuesEverything)
             ASSERT_EQ(cuts.size(), 1u);
             EXPECT_TRUE(cuts[0].endsWithDroppedSegment);
             EXPECT_NEAR(loadMediaAsset(saved()).duration.seconds(), duration(segments[0]) + duration(segments[1]), 0.3);
+        } else if (each.rescueRefused) {
+            // The rescue's own error, and the recording's files listed, journaled and in place.
+            EXPECT_EQ(recorder->segmentURLs(), segments);
+            EXPECT_EQ(journaled(), standardized(segments));
+            EXPECT_TRUE(recorder->didRecordPartialFailure());
+            EXPECT_TRUE(std::filesystem::exists(segments[0]));
+            std::filesystem::remove(supportFolder() / "RecordingRecoveryOwnership.json");
         } else {
             EXPECT_EQ(rescueContext(), each.context);
             EXPECT_TRUE(recorder->segmentURLs().empty());
