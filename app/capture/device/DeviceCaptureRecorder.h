@@ -317,6 +317,8 @@ private:
     std::exception_ptr endCompletedRecordingHandoff();
     // Takes every entry of the standardized file out of segmentURLs.
     void removeSegmentEntries(const std::filesystem::path& recording);
+    // Deletes the files, ignoring each failure, and drops this process's hold on each.
+    void removeFilesAndLetGo(const std::vector<std::filesystem::path>& urls);
     // Without the lease another copy of the application may own the files: throws before any change.
     void requireMutationOwnership() const;
     // The rescue of a failed step: the files moved, the list trimmed by `dropRescued`, the journal

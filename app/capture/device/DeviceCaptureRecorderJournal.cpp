@@ -29,16 +29,21 @@ void DeviceCaptureRecorder::removeSegmentFiles()
 {
     assertOnMainThread();
     requireMutationOwnership();
+    removeFilesAndLetGo(m_segmentURLs);
+    m_segmentURLs.clear();
+    updateJournal();
+}
+
+void DeviceCaptureRecorder::removeFilesAndLetGo(const std::vector<std::filesystem::path>& urls)
+{
     std::vector<Url> files;
-    files.reserve(m_segmentURLs.size());
-    for (const auto& url : m_segmentURLs)
+    files.reserve(urls.size());
+    for (const auto& url : urls)
         files.push_back(Url::fileUrl(url.string()));
     // A file that is already gone, or cannot be deleted, does not keep the others.
     RecordingMergeService::removeFiles(files);
-    for (const auto& url : m_segmentURLs)
+    for (const auto& url : urls)
         TemporaryRecordingOwnershipRegistry::release(url);
-    m_segmentURLs.clear();
-    updateJournal();
 }
 
 void DeviceCaptureRecorder::scheduleTemporaryRecordingCleanup(const std::filesystem::path& excludingCompletedURL)

@@ -217,13 +217,7 @@ void DeviceCaptureRecorder::handOffMergedRecording(const std::shared_ptr<StopRun
         return failStop(run, std::current_exception());
     }
     // Only now is the merged movie the recording: its segments go.
-    std::vector<Url> files;
-    files.reserve(segments.size());
-    for (const auto& segment : segments)
-        files.push_back(Url::fileUrl(segment.string()));
-    RecordingMergeService::removeFiles(files);
-    for (const auto& segment : segments)
-        TemporaryRecordingOwnershipRegistry::release(segment);
+    removeFilesAndLetGo(segments);
     m_segmentURLs.clear();
     scheduleTemporaryRecordingCleanup(url);
     log().info("Device recording stopped (merged %ld segments)", { publicField("count", static_cast<std::int64_t>(run->mergedSegmentCount)) });
