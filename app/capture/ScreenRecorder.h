@@ -478,6 +478,9 @@ public:
     // notice becomes the latest, also when none came back. When nothing was moved while some of the
     // files are still in place, those keep their holds and RecordingRescueError names them.
     std::optional<RecordingRescueNotice> rescueRecordingFiles(const std::vector<std::filesystem::path>& urls, std::string_view context);
+    // The first URL of each file, two URLs naming one file when their standardized paths agree; the
+    // kept URLs are the caller's, unchanged and in order. Every recorder's rescue passes these.
+    static std::vector<std::filesystem::path> distinctRecordingFiles(const std::vector<std::filesystem::path>& urls);
     // Rescues the last segment and drops it from the segments and the journal.
     void rescueLastSegment(std::string_view context);
     // Writes the segments, and `including` after them, to the session journal; an empty list clears it.

@@ -6,6 +6,8 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/PathResolution.h"
 #include "platform/fs/VolumeCapacity.h"
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
@@ -39,6 +41,8 @@ DeviceCaptureRecorderServices DeviceCaptureRecorderServices::live()
         .sharedRecoveryProcessLease = &SharedRecoveryProcessLease::shared(),
         .freeSpaceProbe = availableCapacityForImportantUsage,
         .makeSegmentWriter = {},
+        .openEditorTemporaryRecordingURLs = {},
+        .fileSystem = &FileSystem::real(),
     };
 }
 
@@ -54,6 +58,8 @@ DeviceCaptureRecorder::DeviceCaptureRecorder(Services services)
     , m_discovery(services.discovery ? *services.discovery : DeviceDiscovery::shared())
     , m_freeSpaceProbe(services.freeSpaceProbe ? std::move(services.freeSpaceProbe) : Services::FreeSpaceProbe(availableCapacityForImportantUsage))
     , m_makeSegmentWriter(std::move(services.makeSegmentWriter))
+    , m_openEditorTemporaryRecordingURLs(std::move(services.openEditorTemporaryRecordingURLs))
+    , m_fileSystem(services.fileSystem ? *services.fileSystem : FileSystem::real())
     , m_mergeService(m_mainExecutor, m_workerPool, services.sharedRecoveryProcessLease)
     , m_segmentOperations(m_mergeService, m_workerPool, m_mainExecutor)
     , m_rescueStore(std::move(services.rescueStore))
@@ -103,6 +109,11 @@ bool DeviceCaptureRecorder::transitionLifecycle(const ScreenRecordingLifecycle::
     assignWhenChanged(isRecording, kind == Phase::Kind::live || kind == Phase::Kind::stopping);
     assignWhenChanged(isFinalizingStop, kind == Phase::Kind::stopping || kind == Phase::Kind::finalizing);
     return true;
+}
+
+std::filesystem::path DeviceCaptureRecorder::standardizedPath(const std::filesystem::path& url)
+{
+    return standardizedFilePath(url.string());
 }
 
 Iso8601::Instant DeviceCaptureRecorder::now() const

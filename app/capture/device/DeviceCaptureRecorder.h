@@ -11,6 +11,7 @@
 #include "app/capture/session/ScreenRecordingLifecycle.h"
 #include "app/capture/session/TerminableRecorder.h"
 #include "app/model/recording/RecordingCompletionOutcome.h"
+#include "app/model/recording/RecordingSegmentSalvage.h"
 #include "app/model/recording/RecordingTimelineCut.h"
 #include "app/recovery/RecordingRescueStore.h"
 #include "app/recovery/RecordingSessionJournal.h"
@@ -21,6 +22,7 @@
 #include "platform/time/Iso8601.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,12 +30,14 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrovane {
 
 class DeviceCapturePreviewLayer;
 class DeviceDiscovery;
+class FileSystem;
 class Localizer;
 class Log;
 class SampleBufferWriter;
@@ -154,11 +158,70 @@ public:
     // The notice that the device-loss stop shows for the reason.
     std::string deviceLossMessage(const DeviceLostReason&) const;
 
-    // Stopping, finished by the stop's own file: stops the recording and saves it; the completion
-    // runs on the main thread with the saved file or the error.
+    // Stops the recording and saves it as one movie in the temporary-recordings folder, which then
+    // awaits its owner; the completion runs once, on the main thread, with that file or the error
+    // (RecordingError::notRecording, changing nothing, unless a live recording is there to stop).
+    // Waits by timer while a pause or resume holds its segment.
     void stopRecording(RecordingTerminationReason, TerminableRecorder::StopCompletion);
-    // The new owner has taken the finished recording.
+    static constexpr double stopLeaseWaitSeconds = 0.05;
+    static constexpr const char* mergedFilePrefix = "DeviceRecording_Merged";
+
+    // Finishes the running segment's writer within a time limit that grows with the recording, and
+    // keeps its duration; the writer's error otherwise. Nothing without a writer; never clears it.
+    // `context` names the caller: "Stop" or "Pause".
+    void finalizeCurrentWriter(const std::string& context, std::function<void(std::exception_ptr)> completion);
+
+    // Files. The session journal names the segments, or during a hand-off the finished file only; a
+    // file is deleted only when discarded, merged or too short, and otherwise moved to rescue storage
+    // with a context naming the situation. Each throws the error of the component that failed.
+
+    // Writes segmentURLs, followed by `including`, to the session journal; an empty list removes the
+    // record.
+    void updateJournal(const std::optional<std::filesystem::path>& including = std::nullopt);
+    // Moves the files (the first URL of each file, as given) to rescue storage and drops one hold on
+    // each, also when nothing moved; a notice becomes latestRescueNotice.
+    std::optional<RecordingRescueNotice> rescueRecordingFiles(const std::vector<std::filesystem::path>& urls, std::string_view context);
+    // Rescues the last segment and drops it from the list and the journal; nothing without segments.
+    void rescueLastSegment(std::string_view context);
+    // The journal then names only the finished file, which awaits its owner.
+    void beginCompletedRecordingHandoff(const std::filesystem::path& url);
+    // The new owner has taken the finished recording: it stays, unjournaled and no longer held here.
     void acknowledgeCompletedRecordingHandoff(const std::filesystem::path& url);
+    // Deletes the finished recording (a file already gone counts as deleted) and ends the hand-off.
+    void discardCompletedRecordingHandoff(const std::filesystem::path& url);
+    // Moves the finished recording to rescue storage and ends the hand-off; none when nothing awaits.
+    std::optional<RecordingRescueNotice> rescueCompletedRecordingHandoff(std::string_view context);
+    // Deletes the segment files of a recording too short to keep and removes the journal record.
+    void removeSegmentFiles();
+    // The completion notice that mentions the set-aside segments was shown. Never fails.
+    void acknowledgeSalvagedSegmentRescueNotice(const RecordingRescueNotice&);
+    // Cleans the temporary-recordings folder on the pool, sparing the file and the open editors' ones.
+    void scheduleTemporaryRecordingCleanup(const std::filesystem::path& excludingCompletedURL);
+
+    // The steps that end a recording. A step that fails moves the files it cannot use to rescue
+    // storage, updates the list and the journal and clears the partial-failure state; a failing rescue
+    // throws its own error instead and changes nothing, a failing journal update after a rescue throws
+    // its error and leaves the partial-failure state.
+
+    using SalvagePlanCompletion = std::function<void(std::optional<RecordingSegmentSalvage>)>;
+    // Checks the segments one after the other (the failed one is unusable unchecked) and answers what
+    // to keep; none for at most one segment, or when nothing or everything is unusable.
+    void planSegmentSalvage(std::optional<std::filesystem::path> failedSegmentURL, SalvagePlanCompletion);
+    // Rescues the dropped segments, keeps the others and words the loss notice.
+    void commitSegmentSalvage(const RecordingSegmentSalvage&);
+    // Tells onRecordedTimelineCut where the dropped segments lay, when any was dropped. Never fails.
+    void applySegmentTimelineCutIfNeeded();
+    // Returns when the merged movie fits beside the segments, or when the room cannot be read.
+    void requireMergeCapacity(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL);
+    // Null when the step succeeded.
+    using StepCompletion = std::function<void(std::exception_ptr)>;
+    // Succeeds when the file is a playable movie.
+    void validateCompleted(const std::filesystem::path& url, StepCompletion);
+    // The merged movie's URL, which may differ from the output URL, or the error.
+    using MergeCompletion = std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)>;
+    void mergeCompleted(const std::vector<std::filesystem::path>& segments, const std::filesystem::path& outputURL, MergeCompletion);
+    // The merged file, written under another name than asked, is held and journaled in place of it.
+    void adoptAlternateMergeResult(const std::filesystem::path& merged, const std::filesystem::path& replacing);
 
     // The quit path's view of this recorder.
     TerminableRecorder& terminable() { return m_terminable; }
@@ -167,6 +230,8 @@ public:
     // Collaborators.
     const RecordingMergeService& mergeService() const { return m_mergeService; }
     const DeviceRecordingSegmentOperations& segmentOperations() const { return m_segmentOperations; }
+    // The steps may be replaced, one closure at a time, before a stop runs them.
+    DeviceRecordingSegmentOperations& segmentOperations() { return m_segmentOperations; }
     const RecordingRescueStore& rescueStore() const { return m_rescueStore; }
     const RecordingSessionJournal& sessionJournal() const { return m_sessionJournal; }
     const TemporaryRecordingStore& temporaryRecordingStore() const { return m_temporaryRecordingStore; }
@@ -188,6 +253,11 @@ public:
     const std::optional<DeviceLostReason>& pendingDeviceLossDuringStart() const { return m_pendingDeviceLossDuringStart; }
     const std::optional<std::filesystem::path>& completedRecordingAwaitingOwnershipURL() const { return m_completedRecordingAwaitingOwnershipURL; }
     double accumulatedWallClock() const { return m_accumulatedWallClock; }
+    double recordedMediaSeconds() const { return m_recordedMediaSeconds; }
+    // Keyed by standardized path.
+    const std::map<std::string, double>& recordedSegmentDurations() const { return m_recordedSegmentDurations; }
+    const std::optional<RecordingRescueNotice>& latestRescueNotice() const { return m_latestRescueNotice; }
+    const std::optional<RecordingRescueNotice>& salvagedSegmentRescueNotice() const { return m_salvagedSegmentRescueNotice; }
     const std::optional<Iso8601::Instant>& segmentStartWallClock() const { return m_segmentStartWallClock; }
     bool hasDurationTimer() const { return m_durationTask != nullptr; }
     Iso8601::Instant lastFrameProgressAt() const { return m_lastFrameProgressAt; }
@@ -240,7 +310,24 @@ private:
     std::filesystem::path makeSegmentURL();
     // Undoes an opened segment whose writer never recorded: its file, lists, hold and journal entry.
     void discardUnopenedSegment(const std::shared_ptr<SampleBufferWriter>&, const std::filesystem::path& url);
-    void updateJournal(const std::optional<std::filesystem::path>& including = std::nullopt);
+
+    // Files.
+    // Removes the journal record and the awaiting URL, also when the journal fails; answers the
+    // journal's error, which the caller reports last.
+    std::exception_ptr endCompletedRecordingHandoff();
+    // Takes every entry of the standardized file out of segmentURLs.
+    void removeSegmentEntries(const std::filesystem::path& recording);
+    // Deletes the files, ignoring each failure, and drops this process's hold on each.
+    void removeFilesAndLetGo(const std::vector<std::filesystem::path>& urls);
+    // Without the lease another copy of the application may own the files: throws before any change.
+    void requireMutationOwnership() const;
+    // The rescue of a failed step: the files moved, the list trimmed by `dropRescued`, the journal
+    // written and the partial-failure state cleared; throws the rescue's or the journal's error.
+    void rescueAfterFailedStep(const std::vector<std::filesystem::path>& files, std::string_view context,
+        const std::function<void(std::vector<std::filesystem::path>&)>& dropRescued);
+    void clearPartialFailureState();
+    struct SalvageRun;
+    void validateNextSalvageSegment(const std::shared_ptr<SalvageRun>&);
 
     // Duration.
     struct DurationTask;
@@ -250,6 +337,22 @@ private:
     // The stop after a device loss, with its notice.
     void stopAfterDeviceLoss(std::string message);
 
+    // Stop, in its steps.
+    struct StopRun;
+    void waitForSegmentLeaseThenStop(const std::shared_ptr<StopRun>&);
+    void endCapture(const std::shared_ptr<StopRun>&);
+    void finishRunningSegment(const std::shared_ptr<StopRun>&);
+    void settleStoppedSegments(const std::shared_ptr<StopRun>&, const std::optional<RecordingSegmentSalvage>&);
+    void finishSingleSegmentStop(const std::shared_ptr<StopRun>&);
+    void finishMergedStop(const std::shared_ptr<StopRun>&);
+    void handOffMergedRecording(const std::shared_ptr<StopRun>&, const std::filesystem::path& url, std::exception_ptr validationError);
+    void failStop(const std::shared_ptr<StopRun>&, std::exception_ptr);
+    void succeedStop(const std::shared_ptr<StopRun>&, const std::filesystem::path& url);
+    // Every segment to rescue storage, the list emptied, the journal written, the partial-failure state
+    // cleared; throws the rescue's or the journal's error.
+    void rescueAllSegments(std::string_view context);
+
+    static std::filesystem::path standardizedPath(const std::filesystem::path&);
     Iso8601::Instant now() const;
     std::string localized(const char* text) const;
     void assertOnMainThread() const;
@@ -261,6 +364,8 @@ private:
     DeviceDiscovery& m_discovery;
     Services::FreeSpaceProbe m_freeSpaceProbe;
     Services::SegmentWriterFactory m_makeSegmentWriter;
+    std::function<std::vector<std::filesystem::path>()> m_openEditorTemporaryRecordingURLs;
+    FileSystem& m_fileSystem;
 
     // Collaborators.
     RecordingMergeService m_mergeService;

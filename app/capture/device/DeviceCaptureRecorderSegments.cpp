@@ -65,12 +65,4 @@ void DeviceCaptureRecorder::discardUnopenedSegment(const std::shared_ptr<SampleB
     updateJournal();
 }
 
-void DeviceCaptureRecorder::updateJournal(const std::optional<std::filesystem::path>& including)
-{
-    auto urls = m_segmentURLs;
-    if (including)
-        urls.push_back(*including);
-    m_sessionJournal.update(urls, Iso8601::referenceDateSeconds(now()));
-}
-
 }

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrovane {
 
 class DeviceDiscovery;
+class FileSystem;
 class Localizer;
 class MainExecutor;
 class SampleBufferWriter;
@@ -47,6 +49,12 @@ struct DeviceCaptureRecorderServices {
     FreeSpaceProbe freeSpaceProbe;
     // By default a writer on the system clock and the main executor.
     SegmentWriterFactory makeSegmentWriter;
+    // The recordings of the temporary-recordings folder that open editor windows show, standardized;
+    // the editor windows live above the recorder. Without one, none.
+    std::function<std::vector<std::filesystem::path>()> openEditorTemporaryRecordingURLs;
+    // Through which the recorder deletes a discarded recording and reads segment sizes; the real one
+    // without it.
+    FileSystem* fileSystem = nullptr;
 
     static DeviceCaptureRecorderServices live();
 };

@@ -21,19 +21,6 @@ std::filesystem::path standardizedRescuePath(const std::filesystem::path& url)
     return standardizedFilePath(url.string());
 }
 
-// The first URL of each file, two URLs naming one file when their standardized paths agree; the
-// kept URLs are the caller's, unchanged and in order.
-std::vector<std::filesystem::path> distinctFiles(const std::vector<std::filesystem::path>& urls)
-{
-    std::vector<std::filesystem::path> kept;
-    std::unordered_set<std::string> seen;
-    for (const auto& url : urls) {
-        if (seen.insert(standardizedFilePath(url.string())).second)
-            kept.push_back(url);
-    }
-    return kept;
-}
-
 // Whether something is still at the path; a status that cannot be read counts as present, so that
 // an unreadable file is never given up as rescued.
 bool isStillInPlace(const std::filesystem::path& url, FileSystem& fileSystem)
@@ -52,10 +39,21 @@ void removeEveryEntry(std::vector<std::filesystem::path>& urls, const std::files
 
 }
 
+std::vector<std::filesystem::path> ScreenRecorder::distinctRecordingFiles(const std::vector<std::filesystem::path>& urls)
+{
+    std::vector<std::filesystem::path> kept;
+    std::unordered_set<std::string> seen;
+    for (const auto& url : urls) {
+        if (seen.insert(standardizedFilePath(url.string())).second)
+            kept.push_back(url);
+    }
+    return kept;
+}
+
 std::optional<RecordingRescueNotice> ScreenRecorder::rescueRecordingFiles(const std::vector<std::filesystem::path>& urls, std::string_view context)
 {
     assertOnMainThread();
-    const auto files = distinctFiles(urls);
+    const auto files = distinctRecordingFiles(urls);
     // The recorder's own files are held by this process; they are rescued all the same.
     auto notice = m_rescueStore.rescue(files, context, now(), false);
     // A store that moved nothing left the files where they were: the ones still there stay the
