@@ -63,7 +63,11 @@ EditDraftRestoredBanner::EditDraftRestoredBanner(EditDraftRestoredNotice notice,
     for (auto* label : { titleLabel, m_sentence }) {
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // The banner's width decides, not the text's: the label wraps to what it is given.
+        auto policy = label->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
@@ -171,12 +175,19 @@ void EditDraftRestoredBannerOverlay::fadeOut()
     auto* fade = banner->findChild<DSMovementAnimator*>("fade", Qt::FindDirectChildrenOnly);
     auto* opacity = static_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
     delete fade;
-    fade = new DSMovementAnimator(opacity->opacity(), [banner, opacity](double value) {
+    const auto remove = [banner] {
+        banner->hide();
+        banner->deleteLater();
+    };
+    fade = new DSMovementAnimator(opacity->opacity(), [opacity, remove](double value) {
         opacity->setOpacity(value);
         if (value <= 0)
-            banner->deleteLater();
+            remove();
     }, banner);
     fade->animateTo(0, dsMovementAnimation(bannerFade));
+    // Already transparent: there is nothing to fade.
+    if (!fade->isRunning() && opacity->opacity() <= 0)
+        remove();
 }
 
 void EditDraftRestoredBannerOverlay::place(EditDraftRestoredBanner& banner) const

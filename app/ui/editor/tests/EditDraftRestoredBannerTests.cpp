@@ -23,7 +23,7 @@ struct BannerHost {
     }
 
     // Every banner the host holds, the one fading out included.
-    QList<EditDraftRestoredBanner*> banners() const { return host.findChildren<EditDraftRestoredBanner*>(); }
+    QList<QWidget*> banners() const { return host.findChildren<QWidget*>("editor_restoredDraftBanner"); }
     QString sentence() const { return namedChild<QLabel>(*overlay->banner(), "editor_restoredDraftBanner_text").text(); }
 };
 

@@ -25,8 +25,10 @@ struct EditorLayoutTest : ::testing::Test {
     // Lets the work that published changes scheduled run.
     static void settleLayout()
     {
-        for (int turn = 0; turn < 3; ++turn)
+        for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 };
 

@@ -89,8 +89,8 @@ TEST_F(LayoutTest, AScreenshotShowsTheFullWidthDrawingToolbarAndNoTimeline)
     EXPECT_EQ(layout.timeline(), nullptr);
     EXPECT_EQ(layout.keyMonitor(), nullptr);
     EXPECT_EQ(layout.playbackBarRow(), nullptr);
-    EXPECT_TRUE(layout.findChildren<AnnotationCanvasKeyMonitor*>().isEmpty());
-    EXPECT_TRUE(layout.findChildren<TimelineView*>().isEmpty());
+    EXPECT_TRUE(layout.findChildren<QWidget*>("editor_keyMonitor").isEmpty());
+    EXPECT_TRUE(layout.findChildren<QWidget*>("editor_timeline").isEmpty());
     ASSERT_NE(layout.drawToolbar(), nullptr);
     EXPECT_EQ(layout.drawToolbar()->width(), layout.previewArea()->width());
     EXPECT_EQ(layout.drawToolbar()->mapTo(&layout, QPoint()).x(), 24);
