@@ -113,6 +113,8 @@ TEST_F(BannerTest, ItHangsCentredBelowTheTopAndGrowsInANarrowWindow)
         host.video->restoredDraftNotice.set(EditDraftRestoredNotice::untitledCopy);
         settleLayout();
         host.host.show();
+        // Past the fade-in, for the pictures.
+        QTest::qWait(300);
         settleLayout();
         auto& banner = *host.overlay->banner();
         const QRect surface = banner.surfaceRect().translated(banner.pos());
