@@ -7,8 +7,10 @@
 #include "app/state/AppState.h"
 #include "app/state/alerts/AppAlertPresenter.h"
 #include "app/ui/editor/EditorWindowCommandRegistry.h"
+#include "app/ui/editor/ModernEditorLayout.h"
 #include "platform/text/Localizer.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,7 +28,8 @@ EditorView::EditorView(std::shared_ptr<EditorViewModel> viewModel, EditorWindowS
     setObjectName("editorView");
     ViewEnvironment::set(*this, editorPendingInputCommit, m_viewModel->pendingInputCommit().get());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_title = new QLabel(QString::fromStdString(m_viewModel->project->name), this);
     m_title->setObjectName("editorProjectName");
     m_title->setTextFormat(Qt::PlainText);
@@ -37,9 +40,15 @@ EditorView::EditorView(std::shared_ptr<EditorViewModel> viewModel, EditorWindowS
     m_title->setFont(font);
     // The label's text never widens the window.
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addStretch();
-    layout->addWidget(m_title);
-    layout->addStretch();
+    // The header strip above the body.
+    auto* header = new QWidget(this);
+    header->setObjectName("editorHeader");
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(24, 12, 24, 0);
+    headerLayout->addWidget(m_title);
+    layout->addWidget(header);
+    m_layout = new ModernEditorLayout(m_viewModel, styleInputs(), this);
+    layout->addWidget(m_layout, 1);
     observeCommandState();
 }
 
@@ -48,6 +57,16 @@ EditorView::~EditorView()
     m_observations.clear();
     if (m_commandWindow)
         m_commands.unregisterWindow(*m_commandWindow);
+}
+
+// The style menu's state lives with the window; the style actions come with the inspector's tabs.
+InspectorStyleInputs EditorView::styleInputs()
+{
+    return {
+        .activeStyleSelection = { [this] { return m_activeStyleSelection; },
+            [this](std::optional<StylePresetSelection> selection) { m_activeStyleSelection = std::move(selection); } },
+        .styleMenuPresented = { [this] { return m_styleMenuPresented; }, [this](bool presented) { m_styleMenuPresented = presented; } },
+    };
 }
 
 void EditorView::showEvent(QShowEvent* event)

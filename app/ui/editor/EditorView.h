@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/presets/StylePresetSelection.h"
 #include "app/ui/kit/Utilities/ViewEnvironment.h"
 #include "platform/signal/Connection.h"
 
@@ -20,6 +21,8 @@ class EditorPendingInputCommit;
 class EditorViewModel;
 class EditorWindowCommandRegistry;
 class EditorWindowStore;
+class ModernEditorLayout;
+struct InspectorStyleInputs;
 
 // Where the widgets of an editor find its channel for typed text not yet committed; absent outside an
 // editor.
@@ -52,6 +55,8 @@ public:
     bool requestCloseFromWindow();
     // The close confirmation is up or about to come up.
     bool showsCloseConfirmation() const { return m_showsCloseConfirm; }
+    // The body under the header.
+    ModernEditorLayout* editorLayout() const { return m_layout; }
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -72,6 +77,7 @@ private:
     void presentCloseConfirmation();
     void saveAndClose();
     void closeWithoutAsking();
+    InspectorStyleInputs styleInputs();
 
     std::shared_ptr<EditorViewModel> m_viewModel;
     EditorWindowStore& m_store;
@@ -79,6 +85,9 @@ private:
     AppState& m_appState;
     EditorWindowCommandRegistry& m_commands;
     QLabel* m_title = nullptr;
+    ModernEditorLayout* m_layout = nullptr;
+    std::optional<StylePresetSelection> m_activeStyleSelection;
+    bool m_styleMenuPresented = false;
     bool m_registered = false;
     QPointer<QWidget> m_commandWindow;
     std::optional<CommandState> m_registeredCommandState;

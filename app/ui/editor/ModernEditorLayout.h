@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/ui/editor/InspectorPane.h"
+#include "app/ui/editor/timeline/TimelineBindings.h"
+#include "app/ui/editor/timeline/TimelineZoomMath.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+
+namespace kestrovane {
+
+class AnnotationCanvasKeyMonitor;
+class EditDraftRestoredBannerOverlay;
+class EditorTimeline;
+class EditorViewModel;
+class ScreenshotDrawToolbar;
+class TimelineZoomGlide;
+
+// The body of an editor window under its header: a main column (the preview with the restored-edits
+// banner over it, then for a video the timeline block, for a screenshot the drawing toolbar) beside the
+// inspector, 360 wide. The main column is padded by 24 on every side, takes every change of the
+// window's size, and a click on it that no inner control takes clears the selected zoom span.
+//
+// The timeline block stacks the playback bar row (or, while the user draws on the video, the drawing
+// toolbar centred in its place) over the timeline, with the editor's key monitor behind it: the editor
+// shortcuts live only while a video shows its timeline.
+//
+// The layout owns the timeline's zoom and offset, which start at 1 and 0 and are never saved, and the
+// three operations below are the only ones of the window that write them. Main thread only.
+class ModernEditorLayout final : public QWidget {
+public:
+    static constexpr int inspectorWidth = 360;
+    static constexpr int mainColumnPadding = 24;
+
+    ModernEditorLayout(std::shared_ptr<EditorViewModel>, InspectorStyleInputs, QWidget* parent = nullptr);
+    ~ModernEditorLayout() override;
+
+    double timelineZoomScale() const { return m_bindings.zoomScale(); }
+    double timelineContentOffsetX() const { return m_bindings.contentOffsetX(); }
+    double timelineViewportWidth() const { return m_timelineViewportWidth; }
+    bool showVolumePopover() const { return m_showVolumePopover; }
+    void setShowVolumePopover(bool shown) { m_showVolumePopover = shown; }
+    TimelineBindings& timelineBindings() { return m_bindings; }
+    TimelineZoomGlide& zoomGlide() { return *m_zoomGlide; }
+
+    // Zooms to the scale (limited to 1…4) with the playhead, read from the editor's clock now, in the
+    // middle of the visible part where the content allows.
+    void updateTimelineZoom(double scale);
+    // One step in (+1, × 1.25) or out (−1, × 0.8) about the playhead, along the glide.
+    void stepTimelineZoom(int direction);
+    // The selected zoom span or clip padded by a quarter and centred, along the glide; the whole
+    // timeline without a usable selection.
+    void fitTimelineToSelectionOrViewport();
+    // What the timeline reported as its visible width; never below 1.
+    void onViewportWidthChange(double width);
+    // The editor shortcuts' answer for a key press of the window: whether it was handled.
+    bool handleEditorKeyboardShortcut(QKeyEvent&);
+
+    QWidget* previewArea() const { return m_previewArea; }
+    EditDraftRestoredBannerOverlay* restoredDraftBanner() const { return m_banner; }
+    InspectorPane* inspector() const { return m_inspector; }
+    // Only for a video.
+    EditorTimeline* timeline() const { return m_timeline; }
+    AnnotationCanvasKeyMonitor* keyMonitor() const { return m_keyMonitor; }
+    QWidget* playbackBarRow() const { return m_playbackRow; }
+    QWidget* videoDrawToolbarRow() const { return m_drawRow; }
+    // The screenshot's toolbar, or the video's drawing toolbar.
+    ScreenshotDrawToolbar* drawToolbar() const { return m_drawToolbar; }
+
+private:
+    QWidget* makeTimelineBlock();
+    void scheduleFollow();
+    void follow();
+    double playheadDisplayTime() const;
+    std::optional<TimelineZoomState> zoomedAboutPlayhead(double scale) const;
+
+    std::shared_ptr<EditorViewModel> m_viewModel;
+    TimelineBindings m_bindings;
+    std::unique_ptr<TimelineZoomGlide> m_zoomGlide;
+    double m_timelineViewportWidth = 1;
+    bool m_showVolumePopover = false;
+    QWidget* m_previewArea = nullptr;
+    EditDraftRestoredBannerOverlay* m_banner = nullptr;
+    InspectorPane* m_inspector = nullptr;
+    EditorTimeline* m_timeline = nullptr;
+    AnnotationCanvasKeyMonitor* m_keyMonitor = nullptr;
+    QWidget* m_playbackRow = nullptr;
+    QWidget* m_drawRow = nullptr;
+    ScreenshotDrawToolbar* m_drawToolbar = nullptr;
+    bool m_isFollowScheduled = false;
+    Connection m_observation;
+};
+
+}

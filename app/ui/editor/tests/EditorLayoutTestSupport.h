@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/editor/tests/VideoAnnotationTestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace kestrovane::test {
+
+// A Qt application for the layout tests, with the queued layout work run out before it goes.
+struct EditorLayoutTest : ::testing::Test {
+    int argc = 1;
+    char name[28] = "kv_ui_editor_layout_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+
+    ~EditorLayoutTest() override { settleLayout(); }
+
+    // Lets the work that published changes scheduled run.
+    static void settleLayout()
+    {
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
+template<typename Widget = QWidget>
+Widget& namedChild(const QWidget& root, const char* objectName)
+{
+    auto* found = dynamic_cast<Widget*>(root.findChild<QWidget*>(objectName));
+    if (!found)
+        throw std::runtime_error(std::string("no widget named ") + objectName);
+    return *found;
+}
+
+// Writes the widget's picture to the screenshot folder of the editor's tests.
+inline bool saveScreenshot(QWidget& widget, const std::string& fileName)
+{
+    const auto folder = std::filesystem::path(KV_SCREENSHOT_DIR) / "editor";
+    std::filesystem::create_directories(folder);
+    return widget.grab().toImage().save(QString::fromStdString((folder / fileName).string()));
+}
+
+}
