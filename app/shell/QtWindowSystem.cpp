@@ -120,6 +120,13 @@ public:
         if (m_widget)
             m_widget->hide();
     }
+    void orderBack() override
+    {
+        if (!m_widget)
+            return;
+        m_widget->show();
+        m_widget->lower();
+    }
     void setAlphaValue(double alpha) override
     {
         if (m_widget)

@@ -53,6 +53,18 @@ void ScreenRecorderControlBinding::cancelAreaSelection()
     m_recorder->cancelAreaSelection();
 }
 
+void ScreenRecorderControlBinding::showAreaPicker()
+{
+    m_recorder->showAreaPicker();
+}
+
+void ScreenRecorderControlBinding::withdrawAreaSelectionNeed()
+{
+    m_recorder->needsAreaSelection.set(false);
+    if (m_recorder->resetCursorToArrow)
+        m_recorder->resetCursorToArrow();
+}
+
 ScreenRecorderControl::PermissionStatus ScreenRecorderControlBinding::permissionStatus() const
 {
     return ScreenRecorderReadings::permissionStatus(m_recorder->permissionStatus.get());

@@ -18,6 +18,8 @@ public:
     void clearRecordingTarget() override;
     bool needsAreaSelection() const override;
     void cancelAreaSelection() override;
+    void showAreaPicker() override;
+    void withdrawAreaSelectionNeed() override;
     std::optional<std::uint32_t> activeRecordingTargetDisplayID() const override;
     PermissionStatus permissionStatus() const override;
     void setPermissionStatus(PermissionStatus) override;

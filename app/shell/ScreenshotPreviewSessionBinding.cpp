@@ -131,6 +131,12 @@ void ScreenshotPreviewSessionBinding::install(AppStateHooks& hooks)
     hooks.restoreSuspendedScreenshotPreview = [this] { controller()->restoreSuspendedIfNeeded(); };
     hooks.dismissScreenshotPreview = [this] { controller()->dismiss(); };
     hooks.hasActiveScreenshotSelection = [this] { return m_surfaceCoordinator.activeSelection.has_value(); };
+    hooks.beginScreenshotSelection = [this](ScreenshotSurfaceCoordinator::ScreenshotTrigger trigger,
+                                         ScreenshotSurfaceCoordinator::ScreenshotSelectionKind kind, bool toolbarWasVisible) {
+        const auto& panel = m_panelCoordinator.panel();
+        m_surfaceCoordinator.previewPanel = panel ? panel->window() : nullptr;
+        m_surfaceCoordinator.beginSelection(trigger, kind, toolbarWasVisible);
+    };
     hooks.finishScreenshotSelection = [this](bool keepToolbarHidden) {
         const auto& panel = m_panelCoordinator.panel();
         m_surfaceCoordinator.finishSelection(keepToolbarHidden, panel ? panel->window() : nullptr);

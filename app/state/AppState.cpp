@@ -10,6 +10,7 @@
 #include "app/state/alerts/HandledDiagnostics.h"
 #include "app/state/menu/AppCommandMenuModel.h"
 #include "app/state/menu/AppNotificationName.h"
+#include "app/state/CaptureFlowCoordinator.h"
 #include "app/state/recorders/CaptureFlowCoordinating.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/screenshots/ScreenshotCountdown.h"
@@ -84,6 +85,8 @@ AppState::Environment AppState::withDefaults(Environment environment)
         environment.recoveryReviewStore = applicationRecoveryReviewStore(environment.lease, environment.mainExecutor);
     if (!environment.captureOwnershipLedger)
         environment.captureOwnershipLedger = &AutomationCaptureOwnershipLedger::shared();
+    if (!environment.makeCaptureFlowCoordinator)
+        environment.makeCaptureFlowCoordinator = CaptureFlowCoordinator::make;
     return environment;
 }
 

@@ -541,6 +541,10 @@ protected:
     }
 
 private:
+    // The capture flow is the state's own entry for area captures: it passes the state's onboarding
+    // and lease gates.
+    friend class CaptureFlowCoordinator;
+
     static void startOwned(const std::shared_ptr<AppState>&);
     // The wiring of make(), once the state is owned by its pointer.
     void start();

@@ -136,7 +136,7 @@ struct AppStateEnvironment {
     // Called once each, in this order, by the state as it is made.
     std::function<std::shared_ptr<ScreenRecorderControl>()> makeScreenRecorder;
     std::function<std::shared_ptr<DeviceRecorderControl>()> makeDeviceRecorder;
-    // Called on first use.
+    // Called on first use; the state's own capture flow when unset.
     std::function<std::shared_ptr<CaptureFlowCoordinating>(std::weak_ptr<AppState>)> makeCaptureFlowCoordinator;
     std::shared_ptr<ScreenshotCountdown> screenshotCountdown;
     std::shared_ptr<ScreenshotCapturing> screenshots;

@@ -2,6 +2,7 @@
 
 #include "app/state/placement/ToolbarPresentationState.h"
 #include "app/state/screenshots/ScreenshotCaptureSession.h"
+#include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
 #include "app/state/screenshots/StaticScreenshotWindowSnapshot.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/windows/ContentWindowSettings.h"
@@ -61,6 +62,11 @@ struct AppStateHooks {
     std::function<void()> restoreSuspendedScreenshotPreview;
     // Closes the preview stack and drops its entries.
     std::function<void()> dismissScreenshotPreview;
+    // Starts the screenshot selection in progress, remembering the preview panel of now and the
+    // application in front; replaces an earlier one.
+    std::function<void(ScreenshotSurfaceCoordinator::ScreenshotTrigger, ScreenshotSurfaceCoordinator::ScreenshotSelectionKind,
+        bool toolbarWasVisible)>
+        beginScreenshotSelection;
     // Ends a screenshot selection with the preview panel; with the toolbar kept hidden, gives the
     // focus back to the application that had it and brings the preview panel forward.
     std::function<void(bool keepToolbarHidden)> finishScreenshotSelection;

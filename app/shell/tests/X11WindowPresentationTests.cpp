@@ -31,6 +31,7 @@ public:
     void orderFrontRegardless() override { visible = true; }
     void makeKey() override { key = true; }
     void orderOut() override { visible = false; }
+    void orderBack() override { visible = true; }
     void setAlphaValue(double) override { }
     bool isChildOf(const AppWindow&) const override { return false; }
     bool hasAttachedSheet() const override { return false; }

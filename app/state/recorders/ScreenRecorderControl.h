@@ -47,6 +47,11 @@ public:
     virtual bool needsAreaSelection() const = 0;
     // Gives up the area selection the recording waits for.
     virtual void cancelAreaSelection() = 0;
+    // Asks for an area selection of its own (a direct area selection, not a picker).
+    virtual void showAreaPicker() = 0;
+    // Drops only the need for an area selection and shows the arrow cursor again; the recorder's
+    // target stays, for a recording whose life cycle is under way.
+    virtual void withdrawAreaSelectionNeed() = 0;
     // The display of the recording that runs; none when it is unknown.
     virtual std::optional<std::uint32_t> activeRecordingTargetDisplayID() const = 0;
     virtual PermissionStatus permissionStatus() const = 0;

@@ -219,6 +219,18 @@ public:
         ++areaSelectionCancels;
     }
     int areaSelectionCancels = 0;
+    int areaPickerRequests = 0;
+    int areaSelectionWithdrawals = 0;
+    void showAreaPicker() override
+    {
+        areaSelectionNeeded = true;
+        ++areaPickerRequests;
+    }
+    void withdrawAreaSelectionNeed() override
+    {
+        areaSelectionNeeded = false;
+        ++areaSelectionWithdrawals;
+    }
     std::optional<std::uint32_t> activeRecordingTargetDisplayID() const override { return activeTargetDisplayID; }
     std::optional<std::uint32_t> activeTargetDisplayID;
     PermissionStatus permissionStatus() const override { return permission; }

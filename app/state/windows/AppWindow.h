@@ -28,6 +28,8 @@ public:
     virtual void makeKey() = 0;
     // Takes the window off the screen without closing it.
     virtual void orderOut() = 0;
+    // Puts the window on the screen behind the application's other windows, without the keyboard.
+    virtual void orderBack() = 0;
     // 0 is fully transparent, 1 opaque.
     virtual void setAlphaValue(double) = 0;
     // Whether the window is attached to that one (a popover or child window shown over it).

@@ -53,6 +53,11 @@ public:
         visible = false;
         actions.push_back("order out");
     }
+    void orderBack() override
+    {
+        visible = true;
+        actions.push_back("order back");
+    }
     void setAlphaValue(double value) override
     {
         alpha = value;
