@@ -608,7 +608,6 @@ private:
     void publishStartedRecording(const std::shared_ptr<StartRun>&, const std::filesystem::path& url);
     // When the start did not go live, the pending display and the suppression go; then preparing ends.
     void applyStartExitRule();
-    std::optional<std::int64_t> availableBytesForStart() const;
     void applyKeystrokeRule(std::optional<bool> recordsKeystrokesOverride);
 
     // The duration timer's steps.

@@ -1,5 +1,7 @@
 #include "app/capture/ScreenRecorder.h"
 
+#include "app/capture/RecordingStartSpace.h"
+
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "app/model/project/AppPreferences.h"
@@ -19,8 +21,6 @@ namespace {
 
 using Event = ScreenRecordingLifecycle::Event;
 
-// Below this much free space a recording is not started.
-constexpr std::int64_t minimumFreeBytesForStart = 1'000'000'000;
 constexpr const char* microphoneDeviceKey = "recording.microphone.deviceUniqueID";
 
 const char* captureStyleText(const CaptureContentFilter& filter)
@@ -72,7 +72,8 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
         return refuse(std::make_exception_ptr(RecordingError::alreadyRecording()));
     m_pendingStreamFailureDuringStart.reset();
 
-    if (const auto available = availableBytesForStart(); available && *available < minimumFreeBytesForStart) {
+    if (const auto available = RecordingStartSpace::availableBytes(m_temporaryRecordingStore, m_freeSpaceProbe);
+        available && *available < RecordingStartSpace::minimumFreeBytes) {
         log().error("Refusing to start recording: low disk space (available=%lld bytes)", { publicField("available", *available) });
         addBreadcrumb("recording", "start refused", { { "reason", "low-disk" }, { "availableBytes", *available } });
         captureMessage("Recording start refused: low disk space", CrashReportLevel::warning);
@@ -104,19 +105,6 @@ void ScreenRecorder::startRecording(bool refreshDisplayFilterBeforeStart, std::o
             if (auto recorder = weakRecorder.lock())
                 recorder->firstSegmentDidStart(run, std::move(started), error);
         });
-}
-
-std::optional<std::int64_t> ScreenRecorder::availableBytesForStart() const
-{
-    std::filesystem::path folder;
-    try {
-        folder = m_temporaryRecordingStore.recordingsDirectoryURL(true);
-    } catch (const std::exception&) {
-        // The measurement only needs a folder on the same kind of volume; the start finds out later
-        // whether it can write.
-        folder = std::filesystem::temp_directory_path();
-    }
-    return m_freeSpaceProbe(folder);
 }
 
 void ScreenRecorder::applyKeystrokeRule(std::optional<bool> recordsKeystrokesOverride)

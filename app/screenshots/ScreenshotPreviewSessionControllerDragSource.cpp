@@ -25,19 +25,6 @@ bool fileExists(const Url& url)
     return path && std::filesystem::exists(*path, error);
 }
 
-// Any refusal of the lease means no payload; it is not reported.
-bool leaseAllows(SharedRecoveryProcessLease* lease)
-{
-    if (!lease)
-        return true;
-    try {
-        lease->requireReadyForNewOperation();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 }
 
 void ScreenshotPreviewSessionController::cancelDragPayloadJob()
@@ -100,14 +87,14 @@ std::optional<PreviewPanelDragPayload> ScreenshotPreviewSessionController::prepa
     std::shared_ptr<const QImage> fullImage, std::shared_ptr<const QImage> panelImage, double pixelScale, SharedRecoveryProcessLease* lease,
     std::stop_token stop)
 {
-    if (!leaseAllows(lease) || stop.stop_requested())
+    if (!permitsNewOperation(lease) || stop.stop_requested())
         return std::nullopt;
     std::shared_ptr<const QImage> image = std::move(fullImage);
     if (!image)
         image = PreviewSourceImage::decodedFile(sourceFile);
     if (!image)
         image = std::move(panelImage);
-    if (stop.stop_requested() || !leaseAllows(lease) || !image)
+    if (stop.stop_requested() || !permitsNewOperation(lease) || !image)
         return std::nullopt;
     auto pngData = PreviewPanelDragPayload::makePNGData(*image, pixelScale);
     if (!pngData)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/capture/RecordingStartSpace.h"
 #include "app/capture/device/DeviceCaptureRecorderServices.h"
 #include "app/capture/device/DeviceCaptureSessionController.h"
 #include "app/capture/device/DeviceInfo.h"
@@ -61,7 +62,7 @@ public:
         = std::function<void(const std::shared_ptr<DeviceCapturePreviewLayer>&, int width, int height, const std::optional<std::string>& deviceName)>;
 
     // Below this many free bytes on the recordings volume a recording does not start.
-    static constexpr std::int64_t minimumFreeBytesForStart = 1'000'000'000;
+    static constexpr std::int64_t minimumFreeBytesForStart = RecordingStartSpace::minimumFreeBytes;
     // Discovery retries for this long, this far apart.
     static constexpr double discoveryDeadlineSeconds = 5;
     static constexpr double discoveryRetrySeconds = 0.45;
@@ -304,7 +305,6 @@ private:
     void failStart(StartRun&, std::exception_ptr);
     void resetPerRecordingState();
     // The recordings folder, else the system's temporary folder, and the bytes free on its volume.
-    std::optional<std::int64_t> availableBytesForStart() const;
 
     // Segments.
     std::filesystem::path makeSegmentURL();

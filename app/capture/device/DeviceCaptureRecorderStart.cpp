@@ -41,7 +41,8 @@ Future<std::filesystem::path> DeviceCaptureRecorder::startRecording(const std::s
             lease->requireReadyForNewOperation();
         m_sessionJournal.preservePendingSourcesBeforeNewSession(m_rescueStore);
         m_pendingDeviceLossDuringStart.reset();
-        if (const auto available = availableBytesForStart(); available && *available < minimumFreeBytesForStart)
+        if (const auto available = RecordingStartSpace::availableBytes(m_temporaryRecordingStore, m_freeSpaceProbe);
+            available && *available < minimumFreeBytesForStart)
             throw RecordingError::lowDiskSpace(*available);
         m_discovery.prepare();
         run->controller = Controller::create({ m_discovery, m_mainExecutor, m_localizer, m_workerPool });
@@ -67,19 +68,6 @@ Future<std::filesystem::path> DeviceCaptureRecorder::startRecording(const std::s
         recorder->startAfterConfiguration(run, *dimensions);
     });
     return future;
-}
-
-std::optional<std::int64_t> DeviceCaptureRecorder::availableBytesForStart() const
-{
-    std::filesystem::path folder;
-    try {
-        folder = m_temporaryRecordingStore.recordingsDirectoryURL(true);
-    } catch (const std::exception&) {
-        // The gate only needs a folder on the same kind of volume; opening the segment tells later
-        // whether the recordings folder can be written.
-        folder = std::filesystem::temp_directory_path();
-    }
-    return m_freeSpaceProbe(folder);
 }
 
 void DeviceCaptureRecorder::startAfterConfiguration(const std::shared_ptr<StartRun>& run, VideoDimensions dimensions)

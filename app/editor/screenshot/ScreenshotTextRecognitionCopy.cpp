@@ -8,28 +8,12 @@
 
 namespace kestrovane {
 
-namespace {
-
-// Copying starts no recovery work itself, but it is a new user operation, and the application refuses
-// those until the launch recovery has made the lease ready.
-bool isReadyForNewOperation(SharedRecoveryProcessLease* lease)
-{
-    if (!lease)
-        return true;
-    try {
-        lease->requireReadyForNewOperation();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-}
-
 bool ScreenshotTextRecognition::copyRecognizedTextFragments(
     const std::vector<RecognizedTextFragment>& fragments, SharedRecoveryProcessLease* sharedRecoveryProcessLease)
 {
-    if (!isReadyForNewOperation(sharedRecoveryProcessLease))
+    // Copying starts no recovery work itself, but it is a new user operation, and the application
+    // refuses those until the launch recovery has made the lease ready.
+    if (!permitsNewOperation(sharedRecoveryProcessLease))
         return false;
     std::vector<RecognizedTextFragment> kept;
     std::copy_if(fragments.begin(), fragments.end(), std::back_inserter(kept),
@@ -51,7 +35,7 @@ bool ScreenshotTextRecognition::copyRecognizedTextFragments(
 
 bool ScreenshotTextRecognition::copyRecognizedText(const std::string& text, SharedRecoveryProcessLease* sharedRecoveryProcessLease)
 {
-    if (!isReadyForNewOperation(sharedRecoveryProcessLease) || text.empty() || !m_services.clipboard)
+    if (!permitsNewOperation(sharedRecoveryProcessLease) || text.empty() || !m_services.clipboard)
         return false;
     m_services.clipboard->replaceText(text);
     return true;

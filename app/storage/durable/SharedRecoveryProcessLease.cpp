@@ -402,4 +402,16 @@ std::optional<std::int32_t> SharedRecoveryProcessLease::parseOwnerPID(std::strin
     return parsePositivePID(line.substr(prefix.size()));
 }
 
+bool permitsNewOperation(SharedRecoveryProcessLease* lease)
+{
+    if (!lease)
+        return true;
+    try {
+        lease->requireReadyForNewOperation();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }

@@ -152,4 +152,8 @@ private:
     std::thread m_startupThread;
 };
 
+// Whether new work may start now: without a lease there is nothing to wait for, and a lease that is
+// not ready is an answer here, not an error.
+bool permitsNewOperation(SharedRecoveryProcessLease*);
+
 }
