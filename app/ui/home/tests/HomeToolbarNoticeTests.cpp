@@ -97,6 +97,11 @@ TEST_F(NoticeTest, ANarrowNoticeKeepsItsButtonWholeAndShortensItsTexts)
     EXPECT_EQ(narrow.title()->textFormat(), Qt::PlainText);
     EXPECT_NE(narrow.detail()->shownText(), narrow.detail()->text());
     EXPECT_TRUE(narrow.detail()->shownText().endsWith(QChar(0x2026)));
+    // The detail is drawn smaller before it is shortened; with room it keeps its size.
+    EXPECT_NEAR(narrow.detail()->shownFont().pointSizeF(),
+        wide.detail()->font().pointSizeF() * HomeToolbarNoticeContent::detailMinimumScaleFactor, 0.01);
+    EXPECT_EQ(wide.detail()->shownFont().pointSizeF(), wide.detail()->font().pointSizeF());
+    EXPECT_EQ(wide.detail()->shownText(), wide.detail()->text());
     EXPECT_LE(narrow.title()->geometry().right(), narrowButton->geometry().left());
     saveScreenshot(narrow, "notice-narrow");
 }

@@ -90,9 +90,30 @@ QString DSTruncatedLabel::fitted(const QString& text, const QFont& font, int wid
     return shortened(text, fits, mode);
 }
 
+void DSTruncatedLabel::setMinimumScaleFactor(double factor)
+{
+    m_minimumScaleFactor = factor > 0 && factor < 1 ? factor : 1;
+    updateGeometry();
+    update();
+}
+
+QFont DSTruncatedLabel::fontAt(int width) const
+{
+    if (m_minimumScaleFactor >= 1 || lineCount(m_text, font(), width) <= m_maxLines)
+        return font();
+    QFont smaller = font();
+    smaller.setPointSizeF(font().pointSizeF() * m_minimumScaleFactor);
+    return smaller;
+}
+
+QFont DSTruncatedLabel::shownFont() const
+{
+    return fontAt(width());
+}
+
 QString DSTruncatedLabel::shownText() const
 {
-    return fitted(m_text, font(), width(), m_maxLines, m_mode);
+    return fitted(m_text, shownFont(), width(), m_maxLines, m_mode);
 }
 
 QSize DSTruncatedLabel::sizeHint() const
@@ -109,15 +130,16 @@ QSize DSTruncatedLabel::minimumSizeHint() const
 
 int DSTruncatedLabel::heightForWidth(int width) const
 {
-    const int lines = std::min(m_maxLines, lineCount(m_text, font(), width));
-    return QFontMetrics(font()).lineSpacing() * std::max(1, lines);
+    const QFont shown = fontAt(width);
+    const int lines = std::min(m_maxLines, lineCount(m_text, shown, width));
+    return QFontMetrics(shown).lineSpacing() * std::max(1, lines);
 }
 
 void DSTruncatedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(m_color);
-    QTextLayout layout(shownText(), font());
+    QTextLayout layout(shownText(), shownFont());
     layout.setTextOption(wrapping());
     layout.beginLayout();
     qreal y = 0;

@@ -16,8 +16,12 @@ public:
         QWidget* parent = nullptr);
 
     const QString& text() const { return m_text; }
-    // What the label shows at its present width.
+    // Where the text does not fit its lines, it is first drawn smaller, down to this share of the size
+    // (1, the default, never); what still does not fit is shortened.
+    void setMinimumScaleFactor(double);
+    // What the label shows at its present width, and in which font.
     QString shownText() const;
+    QFont shownFont() const;
 
     // The text as it fits the width in the lines with that font.
     static QString fitted(const QString&, const QFont&, int width, int maxLines, Qt::TextElideMode);
@@ -35,6 +39,9 @@ private:
     QColor m_color;
     int m_maxLines;
     Qt::TextElideMode m_mode;
+    double m_minimumScaleFactor = 1;
+
+    QFont fontAt(int width) const;
 };
 
 }

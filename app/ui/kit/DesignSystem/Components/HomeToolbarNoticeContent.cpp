@@ -109,6 +109,7 @@ HomeToolbarNoticeContent::HomeToolbarNoticeContent(Content content, std::functio
         m_detail = new DSTruncatedLabel(QString::fromStdString(*m_content.detail), DS::Typography::caption(),
             DS::Colors::resolved(DS::Colors::System::secondaryLabel), std::max(1, m_content.detailLineLimit), Qt::ElideRight, this);
         m_detail->setObjectName("homeToolbarNotice_detail");
+        m_detail->setMinimumScaleFactor(detailMinimumScaleFactor);
         texts->addWidget(m_detail);
     }
 

@@ -24,6 +24,8 @@ public:
     static constexpr int spacing = 16;
     static constexpr int iconColumnWidth = 28;
     static constexpr int textSpacing = 4;
+    // A detail that does not fit its lines is drawn smaller down to this share before it is shortened.
+    static constexpr double detailMinimumScaleFactor = 0.86;
 
     struct Content {
         std::string icon;
