@@ -6,6 +6,7 @@
 #include "app/ui/editor/EditorTimeline.h"
 #include "app/ui/editor/ScreenshotDrawToolbar.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
+#include "app/ui/editor/canvas/PreviewCanvas.h"
 #include "app/ui/editor/timeline/TimelineSelectionRangeResolver.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 #include "platform/exec/Clock.h"
@@ -64,9 +65,7 @@ ModernEditorLayout::ModernEditorLayout(std::shared_ptr<EditorViewModel> viewMode
     m_previewArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* preview = new QVBoxLayout(m_previewArea);
     preview->setContentsMargins(0, 0, 0, 0);
-    auto* canvas = new QWidget(m_previewArea);
-    canvas->setObjectName("editor_previewCanvas");
-    preview->addWidget(canvas);
+    preview->addWidget(new PreviewCanvas(m_viewModel, m_previewArea));
     m_banner = editDraftRestoredBanner(*m_previewArea, m_viewModel);
     rows->addWidget(m_previewArea, 1);
 
