@@ -409,7 +409,7 @@ TEST_F(TextRecognitionTest, ACardWithoutAFullImageIsReportedAndShown)
     EXPECT_EQ(coordinator->textRecognitionTaskEntryID(), std::nullopt);
 }
 
-TEST_F(TextRecognitionTest, ALeaseThatIsNotReadyShowsItsMessageAndNothingElse)
+TEST_F(TextRecognitionTest, ALeaseThatIsNotReadyShowsItsMessageAndEndsTheCardsRequest)
 {
     SharedRecoveryProcessLease lease(folder.path(), "lease.lock");
     std::string leaseMessage;
@@ -424,8 +424,9 @@ TEST_F(TextRecognitionTest, ALeaseThatIsNotReadyShowsItsMessageAndNothingElse)
     coordinator->copyRecognizedTextToClipboard(shot);
     executor.runUntilIdle();
     EXPECT_EQ(messages, std::vector { leaseMessage });
-    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(outcomes, std::vector { outcome(shot, false, false, false) });
     EXPECT_EQ(recognizer.questions, 0);
+    EXPECT_EQ(pasteboard.text, std::nullopt);
 }
 
 TEST_F(TextRecognitionTest, AReadyLeaseLetsTheCopyThroughBeforeAndAfterRecognition)
