@@ -129,6 +129,7 @@ const std::shared_ptr<ScreenshotPreviewOutputCoordinator>& ScreenshotPreviewSess
                     .notifications = NotificationCenter::defaultCenter(),
                 });
             },
+        .temporaryDirectory = m_services.temporaryDirectory,
     });
     return m_outputCoordinator;
 }

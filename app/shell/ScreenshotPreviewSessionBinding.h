@@ -6,6 +6,7 @@
 #include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -46,6 +47,8 @@ public:
         std::shared_ptr<ScreenshotTextRecognizer> textRecognizer;
         // For the cards' resolved names; the application's preferences when none are given.
         std::shared_ptr<const DefaultsReading> preferences;
+        // Where the clipboard folder goes; the system's temporary folder when empty.
+        std::filesystem::path temporaryDirectory;
     };
 
     explicit ScreenshotPreviewSessionBinding(Services);
