@@ -368,6 +368,23 @@ TEST_F(OutputTest, AnEagerCopyFallsBackToPngAloneAndThenToAMessage)
     EXPECT_EQ(messages, std::vector<std::string> { "Couldn’t copy to clipboard" });
 }
 
+TEST_F(OutputTest, APictureWithoutPixelsFailsOnBothPathsAlike)
+{
+    Project project(Url::fileUrl((folder / "take.mov").string()), 1, preferences);
+    project.mediaKind = MediaKind::screenshot;
+    const auto empty = std::make_shared<const QImage>();
+    const auto entry = store.push(empty, empty, std::move(project), Entry::NoMedia {});
+    coordinator->copyScreenshotToClipboard(entry);
+    settle();
+    pasteboard.refusesPromise = true;
+    coordinator->copyScreenshotToClipboard(entry);
+    settle();
+    EXPECT_EQ(reports, (std::vector<std::string> { "clipboard_copy pasteboardWriteFailed", "clipboard_copy pasteboardWriteFailed" }));
+    EXPECT_EQ(messages, (std::vector<std::string> { "Couldn’t copy to clipboard", "Couldn’t copy to clipboard" }));
+    EXPECT_FALSE(pasteboard.item || pasteboard.png);
+    EXPECT_TRUE(clipboardFiles(temporaryRoot).empty());
+}
+
 TEST_F(OutputTest, AClipboardFolderThatIsNotPrivateIsRefusedAndNothingIsWrittenThroughIt)
 {
     pasteboard.refusesPromise = true;
