@@ -3,7 +3,8 @@
 // picture is rendered (the result and the clipboard write; goal 10 ms) and the whole copy up to the
 // clipboard write (goal 1.5 s). The preview's copy of a 5760 × 3240 capture: the payload (trim, sRGB
 // render, PNG, TIFF and file; goal 1.5 s median on one core) and copyScreenshotToClipboard placing its
-// promise (goal 5 ms).
+// promise (goal 5 ms). Pinned to one core, the call shares it with the preparation it starts, which
+// the scheduler may run first; the call itself is measured with a second core free for the pool.
 #include "bench/ExportBenchSupport.h"
 
 #include "app/editor/EditorClipboardPayload.h"
