@@ -1,5 +1,6 @@
 #include "app/screenshots/ScreenshotClipboardPayloadFactory.h"
 
+#include "app/editor/TemporaryClipboardCleanup.h"
 #include "app/model/project/ScreenshotFilenameFactory.h"
 #include "app/screenshots/PreviewSourceImage.h"
 #include "app/screenshots/ScreenshotClipboardError.h"
@@ -24,13 +25,6 @@ void requireReady(SharedRecoveryProcessLease* lease)
 {
     if (lease)
         lease->requireReadyForNewOperation();
-}
-
-FileTime fileTimeOf(Iso8601::Instant instant)
-{
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(instant);
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(instant - seconds);
-    return { seconds.time_since_epoch().count(), nanoseconds.count() };
 }
 
 // Once into sRGB RGBA8; the picture itself when the conversion gives nothing (too large to allocate).
@@ -97,13 +91,6 @@ double dpi(double sourcePixelScale)
     return std::isfinite(sourcePixelScale) ? 72 * std::max(sourcePixelScale, 1.0) : 72;
 }
 
-void cleanupTemporaryClipboardFiles(FileSystem& fileSystem, int folder, Iso8601::Instant now, double maxAgeSeconds, std::int64_t maxCount,
-    SharedRecoveryProcessLease* lease)
-{
-    requireReady(lease);
-    TemporaryClipboardFolder::prune(fileSystem, folder, fileTimeOf(now), maxAgeSeconds, maxCount);
-}
-
 EditorClipboardPayload make(const QImage& trimmedImage, const Request& request)
 {
     requireReady(request.lease);
@@ -120,7 +107,7 @@ EditorClipboardPayload make(const QImage& trimmedImage, const Request& request)
         throw ScreenshotClipboardError::writeFailed();
     }
     auto& folder = *opened;
-    cleanupTemporaryClipboardFiles(fileSystem, folder.descriptor.get(), request.now, maxAge, maxFileCount, request.lease);
+    kestrovane::cleanupTemporaryClipboardFiles(fileSystem, folder.descriptor.get(), request.now, maxAge, maxFileCount, request.lease);
     std::optional<std::string> candidate;
     if (request.filenameBase)
         candidate = ScreenshotFilenameFactory::sanitizedCandidate(*request.filenameBase);

@@ -14,7 +14,6 @@
 
 namespace kestrovane {
 
-class FileSystem;
 class SharedRecoveryProcessLease;
 
 // The work both ways of copying a preview card's image share: the picture chosen and trimmed, rendered
@@ -55,11 +54,6 @@ struct Request {
 // and ScreenshotClipboardError (writeFailed also for a clipboard folder that cannot be made or is not
 // private).
 EditorClipboardPayload make(const QImage& trimmedImage, const Request&);
-
-// The lease check, then TemporaryClipboardFolder::prune of the open folder. Throws only the lease's
-// error.
-void cleanupTemporaryClipboardFiles(FileSystem&, int folder, Iso8601::Instant now, double maxAge, std::int64_t maxFileCount,
-    SharedRecoveryProcessLease*);
 
 }
 
