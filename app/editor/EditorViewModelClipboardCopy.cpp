@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorClipboardPayload.h"
 #include "app/editor/EditorLogs.h"
+#include "app/editor/TemporaryClipboardCleanup.h"
 #include "app/editor/screenshot/ScreenshotTextRecognition.h"
 #include "app/editor/screenshot/TextClipboard.h"
 #include "app/model/project/ScreenshotFilenameFactory.h"
@@ -31,13 +32,6 @@ std::optional<std::string> leaseRefusal(SharedRecoveryProcessLease* lease)
     } catch (const std::exception& error) {
         return errorDescription(error);
     }
-}
-
-FileTime fileTime(Iso8601::Instant instant)
-{
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(instant);
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(instant - seconds);
-    return { seconds.time_since_epoch().count(), nanoseconds.count() };
 }
 
 void logCopyFailure(std::string_view step, const std::exception& error)
@@ -176,9 +170,7 @@ std::optional<std::filesystem::path> EditorViewModel::prepareClipboardFile(Share
         FileSystem& fileSystem = FileSystem::real();
         auto folder = TemporaryClipboardFolder::open(fileSystem, root);
         // Pruning removes files, which is recovery-relevant work: the lease must still be ready.
-        if (sharedRecoveryProcessLease)
-            sharedRecoveryProcessLease->requireReadyForNewOperation();
-        TemporaryClipboardFolder::prune(fileSystem, folder.descriptor.get(), fileTime(now), clipboardFileMaxAge, clipboardFileMaxCount);
+        cleanupTemporaryClipboardFiles(fileSystem, folder.descriptor.get(), now, clipboardFileMaxAge, clipboardFileMaxCount, sharedRecoveryProcessLease);
         const std::string name = ScreenshotFilenameFactory::sanitizedCandidate(base).value_or(ScreenshotFilenameFactory::standardDefaultBase(now));
         return ScreenshotFilenameFactory::uniqueURL(folder.path / (name + ".png"), fileSystem);
     } catch (const std::exception& error) {

@@ -121,7 +121,13 @@ void ScreenshotPreviewTextRecognitionCoordinator::finishAvailabilityCheck(const 
 
 void ScreenshotPreviewTextRecognitionCoordinator::copyRecognizedTextToClipboard(const Entry& entry)
 {
-    if (!leaseIsReady() || entry.project.mediaKind != MediaKind::screenshot)
+    // The card's spinner started with the request, so a refusal still ends with an outcome: none of
+    // the three, as the lease's message is already shown.
+    if (!leaseIsReady()) {
+        postOutcome(entry.id, false, false, false);
+        return;
+    }
+    if (entry.project.mediaKind != MediaKind::screenshot)
         return;
     if (!m_environment.recognition.prepareForUserInitiatedRecognition()) {
         postOutcome(entry.id, false, false, true);

@@ -10,6 +10,7 @@
 #include "app/ui/preview/DraggableScreenshotPanel.h"
 #include "app/ui/preview/QtPreviewPanel.h"
 #include "app/ui/preview/QtPreviewPasteboard.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/exec/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ const std::shared_ptr<ScreenshotPreviewSessionController>& ScreenshotPreviewSess
         .makePanel = [panelEnvironment](ScreenshotPreviewSessionController::ViewCallbacks callbacks) -> std::shared_ptr<PreviewPanel> {
             return QtPreviewPanel::make(panelEnvironment, std::move(callbacks));
         },
-        .copyToClipboard = {},
+        .copyToClipboard = [this](const ScreenshotPreviewStackStore::Entry& entry) { outputCoordinator()->copyScreenshotToClipboard(entry); },
         .copyRecognizedText = [this](const ScreenshotPreviewStackStore::Entry& entry) { textRecognition()->copyRecognizedTextToClipboard(entry); },
         .prepareTextRecognitionAvailability =
             [this](const ScreenshotPreviewStackStore::Entry& entry) { textRecognition()->prepareRecognizedTextAvailability(entry); },
@@ -93,25 +94,50 @@ const std::shared_ptr<ScreenshotPreviewSessionController>& ScreenshotPreviewSess
     return m_controller;
 }
 
-const std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator>& ScreenshotPreviewSessionBinding::textRecognition()
+const std::shared_ptr<ScreenshotPreviewOutputCoordinator>& ScreenshotPreviewSessionBinding::outputCoordinator()
 {
-    if (m_textRecognition)
-        return m_textRecognition;
-    auto recognizer = m_services.textRecognizer ? m_services.textRecognizer : ScreenshotTextRecognizer::shared();
-    m_textRecognition = ScreenshotPreviewTextRecognitionCoordinator::make({
+    if (m_outputCoordinator)
+        return m_outputCoordinator;
+    if (!m_services.preferences)
+        m_services.preferences = UserDefaults::standard();
+    auto presentError = [state = m_services.state](const std::string& message) {
+        if (const auto live = state ? state() : nullptr)
+            live->showError(message);
+    };
+    m_outputCoordinator = ScreenshotPreviewOutputCoordinator::make({
         .stackStore = *m_services.stackStore,
-        .presentError =
-            [state = m_services.state](const std::string& message) {
-                if (const auto live = state ? state() : nullptr)
-                    live->showError(message);
-            },
+        .presentationState = &m_services.shortcuts.presentationState(),
+        .presentError = presentError,
+        .revealSavedURLs = {},
         .sharedRecoveryProcessLease = m_services.sharedRecoveryProcessLease,
-        .recognition = ScreenshotPreviewTextRecognitionCoordinator::Recognition::of(std::move(recognizer)),
+        .preferences = *m_services.preferences,
         .pasteboard = *m_pasteboard,
         .mainExecutor = m_services.mainExecutor,
         .workers = m_services.workers,
         .notifications = NotificationCenter::defaultCenter(),
+        .makeTextRecognitionCoordinator =
+            [this, presentError] {
+                auto recognizer = m_services.textRecognizer ? m_services.textRecognizer : ScreenshotTextRecognizer::shared();
+                return ScreenshotPreviewTextRecognitionCoordinator::make({
+                    .stackStore = *m_services.stackStore,
+                    .presentError = presentError,
+                    .sharedRecoveryProcessLease = m_services.sharedRecoveryProcessLease,
+                    .recognition = ScreenshotPreviewTextRecognitionCoordinator::Recognition::of(std::move(recognizer)),
+                    .pasteboard = *m_pasteboard,
+                    .mainExecutor = m_services.mainExecutor,
+                    .workers = m_services.workers,
+                    .notifications = NotificationCenter::defaultCenter(),
+                });
+            },
+        .temporaryDirectory = m_services.temporaryDirectory,
     });
+    return m_outputCoordinator;
+}
+
+const std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator>& ScreenshotPreviewSessionBinding::textRecognition()
+{
+    if (!m_textRecognition)
+        m_textRecognition = outputCoordinator()->textRecognitionCoordinator();
     return m_textRecognition;
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "app/screenshots/PreviewPanelCoordinator.h"
+#include "app/screenshots/ScreenshotPreviewOutputCoordinator.h"
 #include "app/screenshots/ScreenshotPreviewSessionController.h"
 #include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/state/screenshots/ScreenshotSurfaceCoordinator.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 namespace kestrovane {
 
 class AppState;
+class DefaultsReading;
 class MainExecutor;
 class QtWindowSystem;
 class PreviewPasteboard;
@@ -24,10 +27,10 @@ struct AppStateHooks;
 // coordinator, and the session controller made on first use over the stack store, the presentation
 // state and the shortcut monitor, with the toolkit's panel and the pointer in the window system's
 // coordinates; the surface coordinator asks the desktop through the shell's providers. Editing a card
-// opens the editor through the application state; the text check and copying text go to the
-// text-recognition coordinator, made on first use, which writes to the desktop's clipboard and shows its
-// messages through the application state; copying and saving do nothing until their outputs are bound.
-// Main thread only.
+// opens the editor through the application state; copying a card's image goes to the output
+// coordinator, and the text check and copying text to its text-recognition coordinator, both made on
+// first use, writing to the desktop's clipboard and showing their messages through the application
+// state; saving does nothing until its output is bound. Main thread only.
 class ScreenshotPreviewSessionBinding {
 public:
     struct Services {
@@ -42,6 +45,10 @@ public:
         SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr;
         // The application's one when none is given.
         std::shared_ptr<ScreenshotTextRecognizer> textRecognizer;
+        // For the cards' resolved names; the application's preferences when none are given.
+        std::shared_ptr<const DefaultsReading> preferences;
+        // Where the clipboard folder goes; the system's temporary folder when empty.
+        std::filesystem::path temporaryDirectory;
     };
 
     explicit ScreenshotPreviewSessionBinding(Services);
@@ -52,6 +59,8 @@ public:
     // Made on first use; the same one afterwards.
     const std::shared_ptr<ScreenshotPreviewSessionController>& controller();
     // Made on first use; the same one afterwards.
+    const std::shared_ptr<ScreenshotPreviewOutputCoordinator>& outputCoordinator();
+    // The output coordinator's; made on first use.
     const std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator>& textRecognition();
     PreviewPanelCoordinator& panelCoordinator() { return m_panelCoordinator; }
     ScreenshotSurfaceCoordinator& surfaceCoordinator() { return m_surfaceCoordinator; }
@@ -65,6 +74,7 @@ private:
     PreviewPanelCoordinator m_panelCoordinator;
     ScreenshotSurfaceCoordinator m_surfaceCoordinator;
     std::unique_ptr<PreviewPasteboard> m_pasteboard;
+    std::shared_ptr<ScreenshotPreviewOutputCoordinator> m_outputCoordinator;
     std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator> m_textRecognition;
     // After what it refers to, so that it goes first.
     std::shared_ptr<ScreenshotPreviewSessionController> m_controller;

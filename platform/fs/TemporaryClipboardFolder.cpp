@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <dirent.h>
+#include <limits>
 #include <fcntl.h>
 #include <optional>
 #include <vector>
@@ -29,12 +32,11 @@ FileDescriptor openPrivate(FileSystem& fileSystem, int parent, const std::string
 struct Candidate {
     std::string name;
     FileTime modification;
+    bool isDirectory = false;
 };
 
-bool isOlder(const FileTime& time, const FileTime& limit)
-{
-    return time < limit;
-}
+// An item whose date cannot be read counts as older than anything.
+constexpr FileTime distantPast { std::numeric_limits<std::int64_t>::min(), 0 };
 
 FileTime subtracting(FileTime now, double seconds)
 {
@@ -50,14 +52,15 @@ FileTime subtracting(FileTime now, double seconds)
     return limit;
 }
 
-std::vector<Candidate> visibleFiles(FileSystem& fileSystem, int folder)
+// The visible items, files and folders alike, in listing order.
+std::vector<Candidate> visibleItems(FileSystem& fileSystem, int folder)
 {
-    std::vector<Candidate> files;
+    std::vector<Candidate> items;
     std::vector<DirectoryEntry> entries;
     try {
         entries = fileSystem.listDirectory(folder);
     } catch (const PosixError&) {
-        return files;
+        return items;
     }
     for (const auto& entry : entries) {
         if (entry.name.empty() || entry.name.front() == '.')
@@ -66,20 +69,19 @@ std::vector<Candidate> visibleFiles(FileSystem& fileSystem, int folder)
         try {
             status = fileSystem.statusAtIfPresent(folder, entry.name);
         } catch (const PosixError&) {
-            // A file whose date cannot be read counts as the oldest.
-            files.push_back({ entry.name, FileTime {} });
+            items.push_back({ entry.name, distantPast, entry.type == DT_DIR });
             continue;
         }
-        if (status && !status->isDirectory())
-            files.push_back({ entry.name, status->modification });
+        if (status)
+            items.push_back({ entry.name, status->modification, status->isDirectory() });
     }
-    return files;
+    return items;
 }
 
-void removeQuietly(FileSystem& fileSystem, int folder, const std::string& name)
+void removeQuietly(FileSystem& fileSystem, int folder, const Candidate& item)
 {
     try {
-        fileSystem.unlinkAt(folder, name);
+        fileSystem.unlinkAt(folder, item.name, item.isDirectory ? AT_REMOVEDIR : 0);
     } catch (const PosixError&) {
     }
 }
@@ -100,24 +102,23 @@ Opened open(FileSystem& fileSystem, const std::filesystem::path& temporaryRoot)
     return { temporaryRoot / folderName / processNamespace(), std::move(own) };
 }
 
-void prune(FileSystem& fileSystem, int folder, FileTime now, double maxAge, std::size_t maxFileCount)
+void prune(FileSystem& fileSystem, int folder, FileTime now, double maxAge, std::int64_t maxFileCount)
 {
     const FileTime limit = subtracting(now, maxAge);
     std::vector<Candidate> kept;
-    for (auto& file : visibleFiles(fileSystem, folder)) {
-        if (isOlder(file.modification, limit))
-            removeQuietly(fileSystem, folder, file.name);
+    for (auto& item : visibleItems(fileSystem, folder)) {
+        if (item.modification < limit)
+            removeQuietly(fileSystem, folder, item);
         else
-            kept.push_back(std::move(file));
+            kept.push_back(std::move(item));
     }
-    if (kept.size() <= maxFileCount)
+    if (maxFileCount < 0 || static_cast<std::uint64_t>(maxFileCount) >= kept.size())
         return;
-    // Newest first; the ones past the count go.
-    std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
-        return a.modification != b.modification ? b.modification < a.modification : a.name < b.name;
-    });
-    for (std::size_t index = maxFileCount; index < kept.size(); ++index)
-        removeQuietly(fileSystem, folder, kept[index].name);
+    // Oldest first; equal dates keep listing order.
+    std::stable_sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.modification < b.modification; });
+    const std::size_t excess = kept.size() - static_cast<std::size_t>(maxFileCount);
+    for (std::size_t index = 0; index < excess; ++index)
+        removeQuietly(fileSystem, folder, kept[index]);
 }
 
 }

@@ -4,6 +4,7 @@
 #include "platform/fs/FileStatus.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -34,10 +35,13 @@ struct Opened {
 };
 Opened open(FileSystem&, const std::filesystem::path& temporaryRoot);
 
-// Removes the visible regular files (names not starting with ".") modified before now − maxAge, then,
-// while more than maxFileCount remain, the oldest. A folder that cannot be listed and files that
-// cannot be removed are skipped. Links are removed as links, never followed. `now` is wall-clock time.
-void prune(FileSystem&, int folder, FileTime now, double maxAge, std::size_t maxFileCount);
+// Removes the visible items (names not starting with "."), files and folders alike, modified before
+// now − maxAge (an item whose date cannot be read counts as the distant past), then, when more than
+// maxFileCount remain, the oldest beyond the count, equal dates in listing order; a negative
+// maxFileCount keeps any number. A folder that cannot be listed and items that cannot be removed (a
+// folder that is not empty) are skipped. Links are removed as links, never followed. `now` is
+// wall-clock time.
+void prune(FileSystem&, int folder, FileTime now, double maxAge, std::int64_t maxFileCount);
 
 }
 

@@ -1,4 +1,4 @@
-#include "app/screenshots/PreviewPasteboard.h"
+#include "app/screenshots/tests/ScriptedPreviewPasteboard.h"
 #include "app/screenshots/ScreenshotPreviewStackStore.h"
 #include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/screenshots/ScreenshotTextRecognitionError.h"
@@ -30,26 +30,7 @@ using Hint = TextRecognitionAvailabilityHint;
 
 constexpr double patienceSeconds = std::chrono::duration<double>(test::patience).count();
 
-// The clipboard, recording what is written; it can refuse.
-class ScriptedPasteboard final : public PreviewPasteboard {
-public:
-    bool refuses = false;
-    int clears = 0;
-    std::optional<std::string> text;
-
-    void clearContents() override
-    {
-        ++clears;
-        text.reset();
-    }
-    bool writeText(const std::string& written) override
-    {
-        if (refuses)
-            return false;
-        text = written;
-        return true;
-    }
-};
+using ScriptedPasteboard = test::ScriptedPreviewPasteboard;
 
 // One answer of the recogniser: what it gives (or throws), once the gate opens.
 struct Answer {
@@ -409,7 +390,7 @@ TEST_F(TextRecognitionTest, ACardWithoutAFullImageIsReportedAndShown)
     EXPECT_EQ(coordinator->textRecognitionTaskEntryID(), std::nullopt);
 }
 
-TEST_F(TextRecognitionTest, ALeaseThatIsNotReadyShowsItsMessageAndNothingElse)
+TEST_F(TextRecognitionTest, ALeaseThatIsNotReadyShowsItsMessageAndEndsTheCardsRequest)
 {
     SharedRecoveryProcessLease lease(folder.path(), "lease.lock");
     std::string leaseMessage;
@@ -424,8 +405,9 @@ TEST_F(TextRecognitionTest, ALeaseThatIsNotReadyShowsItsMessageAndNothingElse)
     coordinator->copyRecognizedTextToClipboard(shot);
     executor.runUntilIdle();
     EXPECT_EQ(messages, std::vector { leaseMessage });
-    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(outcomes, std::vector { outcome(shot, false, false, false) });
     EXPECT_EQ(recognizer.questions, 0);
+    EXPECT_EQ(pasteboard.text, std::nullopt);
 }
 
 TEST_F(TextRecognitionTest, AReadyLeaseLetsTheCopyThroughBeforeAndAfterRecognition)

@@ -2,7 +2,8 @@
 // preview binding shows a still of the whole screen (taken as a screenshot is) in the floating panel,
 // beside a focused window that the panel must leave focused; with "plain" after the number of captures
 // the stills hold no text. Every change of the stack, of the key window and of the pointer routing, and
-// the end of every copy of a card's text, is written to standard output. Not a test and not installed.
+// the end of every copy of a card's text or image, is written to standard output. Not a test and not installed.
+#include "app/screenshots/ScreenshotPreviewOutputCoordinator.h"
 #include "app/screenshots/ScreenshotPreviewShortcutMonitor.h"
 #include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/shell/MainExecutorQtBinding.h"
@@ -64,6 +65,11 @@ int main(int argc, char** argv)
             if (const auto* outcome = std::any_cast<ScreenshotPreviewTextRecognitionOutcome>(&object))
                 std::cout << "text of " << outcome->entryID << ": copied " << outcome->copied << ", no text " << outcome->noTextFound
                           << ", unavailable " << outcome->textUnavailable << std::endl;
+        });
+    const auto imageCopies = NotificationCenter::defaultCenter().addObserver(ScreenshotPreviewOutputCoordinator::didCopyNotification,
+        [](const std::any& object) {
+            if (const auto* outcome = std::any_cast<ScreenshotPreviewCopyOutcome>(&object))
+                std::cout << "image of " << outcome->entryID << " copied, auto-dismiss " << outcome->autoDismiss << std::endl;
         });
     QTimer routing;
     QObject::connect(&routing, &QTimer::timeout, [&] {

@@ -11,6 +11,7 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/fs/TemporaryClipboardFolder.h"
 #include "tests/support/Patience.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTest>
 #include <QWindow>
 
@@ -66,7 +69,8 @@ struct PreviewSessionX11Test : ::testing::Test {
         preferences.emplace(folder / "preferences.json");
         windows = std::make_shared<QtWindowSystem>();
         shortcuts.emplace(ScreenshotPreviewShortcutBinding::Services { executor, notifications, [] { return true; } });
-        session.emplace(ScreenshotPreviewSessionBinding::Services { executor, workers, windows, *shortcuts, store, [] { return nullptr; } });
+        session.emplace(ScreenshotPreviewSessionBinding::Services {
+            executor, workers, windows, *shortcuts, store, [] { return nullptr; }, nullptr, nullptr, nullptr, folder.path() });
         focused = std::make_unique<QWidget>();
         focused->setObjectName("FocusedTestWindow");
         focused->setGeometry(100, 100, 400, 300);
@@ -164,6 +168,43 @@ TEST_F(PreviewSessionX11Test, TheCaptureShowsAtTheBottomCentreWithoutTakingTheFo
     EXPECT_EQ(session->panelCoordinator().panel(), nullptr);
     EXPECT_FALSE(shortcuts->shortcutMonitor()->isRegistered());
     EXPECT_TRUE(waitFor([&] { return !panelWidget(); }));
+}
+
+TEST_F(PreviewSessionX11Test, TheCardsCopyPutsItsImageOnTheClipboard)
+{
+    std::vector<ScreenshotPreviewCopyOutcome> copies;
+    const auto observation = NotificationCenter::defaultCenter().addObserver(ScreenshotPreviewOutputCoordinator::didCopyNotification,
+        [&copies](const std::any& object) { copies.push_back(std::any_cast<ScreenshotPreviewCopyOutcome>(object)); });
+    const auto image = picture();
+    auto project = screenshot();
+    project.name = "Quarterly chart";
+    const auto id = session->controller()->show(image, image, project, ScreenshotPreviewStackStore::Entry::NoMedia {}, std::nullopt);
+    ASSERT_TRUE(id);
+    auto* panel = panelWidget();
+    ASSERT_TRUE(panel && QTest::qWaitForWindowExposed(panel));
+    auto* card = panel->findChild<QWidget*>("screenshotPreview_card");
+    ASSERT_TRUE(card);
+    const QPoint cardCentre = card->mapToGlobal(card->rect().center());
+    XTestFakeMotionEvent(input, -1, cardCentre.x(), cardCentre.y(), CurrentTime);
+    XFlush(input);
+    auto* copy = panel->findChild<QAbstractButton*>("screenshotPreview_copy");
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(waitFor([&] { return copy->isVisible(); }));
+    click(copy->mapToGlobal(copy->rect().center()));
+
+    // The session's notifications go through the application's own centre and its executor.
+    ASSERT_TRUE(waitFor([&] {
+        MainExecutor::shared().runUntilIdle();
+        return !copies.empty();
+    }));
+    EXPECT_EQ(copies, (std::vector<ScreenshotPreviewCopyOutcome> { { id->string(), true } }));
+    const QMimeData* content = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(content && content->hasFormat("image/png"));
+    QImage copied;
+    ASSERT_TRUE(copied.loadFromData(content->data("image/png")));
+    EXPECT_EQ(copied.size(), QSize(640, 400));
+    EXPECT_EQ(copied.pixelColor(10, 10), QColor(40, 110, 200));
+    EXPECT_TRUE(std::filesystem::exists(folder / "KestrovaneClipboard" / TemporaryClipboardFolder::processNamespace() / "Quarterly chart.png"));
 }
 
 TEST_F(PreviewSessionX11Test, ASuspendedPanelIsHiddenAndComesBackInItsPlace)

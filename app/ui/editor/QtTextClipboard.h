@@ -13,8 +13,7 @@ public:
     QtTextClipboard() = default;
 
     void replaceText(const std::string&) override;
-    // One content with the types "image/png", "image/tiff" (when the payload has it), "text/uri-list"
-    // and "x-special/gnome-copied-files", so that both image editors and file managers can paste it.
+    // One content with the picture's types (ClipboardImageMimeData).
     void replaceImage(const EditorClipboardPayload&) override;
 };
 

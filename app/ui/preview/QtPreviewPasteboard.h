@@ -10,6 +10,10 @@ class QtPreviewPasteboard final : public PreviewPasteboard {
 public:
     void clearContents() override;
     bool writeText(const std::string&) override;
+    // A ScreenshotClipboardMimeData on the provider.
+    bool writePromisedItem(std::shared_ptr<ScreenshotClipboardDataProvider>) override;
+    bool writeItem(const EditorClipboardPayload&) override;
+    bool writePng(const std::string& pngData) override;
 };
 
 }

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/editor/ExportRecoveryReviewSink.h"
+#include "app/screenshots/ScreenshotPreviewStackStore.h"
+#include "app/screenshots/ScreenshotPreviewTextRecognitionCoordinator.h"
+#include "app/state/alerts/HandledDiagnostics.h"
+#include "platform/time/Iso8601.h"
+#include "platform/uuid/Uuid.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrovane {
+
+class DefaultsReading;
+class MainExecutor;
+class NotificationCenter;
+class PreviewPasteboard;
+class ScreenshotClipboardDataProvider;
+class ScreenshotPreviewPresentationState;
+class SharedRecoveryProcessLease;
+class WorkerPool;
+struct EditorClipboardPayload;
+
+// What the card-stack view hears of a finished copy of a card's image.
+struct ScreenshotPreviewCopyOutcome {
+    // The entry's identifier in its standard text form.
+    std::string entryID;
+    bool autoDismiss = false;
+
+    bool operator==(const ScreenshotPreviewCopyOutcome&) const = default;
+};
+
+// The output actions of the preview cards. Copying a card's image claims the clipboard at once with a
+// promise of PNG, TIFF and a PNG file in this process's private clipboard folder, prepared in the
+// background and kept for the moment a receiver asks; when the promise cannot be placed, the same
+// data is made in the background and written afterwards. Every failure is reported and shown here.
+// Main thread only; background jobs hold the coordinator weakly.
+class ScreenshotPreviewOutputCoordinator : public std::enable_shared_from_this<ScreenshotPreviewOutputCoordinator> {
+public:
+    using Entry = ScreenshotPreviewStackStore::Entry;
+
+    struct Environment {
+        ScreenshotPreviewStackStore& stackStore;
+        // The panel's flags; the copy paths leave them alone.
+        ScreenshotPreviewPresentationState* presentationState = nullptr;
+        // Shows a message to the user.
+        std::function<void(const std::string&)> presentError;
+        // Shows saved files in the file manager (for the save actions).
+        std::function<void(const std::vector<std::filesystem::path>&)> revealSavedURLs;
+        // When present, it must be ready before anything is copied.
+        SharedRecoveryProcessLease* sharedRecoveryProcessLease = nullptr;
+        // For the projects' resolved names.
+        const DefaultsReading& preferences;
+        PreviewPasteboard& pasteboard;
+        MainExecutor& mainExecutor;
+        WorkerPool& workers;
+        // Receives a ScreenshotPreviewCopyOutcome for each copy that reached the clipboard.
+        NotificationCenter& notifications;
+        // Makes the text side on first use.
+        std::function<std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator>()> makeTextRecognitionCoordinator;
+        // Where the clipboard folder goes; the system's temporary folder when empty.
+        std::filesystem::path temporaryDirectory;
+        std::function<Iso8601::Instant()> now = Iso8601::now;
+        ExportRecoveryReviewSink recoveryReview = ExportRecoveryReviewSink::applicationStore();
+        std::function<void(std::string_view operation, const std::exception_ptr&)> reportFailure = HandledDiagnostics::screenshotFailure;
+    };
+
+    static constexpr const char* didCopyNotification = "screenshotPreviewDidCopy";
+
+    static std::shared_ptr<ScreenshotPreviewOutputCoordinator> make(Environment);
+    ScreenshotPreviewOutputCoordinator(const ScreenshotPreviewOutputCoordinator&) = delete;
+    ScreenshotPreviewOutputCoordinator& operator=(const ScreenshotPreviewOutputCoordinator&) = delete;
+
+    // Copies the card's image to the clipboard; reports and shows every failure itself.
+    void copyScreenshotToClipboard(const Entry&);
+
+    // Made on first use; the same one afterwards.
+    const std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator>& textRecognitionCoordinator();
+    // The provider of the last promise that reached the clipboard.
+    const std::shared_ptr<ScreenshotClipboardDataProvider>& clipboardDataProvider() const { return m_clipboardDataProvider; }
+
+    // The recovery review takes an output-recovery failure's files; the message is the error's own
+    // text, else the fallback.
+    void presentOutputError(const std::exception_ptr&, const std::string& fallback);
+
+private:
+    explicit ScreenshotPreviewOutputCoordinator(Environment);
+
+    bool copyScreenshotWithDeferredPasteboardItem(const QImage&, const Project&, const std::string& resolvedName, const Uuid& entryID);
+    void copyScreenshotToClipboardEager(const QImage&, const Project&, const std::string& resolvedName, const Uuid& entryID);
+    void finishDeferredPreparation(const std::shared_ptr<ScreenshotClipboardDataProvider>&, const std::exception_ptr&);
+    void writeEagerPayload(const EditorClipboardPayload&, const Uuid& entryID);
+    void postCopyNotification(const Uuid& entryID, bool autoDismiss);
+    bool leaseIsReady(std::exception_ptr* error = nullptr) const;
+    std::filesystem::path temporaryDirectory() const;
+    void report(const std::exception_ptr&);
+
+    Environment m_environment;
+    std::shared_ptr<ScreenshotClipboardDataProvider> m_clipboardDataProvider;
+    std::shared_ptr<ScreenshotPreviewTextRecognitionCoordinator> m_textRecognitionCoordinator;
+};
+
+}
