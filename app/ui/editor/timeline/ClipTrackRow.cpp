@@ -228,6 +228,8 @@ void ClipTrackRow::syncBars()
             if (!m_bars.contains(clip.id))
                 m_bars.emplace(clip.id, makeBar(clip));
         m_order = std::move(order);
+        for (const Uuid& id : m_order)
+            m_bars.at(id).view->show();
     }
     const auto& metrics = m_timeline.metrics();
     const double p = metrics.pixelsPerSecond;
@@ -268,8 +270,8 @@ ClipTrackRow::Bar ClipTrackRow::makeBar(const Clip& clip)
         effect->setPresentation({ .opacity = progress, .scale = transition.scale + (1 - transition.scale) * progress, .anchor = transition.anchor });
     }, view);
     effect->setPresentation({ .opacity = 0, .scale = transition.scale, .anchor = transition.anchor });
-    bar.birth->animateTo(1, DS::Glass::Motion::birth);
-    view->show();
+    // Bars of a row not yet on screen are simply there; a change of the shown clips animates.
+    bar.birth->animateTo(1, isVisible() ? std::optional(DS::Glass::Motion::birth) : std::nullopt);
     return bar;
 }
 
@@ -352,7 +354,7 @@ void ClipTrackRow::syncSplitOverlay()
         target ? std::optional(QRectF(target->x, 0, target->width, trackHeight)) : std::nullopt);
     m_tint->setVisible(splitMode);
     if (target) {
-        const auto line = cutLineGeometry(target->cutX, metrics.displayScale);
+        const auto line = cutLineGeometry(target->cutX, devicePixelRatioF());
         m_cutLine->setGeometry(line.widgetX, top, line.widgetWidth, trackHeight);
         static_cast<ClipTrackCutLine*>(m_cutLine)->place(line.lineX, metrics.devicePixel);
     }

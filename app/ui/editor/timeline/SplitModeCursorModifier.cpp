@@ -10,7 +10,6 @@ namespace kestrovane {
 SplitModeCursorModifier::SplitModeCursorModifier(QWidget& target, CursorStack& stack)
     : QObject(&target)
     , m_target(&target)
-    , m_cursor(SplitModeCursor::cursor())
     , m_stack(stack)
 {
     target.setMouseTracking(true);
@@ -27,7 +26,7 @@ void SplitModeCursorModifier::setEnabled(bool enabled)
     if (!m_target)
         return;
     if (enabled) {
-        m_target->setCursor(m_cursor);
+        m_target->setCursor(SplitModeCursor::cursor());
     } else {
         m_target->unsetCursor();
         pop();
@@ -37,7 +36,7 @@ void SplitModeCursorModifier::setEnabled(bool enabled)
 void SplitModeCursorModifier::push()
 {
     if (!m_token)
-        m_token = m_stack.push(m_cursor);
+        m_token = m_stack.push(SplitModeCursor::cursor());
 }
 
 void SplitModeCursorModifier::pop()
@@ -64,7 +63,7 @@ bool SplitModeCursorModifier::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseMove:
         if (m_isEnabled)
-            m_target->setCursor(m_cursor);
+            m_target->setCursor(SplitModeCursor::cursor());
         break;
     default:
         break;

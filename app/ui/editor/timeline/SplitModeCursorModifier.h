@@ -34,7 +34,6 @@ private:
     void pop();
 
     QPointer<QWidget> m_target;
-    QCursor m_cursor;
     CursorStack& m_stack;
     bool m_isEnabled = false;
     std::optional<CursorStack::Token> m_token;
