@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -291,17 +292,19 @@ void ClipTrackRow::removeBar(Bar bar)
     m_leaving.push_back(bar);
     auto* effect = bar.effect;
     const double startOpacity = effect->presentation().opacity;
-    auto* fade = new DSMovementAnimator(startOpacity, [this, view, effect](double opacity) {
+    auto* fade = new DSMovementAnimator(startOpacity, [effect](double opacity) {
         auto presentation = effect->presentation();
         presentation.opacity = opacity;
         effect->setPresentation(presentation);
-        if (opacity <= 0) {
-            std::erase_if(m_leaving, [view](const Bar& leaving) { return leaving.view == view; });
-            view->deleteLater();
-        }
     }, view);
     delete bar.birth;
     fade->animateTo(0, DS::Glass::Motion::dissolve);
+    // The bar goes when its fade is over, on a timer of its own so that it never lingers.
+    const int fadeMilliseconds = static_cast<int>(std::ceil(DS::Glass::Motion::dissolve.duration * 1000));
+    QTimer::singleShot(fadeMilliseconds, view, [this, view] {
+        std::erase_if(m_leaving, [view](const Bar& leaving) { return leaving.view == view; });
+        view->deleteLater();
+    });
 }
 
 std::vector<ClipView*> ClipTrackRow::bars() const
