@@ -195,6 +195,16 @@ ClipTrackRow::~ClipTrackRow() { m_splitDrag->end(); }
 
 void ClipTrackRow::setReduceMotion(std::function<bool()> reduceMotion) { m_reduceMotion = std::move(reduceMotion); }
 
+void ClipTrackRow::setHaptics(DSHaptics* haptics)
+{
+    m_haptics = haptics;
+    for (auto& [id, bar] : m_bars)
+        delete bar.view;
+    m_bars.clear();
+    m_order.clear();
+    syncBars();
+}
+
 double ClipTrackRow::trackTop() const { return ClipView::hintLift; }
 
 void ClipTrackRow::sync()
@@ -260,7 +270,7 @@ ClipTrackRow::Bar ClipTrackRow::makeBar(const Clip& clip)
     auto* view = new ClipView({ clip, false, m_timeline.metrics().pixelsPerSecond, {}, 0 }, m_editor,
         { [this, id] { selectClip(id); }, [this] { m_editor.setTrimSnapshot(m_editor.captureClipsSnapshot()); },
             [this, id](double t) { m_editor.trimClipStart(id, t); }, [this, id](double t) { m_editor.trimClipEnd(id, t); } },
-        m_barsLayer);
+        m_barsLayer, m_haptics);
     view->installEventFilter(this);
     Bar bar { view, new DSPresentationEffect(*view), nullptr };
     view->setGraphicsEffect(bar.effect);

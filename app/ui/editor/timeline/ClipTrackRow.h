@@ -16,6 +16,7 @@ class QMenu;
 namespace kestrovane {
 
 class ClipView;
+class DSHaptics;
 class DSMovementAnimator;
 class DSPresentationEffect;
 class EditorViewModel;
@@ -73,6 +74,8 @@ public:
 
     // Whether motion is reduced, read at each insertion; the desktop's setting unless set.
     void setReduceMotion(std::function<bool()>);
+    // The feedback the bars' snapping plays; the kit's shared one unless set. The bars are made again.
+    void setHaptics(DSHaptics*);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +103,7 @@ private:
     TimelineView& m_timeline;
     EditorViewModel& m_editor;
     std::function<bool()> m_reduceMotion;
+    DSHaptics* m_haptics = nullptr;
     TimelineTrackBackground* m_background;
     QWidget* m_barsLayer;
     QWidget* m_tint;
