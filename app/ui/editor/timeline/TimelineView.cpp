@@ -5,11 +5,13 @@
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/annotations/VideoAnnotationLaneView.h"
+#include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/ui/editor/timeline/PlayheadHitTarget.h"
 #include "app/ui/editor/timeline/TimelineBindings.h"
 #include "app/ui/editor/timeline/TimelinePlayheadLine.h"
 #include "app/ui/editor/timeline/TimelineRuler.h"
 #include "app/ui/editor/timeline/TimelineScrubBubble.h"
+#include "app/ui/editor/timeline/ClipView.h"
 #include "app/ui/editor/timeline/TimelineTrackBackground.h"
 #include "app/ui/editor/timeline/TimelineZoomGlide.h"
 #include "app/ui/editor/timeline/ZoomTrackView.h"
@@ -55,10 +57,7 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
     m_column = new QWidget(m_viewport);
     m_column->setObjectName("timeline_content");
     m_ruler = new TimelineRuler(m_column);
-    m_clipTrack = new TimelineTrackBackground([this](bool hovered) {
-        m_isClipTrackHovering = hovered;
-        m_clipTrack->setHovered(hovered);
-    }, m_column);
+    m_clipTrack = new ClipTrackRow(*this, *m_viewModel, m_column);
     m_zoomTrack = new ZoomTrackView(*m_viewModel, m_column);
 
     m_playhead = new TimelinePlayheadLine(this);
@@ -77,7 +76,7 @@ TimelineView::TimelineView(std::shared_ptr<EditorViewModel> viewModel, TimelineB
         }));
     };
     scrubOn(*m_ruler, true);
-    scrubOn(*m_clipTrack, false);
+    scrubOn(m_clipTrack->background(), false);
     m_gestures.push_back(std::make_unique<PointerDragGesture>(*m_playheadHandle, PointerDragGesture::Handlers {
         .changed = [this](QPointF, QPointF translation) { playheadDragChanged(translation); },
         .ended = [this] { playheadDragEnded(); },
@@ -103,6 +102,7 @@ TimelineView::~TimelineView()
     delete m_annotationLane;
     m_annotationLane = nullptr;
     m_gestures.clear();
+    delete std::exchange(m_clipTrack, nullptr);
 }
 
 TranscriptEditorSession& TimelineView::session() const { return m_viewModel->transcriptSession(); }
@@ -223,7 +223,11 @@ void TimelineView::layoutRows()
     };
     placeRow(m_ruler, c.rulerHeight);
     y += c.sectionSpacing;
-    placeRow(m_clipTrack, c.trackHeight);
+    // The clip track reaches above its row for the bars' restore hints; the ruler stays on top of it.
+    m_clipTrack->setGeometry(0, static_cast<int>(std::lround(y - ClipView::hintLift)), contentWidth,
+        widthOf(c.trackHeight + ClipView::hintLift));
+    y += c.trackHeight;
+    m_ruler->raise();
     y += c.sectionSpacing;
     placeRow(m_zoomTrack, ZoomTrackView::height);
     if (m_annotationLane) {
@@ -238,6 +242,7 @@ void TimelineView::layoutRows()
     m_column->setGeometry(static_cast<int>(std::lround(-m.contentOffsetX)), 0, contentWidth, widthOf(y));
 
     m_ruler->setInputs({ m.duration, m.pixelsPerSecond, m.contentWidth, m.contentOffsetX, m.viewportWidth });
+    m_clipTrack->sync();
     m_zoomTrack->setInputs({ m_viewModel->project->clips, m.pixelsPerSecond, m.playheadTime });
     if (m_annotationLane)
         m_annotationLane->setInputs({ m_viewModel->videoAnnotationChipLayout(), m.contentWidth, m.pixelsPerSecond, m.playheadTime,
@@ -291,6 +296,10 @@ void TimelineView::setScrubTooltipState(std::optional<ScrubTooltipState> state)
 }
 
 void TimelineView::setClipSplitTarget(std::optional<SplitTrackTarget> target) { m_clipSplitTarget = std::move(target); }
+
+void TimelineView::setClipTrackHovering(bool hovering) { m_isClipTrackHovering = hovering; }
+
+void TimelineView::clearScrubTooltipState() { setScrubTooltipState(std::nullopt); }
 
 void TimelineView::setViewportInput(QWidget* input)
 {

@@ -21,6 +21,7 @@ class QKeyEvent;
 namespace kestrovane {
 
 class AnnotationCanvasKeyMonitor;
+class ClipTrackRow;
 class EditorViewModel;
 class PlayheadHitTarget;
 class PointerDragGesture;
@@ -28,7 +29,6 @@ class TimelineBindings;
 class TimelinePlayheadLine;
 class TimelineRuler;
 class TimelineScrubBubble;
-class TimelineTrackBackground;
 class TimelineZoomGlide;
 class TranscriptEditorSession;
 class VideoAnnotationLaneView;
@@ -80,6 +80,9 @@ public:
     bool isTimelineScrubbing() const { return m_isTimelineScrubbing; }
     const std::optional<SplitTrackTarget>& clipSplitTarget() const { return m_clipSplitTarget; }
     void setClipSplitTarget(std::optional<SplitTrackTarget>);
+    void setClipTrackHovering(bool);
+    void clearScrubTooltipState();
+    ClipTrackRow& clipTrackRow() const { return *m_clipTrack; }
     const std::optional<VerticalRange>& captionTrackYRange() const { return m_captionTrackYRange; }
     const std::optional<VerticalRange>& annotationLaneYRange() const { return m_annotationLaneYRange; }
 
@@ -164,7 +167,7 @@ private:
     QWidget* m_viewport = nullptr;
     QWidget* m_column = nullptr;
     TimelineRuler* m_ruler = nullptr;
-    TimelineTrackBackground* m_clipTrack = nullptr;
+    ClipTrackRow* m_clipTrack = nullptr;
     ZoomTrackView* m_zoomTrack = nullptr;
     VideoAnnotationLaneView* m_annotationLane = nullptr;
     QWidget* m_captionTrack = nullptr;

@@ -1,4 +1,6 @@
-#include "app/ui/editor/timeline/tests/ClipBarsTestHost.h"
+#include "app/ui/editor/timeline/ClipTrackRow.h"
+#include "app/ui/editor/timeline/ClipView.h"
+#include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
 #include "app/ui/editor/timeline/TimelineSpeedControl.h"
@@ -81,31 +83,32 @@ struct ClipViewTest : ::testing::Test {
     }
 };
 
-// Three clips of 10 s at 20 points per second: bars of 200 points.
+// Three clips of 10 s on the timeline's clip track, 600 points wide: 20 points per second, bars of 200 points.
 struct ThreeClips : ClipViewTest {
-    VideoEditor video { {}, laidOut({ clipWithin(0, 10, 0, 10), clipWithin(10, 20, 10, 20), clipWithin(20, 30, 20, 30) }) };
-    EditorViewModel& editor = *video.editor;
-    std::unique_ptr<ClipBarsTestHost> host;
+    std::unique_ptr<TimelineTestHost> timeline = std::make_unique<TimelineTestHost>(std::vector<Annotation> {},
+        laidOut({ clipWithin(0, 10, 0, 10), clipWithin(10, 20, 10, 20), clipWithin(20, 30, 20, 30) }), 624);
+    EditorViewModel& editor = *timeline->video.editor;
+    ClipTrackRow& row = timeline->timeline->clipTrackRow();
 
     void SetUp() override
     {
-        window->resize(800, 120);
-        host = std::make_unique<ClipBarsTestHost>(editor, *window, 20, &haptics);
-        window->show();
+        row.setHaptics(&haptics);
+        timeline->window->show();
         settle();
     }
     // The bars go before the editor they are bound to.
     void TearDown() override
     {
-        host.reset();
-        window.reset();
+        timeline.reset();
+        settle();
     }
+    ClipView& bar(std::size_t index) const { return *row.bars().at(index); }
 };
 
 TEST_F(ThreeClips, ADragMovesOnlyTheBarAndCommitsOneTrimAtRelease)
 {
-    ClipView& middle = host->view(1);
-    ClipView& last = host->view(2);
+    ClipView& middle = bar(1);
+    ClipView& last = bar(2);
     const std::vector<Clip> before = editor.project->clips;
     auto pointer = grab(middle, ClipView::TrimEdge::end);
     pointer.press();
@@ -127,7 +130,7 @@ TEST_F(ThreeClips, ADragMovesOnlyTheBarAndCommitsOneTrimAtRelease)
 
 TEST_F(ThreeClips, AStartDragKeepsTheRightEdgeAndAPressWithoutMovementRecordsNothing)
 {
-    ClipView& middle = host->view(1);
+    ClipView& middle = bar(1);
     auto pointer = grab(middle, ClipView::TrimEdge::start);
     pointer.press();
     pointer.release();
@@ -155,8 +158,8 @@ TEST_F(ThreeClips, TicksOncePerNewlyReachedTargetAndNeverOutsideTheAllowedRange)
     editor.project.set(project);
     // The playhead's source time lies below the end's lowest place, 11.
     editor.currentTime.set(10.8);
-    host->refresh(editor.project->clips);
-    ClipView& middle = host->view(1);
+    timeline->timeline->refresh();
+    ClipView& middle = bar(1);
     auto pointer = grab(middle, ClipView::TrimEdge::end);
     struct Step {
         double dx;
@@ -187,7 +190,7 @@ TEST_F(ThreeClips, TicksOncePerNewlyReachedTargetAndNeverOutsideTheAllowedRange)
 
 TEST_F(ThreeClips, ATrimWhoseBarGoesAwayEndsWithoutHoldingTheSnapshot)
 {
-    ClipView& middle = host->view(1);
+    ClipView& middle = bar(1);
     const Uuid id = middle.inputs().clip.id;
     auto pointer = grab(middle, ClipView::TrimEdge::end);
     pointer.press();
@@ -198,13 +201,13 @@ TEST_F(ThreeClips, ATrimWhoseBarGoesAwayEndsWithoutHoldingTheSnapshot)
     settle();
     EXPECT_FALSE(editor.trimSnapshot.has_value());
     EXPECT_EQ(editor.project->clips.size(), 2u);
-    EXPECT_EQ(host->views().size(), 2u);
+    EXPECT_EQ(row.bars().size(), 2u);
     EXPECT_EQ(undoNames(editor), std::vector<std::string> { "Delete" });
 }
 
 TEST_F(ThreeClips, AGrabTakenAwayDropsTheLiveValue)
 {
-    ClipView& middle = host->view(1);
+    ClipView& middle = bar(1);
     auto pointer = grab(middle, ClipView::TrimEdge::end);
     pointer.press();
     pointer.moveBy(-60);
@@ -219,17 +222,17 @@ TEST_F(ThreeClips, AGrabTakenAwayDropsTheLiveValue)
 
 TEST_F(ThreeClips, TheSelectedClipsSpeedControlCarriesTheLegacyIdentifiers)
 {
-    editor.selectClip(host->view(1).inputs().clip.id);
+    editor.selectClip(bar(1).inputs().clip.id);
     settle();
-    ASSERT_NE(host->view(1).speedControl(), nullptr);
-    EXPECT_EQ(host->view(1).speedControl()->objectName(), "output_speedPicker");
-    EXPECT_EQ(host->view(0).speedControl()->objectName().toStdString(), "output_speedPicker_" + host->view(0).inputs().clip.id.string());
-    auto* accessible = QAccessible::queryAccessibleInterface(&host->view(1));
+    ASSERT_NE(bar(1).speedControl(), nullptr);
+    EXPECT_EQ(bar(1).speedControl()->objectName(), "output_speedPicker");
+    EXPECT_EQ(bar(0).speedControl()->objectName().toStdString(), "output_speedPicker_" + bar(0).inputs().clip.id.string());
+    auto* accessible = QAccessible::queryAccessibleInterface(&bar(1));
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Name), "Timeline clip");
     EXPECT_EQ(accessible->text(QAccessible::Value), "Duration 00:10, Selected");
     EXPECT_EQ(accessible->text(QAccessible::Description), "Press Return to select the clip. Press Space to play or pause.");
-    EXPECT_EQ(host->view(1).objectName(), "timelineClip_root");
+    EXPECT_EQ(bar(1).objectName(), "timelineClip_root");
 }
 
 TEST_F(ThreeClips, OpeningAndClosingThePopoverRecordsAStepOnlyForAnOffGridSpeed)
@@ -250,7 +253,7 @@ TEST_F(ThreeClips, OpeningAndClosingThePopoverRecordsAStepOnlyForAnOffGridSpeed)
         project.clips[0].speedMultiplier = item.speed;
         editor.project.set(project);
         settle();
-        TimelineSpeedControl* control = host->view(0).speedControl();
+        TimelineSpeedControl* control = bar(0).speedControl();
         ASSERT_NE(control, nullptr);
         QTest::mouseClick(control, Qt::LeftButton);
         ASSERT_TRUE(control->isPopoverPresented());

@@ -4,22 +4,18 @@
 // fit the selection with Ctrl+0, delete it with Delete, Ctrl+wheel to zoom about the pointer and the
 // wheel to pan. Not part of the application. Options: --captions (caption mode), --zoom <factor>,
 // --offset <points>, --select-clip <index>, --select-span <index>, --print-layout (where each named
-// widget lies on the screen once the window is shown), --clip-bars (the clips as bars under the
-// timeline, trimmed a little so there is media to restore: drag their edges, open the speed popover,
-// right-click a bar for its speed menu; each clip change is printed as "clip <index> <start> <end>
-// <speed>"). Each seek is printed as "seek <display time>",
+// widget lies on the screen once the window is shown), --clip-bars (the clips trimmed a little so there
+// is media to restore: drag the bars' edges, open the speed popover, right-click a bar for its menu),
+// --split-mode (split mode on: the scissors over the track, a click splits). Each clip change is
+// printed as "clip <index> <start> <end> <speed>", each seek as "seek <display time>",
 // each change of zoom or offset as "zoom <factor> offset <points>".
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
-#include "app/ui/editor/timeline/ClipSpeedMenu.h"
-#include "app/ui/editor/timeline/tests/ClipBarsTestHost.h"
 
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/GalleryLayout.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -72,37 +68,6 @@ private:
     TimelineView& m_timeline;
 };
 
-// A right-click on a clip bar opens its speed menu, standing in for the clip track row's context menu.
-class SpeedMenuInput final : public QObject {
-public:
-    SpeedMenuInput(EditorViewModel& editor, test::ClipBarsTestHost& bars)
-        : m_editor(editor)
-        , m_bars(bars)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::ContextMenu)
-            return false;
-        for (ClipView* view : m_bars.views()) {
-            if (watched != view)
-                continue;
-            const Uuid id = view->inputs().clip.id;
-            std::unique_ptr<QMenu> menu(ClipSpeedMenu::make(view->inputs().clip.speedMultiplier,
-                [this, id](double speed) { m_editor.setClipSpeed(id, speed); }, view));
-            menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        }
-        return false;
-    }
-
-private:
-    EditorViewModel& m_editor;
-    test::ClipBarsTestHost& m_bars;
-};
-
 }
 }
 
@@ -118,6 +83,7 @@ int main(int argc, char** argv)
     int selectedClip = -1;
     int selectedSpan = -1;
     bool clipBars = false;
+    bool splitMode = false;
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "--print-layout") == 0)
             printsLayout = true;
@@ -133,6 +99,8 @@ int main(int argc, char** argv)
             selectedSpan = std::atoi(argv[++index]);
         else if (std::strcmp(argv[index], "--clip-bars") == 0)
             clipBars = true;
+        else if (std::strcmp(argv[index], "--split-mode") == 0)
+            splitMode = true;
     }
 
     std::vector<Clip> clips = laidOut({ clipOver(0, 30), clipOver(30, 60) });
@@ -171,38 +139,22 @@ int main(int argc, char** argv)
         });
     });
 
-    // The bars under the timeline, at the pixels per second of the timeline's unzoomed content.
-    QWidget barsRow(host.window.get());
-    barsRow.setObjectName("timelineGallery_clipBars");
-    std::unique_ptr<ClipBarsTestHost> bars;
-    std::unique_ptr<SpeedMenuInput> speedMenu;
-    Connection clipChanges;
-    if (clipBars) {
-        const double width = host.timeline->width() - 2 * host.timeline->configuration().sidePadding;
-        bars = std::make_unique<ClipBarsTestHost>(editor, barsRow, width / editor.timelineDuration());
-        speedMenu = std::make_unique<SpeedMenuInput>(editor, *bars);
-        for (ClipView* view : bars->views())
-            view->installEventFilter(speedMenu.get());
-        clipChanges = editor.project.changes().connect([](const Project& project) {
-            for (std::size_t index = 0; index < project.clips.size(); ++index) {
-                const Clip& clip = project.clips[index];
-                std::printf("clip %zu %.3f %.3f %.2f\n", index, clip.sourceStart, clip.sourceEnd, clip.speedMultiplier);
-            }
-            std::fflush(stdout);
-        });
-    }
+    editor.isSplitModeEnabled.set(splitMode);
+    const auto clipChanges = editor.project.changes().connect([](const Project& project) {
+        for (std::size_t index = 0; index < project.clips.size(); ++index) {
+            const Clip& clip = project.clips[index];
+            std::printf("clip %zu %.3f %.3f %.2f\n", index, clip.sourceStart, clip.sourceEnd, clip.speedMultiplier);
+        }
+        std::fflush(stdout);
+    });
 
     host.window->setObjectName("timelineGallery");
     host.window->setWindowTitle("Timeline");
     host.window->setStyleSheet("QWidget#timelineGallery { background: #1c1c1e; }");
     KestrovaneAppearance::hostingView(host.window.get());
     host.fitHeight();
-    const int barsHeight = clipBars ? ClipBarsTestHost::barHeight + static_cast<int>(ClipView::hintLift) + 120 : 0;
-    host.window->resize(host.timeline->width(), host.timeline->height() + 40 + barsHeight);
+    host.window->resize(host.timeline->width(), host.timeline->height() + 160);
     host.timeline->move(0, 20);
-    barsRow.setGeometry(static_cast<int>(host.timeline->configuration().sidePadding), host.timeline->height() + 40,
-        host.timeline->width(), barsHeight);
-    barsRow.setVisible(clipBars);
     host.window->move(40, 40);
     host.window->show();
 
