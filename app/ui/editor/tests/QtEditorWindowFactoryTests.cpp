@@ -63,6 +63,18 @@ struct WindowFixture : test::EditorSurroundings {
                                         .windowOf = [this](QWidget& widget) { return windows->window(widget); },
                                         .attachMenuBar = {},
                                     }));
+        store.setCommandRequests({
+            .requestClose = [](AppWindow& window) {
+                QWidget* widget = QtWindowSystem::widget(window);
+                return widget && EditorWindowCommandRegistry::shared().requestClose(*widget);
+            },
+            .requestApplicationTerminationReview = [](const std::vector<std::shared_ptr<AppWindow>>& windows) {
+                std::vector<QWidget*> widgets;
+                for (const auto& window : windows)
+                    widgets.push_back(QtWindowSystem::widget(*window));
+                return EditorWindowCommandRegistry::shared().requestApplicationTerminationReview(widgets);
+            },
+        });
         store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
             auto editorServices = services();
             editorServices.windowStore = &store;
