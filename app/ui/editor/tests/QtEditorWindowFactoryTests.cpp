@@ -338,6 +338,39 @@ TEST_F(EditorCloseTest, AWindowClosesAtOnceOnlyWhenNothingWouldBeLost)
     }
 }
 
+// Quitting asks the editors front to back through the store and the real registry: the first one with
+// unsaved changes asks, is cancelled, and stops the review with its window in front.
+TEST_F(EditorCloseTest, TheQuitReviewStopsAtTheUnsavedEditorWithItsWindowInFront)
+{
+    const auto unsaved = fixture->open(fixture->document(MediaKind::video, "Edited"), "Edited.kestrovane");
+    const auto saved = fixture->open(fixture->document(MediaKind::video, "Saved"), "Saved.kestrovane");
+    ASSERT_TRUE(unsaved && saved);
+    QPointer<EditorWindow> edited = WindowFixture::window(*unsaved);
+    QPointer<EditorWindow> clean = WindowFixture::window(*saved);
+    ASSERT_TRUE(edited && clean);
+    edited->rootView()->viewModel()->needsSave.set(true);
+    auto& alerts = fixture->surroundings->alerts;
+    alerts.shown.clear();
+    alerts.answers = { 2 };
+    std::vector<QWidget*> broughtForward;
+    EditorWindowCommandRegistry::shared().setWindows({ .keyWindow = {}, .windowsFrontToBack = {},
+        .bringForward = [&](QWidget& widget) { broughtForward.push_back(&widget); },
+        .executor = nullptr });
+
+    EXPECT_FALSE(fixture->store.requestApplicationTerminationReview());
+    EditorWindowCommandRegistry::shared().setWindows({});
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, "Close without saving?");
+    EXPECT_TRUE(fixture->store.hasSession(*unsaved));
+    EXPECT_TRUE(fixture->store.hasSession(*saved)) << "the review closes no window";
+    EXPECT_EQ(broughtForward, (std::vector<QWidget*> { edited.data() })) << "the unsaved editor's window comes to the front";
+
+    edited->rootView()->viewModel()->needsSave.set(false);
+    EXPECT_TRUE(fixture->store.requestApplicationTerminationReview());
+}
+
 TEST_F(EditorCloseTest, DontSaveClosesTheWindowAndLetsTheDraftGo)
 {
     const auto session = fixture->open(fixture->document(MediaKind::video, "Edited"), "Edited.kestrovane");
