@@ -109,6 +109,9 @@ void EditorWindowStore::handleWindowClose(const Uuid& sessionID, const std::shar
                         return live && hook && hook(*live);
                     };
                 }
+                // An earlier editor retired under the session gives its protections back rather than losing them.
+                if (auto earlier = m_retiredEditors.find(sessionID); earlier != m_retiredEditors.end())
+                    releaseInputProtectionLeases(earlier->second.controller.inputProtectionLeases);
                 m_retiredEditors.insert_or_assign(sessionID, std::move(retired));
                 monitorRetiredEditor(sessionID, model, !isIdle);
             }
