@@ -124,7 +124,7 @@ bool AppState::transitionToEditor(const Project& project)
         transitionToHome(true);
         return false;
     }
-    return editors.sessionIDForSourceVideoURL(project.sourceVideoURL).has_value();
+    return editors.isSourceVideoURLInUse(project.sourceVideoURL);
 }
 
 void AppState::transitionToHome(bool showToolbar)
