@@ -38,6 +38,8 @@ public:
         std::function<bool()> isForceClosing;
         // The window closes; it is not deleted until after this returns.
         std::function<void()> willClose;
+        // Whether the window may close now, as the store answers it; when set, the window asks only this.
+        std::function<bool()> shouldClose;
     };
 
     virtual ~EditorWindowFactory() = default;

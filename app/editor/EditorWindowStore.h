@@ -18,6 +18,7 @@
 
 namespace kestrovane {
 
+class AppState;
 class MainExecutor;
 class RecordingRescueOperations;
 class WindowSystem;
@@ -67,11 +68,30 @@ public:
     // session is gone afterwards; false without a window.
     bool closeWindowWithoutAsking(const Uuid& sessionID);
     // A forced close without a save prompt; true when no editor of the session remains afterwards,
-    // false when there was none.
+    // false when there was none or its window stayed open. Unsaved edits of the user's own (not an
+    // automation capture's) keep their draft for the next launch.
     bool closeEditor(const Uuid& forSessionID) override;
-    // Whether an editor of another session reads the file: its source video, or its project's
-    // source image, compared as standardized paths without resolving links.
+    // Whether an editor of another session reads the file: a live window's source video, or the
+    // project's source video or image of a live or retired editor; links resolved on both sides.
     bool holdsEditor(const Url& readingSourceURL, const Uuid& excludingSessionID) const override;
+
+    // How the store reaches the editors' command registry; the shell installs both. The close request
+    // answers whether the window's editor lets it close now (none installed: no window closes on its
+    // own); the termination review asks the windows' editors front to back.
+    struct CommandRequests {
+        std::function<bool(AppWindow&)> requestClose;
+        std::function<bool(const std::vector<std::shared_ptr<AppWindow>>&)> requestApplicationTerminationReview;
+    };
+    void setCommandRequests(CommandRequests);
+    // Whether the session's window may close now: at once while the store closes it itself, or when
+    // the session is no longer tracked; otherwise its editor's answer through the close request.
+    bool windowShouldClose(const Uuid& sessionID);
+    // The temporary-recordings folder, not created; none when it cannot be determined. The default
+    // store's folder when none is set.
+    void setTemporaryRecordingsFolder(std::function<std::optional<std::filesystem::path>()>);
+    // The temporary source recordings the open windows hold, as the windows hold them, that lie inside
+    // the temporary-recordings folder; empty when the folder cannot be determined.
+    std::vector<Url> openEditorTemporaryRecordingURLs() const;
 
     // The session's window takes over the protection of the package a save installed; the store owns the
     // given leases from now on and gives back what they supersede, or the leases themselves when no
@@ -80,10 +100,13 @@ public:
         const std::vector<ExportOutputPathRegistry::ProtectedInputLease>& installedBundleLeases, const Url& bundleURL,
         const Url& sourceVideoURL);
     static void releaseInputProtectionLeases(const std::vector<ExportOutputPathRegistry::ProtectedInputLease>&);
+    // The registry's key of the file: standardized, links resolved, NFC, case-folded for its volume.
+    static std::string inputProtectionKey(const Url&);
 
     // Keeps further files the session's editor reads (a custom background picture) safe from every
-    // other writer until the window closes. True when the session has no window or every file is
-    // protected; false, with nothing protected, when a save or export of another holds one of them.
+    // other writer until the window closes; a file the window protects already, by itself or inside a
+    // protected folder, is skipped. True when the session has no window or every file is protected;
+    // false, with nothing new protected, when a save or export of another holds one of them.
     bool protectAdditionalInputURLs(const Uuid& sessionID, const std::vector<Url>& urls);
 
     // Ends the window's temporary source lease on the recording a save moved into its package: the
@@ -94,26 +117,28 @@ public:
     // Closed editors whose exports still wind down. Automation's export jobs need the editor of a job
     // until they know its final status, so a close keeps such an editor alive as a retired editor.
 
-    // Asked when an editor closes and again at each look at a retired editor: true once the export
-    // jobs have what they need of it. Without one, nothing is owed.
+    // Keeps the final status of a retired editor's automation export for the client once its export
+    // ended (the answer tells whether it was kept); also asked before a matching file reopens. The
+    // retired editors are watched on the executor.
     using ExportCloseHook = std::function<bool(EditorViewModel&)>;
-    // How often a retired editor is looked at again, in seconds on the executor's clock.
-    static constexpr double retiredEditorWatchInterval = 0.5;
+    // How often a retired editor whose export is busy is looked at again, in seconds on the executor's
+    // continuous clock.
+    static constexpr double retiredEditorWatchInterval = 0.05;
     void setExportCloseHook(MainExecutor&, ExportCloseHook);
-    // A window close: the session's record leaves the store; the window-close hook runs; the editor's
-    // draft is discarded, except that a forced close of unsaved edits that are the user's, not an
-    // automation capture's, keeps it, brought up to date, for the next launch to offer. Then the
-    // export side: the running automation export is stopped and the export hook is asked. An editor
-    // the hook still needs, or whose video export is still busy, is kept retired and watched;
-    // otherwise its input protections are given back now.
-    void handleWindowClose(const Uuid& sessionID, bool forced = false);
+    // A window close: the session's record leaves the store and its session is never reused; the
+    // window-close hook freezes the capture facts; the draft is discarded (a close through
+    // closeEditor keeps the user's unsaved draft instead). Without a model the protections go back.
+    // With one, caption generation stops and an automation export is cancelled; an editor whose
+    // export is busy, or whose automation export phase is not idle, is retired and watched, others
+    // give back their protections now. A temporary source hold is released durably, then in process.
+    // When no other editor window stays visible and the state is given, the home toolbar comes back
+    // on the closing window's screen.
+    void handleWindowClose(const Uuid& sessionID, const std::shared_ptr<AppWindow>& closingWindow = nullptr, AppState* = nullptr);
     // The open editor's live model, else the retired editor's.
     std::shared_ptr<EditorViewModel> exportJobViewModel(const Uuid& forSessionID) const override;
     // Forgets the retired editor of that session and automation run, giving back its protections,
     // once its video export is no longer busy; otherwise nothing.
     void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID) override;
-    // Asks the hook again about each retired editor and lets go of those no longer needed.
-    void reviewRetiredEditors();
 
     // Opening and reuse.
     //
@@ -166,8 +191,8 @@ public:
     bool hasSession(const Uuid&) const override;
     bool hasVisibleEditorWindow() const override;
     std::shared_ptr<EditorViewModel> frontmostEditorViewModel() const override;
-    // Closes duplicates; the editors' own review of unsaved changes comes with their close handling,
-    // so none objects yet.
+    // Closes duplicates, then asks the live windows' editors through the termination review; false
+    // without one installed while a window is open.
     bool requestApplicationTerminationReview() override;
 
 private:
@@ -196,7 +221,10 @@ private:
     void closeSurplus(const Uuid& survivor, const std::vector<Uuid>& sessions);
     bool hasNothingToLose(const EditorWindowController&) const;
     void bringForward(AppWindow&) const;
-    void windowWillClose(const Uuid& sessionID);
+    // Visible and not minimised.
+    static bool isShowing(const AppWindow&);
+    void windowWillClose(const Uuid& sessionID, const std::weak_ptr<AppState>&);
+    void releaseClosedTemporarySource(EditorWindowController&);
     bool isTemporaryRecordingSource(const Url& canonicalURL) const;
     void releaseTemporarySource(const Url& canonicalURL);
     std::shared_ptr<EditorViewModel> makeEditorModel(const OpenRequest&, const Uuid& projectSaveQueueID, const Uuid& sessionID);
@@ -213,20 +241,26 @@ private:
     WindowCloseHook m_windowCloseHook;
     std::function<bool(const Uuid&)> m_isAutomationCapture;
 
+    CommandRequests m_commandRequests;
+    std::function<std::optional<std::filesystem::path>()> m_temporaryRecordingsFolder;
+    // Set only while closeEditor closes a window: the user's unsaved draft is kept.
+    bool m_keepsUsersDraftOnClose = false;
+
     struct RetiredEditor {
         EditorWindowController controller;
         std::shared_ptr<EditorViewModel> model;
+        // Only for an editor closed with an automation export phase other than idle.
+        std::optional<std::uint64_t> automationRunID;
+        std::function<bool()> preserveAutomationTerminalStatus;
     };
     std::unordered_map<Uuid, RetiredEditor> m_retiredEditors;
     MainExecutor* m_watchExecutor = nullptr;
     ExportCloseHook m_exportCloseHook;
-    bool m_isWatchScheduled = false;
     // Scheduled looks hold it weakly, so that none outlives the store.
     std::shared_ptr<int> m_watchToken = std::make_shared<int>(0);
 
-    bool isOwed(EditorViewModel&);
-    void retire(const Uuid& sessionID, RetiredEditor);
-    void scheduleRetiredEditorWatch();
+    void monitorRetiredEditor(const Uuid& sessionID, std::weak_ptr<EditorViewModel>, bool retainsAutomationStatus);
+    void watchRetiredEditor(const Uuid& sessionID, std::weak_ptr<EditorViewModel>, bool retainsAutomationStatus, double delay);
 };
 
 }

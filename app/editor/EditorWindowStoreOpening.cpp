@@ -5,6 +5,7 @@
 #include "app/recovery/RecordingRescueOperations.h"
 #include "app/recovery/TemporaryRecordingOwnershipRegistry.h"
 #include "app/recovery/TemporaryRecordingStore.h"
+#include "app/state/AppState.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/state/windows/WindowSystem.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
@@ -165,10 +166,11 @@ EditorWindowStore::Opened EditorWindowStore::openEditor(const OpenRequest& open,
             const auto* controller = this->controller(sessionID);
             return !controller || controller->isForceClosing;
         },
-        .willClose = [this, token = std::weak_ptr(m_watchToken), sessionID] {
+        .willClose = [this, token = std::weak_ptr(m_watchToken), sessionID, state = appState.weak_from_this()] {
             if (!token.expired())
-                windowWillClose(sessionID);
+                windowWillClose(sessionID, state);
         },
+        .shouldClose = [this, token = std::weak_ptr(m_watchToken), sessionID] { return token.expired() || windowShouldClose(sessionID); },
     };
     auto window = m_windowFactory->makeWindow({ .model = std::move(model), .sessionID = sessionID, .identifier = windowIdentifier(sessionID),
                                                   .contentRect = { origin.x, origin.y, windowSize.width, windowSize.height },

@@ -17,16 +17,16 @@ namespace kestrovane {
 
 namespace {
 
-bool isShowing(const AppWindow& window)
-{
-    return window.isVisible() && !window.isMiniaturized();
-}
-
 std::optional<Url> canonical(const std::optional<Url>& url)
 {
     return url ? std::optional(symlinkResolvedFileUrl(*url)) : std::nullopt;
 }
 
+}
+
+bool EditorWindowStore::isShowing(const AppWindow& window)
+{
+    return window.isVisible() && !window.isMiniaturized();
 }
 
 std::vector<EditorWindowRecord> EditorWindowStore::windowRecords() const
@@ -144,7 +144,7 @@ void EditorWindowStore::closeSurplus(const Uuid& survivor, const std::vector<Uui
         closeWindowWithoutAsking(sessionID);
         // A window system that reports no close, or a controller without a window, ends here too.
         if (this->controller(sessionID))
-            handleWindowClose(sessionID, false);
+            handleWindowClose(sessionID);
     }
     if (keptOne) {
         if (const auto* preferred = controller(survivor); preferred && preferred->window)
@@ -174,53 +174,6 @@ void EditorWindowStore::bringForward(AppWindow& window) const
     window.makeKey();
 }
 
-void EditorWindowStore::windowWillClose(const Uuid& sessionID)
-{
-    auto found = m_controllers.find(sessionID);
-    if (found == m_controllers.end() || !found->second.window)
-        return;
-    found->second.window.reset();
-    // The editor was asked before its window closed, or the user chose to let its changes go: the draft
-    // goes with the window.
-    handleWindowClose(sessionID, false);
-}
-
-bool EditorWindowStore::closeWindowWithoutAsking(const Uuid& sessionID)
-{
-    auto found = m_controllers.find(sessionID);
-    if (found == m_controllers.end() || !found->second.window)
-        return false;
-    auto window = found->second.window;
-    found->second.isForceClosing = true;
-    window->close();
-    // A window system that reports no close leaves the controller, which must not stay forced.
-    if (auto still = m_controllers.find(sessionID); still != m_controllers.end())
-        still->second.isForceClosing = false;
-    return !controller(sessionID);
-}
-
-void EditorWindowStore::registerEditorViewModel(const std::shared_ptr<EditorViewModel>& model, const Uuid& sessionID)
-{
-    auto found = m_controllers.find(sessionID);
-    if (!model || found == m_controllers.end() || found->second.projectSaveQueueID != model->projectSaveQueueID)
-        return;
-    found->second.viewModel = { model };
-}
-
-std::shared_ptr<AppWindow> EditorWindowStore::frontmostVisibleEditorWindow() const
-{
-    if (!m_windowSystem)
-        return nullptr;
-    for (const auto& window : m_windowSystem->windowsFrontToBack()) {
-        if (!isShowing(*window))
-            continue;
-        const bool isEditor = std::any_of(m_controllers.begin(), m_controllers.end(), [&](const auto& entry) { return entry.second.window == window; });
-        if (isEditor)
-            return window;
-    }
-    return nullptr;
-}
-
 Point EditorWindowStore::cascadedEditorOrigin(Size windowSize) const
 {
     const auto frontmost = frontmostVisibleEditorWindow();
@@ -240,58 +193,6 @@ Point EditorWindowStore::cascadedEditorOrigin(Size windowSize) const
         return down;
     const Point up = EditorWindowSizing::clampedOrigin({ from.x - cascadeOffset.width, from.y + cascadeOffset.height }, windowSize, visible);
     return moved(up) ? up : centred;
-}
-
-std::optional<Uuid> EditorWindowStore::sessionID(const Url& forProjectFileURL) const
-{
-    const Url wanted = symlinkResolvedFileUrl(forProjectFileURL);
-    for (const auto& sessionID : registeredSessionIDs()) {
-        if (m_controllers.at(sessionID).projectFileURL == wanted)
-            return sessionID;
-    }
-    return std::nullopt;
-}
-
-std::optional<Uuid> EditorWindowStore::sessionIDForSourceVideoURL(const Url& url) const
-{
-    const auto wanted = url.standardizedPath();
-    for (const auto& sessionID : registeredSessionIDs()) {
-        if (m_controllers.at(sessionID).sourceOwnership.sourceVideoURL.standardizedPath() == wanted)
-            return sessionID;
-    }
-    return std::nullopt;
-}
-
-bool EditorWindowStore::isSourceVideoURLInUse(const Url& url) const
-{
-    return sessionIDForSourceVideoURL(url).has_value();
-}
-
-bool EditorWindowStore::hasSession(const Uuid& sessionID) const
-{
-    return controller(sessionID) != nullptr;
-}
-
-bool EditorWindowStore::hasVisibleEditorWindow() const
-{
-    return std::any_of(m_controllers.begin(), m_controllers.end(), [](const auto& entry) { return entry.second.window && isShowing(*entry.second.window); });
-}
-
-std::shared_ptr<EditorViewModel> EditorWindowStore::frontmostEditorViewModel() const
-{
-    const auto frontmost = frontmostVisibleEditorWindow();
-    std::optional<Uuid> session;
-    for (const auto& [sessionID, controller] : m_controllers) {
-        if (frontmost && controller.window == frontmost)
-            session = sessionID;
-    }
-    return frontmostEditorViewModel(session);
-}
-
-bool EditorWindowStore::requestApplicationTerminationReview()
-{
-    deduplicateTrackedWindows();
-    return true;
 }
 
 }

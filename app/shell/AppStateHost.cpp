@@ -141,6 +141,7 @@ void AppStateHost::bindEditorWindows()
     });
     store.setWindowing(m_windowSystem, std::move(factory));
     store.setWarmUpEditorMasterAssets(CursorRenderer::warmUpEditorMasterAssets);
+    store.setCommandRequests(editorCommandRequests());
     // The menu's editor commands follow the windows in the order the window system keeps them.
     EditorWindowCommandRegistry::shared().setWindows({
         .keyWindow = {},
@@ -168,6 +169,28 @@ void AppStateHost::bindEditorWindows()
     });
 }
 
+// The store asks the windows' editors through the shared command registry. A window the toolkit does
+// not know has no editor: it neither closes on its own nor lets the application quit.
+EditorWindowStore::CommandRequests AppStateHost::editorCommandRequests()
+{
+    return {
+        .requestClose = [](AppWindow& window) {
+            QWidget* widget = QtWindowSystem::widget(window);
+            return widget && EditorWindowCommandRegistry::shared().requestClose(*widget);
+        },
+        .requestApplicationTerminationReview = [](const std::vector<std::shared_ptr<AppWindow>>& windows) {
+            std::vector<QWidget*> widgets;
+            for (const auto& window : windows) {
+                QWidget* widget = QtWindowSystem::widget(*window);
+                if (!widget)
+                    return false;
+                widgets.push_back(widget);
+            }
+            return EditorWindowCommandRegistry::shared().requestApplicationTerminationReview(widgets);
+        },
+    };
+}
+
 // Every editor window close freezes what a later automation close of the project needs to know, and
 // an automation capture's draft goes with its window even when an agent forced the close.
 void AppStateHost::bindEditorWindowCloses()
@@ -183,6 +206,7 @@ AppStateHost::~AppStateHost()
 {
     EditorWindowCommandRegistry::shared().setWindows({});
     EditorWindowStore::shared().setWindowing(nullptr, nullptr);
+    EditorWindowStore::shared().setCommandRequests({});
 }
 
 AppState::Environment AppStateHost::environment(Services& services)

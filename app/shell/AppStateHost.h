@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/EditorWindowStore.h"
 #include "app/shell/FileManagerFolderRevealer.h"
 #include "app/shell/MessageBoxAlertPresenter.h"
 #include "app/shell/QtWindowSystem.h"
@@ -100,6 +101,8 @@ private:
     static ScreenshotService makeScreenshotService(const Services&);
     std::shared_ptr<ScreenshotCapturing> makeScreenshotCapturing(const Services&);
     void bindEditorWindowCloses();
+    // The close request and termination review the editor window store asks through.
+    static EditorWindowStore::CommandRequests editorCommandRequests();
     // Editor windows open through the process's store, as toolkit windows of this window system.
     void bindEditorWindows();
     // Activates the application through its key window, else its first visible window.

@@ -3,6 +3,7 @@
 #include "app/editor/EditorViewModel.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/tests/EditorTestSupport.h"
+#include "app/editor/tests/EditorWindowStoreFixture.h"
 #include "app/editor/tests/RecordingExporters.h"
 #include "app/recovery/RecordingRecoveryOwnershipLedger.h"
 #include "app/recovery/RecordingRescueStore.h"
@@ -22,135 +23,7 @@
 namespace kestrovane::EditorWindowStoreOpeningTests {
 
 using namespace kestrovane::test;
-
-// Makes scripted windows as the real factory makes toolkit ones: the window owns the model, and its
-// root view registers the model with the store once the window is up, on the executor's next turn.
-class RecordingFactory final : public EditorWindowFactory {
-public:
-    RecordingFactory(ScriptedWindowSystem& system, MainExecutor& executor) : m_system(system), m_executor(executor) { }
-
-    struct Made {
-        EditorWindowFactory::Window request;
-        Delegate delegate;
-        std::shared_ptr<ScriptedWindowSystem::Window> window;
-    };
-    std::vector<Made> made;
-    bool fails = false;
-
-    std::shared_ptr<AppWindow> makeWindow(Window request, AppState&, Delegate delegate) override
-    {
-        if (fails)
-            return nullptr;
-        auto window = m_system.add(request.identifier);
-        window->windowFrame = request.contentRect;
-        window->onScreen = m_system.mainScreen();
-        m_executor.post([&store = request.store, model = std::weak_ptr(request.model), sessionID = request.sessionID] {
-            store.registerEditorViewModel(model.lock(), sessionID);
-        });
-        made.push_back({ std::move(request), std::move(delegate), window });
-        return window;
-    }
-
-    // The window closes as the toolkit closes it, telling its delegate.
-    void close(std::size_t index)
-    {
-        made[index].window->close();
-        made[index].delegate.willClose();
-    }
-
-private:
-    ScriptedWindowSystem& m_system;
-    MainExecutor& m_executor;
-};
-
-struct StoreFixture : EditorSurroundings {
-    TemporaryDirectory folder;
-    std::filesystem::path recordings = folder / "Recordings";
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
-    RecordingRecoveryOwnershipLedger ledger { folder / "RecordingRecoveryOwnership.json", defaults, nullptr };
-    std::shared_ptr<ScriptedWindowSystem> windows = std::make_shared<ScriptedWindowSystem>();
-    std::shared_ptr<RecordingFactory> factory = std::make_shared<RecordingFactory>(*windows, executor);
-    EditorWindowStore store { std::make_shared<RecordingRescueStore>(ledger) };
-    // The state the show operations hand through to the editor view.
-    AppStateFixture surroundings;
-    ExporterFactory<RecordingVideoExporter> videoExporters;
-    int warmUps = 0;
-
-    StoreFixture()
-    {
-        std::filesystem::create_directories(recordings);
-        windows->displays = { DisplayScreen { 1, { 0, 0, 1600, 1000 }, { 0, 40, 1600, 960 }, 1 } };
-        store.setWindowing(windows, factory);
-        store.setWarmUpEditorMasterAssets([this] { ++warmUps; });
-        store.setTemporaryRecordingTest([this](const std::filesystem::path& path) { return isSameOrDescendant(path.string(), symlinkResolvedFilePath(recordings.string())) && path != symlinkResolvedFilePath(recordings.string()); });
-        store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
-            auto editorServices = services();
-            editorServices.windowStore = &store;
-            editorServices.makeVideoExporter = videoExporters.make();
-            return EditorViewModel::make(std::move(project), queue, session, corners, bootstrap, saved, editorServices);
-        });
-    }
-
-    ~StoreFixture()
-    {
-        for (const auto& sessionID : store.registeredSessionIDs())
-            store.closeEditor(sessionID);
-    }
-
-    AppState& state() { return *surroundings.state; }
-
-    Project recordingProject(const std::string& name = "Recording_1.mov")
-    {
-        Project project = makeProject(*preferences.defaults);
-        project.sourceVideoURL = Url::fileUrl(folder.write("Recordings/" + name, "movie").string());
-        return project;
-    }
-
-    Url package(const std::string& name)
-    {
-        std::filesystem::create_directories(folder / name);
-        return Url::fileUrl((folder / name).string());
-    }
-
-    ProjectDocument document(MediaKind kind = MediaKind::video)
-    {
-        Project project = makeProject(*preferences.defaults);
-        project.mediaKind = kind;
-        project.sourceVideoURL = Url::fileUrl(folder.write("Imported.mov", "movie").string());
-        return ProjectDocument::forSaving(std::move(project), EditorStateSnapshot {});
-    }
-
-    std::optional<Uuid> open(const ProjectDocument& document, const Url& fileURL)
-    {
-        const auto request = EditorWindowStore::matchingRequest(document.project, fileURL);
-        if (!store.prepareRetiredEditorsForReopen(request))
-            return std::nullopt;
-        if (auto existing = store.existingController(request))
-            return existing->sessionID;
-        auto opened = store.openEditor(document, fileURL, request, state());
-        executor.runUntilIdle();
-        return opened;
-    }
-
-    std::int64_t holds(const Url& url) { return TemporaryRecordingOwnershipRegistry::ownerCount(*url.localFilePath()); }
-    bool ledgerProtects(const Url& url)
-    {
-        const auto pending = ledger.pendingUnsavedEditorSourceURLs();
-        const auto wanted = symlinkResolvedFilePath(*url.localFilePath());
-        return std::any_of(pending.begin(), pending.end(), [&](const auto& path) { return path == wanted; });
-    }
-    bool isProtected(const Url& url)
-    {
-        return ExportOutputPathRegistry::shared().withState([&](auto& state) { return state.isProtectedInput(url); });
-    }
-};
-
-std::vector<LogRecord> storeLines(const std::vector<LogRecord>& lines)
-{
-    std::vector<LogRecord> found;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found), [](const auto& line) { return line.category == "EditorWindowStore"; });
-    return found;
-}
+using StoreFixture = WindowStoreFixture;
 
 TEST(EditorWindowStoreOpening, ShowingTheSameRecordingTwiceBringsItsWindowForwardWithoutNewHolds)
 {
@@ -280,27 +153,20 @@ TEST(EditorWindowStoreOpening, ALedgerFailureDropsTheHoldAndFreesTheInputs)
     EXPECT_FALSE(fixture.store.hasSession(project.id));
 }
 
-TEST(EditorWindowStoreOpening, ARetiredEditorStillOwedBlocksReopeningUntilItIsDone)
+TEST(EditorWindowStoreOpening, AnIdleClosedEditorReopensAtOnceUnderANewSession)
 {
-    // Outlives the store, which asks the hook again as it winds down.
-    bool owed = true;
     StoreFixture fixture;
     const auto document = fixture.document();
     const Url package = fixture.package("Demo.kestrovane");
     ASSERT_TRUE(fixture.open(document, package));
-    fixture.store.setExportCloseHook(fixture.executor, [&](EditorViewModel&) { return !owed; });
+    fixture.store.setExportCloseHook(fixture.executor, [&](EditorViewModel&) { return false; });
     fixture.factory->close(0);
-    ASSERT_TRUE(fixture.store.exportJobViewModel(document.project.id));
-    EXPECT_TRUE(fixture.isProtected(package));
+    EXPECT_FALSE(fixture.store.exportJobViewModel(document.project.id)) << "nothing is owed";
+    EXPECT_FALSE(fixture.isProtected(package));
 
-    EXPECT_FALSE(fixture.open(document, package));
-    EXPECT_EQ(fixture.factory->made.size(), 1u);
-
-    owed = false;
     const auto reopened = fixture.open(document, package);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(fixture.factory->made.size(), 2u);
-    EXPECT_FALSE(fixture.store.exportJobViewModel(document.project.id));
     // The closed session is never taken again in this run.
     EXPECT_NE(*reopened, document.project.id);
 }

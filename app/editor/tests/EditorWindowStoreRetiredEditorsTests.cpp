@@ -28,7 +28,8 @@ struct RetiringFixture : EditorSurroundings {
     bool hookAnswer = false;
     int hookCalls = 0;
 
-    RetiringFixture()
+    // Without a watch, a retired editor stays until its final status releases it.
+    explicit RetiringFixture(bool watches = true)
     {
         auto editorServices = services();
         editorServices.makeVideoExporter = videoExporters.make();
@@ -42,10 +43,12 @@ struct RetiringFixture : EditorSurroundings {
         store.registerController(sessionID, EditorWindowController { .projectSaveQueueID = saveQueueID,
                                                 .inputProtectionLeases = { protection },
                                                 .viewModel = { editor } });
-        store.setExportCloseHook(executor, [this](EditorViewModel&) {
-            ++hookCalls;
-            return hookAnswer;
-        });
+        if (watches) {
+            store.setExportCloseHook(executor, [this](EditorViewModel&) {
+                ++hookCalls;
+                return hookAnswer;
+            });
+        }
     }
 
     std::uint64_t startExport()
@@ -63,48 +66,58 @@ struct RetiringFixture : EditorSurroundings {
     }
 };
 
-TEST(EditorWindowStoreRetiredEditors, AClosedEditorNoLongerOwedGivesBackItsProtectionsAtOnce)
+TEST(EditorWindowStoreRetiredEditors, AClosedAutomationExportIsCancelledAndItsStatusKeptOnceItStops)
 {
     RetiringFixture fixture;
     fixture.startExport();
-    fixture.hookAnswer = true;
 
     fixture.store.handleWindowClose(fixture.sessionID);
 
     EXPECT_EQ(fixture.editor->automationExportPhase, AutomationExportPhase { AutomationExportPhase::Cancelled {} });
+    EXPECT_EQ(fixture.store.exportJobViewModel(fixture.sessionID), fixture.editor) << "a phase other than idle retires it";
+    EXPECT_EQ(fixture.hookCalls, 0);
+    fixture.executor.runUntilIdle();
+    if (fixture.editor->isExportBusy()) {
+        fixture.videoExporters.last().calls[0].completion(ExportedFile { fixture.folder / "out.mp4", std::nullopt }, nullptr);
+        fixture.clock.advance(EditorWindowStore::retiredEditorWatchInterval);
+        fixture.executor.runUntilIdle();
+    }
+
     EXPECT_EQ(fixture.hookCalls, 1);
-    EXPECT_FALSE(fixture.store.controller(fixture.sessionID));
     EXPECT_FALSE(fixture.store.exportJobViewModel(fixture.sessionID));
     EXPECT_FALSE(fixture.isProtectionHeld());
 }
 
-TEST(EditorWindowStoreRetiredEditors, AnOwedEditorStaysRetiredUntilTheWatchFindsItDone)
+TEST(EditorWindowStoreRetiredEditors, ARetiredEditorIsLookedAtEveryIntervalUntilItsExportEnds)
 {
     RetiringFixture fixture;
+    fixture.startExport();
+    fixture.videoExporters.last().acceptedCancels = 0;
     std::weak_ptr<EditorViewModel> model = fixture.editor;
     fixture.store.handleWindowClose(fixture.sessionID);
     fixture.editor.reset();
 
     EXPECT_EQ(fixture.store.exportJobViewModel(fixture.sessionID), model.lock()) << "the store keeps the closed editor alive";
     EXPECT_FALSE(fixture.store.editorViewModel(fixture.sessionID));
+    fixture.executor.runUntilIdle();
     fixture.clock.advance(EditorWindowStore::retiredEditorWatchInterval);
     fixture.executor.runUntilIdle();
-    EXPECT_EQ(fixture.hookCalls, 2);
     EXPECT_TRUE(fixture.store.exportJobViewModel(fixture.sessionID));
+    EXPECT_EQ(fixture.hookCalls, 0);
 
-    fixture.hookAnswer = true;
+    fixture.videoExporters.last().calls[0].completion(ExportedFile { fixture.folder / "out.mp4", std::nullopt }, nullptr);
     fixture.clock.advance(EditorWindowStore::retiredEditorWatchInterval);
     fixture.executor.runUntilIdle();
 
     EXPECT_FALSE(fixture.store.exportJobViewModel(fixture.sessionID));
-    EXPECT_TRUE(model.expired());
+    EXPECT_EQ(fixture.hookCalls, 1);
     EXPECT_FALSE(fixture.isProtectionHeld());
     EXPECT_FALSE(fixture.executor.nextDeadline()) << "nothing is left to watch";
 }
 
 TEST(EditorWindowStoreRetiredEditors, AFinalStatusReleasesOnlyTheRetiredEditorOfThatRun)
 {
-    RetiringFixture fixture;
+    RetiringFixture fixture(false);
     const auto runID = fixture.startExport();
     fixture.videoExporters.last().acceptedCancels = 0;
     fixture.store.handleWindowClose(fixture.sessionID);

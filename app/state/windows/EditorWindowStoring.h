@@ -53,7 +53,7 @@ public:
     };
     // Opens an editor on a new project, or brings forward one that shows it.
     virtual ShowOutcome show(const Project&, AppState&) = 0;
-    // Whether an open editor shows this source video (compared standardized).
+    // Whether an open editor holds this file as its temporary source recording (links resolved).
     virtual bool isSourceVideoURLInUse(const Url&) const = 0;
     // Whether an open editor has this session identifier.
     virtual bool hasSession(const Uuid&) const = 0;
@@ -85,7 +85,7 @@ public:
     // Lets go of the session's retired editor of that automation run once its video export is no
     // longer busy: its input protections are released and it is forgotten. Otherwise nothing.
     virtual void releaseRetiredEditorAfterTerminalStatus(const Uuid& sessionID, std::uint64_t automationRunID) = 0;
-    // The session of the open editor whose source video is this one (compared standardized).
+    // The session of the open editor whose source video is this one (links resolved, standardized).
     virtual std::optional<Uuid> sessionIDForSourceVideoURL(const Url&) const = 0;
     // Whether an editor window is visible and not minimized.
     virtual bool hasVisibleEditorWindow() const = 0;

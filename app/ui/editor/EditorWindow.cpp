@@ -38,8 +38,19 @@ void EditorWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    const bool forced = !m_delegate.isForceClosing || m_delegate.isForceClosing();
-    if (!forced && !m_rootView->commandRegistry().requestClose(*this)) {
+    const auto mayClose = [&] {
+        if (m_delegate.shouldClose)
+            return m_delegate.shouldClose();
+        const bool forced = !m_delegate.isForceClosing || m_delegate.isForceClosing();
+        return forced || m_rootView->commandRegistry().requestClose(*this);
+    };
+    const bool accepted = mayClose();
+    // The editor may have closed its window itself while it answered.
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (!accepted) {
         event->ignore();
         return;
     }

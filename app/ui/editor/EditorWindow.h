@@ -12,8 +12,9 @@ class EditorView;
 
 // An editor's top-level window: its identifier as object name, the root view in a dark hosting view
 // as content, and the menu bar the application renders for editor windows when it has one. Asked to
-// close, it closes at once while the delegate says the store is closing it, and otherwise only when
-// its editor agrees through the command registry. An accepted close tells the registry and the
+// close, it asks the delegate's should-close when it has one (the store answers); otherwise it closes
+// at once while the delegate says the store is closing it, and else only when its editor agrees
+// through the command registry. An accepted close tells the registry and the
 // delegate that the window closes and deletes the window afterwards, not during its own close handling.
 class EditorWindow final : public QWidget {
 public:

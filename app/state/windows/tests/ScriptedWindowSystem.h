@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ public:
 
         void close() override
         {
+            // A toolkit window asks its delegate first and tells it that it closes.
+            if (closeRequest && !closeRequest())
+                return;
             closed = true;
             visible = false;
             m_system.remove(this);
@@ -107,6 +111,8 @@ public:
         }
 
         bool closed = false;
+        // Asked on close; false keeps the window open.
+        std::function<bool()> closeRequest;
 
     private:
         ScriptedWindowSystem& m_system;

@@ -63,6 +63,18 @@ struct WindowFixture : test::EditorSurroundings {
                                         .windowOf = [this](QWidget& widget) { return windows->window(widget); },
                                         .attachMenuBar = {},
                                     }));
+        store.setCommandRequests({
+            .requestClose = [](AppWindow& window) {
+                QWidget* widget = QtWindowSystem::widget(window);
+                return widget && EditorWindowCommandRegistry::shared().requestClose(*widget);
+            },
+            .requestApplicationTerminationReview = [](const std::vector<std::shared_ptr<AppWindow>>& windows) {
+                std::vector<QWidget*> widgets;
+                for (const auto& window : windows)
+                    widgets.push_back(QtWindowSystem::widget(*window));
+                return EditorWindowCommandRegistry::shared().requestApplicationTerminationReview(widgets);
+            },
+        });
         store.setMakeEditorModel([this](Project project, const Uuid& queue, const Uuid& session, bool corners, bool bootstrap, bool saved) {
             auto editorServices = services();
             editorServices.windowStore = &store;
@@ -324,6 +336,39 @@ TEST_F(EditorCloseTest, AWindowClosesAtOnceOnlyWhenNothingWouldBeLost)
             fixture->store.closeEditor(*session);
         processEventsUntil([&] { return window.isNull(); });
     }
+}
+
+// Quitting asks the editors front to back through the store and the real registry: the first one with
+// unsaved changes asks, is cancelled, and stops the review with its window in front.
+TEST_F(EditorCloseTest, TheQuitReviewStopsAtTheUnsavedEditorWithItsWindowInFront)
+{
+    const auto unsaved = fixture->open(fixture->document(MediaKind::video, "Edited"), "Edited.kestrovane");
+    const auto saved = fixture->open(fixture->document(MediaKind::video, "Saved"), "Saved.kestrovane");
+    ASSERT_TRUE(unsaved && saved);
+    QPointer<EditorWindow> edited = WindowFixture::window(*unsaved);
+    QPointer<EditorWindow> clean = WindowFixture::window(*saved);
+    ASSERT_TRUE(edited && clean);
+    edited->rootView()->viewModel()->needsSave.set(true);
+    auto& alerts = fixture->surroundings->alerts;
+    alerts.shown.clear();
+    alerts.answers = { 2 };
+    std::vector<QWidget*> broughtForward;
+    EditorWindowCommandRegistry::shared().setWindows({ .keyWindow = {}, .windowsFrontToBack = {},
+        .bringForward = [&](QWidget& widget) { broughtForward.push_back(&widget); },
+        .executor = nullptr });
+
+    EXPECT_FALSE(fixture->store.requestApplicationTerminationReview());
+    EditorWindowCommandRegistry::shared().setWindows({});
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, "Close without saving?");
+    EXPECT_TRUE(fixture->store.hasSession(*unsaved));
+    EXPECT_TRUE(fixture->store.hasSession(*saved)) << "the review closes no window";
+    EXPECT_EQ(broughtForward, (std::vector<QWidget*> { edited.data() })) << "the unsaved editor's window comes to the front";
+
+    edited->rootView()->viewModel()->needsSave.set(false);
+    EXPECT_TRUE(fixture->store.requestApplicationTerminationReview());
 }
 
 TEST_F(EditorCloseTest, DontSaveClosesTheWindowAndLetsTheDraftGo)
