@@ -201,7 +201,9 @@ TEST_F(DeviceRecorder, DiscoveryAnswersTheFirstListThatHasADevice)
     addClip("late");
     main.runUntilIdle();
     EXPECT_FALSE(future.isSettled());
-    clock.advance(DeviceCaptureRecorder::discoveryRetrySeconds - 0.1);
+    // A hair past the attempt at 1.35 s: the clock keeps the host's large times, at which the two
+    // steps above need not add up to the attempt's own time to the last bit.
+    clock.advance(DeviceCaptureRecorder::discoveryRetrySeconds - 0.1 + 1e-6);
     main.runUntilIdle();
     ASSERT_TRUE(future.isSettled());
     EXPECT_EQ(future.get(), (std::vector<DeviceInfo> { { "late", "Clip late" } }));

@@ -2,6 +2,7 @@
 #include "app/ui/home/HomeHotkeyFailureNoticeView.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
+#include "app/ui/kit/DesignSystem/DSTextFit.h"
 #include "app/ui/kit/DesignSystem/Components/HomeToolbarNoticeContent.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "platform/text/Localizer.h"
@@ -98,9 +99,9 @@ TEST_F(NoticeTest, ANarrowNoticeKeepsItsButtonWholeAndShortensItsTexts)
     EXPECT_NE(narrow.detail()->shownText(), narrow.detail()->text());
     EXPECT_TRUE(narrow.detail()->shownText().endsWith(QChar(0x2026)));
     // The detail is drawn smaller before it is shortened; with room it keeps its size.
-    EXPECT_NEAR(narrow.detail()->shownFont().pointSizeF(),
-        wide.detail()->font().pointSizeF() * HomeToolbarNoticeContent::detailMinimumScaleFactor, 0.01);
-    EXPECT_EQ(wide.detail()->shownFont().pointSizeF(), wide.detail()->font().pointSizeF());
+    EXPECT_EQ(narrow.detail()->shownFont(), DSTextFit::scaled(narrow.detail()->font(), HomeToolbarNoticeContent::detailMinimumScaleFactor));
+    EXPECT_NE(narrow.detail()->shownFont(), narrow.detail()->font());
+    EXPECT_EQ(wide.detail()->shownFont(), wide.detail()->font());
     EXPECT_EQ(wide.detail()->shownText(), wide.detail()->text());
     EXPECT_LE(narrow.title()->geometry().right(), narrowButton->geometry().left());
     saveScreenshot(narrow, "notice-narrow");

@@ -22,6 +22,16 @@ bool fits(const QString& text, const QFont& font, int width)
 
 }
 
+QFont scaled(const QFont& font, double factor)
+{
+    QFont result = font;
+    if (font.pointSizeF() > 0)
+        result.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * factor))));
+    return result;
+}
+
 Fitted fit(const QString& text, const QFont& font, int width, double minimumScaleFactor, Qt::TextElideMode mode)
 {
     const int natural = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();

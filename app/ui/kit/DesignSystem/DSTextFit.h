@@ -12,6 +12,9 @@ struct Fitted {
     QString text;
 };
 
+// The font at that share of its size, whether it is set in points or in pixels (at least one pixel).
+QFont scaled(const QFont&, double factor);
+
 // A minimum scale of 1 never shrinks; one above 1 or not a number counts as 1.
 Fitted fit(const QString&, const QFont&, int width, double minimumScaleFactor, Qt::TextElideMode = Qt::ElideRight);
 

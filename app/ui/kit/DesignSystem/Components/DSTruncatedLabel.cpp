@@ -1,5 +1,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSTruncatedLabel.h"
 
+#include "app/ui/kit/DesignSystem/DSTextFit.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -101,9 +103,7 @@ QFont DSTruncatedLabel::fontAt(int width) const
 {
     if (m_minimumScaleFactor >= 1 || lineCount(m_text, font(), width) <= m_maxLines)
         return font();
-    QFont smaller = font();
-    smaller.setPointSizeF(font().pointSizeF() * m_minimumScaleFactor);
-    return smaller;
+    return DSTextFit::scaled(font(), m_minimumScaleFactor);
 }
 
 QFont DSTruncatedLabel::shownFont() const

@@ -43,8 +43,7 @@ public:
         QString shown = DSTruncatedLabel::fitted(text(), font(), width, m_lineLimit, Qt::ElideRight);
         if (shown == text())
             return { shown, font() };
-        QFont smaller = font();
-        smaller.setPointSizeF(font().pointSizeF() * minimumScaleFactor);
+        const QFont smaller = DSTextFit::scaled(font(), minimumScaleFactor);
         return { DSTruncatedLabel::fitted(text(), smaller, width, m_lineLimit, Qt::ElideRight), smaller };
     }
 
