@@ -16,8 +16,9 @@ namespace {
 // Kept small: a window's few shadows, each of one size at a time.
 constexpr std::size_t capacity = 64;
 // A blur wider than this (sigma in device pixels) is made on a picture reduced to bring it to this
-// sigma, as the export compositor does: the shadow is soft enough that the enlargement does not show.
-constexpr double widestFullSizeDropShadowSigma = 12;
+// sigma and drawn enlarged, as the export compositor does past its own wider limit: the shadow is soft
+// enough that the enlargement does not show.
+constexpr double widestFullSizeDropShadowSigma = 4;
 
 double finiteAtLeastZero(double value)
 {
