@@ -50,4 +50,10 @@ Size sanitizedPreviewSize(Size size)
     return { finiteNonNegative(size.width), finiteNonNegative(size.height) };
 }
 
+QRectF previewArea(Size size)
+{
+    const Size sanitized = sanitizedPreviewSize(size);
+    return { 0, 0, sanitized.width, sanitized.height };
+}
+
 }

@@ -19,5 +19,7 @@ double previewLimitedRadius(double radius, const QRectF&);
 QRectF toQRectF(const Rect&);
 // A size with lengths that are not finite or below 0 taken as 0.
 Size sanitizedPreviewSize(Size);
+// The area of that size from the origin.
+QRectF previewArea(Size);
 
 }

@@ -11,12 +11,6 @@ namespace kestrovane {
 
 namespace {
 
-QRectF contentArea(Size size)
-{
-    const Size sanitized = sanitizedPreviewSize(size);
-    return { 0, 0, sanitized.width, sanitized.height };
-}
-
 struct ClipArea {
     QRectF area;
 
@@ -44,7 +38,7 @@ QBrush pictureBrush(const QImage& picture, const QRectF& target)
 
 QRectF PreviewScreenshotContentLayer::pictureRect() const
 {
-    const QRectF area = contentArea(contentSize);
+    const QRectF area = previewArea(contentSize);
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 || area.isEmpty())
         return {};
     const QSizeF fitted = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio);
@@ -53,7 +47,7 @@ QRectF PreviewScreenshotContentLayer::pictureRect() const
 
 QPainterPath PreviewScreenshotContentLayer::clipArea() const
 {
-    return std::visit(ClipArea { contentArea(contentSize) }, clip);
+    return std::visit(ClipArea { previewArea(contentSize) }, clip);
 }
 
 void PreviewScreenshotContentLayer::paint(QPainter& painter) const
@@ -71,7 +65,7 @@ void PreviewScreenshotContentLayer::paint(QPainter& painter) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillPath(shown, pictureBrush(image, picture));
     if (pixelatedImage && !pixelatedImage->isNull() && !mosaicRegions.empty()) {
-        const QRectF area = contentArea(contentSize);
+        const QRectF area = previewArea(contentSize);
         QPainterPath regions;
         regions.setFillRule(Qt::WindingFill);
         for (const Rect& region : mosaicRegions) {

@@ -31,12 +31,6 @@ void paintOutside(QPainter& painter, const QRectF& area, const Rect& rect, doubl
     painter.restore();
 }
 
-QRectF canvasArea(Size size)
-{
-    const Size sanitized = sanitizedPreviewSize(size);
-    return { 0, 0, sanitized.width, sanitized.height };
-}
-
 }
 
 QPainterPath PreviewWindowRoundedRectMask::coverage() const
@@ -64,12 +58,12 @@ void PreviewWindowOutsideMask::paint(QPainter& painter, const QRectF& area) cons
 
 QPainterPath PreviewWindowInverseRoundedRectMask::coverage() const
 {
-    return areaPath(canvasArea(canvasSize)).subtracted(hole(rect, radius));
+    return areaPath(previewArea(canvasSize)).subtracted(hole(rect, radius));
 }
 
 void PreviewWindowInverseRoundedRectMask::paint(QPainter& painter) const
 {
-    paintOutside(painter, canvasArea(canvasSize), rect, radius);
+    paintOutside(painter, previewArea(canvasSize), rect, radius);
 }
 
 }
