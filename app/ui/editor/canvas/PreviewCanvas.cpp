@@ -1,5 +1,7 @@
 #include "app/ui/editor/canvas/PreviewCanvas.h"
 
+#include "app/ui/editor/canvas/PreviewScreenshotStack.h"
+
 #include "app/editor/EditorViewModel.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/annotation-canvas/VideoAnnotationCanvas.h"
@@ -273,27 +275,43 @@ void PreviewCanvas::paintCardShadow(QPainter& painter) const
     painter.drawImage(card.adjusted(-edge, -edge, edge, edge), shadow);
 }
 
-// The source picture fitted into the content at the canvas scale, clipped to the preview corners.
+// The screenshot with its border, shadow and mosaic regions, framed to the stack's area and centred on
+// the content, at the canvas scale.
 void PreviewCanvas::paintScreenshot(QPainter& painter) const
 {
     const auto& image = *m_viewModel->sourceImage;
     if (!image || image->isNull())
         return;
     const QRectF picture = screenshotPictureRect(m_presented.canvasRect);
-    if (picture.isEmpty())
+    if (picture.isEmpty() || m_layout.contentSize.width <= 0 || m_layout.contentSize.height <= 0)
         return;
-    const QSizeF fitted = QSizeF(image->size()).scaled(picture.size(), Qt::KeepAspectRatio);
-    const QRectF target(picture.center().x() - fitted.width() / 2, picture.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-    const double cornerRadius = m_layout.previewCornerRadius;
-    QPainterPath corners;
-    if (m_layout.cornerStyle == PreviewCanvasLayout::CornerStyle::circular)
-        corners.addRoundedRect(target, cornerRadius, cornerRadius);
-    else
-        corners = DSShapes::roundedRectangle(target, cornerRadius);
+    const PreviewScreenshotStack stack = PreviewScreenshotStack::make(screenshotStackInputs());
+    const double scale = picture.width() / m_layout.contentSize.width;
     painter.save();
-    painter.setClipPath(corners, Qt::IntersectClip);
-    painter.drawImage(target, *image);
+    painter.translate(picture.center());
+    painter.scale(scale, scale);
+    painter.translate(-stack.layout.canvasSize.width / 2, -stack.layout.canvasSize.height / 2);
+    stack.paint(painter);
     painter.restore();
+}
+
+PreviewScreenshotStack::Inputs PreviewCanvas::screenshotStackInputs() const
+{
+    PreviewScreenshotStack::Inputs inputs;
+    if (const auto& image = *m_viewModel->sourceImage)
+        inputs.image = *image;
+    if (const auto& pixelated = *m_viewModel->pixelatedImage)
+        inputs.pixelatedImage = *pixelated;
+    inputs.mosaicRegions = *m_viewModel->mosaicRegions;
+    inputs.contentSize = m_layout.contentSize;
+    inputs.recipe = m_layout.borderRecipe;
+    inputs.isWindowCapture = m_viewModel->project->isWindowCapture;
+    inputs.surface = m_viewModel->project->windowCaptureSurface;
+    inputs.previewCornerRadius = m_layout.previewCornerRadius;
+    inputs.cornerStyle = m_layout.cornerStyle;
+    inputs.shadow = m_layout.shadow;
+    inputs.isCropActive = m_layout.isCropActive;
+    return inputs;
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "app/model/coding/RGBAColor.h"
 #include "app/ui/editor/canvas/PreviewCanvasLayout.h"
+#include "app/ui/editor/canvas/PreviewScreenshotStack.h"
 #include "platform/signal/Connection.h"
 #include "platform/uuid/Uuid.h"
 
@@ -26,7 +27,8 @@ class VideoPreviewHostView;
 // it lays the canvas out anew for its size (PreviewCanvasLayout) and draws, centred, the canvas card
 // (background clipped to the card's rounded rectangle, a hairline and a soft drop shadow) and on it the
 // content: for a video the preview host with the video annotation canvas, or while the crop tool is on
-// the annotation canvas that crops; for a screenshot the picture with its annotation canvas. Entering or
+// the annotation canvas that crops; for a screenshot the screenshot stack (border, shadow, mosaic)
+// with its annotation canvas. Entering or
 // leaving the crop tool moves the card along the canvas transition, at once under reduced motion.
 // Nothing is kept between updates but the presented geometry of a running transition.
 class PreviewCanvas final : public QWidget {
@@ -70,6 +72,7 @@ private:
     void placeChildren();
     void paintCardShadow(QPainter&) const;
     void paintScreenshot(QPainter&) const;
+    PreviewScreenshotStack::Inputs screenshotStackInputs() const;
     // The picture's rectangle in the canvas: the content at the project's canvas scale, centred.
     QRectF screenshotPictureRect(const QRectF& contentRect) const;
 

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrovane {
@@ -14,6 +15,15 @@ namespace {
 
 // Kept small: a window's few shadows, each of one size at a time.
 constexpr std::size_t capacity = 64;
+// A blur wider than this (sigma in device pixels) is made on a picture reduced to bring it to this
+// sigma and drawn enlarged, as the export compositor does past its own wider limit: the shadow is soft
+// enough that the enlargement does not show.
+constexpr double widestFullSizeDropShadowSigma = 4;
+
+double finiteAtLeastZero(double value)
+{
+    return std::isfinite(value) && value > 0 ? value : 0;
+}
 
 }
 
@@ -102,6 +112,60 @@ qreal DSShadowCache::reach(int blurRadius, qreal devicePixelRatio)
 {
     const qreal ratio = std::max<qreal>(devicePixelRatio, 1);
     return margin(static_cast<int>(std::lround(std::max(0, blurRadius) * ratio))) / ratio;
+}
+
+double DSShadowCache::dropShadowSigma(double blurRadius)
+{
+    return finiteAtLeastZero(blurRadius);
+}
+
+double DSShadowCache::dropShadowReach(double blurRadius)
+{
+    const double sigma = dropShadowSigma(blurRadius);
+    return sigma > 0 ? std::ceil(3 * sigma) + 1 : 0;
+}
+
+bool DSShadowCache::DropShadowKey::operator<(const DropShadowKey& other) const
+{
+    return std::tuple(size.width(), size.height(), cornerRadius, blurRadius, color.r, color.g, color.b, color.a, devicePixelRatio)
+        < std::tuple(other.size.width(), other.size.height(), other.cornerRadius, other.blurRadius, other.color.r, other.color.g, other.color.b,
+            other.color.a, other.devicePixelRatio);
+}
+
+const QImage& DSShadowCache::dropShadow(const DropShadowKey& key)
+{
+    static const QImage none;
+    const double width = finiteAtLeastZero(key.size.width()), height = finiteAtLeastZero(key.size.height());
+    if (width <= 0 || height <= 0)
+        return none;
+    if (const auto found = m_dropShadows.find(key); found != m_dropShadows.end())
+        return found->second;
+    if (m_dropShadows.size() >= capacity)
+        m_dropShadows.clear();
+    const double ratio = std::clamp(finiteAtLeastZero(key.devicePixelRatio), 1.0, 8.0);
+    const double sigma = dropShadowSigma(key.blurRadius) * ratio;
+    const double reduction = sigma > widestFullSizeDropShadowSigma ? widestFullSizeDropShadowSigma / sigma : 1;
+    const double scale = ratio * reduction;
+    const double reach = dropShadowReach(key.blurRadius);
+    const QSizeF points(width + 2 * reach, height + 2 * reach);
+    QImage silhouette(QSize(static_cast<int>(std::ceil(points.width() * scale)), static_cast<int>(std::ceil(points.height() * scale))),
+        QImage::Format_ARGB32_Premultiplied);
+    if (silhouette.isNull())
+        return none;
+    silhouette.fill(Qt::transparent);
+    {
+        QPainter painter(&silhouette);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        painter.fillPath(DSShapes::roundedRectangle(QRectF(reach, reach, width, height), finiteAtLeastZero(key.cornerRadius)),
+            DS::Colors::toQColor(key.color));
+    }
+    ++m_renders;
+    QImage blurred = sigma > 0 ? gaussianBlurred(silhouette, sigma * reduction) : silhouette;
+    if (blurred.isNull())
+        blurred = silhouette;
+    blurred.setDevicePixelRatio(scale);
+    return m_dropShadows.emplace(key, std::move(blurred)).first->second;
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 
 #include <cstddef>
 #include <map>
@@ -46,6 +47,26 @@ public:
     // How far such a shadow reaches past the picture, in points.
     static qreal reach(int blurRadius, qreal devicePixelRatio);
 
+    // A content's drop shadow blurred by the rule the export compositor's drop shadow follows, so that a
+    // preview and its export agree: a Gaussian whose sigma is the blur radius (both in device pixels).
+    static double dropShadowSigma(double blurRadius);
+    // How far that shadow reaches past its shape, in points: three sigmas and a pixel.
+    static double dropShadowReach(double blurRadius);
+    struct DropShadowKey {
+        QSizeF size;
+        double cornerRadius = 0;
+        double blurRadius = 0;
+        RGBAColor color;
+        double devicePixelRatio = 1;
+
+        bool operator<(const DropShadowKey&) const;
+    };
+    // The drop shadow of a rounded shape (continuous corners) of this size in points, rendered once per
+    // key: the picture covers the shape grown by dropShadowReach on every side, at the key's pixel ratio
+    // (a wide blur is made on a reduced picture and carries the smaller ratio, so it draws enlarged).
+    // Null for an empty or non-finite size.
+    const QImage& dropShadow(const DropShadowKey&);
+
     std::size_t renderCount() const { return m_renders; }
 
 private:
@@ -53,6 +74,7 @@ private:
 
     std::map<Key, QImage> m_images;
     std::map<PictureKey, QImage> m_cast;
+    std::map<DropShadowKey, QImage> m_dropShadows;
     std::size_t m_renders = 0;
 };
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,26 @@ TEST_F(DSPaintingTest, AShadowIsRenderedOncePerKeyAndFadesIntoItsMargin)
     cache.shadow({ QSize(40, 20), 6, 10, DS::Colors::black(0.3) });
     cache.shadow({ QSize(41, 20), 6, 10, DS::Colors::black(0.5) });
     EXPECT_EQ(cache.renderCount(), 3u);
+}
+
+TEST_F(DSPaintingTest, ADropShadowBlursAsAnExportAndShrinksOnlyForAWideBlur)
+{
+    DSShadowCache cache;
+    EXPECT_EQ(DSShadowCache::dropShadowSigma(6), 6);
+    EXPECT_EQ(DSShadowCache::dropShadowSigma(-2), 0);
+    EXPECT_EQ(DSShadowCache::dropShadowReach(2), 7);
+    const QImage& narrow = cache.dropShadow({ QSizeF(40, 20), 6, 1, DS::Colors::black(0.5), 2 });
+    EXPECT_EQ(&narrow, &cache.dropShadow({ QSizeF(40, 20), 6, 1, DS::Colors::black(0.5), 2 }));
+    EXPECT_EQ(cache.renderCount(), 1u);
+    EXPECT_EQ(narrow.devicePixelRatio(), 2);
+    EXPECT_EQ(narrow.size(), QSize(2 * (40 + 8), 2 * (20 + 8)));
+    EXPECT_NEAR(narrow.pixelColor(narrow.width() / 2, narrow.height() / 2).alpha(), 128, 2);
+    EXPECT_LT(narrow.pixelColor(0, 0).alpha(), 3);
+    // A sigma of 40 device pixels is made at a tenth of the pixels and drawn enlarged.
+    const QImage& wide = cache.dropShadow({ QSizeF(400, 200), 0, 20, DS::Colors::black(1), 2 });
+    EXPECT_DOUBLE_EQ(wide.devicePixelRatio(), 0.2);
+    EXPECT_EQ(wide.size(), QSize(std::ceil((400 + 2 * 61) * 0.2), std::ceil((200 + 2 * 61) * 0.2)));
+    EXPECT_TRUE(cache.dropShadow({ QSizeF(0, 20), 0, 20, DS::Colors::black(1), 2 }).isNull());
 }
 
 TEST_F(DSPaintingTest, TextShrinksToItsMinimumScaleThenIsShortened)

@@ -1,5 +1,7 @@
 // The preview canvas over an editor of a generated screenshot (or, with --video, of a generated clip),
 // in a window of its own, for looking at it and driving it by hand under a display server (xdotool).
+// With --window the screenshot is a window capture with transparent surroundings, a glass border and
+// its shadow.
 // Keys: 0 automatic aspect, 1 16:9, 2 1:1, 3 4:3, 4 9:16, 5 3:4, 6 4:5; c turns the crop tool on and
 // off; b the border; s the shadow; r toggles reduced motion. Each layout is printed as
 // "canvas <w>x<h> content <w>x<h> radius <card radius>". Not part of the application.
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
     using namespace kestrovane::test;
     QApplication application(argc, argv);
     const bool video = argc > 1 && std::strcmp(argv[1], "--video") == 0;
+    const bool windowCapture = argc > 1 && std::strcmp(argv[1], "--window") == 0;
     TemporaryDirectory folder;
     EditorSurroundings surroundings;
     Project project = makeProject(*surroundings.preferences.defaults);
@@ -74,6 +77,18 @@ int main(int argc, char** argv)
     project.look.canvasBackgroundMode = CanvasBackgroundMode::gradient;
     project.look.canvasScale = 0.85;
     project.look.contentCornerRadius = 18;
+    if (windowCapture) {
+        project.isWindowCapture = true;
+        project.windowCaptureSurface = { true, CodableRect { 0.1, 0.1, 0.8, 0.8 }, 0.03 };
+        project.look.contentBorderEnabled = true;
+        project.look.contentBorderStyle = ContentBorderStyle::glass;
+        project.look.contentBorderWidth = 8;
+        project.look.contentBorderColor = { 1, 1, 1, 0.55 };
+        project.look.contentShadowEnabled = true;
+        project.look.contentShadowOpacity = 0.45;
+        project.look.contentShadowRadius = 18;
+        project.look.contentShadowOffsetY = 8;
+    }
     auto editor = surroundings.open(std::move(project));
     if (video) {
         const auto path = folder / "clip.mov";
@@ -85,10 +100,24 @@ int main(int argc, char** argv)
         editor->hasCompletedInitialPreviewBootstrap.set(true);
     } else {
         QImage picture(1200, 750, QImage::Format_ARGB32);
-        picture.fill(QColor(48, 128, 192));
         QPainter painter(&picture);
-        painter.fillRect(600, 0, 600, 750, QColor(224, 128, 32));
-        painter.fillRect(100, 100, 300, 120, Qt::white);
+        if (windowCapture) {
+            // The window's body inside transparent margins that hold its own faint shadow.
+            picture.fill(Qt::transparent);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 40));
+            painter.drawRoundedRect(QRectF(110, 95, 980, 600), 20, 20);
+            painter.setBrush(QColor(246, 246, 242));
+            painter.drawRoundedRect(QRectF(120, 75, 960, 600), 18, 18);
+            painter.fillRect(120 + 18, 75, 960 - 36, 40, QColor(214, 214, 218));
+            painter.fillRect(200, 160, 320, 140, QColor(48, 128, 192));
+            painter.fillRect(560, 160, 440, 420, QColor(224, 128, 32));
+        } else {
+            picture.fill(QColor(48, 128, 192));
+            painter.fillRect(600, 0, 600, 750, QColor(224, 128, 32));
+            painter.fillRect(100, 100, 300, 120, Qt::white);
+        }
         painter.end();
         const auto path = folder / "shot.png";
         picture.save(QString::fromStdString(path.string()));

@@ -1,0 +1,53 @@
+#include "app/ui/editor/canvas/PreviewContentBorderShadow.h"
+
+#include "app/ui/editor/canvas/PreviewRoundedRect.h"
+#include "app/ui/kit/DesignSystem/DSShadowCache.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovane {
+
+namespace {
+
+double finiteOr0(double value)
+{
+    return std::isfinite(value) ? value : 0;
+}
+
+}
+
+PreviewContentBorderShadow::Geometry PreviewContentBorderShadow::geometry() const
+{
+    const double extent = std::max(0.0, finiteOr0(recipe.outwardExtent));
+    const double blur = std::max(0.0, finiteOr0(radius));
+    const double offset = finiteOr0(offsetY);
+    const Rect shape = contentRect.standardized().insetBy(-extent, -extent);
+    const double margin = std::max(3 * blur, 2 * blur + std::fabs(offset));
+    const double corner = previewLimitedRadius(finiteOr0(contentCornerRadius) + finiteOr0(recipe.shadowCornerRadiusOffset), toQRectF(shape));
+    return { shape, corner, margin, shape.insetBy(-margin, -margin) };
+}
+
+void PreviewContentBorderShadow::paint(QPainter& painter) const
+{
+    if (!contentRect.isFinite() || contentRect.isEmpty() || color.normalized().a <= 0)
+        return;
+    const Geometry g = geometry();
+    const double blur = std::max(0.0, finiteOr0(radius));
+    const QImage& shadow = DSShadowCache::shared().dropShadow(
+        { QSizeF(g.shape.width, g.shape.height), g.cornerRadius, blur, color.normalized(), painter.device()->devicePixelRatioF() });
+    if (shadow.isNull())
+        return;
+    // The shadow filter moves the shape's shadow by the offset inside the drawing canvas; the canvas
+    // holds it whole, so only the blur's own reach is drawn.
+    const double reach = DSShadowCache::dropShadowReach(blur);
+    const QRectF target(g.shape.x - reach, g.shape.y - reach + finiteOr0(offsetY), g.shape.width + 2 * reach, g.shape.height + 2 * reach);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, shadow);
+    painter.restore();
+}
+
+}
