@@ -95,8 +95,11 @@ void PreviewItemDecoding::run(std::string path)
         {
             std::lock_guard lock(m_lock);
             generation = m_seekGeneration;
-            m_decodedThrough = first->itemTime;
-            m_frames.push_back(std::move(*first));
+            // A seek asked for while the file opened replaces the first picture.
+            if (!m_seekRequest) {
+                m_decodedThrough = first->itemTime;
+                m_frames.push_back(std::move(*first));
+            }
         }
         post([](Events& events) {
             if (events.ready)

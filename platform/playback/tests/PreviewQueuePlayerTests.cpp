@@ -309,3 +309,17 @@ TEST(PreviewQueuePlayer, ALooperWrapsPlaybackFromTheEndToTheStart)
     EXPECT_EQ(std::set<Item>(listed.begin(), listed.end()).size(), listed.size()) << "no copy twice";
     EXPECT_EQ(listed.size(), static_cast<std::size_t>(PreviewPlayerLooper::queuedCopies));
 }
+
+TEST(PreviewQueuePlayer, ASeekAskedForWhileTheItemLoadsLandsOnceItIsReady)
+{
+    Rig rig;
+    const auto item = rig.item();
+    const auto output = rig.outputFor(item);
+    rig.player.insert(item, nullptr);
+    EXPECT_EQ(rig.seekAndWait(0.7), true);
+    EXPECT_EQ(item->status(), Status::readyToPlay);
+    EXPECT_NEAR(rig.player.currentTime(), 0.7, 1e-9);
+    const auto frame = output->copyFrame(rig.player.currentTime());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(test::indexClipFrameIndex(*frame), 7);
+}
