@@ -2,7 +2,7 @@
 
 #include "app/editor/EditorTaskStore.h"
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayer.h"
 
 namespace kestrovane {
 

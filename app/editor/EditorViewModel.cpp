@@ -10,7 +10,7 @@
 #include "app/editor/EditorWindowStore.h"
 #include "app/editor/export/ExportOutputPathSlot.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
-#include "app/editor/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayer.h"
 #include "app/editor/TranscriptEditorSession.h"
 #include "app/editor/tools/AnnotationToolDefaults.h"
 #include "app/model/export/VideoExportDefaults.h"

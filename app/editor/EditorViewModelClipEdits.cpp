@@ -3,7 +3,7 @@
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorPreviewCoordinator.h"
 #include "app/editor/EditorTaskStore.h"
-#include "app/editor/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayer.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "platform/exec/Clock.h"

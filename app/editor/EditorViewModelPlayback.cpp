@@ -2,7 +2,7 @@
 
 #include "app/editor/ClipTimelineLayout.h"
 #include "app/editor/EditorLogs.h"
-#include "app/editor/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayer.h"
 #include "app/model/timeline/TimeMapping.h"
 #include "platform/exec/Clock.h"
 #include "platform/log/Log.h"

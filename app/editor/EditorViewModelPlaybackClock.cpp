@@ -1,7 +1,7 @@
 #include "app/editor/EditorViewModel.h"
 
 #include "app/editor/ClipTimelineLayout.h"
-#include "app/editor/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayer.h"
 #include "app/editor/playback/PlaybackDisplayClock.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/editor/EditorViewModel.h"
 
-#include "app/editor/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayer.h"
 #include "platform/exec/Clock.h"
 #include "platform/signal/FirstValue.h"
 

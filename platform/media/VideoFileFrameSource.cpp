@@ -7,6 +7,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/ScalerColorDetails.h"
 #include "platform/media/StoppableFileInput.h"
+#include "platform/media/VideoStreamDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -137,22 +138,7 @@ struct VideoFileFrameSource::State {
 
 void VideoFileFrameSource::State::openDecoder()
 {
-    AVStream* stream = format->streams[streamIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        throw MediaError(MediaError::Code::unsupportedCodec, avcodec_get_name(stream->codecpar->codec_id));
-    decoder.reset(avcodec_alloc_context3(codec));
-    if (!decoder)
-        throw MediaError(MediaError::Code::unsupportedCodec, "no decoder context");
-    int result = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
-    if (result < 0)
-        throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
-    decoder->pkt_timebase = stream->time_base;
-    if (maximumDecodedPixels > 0)
-        decoder->max_pixels = maximumDecodedPixels;
-    result = avcodec_open2(decoder.get(), codec, nullptr);
-    if (result < 0)
-        throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
+    decoder = openVideoStreamDecoder(*format->streams[streamIndex], maximumDecodedPixels);
     packet.reset(av_packet_alloc());
     shown.reset(av_frame_alloc());
     ahead.reset(av_frame_alloc());

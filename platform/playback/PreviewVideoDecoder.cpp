@@ -4,6 +4,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/SourceMediaFile.h"
 #include "platform/media/StoppableFileInput.h"
+#include "platform/media/VideoStreamDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -138,20 +139,7 @@ std::unique_ptr<PreviewVideoDecoder> PreviewVideoDecoder::open(const std::string
     state->streamIndex = index;
     state->timeBase = stream->time_base;
     state->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        throw MediaError(MediaError::Code::unsupportedCodec, avcodec_get_name(stream->codecpar->codec_id));
-    state->decoder.reset(avcodec_alloc_context3(codec));
-    if (!state->decoder)
-        throw MediaError(MediaError::Code::unsupportedCodec, "no decoder context");
-    int result = avcodec_parameters_to_context(state->decoder.get(), stream->codecpar);
-    if (result < 0)
-        throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
-    state->decoder->pkt_timebase = stream->time_base;
-    state->decoder->max_pixels = maximumPixels;
-    result = avcodec_open2(state->decoder.get(), codec, nullptr);
-    if (result < 0)
-        throw MediaError::fromFFmpeg(MediaError::Code::unsupportedCodec, {}, result);
+    state->decoder = openVideoStreamDecoder(*stream, maximumPixels);
     state->packet.reset(av_packet_alloc());
     state->decoded.reset(av_frame_alloc());
     state->previous.reset(av_frame_alloc());

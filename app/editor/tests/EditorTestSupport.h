@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorViewModel.h"
-#include "app/editor/PreviewPlayer.h"
+#include "platform/playback/PreviewPlayer.h"
 #include "app/model/tests/ProjectTestSupport.h"
 #include "app/storage/drafts/EditDraftAutosaver.h"
 #include "app/storage/tests/TemporaryPreferences.h"

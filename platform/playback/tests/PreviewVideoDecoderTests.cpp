@@ -2,6 +2,7 @@
 
 #include "platform/media/MediaError.h"
 #include "platform/media/tests/GeneratedClip.h"
+#include "platform/playback/tests/IndexClip.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +14,12 @@ namespace kestrovane::PreviewVideoDecoderTests {
 
 using test::TemporaryDirectory;
 
-constexpr int frameCount = 20;
-
-// Twenty frames of a tenth of a second, each a flat grey of level 10 × (index + 1).
-void writeIndexClip(const std::filesystem::path& path)
-{
-    test::writeClip(path, { .width = 16, .height = 8, .frameTimes = test::evenFrameTimes(2, 10),
-        .paint = [](std::size_t index, RgbaPicture& picture) {
-            const int level = 10 * static_cast<int>(index + 1);
-            test::fillPicture(picture, level, level, level);
-        } });
-}
+constexpr int frameCount = test::indexClipFrameCount;
+using test::writeIndexClip;
 
 int indexOf(const PreviewVideoOutput::Frame& frame)
 {
-    return static_cast<int>(std::lround(QColor(frame.image->pixel(3, 3)).green() / 10.0)) - 1;
+    return test::indexClipFrameIndex(frame);
 }
 
 }
