@@ -167,6 +167,11 @@ bool LiquidPillSlider::isFocusRingShown() const
     return hasFocus() && DSFocusRingVisibility::shared().isKeyboardFocusVisible();
 }
 
+QAccessibleInterface* LiquidPillSlider::createAccessibleInterface()
+{
+    return new LiquidPillSliderAccessible(*this);
+}
+
 void LiquidPillSlider::refreshValue()
 {
     followFraction();

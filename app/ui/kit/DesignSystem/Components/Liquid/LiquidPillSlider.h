@@ -8,6 +8,7 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillHandle.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillTicks.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/PillSliderModel.h"
+#include "app/ui/kit/DesignSystem/DSAnimation.h"
 #include "platform/signal/Connection.h"
 
 #include <QPointer>
