@@ -204,12 +204,13 @@ void LiquidPillSlider::followFraction(bool immediately)
         m_ticks[size_t(i)]->animateTo(PillSliderModel::tickOn(i, f) ? 1 : 0, immediately ? std::nullopt : std::optional(DS::Glass::Motion::settle));
 }
 
-void LiquidPillSlider::followEngagement()
+void LiquidPillSlider::followEngagement(const std::optional<DSAnimation>& handleAnimation)
 {
+    // The cross-fades keep their timing under reduced motion; the handle's size does not animate.
     const bool engaged = isEngaged();
     m_engagement->animateTo(engaged ? 1 : 0, DS::Glass::Motion::hover);
     m_handleOpacity->animateTo(engaged ? 1 : 0, DS::Glass::Motion::settle);
-    followHandle(DS::Glass::Motion::settle);
+    followHandle(handleAnimation);
 }
 
 void LiquidPillSlider::followHandle(const std::optional<DSAnimation>& animation)
@@ -226,9 +227,7 @@ void LiquidPillSlider::followHandle(const std::optional<DSAnimation>& animation)
 void LiquidPillSlider::setDragging(bool dragging, const std::optional<DSAnimation>& animation)
 {
     m_dragging = dragging;
-    m_engagement->animateTo(isEngaged() ? 1 : 0, DS::Glass::Motion::hover);
-    m_handleOpacity->animateTo(isEngaged() ? 1 : 0, DS::Glass::Motion::settle);
-    followHandle(animation);
+    followEngagement(animation);
     if (dragging && showsBubble()) {
         if (!m_bubble)
             m_bubble = new LiquidPillBubble(*window(), m_services.motionOrShared());
@@ -358,14 +357,14 @@ void LiquidPillSlider::hideEvent(QHideEvent* event)
 void LiquidPillSlider::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
-    followEngagement();
+    followEngagement(DS::Glass::Motion::settle);
     QWidget::enterEvent(event);
 }
 
 void LiquidPillSlider::leaveEvent(QEvent* event)
 {
     m_hovered = false;
-    followEngagement();
+    followEngagement(DS::Glass::Motion::settle);
     QWidget::leaveEvent(event);
 }
 

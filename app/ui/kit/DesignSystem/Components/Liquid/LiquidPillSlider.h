@@ -93,7 +93,7 @@ private:
     void dragEnded();
     void endEditsOnRemoval();
     void setDragging(bool, const std::optional<DSAnimation>&);
-    void followEngagement();
+    void followEngagement(const std::optional<DSAnimation>& handleAnimation);
     void followFraction(bool immediately = false);
     void followHandle(const std::optional<DSAnimation>&);
     void updateBubble();
