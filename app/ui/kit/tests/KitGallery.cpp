@@ -6,6 +6,7 @@
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidDropdownTriggerContent.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidImageBackgroundGrid.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -247,6 +249,8 @@ QWidget* focusAndHover()
 struct ValueControlsState {
     double size = 40;
     double speed = 1;
+    double blur = 0.4;
+    double corner = 16;
     int format = 1;
     int fill = 0;
     bool loop = false;
@@ -279,6 +283,14 @@ QWidget* valueControls(ValueControlsState& state)
     speed->setFixedSize(140, 22);
     section.addRow("Compact slider", { named(size, "sliderSize"), named(speed, "sliderSpeed"), state.report });
     state.edited(false);
+    auto* blur = new LiquidPillSlider("Blur", { [&state] { return state.blur; }, [&state](double value) { state.blur = value; } }, { 0, 1 }, {}, { 0.5 },
+        [](double value) { return std::to_string(int(std::lround(value * 100))) + "%"; }, [&state](bool editing) { state.edited(editing); });
+    blur->setFixedWidth(300);
+    auto* corner = new LiquidPillSlider("Corners", { [&state] { return state.corner; }, [&state](double value) { state.corner = value; } }, { 0, 40 },
+        { 0, 8, 16, 24, 32, 40 }, {}, [](double value) { return std::to_string(int(std::lround(value))) + " pt"; },
+        [&state](bool editing) { state.edited(editing); });
+    corner->setFixedWidth(300);
+    section.addRow("Pill slider", { named(blur, "pillBlur"), named(corner, "pillCorners") });
     auto* tabs = new LiquidSegmentedControl<int>({ { 0, "MP4", "gallery_format_mp4" }, { 1, "GIF", "gallery_format_gif" }, { 2, "PNG", "gallery_format_png" } },
         { [&state] { return state.format; }, [&state](int value) { state.format = value; } }, LiquidSegmentedSize::tab);
     tabs->setFixedWidth(306);

@@ -84,6 +84,7 @@ LiquidCompactSlider::LiquidCompactSlider(LiquidBinding<double> value, double low
     , m_valueLabel(std::move(valueLabel))
     , m_onEditingChanged(std::move(onEditingChanged))
     , m_services(services)
+    , m_keyboardBurst(m_services.executorOrShared(), [this](bool editing) { editingChanged(editing); })
     , m_engagement(new DSMovementAnimator(0, [this](double) { update(); }, this))
     , m_thumb(new DSMovementAnimator(0, [this](double) { update(); }, this))
 {
@@ -270,39 +271,10 @@ void LiquidCompactSlider::adjustValue(Direction direction)
     const std::optional<double> changed = model().adjustValue(direction, value());
     if (!changed)
         return;
-    beginKeyboardEditingIfNeeded();
+    m_keyboardBurst.beginIfNeeded();
     m_value.set(*changed);
-    scheduleKeyboardEditingEnd();
+    m_keyboardBurst.scheduleEnd();
     refreshValue();
-}
-
-void LiquidCompactSlider::beginKeyboardEditingIfNeeded()
-{
-    if (m_keyboardEditingEndTask)
-        m_keyboardEditingEndTask->cancel();
-    if (m_keyboardEditing)
-        return;
-    m_keyboardEditing = true;
-    editingChanged(true);
-}
-
-void LiquidCompactSlider::scheduleKeyboardEditingEnd()
-{
-    if (m_keyboardEditingEndTask)
-        m_keyboardEditingEndTask->cancel();
-    // The slider cancels the task whenever it goes, so the task never outlives it.
-    m_keyboardEditingEndTask = m_services.executorOrShared().postAfter(keyboardEditingEndDelay, [this] { finishKeyboardEditing(); });
-}
-
-void LiquidCompactSlider::finishKeyboardEditing()
-{
-    if (m_keyboardEditingEndTask)
-        m_keyboardEditingEndTask->cancel();
-    m_keyboardEditingEndTask.reset();
-    if (!m_keyboardEditing)
-        return;
-    m_keyboardEditing = false;
-    editingChanged(false);
 }
 
 void LiquidCompactSlider::endEditsOnRemoval()
@@ -314,7 +286,7 @@ void LiquidCompactSlider::endEditsOnRemoval()
             m_bubble->present(false, std::nullopt);
         editingChanged(false);
     }
-    finishKeyboardEditing();
+    m_keyboardBurst.finish();
 }
 
 void LiquidCompactSlider::hideEvent(QHideEvent* event)

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/DesignSystem/Components/DSAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/CompactSliderModel.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/KeyboardEditingBurst.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBinding.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
 #include "platform/exec/MainExecutor.h"
@@ -32,7 +33,7 @@ public:
     using ValueLabel = std::function<std::string(double)>;
     using Direction = CompactSliderModel::Direction;
 
-    static constexpr double keyboardEditingEndDelay = 0.25;
+    static constexpr double keyboardEditingEndDelay = KeyboardEditingBurst::endDelay;
 
     LiquidCompactSlider(LiquidBinding<double> value, double lower, double upper, std::optional<double> step = {}, bool showsThumbAtLowerBound = true,
         ValueLabel valueLabel = {}, std::function<void(bool)> onEditingChanged = {}, LiquidControlServices = {}, QWidget* parent = nullptr);
@@ -46,7 +47,7 @@ public:
 
     bool isDragging() const { return m_dragging; }
     bool isHovered() const { return m_hovered; }
-    bool isKeyboardEditing() const { return m_keyboardEditing; }
+    bool isKeyboardEditing() const { return m_keyboardBurst.isOpen(); }
     bool isFocusRingShown() const;
     // Where the thumb is drawn now, on its way to the value's place.
     double shownThumbCentre() const;
@@ -79,9 +80,6 @@ private:
     bool inHitShape(QPointF) const;
     void dragChanged(double x);
     void dragEnded();
-    void beginKeyboardEditingIfNeeded();
-    void scheduleKeyboardEditingEnd();
-    void finishKeyboardEditing();
     void endEditsOnRemoval();
     void followEngagement();
     void followThumb();
@@ -101,8 +99,7 @@ private:
     bool m_dragging = false;
     bool m_pointerDown = false;
     bool m_hovered = false;
-    bool m_keyboardEditing = false;
-    std::optional<MainExecutor::Scheduled> m_keyboardEditingEndTask;
+    KeyboardEditingBurst m_keyboardBurst;
 
     DSMovementAnimator* m_engagement;
     DSMovementAnimator* m_thumb;

@@ -4,6 +4,7 @@
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/DesignSystem/DSMovement.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
+#include "app/ui/kit/DesignSystem/DSTabularDigits.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 
@@ -19,39 +20,6 @@ namespace {
 constexpr qreal horizontalPadding = 10;
 constexpr qreal verticalPadding = 6;
 const QPointF bottomAnchor { 0.5, 1 };
-
-// Digits all take the widest digit's advance, so a changing value does not jiggle its text.
-qreal digitAdvance(const QFontMetricsF& metrics)
-{
-    qreal widest = 0;
-    for (char digit = '0'; digit <= '9'; ++digit)
-        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
-    return widest;
-}
-
-qreal tabularWidth(const QString& text, const QFontMetricsF& metrics)
-{
-    const qreal digit = digitAdvance(metrics);
-    qreal width = 0;
-    for (const QChar character : text)
-        width += character.isDigit() ? digit : metrics.horizontalAdvance(character);
-    return width;
-}
-
-void drawTabular(QPainter& painter, QPointF baseline, const QString& text, const QFontMetricsF& metrics)
-{
-    const qreal digit = digitAdvance(metrics);
-    for (const QChar character : text) {
-        if (character.isDigit()) {
-            const qreal own = metrics.horizontalAdvance(character);
-            painter.drawText(baseline + QPointF((digit - own) / 2, 0), QString(character));
-            baseline.rx() += digit;
-        } else {
-            painter.drawText(baseline, QString(character));
-            baseline.rx() += metrics.horizontalAdvance(character);
-        }
-    }
-}
 
 }
 
@@ -83,7 +51,7 @@ QMarginsF LiquidCompactSliderBubble::margins() const
 QSizeF LiquidCompactSliderBubble::plateSize(const QString& label)
 {
     const QFontMetricsF metrics(DS::Typography::controlValueEmphasized());
-    const qreal width = std::ceil(tabularWidth(label, metrics)) + 2 * horizontalPadding;
+    const qreal width = std::ceil(DSTabularDigits::width(label, metrics)) + 2 * horizontalPadding;
     return { std::max(width, minimumWidth), std::ceil(metrics.height()) + 2 * verticalPadding };
 }
 
@@ -146,9 +114,9 @@ void LiquidCompactSliderBubble::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(DS::Colors::toQColor(DS::Colors::white(0.96)));
-    const qreal textWidth = tabularWidth(m_label, metrics);
+    const qreal textWidth = DSTabularDigits::width(m_label, metrics);
     const QPointF baseline(plate.center().x() - textWidth / 2, plate.center().y() - metrics.height() / 2 + metrics.ascent());
-    drawTabular(painter, baseline, m_label, metrics);
+    DSTabularDigits::draw(painter, baseline, m_label, metrics);
 }
 
 }

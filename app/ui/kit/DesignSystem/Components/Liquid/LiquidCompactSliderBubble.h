@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/kit/DesignSystem/Components/DSCompositedLayers.h"
+#include "app/ui/kit/DesignSystem/DSAnimation.h"
 
 #include <QWidget>
 
