@@ -41,7 +41,7 @@ Future<std::filesystem::path> DeviceCaptureRecorder::startRecording(const std::s
             lease->requireReadyForNewOperation();
         m_sessionJournal.preservePendingSourcesBeforeNewSession(m_rescueStore);
         m_pendingDeviceLossDuringStart.reset();
-        if (const auto available = availableBytesForStart(); available && *available < minimumFreeBytesForStart)
+        if (const auto available = recordingsVolumeAvailableBytes(true); available && *available < minimumFreeBytesForStart)
             throw RecordingError::lowDiskSpace(*available);
         m_discovery.prepare();
         run->controller = Controller::create({ m_discovery, m_mainExecutor, m_localizer, m_workerPool });
@@ -69,11 +69,11 @@ Future<std::filesystem::path> DeviceCaptureRecorder::startRecording(const std::s
     return future;
 }
 
-std::optional<std::int64_t> DeviceCaptureRecorder::availableBytesForStart() const
+std::optional<std::int64_t> DeviceCaptureRecorder::recordingsVolumeAvailableBytes(bool createFolderIfNeeded) const
 {
     std::filesystem::path folder;
     try {
-        folder = m_temporaryRecordingStore.recordingsDirectoryURL(true);
+        folder = m_temporaryRecordingStore.recordingsDirectoryURL(createFolderIfNeeded);
     } catch (const std::exception&) {
         // The gate only needs a folder on the same kind of volume; opening the segment tells later
         // whether the recordings folder can be written.
