@@ -75,8 +75,8 @@ std::optional<std::int64_t> DeviceCaptureRecorder::recordingsVolumeAvailableByte
     try {
         folder = m_temporaryRecordingStore.recordingsDirectoryURL(createFolderIfNeeded);
     } catch (const std::exception&) {
-        // The gate only needs a folder on the same kind of volume; opening the segment tells later
-        // whether the recordings folder can be written.
+        // The start's gate and the health tick only need a folder on the same kind of volume; opening
+        // the segment tells whether the recordings folder can be written.
         folder = std::filesystem::temp_directory_path();
     }
     return m_freeSpaceProbe(folder);
