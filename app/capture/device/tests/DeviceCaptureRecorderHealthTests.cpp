@@ -311,6 +311,24 @@ TEST_F(DeviceRecorderHealth, ResumesDuringAPausesFinishWaitAndOnlyOneOpensTheNex
     EXPECT_EQ(recorder->segmentURLs().size(), 2u);
 }
 
+TEST_F(DeviceRecorderHealth, AStopDuringAPausesFinishSavesAndTheWaitingResumeFindsNothing)
+{
+    goLive();
+    std::optional<std::string> paused, resumed;
+    std::optional<TerminableRecorder::StopResult> stopped;
+    recorder->pauseRecording(answerInto(paused));
+    recorder->resumeRecording(answerInto(resumed));
+    recorder->stopRecording(RecordingTerminationReason::userRequested(), [&](TerminableRecorder::StopResult result) { stopped = result; });
+    EXPECT_EQ(recorder->lifecycle().current, Phase::stopping(RecordingTerminationReason::userRequested(), SegmentLease::pauseFinalizing));
+    ASSERT_TRUE(drive([&] { return paused && resumed && stopped; }));
+    EXPECT_EQ(*paused, "succeeded");
+    EXPECT_EQ(*resumed, "Not currently recording");
+    const auto* movie = std::get_if<std::filesystem::path>(&*stopped);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(recordings(), std::vector { *movie });
+    EXPECT_TRUE(idle());
+}
+
 TEST_F(DeviceRecorderHealth, AWaitingResumeEndsWithTheCancellationOfItsCaller)
 {
     goLive();
