@@ -17,9 +17,10 @@ inline constexpr std::int64_t minimumFreeBytes = 1'000'000'000;
 // The free bytes a volume offers for important use; none when they cannot be read.
 using Probe = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
 
-// The free bytes where the recordings go. When the recordings folder cannot be made, the temporary
-// folder stands in: the gate only needs a folder on the same kind of volume, and opening the first
-// segment tells later whether the recordings folder can be written.
-std::optional<std::int64_t> availableBytes(const TemporaryRecordingStore&, const Probe&);
+// The free bytes where the recordings go, making the recordings folder when asked (the health checks of
+// a running recording do not). When the folder is not there, the temporary folder stands in: the gate
+// and the health checks only need a folder on the same kind of volume, and opening the first segment
+// tells whether the recordings folder can be written.
+std::optional<std::int64_t> availableBytes(const TemporaryRecordingStore&, const Probe&, bool createFolderIfNeeded = true);
 
 }

@@ -293,8 +293,8 @@ public:
     // never stops anything itself.
     void evaluateRecordingHealthTick(Iso8601::Instant now);
     void resetRecordingHealth();
-    static constexpr std::int64_t criticalDiskSpaceBytes = 250'000'000;
-    static constexpr std::int64_t lowDiskSpaceBytes = 1'000'000'000;
+    static constexpr std::int64_t criticalDiskSpaceBytes = recordingCriticalDiskSpaceBytes;
+    static constexpr std::int64_t lowDiskSpaceBytes = recordingLowDiskSpaceBytes;
     static constexpr double healthDiskProbeIntervalSeconds = 5;
     static constexpr double durationTickSeconds = 1;
 

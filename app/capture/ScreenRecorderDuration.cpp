@@ -91,15 +91,7 @@ void ScreenRecorder::evaluateRecordingHealthTick(Iso8601::Instant now)
         refreshRecordingDiskProbe(now);
 
     const auto& writer = m_recordingOutputSession->sampleBufferWriter;
-    auto status = RecordingHealthStatus::nominal;
-    if (writer && writer->state().kind == SampleBufferWriter::State::Kind::failed)
-        status = RecordingHealthStatus::writerFailed;
-    else if (!store.lastKnownAvailableBytes)
-        status = RecordingHealthStatus::nominal;
-    else if (*store.lastKnownAvailableBytes < criticalDiskSpaceBytes)
-        status = RecordingHealthStatus::criticalDiskSpace;
-    else if (*store.lastKnownAvailableBytes < lowDiskSpaceBytes)
-        status = RecordingHealthStatus::lowDiskSpace;
+    const auto status = recordingHealthStatus(writer && writer->state().kind == SampleBufferWriter::State::Kind::failed, store.lastKnownAvailableBytes);
 
     const auto previous = recordingHealth.get();
     if (status != previous) {

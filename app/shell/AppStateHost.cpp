@@ -2,6 +2,7 @@
 
 #include "app/automation/AppStateAutomation.h"
 #include "app/automation/ledgers/AutomationCaptureOwnershipLedger.h"
+#include "app/capture/device/DeviceCaptureRecorder.h"
 #include "app/capture/geometry/WindowCornerRadiusProbe.h"
 #include "app/capture/input/RecordingInputSidecarRebuild.h"
 #include "app/capture/permissions/CaptureSurfaceSuppressionCoordinator.h"
@@ -20,6 +21,7 @@
 #include "app/shell/PermissionProbeBinding.h"
 #include "app/shell/MimeContentTypes.h"
 #include "app/shell/ScreenCapturePreflight.h"
+#include "app/shell/DeviceRecorderControlBinding.h"
 #include "app/shell/ScreenRecorderControlBinding.h"
 #include "app/shell/ScreencaptureSelectionOverlay.h"
 #include "app/shell/ScreenshotCapturingBinding.h"
@@ -72,6 +74,7 @@ AppStateHost::Services AppStateHost::Services::application()
                 recorder.applicationID = std::string(KestrovaneWindowID::applicationID);
                 return ScreenRecorder::make(std::move(recorder));
             },
+        .makeDeviceRecorder = [] { return DeviceCaptureRecorder::make(); },
     };
 }
 
@@ -234,7 +237,12 @@ AppState::Environment AppStateHost::environment(Services& services)
             return nullptr;
         return std::make_shared<ScreenRecorderControlBinding>(std::move(recorder));
     };
-    // There is no device recorder on this system yet: the state holds none.
+    environment.makeDeviceRecorder = [makeRecorder = std::move(services.makeDeviceRecorder)]() -> std::shared_ptr<DeviceRecorderControl> {
+        auto recorder = makeRecorder ? makeRecorder() : nullptr;
+        if (!recorder)
+            return nullptr;
+        return std::make_shared<DeviceRecorderControlBinding>(std::move(recorder));
+    };
     environment.previewFrameRendering = std::make_shared<AutomationPreviewFrameRenderer>();
     environment.windowSystem = m_windowSystem;
     environment.screenshotHistory = std::move(screenshotHistory);

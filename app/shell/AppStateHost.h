@@ -20,6 +20,7 @@ namespace kestrovane {
 
 class CaptureSurfaceSuppressionCoordinator;
 class Clock;
+class DeviceCaptureRecorder;
 class MainWindow;
 class HotkeyRegistering;
 class MainExecutor;
@@ -55,6 +56,8 @@ public:
         std::shared_ptr<HotkeyRegistering> hotkeys;
         // Called once, as the state is made.
         std::function<std::shared_ptr<ScreenRecorder>()> makeScreenRecorder;
+        // Called once, as the state is made; without it the state holds no device recorder.
+        std::function<std::shared_ptr<DeviceCaptureRecorder>()> makeDeviceRecorder;
         // The History folder of the application's storage folder when none is given.
         std::shared_ptr<ScreenshotHistory> screenshotHistory = {};
         // Keeps the application's windows out of captures; the process's coordinator when none is given.

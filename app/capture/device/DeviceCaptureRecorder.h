@@ -141,6 +141,25 @@ public:
     // Closes the running stretch at `now`; a moment before its start adds nothing.
     void accumulateWallClock(Iso8601::Instant now);
 
+    // Health, pause and resume.
+
+    static constexpr double healthDiskProbeIntervalSeconds = 5;
+    static constexpr double resumeLeaseWaitSeconds = 0.05;
+    using OperationCompletion = std::function<void(std::exception_ptr)>;
+    // Once a second while live and not paused: the free space (read at most every 5 s), the stall
+    // rule, the published health and the automatic stops it asks for. Never fails.
+    void evaluateHealthTick(Iso8601::Instant now);
+    // Ends the running segment; the recording stays paused also when that fails (the segment then goes
+    // to rescue storage and the error is answered). RecordingError::notRecording unless live.
+    void pauseRecording(OperationCompletion);
+    // Opens the next segment, after a pause or another resume still holding its segment; the
+    // cancellation error when the stop token is asked to stop while it waits.
+    void resumeRecording(OperationCompletion, std::stop_token = {});
+    // Stop and save a live recording that is neither stopping nor finalizing, delivering the outcome;
+    // nothing otherwise.
+    void autoStopForCriticalDiskSpace();
+    void autoStopForWriterFailure();
+
     // Completion.
 
     // The caller's text, the segment-loss notice and the partial-failure notice joined; the last two
@@ -304,7 +323,6 @@ private:
     void failStartAfterStoppingSession(const std::shared_ptr<StartRun>&, std::exception_ptr);
     void failStart(StartRun&, std::exception_ptr);
     void resetPerRecordingState();
-    // The recordings folder, else the system's temporary folder, and the bytes free on its volume.
 
     // Segments.
     std::filesystem::path makeSegmentURL();
@@ -336,6 +354,13 @@ private:
 
     // The stop after a device loss, with its notice.
     void stopAfterDeviceLoss(std::string message);
+    // The stop of an automatic reason; a failed stop shows the message itself or the error's text.
+    void stopAutomatically(RecordingTerminationReason, std::string message, bool failureShowsMessage);
+    bool refusesSegmentOperation() const;
+    void finishPause(std::exception_ptr finalizeError, const OperationCompletion&);
+    void resumeWhenLeaseFree(OperationCompletion, std::stop_token);
+    void resumeAfterWaiting(const OperationCompletion&);
+    void probeRecordingsVolume(Iso8601::Instant now);
 
     // Stop, in its steps.
     struct StopRun;

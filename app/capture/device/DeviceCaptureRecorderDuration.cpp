@@ -79,6 +79,7 @@ void DeviceCaptureRecorder::runDurationTick()
 {
     const auto now = this->now();
     recordingDuration.set(currentRecordingDuration(now));
+    evaluateHealthTick(now);
 }
 
 double DeviceCaptureRecorder::currentRecordingDuration(Iso8601::Instant at) const

@@ -236,13 +236,4 @@ void DeviceCaptureRecorder::succeedStop(const std::shared_ptr<StopRun>& run, con
     run->completion(url);
 }
 
-void DeviceCaptureRecorder::stopAfterDeviceLoss(std::string message)
-{
-    stopRecording(RecordingTerminationReason::streamStopped(RecordingErrorMapper::UnexpectedStopReason::unexpected, "device-capture"),
-        [message = std::move(message)](TerminableRecorder::StopResult result) {
-            if (const auto* error = std::get_if<std::exception_ptr>(&result))
-                log().error("Device lost: the stop failed — %{private}s", { privateField("error", errorDescription(*error)) });
-        });
-}
-
 }
