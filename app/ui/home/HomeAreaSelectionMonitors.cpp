@@ -34,7 +34,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !ours(widget->window()))
+        if (!widget || !ours(widget->window()) || !OverlayPanel::isOverlayPanel(widget->window()))
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -64,12 +64,13 @@ public:
 private:
     bool ours(const QWidget* window) const
     {
-        return std::any_of(m_panels.begin(), m_panels.end(), [window](const QPointer<OverlayPanel>& panel) { return panel == window; });
+        return std::any_of(m_panels.begin(), m_panels.end(), [window](const QPointer<QWidget>& panel) { return panel && panel.data() == window; });
     }
     // The overlay itself or what holds it, not the bar's controls.
     static bool isOverlaySurface(const QWidget& widget)
     {
-        return OverlayPanel::isOverlayPanel(&widget) || dynamic_cast<const AreaSelectionView*>(&widget) || widget.findChild<AreaSelectionView*>();
+        return OverlayPanel::isOverlayPanel(&widget) || dynamic_cast<const AreaSelectionView*>(&widget)
+            || HomeAreaSelectionSession::selectionView(widget);
     }
     bool handleKey(const QKeyEvent& key)
     {
@@ -99,7 +100,8 @@ private:
 
     AreaDragState& m_state;
     std::vector<ScreenCoordinateHelpers::Screen> m_screens;
-    std::vector<QPointer<OverlayPanel>> m_panels;
+    // Plain widgets: a panel being destroyed is no longer one.
+    std::vector<QPointer<QWidget>> m_panels;
     std::function<void()> m_confirm;
     std::function<void()> m_cancel;
 };

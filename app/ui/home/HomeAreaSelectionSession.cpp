@@ -231,14 +231,23 @@ void HomeAreaSelectionSession::presentSelection(AreaSelectionMode mode, AppState
     }
 }
 
+AreaSelectionView* HomeAreaSelectionSession::selectionView(const QWidget& widget)
+{
+    // The view declares no meta-object of its own, so it is told apart by its type, not by the toolkit.
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        if (auto* view = dynamic_cast<AreaSelectionView*>(child))
+            return view;
+    }
+    return nullptr;
+}
+
 OverlayPanel* HomeAreaSelectionSession::panelUnderMouse() const
 {
     const Point mouse = m_services.mouseLocation();
     const auto screens = m_services.screens();
     const auto screen = ScreenCoordinateHelpers::screenContaining(mouse, screens);
     for (const auto& panel : m_panels) {
-        const auto* hosting = panel->contentView();
-        const auto* view = hosting ? hosting->findChild<AreaSelectionView*>() : nullptr;
+        const auto* view = selectionView(*panel);
         if (view && screen && view->screenFrame() == screen->frame)
             return panel.get();
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QTimer;
+class QWidget;
 
 namespace kestrovane {
 
@@ -109,6 +110,8 @@ public:
     // The pointer and key handling available now: a press draws a new rectangle, a drag extends it, a
     // release ends the gesture; Escape or Ctrl+W cancels, Return or Enter confirms.
     static Monitors installMonitors(const MonitorRequest&);
+    // The selection view a panel (or any widget) holds; none when it holds none.
+    static AreaSelectionView* selectionView(const QWidget&);
     // The panels' X window numbers that are on screen now.
     static std::set<std::uint64_t> visibleWindowNumbers(const std::vector<std::unique_ptr<OverlayPanel>>&);
 

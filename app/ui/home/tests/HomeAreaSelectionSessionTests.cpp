@@ -1,3 +1,4 @@
+#include "app/capture/selection/AreaSelectionMemory.h"
 #include "app/state/selection/AreaSelectionPresentationBridge.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/ui/home/AreaActionBar.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,6 +24,8 @@
 
 // After gtest and Qt: Xlib's macros would break their headers.
 #include "tests/support/RandrMonitorSplit.h"
+
+#undef KeyPress
 
 namespace kestrovane::homeAreaSelectionSessionTests {
 
@@ -61,6 +65,22 @@ private:
 
 TwoMonitorEnvironment* const x11 = static_cast<TwoMonitorEnvironment*>(::testing::AddGlobalTestEnvironment(new TwoMonitorEnvironment()));
 
+// The toolkit's screens (the monitors the split made), primary first, as the desktop lists them.
+std::vector<Screen> toolkitScreens()
+{
+    std::vector<Screen> screens;
+    const auto all = QGuiApplication::screens();
+    const double primaryHeight = all.isEmpty() ? 0 : all.front()->geometry().height();
+    for (const QScreen* screen : all) {
+        const QRect bounds = screen->geometry();
+        const Rect displayBounds { double(bounds.x()), double(bounds.y()), double(bounds.width()), double(bounds.height()) };
+        screens.push_back({ std::uint32_t(screens.size() + 1),
+            { displayBounds.x, primaryHeight - displayBounds.y - displayBounds.height, displayBounds.width, displayBounds.height }, displayBounds, 1,
+            screens.empty() });
+    }
+    return screens;
+}
+
 void settle()
 {
     for (int turn = 0; turn < 5; ++turn) {
@@ -79,6 +99,7 @@ struct SessionTest : ::testing::Test, test::AppStateFixture {
         Rect rect;
         std::optional<std::uint32_t> displayID;
         bool restoreMainWindow;
+        Uuid previewTransitionID;
     };
     std::vector<Recording> recordings;
     std::shared_ptr<HomeAreaSelectionSession> session;
@@ -91,7 +112,7 @@ struct SessionTest : ::testing::Test, test::AppStateFixture {
         preferences.defaults->set("hasCompletedOnboarding", true);
         state = makeState(hooks());
         screenRecorder->areaSelectionNeeded = true;
-        screens = ScreenCoordinateHelpers::currentScreens(1);
+        screens = toolkitScreens();
         ASSERT_EQ(screens.size(), 2u);
         session = makeSession();
     }
@@ -152,12 +173,12 @@ struct SessionTest : ::testing::Test, test::AppStateFixture {
     void startRecording()
     {
         session->startRecordingSelection(state, [this] { ++hides; },
-            [this](const Rect& rect, std::optional<std::uint32_t> displayID, bool restore, const Uuid&) {
-                recordings.push_back({ rect, displayID, restore });
+            [this](const Rect& rect, std::optional<std::uint32_t> displayID, bool restore, const Uuid& transitionID) {
+                recordings.push_back({ rect, displayID, restore, transitionID });
             });
         settle();
     }
-    AreaSelectionView* view(std::size_t panel) const { return session->panels().at(panel)->findChild<AreaSelectionView*>(); }
+    AreaSelectionView* view(std::size_t panel) const { return HomeAreaSelectionSession::selectionView(*session->panels().at(panel)); }
 };
 
 TEST_F(SessionTest, StartingCoversEveryScreenWithTheSameSelectionAndTheKeyPanelUnderThePointer)
@@ -178,7 +199,8 @@ TEST_F(SessionTest, StartingCoversEveryScreenWithTheSameSelectionAndTheKeyPanelU
     EXPECT_EQ(AreaSelectionPresentationBridge::activeAreaSelectionID, session->selectionID());
     EXPECT_EQ(hides, 1);
     EXPECT_EQ(monitorRequests.size(), 1u);
-    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "suspend preview", "begin area selection" }));
+    // An earlier delayed screenshot's countdown ends first.
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "cancel countdown", "suspend preview", "begin area selection" }));
     EXPECT_TRUE(session->ownsPreview());
 
     // A second start only fronts the running selection.
@@ -287,7 +309,7 @@ TEST_F(SessionTest, EveryEndClosesThePanelsAndPutsTheSurfacesBack)
     const Row rows[] = {
         { "screenshot cancel, toolbar shown before", End::screenshotCancel, false, true, { "restore preview", "finish selection" } },
         { "screenshot cancel, toolbar hidden before", End::screenshotCancel, false, false, { "restore preview", "finish selection, toolbar hidden" } },
-        { "recording cancel", End::recordingCancel, true, false, { "finish selection, toolbar hidden" } },
+        { "recording cancel", End::recordingCancel, true, false, { "restore preview", "finish selection, toolbar hidden" } },
         { "recording hand-off", End::recordingHandOff, true, true, {} },
         { "settle restore", End::settleRestore, false, false, { "restore preview", "finish selection" } },
         { "settle discard", End::settleDiscard, false, false, { "dismiss preview", "finish selection" } },
@@ -345,6 +367,10 @@ TEST_F(SessionTest, EveryEndClosesThePanelsAndPutsTheSurfacesBack)
             ASSERT_EQ(recordings.size(), 1u);
             EXPECT_TRUE(recordings[0].restoreMainWindow);
             EXPECT_EQ(recordings[0].displayID, screens[1].displayID);
+            // The recording start owns the preview transition now, and resolves it.
+            state->screenshotCaptureSession().resolveScreenshotPreviewTransition(recordings[0].previewTransitionID,
+                HomeAreaSelectionSession::Resolution::discard);
+            flowSteps.take();
         }
         // Settling again, with nothing held, changes nothing, not even the cursor.
         session->settleInterruptedSelection(*state, HomeAreaSelectionSession::Resolution::restore);
