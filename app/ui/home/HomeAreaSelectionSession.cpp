@@ -210,6 +210,8 @@ void HomeAreaSelectionSession::presentSelection(AreaSelectionMode mode, AppState
             continue;
         auto* view = new AreaSelectionView(dragState, { screen.frame, mode, confirm, guardedCancel, screens });
         view->setObjectName("areaSelectionView");
+        // The initial selection was stored before the view existed to hear of it.
+        view->syncWithDragState();
         panel->setContentView(new CrosshairHostingView(view));
         m_panels.push_back(std::move(panel));
     }

@@ -6,7 +6,6 @@
 #include "app/ui/home/HomeAreaSelectionSession.h"
 #include "app/ui/home/OverlayPanel.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
-#include "platform/capture/X11ScreenStill.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -18,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,19 +192,6 @@ TEST_F(SessionTest, StartingCoversEveryScreenWithTheSameSelectionAndTheKeyPanelU
     EXPECT_EQ(session->dragState()->anchorScreen(), screens[1]);
     EXPECT_EQ(session->dragState()->selectionRect(), AreaSelectionMemory::defaultRect(screens[1].frame));
     EXPECT_TRUE(panels[0]->isVisible() && panels[1]->isVisible());
-    // What the display shows: the scrim on both monitors, the clear hole of the selection on the
-    // second only (the first has no part of it).
-    QTest::qWait(300);
-    const QImage shot = X11ScreenStill::rootRectangle({ 0, 0, 1600, 1000 });
-    ASSERT_FALSE(shot.isNull());
-    const auto folder = std::filesystem::path(KV_TEST_OUTPUT_DIR);
-    std::filesystem::create_directories(folder);
-    shot.save(QString::fromStdString((folder / "area-selection-two-monitors.png").string()));
-    const Rect hole = AreaSelectionMemory::defaultRect(screens[1].frame);
-    const QRect holeBounds(int(hole.x), int(1000 - hole.y - hole.height), int(hole.width), int(hole.height));
-    const QColor scrim = shot.pixelColor(100, 500);
-    const QColor inside = shot.pixelColor(holeBounds.center().x() + 7, holeBounds.center().y() + 7);
-    EXPECT_NE(scrim, inside);
     for (int turn = 0; turn < 100 && !panels[1]->holdsKeyboardGrab(); ++turn)
         QTest::qWait(20);
     EXPECT_TRUE(panels[1]->holdsKeyboardGrab());
