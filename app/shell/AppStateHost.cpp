@@ -325,6 +325,7 @@ std::shared_ptr<ScreenRecorder> AppStateHost::screenRecorder() const
 void AppStateHost::bindHomeWindow(MainWindow& onboardingWindow)
 {
     auto& hooks = m_state->hooks();
+    m_areaSelection.install(m_state);
     hooks.makeHomeWindowController = [this]() -> std::shared_ptr<HomeWindowControlling> {
         return HomeWindowController::make(m_state, { .appWindow = [windows = m_windowSystem](QWidget& widget) { return windows->window(widget); },
                                                        .makeRootView = [this]() -> QWidget* { return makeHomeToolbarRootView(); } });

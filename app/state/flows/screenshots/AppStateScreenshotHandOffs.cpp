@@ -107,19 +107,26 @@ void AppState::startDelayedAreaScreenshotCapture(Rect rect, std::optional<std::u
     std::set<std::uint64_t> additionalHiddenWindowNumbers, bool restoreToolbarOnFailure, ScreenshotLatencyTrace trace,
     std::function<void(std::exception_ptr)> presentsCaptureError)
 {
-    try {
-        m_environment.lease.requireReadyForNewOperation();
-    } catch (const std::exception& error) {
-        showError(error.what());
-        return;
-    }
-    if (!canBeginHomeCaptureInteraction()) {
+    // No capture starts: the preview stack and the selection's surfaces come back as the selection found them.
+    const auto refuse = [this, restoreToolbarOnFailure] {
         if (hooks().restoreSuspendedScreenshotPreview)
             hooks().restoreSuspendedScreenshotPreview();
         if (hooks().finishScreenshotSelection)
             hooks().finishScreenshotSelection(!restoreToolbarOnFailure || isRecordingLifecycleOccupied());
+    };
+    try {
+        m_environment.lease.requireReadyForNewOperation();
+    } catch (const std::exception& error) {
+        showError(error.what());
+        // The selection's panels are gone by now; the toolbar it hid comes back too.
+        refuse();
+        screenshotSelectionTrigger = ScreenshotTrigger::toolbar;
+        if (restoreToolbarOnFailure)
+            presentHomeToolbar(false, HomeToolbarDisplayIntent::current());
         return;
     }
+    if (!canBeginHomeCaptureInteraction())
+        return refuse();
     m_screenshotCaptureSession.cancelDelayedScreenshot(DelayedScreenshotCancellationContext::supersededByCapture);
     const Uuid sessionID = m_screenshotCaptureSession.beginDelayedScreenshot();
     const auto snapshot = prepareForStaticScreenshotCapture({});

@@ -289,12 +289,17 @@ TEST_F(HandOffTest, ALeaseThatIsNotReadyStopsTheCaptureBeforeAnyWindowIsHidden)
     withUnstartedLease.notifications = &notifications;
     withUnstartedLease.screenshotCountdown = countdown;
     state = AppState::make(std::move(withUnstartedLease));
-    start();
+    state->screenshotSelectionTrigger = AppState::ScreenshotTrigger::menu;
+    flowSteps.take();
+    start(false);
     EXPECT_EQ(prepared, 0);
     EXPECT_TRUE(countdown->runs.empty());
     EXPECT_FALSE(armed());
     EXPECT_TRUE(state->showsError.get());
     EXPECT_FALSE(state->errorMessage.get().value_or("").empty());
+    // What the selection left suspended comes back, as when home cannot capture now.
+    EXPECT_EQ(flowSteps.take(), (std::vector<std::string> { "restore preview", "finish selection, toolbar hidden" }));
+    EXPECT_EQ(state->screenshotSelectionTrigger, AppState::ScreenshotTrigger::toolbar);
 }
 
 TEST_F(HandOffTest, AHomeThatCannotCaptureNowFinishesTheSelectionWithoutHidingWindows)
