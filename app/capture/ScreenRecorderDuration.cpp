@@ -1,4 +1,5 @@
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/RecordingStartSpace.h"
 #include "app/capture/session/DiagnosticDataJson.h"
 #include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/exec/MainExecutor.h"
@@ -116,14 +117,8 @@ void ScreenRecorder::refreshRecordingDiskProbe(Iso8601::Instant now)
 {
     RecordingStateStore& store = *m_recordingStateStore;
     store.lastHealthDiskProbeAt = now;
-    std::filesystem::path folder;
-    try {
-        folder = m_temporaryRecordingStore.recordingsDirectoryURL(false);
-    } catch (const std::exception&) {
-        folder = std::filesystem::temp_directory_path();
-    }
     // A failed read keeps the last figure.
-    if (auto available = m_freeSpaceProbe(folder))
+    if (auto available = RecordingStartSpace::availableBytes(m_temporaryRecordingStore, m_freeSpaceProbe, false))
         store.lastKnownAvailableBytes = *available;
 }
 
