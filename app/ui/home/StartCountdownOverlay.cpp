@@ -1,6 +1,7 @@
 #include "app/ui/home/StartCountdownOverlay.h"
 
 #include "app/ui/home/StartCountdownState.h"
+#include "app/ui/kit/DesignSystem/Components/DSLeafAccessible.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
@@ -57,18 +58,14 @@ void drawMonospacedDigits(QPainter& painter, const QString& text, const QFont& f
 }
 
 // The one element assistive technology reads: the caption, the number and the hint.
-class CountdownAccessible final : public QAccessibleWidget {
+class CountdownAccessible final : public DSLeafAccessible {
 public:
     explicit CountdownAccessible(StartCountdownOverlay& overlay)
-        : QAccessibleWidget(&overlay, QAccessible::StaticText)
+        : DSLeafAccessible(&overlay, QAccessible::StaticText)
         , m_overlay(overlay)
     {
     }
 
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override
     {
         switch (kind) {

@@ -1,5 +1,6 @@
 #include "app/ui/preview/ScreenshotPreviewControls.h"
 
+#include "app/ui/kit/DesignSystem/Components/DSLeafAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/Components/FloatingBarButtonAccessible.h"
@@ -59,10 +60,10 @@ public:
 };
 
 // A card read as one element with its actions, or hidden while inactive.
-class PreviewCardAccessible final : public QAccessibleWidget {
+class PreviewCardAccessible final : public DSLeafAccessible {
 public:
     PreviewCardAccessible(QWidget& card, const PreviewCardAccessibilityActions& actions)
-        : QAccessibleWidget(&card, QAccessible::Grouping)
+        : DSLeafAccessible(&card, QAccessible::Grouping)
         , m_actions(actions)
     {
     }
@@ -79,10 +80,6 @@ public:
             return {};
         return kind == QAccessible::Name ? m_actions.label() : QAccessibleWidget::text(kind);
     }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QStringList actionNames() const override { return m_actions.actionNames(); }
     void doAction(const QString& name) override { m_actions.perform(name); }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }

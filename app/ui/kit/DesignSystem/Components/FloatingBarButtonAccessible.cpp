@@ -5,7 +5,7 @@
 namespace kestrovane {
 
 FloatingBarButtonAccessible::FloatingBarButtonAccessible(QAbstractButton& button, std::function<QString()> label, std::function<QString()> value)
-    : QAccessibleWidget(&button, QAccessible::Button)
+    : DSLeafAccessible(&button, QAccessible::Button)
     , m_button(button)
     , m_label(std::move(label))
     , m_value(std::move(value))

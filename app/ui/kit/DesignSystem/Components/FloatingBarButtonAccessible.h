@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/kit/DesignSystem/Components/DSLeafAccessible.h"
+
 #include <QAccessibleWidget>
 
 #include <functional>
@@ -10,14 +12,10 @@ namespace kestrovane {
 
 // A floating bar's button read as one element: a button with its own label (and value, if it has one),
 // whose image and text inside are not read out separately; pressing it clicks the button.
-class FloatingBarButtonAccessible final : public QAccessibleWidget {
+class FloatingBarButtonAccessible final : public DSLeafAccessible {
 public:
     FloatingBarButtonAccessible(QAbstractButton&, std::function<QString()> label, std::function<QString()> value = {});
 
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text) const override;
     QStringList actionNames() const override;
     void doAction(const QString&) override;

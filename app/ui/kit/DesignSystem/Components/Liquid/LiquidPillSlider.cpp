@@ -1,6 +1,7 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 
 #include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
+#include "app/ui/kit/DesignSystem/Components/DSLeafAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCardBackground.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
@@ -27,10 +28,10 @@ namespace {
 
 // The pill slider as assistive technology sees it: one element read by its label and formatted value,
 // with increase and decrease actions that step it as the arrow keys do.
-class LiquidPillSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+class LiquidPillSliderAccessible final : public DSLeafAccessible, public QAccessibleValueInterface {
 public:
     explicit LiquidPillSliderAccessible(LiquidPillSlider& slider)
-        : QAccessibleWidget(&slider, QAccessible::Slider)
+        : DSLeafAccessible(&slider, QAccessible::Slider)
         , m_slider(slider)
     {
     }
@@ -42,10 +43,6 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text kind) const override
     {

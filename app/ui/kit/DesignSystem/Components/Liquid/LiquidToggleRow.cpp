@@ -1,6 +1,7 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
 
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
+#include "app/ui/kit/DesignSystem/Components/DSLeafAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCardBackground.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggle.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
@@ -20,18 +21,14 @@ namespace kestrovane {
 namespace {
 
 // The row as one button: its title and "On" or "Off"; the switch inside is not shown.
-class LiquidToggleRowAccessible final : public QAccessibleWidget {
+class LiquidToggleRowAccessible final : public DSLeafAccessible {
 public:
     explicit LiquidToggleRowAccessible(LiquidToggleRow& row)
-        : QAccessibleWidget(&row, QAccessible::Button)
+        : DSLeafAccessible(&row, QAccessible::Button)
         , m_row(row)
     {
     }
 
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text kind) const override
     {
