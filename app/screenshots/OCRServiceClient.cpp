@@ -196,6 +196,10 @@ OCRTextRecognitionResponse OCRServiceClient::perform(std::string_view selector, 
         activeConnection();
         auto admitted = OCRXPCPayload::makeInterface().classes({ std::string(selector), 0, true });
         std::lock_guard guard(m_link->lock);
+        // The service can end between making the connection and this call: its end handler drops the
+        // connection, and the call fails as one on an ended connection would.
+        if (!m_link->connection)
+            std::rethrow_exception(connectionEnded());
         m_link->connection->call(selector, nlohmann::json::array({ request.encode() }), [completion, admitted](const nlohmann::json* arguments) {
             if (!arguments) {
                 completion->complete(connectionEnded());
