@@ -5,7 +5,13 @@
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidBorderTile.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCursorTile.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanCaption.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanChromeMotion.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanChromeView.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidSpanHandle.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidDropdownTriggerContent.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidGroup.h"
@@ -20,6 +26,7 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggle.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidToggleRow.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSSymbol.h"
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/GalleryEventLoop.h"
@@ -28,6 +35,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -245,6 +253,151 @@ QWidget* focusAndHover()
     return section.finished();
 }
 
+LiquidSpanChrome::Content spanCaption(const QString& text, bool emphasized, LiquidSpanCaption::Placement placement = LiquidSpanCaption::Placement::centered)
+{
+    const LiquidSpanCaption caption { "plus.magnifyingglass", text, emphasized, placement, DS::Typography::caption() };
+    return [caption](QPainter& painter, const QRectF& box) { caption.paint(painter, box.adjusted(8, 0, -8, 0)); };
+}
+
+// One span on a lane, to drive by hand: the pointer hovers it and engages the handle under it, a click
+// selects or deselects it, and a held press grabs it.
+class SpanDemo final : public QWidget {
+public:
+    SpanDemo()
+        : m_motion(chrome(), [this] { update(); }, this)
+    {
+        setFixedSize(240, 44);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        LiquidTrackBackground { 10, m_hovered }.paint(painter, QRectF(rect()).adjusted(0, 6, 0, -6));
+        chrome().paint(painter, spanSpace(), m_motion.amounts());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { hover(event->position()); }
+    void leaveEvent(QEvent*) override { hover(std::nullopt); }
+    void mousePressEvent(QMouseEvent*) override { setGrabbed(true); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        setGrabbed(false);
+        if (m_hovered) {
+            m_selected = !m_selected;
+            m_motion.follow(chrome());
+            update();
+        }
+        hover(event->position());
+    }
+
+private:
+    QRectF spanSpace() const { return QRectF(20, 6, 200, 32); }
+    LiquidSpanChrome chrome() const
+    {
+        return { .width = 200, .height = 32, .radius = 10, .restFill = 0.18, .isSelected = m_selected, .isHovered = m_hovered,
+            .isGrabbed = m_grabbed, .showsHandles = true, .engagedHandleEdges = m_engaged, .content = spanCaption("Drag me", m_selected) };
+    }
+    void hover(std::optional<QPointF> at)
+    {
+        const QRectF frame = chrome().frame(spanSpace());
+        m_hovered = at && frame.contains(*at);
+        m_engaged = {};
+        if (m_hovered) {
+            m_engaged.leading = LiquidSpanHandle { LiquidSpanHandle::Edge::leading }.column(frame).contains(*at);
+            m_engaged.trailing = LiquidSpanHandle { LiquidSpanHandle::Edge::trailing }.column(frame).contains(*at);
+        }
+        m_motion.follow(chrome());
+        update();
+    }
+    void setGrabbed(bool grabbed)
+    {
+        m_grabbed = grabbed && m_hovered;
+        m_motion.follow(chrome());
+        update();
+    }
+
+    bool m_selected = false;
+    bool m_hovered = false;
+    bool m_grabbed = false;
+    LiquidSpanEdges m_engaged;
+    LiquidSpanChromeMotion m_motion;
+};
+
+// A row of choices as the inspector places them: the four border styles and two cursor tiles, each
+// selecting itself when tapped.
+QWidget* tileRow()
+{
+    auto* row = new QWidget;
+    auto* layout = DS::row(8, row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto tiles = std::make_shared<std::vector<LiquidThumbnailTile*>>();
+    const auto select = [tiles](std::size_t chosen) {
+        for (std::size_t index = 0; index < tiles->size(); ++index)
+            (*tiles)[index]->setActive(index == chosen);
+    };
+    const RGBAColor border = DS::Colors::srgb(0.93, 0.36, 0.31);
+    const std::vector<std::pair<LiquidBorderTilePreviewStyle, const char*>> styles { { LiquidBorderTilePreviewStyle::outline, "Outline" },
+        { LiquidBorderTilePreviewStyle::inset, "Inset" }, { LiquidBorderTilePreviewStyle::glass, "Glass" },
+        { LiquidBorderTilePreviewStyle::matte, "Matte" } };
+    for (const auto& [style, name] : styles) {
+        const std::size_t index = tiles->size();
+        auto* tile = new LiquidBorderTile(index == 2, style, border, [select, index] { select(index); }, 14);
+        tile->setAccessibleName(name);
+        tile->setHelpText(QString("Use the %1 border").arg(name));
+        tile->setObjectName(QString("borderTile_%1").arg(QString(name).toLower()));
+        tiles->push_back(tile);
+    }
+    for (const char* symbolName : { "plus", "record.circle" }) {
+        const std::size_t index = tiles->size();
+        auto* tile = new LiquidCursorTile(false, [select, index] { select(index); }, [symbolName](QPainter& painter, const QRectF& square) {
+            painter.drawPixmap(square.topLeft(), DSSymbol::pixmap(symbolName, static_cast<int>(square.width()),
+                DS::Colors::resolved(System::label), painter.device()->devicePixelRatioF()));
+        }, 22);
+        tile->setObjectName(QString("cursorTile_%1").arg(index - 4));
+        tiles->push_back(tile);
+    }
+    for (auto* tile : *tiles) {
+        tile->setFixedWidth(68);
+        tile->setFixedHeight(68);
+        layout->addWidget(tile);
+    }
+    return row;
+}
+
+QWidget* spansAndTiles()
+{
+    Section section("Spans and tiles");
+    const auto look = [](const char* name, bool selected, bool hovered, bool grabbed, bool outlined) {
+        LiquidSpanChrome span { .width = 110, .height = 32, .radius = 10, .restFill = 0.16, .isSelected = selected, .isHovered = hovered,
+            .isOutlined = outlined, .isGrabbed = grabbed, .showsHandles = true, .content = spanCaption("2.0x", selected) };
+        auto* view = new LiquidSpanChromeView(std::move(span));
+        view->setFixedSize(view->sizeHint());
+        return named(view, name);
+    };
+    LiquidSpanChrome longCaption { .width = 150, .height = 32, .radius = 10, .restFill = 0.16,
+        .content = spanCaption("A caption far too long for its span", false, LiquidSpanCaption::Placement::leading) };
+    auto* longView = new LiquidSpanChromeView(std::move(longCaption));
+    longView->setFixedSize(longView->sizeHint());
+    auto* drive = new QWidget;
+    auto* driveRow = DS::row(12, drive);
+    driveRow->setContentsMargins(0, 0, 0, 0);
+    driveRow->addWidget(named(new SpanDemo, "spanDemo"));
+    driveRow->addWidget(named(longView, "spanLongCaption"));
+    auto* looks = new QWidget;
+    auto* looksRow = DS::row(4, looks);
+    looksRow->setContentsMargins(0, 0, 0, 0);
+    for (auto* view : { look("spanRest", false, false, false, false), look("spanHovered", false, true, false, false),
+             look("spanSelected", true, false, false, false), look("spanGrabbed", true, false, true, false),
+             look("spanOutlined", false, false, false, true) })
+        looksRow->addWidget(view);
+    section.addRow("Span looks", { looks });
+    section.addRow("Span to drive", { drive });
+    section.addRow("Tiles", { named(tileRow(), "tileRow") });
+    return section.finished();
+}
+
 // The values the value controls edit, and what their edits report, shown beside them.
 struct ValueControlsState {
     double size = 40;
@@ -430,6 +583,7 @@ int main(int argc, char** argv)
     first->addWidget(buttons());
     first->addWidget(surfaces());
     first->addWidget(focusAndHover());
+    first->addWidget(spansAndTiles());
     first->addStretch(1);
     auto* second = DS::column(22);
     second->addWidget(valueControls(values));

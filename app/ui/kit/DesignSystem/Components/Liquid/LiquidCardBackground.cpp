@@ -22,6 +22,16 @@ QMarginsF LiquidCardBackground::shadowReach(qreal devicePixelRatio)
 
 void LiquidCardBackground::paint(QPainter& painter, const QRectF& bounds) const
 {
+    paint(painter, bounds, shadows(), DSCompositedLayers::Part::shadowsAndLayers);
+}
+
+void LiquidCardBackground::paintCastShadow(QPainter& painter, const QRectF& bounds, const DSShadow& shadow) const
+{
+    paint(painter, bounds, std::span(&shadow, 1), DSCompositedLayers::Part::shadows);
+}
+
+void LiquidCardBackground::paint(QPainter& painter, const QRectF& bounds, std::span<const DSShadow> shadows, DSCompositedLayers::Part part) const
+{
     const qreal r = LiquidLayers::radius(radius);
     std::ostringstream key;
     key << "card:" << r << ':' << hovered << ':' << active;
@@ -33,7 +43,7 @@ void LiquidCardBackground::paint(QPainter& painter, const QRectF& bounds) const
             DSShapes::strokeInside(layers, frame, r, DS::Glass::Surface::activeBorder, 1.5);
         else
             DSShapes::strokeInside(layers, frame, r, DS::Glass::cardStroke, 1);
-    }, shadows());
+    }, shadows, part);
 }
 
 }

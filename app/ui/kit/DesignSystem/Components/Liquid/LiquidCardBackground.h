@@ -5,6 +5,7 @@
 #include <QMarginsF>
 #include <QRectF>
 
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -20,11 +21,17 @@ struct LiquidCardBackground {
     bool active = false;
 
     void paint(QPainter&, const QRectF& bounds) const;
+    // One more shadow cast by the card's silhouette, alone: a lift that a tile adds while hovered, drawn
+    // before the card.
+    void paintCastShadow(QPainter&, const QRectF& bounds, const DSShadow&) const;
     std::vector<DSShadow> shadows() const;
     // How far the shadows reach past the bounds, in any state.
     static QMarginsF shadowReach(qreal devicePixelRatio = 1);
 
     bool operator==(const LiquidCardBackground&) const = default;
+
+private:
+    void paint(QPainter&, const QRectF& bounds, std::span<const DSShadow>, DSCompositedLayers::Part) const;
 };
 
 }
