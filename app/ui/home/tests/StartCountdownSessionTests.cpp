@@ -48,7 +48,7 @@ private:
 class FixedMotion final : public MotionPreferences::Source {
 public:
     explicit FixedMotion(bool reduce) : m_reduce(reduce) { }
-    std::optional<bool> reduceMotion() const override { return m_reduce; }
+    std::optional<bool> answer() const override { return m_reduce; }
 
 private:
     bool m_reduce;

@@ -4,44 +4,14 @@
 
 namespace kestrovane {
 
-namespace {
-
-constexpr const char* preferenceKey = "ReduceMotion";
-
-class PreferenceSource final : public MotionPreferences::Source {
-public:
-    explicit PreferenceSource(std::shared_ptr<UserDefaults> defaults)
-        : m_defaults(std::move(defaults))
-        , m_connection(m_defaults->didChange().connect([this] { announceChange(); }))
-    {
-    }
-
-    std::optional<bool> reduceMotion() const override
-    {
-        const auto value = m_defaults->value(preferenceKey);
-        const auto* flag = value ? value->as<bool>() : nullptr;
-        return flag ? std::optional(*flag) : std::nullopt;
-    }
-
-private:
-    std::shared_ptr<UserDefaults> m_defaults;
-    Connection m_connection;
-};
-
+std::unique_ptr<PreferenceFlag::Source> MotionPreferences::applicationPreference(std::shared_ptr<UserDefaults> defaults)
+{
+    return PreferenceFlag::applicationPreference(std::move(defaults), "ReduceMotion");
 }
 
-std::unique_ptr<MotionPreferences::Source> MotionPreferences::applicationPreference(std::shared_ptr<UserDefaults> defaults)
+std::unique_ptr<PreferenceFlag::Source> MotionPreferences::desktopSetting(const char* schemaID)
 {
-    return std::make_unique<PreferenceSource>(std::move(defaults));
-}
-
-// desktopSetting() lives beside its GLib calls, in MotionPreferencesDesktop.cpp.
-
-MotionPreferences::MotionPreferences(std::vector<std::unique_ptr<Source>> sources)
-    : m_sources(std::move(sources))
-{
-    for (const auto& source : m_sources)
-        m_connections.push_back(source->changed().connect([this] { m_didChange.emit(); }));
+    return PreferenceFlag::desktopSetting(schemaID, "enable-animations", true);
 }
 
 MotionPreferences& MotionPreferences::shared()
@@ -54,15 +24,6 @@ MotionPreferences& MotionPreferences::shared()
         return new MotionPreferences(std::move(sources));
     }();
     return *preferences;
-}
-
-bool MotionPreferences::reduceMotion() const
-{
-    for (const auto& source : m_sources) {
-        if (const auto answer = source->reduceMotion())
-            return *answer;
-    }
-    return false;
 }
 
 }

@@ -75,7 +75,7 @@ public:
         : m_answer(answer)
     {
     }
-    std::optional<bool> reduceMotion() const override { return m_answer; }
+    std::optional<bool> answer() const override { return m_answer; }
     void set(std::optional<bool> answer)
     {
         m_answer = answer;

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
+#include "app/ui/kit/Utilities/ViewEnvironment.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,16 +15,18 @@
 
 namespace kestrovane {
 
-DSPopover::DSPopover(QWidget& anchor, QWidget* content, double width, std::function<void()> onDismiss)
+DSPopover::DSPopover(QWidget& anchor, QWidget* content, double width, std::function<void()> onDismiss, Edge preferredEdge)
     : QWidget(anchor.window())
     , m_anchor(&anchor)
     , m_content(content)
     , m_width(width)
+    , m_preferredEdge(preferredEdge)
+    , m_edge(preferredEdge)
     , m_onDismiss(std::move(onDismiss))
 {
     setObjectName("popover");
     m_content->setParent(this);
-    m_content->move(0, static_cast<int>(arrowHeight));
+    ViewEnvironment::setAnchor(*m_content, &anchor);
     m_content->resize(static_cast<int>(std::ceil(m_width)), m_content->sizeHint().height());
     resize(m_content->width(), m_content->height() + static_cast<int>(arrowHeight));
     reposition();
@@ -41,11 +44,18 @@ void DSPopover::reposition()
 {
     if (!m_anchor || !parentWidget())
         return;
-    const QPoint anchorBottom = m_anchor->mapTo(parentWidget(), QPoint(m_anchor->width() / 2, m_anchor->height()));
+    const QRect anchor(m_anchor->mapTo(parentWidget(), QPoint(0, 0)), m_anchor->size());
+    const int below = anchor.bottom() + 1 + static_cast<int>(gap);
+    const int above = anchor.top() - static_cast<int>(gap) - height();
+    const auto fits = [&](Edge edge) { return edge == Edge::bottom ? below + height() <= parentWidget()->height() : above >= 0; };
+    const Edge other = m_preferredEdge == Edge::bottom ? Edge::top : Edge::bottom;
+    m_edge = !fits(m_preferredEdge) && fits(other) ? other : m_preferredEdge;
     const int maximumX = std::max(0, parentWidget()->width() - width());
-    const int x = std::clamp(anchorBottom.x() - width() / 2, 0, maximumX);
-    m_arrowX = std::clamp<double>(anchorBottom.x() - x, cornerRadius + arrowHalfWidth, width() - cornerRadius - arrowHalfWidth);
-    move(x, anchorBottom.y() + static_cast<int>(gap));
+    const int centreX = anchor.left() + anchor.width() / 2;
+    const int x = std::clamp(centreX - width() / 2, 0, maximumX);
+    m_arrowX = std::clamp<double>(centreX - x, cornerRadius + arrowHalfWidth, width() - cornerRadius - arrowHalfWidth);
+    m_content->move(0, m_edge == Edge::bottom ? static_cast<int>(arrowHeight) : 0);
+    move(x, m_edge == Edge::bottom ? below : above);
     update();
 }
 
@@ -53,13 +63,17 @@ void DSPopover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card(0, arrowHeight, width(), height() - arrowHeight);
+    const bool hangsBelow = m_edge == Edge::bottom;
+    const QRectF card(0, hangsBelow ? arrowHeight : 0, width(), height() - arrowHeight);
     QPainterPath shape;
     shape.addRoundedRect(card, cornerRadius, cornerRadius);
+    // The arrow's base overlaps the card by half a point, so no seam shows between them.
+    const double base = hangsBelow ? arrowHeight + 0.5 : height() - arrowHeight - 0.5;
+    const double tip = hangsBelow ? 0 : height();
     QPainterPath arrow;
-    arrow.moveTo(m_arrowX - arrowHalfWidth, arrowHeight + 0.5);
-    arrow.lineTo(m_arrowX, 0);
-    arrow.lineTo(m_arrowX + arrowHalfWidth, arrowHeight + 0.5);
+    arrow.moveTo(m_arrowX - arrowHalfWidth, base);
+    arrow.lineTo(m_arrowX, tip);
+    arrow.lineTo(m_arrowX + arrowHalfWidth, base);
     arrow.closeSubpath();
     shape = shape.united(arrow);
     painter.fillPath(shape, DS::Colors::toQColor(DS::Glass::menuBackground));

@@ -37,4 +37,9 @@ bool EditorToolbarKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+EditorToolbarKeyboardFocus* editorToolbarKeyboardFocus(QWidget& control, double cornerRadius, EditorToolbarKeyboardFocus::Actions actions)
+{
+    return new EditorToolbarKeyboardFocus(control, cornerRadius, std::move(actions));
+}
+
 }

@@ -36,4 +36,7 @@ private:
     DSKeyboardFocusModifier* m_modifier;
 };
 
+// Attaches the focus to the control; returns it, owned by the control.
+EditorToolbarKeyboardFocus* editorToolbarKeyboardFocus(QWidget& control, double cornerRadius, EditorToolbarKeyboardFocus::Actions);
+
 }

@@ -15,7 +15,7 @@ namespace kestrovane {
 
 namespace {
 
-constexpr int spinnerDiameter = 16;
+constexpr int recordingSpinnerDiameter = 16;
 
 }
 
@@ -25,12 +25,12 @@ RecordingToolbarButton::RecordingToolbarButton(Content content, std::function<vo
           services, parent)
     , m_content(std::move(content))
     , m_fill(new DSColorTransition({}, [this] { update(); }, this))
-    , m_spinner(new DSSpinner(spinnerDiameter, DS::Colors::toQColor(foreground()), this))
+    , m_spinner(new DSSpinner(recordingSpinnerDiameter, DS::Colors::toQColor(foreground()), this))
 {
     if (m_content.accessibilityIdentifier)
         setObjectName(QString::fromStdString(*m_content.accessibilityIdentifier));
     setFixedSize(buttonSize);
-    m_spinner->move((buttonSize.width() - spinnerDiameter) / 2, (buttonSize.height() - spinnerDiameter) / 2);
+    m_spinner->move((buttonSize.width() - recordingSpinnerDiameter) / 2, (buttonSize.height() - recordingSpinnerDiameter) / 2);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spinner->setVisible(m_content.isBusy);
     follow(false);

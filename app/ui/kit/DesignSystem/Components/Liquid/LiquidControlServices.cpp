@@ -1,5 +1,6 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
 
+#include "app/ui/kit/DesignSystem/ContrastPreferences.h"
 #include "app/ui/kit/DesignSystem/DSHaptics.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "platform/exec/MainExecutor.h"
@@ -19,6 +20,11 @@ const MotionPreferences& LiquidControlServices::motionOrShared() const
 MainExecutor& LiquidControlServices::executorOrShared() const
 {
     return executor ? *executor : MainExecutor::shared();
+}
+
+const ContrastPreferences& LiquidControlServices::contrastOrShared() const
+{
+    return contrast ? *contrast : ContrastPreferences::shared();
 }
 
 }
