@@ -4,6 +4,7 @@
 #include "app/model/timeline/TimeMapping.h"
 #include "app/ui/editor/EditDraftRestoredBanner.h"
 #include "app/ui/editor/EditorTimeline.h"
+#include "app/ui/editor/ModernEditorLayoutPlaybackControls.h"
 #include "app/ui/editor/ScreenshotDrawToolbar.h"
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasKeyMonitor.h"
 #include "app/ui/editor/canvas/PreviewCanvas.h"
@@ -95,10 +96,11 @@ QWidget* ModernEditorLayout::makeTimelineBlock()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
 
-    // The playback bar's place: its buttons are 32 high at most, padded by 4 above and below.
+    // The playback bar: its buttons are 32 high at most, padded by 4 above and below.
     m_playbackRow = new QWidget(block);
     m_playbackRow->setObjectName("editorPlayback_bar");
     m_playbackRow->setFixedHeight(40);
+    makePlaybackControls(*m_playbackRow);
     stack->addWidget(m_playbackRow);
 
     m_drawRow = new QWidget(block);
@@ -142,6 +144,7 @@ void ModernEditorLayout::follow()
     const bool draws = m_viewModel->showsVideoDrawToolbar();
     m_drawRow->setVisible(draws);
     m_playbackRow->setVisible(!draws);
+    refreshPlaybackControls();
 }
 
 double ModernEditorLayout::playheadDisplayTime() const

@@ -3,11 +3,13 @@
 #include "app/ui/editor/InspectorPane.h"
 #include "app/ui/editor/timeline/TimelineBindings.h"
 #include "app/ui/editor/timeline/TimelineZoomMath.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidControlServices.h"
 
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class QKeyEvent;
 
@@ -25,9 +27,11 @@ class TimelineZoomGlide;
 // inspector, 360 wide. The main column is padded by 24 on every side, takes every change of the
 // window's size, and a click on it that no inner control takes clears the selected zoom span.
 //
-// The timeline block stacks the playback bar row (or, while the user draws on the video, the drawing
-// toolbar centred in its place) over the timeline, with the editor's key monitor behind it: the editor
-// shortcuts live only while a video shows its timeline.
+// The timeline block stacks the playback bar (or, while the user draws on the video, the drawing toolbar
+// centred in its place) over the timeline, with the editor's key monitor behind it: the editor shortcuts
+// live only while a video shows its timeline. The playback bar shows the edited length, the transport
+// buttons in the middle and the tools (crop, split, annotations, the volume with its slider popover
+// when the video has sound, and the timeline zoom strip) at the trailing edge.
 //
 // The layout owns the timeline's zoom and offset, which start at 1 and 0 and are never saved, and the
 // three operations below are the only ones of the window that write them. Main thread only.
@@ -43,7 +47,8 @@ public:
     double timelineContentOffsetX() const { return m_bindings.contentOffsetX(); }
     double timelineViewportWidth() const { return m_timelineViewportWidth; }
     bool showVolumePopover() const { return m_showVolumePopover; }
-    void setShowVolumePopover(bool shown) { m_showVolumePopover = shown; }
+    // Opens or closes the volume popover; only a video with sound has one.
+    void setShowVolumePopover(bool);
     TimelineBindings& timelineBindings() { return m_bindings; }
     TimelineZoomGlide& zoomGlide() { return *m_zoomGlide; }
 
@@ -67,12 +72,23 @@ public:
     EditorTimeline* timeline() const { return m_timeline; }
     AnnotationCanvasKeyMonitor* keyMonitor() const { return m_keyMonitor; }
     QWidget* playbackBarRow() const { return m_playbackRow; }
+    // The volume button's symbol and value text for a volume, clamped to 0…1 first (not a number reads
+    // as 0).
+    static std::string volumeSymbol(double volume);
+    static std::string volumeValueText(double volume);
     QWidget* videoDrawToolbarRow() const { return m_drawRow; }
     // The screenshot's toolbar, or the video's drawing toolbar.
     ScreenshotDrawToolbar* drawToolbar() const { return m_drawToolbar; }
 
 private:
+    struct PlaybackControls;
+
     QWidget* makeTimelineBlock();
+    // In ModernEditorLayoutPlaybackControls.cpp.
+    void makePlaybackControls(QWidget& bar);
+    void refreshPlaybackControls();
+    void refreshVolumeControls();
+    LiquidControlServices playbackServices() const;
     void scheduleFollow();
     void follow();
     double playheadDisplayTime() const;
@@ -89,10 +105,12 @@ private:
     EditorTimeline* m_timeline = nullptr;
     AnnotationCanvasKeyMonitor* m_keyMonitor = nullptr;
     QWidget* m_playbackRow = nullptr;
+    std::unique_ptr<PlaybackControls> m_playback;
     QWidget* m_drawRow = nullptr;
     ScreenshotDrawToolbar* m_drawToolbar = nullptr;
     bool m_isFollowScheduled = false;
     Connection m_observation;
+    Connection m_zoomObservation;
 };
 
 }

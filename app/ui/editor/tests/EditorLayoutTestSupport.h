@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
+#include "app/ui/editor/ModernEditorLayout.h"
+#include "app/ui/editor/timeline/TimelineZoomGlide.h"
 
 #include <QApplication>
 #include <QImage>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +32,33 @@ struct EditorLayoutTest : ::testing::Test {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+};
+
+// The layout of an editor on a video of the clips (or a screenshot), 1400 × 900, not shown.
+struct LayoutHost {
+    VideoEditor video;
+    std::unique_ptr<ModernEditorLayout> layout;
+
+    explicit LayoutHost(std::vector<Clip> clips = { clipOver(0, 60) }, MediaKind kind = MediaKind::video, bool reducesMotion = true)
+        : video({}, std::move(clips), kind)
+        , layout(std::make_unique<ModernEditorLayout>(video.editor, InspectorStyleInputs {}))
+    {
+        layout->zoomGlide().setReducesMotion([reducesMotion] { return reducesMotion; });
+        layout->resize(1400, 900);
+    }
+
+    EditorViewModel& editor() const { return *video.editor; }
+    void selectZoomSpan(double start, double end)
+    {
+        ZoomSpan span;
+        span.id = Uuid::random();
+        span.startTime = start;
+        span.endTime = end;
+        auto project = *editor().project;
+        project.zoomSpans = { span };
+        editor().project.set(project);
+        editor().selectedZoomSpanId.set(span.id);
     }
 };
 

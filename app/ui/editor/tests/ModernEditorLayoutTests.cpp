@@ -18,32 +18,6 @@ namespace kestrovane::ModernEditorLayoutTests {
 
 using namespace kestrovane::test;
 
-struct LayoutHost {
-    VideoEditor video;
-    std::unique_ptr<ModernEditorLayout> layout;
-
-    explicit LayoutHost(std::vector<Clip> clips = { clipOver(0, 60) }, MediaKind kind = MediaKind::video, bool reducesMotion = true)
-        : video({}, std::move(clips), kind)
-        , layout(std::make_unique<ModernEditorLayout>(video.editor, InspectorStyleInputs {}))
-    {
-        layout->zoomGlide().setReducesMotion([reducesMotion] { return reducesMotion; });
-        layout->resize(1400, 900);
-    }
-
-    EditorViewModel& editor() const { return *video.editor; }
-    void selectZoomSpan(double start, double end)
-    {
-        ZoomSpan span;
-        span.id = Uuid::random();
-        span.startTime = start;
-        span.endTime = end;
-        auto project = *editor().project;
-        project.zoomSpans = { span };
-        editor().project.set(project);
-        editor().selectedZoomSpanId.set(span.id);
-    }
-};
-
 using LayoutTest = EditorLayoutTest;
 
 TEST_F(LayoutTest, AVideoShowsThePreviewTheTimelineBlockAndTheInspector)
@@ -126,7 +100,7 @@ TEST_F(LayoutTest, TheTimelineIsAsHighAsTheRowsItShows)
         bool captionMode;
         double height;
     };
-    for (const Case item : { Case { std::nullopt, false, 156 }, Case { 0, false, 196 }, Case { 1, false, 196 }, Case { 3, false, 248 },
+    for (const Case& item : { Case { std::nullopt, false, 156 }, Case { 0, false, 196 }, Case { 1, false, 196 }, Case { 3, false, 248 },
              Case { std::nullopt, true, 208 }, Case { 1, true, 248 }, Case { 3, true, 300 } }) {
         EXPECT_DOUBLE_EQ(EditorTimeline::timelineHeight(item.laneRows, item.captionMode), item.height)
             << item.laneRows.value_or(-1) << " " << item.captionMode;
@@ -157,7 +131,7 @@ TEST_F(LayoutTest, ZoomingKeepsTheScaleInRangeAndThePlayheadInTheMiddle)
         double offset;
     };
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
-    for (const Case item : {
+    for (const Case& item : {
              Case { "above range", 60, 30, 500, 7, 4, 750 },
              Case { "below range", 60, 30, 500, 0.5, 1, 0 },
              Case { "playhead at start", 60, 0, 500, 3, 3, 0 },
@@ -185,7 +159,7 @@ TEST_F(LayoutTest, FittingCentresThePaddedSelectionOrShowsTheWholeTimeline)
         double zoom;
         double offset;
     };
-    for (const Case item : {
+    for (const Case& item : {
              Case { "nothing selected", std::nullopt, 1, 0 },
              Case { "zero length after clamping", std::pair { 120.0, 130.0 }, 1, 0 },
              Case { "middle tenth", std::pair { 45.0, 55.0 }, 4, 750 },
@@ -223,7 +197,7 @@ TEST_F(LayoutTest, SteppingZoomsByAQuarterAndGlidesUnlessMotionIsReduced)
     EXPECT_TRUE(moving.layout->zoomGlide().isGliding());
     EXPECT_DOUBLE_EQ(moving.layout->zoomGlide().target().zoomScale, 1.25);
     EXPECT_LT(moving.layout->timelineZoomScale(), 1.25);
-    QTest::qWaitFor([&] { return !moving.layout->zoomGlide().isGliding(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !moving.layout->zoomGlide().isGliding(); }, 3000));
     EXPECT_DOUBLE_EQ(moving.layout->timelineZoomScale(), 1.25);
 }
 

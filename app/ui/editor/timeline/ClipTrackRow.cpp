@@ -4,6 +4,7 @@
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
 #include "app/ui/editor/timeline/ClipView.h"
 #include "app/ui/editor/timeline/SplitModeCursorModifier.h"
+#include "app/ui/editor/timeline/SplitModeToggle.h"
 #include "app/ui/editor/timeline/TimelineTrackBackground.h"
 #include "app/ui/editor/timeline/TimelineView.h"
 #include "app/ui/kit/DesignSystem/Components/DSPresentationEffect.h"
@@ -426,9 +427,7 @@ void ClipTrackRow::splitDragEnded()
 
 void ClipTrackRow::toggleSplitMode()
 {
-    if (!*m_editor.isSplitModeEnabled)
-        m_editor.finishAnnotationEditing();
-    m_editor.isSplitModeEnabled.set(!*m_editor.isSplitModeEnabled);
+    kestrovane::toggleSplitMode(m_editor);
 }
 
 std::unique_ptr<QMenu> ClipTrackRow::makeTrackMenu()

@@ -1,0 +1,46 @@
+#include "app/ui/editor/VideoAnnotationToolButton.h"
+
+#include "app/editor/EditorViewModel.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "platform/text/Localizer.h"
+
+namespace kestrovane::VideoAnnotationToolButton {
+
+namespace {
+
+QString localized(const char* key)
+{
+    return QString::fromStdString(Localizer::shared().localizedString(key));
+}
+
+}
+
+PlaybackBarIconButton::Inputs inputs(const EditorViewModel& editor)
+{
+    return { .icon = "pencil.and.scribble", .isActive = editor.isVideoAnnotationModeActive(),
+        .tooltip = Localizer::shared().localizedString("Annotations"), .iconFont = DS::Icon::control(), .size = { 28, 28 },
+        .restForeground = DS::Colors::resolved(DS::Colors::System::secondaryLabel) };
+}
+
+PlaybackBarIconButton::AccessibilityTexts accessibilityTexts(const EditorViewModel& editor)
+{
+    return { .label = localized("Annotations"), .value = localized(editor.isVideoAnnotationModeActive() ? "On" : "Off") };
+}
+
+PlaybackBarIconButton* make(EditorViewModel& editor, LiquidControlServices services, QWidget* parent)
+{
+    auto* button = new PlaybackBarIconButton(
+        inputs(editor), [&editor] { editor.togglePlayPause(); }, [&editor] { editor.toggleVideoAnnotationMode(); }, services, parent);
+    button->setObjectName(identifier);
+    button->setAccessibilityTexts(accessibilityTexts(editor));
+    return button;
+}
+
+void refresh(PlaybackBarIconButton& button, const EditorViewModel& editor)
+{
+    button.setInputs(inputs(editor));
+    button.setAccessibilityTexts(accessibilityTexts(editor));
+}
+
+}

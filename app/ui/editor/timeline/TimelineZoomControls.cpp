@@ -1,0 +1,95 @@
+#include "app/ui/editor/timeline/TimelineZoomControls.h"
+
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
+#include "app/ui/kit/DesignSystem/Components/PlaybackBarIconButton.h"
+#include "app/ui/kit/DesignSystem/DSColors.h"
+#include "app/ui/kit/DesignSystem/DSTypography.h"
+#include "platform/text/Localizer.h"
+
+#include <QHBoxLayout>
+
+#include <algorithm>
+
+namespace kestrovane {
+
+namespace {
+
+// The system font at 12 points, medium.
+QFont stepFont()
+{
+    return DS::Typography::controlValue();
+}
+
+PlaybackBarIconButton::Inputs stepInputs(const char* icon, const char* label)
+{
+    return { .icon = icon, .tooltip = Localizer::shared().localizedString(label), .iconFont = stepFont(), .size = { 20, 28 },
+        .restForeground = DS::Colors::resolved(DS::Colors::System::secondaryLabel) };
+}
+
+}
+
+TimelineZoomControls::TimelineZoomControls(double zoomScale, double minimumZoomScale, double maximumZoomScale,
+    std::function<void(double)> onZoomScaleChange, std::function<void()> onSpace, LiquidControlServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_zoomScale(zoomScale)
+    , m_minimumZoomScale(minimumZoomScale)
+    , m_maximumZoomScale(maximumZoomScale)
+    , m_onZoomScaleChange(std::move(onZoomScaleChange))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(spacing));
+    m_zoomOut = new PlaybackBarIconButton(stepInputs("minus.magnifyingglass", "Zoom Out"), onSpace, [this] { zoomOut(); }, services, this);
+    m_zoomOut->setObjectName("timelineZoom_zoomOut");
+    m_zoomOut->setAccessibilityTexts({ .label = QString::fromStdString(Localizer::shared().localizedString("Zoom Out")) });
+    m_slider = new LiquidCompactSlider({ [this] { return m_zoomScale; },
+                                           [this](double scale) {
+                                               if (m_onZoomScaleChange)
+                                                   m_onZoomScaleChange(scale);
+                                           } },
+        m_minimumZoomScale, m_maximumZoomScale, std::nullopt, true, {}, {}, services, this);
+    m_slider->setObjectName("timelineZoom_slider");
+    m_slider->setAccessibleName(QString::fromStdString(Localizer::shared().localizedString("Timeline Zoom")));
+    m_slider->setFixedSize(sliderWidth, sliderHeight);
+    m_zoomIn = new PlaybackBarIconButton(stepInputs("plus.magnifyingglass", "Zoom In"), onSpace, [this] { zoomIn(); }, services, this);
+    m_zoomIn->setObjectName("timelineZoom_zoomIn");
+    m_zoomIn->setAccessibilityTexts({ .label = QString::fromStdString(Localizer::shared().localizedString("Zoom In")) });
+    row->addWidget(m_zoomOut, 0, Qt::AlignVCenter);
+    row->addWidget(m_slider, 0, Qt::AlignVCenter);
+    row->addWidget(m_zoomIn, 0, Qt::AlignVCenter);
+    refresh();
+}
+
+void TimelineZoomControls::setZoomScale(double zoomScale)
+{
+    if (zoomScale == m_zoomScale)
+        return;
+    m_zoomScale = zoomScale;
+    refresh();
+}
+
+double TimelineZoomControls::step() const
+{
+    return std::max((m_maximumZoomScale - m_minimumZoomScale) / 20, 0.1);
+}
+
+void TimelineZoomControls::zoomOut()
+{
+    if (m_onZoomScaleChange)
+        m_onZoomScaleChange(std::max(m_zoomScale - step(), m_minimumZoomScale));
+}
+
+void TimelineZoomControls::zoomIn()
+{
+    if (m_onZoomScaleChange)
+        m_onZoomScaleChange(std::min(m_zoomScale + step(), m_maximumZoomScale));
+}
+
+void TimelineZoomControls::refresh()
+{
+    m_zoomOut->setEnabled(m_zoomScale > m_minimumZoomScale);
+    m_zoomIn->setEnabled(m_maximumZoomScale > m_zoomScale);
+    m_slider->refreshValue();
+}
+
+}

@@ -1,0 +1,94 @@
+#include "app/ui/editor/timeline/TimelineZoomControls.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
+#include "app/ui/kit/DesignSystem/Components/PlaybackBarIconButton.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kestrovane::TimelineZoomControlsTests {
+
+struct ZoomStripTest : ::testing::Test {
+    int argc = 1;
+    char name[24] = "kv_ui_timeline_tests";
+    char* argv[2] = { name, nullptr };
+    QApplication application { argc, argv };
+    std::vector<double> asked;
+    int spaces = 0;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    TimelineZoomControls* strip = nullptr;
+
+    void make(double zoomScale, double minimum = 1, double maximum = 4)
+    {
+        window->resize(300, 60);
+        strip = new TimelineZoomControls(zoomScale, minimum, maximum, [this](double scale) { asked.push_back(scale); }, [this] { ++spaces; }, {},
+            window.get());
+        strip->move(10, 10);
+        window->show();
+    }
+};
+
+TEST_F(ZoomStripTest, TheButtonsStepByATwentiethOfTheRangeAndStopAtTheLimits)
+{
+    struct Case {
+        const char* name;
+        double zoom;
+        double minimum;
+        double maximum;
+        bool zoomOutEnabled;
+        bool zoomInEnabled;
+        double zoomedOut;
+        double zoomedIn;
+    };
+    const Case cases[] = {
+        { "the bar's range: 0.15 a step", 2, 1, 4, true, true, 1.85, 2.15 },
+        { "at the lower limit", 1, 1, 4, false, true, 1, 1.15 },
+        { "near the upper limit: the limit itself", 3.9, 1, 4, true, true, 3.75, 4 },
+        { "a narrow range steps by 0.1", 1.5, 1, 2, true, true, 1.4, 1.6 },
+        { "at the upper limit", 4, 1, 4, true, false, 3.85, 4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.zoom, c.minimum, c.maximum);
+        EXPECT_EQ(strip->zoomOutButton()->isEnabled(), c.zoomOutEnabled);
+        EXPECT_EQ(strip->zoomInButton()->isEnabled(), c.zoomInEnabled);
+        asked.clear();
+        // Pressed through their actions, as the accessibility actions do even while disabled.
+        strip->zoomOutButton()->setEnabled(true);
+        strip->zoomInButton()->setEnabled(true);
+        QTest::mouseClick(strip->zoomOutButton(), Qt::LeftButton);
+        QTest::mouseClick(strip->zoomInButton(), Qt::LeftButton);
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_NEAR(asked[0], c.zoomedOut, 1e-9);
+        EXPECT_NEAR(asked[1], c.zoomedIn, 1e-9);
+        delete strip;
+    }
+}
+
+TEST_F(ZoomStripTest, TheSliderAsksForTheScaleUnderThePointerAndSpaceOnAButtonRunsOnSpace)
+{
+    make(1);
+    auto& slider = *strip->slider();
+    EXPECT_EQ(slider.size(), QSize(72, 22));
+    EXPECT_EQ(strip->zoomOutButton()->size(), QSize(20, 28));
+    EXPECT_EQ(strip->zoomInButton()->inputs().tooltip, "Zoom In");
+    const QPointF at(slider.width() / 2.0, slider.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, slider.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&slider, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, slider.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&slider, &release);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NEAR(asked.back(), 2.5, 0.1);
+
+    strip->setZoomScale(4);
+    EXPECT_FALSE(strip->zoomInButton()->isEnabled());
+    strip->zoomOutButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(strip->zoomOutButton(), Qt::Key_Space);
+    EXPECT_EQ(spaces, 1);
+}
+
+}
