@@ -20,6 +20,11 @@ double clampedColorComponent(double value, double nonFinite)
     return std::clamp(value, 0.0, 1.0);
 }
 
+double clampedToUnitInterval(double value)
+{
+    return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
+}
+
 bool RGBAColor::isFinite() const
 {
     return std::isfinite(r) && std::isfinite(g) && std::isfinite(b) && std::isfinite(a);
@@ -130,8 +135,8 @@ RGBAColor RGBAColor::fromHSB(const HSB& hsb, double alpha)
     double hue = std::isfinite(hsb.hue) ? std::fmod(hsb.hue, 1.0) : 0;
     if (hue < 0)
         hue += 1;
-    double s = std::isnan(hsb.saturation) ? 0 : std::clamp(hsb.saturation, 0.0, 1.0);
-    double v = std::isnan(hsb.brightness) ? 0 : std::clamp(hsb.brightness, 0.0, 1.0);
+    double s = clampedToUnitInterval(hsb.saturation);
+    double v = clampedToUnitInterval(hsb.brightness);
     if (s == 0)
         return { v, v, v, alpha };
     // The hue is within 0 to 1 here, so the sector is a small whole number.

@@ -72,5 +72,7 @@ std::size_t hashValue(const RGBAColor&);
 
 // Clamps a component to 0 to 1, turning a non-finite value into `nonFinite`.
 double clampedColorComponent(double value, double nonFinite);
+// Clamps into 0 to 1 with a NaN as 0: above 1 (infinity too) is 1, below 0 is 0.
+double clampedToUnitInterval(double value);
 
 }

@@ -1,5 +1,6 @@
 #include "app/shell/FileManagerFolderRevealer.h"
 #include "app/shell/RecoveryFileActions.h"
+#include "tests/support/PrivateMessageBus.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QDBusVirtualObject>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -55,28 +55,18 @@ protected:
     char* argv[2] = { name, nullptr };
     QApplication application { argc, argv };
     test::TemporaryDirectory folder;
-    QProcess busDaemon;
+    std::optional<test::PrivateMessageBus> bus;
     OpenedURLs opened;
 
     void SetUp() override { QDesktopServices::setUrlHandler("file", &opened, "open"); }
 
-    void TearDown() override
-    {
-        QDesktopServices::unsetUrlHandler("file");
-        if (busDaemon.state() != QProcess::NotRunning) {
-            busDaemon.kill();
-            busDaemon.waitForFinished();
-        }
-    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
 
     // A bus of the test's own, so no real file manager is ever reached.
     QString startPrivateBus()
     {
-        busDaemon.start("dbus-daemon",
-            { "--session", "--nofork", "--print-address=1", "--address=unix:dir=" + QString::fromStdString(folder.path().string()) });
-        if (!busDaemon.waitForStarted() || !busDaemon.waitForReadyRead(10000))
-            return {};
-        return QString::fromUtf8(busDaemon.readLine()).trimmed();
+        bus.emplace();
+        return bus->started() ? QString::fromStdString(bus->address()) : QString();
     }
 
     // A private bus with a file manager on it and a client connection to reach it.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/presets/StylePresetSelection.h"
-#include "app/ui/kit/Utilities/ViewEnvironment.h"
+#include "app/ui/kit/Utilities/EditorPendingInputCommitKey.h"
 #include "platform/signal/Connection.h"
 
 #include <QPointer>
@@ -23,10 +23,6 @@ class EditorWindowCommandRegistry;
 class EditorWindowStore;
 class ModernEditorLayout;
 struct InspectorStyleInputs;
-
-// Where the widgets of an editor find its channel for typed text not yet committed; absent outside an
-// editor.
-inline constexpr ViewEnvironmentKey<EditorPendingInputCommit> editorPendingInputCommit { "editorPendingInputCommit" };
 
 // The root view of an editor window. It owns the editor's model (the store only refers to it), puts
 // the model's pending-input channel into its widgets' environment, and once shown registers the model

@@ -1,6 +1,7 @@
 // The kit's controls side by side in one window, for looking at them and driving them by hand under a
 // display server (xdotool). Not part of the application. With --print-layout it prints where each named
 // control lies on the screen once the window is shown.
+#include "app/ui/kit/DesignSystem/Components/ColorPicker/HSBColorPickerView.h"
 #include "app/ui/kit/DesignSystem/Components/DSButton.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
 #include "app/ui/kit/DesignSystem/Components/DSText.h"
@@ -31,6 +32,7 @@
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
 #include "app/ui/kit/tests/GalleryEventLoop.h"
 #include "app/ui/kit/tests/GalleryLayout.h"
+#include "platform/text/NumberText.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -555,6 +557,36 @@ QWidget* inspectorBlocks(QWidget& window, BackgroundState& state, const std::vec
     return section.finished();
 }
 
+// The colour the pickers edit, with a caption that reads it out.
+struct ColorState {
+    RGBAColor solid { 0.93, 0.36, 0.31, 1 };
+    QLabel* report = nullptr;
+    HSBColorPickerView* picker = nullptr;
+
+    void show()
+    {
+        report->setText(QString::fromStdString(solid.hexString() + " · alpha " + NumberText::shortest(solid.a)));
+    }
+};
+
+QWidget* colorControls(ColorState& state)
+{
+    Section section("Colour");
+    state.report = caption("");
+    state.report->setObjectName("colorReport");
+    state.picker = new HSBColorPickerView({ [&state] { return state.solid; },
+                                              [&state](RGBAColor color) {
+                                                  state.solid = color;
+                                                  state.show();
+                                              } },
+        "galleryPicker");
+    state.picker->setFixedWidth(232);
+    state.show();
+    section.addRow("HSB picker", { state.picker });
+    section.addRow("Bound colour", { state.report });
+    return section.finished();
+}
+
 }
 }
 
@@ -567,6 +599,7 @@ int main(int argc, char** argv)
     GalleryEventLoop loop;
     ValueControlsState values;
     BackgroundState backgrounds;
+    ColorState colors;
     // Custom pictures for the grid: the files named on the command line after the options.
     std::vector<std::filesystem::path> customs;
     for (int index = 1; index < argc; ++index) {
@@ -589,10 +622,14 @@ int main(int argc, char** argv)
     second->addWidget(valueControls(values));
     second->addWidget(inspectorBlocks(*root, backgrounds, customs));
     second->addStretch(1);
+    auto* third = DS::column(22);
+    third->addWidget(colorControls(colors));
+    third->addStretch(1);
     columns->addLayout(first);
     columns->addLayout(second);
+    columns->addLayout(third);
     KestrovaneAppearance::hostingView(root);
-    root->resize(1580, 980);
+    root->resize(1960, 1000);
     root->move(0, 0);
     root->show();
     const bool geometry = argc > 1 && std::strcmp(argv[1], "--print-layout") == 0;

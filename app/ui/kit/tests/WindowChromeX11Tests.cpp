@@ -6,6 +6,8 @@
 #include "app/ui/kit/Utilities/TitlebarWindowDragView.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "app/ui/kit/Utilities/X11WindowHints.h"
+#include "app/ui/kit/tests/KitX11Application.h"
+#include "tests/support/QtEventWait.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/X11ApplicationEnvironment.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -31,12 +33,7 @@
 namespace kestrovane::windowChromeX11Tests {
 namespace {
 
-// One private X server and one X11 application for the whole program.
-struct X11Application {
-    static test::X11ApplicationEnvironment* instance;
-};
-test::X11ApplicationEnvironment* X11Application::instance
-    = static_cast<test::X11ApplicationEnvironment*>(::testing::AddGlobalTestEnvironment(new test::X11ApplicationEnvironment()));
+using X11Application = test::KitX11Application;
 
 struct WindowChromeX11Test : ::testing::Test {
     std::optional<test::X11TestClient> client;
@@ -48,17 +45,7 @@ struct WindowChromeX11Test : ::testing::Test {
         client.emplace();
     }
 
-    // Events are handled until the condition holds; false when it does not within a few seconds.
-    static bool processEventsUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    static bool processEventsUntil(const std::function<bool()>& condition) { return test::processEventsUntil(condition, std::chrono::seconds(5)); }
 
     // A person's drag with the first button, through the X server.
     void drag(QPoint from, QPoint to)

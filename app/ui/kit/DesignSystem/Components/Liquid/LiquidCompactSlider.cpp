@@ -1,6 +1,7 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 
 #include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
+#include "app/ui/kit/DesignSystem/Components/DSSliderAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSliderBubble.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSliderProgressShape.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
@@ -10,68 +11,11 @@
 #include "app/ui/kit/DesignSystem/DSShapes.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace kestrovane {
-
-namespace {
-
-// The slider as assistive technology sees it: its value text, and increase and decrease actions that
-// step it as the arrow keys do.
-class LiquidCompactSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit LiquidCompactSliderAccessible(LiquidCompactSlider& slider)
-        : QAccessibleWidget(&slider, QAccessible::Slider)
-        , m_slider(slider)
-    {
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value)
-            return QString::fromStdString(m_slider.accessibilityValueText());
-        return QAccessibleWidget::text(kind);
-    }
-
-    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction(); }
-
-    void doAction(const QString& name) override
-    {
-        if (name == increaseAction())
-            m_slider.adjustValue(LiquidCompactSlider::Direction::increment);
-        else if (name == decreaseAction())
-            m_slider.adjustValue(LiquidCompactSlider::Direction::decrement);
-        else
-            QAccessibleWidget::doAction(name);
-    }
-
-    QVariant currentValue() const override { return m_slider.value(); }
-    // The value changes only by the increase and decrease actions, as with the arrow keys.
-    void setCurrentValue(const QVariant&) override { }
-    QVariant maximumValue() const override { return m_slider.model().hasSpan() ? m_slider.model().upper : m_slider.model().lower; }
-    QVariant minimumValue() const override { return m_slider.model().lower; }
-    QVariant minimumStepSize() const override
-    {
-        const CompactSliderModel model = m_slider.model();
-        return model.snaps() ? *model.step : model.span() / 20;
-    }
-
-private:
-    LiquidCompactSlider& m_slider;
-};
-
-}
 
 LiquidCompactSlider::LiquidCompactSlider(LiquidBinding<double> value, double lower, double upper, std::optional<double> step, bool showsThumbAtLowerBound,
     ValueLabel valueLabel, std::function<void(bool)> onEditingChanged, LiquidControlServices services, QWidget* parent)
@@ -147,7 +91,17 @@ void LiquidCompactSlider::setAccessibilityValueText(ValueLabel text)
 
 QAccessibleInterface* LiquidCompactSlider::createAccessibleInterface()
 {
-    return new LiquidCompactSliderAccessible(*this);
+    return new DSSliderAccessible(*this,
+        { .valueText = [this] { return QString::fromStdString(accessibilityValueText()); },
+            .value = [this] { return value(); },
+            .minimum = [this] { return model().lower; },
+            .maximum = [this] { return model().hasSpan() ? model().upper : model().lower; },
+            .step = [this] {
+                const CompactSliderModel layout = model();
+                return layout.snaps() ? *layout.step : layout.span() / 20;
+            },
+            .increase = [this] { adjustValue(Direction::increment); },
+            .decrease = [this] { adjustValue(Direction::decrement); } });
 }
 
 void LiquidCompactSlider::followThumb()

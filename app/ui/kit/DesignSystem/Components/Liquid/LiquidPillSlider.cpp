@@ -1,7 +1,7 @@
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidPillSlider.h"
 
 #include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
-#include "app/ui/kit/DesignSystem/Components/DSLeafAccessible.h"
+#include "app/ui/kit/DesignSystem/Components/DSSliderAccessible.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCardBackground.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
@@ -13,8 +13,6 @@
 #include "app/ui/kit/DesignSystem/DSTypography.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,56 +23,6 @@
 namespace kestrovane {
 
 namespace {
-
-// The pill slider as assistive technology sees it: one element read by its label and formatted value,
-// with increase and decrease actions that step it as the arrow keys do.
-class LiquidPillSliderAccessible final : public DSLeafAccessible, public QAccessibleValueInterface {
-public:
-    explicit LiquidPillSliderAccessible(LiquidPillSlider& slider)
-        : DSLeafAccessible(&slider, QAccessible::Slider)
-        , m_slider(slider)
-    {
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return m_slider.label();
-        if (kind == QAccessible::Value)
-            return m_slider.formattedValue();
-        return QAccessibleWidget::text(kind);
-    }
-
-    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction(); }
-
-    void doAction(const QString& name) override
-    {
-        if (name == increaseAction())
-            m_slider.adjustValue(LiquidPillSlider::Direction::increment);
-        else if (name == decreaseAction())
-            m_slider.adjustValue(LiquidPillSlider::Direction::decrement);
-        else
-            QAccessibleWidget::doAction(name);
-    }
-
-    QVariant currentValue() const override { return m_slider.value(); }
-    // The value changes only by the increase and decrease actions, as with the arrow keys.
-    void setCurrentValue(const QVariant&) override { }
-    QVariant maximumValue() const override { return m_slider.model().upper; }
-    QVariant minimumValue() const override { return m_slider.model().lower; }
-    QVariant minimumStepSize() const override { return m_slider.model().span() / 20; }
-
-private:
-    LiquidPillSlider& m_slider;
-};
 
 const QPointF pillTickAnchor { 0.5, 0.5 };
 
@@ -164,9 +112,18 @@ bool LiquidPillSlider::isFocusRingShown() const
     return hasFocus() && DSFocusRingVisibility::shared().isKeyboardFocusVisible();
 }
 
+// One element read by its label and formatted value.
 QAccessibleInterface* LiquidPillSlider::createAccessibleInterface()
 {
-    return new LiquidPillSliderAccessible(*this);
+    return new DSSliderAccessible(*this,
+        { .name = [this] { return label(); },
+            .valueText = [this] { return formattedValue(); },
+            .value = [this] { return value(); },
+            .minimum = [this] { return model().lower; },
+            .maximum = [this] { return model().upper; },
+            .step = [this] { return model().span() / 20; },
+            .increase = [this] { adjustValue(Direction::increment); },
+            .decrease = [this] { adjustValue(Direction::decrement); } });
 }
 
 void LiquidPillSlider::refreshValue()
