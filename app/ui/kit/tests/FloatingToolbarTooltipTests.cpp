@@ -216,5 +216,29 @@ TEST_F(FloatingToolbarTooltipTest, WithoutABridgeOrAHandlerNothingHappens)
     EXPECT_TRUE(tooltip.showsTooltip());
 }
 
+TEST_F(FloatingToolbarTooltipTest, ANewTitleHidesTheShownOneAndShowsAfterTheDelayWhileStillHovered)
+{
+    Bar bar(executor);
+    auto& stop = bar.tooltip("control_Stop");
+    stop.setHovering(true);
+    advance(0.32);
+    ASSERT_TRUE(stop.showsTooltip());
+    bar.calls.clear();
+    stop.setTitle("Finish");
+    EXPECT_FALSE(stop.showsTooltip());
+    EXPECT_EQ(bar.calls, std::vector { hidden });
+    advance(0.319);
+    EXPECT_FALSE(stop.showsTooltip());
+    advance(0.0011);
+    EXPECT_TRUE(stop.showsTooltip());
+    ASSERT_FALSE(bar.calls.empty());
+    EXPECT_EQ(bar.calls.back().title, std::optional<std::string>("Finish"));
+    // The same title again changes nothing.
+    bar.calls.clear();
+    stop.setTitle("Finish");
+    EXPECT_TRUE(stop.showsTooltip());
+    EXPECT_TRUE(bar.calls.empty());
+}
+
 }
 }

@@ -19,6 +19,15 @@ FloatingToolbarTooltipModifier::~FloatingToolbarTooltipModifier()
     m_timing.hide();
 }
 
+void FloatingToolbarTooltipModifier::setTitle(std::optional<std::string> title)
+{
+    if (title == m_title)
+        return;
+    m_title = std::move(title);
+    m_timing.setHasText(m_title.has_value());
+    m_timing.restart();
+}
+
 void FloatingToolbarTooltipModifier::showsChanged(bool shows)
 {
     // The bar that was told it shows is the one told it no longer does.

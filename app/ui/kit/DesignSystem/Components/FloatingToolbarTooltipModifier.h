@@ -29,6 +29,9 @@ public:
     bool showsTooltip() const { return m_timing.showsTooltip(); }
     bool isWaiting() const { return m_timing.isWaiting(); }
 
+    // A new title; a tooltip on screen goes, and the pointer resting on the control shows the new one
+    // after the delay.
+    void setTitle(std::optional<std::string>);
     // The control's own hover flag, as it changes.
     void setHovering(bool hovering) { m_timing.setHovering(hovering); }
     void setSuppressed(bool suppressed) { m_timing.setSuppressed(suppressed); }

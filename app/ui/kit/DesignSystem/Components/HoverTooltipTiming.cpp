@@ -46,6 +46,12 @@ void HoverTooltipTiming::setHasText(bool hasText)
         hide();
 }
 
+void HoverTooltipTiming::restart()
+{
+    hide();
+    updateHover(m_hovering);
+}
+
 bool HoverTooltipTiming::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != &m_control)

@@ -35,6 +35,8 @@ public:
     void setHasText(bool);
     // Cancels the pending show and hides.
     void hide();
+    // Hides, then, while the pointer still rests on the control, waits afresh (for a new text).
+    void restart();
 
     bool eventFilter(QObject*, QEvent*) override;
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/DesignSystem/Components/DSColorTransition.h"
 #include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
+#include "app/ui/kit/DesignSystem/Components/FloatingToolbarTooltipModifier.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSMotion.h"
 #include "app/ui/kit/DesignSystem/DSShapes.h"
@@ -15,7 +16,7 @@ namespace kestrovane {
 
 namespace {
 
-constexpr int spinnerDiameter = 16;
+constexpr int tileSpinnerDiameter = 16;
 
 QString localized(const std::string& key)
 {
@@ -35,12 +36,12 @@ ToolbarTileButton::ToolbarTileButton(Content content, std::function<void()> onTa
     , m_fill(new DSColorTransition({}, [this] { update(); }, this))
     , m_foreground(new DSColorTransition({}, [this] { update(); }, this))
     , m_caption(new DSColorTransition({}, [this] { update(); }, this))
-    , m_spinner(new DSSpinner(spinnerDiameter, DS::Colors::toQColor(m_content.unselectedForeground), this))
+    , m_spinner(new DSSpinner(tileSpinnerDiameter, DS::Colors::toQColor(m_content.unselectedForeground), this))
 {
     setObjectName(QString::fromStdString(m_content.testID.value_or("")));
     setFixedSize(tileSize);
     const QRectF box = imageBox();
-    m_spinner->move(int(box.center().x() - spinnerDiameter / 2.0), int(box.center().y() - spinnerDiameter / 2.0));
+    m_spinner->move(int(box.center().x() - tileSpinnerDiameter / 2.0), int(box.center().y() - tileSpinnerDiameter / 2.0));
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_spinner->setVisible(m_content.isBusy);
     setEnabled(!m_content.isBusy);
@@ -64,6 +65,14 @@ void ToolbarTileButton::setBusy(bool busy)
     setEnabled(!busy);
     refreshTooltipHover();
     follow(true);
+}
+
+void ToolbarTileButton::setTooltipTitle(std::string title)
+{
+    if (!tooltip() || title == m_content.tooltipTitle)
+        return;
+    m_content.tooltipTitle = title;
+    tooltip()->setTitle(std::move(title));
 }
 
 LiquidFloatingControlState ToolbarTileButton::state() const

@@ -50,6 +50,8 @@ public:
     const Content& content() const { return m_content; }
     void setSelected(bool);
     void setBusy(bool);
+    // The tooltip and the accessibility label; only for a tile made with a tooltip.
+    void setTooltipTitle(std::string);
 
     // The derived values of the current state (targets of the cross-fades).
     LiquidFloatingControlState state() const;
