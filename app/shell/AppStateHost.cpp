@@ -33,6 +33,7 @@
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/home/HomeToolbarRootView.h"
+#include "app/ui/home/HomeView.h"
 #include "app/ui/home/HomeWindowController.h"
 #include "app/ui/kit/Utilities/WindowConfigurator.h"
 #include "platform/defaults/UserDefaults.h"
@@ -228,6 +229,9 @@ AppState::Environment AppStateHost::environment(Services& services)
     hooks.isUITesting = WindowConfigurator::isUITesting;
     hooks.warmUpEditorMasterAssets = CursorRenderer::warmUpEditorMasterAssets;
     auto screenshotHistory = services.screenshotHistory ? std::move(services.screenshotHistory) : makeScreenshotHistory(services);
+    m_deviceStillHistory = [history = makeScreenshotService(services), lease = &services.lease](std::shared_ptr<const QImage> image) {
+        return history.deferredHistoryResult(std::move(image), 1, std::nullopt, lease);
+    };
     AppState::Environment environment { services.mainExecutor, services.workers, services.clock, services.lease, m_alerts, EditorWindowStore::shared(),
         m_folderRevealer, services.launchRecord, std::move(services.preferences), nullptr, std::move(hooks) };
     environment.hotkeys = services.hotkeys ? std::move(services.hotkeys) : std::make_shared<X11HotkeyManager>(services.mainExecutor);
@@ -352,7 +356,19 @@ QWidget* AppStateHost::makeHomeToolbarRootView()
         if (const auto state = weak.lock())
             MenuBarLifecycleCoordinator::shared().attach(state->screenRecorder(), state->deviceCaptureRecorder());
     };
+    services.makeHomeView = [this] { return makeHomeView(); };
     return new HomeToolbarRootView(m_state, std::move(services));
+}
+
+QWidget* AppStateHost::makeHomeView()
+{
+    HomeView::Services services;
+    if (const auto* binding = dynamic_cast<const DeviceRecorderControlBinding*>(m_state->deviceCaptureRecorder().get()))
+        services.deviceCapture.deviceRecorder = binding->recorder();
+    services.deviceCapture.deferredHistoryResult = m_deviceStillHistory;
+    if (const auto recorder = screenRecorder())
+        services.busyChanges.push_back(&recorder->objectWillChange());
+    return new HomeView(m_state, std::move(services));
 }
 
 void AppStateHost::followXWindow(const AppWindow& window, QWidget& widget)

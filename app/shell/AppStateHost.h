@@ -11,6 +11,7 @@
 #include "app/shell/X11WindowPresentation.h"
 #include "app/shell/X11WindowStack.h"
 #include "app/state/AppState.h"
+#include "app/storage/history/ScreenshotCaptureResult.h"
 
 #include <functional>
 #include <map>
@@ -115,6 +116,8 @@ private:
     void followXWindow(const AppWindow&, QWidget&);
     // The home toolbar's content, bound to the recorder, the permission probe and the menu-bar item.
     QWidget* makeHomeToolbarRootView();
+    // The toolbar's home view, with the device recorder and the History folder of device stills.
+    QWidget* makeHomeView();
 
     std::shared_ptr<QtWindowSystem> m_windowSystem = std::make_shared<QtWindowSystem>();
     X11WindowStack m_stack;
@@ -130,6 +133,8 @@ private:
     std::map<const QWidget*, X11WindowStack::WindowID> m_setUpWindows;
     // Holds the connections to those widgets' destruction, which end with the host.
     QObject m_setUpWindowsWatch;
+    // Reserves a History file for a device still; made with the state's services.
+    std::function<ScreenshotCaptureResult(std::shared_ptr<const QImage>)> m_deviceStillHistory;
     std::shared_ptr<AppState> m_state;
 };
 

@@ -5,6 +5,7 @@
 #include "app/state/windows/KestrovaneWindowID.h"
 #include "app/state/windows/WindowLocator.h"
 #include "app/state/windows/WindowSystem.h"
+#include "app/ui/home/HomeToolbarWindows.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 
@@ -25,13 +26,7 @@ const Log& rootLogger()
 std::shared_ptr<AppWindow> HomeToolbarRootView::registeredToolbarWindow() const
 {
     const auto state = m_appState.lock();
-    if (!state)
-        return nullptr;
-    auto window = state->toolbarPresentationState.homeToolbarWindow.lock();
-    const auto& windows = state->environment().windowSystem;
-    if (!window || !windows)
-        return window && window->identifier() == KestrovaneWindowID::main ? window : nullptr;
-    return WindowLocator(*windows).registeredWindow(window, KestrovaneWindowID::main);
+    return state ? HomeToolbarWindows::registered(*state) : nullptr;
 }
 
 void HomeToolbarRootView::handleRecordingStartEvent(const ScreenRecorder::RecordingStartEvent& event)
@@ -87,19 +82,7 @@ void HomeToolbarRootView::handleRecordingStateChange(bool isRecording)
         auto window = self->registeredToolbarWindow();
         if (!window)
             window = held->mainWindowForHotkey();
-        // The window's screen, else the main one, else the first; the main display when it has no number.
-        const auto& windows = held->environment().windowSystem;
-        std::optional<DisplayScreen> screen = window ? window->screen() : std::nullopt;
-        const std::optional<DisplayScreen> mainScreen = windows ? windows->mainScreen() : std::nullopt;
-        if (!screen)
-            screen = mainScreen;
-        if (!screen && windows && !windows->screens().empty())
-            screen = windows->screens().front();
-        std::uint32_t displayID = 0;
-        if (screen && screen->displayID)
-            displayID = *screen->displayID;
-        else if (mainScreen && mainScreen->displayID)
-            displayID = *mainScreen->displayID;
+        const std::uint32_t displayID = HomeToolbarWindows::fallbackTargetDisplayID(*held);
         std::uint32_t target = displayID;
         if (recorder.recordingOverlayTargetDisplayID)
             target = recorder.recordingOverlayTargetDisplayID(displayID).value_or(displayID);

@@ -1,0 +1,351 @@
+#include "app/capture/device/tests/DeviceRecorderFixture.h"
+#include "app/shell/DeviceRecorderControlBinding.h"
+#include "app/state/menu/AppNotificationName.h"
+#include "app/state/screenshots/ScreenshotPreviewStacking.h"
+#include "app/state/tests/AppStateTestSupport.h"
+#include "app/state/windows/KestrovaneWindowID.h"
+#include "app/storage/durable/RecordingStorageNamespace.h"
+#include "app/ui/home/HomeDeviceCaptureOperations.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/FolderRecordingRescue.h"
+
+#include <future>
+
+namespace kestrovane::homeDeviceCaptureOperationsTests {
+namespace {
+
+using Outcome = DeviceCaptureStartOutcome;
+
+// The alerts of the state, with the camera prompt counted.
+class Alerts final : public test::ScriptedAlertPresenter {
+public:
+    int cameraPrompts = 0;
+    void presentCameraPermission() override { ++cameraPrompts; }
+};
+
+// The preview stack, keeping the sizes of the pictures it is handed.
+class PreviewStack final : public ScreenshotPreviewStacking {
+public:
+    std::vector<QSize> shown;
+    std::optional<Uuid> show(std::shared_ptr<const QImage>, std::shared_ptr<const QImage> fullImage, const Project&,
+        const std::optional<DisplayScreen>&) override
+    {
+        shown.push_back(fullImage ? fullImage->size() : QSize());
+        return Uuid::random();
+    }
+    void refreshEntry(const Uuid&, std::shared_ptr<const QImage>, std::shared_ptr<const QImage>) override { }
+    void clearTransientSourceImage(const Uuid&) override { }
+    std::optional<Project> entryProject(const Uuid&) const override { return std::nullopt; }
+    void replaceEntryProject(const Uuid&, const Project&) override { }
+};
+
+// The real device recorder on clip devices under the real application state, both on the fixture's
+// executor and manual clock; the countdowns, the camera answer, the alerts and the overlay window are
+// the test's.
+class HomeDeviceCapture : public deviceRecorderFixture::DeviceRecorder {
+protected:
+    HomeDeviceCapture()
+    {
+        // The lease makes its own folder, in a private one.
+        std::filesystem::create_directories(folder / "data");
+        std::filesystem::permissions(folder / "data", std::filesystem::perms::owner_all);
+        lease.start([] {}).wait();
+    }
+    ~HomeDeviceCapture() override
+    {
+        if (recorder)
+            recorder->onRecordingCompletion = [](const RecordingCompletionOutcome&) { };
+        operations.reset();
+        state.reset();
+        main.runUntilIdle();
+    }
+
+    void makeState(SharedRecoveryProcessLease* operationsLease = nullptr)
+    {
+        if (!recorder)
+            makeRecorder();
+        binding = std::make_shared<DeviceRecorderControlBinding>(recorder);
+        AppStateHooks hooks;
+        hooks.makeRecordingOverlayWindowController = [this] { return overlay; };
+        AppState::Environment environment { main, pool, clock, lease, alerts, editorWindows, revealer, launchRecord, userDefaults, rescue,
+            std::move(hooks) };
+        environment.makeDeviceRecorder = [this] { return binding; };
+        environment.notifications = &notifications;
+        environment.screenshotCountdown = screenshotCountdown;
+        environment.screenshotPreviewStack = previewStack;
+        state = AppState::make(std::move(environment));
+        state->toolbarPresentationState.homeToolbarWindow = toolbar;
+        operations = HomeDeviceCaptureOperations::make(state,
+            {
+                .deviceRecorder = recorder,
+                .lease = operationsLease,
+                .requestCameraAccess = [this] { return askCamera(); },
+                .runRecordingStartCountdown = [this](int seconds, std::uint32_t display,
+                                                  std::function<void(bool)> done) { recordingCountdowns.push_back({ seconds, display, std::move(done) }); },
+                .makeStillSessionController = [this] {
+                    discovery->prepare();
+                    return DeviceCaptureSessionController::create({ *discovery, main, localizer, pool });
+                },
+                .deferredHistoryResult = [this](std::shared_ptr<const QImage> image) {
+                    return ScreenshotCaptureResult { image, folder / "History" / "Device.png", 1 };
+                },
+            });
+        hiddenToolbar = notifications.addObserver(AppNotificationName::didHideHomeToolbar, [this](const std::any&) { ++toolbarHides; });
+    }
+
+    std::vector<std::string> takeQueuedErrors() { return test::AppStateFixture::takeQueuedErrors(*state); }
+
+    CameraPermissionResult askCamera()
+    {
+        if (cameraGate)
+            cameraGate->wait();
+        return camera;
+    }
+
+    // Runs the executor, moving the clock as discovery's retries and the stills' waits need.
+    template<typename T>
+    Outcome prepared(const Future<T>& future)
+    {
+        stepUntilSettled(future, 0.25);
+        return future.isSettled() ? future.get() : Outcome::denied();
+    }
+    bool drive(const std::function<bool()>& condition)
+    {
+        for (int step = 0; step < 2000 && !condition(); ++step) {
+            clock.advance(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            main.runUntilIdle();
+        }
+        return condition();
+    }
+
+    struct Countdown {
+        int seconds;
+        std::uint32_t display;
+        std::function<void(bool)> done;
+    };
+
+    // The support and temporary folders are the fixture's, so the lease trusts its folder.
+    Paths::ScopedOverrides overrides { { .home = folder / "home", .dataHome = folder / "data", .temporaryDirectory = folder / "tmp",
+        .cacheHome = folder / "cache" } };
+    SharedRecoveryProcessLease lease { RecordingStorageNamespace::currentApplicationSupportDirectoryURL(), SharedRecoveryProcessLease::sharedLockFilename };
+    Alerts alerts;
+    test::RecordingEditorWindows editorWindows;
+    test::RecordingFolderRevealer revealer;
+    AppState::LaunchRecord launchRecord;
+    NotificationCenter notifications { main };
+    std::shared_ptr<test::FolderRecordingRescue> rescue = std::make_shared<test::FolderRecordingRescue>(folder / "Rescued");
+    std::shared_ptr<test::TestWindow> toolbar = std::make_shared<test::TestWindow>(std::string(KestrovaneWindowID::main));
+    std::shared_ptr<test::LoggingOverlayController> overlay = std::make_shared<test::LoggingOverlayController>();
+    std::shared_ptr<test::ManualCountdown> screenshotCountdown = std::make_shared<test::ManualCountdown>();
+    std::shared_ptr<PreviewStack> previewStack = std::make_shared<PreviewStack>();
+    std::vector<Countdown> recordingCountdowns;
+    CameraPermissionResult camera = CameraPermissionResult::granted;
+    std::shared_ptr<std::shared_future<void>> cameraGate;
+    int toolbarHides = 0;
+    NotificationCenter::Observation hiddenToolbar;
+    std::shared_ptr<DeviceRecorderControlBinding> binding;
+    std::shared_ptr<AppState> state;
+    std::shared_ptr<HomeDeviceCaptureOperations> operations;
+};
+
+TEST_F(HomeDeviceCapture, APreparationIsRefusedWheneverAHomeCaptureMayNotBegin)
+{
+    addClip("card");
+    makeState();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        CameraPermissionResult camera;
+        int cameraPrompts;
+    };
+    const std::vector<Case> cases {
+        { "recording screen", [this] { state->setCurrentScreen(AppScreen::recording); }, CameraPermissionResult::granted, 0 },
+        { "camera denied", [] {}, CameraPermissionResult::denied, 1 },
+        { "camera declined at the prompt", [] {}, CameraPermissionResult::declined, 0 },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        state->setCurrentScreen(AppScreen::home);
+        alerts.cameraPrompts = 0;
+        camera = entry.camera;
+        entry.arrange();
+        EXPECT_EQ(prepared(operations->prepareDeviceCapture()), Outcome::denied());
+        EXPECT_EQ(alerts.cameraPrompts, entry.cameraPrompts);
+        EXPECT_TRUE(takeQueuedErrors().empty());
+    }
+}
+
+TEST_F(HomeDeviceCapture, ALeaseThatIsNotReadyShowsItsErrorAndRefuses)
+{
+    addClip("card");
+    SharedRecoveryProcessLease notStarted { folder / "other", SharedRecoveryProcessLease::sharedLockFilename };
+    std::string leaseError;
+    try {
+        notStarted.requireReadyForNewOperation();
+    } catch (const std::exception& error) {
+        leaseError = errorDescription(error);
+    }
+    ASSERT_FALSE(leaseError.empty());
+    makeState(&notStarted);
+    EXPECT_EQ(prepared(operations->prepareDeviceCapture()), Outcome::denied());
+    EXPECT_EQ(takeQueuedErrors(), (std::vector<std::string> { leaseError }));
+}
+
+TEST_F(HomeDeviceCapture, ACaptureThatCanNoLongerBeginAfterAWaitIsRefused)
+{
+    addClip("card");
+    makeState();
+    // While the camera is asked.
+    std::promise<void> release;
+    cameraGate = std::make_shared<std::shared_future<void>>(release.get_future().share());
+    auto future = operations->prepareDeviceCapture();
+    state->setCurrentScreen(AppScreen::recording);
+    release.set_value();
+    EXPECT_EQ(prepared(future), Outcome::denied());
+    cameraGate.reset();
+
+    // While the devices are looked for: with none attached, discovery retries.
+    state->setCurrentScreen(AppScreen::home);
+    clips->withdraw("card");
+    future = operations->prepareDeviceCapture();
+    ASSERT_TRUE(waitFor([&] { return recorder->availableDevices.get().empty() || future.isSettled(); }));
+    state->setCurrentScreen(AppScreen::recording);
+    EXPECT_EQ(prepared(future), Outcome::denied());
+}
+
+TEST_F(HomeDeviceCapture, ThePreparationAnswersTheDevicesInTheRecordersOrderOrNoDevice)
+{
+    makeState();
+    EXPECT_EQ(prepared(operations->prepareDeviceCapture()), Outcome::noDevices());
+    addClip("second");
+    addClip("first");
+    const Outcome found = prepared(operations->prepareDeviceCapture());
+    ASSERT_EQ(found.kind, Outcome::Kind::devices);
+    EXPECT_EQ(found.devices, recorder->availableDevices.get());
+    EXPECT_EQ(found.devices.size(), 2u);
+}
+
+TEST_F(HomeDeviceCapture, ARecordingStartNotesTheDeviceAndHidesTheToolbarBeforeTheRecorderStarts)
+{
+    addClip("card", { .rate = 10, .seconds = 60 });
+    makeState();
+    keepUpWithRealHostTime();
+    operations->startDeviceRecording("card");
+    // Admitted: the slot taken, the device noted, the toolbar hidden; the recorder not asked yet.
+    EXPECT_EQ(state->pendingRecordingStartSource.get(), AppState::RecordingStartSource::device);
+    EXPECT_EQ(state->activeDeviceUniqueID, std::optional<std::string>("card"));
+    EXPECT_TRUE(state->isDeviceCaptureInFlight.get());
+    EXPECT_FALSE(toolbar->visible);
+    EXPECT_FALSE(recorder->isPreparingRecording.get());
+    main.runUntilIdle();
+    EXPECT_EQ(toolbarHides, 1);
+    ASSERT_TRUE(waitFor([&] { return recorder->isRecording.get() && !state->isDeviceCaptureInFlight.get(); }));
+    EXPECT_EQ(state->activeRecordingSource.get(), AppState::RecordingSource::device);
+    EXPECT_EQ(state->currentScreen(), AppScreen::recording);
+    ASSERT_EQ(overlay->shown.size(), 1u);
+    EXPECT_EQ(overlay->shown.front().second, "deviceRecordingPreparing");
+    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_TRUE(recordingCountdowns.empty());
+}
+
+TEST_F(HomeDeviceCapture, ARecordingStartThatCannotBeginDoesNothing)
+{
+    addClip("card");
+    makeState();
+    state->setCurrentScreen(AppScreen::recording);
+    operations->startDeviceRecording("card");
+    main.runUntilIdle();
+    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->activeDeviceUniqueID, std::nullopt);
+    EXPECT_TRUE(toolbar->visible);
+    EXPECT_FALSE(state->isDeviceCaptureInFlight.get());
+}
+
+TEST_F(HomeDeviceCapture, ACancelledCountdownOrAFailedStartGivesTheSlotBackAndGoesHome)
+{
+    addClip("card");
+    makeState();
+    userDefaults->set("recordingStartDelaySeconds", 3);
+    operations->startDeviceRecording("card");
+    main.runUntilIdle();
+    ASSERT_EQ(recordingCountdowns.size(), 1u);
+    EXPECT_EQ(recordingCountdowns.front().seconds, 3);
+    recordingCountdowns.front().done(false);
+    main.runUntilIdle();
+    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_FALSE(state->isDeviceCaptureInFlight.get());
+    EXPECT_EQ(state->currentScreen(), AppScreen::home);
+    EXPECT_TRUE(overlay->shown.empty());
+    EXPECT_FALSE(recorder->isPreparingRecording.get());
+
+    // A device that is not there: the recorder's own error is shown.
+    userDefaults->set("recordingStartDelaySeconds", 0);
+    operations->startDeviceRecording("missing");
+    ASSERT_TRUE(drive([&] { return !state->isDeviceCaptureInFlight.get(); }));
+    EXPECT_EQ(state->pendingRecordingStartSource.get(), std::nullopt);
+    EXPECT_EQ(state->currentScreen(), AppScreen::home);
+    EXPECT_FALSE(recorder->isRecording.get());
+    const auto errors = takeQueuedErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(errors.front().empty());
+}
+
+TEST_F(HomeDeviceCapture, ADeviceScreenshotShowsTheStillLikeAnyScreenshot)
+{
+    addClip("card", { .rate = 10, .seconds = 60 });
+    makeState();
+    operations->captureDeviceScreenshot("card");
+    EXPECT_TRUE(state->isDeviceCaptureInFlight.get());
+    EXPECT_TRUE(state->screenshotCaptureSession().delayedScreenshotSessionID.has_value());
+    main.runUntilIdle();
+    ASSERT_EQ(screenshotCountdown->runs.size(), 1u);
+    // Nothing of this computer is hidden for the still of another device's screen.
+    EXPECT_TRUE(toolbar->visible);
+    EXPECT_EQ(toolbarHides, 0);
+    screenshotCountdown->finish(true);
+    ASSERT_TRUE(drive([&] { return !state->isDeviceCaptureInFlight.get(); }));
+    EXPECT_EQ(previewStack->shown, (std::vector<QSize> { QSize(64, 36) }));
+    EXPECT_FALSE(state->screenshotCaptureSession().delayedScreenshotSessionID.has_value());
+    EXPECT_TRUE(takeQueuedErrors().empty());
+}
+
+TEST_F(HomeDeviceCapture, ADeviceScreenshotWhileADeviceCaptureIsBusyDoesNothing)
+{
+    addClip("card");
+    makeState();
+    state->isDeviceCaptureInFlight.set(true);
+    operations->captureDeviceScreenshot("card");
+    main.runUntilIdle();
+    EXPECT_TRUE(screenshotCountdown->runs.empty());
+    EXPECT_FALSE(state->screenshotCaptureSession().delayedScreenshotSessionID.has_value());
+    EXPECT_TRUE(previewStack->shown.empty());
+}
+
+TEST_F(HomeDeviceCapture, AStillThatFailsIsReportedAsACaptureError)
+{
+    addClip("card");
+    makeState();
+    operations->captureDeviceScreenshot("gone");
+    main.runUntilIdle();
+    ASSERT_EQ(screenshotCountdown->runs.size(), 1u);
+    screenshotCountdown->finish(true);
+    ASSERT_TRUE(drive([&] { return !state->isDeviceCaptureInFlight.get(); }));
+    EXPECT_TRUE(previewStack->shown.empty());
+    EXPECT_EQ(takeQueuedErrors().size(), 1u);
+}
+
+TEST_F(HomeDeviceCapture, TheTilesModeAndBusyLookFollowTheState)
+{
+    makeState();
+    state->captureMode.set(AppState::CaptureMode::screenshot);
+    EXPECT_EQ(operations->tileMode(), DeviceCaptureTileMode::screenshot);
+    state->captureMode.set(AppState::CaptureMode::video);
+    EXPECT_EQ(operations->tileMode(), DeviceCaptureTileMode::record);
+    EXPECT_FALSE(operations->isDeviceCaptureBusy());
+    state->pendingRecordingStartSource.set(AppState::RecordingStartSource::screen);
+    EXPECT_TRUE(operations->isDeviceCaptureBusy());
+}
+
+}
+}
