@@ -58,6 +58,11 @@ void ScreenRecorderControlBinding::showAreaPicker()
     m_recorder->showAreaPicker();
 }
 
+void ScreenRecorderControlBinding::setActiveAreaRect(const std::optional<Rect>& rect)
+{
+    m_recorder->activeAreaRect.set(rect);
+}
+
 void ScreenRecorderControlBinding::withdrawAreaSelectionNeed()
 {
     m_recorder->needsAreaSelection.set(false);

@@ -52,6 +52,9 @@ public:
     // Drops only the need for an area selection and shows the arrow cursor again; the recorder's
     // target stays, for a recording whose life cycle is under way.
     virtual void withdrawAreaSelectionNeed() = 0;
+    // Publishes the area a recording is about to capture (global bottom-left points), for the views that
+    // outline it; none forgets it.
+    virtual void setActiveAreaRect(const std::optional<Rect>&) = 0;
     // The display of the recording that runs; none when it is unknown.
     virtual std::optional<std::uint32_t> activeRecordingTargetDisplayID() const = 0;
     virtual PermissionStatus permissionStatus() const = 0;

@@ -231,6 +231,8 @@ public:
         areaSelectionNeeded = false;
         ++areaSelectionWithdrawals;
     }
+    void setActiveAreaRect(const std::optional<Rect>& rect) override { activeAreaRect = rect; }
+    std::optional<Rect> activeAreaRect;
     std::optional<std::uint32_t> activeRecordingTargetDisplayID() const override { return activeTargetDisplayID; }
     std::optional<std::uint32_t> activeTargetDisplayID;
     PermissionStatus permissionStatus() const override { return permission; }

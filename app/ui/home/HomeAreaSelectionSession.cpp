@@ -156,10 +156,12 @@ void HomeAreaSelectionSession::startRecordingSelection(const std::shared_ptr<App
     m_previewOwnership = Transition { transitionID };
 
     const Uuid selectionID = Uuid::random();
-    auto onSelected = [weakSelf = weak_from_this(), selectionID, startAreaRecording = std::move(startAreaRecording)](
-                          const Rect& rect, const std::optional<Screen>& screen) {
-        if (const auto self = weakSelf.lock())
-            self->handleRecordingSelection(rect, screen, selectionID, startAreaRecording);
+    auto onSelected = [weakSelf = weak_from_this(), weakState = std::weak_ptr(appState), selectionID,
+                          startAreaRecording = std::move(startAreaRecording)](const Rect& rect, const std::optional<Screen>& screen) {
+        const auto self = weakSelf.lock();
+        const auto state = weakState.lock();
+        if (self && state)
+            self->handleRecordingSelection(rect, screen, selectionID, *state, startAreaRecording);
     };
     auto cancel = [weakSelf = weak_from_this(), weakState = std::weak_ptr(appState), selectionID, transitionID] {
         const auto self = weakSelf.lock();
@@ -303,7 +305,7 @@ void HomeAreaSelectionSession::showTooSmallHint(AreaDragState& dragState)
 }
 
 void HomeAreaSelectionSession::handleRecordingSelection(const Rect& rect, const std::optional<Screen>& screen, const Uuid& selectionID,
-    const StartAreaRecording& startAreaRecording)
+    AppState& state, const StartAreaRecording& startAreaRecording)
 {
     if (m_selectionID != selectionID || AreaSelectionPresentationBridge::isCaptureFiring)
         return;
@@ -311,6 +313,8 @@ void HomeAreaSelectionSession::handleRecordingSelection(const Rect& rect, const 
     const auto displayID = ScreenCoordinateHelpers::displayID(screen);
     if (AreaHighlightPresentationBridge::presentAreaHighlight)
         AreaHighlightPresentationBridge::presentAreaHighlight(rect);
+    if (const auto& recorder = state.screenRecorder())
+        recorder->setActiveAreaRect(rect);
     dismissPanels();
     const bool restore = std::exchange(m_restoreMainWindowAfterDismiss, false);
     const auto ownership = std::exchange(m_previewOwnership, std::monostate {});

@@ -135,7 +135,7 @@ private:
     void restoreOwnedPreview(AppState&, const PreviewOwnership&, Resolution);
     void handleScreenshotCancel(const Uuid& selectionID, AppState&);
     void handleRecordingCancel(const Uuid& selectionID, AppState&, const Uuid& previewTransitionID);
-    void handleRecordingSelection(const Rect&, const std::optional<Screen>&, const Uuid& selectionID, const StartAreaRecording&);
+    void handleRecordingSelection(const Rect&, const std::optional<Screen>&, const Uuid& selectionID, AppState&, const StartAreaRecording&);
     void handleScreenshotSelection(const Rect&, const std::optional<Screen>&, const Uuid& selectionID, AppState&,
         const std::function<void(std::exception_ptr)>& presentToolbarCaptureError);
     void showTooSmallHint(AreaDragState&);

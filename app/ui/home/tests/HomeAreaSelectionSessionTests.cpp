@@ -365,6 +365,8 @@ TEST_F(SessionTest, EveryEndClosesThePanelsAndPutsTheSurfacesBack)
             EXPECT_EQ(state->screenshotSelectionTrigger, AppState::ScreenshotTrigger::toolbar);
         if (row.end == End::recordingHandOff) {
             ASSERT_EQ(recordings.size(), 1u);
+            // The recorder shows the area to be recorded before the recording starts.
+            EXPECT_EQ(screenRecorder->activeAreaRect, recordings[0].rect);
             EXPECT_TRUE(recordings[0].restoreMainWindow);
             EXPECT_EQ(recordings[0].displayID, screens[1].displayID);
             // The recording start owns the preview transition now, and resolves it.
