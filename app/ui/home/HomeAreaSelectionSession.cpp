@@ -10,6 +10,7 @@
 #include "app/state/windows/AppWindow.h"
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "app/ui/home/AreaActionBar.h"
+#include "app/ui/home/AreaSelectionPanels.h"
 #include "app/ui/home/AreaSelectionView.h"
 #include "app/ui/home/CrosshairHostingView.h"
 #include "app/ui/home/OverlayPanel.h"
@@ -19,8 +20,8 @@
 #include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
+#include <cmath>
 #include <utility>
 
 namespace kestrovane {
@@ -42,12 +43,12 @@ std::unique_ptr<OverlayPanel> panelOnToolkitScreen(const ScreenCoordinateHelpers
     return nullptr;
 }
 
-Point toolkitMouseLocation()
+// The pointer in global bottom-left points.
+Point cursorLocation()
 {
-    const QPoint position = QCursor::pos();
+    const Point quartz = EventMonitors::quartzLocation(QCursor::pos());
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const double primaryHeight = primary ? primary->geometry().height() : 0;
-    return { double(position.x()), primaryHeight - position.y() };
+    return { quartz.x, (primary ? primary->geometry().height() : 0) - quartz.y };
 }
 
 void dropOverrideCursors()
@@ -63,17 +64,17 @@ std::shared_ptr<HomeAreaSelectionSession> HomeAreaSelectionSession::make(Service
     if (!services.screens)
         services.screens = [] { return ScreenCoordinateHelpers::currentScreens(qApp ? qApp->devicePixelRatio() : 1); };
     if (!services.mouseLocation)
-        services.mouseLocation = toolkitMouseLocation;
+        services.mouseLocation = cursorLocation;
     if (!services.snapCandidates)
         services.snapCandidates = [](const std::vector<Screen>& screens) { return AreaSelectionSnapAssist::windowCandidates(screens); };
     if (!services.defaults)
         services.defaults = UserDefaults::standard();
     if (!services.makePanel)
         services.makePanel = panelOnToolkitScreen;
-    if (!services.installMonitors)
-        services.installMonitors = installMonitors;
     if (!services.setArrowCursor)
         services.setArrowCursor = dropOverrideCursors;
+    if (!services.addGlobalMouseMonitor)
+        services.addGlobalMouseMonitor = EventMonitors::addGlobalMouseMonitor;
     return std::shared_ptr<HomeAreaSelectionSession>(new HomeAreaSelectionSession(std::move(services)));
 }
 
@@ -84,7 +85,8 @@ HomeAreaSelectionSession::HomeAreaSelectionSession(Services services)
 
 HomeAreaSelectionSession::~HomeAreaSelectionSession()
 {
-    m_tooSmallHintTask.reset();
+    if (m_tooSmallHintTask)
+        m_tooSmallHintTask->cancel();
     m_monitors.clear();
     // What an end left to go after its event goes now: it looks at this session's drag states.
     for (const auto& closing : m_closing)
@@ -109,7 +111,7 @@ bool HomeAreaSelectionSession::beginStart(AppState& state)
         return false;
     if (AreaSelectionPresentationBridge::isSessionActive()) {
         frontPanels();
-        m_services.setArrowCursor();
+        AreaSelectionPanels::applyCursor(panelPointers(), m_services.setArrowCursor);
         return false;
     }
     return true;
@@ -184,6 +186,9 @@ void HomeAreaSelectionSession::presentSelection(AreaSelectionMode mode, AppState
         m_restoreMainWindowAfterDismiss = isShown(state.mainWindowForHotkey());
 
     const std::vector<Screen> screens = m_services.screens();
+    m_screens = screens;
+    m_executor = &state.environment().mainExecutor;
+    m_state = state.weak_from_this();
     // The run before may still have a view finishing its turn with its state.
     std::erase_if(m_closing, [](const QPointer<QObject>& closing) { return closing.isNull(); });
     m_previousDragState = std::move(m_dragState);
@@ -224,15 +229,10 @@ void HomeAreaSelectionSession::presentSelection(AreaSelectionMode mode, AppState
     if (hideMainWindow)
         hideMainWindow();
     AreaSelectionPresentationBridge::isCaptureFiring = false;
-    std::vector<OverlayPanel*> panels;
-    for (const auto& panel : m_panels)
-        panels.push_back(panel.get());
-    m_monitors = m_services.installMonitors({ dragState, mode, *m_selectionID, std::move(panels), screens, confirm, guardedCancel });
+    const MonitorRequest request { dragState, mode, *m_selectionID, screens, confirm, guardedCancel };
+    m_monitors = m_services.installMonitors ? m_services.installMonitors(request) : installAreaDragMonitors(request);
     frontPanels();
-    for (const auto& panel : m_panels) {
-        if (auto* hosting = dynamic_cast<CrosshairHostingView*>(panel->contentView()))
-            hosting->resetCursorRects();
-    }
+    refreshCursor();
 }
 
 AreaSelectionView* HomeAreaSelectionSession::selectionView(const QWidget& widget)
@@ -247,15 +247,27 @@ AreaSelectionView* HomeAreaSelectionSession::selectionView(const QWidget& widget
 
 OverlayPanel* HomeAreaSelectionSession::panelUnderMouse() const
 {
-    const Point mouse = m_services.mouseLocation();
-    const auto screens = m_services.screens();
-    const auto screen = ScreenCoordinateHelpers::screenContaining(mouse, screens);
-    for (const auto& panel : m_panels) {
-        const auto* view = selectionView(*panel);
-        if (view && screen && view->screenFrame() == screen->frame)
-            return panel.get();
-    }
-    return m_panels.empty() ? nullptr : m_panels.front().get();
+    return AreaSelectionPanels::panelUnderMouse(panelPointers(), toolkitMouseLocation());
+}
+
+std::vector<OverlayPanel*> HomeAreaSelectionSession::panelPointers() const
+{
+    std::vector<OverlayPanel*> panels;
+    for (const auto& panel : m_panels)
+        panels.push_back(panel.get());
+    return panels;
+}
+
+QPointF HomeAreaSelectionSession::toolkitPosition(const Point& point) const
+{
+    const double top = ScreenCoordinateHelpers::mainScreenFrameInGlobalNS(m_screens).maxY();
+    return EventMonitors::toolkitPosition({ point.x, top - point.y });
+}
+
+QPoint HomeAreaSelectionSession::toolkitMouseLocation() const
+{
+    const QPointF mouse = toolkitPosition(m_services.mouseLocation());
+    return { int(std::floor(mouse.x())), int(std::floor(mouse.y())) };
 }
 
 void HomeAreaSelectionSession::frontPanels()
@@ -290,18 +302,6 @@ void HomeAreaSelectionSession::confirmSelection(AreaDragState& dragState, const 
         // The area stays remembered in memory; the capture goes on.
     }
     onSelected(*rect, screen);
-}
-
-void HomeAreaSelectionSession::showTooSmallHint(AreaDragState& dragState)
-{
-    dragState.setShowTooSmallHint(true);
-    m_tooSmallHintTask = std::make_unique<QTimer>();
-    m_tooSmallHintTask->setSingleShot(true);
-    QObject::connect(m_tooSmallHintTask.get(), &QTimer::timeout, [this, &dragState] {
-        dragState.setShowTooSmallHint(false);
-        m_tooSmallHintTask.release()->deleteLater();
-    });
-    m_tooSmallHintTask->start(1500);
 }
 
 void HomeAreaSelectionSession::handleRecordingSelection(const Rect& rect, const std::optional<Screen>& screen, const Uuid& selectionID,
@@ -361,7 +361,8 @@ void HomeAreaSelectionSession::dismissPanels()
 {
     const bool hadPanel = !m_panels.empty();
     const auto selectionID = std::exchange(m_selectionID, std::nullopt);
-    m_tooSmallHintTask.reset();
+    if (const auto hint = std::exchange(m_tooSmallHintTask, std::nullopt))
+        hint->cancel();
     m_pendingFocusRefresh = false;
     // The end may come from a control on a panel, or a key the monitors are filtering, in the middle of
     // its event: panels and monitors go once it is over, the panels closed now.

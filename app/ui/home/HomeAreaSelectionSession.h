@@ -2,9 +2,14 @@
 
 #include "app/capture/geometry/ScreenCoordinateHelpers.h"
 #include "app/capture/selection/AreaDragState.h"
+#include "app/capture/selection/AreaSelectionDragOperation.h"
 #include "app/capture/selection/AreaSelectionMode.h"
 #include "app/capture/selection/AreaSelectionSnapCandidate.h"
+#include "app/state/recorders/AreaSelectionObservability.h"
 #include "app/state/screenshots/ScreenshotCaptureSession.h"
+#include "app/ui/home/AreaSelectionFocus.h"
+#include "app/ui/home/EventMonitors.h"
+#include "platform/exec/MainExecutor.h"
 #include "platform/geometry/Point.h"
 #include "platform/geometry/Rect.h"
 #include "platform/uuid/Uuid.h"
@@ -21,7 +26,8 @@
 #include <variant>
 #include <vector>
 
-class QTimer;
+class QPoint;
+class QPointF;
 class QWidget;
 
 namespace kestrovane {
@@ -50,13 +56,13 @@ public:
     using OnSelected = std::function<void(const Rect&, const std::optional<Screen>&)>;
     // What the pointer and key handling installed for a run; removing them is dropping them.
     using Monitors = std::vector<std::unique_ptr<QObject>>;
-    // Installs the pointer and key handling of a run over the panels.
+    // What a run hands its pointer and key handling.
     struct MonitorRequest {
         AreaDragState& dragState;
         AreaSelectionMode mode;
         Uuid selectionID;
-        std::vector<OverlayPanel*> panels;
         std::vector<Screen> screens;
+        // Checks the rectangle and hands it on (confirmSelection with the run's hand-off).
         std::function<void()> confirm;
         std::function<void()> cancel;
     };
@@ -73,10 +79,13 @@ public:
         // A panel configured for the screen; none when the screen cannot have one. By default on the
         // toolkit's screen of the same bounds.
         std::function<std::unique_ptr<OverlayPanel>(const Screen&)> makePanel;
-        // The pointer and key handling of a run; by default installMonitors().
+        // The pointer and key handling of a run; by default installAreaDragMonitors().
         std::function<Monitors(const MonitorRequest&)> installMonitors;
         // Puts the arrow cursor back; by default drops the application's override cursors.
         std::function<void()> setArrowCursor;
+        // The monitor of the left button's events that go to other programs' windows; by default
+        // EventMonitors::addGlobalMouseMonitor.
+        std::function<EventMonitors::Monitor(MainExecutor&, EventMonitors::MouseHandler)> addGlobalMouseMonitor;
     };
     // The recording start: the rectangle, its display, whether a failed start shows the toolbar again,
     // the preview transition it now owns.
@@ -107,9 +116,16 @@ public:
     AreaDragState* dragState() const { return m_dragState.get(); }
     bool ownsPreview() const { return !std::holds_alternative<std::monostate>(m_previewOwnership); }
 
-    // The pointer and key handling available now: a press draws a new rectangle, a drag extends it, a
-    // release ends the gesture; Escape or Ctrl+W cancels, Return or Enter confirms.
-    static Monitors installMonitors(const MonitorRequest&);
+    // The pointer and key handling of a run: a local monitor of the application's pointer and key
+    // events and a global one of the left button elsewhere. A press outside the selection draws a new
+    // one, inside moves it, on a handle resizes it; the release keeps a rectangle over 10 points each
+    // way, else puts back what there was or shows the too-small hint. Escape, Ctrl+W or Super+W cancel
+    // from anywhere; Return and keypad Enter confirm, unless a field is being edited (it commits) or
+    // the cancel button has the focus (they cancel). Events of another run pass on untouched.
+    Monitors installAreaDragMonitors(const MonitorRequest&);
+    // The cursor of the panels applied now, on the next turn again, and on the turn after that with a
+    // synthetic pointer move, so that it shows before the pointer moves.
+    void refreshCursor();
     // The selection view a panel (or any widget) holds; none when it holds none.
     static AreaSelectionView* selectionView(const QWidget&);
     // The panels' X window numbers that are on screen now.
@@ -140,15 +156,40 @@ private:
         const std::function<void(std::exception_ptr)>& presentToolbarCaptureError);
     void showTooSmallHint(AreaDragState&);
 
+    // The run's gesture between a press and its release.
+    using DragSlot = std::optional<AreaSelectionDragOperation>;
+    void handleMouse(const EventMonitors::MouseEvent&, AreaSelectionObservability::MonitorSource, const MonitorRequest&, DragSlot&);
+    void handlePress(const Point&, const MonitorRequest&, DragSlot&);
+    void handleDrag(const Point&, const MonitorRequest&, const DragSlot&);
+    void handleRelease(const MonitorRequest&, DragSlot&);
+    // Whether the run's key handling takes the press: to cancel, to confirm, or not at all.
+    enum class KeyAction { none, cancel, confirm };
+    static KeyAction keyAction(const OverlayKeyPress&);
+    // The event's position in global bottom-left points, else the pointer's.
+    Point pointerLocation(const EventMonitors::MouseEvent&, const std::vector<Screen>&) const;
+    void updateFocusForCurrentMouse(AreaSelectionFocus::Interaction, const std::optional<Point>& pointerLocation);
+    void scheduleFocusForCurrentMouse(const Uuid& selectionID);
+    std::vector<OverlayPanel*> panelPointers() const;
+    // A global bottom-left point in the toolkit's global space.
+    QPointF toolkitPosition(const Point&) const;
+    // The pointer in the toolkit's global space.
+    QPoint toolkitMouseLocation() const;
+
     Services m_services;
     std::vector<std::unique_ptr<OverlayPanel>> m_panels;
     Monitors m_monitors;
     bool m_restoreMainWindowAfterDismiss = false;
     bool m_pendingFocusRefresh = false;
-    std::unique_ptr<QTimer> m_tooSmallHintTask;
+    std::optional<MainExecutor::Scheduled> m_tooSmallHintTask;
     PreviewOwnership m_previewOwnership;
     std::optional<Uuid> m_selectionID;
     std::unique_ptr<AreaDragState> m_dragState;
+    // The main thread's queue, the state's, for the hint's timer, the focus and cursor turns and the
+    // global monitor's events; set by the first start.
+    MainExecutor* m_executor = nullptr;
+    std::weak_ptr<AppState> m_state;
+    // The screens the run started with, in the desktop's order.
+    std::vector<Screen> m_screens;
     // The drag state of the run before, kept until the next start: a view may still be asked to
     // finish its last turn with it.
     std::unique_ptr<AreaDragState> m_previousDragState;

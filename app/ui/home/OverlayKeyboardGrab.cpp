@@ -1,10 +1,10 @@
 #include "app/ui/home/OverlayKeyboardGrab.h"
 
 #include "app/ui/home/OverlayPanelLog.h"
+#include "app/ui/home/ToolkitX11Display.h"
 #include "platform/log/Log.h"
 
 #include <QGuiApplication>
-#include <qguiapplication_platform.h>
 
 #include <cstdint>
 #include <optional>
@@ -14,12 +14,6 @@
 namespace kestrovane {
 
 namespace {
-
-::Display* x11Display()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
 
 // The process's one keyboard grab: the token that holds it and the focus to give back after it.
 // The X server gives a client one grab, so this is shared by every panel; main thread only.
@@ -74,7 +68,7 @@ bool isViewable(::Display* display, ::Window window)
 void returnFocus(std::uint64_t generation)
 {
     auto& shared = record();
-    ::Display* display = x11Display();
+    ::Display* display = toolkitX11Display();
     if (shared.holder || shared.generation != generation || !shared.focusBefore || !display)
         return;
     const ::Window previous = *shared.focusBefore;
@@ -93,7 +87,7 @@ OverlayKeyboardGrab::OverlayKeyboardGrab(QWindow& window)
     : m_window(&window)
 {
     auto& shared = record();
-    ::Display* display = x11Display();
+    ::Display* display = toolkitX11Display();
     if (shared.holder)
         shared.holder->handOver();
     else if (!shared.focusBefore && display)
@@ -122,7 +116,7 @@ OverlayKeyboardGrab::~OverlayKeyboardGrab()
 
 void OverlayKeyboardGrab::tryGrab()
 {
-    if (!m_window || !x11Display()) {
+    if (!m_window || !toolkitX11Display()) {
         m_retry.stop();
         return;
     }
@@ -155,7 +149,7 @@ void OverlayKeyboardGrab::ungrab()
     m_isHeld = false;
     if (m_window)
         m_window->setKeyboardGrabEnabled(false);
-    ::Display* display = x11Display();
+    ::Display* display = toolkitX11Display();
     if (!display)
         return;
     if (!m_window)

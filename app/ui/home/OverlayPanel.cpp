@@ -103,11 +103,14 @@ void OverlayPanel::makeKey()
     if (!isVisible())
         return;
     if (QWindow* window = windowHandle()) {
-        if (!m_keyboardGrab)
+        // A grab another panel took over is taken back; one held or still being tried stays.
+        if (!m_keyboardGrab || !(m_keyboardGrab->isHeld() || m_keyboardGrab->isRetrying()))
             m_keyboardGrab = std::make_unique<OverlayKeyboardGrab>(*window);
         // Without a window manager for it, the window takes the input focus itself.
         activateWindow();
-        if (m_contentView)
+        // A control that holds the focus inside keeps it.
+        QWidget* focused = focusWidget();
+        if (m_contentView && (!focused || focused == this))
             m_contentView->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -51,7 +51,9 @@ public:
     // shape); it may still take the keyboard. Set before the panel is configured.
     void setIgnoresMouseEvents(bool);
 
-    // Takes the keyboard: the grab, the input focus and the toolkit's activation. For a shown panel.
+    // Takes the keyboard: the grab (back from another panel that took it over), the input focus and
+    // the toolkit's activation; the content gets the focus unless a control inside holds it. For a
+    // shown panel.
     void makeKey();
     // Lets the keyboard go, as hiding does.
     void resignKey();

@@ -1,4 +1,4 @@
-#include "app/shell/AreaSelectionFocus.h"
+#include "app/ui/home/AreaSelectionFocus.h"
 
 #include <QApplication>
 #include <QLineEdit>
