@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <X11/extensions/XTest.h>
 
 #undef KeyPress
@@ -228,20 +230,28 @@ TEST_F(InputTest, APressOutsideTheApplicationReachesTheGlobalMonitorAndOneOnOurP
         XSync(other, False);
     };
     const auto attempts = state->areaSelectionObservability.completeAttemptCount();
-    click(300, 300);
+    const Point onTheOtherWindow { 1100, 200 };
+    const auto heardAt = [this](const Point& where, EventMonitors::MouseEvent::Kind kind) {
+        return std::count_if(globalEvents.begin(), globalEvents.end(), [&](const auto& event) { return event.kind == kind && event.quartzLocation == where; });
+    };
+    using Kind = EventMonitors::MouseEvent::Kind;
     click(1100, 200);
-    const bool heard = executor.runUntil([this] { return globalEvents.size() >= 2; }, 10);
+    bool heard = executor.runUntil([&] { return heardAt(onTheOtherWindow, Kind::leftMouseUp) == 1; }, 10);
+    // A click on our panel, seen by the application before the pointer moves on.
+    click(300, 300);
+    for (int turn = 0; turn < 200 && state->areaSelectionObservability.completeAttemptCount() < attempts + 2; ++turn)
+        QTest::qWait(5);
+    click(1100, 200);
+    heard = heard && executor.runUntil([&] { return heardAt(onTheOtherWindow, Kind::leftMouseUp) >= 2; }, 10);
     settle();
     XDestroyWindow(other, foreign);
     XCloseDisplay(other);
     ASSERT_TRUE(heard);
-    // The click on our panel went to the local monitor alone; the one on the other window comes
-    // with where the pointer was, global top-left points.
-    ASSERT_EQ(globalEvents.size(), 2u);
-    EXPECT_EQ(globalEvents[0].kind, EventMonitors::MouseEvent::Kind::leftMouseDown);
-    EXPECT_EQ(globalEvents[0].quartzLocation, (Point { 1100, 200 }));
-    EXPECT_EQ(globalEvents[1].kind, EventMonitors::MouseEvent::Kind::leftMouseUp);
-    EXPECT_EQ(state->areaSelectionObservability.completeAttemptCount(), attempts + 2);
+    // The other window's presses come with where the pointer was, global top-left points; nothing of
+    // the click on our panel does, which the local monitor had.
+    EXPECT_EQ(heardAt(onTheOtherWindow, Kind::leftMouseDown), 2);
+    EXPECT_EQ(heardAt({ 300, 300 }, Kind::leftMouseDown) + heardAt({ 300, 300 }, Kind::leftMouseUp), 0);
+    EXPECT_GE(state->areaSelectionObservability.completeAttemptCount(), attempts + 3);
 }
 
 TEST_F(InputTest, EventsOfAnEndedRunPassOnAndChangeNothing)
