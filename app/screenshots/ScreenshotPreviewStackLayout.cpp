@@ -13,4 +13,15 @@ Size ScreenshotPreviewStackLayout::canvasSize(double bannerWidth) const
     return { width, height };
 }
 
+std::span<const ScreenshotPreviewStackStore::Entry> ScreenshotPreviewStackLayout::visibleEntries(
+    std::span<const ScreenshotPreviewStackStore::Entry> entries)
+{
+    return entries.size() <= maximumFannedCards ? entries : entries.last(maximumFannedCards);
+}
+
+ScreenshotPreviewStackLayout::CardPlacement ScreenshotPreviewStackLayout::placement(double depth)
+{
+    return { .scale = 1 - scaleStep * depth, .rise = fanStep * depth, .opacity = 1 - opacityStep * depth };
+}
+
 }

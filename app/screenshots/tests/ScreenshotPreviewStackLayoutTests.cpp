@@ -1,6 +1,11 @@
 #include "app/screenshots/ScreenshotPreviewStackLayout.h"
 
+#include "platform/defaults/UserDefaults.h"
+#include "tests/support/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -30,6 +35,43 @@ TEST(ScreenshotPreviewStackLayout, CanvasSizeForCountsAndTheBanner)
         SCOPED_TRACE(item.name);
         const ScreenshotPreviewStackLayout layout { .entryCount = item.count, .showsPermissionBanner = item.banner };
         EXPECT_EQ(layout.canvasSize(item.bannerWidth), item.size);
+    }
+}
+
+TEST(ScreenshotPreviewStackLayout, TheNewestThreeAreShownOldestFirst)
+{
+    const test::TemporaryDirectory folder;
+    const UserDefaults preferences(folder / "preferences.json");
+    std::vector<ScreenshotPreviewStackStore::Entry> entries;
+    for (int index = 0; index < 5; ++index)
+        entries.push_back({ .id = Uuid::random(), .project = Project(Url::fileUrl("/recordings/none.mov"), 1, preferences) });
+    const auto ids = [](std::span<const ScreenshotPreviewStackStore::Entry> shown) {
+        std::vector<Uuid> result;
+        std::ranges::transform(shown, std::back_inserter(result), &ScreenshotPreviewStackStore::Entry::id);
+        return result;
+    };
+    for (std::size_t count = 0; count <= entries.size(); ++count) {
+        SCOPED_TRACE(count);
+        const std::span<const ScreenshotPreviewStackStore::Entry> all(entries.data(), count);
+        const auto first = count > 3 ? count - 3 : 0;
+        EXPECT_EQ(ids(ScreenshotPreviewStackLayout::visibleEntries(all)), ids(all.subspan(first)));
+    }
+}
+
+TEST(ScreenshotPreviewStackLayout, CardsBehindTheFrontOneAreSmallerRaisedAndFainter)
+{
+    using Placement = ScreenshotPreviewStackLayout::CardPlacement;
+    const std::vector<std::pair<double, Placement>> cases {
+        { 0, { 1, 0, 1 } },
+        { 1, { 0.95, 21, 0.94 } },
+        { 2, { 0.90, 42, 0.88 } },
+    };
+    for (const auto& [depth, expected] : cases) {
+        SCOPED_TRACE(depth);
+        const Placement placement = ScreenshotPreviewStackLayout::placement(depth);
+        EXPECT_DOUBLE_EQ(placement.scale, expected.scale);
+        EXPECT_DOUBLE_EQ(placement.rise, expected.rise);
+        EXPECT_DOUBLE_EQ(placement.opacity, expected.opacity);
     }
 }
 
